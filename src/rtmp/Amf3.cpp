@@ -373,6 +373,7 @@ AmfValue Amf3Reader::read()
 QList<AmfValue> Amf3Reader::readAll()
 {
     QList<AmfValue> out;
+    out.reserve(8);
     while (!hasError() && !atEnd())
         out.append(read());
     if (hasError())
@@ -439,7 +440,7 @@ bool Amf3Reader::readStringValue(QString *out, bool allowReference)
         *out = QString();
         return true;
     }
-    *out = QString::fromUtf8(m_data.constData() + m_pos, len);
+    *out = amfDecodeString(m_data.constData() + m_pos, len);
     m_pos += len;
     if (m_strings.size() >= m_limits.maxReferences)
         return fail(QStringLiteral("too many strings"));
@@ -476,6 +477,10 @@ AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {
         fail(QStringLiteral("truncated: value expected"));
+        return {};
+    }
+    if (++m_valueCount > m_limits.maxValues) {
+        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
@@ -667,7 +672,7 @@ AmfValue Amf3Reader::readObject(int depth)
         AmfValue member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(name, member);
+        d->insert(std::move(name), std::move(member));
     }
     d->sealedCount = int(d->members.size());
     if (traits.dynamic) {
@@ -684,7 +689,7 @@ AmfValue Amf3Reader::readObject(int depth)
             AmfValue member = readValue(depth);
             if (hasError())
                 return {};
-            d->insert(name, member);
+            d->insert(std::move(name), std::move(member));
         }
     }
     m_objects[slot] = v;
@@ -727,7 +732,7 @@ AmfValue Amf3Reader::readArray(int depth)
         AmfValue member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(name, member);
+        d->insert(std::move(name), std::move(member));
     }
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
         fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));

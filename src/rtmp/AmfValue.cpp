@@ -43,13 +43,39 @@ AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toStr
 AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
 
-AmfValue::AmfValue(const AmfValue &other) = default;
-AmfValue::AmfValue(AmfValue &&other) noexcept = default;
-AmfValue &AmfValue::operator=(const AmfValue &other) = default;
-AmfValue &AmfValue::operator=(AmfValue &&other) noexcept = default;
-AmfValue::~AmfValue() = default;
+QString amfDecodeString(const char *utf8, qsizetype size)
+{
+    constexpr qsizetype MaxCached = 32;
+    constexpr quint32 Slots = 512;
+    if (size <= 0)
+        return QString();
+    if (size > MaxCached)
+        return QString::fromUtf8(utf8, size);
+    struct Slot
+    {
+        qsizetype size = 0;
+        char bytes[MaxCached];
+        QString text;
+    };
+    // The library lives in executables, so the cheap initial-exec model fits.
+    static thread_local Slot cache[Slots] __attribute__((tls_model("initial-exec")));
+    // Length, first and last bytes are enough to spread names and codes over the slots.
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, utf8, size_t(qMin<qsizetype>(size, 8)));
+    if (size > 8)
+        std::memcpy(&tail, utf8 + size - 8, 8);
+    quint64 mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    const quint32 h = quint32(mix >> 32) ^ quint32(mix);
+    Slot &slot = cache[(h ^ (h >> 13)) & (Slots - 1)];
+    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
+        return slot.text;
+    slot.size = size;
+    std::memcpy(slot.bytes, utf8, size_t(size));
+    slot.text = QString::fromUtf8(utf8, size);
+    return slot.text;
+}
 
-AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_data(data) {}
+void detail::destroyComplex(AmfRefCount *shared) noexcept { delete static_cast<AmfComplex *>(shared); }
 
 AmfValue AmfValue::integer(qint32 value) { return AmfValue(int(value)); }
 AmfValue AmfValue::number(double value) { return AmfValue(value); }
@@ -209,11 +235,18 @@ bool AmfValue::isComplex() const { return m_type >= Type::Object; }
 
 AmfComplex &AmfValue::mutableComplex()
 {
-    if (!m_data)
-        m_data = new AmfComplex;
-    else
-        m_data.detach();
-    return *m_data;
+    if (!m_shared) {
+        m_shared = new AmfComplex;
+        m_shared->ref.ref();
+    } else if (m_shared->ref.loadRelaxed() != 1) {
+        // Copy on write: the other holders keep the instance they share.
+        AmfComplex *copy = new AmfComplex(*complex());
+        copy->ref.ref();
+        if (!m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+        m_shared = copy;
+    }
+    return *complex();
 }
 
 bool AmfValue::toBool() const
@@ -261,20 +294,20 @@ QString AmfValue::toString() const
 
 QByteArray AmfValue::toByteArray() const
 {
-    return m_type == Type::ByteArray ? m_data->bytes : QByteArray();
+    return m_type == Type::ByteArray ? complex()->bytes : QByteArray();
 }
 
 AmfValue AmfValue::member(QStringView key) const
 {
-    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_data)
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
         return {};
-    const qsizetype at = m_data->find(key);
-    return at >= 0 ? m_data->members.at(at).second : AmfValue();
+    const qsizetype at = complex()->find(key);
+    return at >= 0 ? complex()->members.at(at).second : AmfValue();
 }
 
 bool AmfValue::contains(QStringView key) const
 {
-    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_data && m_data->find(key) >= 0;
+    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_shared && complex()->find(key) >= 0;
 }
 
 AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
@@ -288,7 +321,7 @@ AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
 
 bool AmfValue::remove(QStringView key)
 {
-    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_data || m_data->find(key) < 0)
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared || complex()->find(key) < 0)
         return false;
     AmfComplex &d = mutableComplex();
     const qsizetype at = d.find(key);
@@ -301,8 +334,8 @@ bool AmfValue::remove(QStringView key)
 
 const AmfMembers &AmfValue::members() const
 {
-    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_data)
-        return m_data->members;
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_shared)
+        return complex()->members;
     return noMembers();
 }
 
@@ -316,7 +349,7 @@ QStringList AmfValue::keys() const
 
 QString AmfValue::className() const
 {
-    return m_type == Type::Object && m_data ? m_data->name : QString();
+    return m_type == Type::Object && m_shared ? complex()->name : QString();
 }
 
 void AmfValue::setClassName(const QString &name)
@@ -325,7 +358,7 @@ void AmfValue::setClassName(const QString &name)
         mutableComplex().name = name;
 }
 
-bool AmfValue::isDynamic() const { return m_type == Type::Object && m_data && m_data->dynamic; }
+bool AmfValue::isDynamic() const { return m_type == Type::Object && m_shared && complex()->dynamic; }
 
 void AmfValue::setDynamic(bool dynamic)
 {
@@ -335,7 +368,7 @@ void AmfValue::setDynamic(bool dynamic)
 
 int AmfValue::sealedMemberCount() const
 {
-    return m_type == Type::Object && m_data ? m_data->sealedCount : 0;
+    return m_type == Type::Object && m_shared ? complex()->sealedCount : 0;
 }
 
 void AmfValue::setSealedMemberCount(int count)
@@ -349,8 +382,8 @@ void AmfValue::setSealedMemberCount(int count)
 const QList<AmfValue> &AmfValue::items() const
 {
     if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject)
-        && m_data)
-        return m_data->items;
+        && m_shared)
+        return complex()->items;
     return noItems();
 }
 
@@ -369,18 +402,18 @@ void AmfValue::append(const AmfValue &value)
 
 qsizetype AmfValue::size() const
 {
-    if (!m_data)
+    if (!m_shared)
         return 0;
     switch (m_type) {
-    case Type::Object: return m_data->members.size();
-    case Type::EcmaArray: return m_data->items.size() + m_data->members.size();
+    case Type::Object: return complex()->members.size();
+    case Type::EcmaArray: return complex()->items.size() + complex()->members.size();
     case Type::StrictArray:
-    case Type::VectorObject: return m_data->items.size();
-    case Type::ByteArray: return m_data->bytes.size();
-    case Type::VectorInt: return m_data->ints.size();
-    case Type::VectorUInt: return m_data->uints.size();
-    case Type::VectorDouble: return m_data->doubles.size();
-    case Type::Dictionary: return m_data->entries.size();
+    case Type::VectorObject: return complex()->items.size();
+    case Type::ByteArray: return complex()->bytes.size();
+    case Type::VectorInt: return complex()->ints.size();
+    case Type::VectorUInt: return complex()->uints.size();
+    case Type::VectorDouble: return complex()->doubles.size();
+    case Type::Dictionary: return complex()->entries.size();
     default: return 0;
     }
 }
@@ -388,35 +421,35 @@ qsizetype AmfValue::size() const
 const QList<qint32> &AmfValue::intItems() const
 {
     static const QList<qint32> empty;
-    return m_type == Type::VectorInt ? m_data->ints : empty;
+    return m_type == Type::VectorInt ? complex()->ints : empty;
 }
 
 const QList<quint32> &AmfValue::uintItems() const
 {
     static const QList<quint32> empty;
-    return m_type == Type::VectorUInt ? m_data->uints : empty;
+    return m_type == Type::VectorUInt ? complex()->uints : empty;
 }
 
 const QList<double> &AmfValue::doubleItems() const
 {
     static const QList<double> empty;
-    return m_type == Type::VectorDouble ? m_data->doubles : empty;
+    return m_type == Type::VectorDouble ? complex()->doubles : empty;
 }
 
 QString AmfValue::vectorTypeName() const
 {
-    return m_type == Type::VectorObject ? m_data->name : QString();
+    return m_type == Type::VectorObject ? complex()->name : QString();
 }
 
-bool AmfValue::isFixedVector() const { return isVector() && m_data->fixed; }
+bool AmfValue::isFixedVector() const { return isVector() && complex()->fixed; }
 
 const QList<AmfDictionaryEntry> &AmfValue::entries() const
 {
     static const QList<AmfDictionaryEntry> empty;
-    return m_type == Type::Dictionary ? m_data->entries : empty;
+    return m_type == Type::Dictionary ? complex()->entries : empty;
 }
 
-bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && m_data->weakKeys; }
+bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && complex()->weakKeys; }
 
 AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
 {
@@ -427,7 +460,7 @@ AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
     return {};
 }
 
-const void *AmfValue::identity() const { return isComplex() ? m_data.constData() : nullptr; }
+const void *AmfValue::identity() const { return isComplex() ? complex() : nullptr; }
 
 static bool sameDouble(double a, double b)
 {
@@ -452,8 +485,8 @@ bool AmfValue::operator==(const AmfValue &other) const
     case Type::Xml: return m_text == other.m_text;
     default: break;
     }
-    const AmfComplex *a = m_data.constData();
-    const AmfComplex *b = other.m_data.constData();
+    const AmfComplex *a = complex();
+    const AmfComplex *b = other.complex();
     if (a == b)
         return true;
     if (!a || !b)
@@ -503,7 +536,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out += QStringLiteral("...");
         return;
     }
-    const AmfComplex *d = m_data.constData();
+    const AmfComplex *d = complex();
     switch (m_type) {
     case Type::Undefined: out += QStringLiteral("undefined"); return;
     case Type::Null: out += QStringLiteral("null"); return;

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void everyTruncationFails();
     void depthLimit_data();
     void depthLimit();
+    void valueBudget_data();
+    void valueBudget();
     void writerRejectsWhatTheFormatCannotHold();
     void commandPayloads();
     void readerKeepsTablesAcrossValues();
@@ -509,6 +511,31 @@ void TestAmf::depthLimit()
         QVERIFY(Amf0Reader::decode(mixed, &error, limits).isUndefined());
         QVERIFY2(error.contains("nested deeper than 10"), qPrintable(error));
     }
+}
+
+void TestAmf::valueBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("within") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(9))) << true;
+    QTest::newRow("over") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(10))) << false;
+    // Values behind the switch count against the same budget.
+    QTest::newRow("over behind the switch")
+        << (hex("0a00000002" "05") + hex("11") + Amf3Writer::encode(AmfValue::strictArray(QList<AmfValue>(8))))
+        << false;
+}
+
+void TestAmf::valueBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    AmfLimits limits;
+    limits.maxValues = 10;
+    QString error;
+    Amf0Reader::decode(bytes, &error, limits);
+    QCOMPARE(error.isEmpty(), fits);
+    if (!fits)
+        QVERIFY2(error.contains("more than 10 values"), qPrintable(error));
 }
 
 void TestAmf::writerRejectsWhatTheFormatCannotHold()
