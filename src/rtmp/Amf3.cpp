@@ -59,6 +59,7 @@ void Amf3Writer::resetReferences()
     m_strings.clear();
     m_objects.clear();
     m_traits.clear();
+    m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
 }
@@ -158,13 +159,20 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 
 void Amf3Writer::writeTraits(const AmfValue &value)
 {
-    const QString key = traitsKey(value);
     const int sealed = value.sealedMemberCount();
+    const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
+    if (anonymous && m_anonymousTraits >= 0) {
+        writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        return;
+    }
+    const QString key = traitsKey(value);
     const auto it = m_traits.constFind(key);
     if (it != m_traits.constEnd()) {
         writeU29((quint32(it.value()) << 2) | 0x01);
         return;
     }
+    if (anonymous)
+        m_anonymousTraits = int(m_traits.size());
     m_traits.insert(key, int(m_traits.size()));
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
@@ -649,14 +657,14 @@ AmfValue Amf3Reader::readObject(int depth)
                 return {};
             t.sealed.append(name);
         }
-        if (m_traits.size() >= m_limits.maxReferences) {
+        if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
             fail(QStringLiteral("too many traits"));
             return {};
         }
-        m_traits.append(t);
-        traitsIndex = m_traits.size() - 1;
+        m_traits.push_back(std::move(t));
+        traitsIndex = qsizetype(m_traits.size()) - 1;
     }
-    const Traits traits = m_traits.at(traitsIndex);
+    const Traits &traits = m_traits[size_t(traitsIndex)];
     if (traits.sealed.size() > remaining()) {
         fail(QStringLiteral("%1 sealed members with %2 bytes left")
                  .arg(traits.sealed.size())
