@@ -181,13 +181,16 @@ public:
 
     // Objects and the associative part of arrays. A missing key gives undefined.
     AmfValue member(QStringView key) const;
+    AmfValue member(const char *key) const { return member(QString::fromUtf8(key)); }
     AmfValue operator[](QStringView key) const { return member(key); }
     AmfValue operator[](const char *key) const { return member(QString::fromUtf8(key)); }
     bool contains(QStringView key) const;
+    bool contains(const char *key) const { return contains(QString::fromUtf8(key)); }
     // Replaces the value of an existing key in place, else appends. On a value that is neither
     // an object nor an array it first becomes an empty anonymous object.
     AmfValue &insert(const QString &key, const AmfValue &value);
     bool remove(QStringView key);
+    bool remove(const char *key) { return remove(QString::fromUtf8(key)); }
     const AmfMembers &members() const;
     QStringList keys() const;
     QString className() const;

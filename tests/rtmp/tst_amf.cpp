@@ -95,7 +95,11 @@ void TestAmf::valueModel()
     QCOMPARE(o.keys(), QStringList({"code", "level"}));
     QCOMPARE(o["code"].toString(), QStringLiteral("NetConnection.Connect.Success"));
     QVERIFY(o["missing"].isUndefined());
-    QVERIFY(!o.contains(u"missing"));
+    QVERIFY(o.member("missing").isUndefined());
+    QCOMPARE(o.member("level").toString(), QStringLiteral("status"));
+    QVERIFY(!o.contains("missing"));
+    QVERIFY(o.contains(QStringLiteral("level")));
+    QVERIFY(AmfValue(5)["code"].isUndefined());
 
     // Replacing keeps the position; new keys go last.
     o.insert("code", "X").insert("details", 1);
