@@ -50,7 +50,8 @@ private:
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
-// read gives undefined and errorString() says what was wrong and where.
+// read gives undefined and errorString() says what was wrong and where. A reference to an
+// instance that is still being decoded (a cycle) is an error: values cannot hold cycles.
 class Amf3Reader
 {
 public:

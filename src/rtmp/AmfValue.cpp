@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace rtmp {
@@ -36,6 +37,16 @@ AmfValue::AmfValue(qint64 value)
         m_type = Type::Double;
         m_num.d = double(value);
     }
+}
+AmfValue::AmfValue(unsigned long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
+}
+AmfValue::AmfValue(unsigned long long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
 }
 AmfValue::AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}

@@ -73,6 +73,10 @@ public:
     AmfValue(bool value);
     AmfValue(int value);      // integer
     AmfValue(qint64 value);   // integer when it fits in AMF3's 29 bits, else double
+    AmfValue(long value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned long value);      // as qint64 when it fits, else double
+    AmfValue(unsigned long long value); // as qint64 when it fits, else double
     AmfValue(double value);
     AmfValue(const QString &value);
     AmfValue(QStringView value);

@@ -127,6 +127,10 @@ void TestAmf::valueModel()
     QVERIFY(AmfValue::typedObject("C", {{"a", 1}}) != AmfValue::object({{"a", 1}}));
     QVERIFY(AmfValue::xml("<a/>") != AmfValue::xmlDocument("<a/>"));
     QVERIFY(AmfValue(qint64(1) << 40).isDouble());
+    // Sizes and unsigned counts construct without casts, as numbers of the right kind.
+    QCOMPARE(AmfValue(QList<int>(3).size()), AmfValue(3));
+    QCOMPARE(AmfValue(7u), AmfValue(7));
+    QCOMPARE(AmfValue(quint64(1) << 63), AmfValue(9223372036854775808.0));
     QVERIFY(AmfValue(qint64(-(1 << 28))).isInteger());
     QCOMPARE(AmfValue(std::nan("")), AmfValue(std::nan("")));
     QVERIFY(AmfValue(0.0) != AmfValue(-0.0));
