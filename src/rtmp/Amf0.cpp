@@ -442,7 +442,7 @@ AmfValue Amf0Reader::readValue(int depth)
         const qsizetype slot = m_objects.size();
         m_objects.append(AmfValue());
         m_objectDone.append(false);
-        auto *d = new AmfComplex;
+        auto *d = AmfComplex::create();
         AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
                        : marker == EcmaArray ? AmfValue::Type::EcmaArray
                                              : AmfValue::Type::Object,

@@ -671,7 +671,7 @@ AmfValue Amf3Reader::readObject(int depth)
                  .arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
     d->name = traits.className;
     d->dynamic = traits.dynamic;
@@ -725,7 +725,7 @@ AmfValue Amf3Reader::readArray(int depth)
     if (slot < 0)
         return {};
     const quint32 count = header >> 1;
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::StrictArray, d);
     for (;;) {
         QString name;
@@ -796,7 +796,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(type, d);
     d->fixed = fixed;
     const char *p = m_data.constData() + m_pos;
@@ -865,7 +865,7 @@ AmfValue Amf3Reader::readDictionary(int depth)
         fail(QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Dictionary, d);
     d->weakKeys = weak;
     d->entries.reserve(count);

@@ -28,6 +28,10 @@ struct AmfComplex : detail::AmfRefCount
 
     static constexpr qsizetype IndexThreshold = 24;
 
+    // Fresh, empty data. Released data goes back to a small per-thread pool with the room its
+    // member list had, so decoding message after message seldom reaches the allocator.
+    static AmfComplex *create();
+
     qsizetype find(QStringView key) const
     {
         if (!index.isEmpty())

@@ -86,7 +86,53 @@ QString amfDecodeString(const char *utf8, qsizetype size)
     return slot.text;
 }
 
-void detail::destroyComplex(AmfRefCount *shared) noexcept { delete static_cast<AmfComplex *>(shared); }
+namespace {
+struct ComplexPool
+{
+    static constexpr int Capacity = 256;
+    static constexpr qsizetype KeptRoom = 16;
+    AmfComplex *free[Capacity];
+    int count = 0;
+    ~ComplexPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+ComplexPool &complexPool()
+{
+    static thread_local ComplexPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+} // namespace
+
+AmfComplex *AmfComplex::create()
+{
+    ComplexPool &pool = complexPool();
+    return pool.count > 0 ? pool.free[--pool.count] : new AmfComplex;
+}
+
+void detail::destroyComplex(AmfRefCount *shared) noexcept
+{
+    auto *d = static_cast<AmfComplex *>(shared);
+    ComplexPool &pool = complexPool();
+    // Only small, plain instances are kept; the rest give their memory back.
+    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom
+        || d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty()
+        || !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty()
+        || !d->index.isEmpty()) {
+        delete d;
+        return;
+    }
+    d->members.clear();
+    d->items.clear();
+    d->name = QString();
+    d->sealedCount = 0;
+    d->dynamic = true;
+    d->fixed = false;
+    d->weakKeys = false;
+    pool.free[pool.count++] = d;
+}
 
 AmfValue AmfValue::integer(qint32 value) { return AmfValue(int(value)); }
 AmfValue AmfValue::number(double value) { return AmfValue(value); }
@@ -123,7 +169,7 @@ AmfValue AmfValue::unsupported()
 
 AmfValue AmfValue::object(std::initializer_list<AmfMember> members)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     for (const AmfMember &m : members)
         d->insert(m.first, m.second);
     return AmfValue(Type::Object, d);
@@ -131,7 +177,7 @@ AmfValue AmfValue::object(std::initializer_list<AmfMember> members)
 
 AmfValue AmfValue::object(const AmfMembers &members)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     for (const AmfMember &m : members)
         d->insert(m.first, m.second);
     return AmfValue(Type::Object, d);
@@ -157,21 +203,21 @@ AmfValue AmfValue::ecmaArray(const AmfMembers &associative, const QList<AmfValue
 
 AmfValue AmfValue::strictArray(const QList<AmfValue> &items)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->items = items;
     return AmfValue(Type::StrictArray, d);
 }
 
 AmfValue AmfValue::byteArray(const QByteArray &bytes)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->bytes = bytes;
     return AmfValue(Type::ByteArray, d);
 }
 
 AmfValue AmfValue::vectorInt(const QList<qint32> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->ints = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorInt, d);
@@ -179,7 +225,7 @@ AmfValue AmfValue::vectorInt(const QList<qint32> &items, bool fixed)
 
 AmfValue AmfValue::vectorUInt(const QList<quint32> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->uints = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorUInt, d);
@@ -187,7 +233,7 @@ AmfValue AmfValue::vectorUInt(const QList<quint32> &items, bool fixed)
 
 AmfValue AmfValue::vectorDouble(const QList<double> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->doubles = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorDouble, d);
@@ -195,7 +241,7 @@ AmfValue AmfValue::vectorDouble(const QList<double> &items, bool fixed)
 
 AmfValue AmfValue::vectorObject(const QList<AmfValue> &items, const QString &typeName, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->items = items;
     d->name = typeName;
     d->fixed = fixed;
@@ -204,7 +250,7 @@ AmfValue AmfValue::vectorObject(const QList<AmfValue> &items, const QString &typ
 
 AmfValue AmfValue::dictionary(const QList<AmfDictionaryEntry> &entries, bool weakKeys)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->entries = entries;
     d->weakKeys = weakKeys;
     return AmfValue(Type::Dictionary, d);
@@ -247,7 +293,7 @@ bool AmfValue::isComplex() const { return m_type >= Type::Object; }
 AmfComplex &AmfValue::mutableComplex()
 {
     if (!m_shared) {
-        m_shared = new AmfComplex;
+        m_shared = AmfComplex::create();
         m_shared->ref.ref();
     } else if (m_shared->ref.loadRelaxed() != 1) {
         // Copy on write: the other holders keep the instance they share.
