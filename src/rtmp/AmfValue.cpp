@@ -86,12 +86,24 @@ QString amfDecodeString(const char *utf8, qsizetype size)
     return slot.text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_AMF_NO_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_AMF_NO_POOL 1
+#endif
+#endif
+
 namespace {
 struct ComplexPool
 {
+#ifdef LUMORA_AMF_NO_POOL
+    static constexpr int Capacity = 0; // so AddressSanitizer sees every use after release
+#else
     static constexpr int Capacity = 256;
+#endif
     static constexpr qsizetype KeptRoom = 16;
-    AmfComplex *free[Capacity];
+    AmfComplex *free[Capacity > 0 ? Capacity : 1];
     int count = 0;
     ~ComplexPool()
     {
