@@ -130,8 +130,12 @@ void Amf0Writer::writeText(const QString &text)
 void Amf0Writer::writeMembers(const AmfMembers &members)
 {
     for (const AmfMember &m : members) {
-        if (m.first.isEmpty())
-            continue; // the empty name is the end marker; such a member cannot be sent
+        if (m.first.isEmpty()) {
+            // The empty name is the end marker: such a member cannot be sent.
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("AMF0: a member with an empty name cannot be written");
+            continue;
+        }
         writeShortString(m.first);
         writeValue(m.second);
     }

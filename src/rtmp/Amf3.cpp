@@ -242,8 +242,12 @@ void Amf3Writer::writeValue(const AmfValue &value)
             writeValue(m.at(i).second);
         if (value.isDynamic()) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
-                if (m.at(i).first.isEmpty())
-                    continue; // the empty name ends the list; such a member cannot be sent
+                if (m.at(i).first.isEmpty()) {
+                    // The empty name ends the list: such a member cannot be sent.
+                    if (m_error.isEmpty())
+                        m_error = QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+                    continue;
+                }
                 writeString(m.at(i).first);
                 writeValue(m.at(i).second);
             }
@@ -261,8 +265,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             return;
         writeU29((quint32(dense.size()) << 1) | 1);
         for (const AmfMember &m : value.members()) {
-            if (m.first.isEmpty())
+            if (m.first.isEmpty()) {
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("AMF3: an array key that is empty cannot be written");
                 continue;
+            }
             writeString(m.first);
             writeValue(m.second);
         }

@@ -553,6 +553,18 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
     QVERIFY(w0.hasError());
     QVERIFY2(w0.errorString().contains("name of 70000 bytes"), qPrintable(w0.errorString()));
 
+    // The empty name ends a member list on the wire, so it cannot be a member's name.
+    Amf0Writer empty0;
+    empty0.write(AmfValue::object({{"", 1}}));
+    QVERIFY2(empty0.errorString().contains("empty name"), qPrintable(empty0.errorString()));
+    Amf3Writer empty3;
+    empty3.write(AmfValue::ecmaArray({{"", 1}}));
+    QVERIFY2(empty3.errorString().contains("empty"), qPrintable(empty3.errorString()));
+    // A sealed member may have it: its name travels in the traits.
+    Amf3Writer sealed;
+    sealed.write(AmfValue::typedObject("T", {{"", 1}}));
+    QVERIFY(!sealed.hasError());
+
     Amf0Writer ok;
     ok.write(statusObject());
     QVERIFY(!ok.hasError());
