@@ -110,10 +110,28 @@ void Amf0Writer::writeUtf8Short(const QByteArray &utf8)
     m_out.append(utf8);
 }
 
-void Amf0Writer::writeShortString(const QString &value) { writeUtf8Short(value.toUtf8()); }
+void Amf0Writer::writeShortString(const QString &value)
+{
+    if (value.size() <= 0xFFFF) {
+        const qsizetype at = m_out.size();
+        writeU16(quint16(value.size()));
+        if (amfAppendAscii(m_out, value))
+            return;
+        m_out.truncate(at);
+    }
+    writeUtf8Short(value.toUtf8());
+}
 
 void Amf0Writer::writeText(const QString &text)
 {
+    if (text.size() <= 0xFFFF) {
+        const qsizetype at = m_out.size();
+        m_out.append(char(String));
+        writeU16(quint16(text.size()));
+        if (amfAppendAscii(m_out, text))
+            return;
+        m_out.truncate(at);
+    }
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() <= 0xFFFF) {
         m_out.append(char(String));
@@ -143,7 +161,12 @@ void Amf0Writer::writeMembers(const AmfMembers &members)
     m_out.append(char(ObjectEnd));
 }
 
-void Amf0Writer::write(const AmfValue &value) { writeValue(value); }
+void Amf0Writer::write(const AmfValue &value)
+{
+    if (m_out.capacity() == 0)
+        m_out.reserve(256); // a command or status body in one allocation
+    writeValue(value);
+}
 
 void Amf0Writer::writeAsAmf3(const AmfValue &value)
 {
@@ -193,10 +216,10 @@ void Amf0Writer::writeValue(const AmfValue &value)
     case T::EcmaArray:
     case T::StrictArray: {
         const void *id = value.identity();
-        const auto it = m_objects.constFind(id);
-        if (it != m_objects.constEnd()) {
+        const int known = m_objects.value(id);
+        if (known >= 0) {
             m_out.append(char(Reference));
-            writeU16(quint16(it.value()));
+            writeU16(quint16(known));
             return;
         }
         if (m_objectCount <= MaxReference) {

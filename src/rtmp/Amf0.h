@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ private:
 
     QByteArray m_out;
     QString m_error;
-    QHash<const void *, int> m_objects;
+    AmfIndexMap<const void *> m_objects;
     QList<AmfValue> m_written;
     int m_objectCount = 0;
     bool m_amf3 = false;

@@ -71,7 +71,12 @@ QByteArray Amf3Writer::encode(const AmfValue &value)
     return w.takeData();
 }
 
-void Amf3Writer::write(const AmfValue &value) { writeValue(value); }
+void Amf3Writer::write(const AmfValue &value)
+{
+    if (m_out.capacity() == 0)
+        m_out.reserve(256); // a command or status body in one allocation
+    writeValue(value);
+}
 
 void Amf3Writer::writeU29(quint32 value)
 {
@@ -125,19 +130,32 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     m_out.append(utf8);
 }
 
+void Amf3Writer::writeText(const QString &text)
+{
+    // An ASCII text has as many bytes as characters, so its length can go first.
+    if (quint64(text.size()) <= InlineMax) {
+        const qsizetype at = m_out.size();
+        writeU29((quint32(text.size()) << 1) | 1);
+        if (amfAppendAscii(m_out, text))
+            return;
+        m_out.truncate(at);
+    }
+    writeUtf8(text.toUtf8());
+}
+
 void Amf3Writer::writeString(const QString &value)
 {
     if (value.isEmpty()) {
         m_out.append(char(0x01)); // the empty string is never sent by reference
         return;
     }
-    const auto it = m_strings.constFind(value);
-    if (it != m_strings.constEnd()) {
-        writeU29(quint32(it.value()) << 1);
+    const int known = m_strings.value(value);
+    if (known >= 0) {
+        writeU29(quint32(known) << 1);
         return;
     }
-    m_strings.insert(value, int(m_strings.size()));
-    writeUtf8(value.toUtf8());
+    m_strings.insert(value, m_strings.size());
+    writeText(value);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -145,9 +163,9 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
     const void *id = value.identity();
     if (id) {
-        const auto it = m_objects.constFind(id);
-        if (it != m_objects.constEnd()) {
-            writeU29(quint32(it.value()) << 1);
+        const int known = m_objects.value(id);
+        if (known >= 0) {
+            writeU29(quint32(known) << 1);
             return true;
         }
         m_objects.insert(id, m_objectCount);
@@ -166,14 +184,14 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         return;
     }
     const QString key = traitsKey(value);
-    const auto it = m_traits.constFind(key);
-    if (it != m_traits.constEnd()) {
-        writeU29((quint32(it.value()) << 2) | 0x01);
+    const int known = m_traits.value(key);
+    if (known >= 0) {
+        writeU29((quint32(known) << 2) | 0x01);
         return;
     }
     if (anonymous)
-        m_anonymousTraits = int(m_traits.size());
-    m_traits.insert(key, int(m_traits.size()));
+        m_anonymousTraits = m_traits.size();
+    m_traits.insert(key, m_traits.size());
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
@@ -229,7 +247,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::Xml:
         m_out.append(char(value.type() == T::Xml ? Xml : XmlDoc));
         ++m_objectCount;
-        writeUtf8(value.toString().toUtf8());
+        writeText(value.toString());
         return;
     case T::Object: {
         m_out.append(char(Object));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
 #include <QHash>
@@ -36,13 +37,14 @@ private:
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);
     void writeUtf8(const QByteArray &utf8);
+    void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);
 
     QByteArray m_out;
     QString m_error;
-    QHash<QString, int> m_strings;
-    QHash<const void *, int> m_objects;
-    QHash<QString, int> m_traits;
+    AmfIndexMap<QString, 32> m_strings;
+    AmfIndexMap<const void *> m_objects;
+    AmfIndexMap<QString, 4> m_traits;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
     QList<AmfValue> m_written;

@@ -72,6 +72,25 @@ struct AmfComplex : detail::AmfRefCount
 // message to the next, so a small per-thread cache hands out the string made last time.
 QString amfDecodeString(const char *utf8, qsizetype size);
 
+// Appends text as UTF-8 when it is plain ASCII, the usual case for names and codes, without the
+// temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise.
+inline bool amfAppendAscii(QByteArray &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= p[i];
+    if (any >= 0x80)
+        return false;
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = char(p[i]);
+    return true;
+}
+
 inline AmfComplex *AmfValue::complex() const { return static_cast<AmfComplex *>(m_shared); }
 
 // Takes the fresh data as its first owner.
