@@ -74,6 +74,7 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences_data();
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
+    void manyReferences();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -378,6 +379,38 @@ void TestAmf::amf3StringAndTraitReferences()
         {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"y", 2}})});
     QCOMPARE(Amf3Writer::encode(other).toHex(),
              hex("0905" "01" "0a13" "0350" "0378" "0401" "0a13" "00" "0379" "0402").toHex());
+}
+
+void TestAmf::manyReferences()
+{
+    // Past the encoders' inline table room: every repeat must still find its first copy.
+    QList<AmfValue> firsts, items;
+    for (int i = 0; i < 1000; ++i)
+        firsts.append(AmfValue::object({{QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)}}));
+    items = firsts;
+    for (int i = 999; i >= 0; --i)
+        items.append(firsts.at(i));
+    const AmfValue value = AmfValue::strictArray(items);
+    for (Format f : {Amf0, Amf3}) {
+        const QByteArray bytes = encode(f, value);
+        const QByteArray half = encode(f, AmfValue::strictArray(firsts));
+        // Each repeat is a 2- or 3-byte reference.
+        QVERIFY2(bytes.size() - half.size() <= 3 * 1000, qPrintable(QString::number(bytes.size() - half.size())));
+        QString error;
+        const AmfValue back = decode(f, bytes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(back.size(), 2000);
+        QCOMPARE(back.at(1999).identity(), back.at(0).identity());
+        QCOMPARE(back.at(1000).identity(), back.at(999).identity());
+        QCOMPARE(back.at(1500)["k499"].toString(), QStringLiteral("v499"));
+    }
+    // AMF3 string references: a thousand names, each used again as a value.
+    AmfValue o = AmfValue::object();
+    for (int i = 0; i < 1000; ++i)
+        o.insert(QStringLiteral("name%1").arg(i), QStringLiteral("name%1").arg(999 - i));
+    QString error;
+    QCOMPARE(Amf3Reader::decode(Amf3Writer::encode(o), &error), o);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
