@@ -427,7 +427,7 @@ AmfValue Amf0Reader::readValue(int depth)
         QString s;
         if (!readUtf8(len, &s))
             return {};
-        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(s);
+        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(std::move(s));
     }
     case Null: return AmfValue(nullptr);
     case Undefined: return {};

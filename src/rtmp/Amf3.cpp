@@ -545,7 +545,7 @@ AmfValue Amf3Reader::readValue(int depth)
         QString s;
         if (!readStringValue(&s))
             return {};
-        return AmfValue(s);
+        return AmfValue(std::move(s));
     }
     case XmlDoc:
     case Xml:

@@ -50,6 +50,7 @@ AmfValue::AmfValue(unsigned long long value)
 }
 AmfValue::AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
+AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
 AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
 AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}

@@ -79,6 +79,7 @@ public:
     AmfValue(unsigned long long value); // as qint64 when it fits, else double
     AmfValue(double value);
     AmfValue(const QString &value);
+    AmfValue(QString &&value);
     AmfValue(QStringView value);
     AmfValue(const char *utf8);
     AmfValue(QLatin1StringView value);
