@@ -3,8 +3,6 @@
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
-#include <QHash>
-
 namespace rtmp {
 
 // AMF0 encoder. Appends to its buffer; objects and arrays written twice become references

@@ -452,14 +452,14 @@ bool Amf3Reader::readU29(quint32 *value) { return !hasError() && readU29Raw(valu
 
 bool Amf3Reader::readString(QString *value) { return !hasError() && readStringValue(value); }
 
-bool Amf3Reader::readStringValue(QString *out, bool allowReference)
+bool Amf3Reader::readStringValue(QString *out)
 {
     quint32 header;
     if (!readU29Raw(&header))
         return false;
     if (!(header & 1)) {
         const quint32 index = header >> 1;
-        if (!allowReference || index >= quint32(m_strings.size()))
+        if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
         *out = m_strings.at(index);
         return true;

@@ -3,8 +3,6 @@
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
-#include <QHash>
-
 #include <deque>
 
 namespace rtmp {
@@ -87,7 +85,7 @@ private:
     bool fail(const QString &what);
     AmfValue readValue(int depth);
     bool readU29Raw(quint32 *value);
-    bool readStringValue(QString *out, bool allowReference = true);
+    bool readStringValue(QString *out);
     AmfValue readObject(int depth);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);

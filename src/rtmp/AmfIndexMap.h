@@ -16,8 +16,23 @@ class AmfIndexMap
 {
 public:
     AmfIndexMap() = default;
-    AmfIndexMap(const AmfIndexMap &) = delete;
-    AmfIndexMap &operator=(const AmfIndexMap &) = delete;
+    AmfIndexMap(const AmfIndexMap &other) { *this = other; }
+    AmfIndexMap &operator=(const AmfIndexMap &other)
+    {
+        if (this == &other)
+            return *this;
+        for (size_t i = 0; i < Inline; ++i)
+            m_inline[i] = other.m_inline[i];
+        m_capacity = other.m_capacity;
+        m_count = other.m_count;
+        m_heap.reset();
+        if (other.m_heap) {
+            m_heap.reset(new Slot[m_capacity]);
+            for (size_t i = 0; i < m_capacity; ++i)
+                m_heap[i] = other.m_heap[i];
+        }
+        return *this;
+    }
 
     // The index stored for key, or -1.
     int value(const Key &key) const

@@ -648,6 +648,10 @@ void TestAmf::readerKeepsTablesAcrossValues()
 
     Amf3Writer w3;
     w3.write("name");
+    // A copy of a writer goes on with the same tables.
+    Amf3Writer copy = w3;
+    copy.write("name");
+    QCOMPARE(copy.data().toHex(), hex("06096e616d65" "0600").toHex());
     w3.write("name");
     QCOMPARE(w3.data().toHex(), hex("06096e616d65" "0600").toHex());
     w3.resetReferences();
