@@ -42,7 +42,7 @@ public:
         const size_t h = qHash(key);
         const size_t mask = m_capacity - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot &s = slots()[i];
+            const Slot &s = slotTable()[i];
             if (s.index < 0)
                 return -1;
             if (s.hash == h && s.key == key)
@@ -79,12 +79,12 @@ private:
     };
     static_assert(Inline >= 2 && (Inline & (Inline - 1)) == 0, "inline room is a power of two");
 
-    Slot *slots() { return m_heap ? m_heap.get() : m_inline; }
-    const Slot *slots() const { return m_heap ? m_heap.get() : m_inline; }
+    Slot *slotTable() { return m_heap ? m_heap.get() : m_inline; }
+    const Slot *slotTable() const { return m_heap ? m_heap.get() : m_inline; }
 
     void place(Slot &&slot)
     {
-        Slot *table = slots();
+        Slot *table = slotTable();
         const size_t mask = m_capacity - 1;
         size_t i = slot.hash & mask;
         while (table[i].index >= 0)
