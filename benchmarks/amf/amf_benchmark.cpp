@@ -49,7 +49,8 @@ QList<QList<AmfValue>> amf0Payloads()
 {
     return {
         {"connect", 1.0, connectRecord(), "student", 42.0, true},
-        {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}, {"capabilities", 31.0}, {"mode", 1.0}}),
+        {"_result", 1.0,
+         AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}, {"capabilities", 31.0}, {"mode", 1.0}}),
          AmfValue::object({{"level", "status"},
                            {"code", "NetConnection.Connect.Success"},
                            {"description", "Connection succeeded."},
@@ -57,16 +58,28 @@ QList<QList<AmfValue>> amf0Payloads()
                            {"data", AmfValue::ecmaArray({{"version", "3,5,7,7009"}})}})},
         {"onStatus", 0.0, AmfValue::null(), statusObject("NetStream.Play.Start", "Started playing lesson.")},
         {"onStatus", 0.0, AmfValue::null(), statusObject("NetStream.Buffer.Full", "Buffer full.")},
-        {"setMaterial", 7.0, AmfValue::null(), "page-3", 0.75, false, "https://cdn.example.net/m/lesson-12.pdf"},
-        {"onMetaData", AmfValue::ecmaArray({{"duration", 3600.0}, {"width", 1280.0}, {"height", 720.0},
-                                            {"videodatarate", 800.0}, {"framerate", 25.0}, {"videocodecid", 7.0},
-                                            {"audiodatarate", 64.0}, {"audiosamplerate", 44100.0},
-                                            {"audiosamplesize", 16.0}, {"stereo", true}, {"audiocodecid", 10.0},
-                                            {"encoder", "Lavf59.27.100"}, {"filesize", 0.0}})},
+        {"setMaterial", 7.0, AmfValue::null(), "page-3", 0.75, false,
+         "https://cdn.example.net/m/lesson-12.pdf"},
+        {"onMetaData", AmfValue::ecmaArray({{"duration", 3600.0},
+                                            {"width", 1280.0},
+                                            {"height", 720.0},
+                                            {"videodatarate", 800.0},
+                                            {"framerate", 25.0},
+                                            {"videocodecid", 7.0},
+                                            {"audiodatarate", 64.0},
+                                            {"audiosamplerate", 44100.0},
+                                            {"audiosamplesize", 16.0},
+                                            {"stereo", true},
+                                            {"audiocodecid", 10.0},
+                                            {"encoder", "Lavf59.27.100"},
+                                            {"filesize", 0.0}})},
     };
 }
 
-QByteArray amf0Bytes(const QList<AmfValue> &values) { return rtmp::Amf0Writer::encodeAll(values); }
+QByteArray amf0Bytes(const QList<AmfValue> &values)
+{
+    return rtmp::Amf0Writer::encodeAll(values);
+}
 
 // AMF3 messages: a status object, a roster with repeated traits and strings, and bulk data.
 QList<QPair<std::string, AmfValue>> amf3Values()
@@ -232,8 +245,9 @@ int main(int argc, char **argv)
         const std::string rest = name.substr(prefix.size());
         const auto ours = bps.find("amf0_decode/ours/" + rest);
         if (ours != bps.end())
-            std::printf("  (context) %-12s librtmp turning its strings into QString %8.1f MB/s, ours %.2fx of that\n",
-                        rest.c_str(), mb(value), ours->second / value);
+            std::printf(
+                "  (context) %-12s librtmp turning its strings into QString %8.1f MB/s, ours %.2fx of that\n",
+                rest.c_str(), mb(value), ours->second / value);
     }
     std::printf("\nAMF3 (target: at least 1000 MB/s)\n");
     for (const auto &[name, value] : bps) {

@@ -8,7 +8,8 @@
 namespace rtmp {
 
 namespace {
-enum Marker : quint8 {
+enum Marker : quint8
+{
     Undefined = 0x00,
     Null = 0x01,
     False = 0x02,
@@ -215,9 +216,15 @@ void Amf3Writer::writeValue(const AmfValue &value)
     using T = AmfValue::Type;
     switch (value.type()) {
     case T::Undefined:
-    case T::Unsupported: m_out.append(char(Undefined)); return;
-    case T::Null: m_out.append(char(Null)); return;
-    case T::Boolean: m_out.append(char(value.toBool() ? True : False)); return;
+    case T::Unsupported:
+        m_out.append(char(Undefined));
+        return;
+    case T::Null:
+        m_out.append(char(Null));
+        return;
+    case T::Boolean:
+        m_out.append(char(value.toBool() ? True : False));
+        return;
     case T::Integer: {
         const qint32 i = value.toInt();
         if (i >= IntMin && i <= IntMax) {
@@ -263,7 +270,8 @@ void Amf3Writer::writeValue(const AmfValue &value)
                 if (m.at(i).first.isEmpty()) {
                     // The empty name ends the list: such a member cannot be sent.
                     if (m_error.isEmpty())
-                        m_error = QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+                        m_error =
+                            QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
                     continue;
                 }
                 writeString(m.at(i).first);
@@ -448,9 +456,15 @@ bool Amf3Reader::readU29Raw(quint32 *value)
     return true;
 }
 
-bool Amf3Reader::readU29(quint32 *value) { return !hasError() && readU29Raw(value); }
+bool Amf3Reader::readU29(quint32 *value)
+{
+    return !hasError() && readU29Raw(value);
+}
 
-bool Amf3Reader::readString(QString *value) { return !hasError() && readStringValue(value); }
+bool Amf3Reader::readString(QString *value)
+{
+    return !hasError() && readStringValue(value);
+}
 
 bool Amf3Reader::readStringValue(QString *out)
 {
@@ -518,10 +532,14 @@ AmfValue Amf3Reader::readValue(int depth)
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
     switch (marker) {
-    case Undefined: return {};
-    case Null: return AmfValue(nullptr);
-    case False: return AmfValue(false);
-    case True: return AmfValue(true);
+    case Undefined:
+        return {};
+    case Null:
+        return AmfValue(nullptr);
+    case False:
+        return AmfValue(false);
+    case True:
+        return AmfValue(true);
     case Integer: {
         quint32 u;
         if (!readU29Raw(&u))
@@ -559,8 +577,8 @@ AmfValue Amf3Reader::readValue(int depth)
             if (!objectReference(header, &v))
                 return {};
             const AmfValue::Type want = marker == XmlDoc ? AmfValue::Type::XmlDocument
-                : marker == Xml                          ? AmfValue::Type::Xml
-                : marker == Date                         ? AmfValue::Type::Date
+                                        : marker == Xml  ? AmfValue::Type::Xml
+                                        : marker == Date ? AmfValue::Type::Date
                                                          : AmfValue::Type::ByteArray;
             if (v.type() != want) {
                 fail(QStringLiteral("reference to a %1 where a %2 was expected")
@@ -786,10 +804,10 @@ AmfValue Amf3Reader::readArray(int depth)
 
 AmfValue Amf3Reader::readVector(quint8 marker, int depth)
 {
-    const AmfValue::Type type = marker == VectorInt ? AmfValue::Type::VectorInt
-        : marker == VectorUInt                      ? AmfValue::Type::VectorUInt
-        : marker == VectorDouble                    ? AmfValue::Type::VectorDouble
-                                                    : AmfValue::Type::VectorObject;
+    const AmfValue::Type type = marker == VectorInt      ? AmfValue::Type::VectorInt
+                                : marker == VectorUInt   ? AmfValue::Type::VectorUInt
+                                : marker == VectorDouble ? AmfValue::Type::VectorDouble
+                                                         : AmfValue::Type::VectorObject;
     quint32 header;
     if (!readU29Raw(&header))
         return {};
@@ -814,9 +832,9 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         return {};
     }
     const bool fixed = m_data.at(m_pos++) != 0;
-    const qsizetype width = type == AmfValue::Type::VectorDouble ? 8
-        : type == AmfValue::Type::VectorObject                   ? 1
-                                                                 : 4;
+    const qsizetype width = type == AmfValue::Type::VectorDouble   ? 8
+                            : type == AmfValue::Type::VectorObject ? 1
+                                                                   : 4;
     if (qsizetype(count) > remaining() / width || qsizetype(count) > m_limits.maxItems) {
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};

@@ -101,7 +101,7 @@ private:
     QString m_error;
     QList<QString> m_strings;
     QList<AmfValue> m_objects;
-    QList<bool> m_objectDone; // false while an instance is still being decoded
+    QList<bool> m_objectDone;    // false while an instance is still being decoded
     std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
 };
 

@@ -11,8 +11,7 @@ namespace rtmp {
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
 // for a small message's entries inline, so encoding a status object allocates nothing for its
 // tables; larger tables move to the heap and keep growing at half load.
-template<typename Key, size_t Inline = 16>
-class AmfIndexMap
+template <typename Key, size_t Inline = 16> class AmfIndexMap
 {
 public:
     AmfIndexMap() = default;

@@ -11,14 +11,14 @@ namespace rtmp {
 // the decoders simple; unused lists cost only their empty headers.
 struct AmfComplex : detail::AmfRefCount
 {
-    AmfMembers members;     // object members, associative part of an ECMA array
-    QList<AmfValue> items;  // dense part of an array, Vector<object>
+    AmfMembers members;    // object members, associative part of an ECMA array
+    QList<AmfValue> items; // dense part of an array, Vector<object>
     QByteArray bytes;
     QList<qint32> ints;
     QList<quint32> uints;
     QList<double> doubles;
     QList<AmfDictionaryEntry> entries;
-    QString name;           // class name of an object, type name of a Vector<object>
+    QString name; // class name of an object, type name of a Vector<object>
     int sealedCount = 0;
     bool dynamic = true;
     bool fixed = false;
@@ -91,7 +91,10 @@ inline bool amfAppendAscii(QByteArray &out, const QString &text)
     return true;
 }
 
-inline AmfComplex *AmfValue::complex() const { return static_cast<AmfComplex *>(m_shared); }
+inline AmfComplex *AmfValue::complex() const
+{
+    return static_cast<AmfComplex *>(m_shared);
+}
 
 // Takes the fresh data as its first owner.
 inline AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_shared(data)
