@@ -74,26 +74,58 @@ QString amfDecodeString(const char *utf8, qsizetype size)
         return QString::fromUtf8(utf8, size);
     struct Slot
     {
+        quint64 words[4]; // the bytes as loaded below
         qsizetype size = 0;
-        char bytes[MaxCached];
         QString text;
     };
     // The library lives in executables, so the cheap initial-exec model fits.
     static thread_local Slot cache[Slots] __attribute__((tls_model("initial-exec")));
-    // Length, first and last bytes are enough to spread names and codes over the slots.
-    quint64 head = 0, tail = 0;
-    std::memcpy(&head, utf8, size_t(qMin<qsizetype>(size, 8)));
-    if (size > 8)
-        std::memcpy(&tail, utf8 + size - 8, 8);
-    quint64 mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
-    const quint32 h = quint32(mix >> 32) ^ quint32(mix);
-    Slot &slot = cache[(h ^ (h >> 13)) & (Slots - 1)];
-    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
-        return slot.text;
-    slot.size = size;
-    std::memcpy(slot.bytes, utf8, size_t(size));
-    slot.text = QString::fromUtf8(utf8, size);
-    return slot.text;
+    // Fixed-size loads that together cover every byte; equal sizes and words mean equal bytes.
+    quint64 w[4] = {0, 0, 0, 0};
+    auto load8 = [](const char *p) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char *p) {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return quint64(v);
+    };
+    if (size >= 16) {
+        w[0] = load8(utf8);
+        w[1] = load8(utf8 + 8);
+        w[2] = load8(utf8 + size - 16);
+        w[3] = load8(utf8 + size - 8);
+    } else if (size >= 8) {
+        w[0] = load8(utf8);
+        w[1] = load8(utf8 + size - 8);
+    } else if (size >= 4) {
+        w[0] = load4(utf8) | (load4(utf8 + size - 4) << 32);
+    } else {
+        w[0] = quint64(quint8(utf8[0])) | (quint64(quint8(utf8[size / 2])) << 8) |
+               (quint64(quint8(utf8[size - 1])) << 16);
+    }
+    const quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                        (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull) ^ quint64(size);
+    // Two ways per set, most recent first, so two busy strings that meet in a set both stay.
+    static_assert(Slots == 512, "the set index below takes 8 bits");
+    Slot *set = &cache[((mix * 0x9E3779B97F4A7C15ull) >> 56) << 1];
+    auto same = [&](const Slot &s) {
+        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] && s.words[2] == w[2] &&
+               s.words[3] == w[3];
+    };
+    if (same(set[0]))
+        return set[0].text;
+    if (same(set[1])) {
+        std::swap(set[0], set[1]);
+        return set[0].text;
+    }
+    std::swap(set[0], set[1]);
+    std::memcpy(set[0].words, w, sizeof w);
+    set[0].size = size;
+    set[0].text = QString::fromUtf8(utf8, size);
+    return set[0].text;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
