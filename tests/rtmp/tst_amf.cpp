@@ -81,6 +81,7 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
     void manyReferences();
+    void decodedStringsAreExact();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -506,6 +507,35 @@ void TestAmf::manyReferences()
     QString error;
     QCOMPARE(Amf3Reader::decode(Amf3Writer::encode(o), &error), o);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestAmf::decodedStringsAreExact()
+{
+    // Short strings come from a cache: strings that differ in a single byte at any position,
+    // decoded over and over, must each come back as themselves.
+    QList<QByteArray> texts;
+    for (int size = 1; size <= 40; ++size) {
+        const QByteArray base(size, 'a');
+        texts.append(base);
+        for (int at = 0; at < size; ++at) {
+            QByteArray t = base;
+            t[at] = 'b';
+            texts.append(t);
+        }
+    }
+    texts.append(QByteArray("\xc3\xbc"));     // two UTF-8 bytes, one character
+    texts.append(QByteArray("\xff\xfe\x41")); // invalid UTF-8 is replaced, consistently
+    for (int round = 0; round < 3; ++round) {
+        for (const QByteArray &t : std::as_const(texts)) {
+            QByteArray amf0 =
+                hex("02") + QByteArray(1, char(t.size() >> 8)) + QByteArray(1, char(t.size())) + t;
+            QByteArray amf3 = hex("06") + QByteArray(1, char((t.size() << 1) | 1)) + t;
+            QString error;
+            const QString want = QString::fromUtf8(t);
+            QCOMPARE(Amf0Reader::decode(amf0, &error).toString(), want);
+            QCOMPARE(Amf3Reader::decode(amf3, &error).toString(), want);
+        }
+    }
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
