@@ -68,6 +68,7 @@ private:
     QList<AmfValue> m_connectArgs;
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
+    bool m_finished = false;
     QTimer m_connectTimer;
 };
 
