@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtmp/RtmpConnection.h"
+#include "rtmp/ServerApplication.h"
 
 #include <QTimer>
 
@@ -61,7 +62,7 @@ private:
     Server *m_server;
     quint64 m_id;
     State m_state = State::Handshaking;
-    ServerApplication *m_app = nullptr;
+    QPointer<ServerApplication> m_app;
     QString m_appName;
     QString m_instance;
     AmfValue m_connectObject;
