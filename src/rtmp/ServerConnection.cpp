@@ -93,6 +93,20 @@ void ServerConnection::sendStatus(quint32 streamId, const AmfValue &info)
     sendCommand(streamId, QStringLiteral("onStatus"), 0, {AmfValue::null(), info});
 }
 
+bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *commandName)
+{
+    if (m_state == State::Connected)
+        return true;
+    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect"
+        && message.streamId == 0)
+        return true;
+    // Nothing reaches the application or its services before the connect is accepted.
+    qCWarning(lcServerConnection) << "client" << m_id << "sent"
+                                  << (commandName ? *commandName : QStringLiteral("a message"))
+                                  << "before its connect was accepted; dropped";
+    return false;
+}
+
 bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
                                        double transactionId, const QList<AmfValue> &args)
 {
@@ -101,10 +115,6 @@ bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString
             handleConnect(transactionId, args);
         else
             qCWarning(lcServerConnection) << "client" << m_id << "sent a second connect";
-        return true;
-    }
-    if (m_state != State::Connected) {
-        qCWarning(lcServerConnection) << "command" << name << "before the connect was accepted";
         return true;
     }
     if (message.streamId != 0)

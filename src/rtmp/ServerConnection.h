@@ -52,6 +52,7 @@ Q_SIGNALS:
 protected:
     bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
                          const QList<AmfValue> &args) override;
+    bool admitMessage(const RtmpMessage &message, const QString *commandName) override;
     void onSessionEstablished() override;
     void onSessionClosed(const QString &error) override;
 

@@ -1,6 +1,7 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/MessageSession.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void rejectionCarriesApplicationObject();
     void unknownApplicationIsRejected();
     void pendingConnectAcceptedLater();
+    void nothingPassesBeforeAccept();
     void callWithoutAnswerFailsOnClose_data();
     void callWithoutAnswerFailsOnClose();
     void serverClosing_data();
@@ -260,6 +262,34 @@ void TestNetConnection::pendingConnectAcceptedLater()
     nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("later"))});
     QVERIFY(status.wait(5000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+}
+
+void TestNetConnection::nothingPassesBeforeAccept()
+{
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("later"))});
+    // Right behind the connect, while the application still decides: a call, a command for a
+    // stream service and a data message. None may reach the application or its services.
+    QVERIFY(nc.session());
+    connect(nc.session(), &MessageSession::established, &nc, [&nc] {
+        nc.sendCommand(0, QStringLiteral("echo"), 7, {AmfValue::null(), QStringLiteral("early")});
+        nc.sendCommand(1, QStringLiteral("publish"), 0, {AmfValue::null(), QStringLiteral("cam")});
+        RtmpMessage data;
+        data.type = MessageType::DataAmf0;
+        data.streamId = 1;
+        data.payload = QByteArray::fromHex("020003616263");
+        nc.sendMessage(data);
+    });
+    QVERIFY(status.wait(5000));
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    QTest::qWait(100);
+    QVERIFY(m_app->calls.isEmpty());
+    QVERIFY2(m_app->service.names.isEmpty(), qPrintable(m_app->service.names.join(u',')));
+    // After the accept the same kinds of traffic pass.
+    nc.call(QStringLiteral("note"), nullptr);
+    QTRY_COMPARE(m_app->calls.size(), 1);
+    QCOMPARE(m_app->service.names, QStringList{QStringLiteral("note")});
 }
 
 void TestNetConnection::callWithoutAnswerFailsOnClose_data()

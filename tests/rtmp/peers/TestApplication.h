@@ -2,14 +2,29 @@
 
 // A small server application for the connection tests: accepts or rejects by the connect
 // record's "userName", answers a few calls and calls the client back.
+#include "rtmp/CommandHandler.h"
 #include "rtmp/ServerApplication.h"
 #include "rtmp/ServerConnection.h"
 
 #include <QTimer>
 
+// A per-connection service that only records what reaches it.
+struct RecordingService : rtmp::CommandHandler
+{
+    QStringList names;
+    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name,
+                       double, const QList<rtmp::AmfValue> &) override
+    {
+        names.append(name);
+        return false;
+    }
+};
+
 class TestApplication : public rtmp::ServerApplication
 {
 public:
+    RecordingService service;
+
     struct Call
     {
         QString name;
@@ -26,6 +41,8 @@ public:
     int disconnects = 0;
     int connects = 0;
     QPointer<rtmp::ServerConnection> last;
+
+    void installServices(rtmp::ServerConnection *c) override { c->addCommandHandler(&service); }
 
     rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c,
                                     const QList<rtmp::AmfValue> &args) override
