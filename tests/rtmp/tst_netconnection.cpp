@@ -53,6 +53,8 @@ private Q_SLOTS:
     void failuresAtConnect_data();
     void failuresAtConnect();
     void callOnClosedConnection();
+    void connectWithoutAnswerTimesOut();
+    void reconnectAndReplace();
 
 private:
     QString url(const QString &protocol, const QString &path) const;
@@ -395,6 +397,43 @@ void TestNetConnection::callOnClosedConnection()
     QVERIFY(failed);
     QVERIFY(status.wait(1000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Call.Failed"));
+}
+
+void TestNetConnection::connectWithoutAnswerTimesOut()
+{
+    NetConnection nc;
+    nc.setConnectTimeout(300);
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("never"))});
+    QVERIFY(status.wait(5000));
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Failed"));
+    QTRY_COMPARE(m_server->connections().size(), 0);
+    QTest::qWait(100);
+    QCOMPARE(status.size(), 1);
+}
+
+void TestNetConnection::reconnectAndReplace()
+{
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    // A second connect while the first is under way replaces it: only its outcome counts.
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:1/lesson"));
+    nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QVERIFY(status.wait(5000));
+    QTest::qWait(200);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    // Closed, then the same object connects again over the tunnel.
+    nc.close();
+    QTRY_COMPARE(status.size(), 2);
+    QCOMPARE(code(status, 1), QStringLiteral("NetConnection.Connect.Closed"));
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 3, 5000);
+    QCOMPARE(code(status, 2), QStringLiteral("NetConnection.Connect.Success"));
+    bool answered = false;
+    nc.call(QStringLiteral("echo"), [&](const CallResult &r) { answered = r.ok; }, {AmfValue::integer(1)});
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(m_app->connects, 2);
 }
 
 QTEST_GUILESS_MAIN(TestNetConnection)

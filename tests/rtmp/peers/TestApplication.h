@@ -58,6 +58,8 @@ public:
             return rtmp::ConnectDecision::reject(
                 rtmp::AmfValue::object({{QStringLiteral("msg"), QStringLiteral("3 room is full")}}),
                 QStringLiteral("Room is full"));
+        if (user == u"never")
+            return rtmp::ConnectDecision::pending();
         if (user == u"later") {
             QPointer<rtmp::ServerConnection> conn(c);
             QTimer::singleShot(50, this, [conn] {

@@ -1,0 +1,160 @@
+// The server core: ports, routing by application name, the connection limit, calls to a
+// client that leaves, and closing with clients connected.
+#include "peers/TestApplication.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/Server.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rtmp;
+
+namespace {
+QString statusCode(const QSignalSpy &spy, int i)
+{
+    return spy.at(i).at(0).value<AmfValue>()["code"].toString();
+}
+} // namespace
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void routing_data();
+    void routing();
+    void connectionLimit();
+    void callToClientThatLeaves();
+    void closingDisconnectsClients();
+    void portsInUseAreReported();
+};
+
+void TestServer::routing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expectedApp"); // empty: rejected
+    QTest::newRow("first app") << "lesson/room1" << "lesson";
+    QTest::newRow("second app") << "playback/S1_Amy_42" << "playback";
+    QTest::newRow("case differs") << "LESSON/room1" << "lesson";
+    QTest::newRow("query after app") << "lesson?token=1" << "lesson";
+    QTest::newRow("unknown") << "devicecheck/devchk1" << "";
+    QTest::newRow("removed") << "gone/x" << "";
+}
+
+void TestServer::routing()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expectedApp);
+    Server server;
+    TestApplication lesson, playback, gone;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &lesson);
+    server.addApplication(QStringLiteral("playback"), &playback);
+    server.addApplication(QStringLiteral("gone"), &gone);
+    server.removeApplication(QStringLiteral("gone"));
+
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(server.rtmpPort()).arg(path));
+    QVERIFY(status.wait(5000));
+    if (expectedApp.isEmpty()) {
+        QCOMPARE(statusCode(status, 0), QStringLiteral("NetConnection.Connect.Rejected"));
+        QCOMPARE(lesson.connects + playback.connects + gone.connects, 0);
+        return;
+    }
+    QCOMPARE(statusCode(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    TestApplication &app = expectedApp == u"lesson" ? lesson : playback;
+    QCOMPARE(app.connects, 1);
+    QCOMPARE(lesson.connects + playback.connects, 1);
+    QCOMPARE(app.connections().size(), 1);
+}
+
+void TestServer::connectionLimit()
+{
+    Server server;
+    TestApplication app;
+    server.setMaxConnections(1);
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+    const QString address = QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort());
+
+    NetConnection first, second;
+    QSignalSpy s1(&first, &NetConnection::netStatus);
+    QSignalSpy s2(&second, &NetConnection::netStatus);
+    first.connect(address);
+    QVERIFY(s1.wait(5000));
+    QCOMPARE(statusCode(s1, 0), QStringLiteral("NetConnection.Connect.Success"));
+    second.connect(address);
+    QVERIFY(s2.wait(5000));
+    QCOMPARE(statusCode(s2, 0), QStringLiteral("NetConnection.Connect.Failed"));
+    QCOMPARE(app.connects, 1);
+    // The slot frees up when the first client leaves.
+    first.close();
+    QTRY_COMPARE(server.connections().size(), 0);
+    second.connect(address);
+    QTRY_COMPARE_WITH_TIMEOUT(s2.size(), 2, 5000);
+    QCOMPARE(statusCode(s2, 1), QStringLiteral("NetConnection.Connect.Success"));
+}
+
+void TestServer::callToClientThatLeaves()
+{
+    Server server;
+    TestApplication app;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort()));
+    QVERIFY(status.wait(5000));
+    QPointer<ServerConnection> sc = app.last;
+    QVERIFY(sc);
+    // The client goes away before it can answer: the handler hears of it once.
+    int calls = 0;
+    CallResult got;
+    sc->call(QStringLiteral("pingFromSvr"), [&](const CallResult &r) {
+        ++calls;
+        got = r;
+    });
+    nc.close();
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(!got.ok);
+    QTRY_VERIFY(!sc);
+    QCOMPARE(app.disconnects, 1);
+    QCOMPARE(app.connections().size(), 0);
+}
+
+void TestServer::closingDisconnectsClients()
+{
+    auto server = std::make_unique<Server>();
+    TestApplication app;
+    QVERIFY(server->listenRtmp());
+    QVERIFY(server->listenRtmpt());
+    server->addApplication(QStringLiteral("lesson"), &app);
+    NetConnection a, b;
+    QSignalSpy sa(&a, &NetConnection::netStatus);
+    QSignalSpy sb(&b, &NetConnection::netStatus);
+    a.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server->rtmpPort()));
+    b.connect(QStringLiteral("rtmpt://127.0.0.1:%1/lesson").arg(server->rtmptPort()));
+    QTRY_COMPARE_WITH_TIMEOUT(sa.size() + sb.size(), 2, 5000);
+    QCOMPARE(statusCode(sa, 0), QStringLiteral("NetConnection.Connect.Success"));
+    QCOMPARE(statusCode(sb, 0), QStringLiteral("NetConnection.Connect.Success"));
+    server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(sa.size() + sb.size(), 4, 5000);
+    QCOMPARE(statusCode(sa, 1), QStringLiteral("NetConnection.Connect.Closed"));
+    QCOMPARE(statusCode(sb, 1), QStringLiteral("NetConnection.Connect.Closed"));
+    QCOMPARE(app.disconnects, 2);
+}
+
+void TestServer::portsInUseAreReported()
+{
+    Server first;
+    QVERIFY(first.listenRtmp());
+    QVERIFY(first.listenRtmpt());
+    Server second;
+    QVERIFY(!second.listenRtmp(QHostAddress::LocalHost, first.rtmpPort()));
+    QVERIFY(!second.errorString().isEmpty());
+    QVERIFY(!second.listenRtmpt(QHostAddress::LocalHost, first.rtmptPort()));
+    QVERIFY(first.rtmpPort() != 0 && first.rtmptPort() != 0 && first.rtmpPort() != first.rtmptPort());
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
