@@ -62,7 +62,8 @@ void RtmptClientTransport::sendRequest(const QByteArray &path, const QByteArray 
     QByteArray req;
     req.reserve(body.size() + 200);
     req += "POST " + path + " HTTP/1.1\r\n";
-    req += "Host: " + m_host.toUtf8() + ':' + QByteArray::number(m_port) + "\r\n";
+    const QByteArray host = m_host.contains(u':') ? '[' + m_host.toUtf8() + ']' : m_host.toUtf8();
+    req += "Host: " + host + ':' + QByteArray::number(m_port) + "\r\n";
     req += "Content-Type: application/x-fcs\r\n";
     req += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     req += "Connection: Keep-Alive\r\n";

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void callToClientThatLeaves();
     void closingDisconnectsClients();
     void portsInUseAreReported();
+    void ipv6Loopback_data();
+    void ipv6Loopback();
 };
 
 void TestServer::routing_data()
@@ -154,6 +156,31 @@ void TestServer::portsInUseAreReported()
     QVERIFY(!second.errorString().isEmpty());
     QVERIFY(!second.listenRtmpt(QHostAddress::LocalHost, first.rtmptPort()));
     QVERIFY(first.rtmpPort() != 0 && first.rtmptPort() != 0 && first.rtmpPort() != first.rtmptPort());
+}
+
+void TestServer::ipv6Loopback_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("rtmp") << "rtmp";
+    QTest::newRow("rtmpt") << "rtmpt";
+}
+
+void TestServer::ipv6Loopback()
+{
+    QFETCH(QString, protocol);
+    Server server;
+    TestApplication app;
+    if (!server.listenRtmp(QHostAddress::LocalHostIPv6) || !server.listenRtmpt(QHostAddress::LocalHostIPv6))
+        QSKIP("no IPv6 loopback on this machine");
+    server.addApplication(QStringLiteral("lesson"), &app);
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    const quint16 port = protocol == u"rtmpt" ? server.rtmptPort() : server.rtmpPort();
+    nc.connect(QStringLiteral("%1://[::1]:%2/lesson/r").arg(protocol).arg(port));
+    QVERIFY(status.wait(5000));
+    QCOMPARE(statusCode(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    QCOMPARE(app.lastConnectObject["tcUrl"].toString(),
+             QStringLiteral("%1://[::1]:%2/lesson/r").arg(protocol).arg(port));
 }
 
 QTEST_GUILESS_MAIN(TestServer)
