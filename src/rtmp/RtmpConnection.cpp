@@ -11,10 +11,7 @@ Q_LOGGING_CATEGORY(lcConnection, "lumora.rtmp.connection")
 
 namespace rtmp {
 
-RtmpConnection::RtmpConnection(QObject *parent)
-    : QObject(parent)
-{
-}
+RtmpConnection::RtmpConnection(QObject *parent) : QObject(parent) {}
 
 RtmpConnection::~RtmpConnection()
 {
@@ -35,12 +32,9 @@ void RtmpConnection::attachSession(MessageSession *session)
         return;
     session->setParent(this);
     connect(session, &MessageSession::messageReceived, this, &RtmpConnection::onMessage);
-    connect(session, &MessageSession::userControlReceived, this,
-            &RtmpConnection::userControlReceived);
-    connect(session, &MessageSession::established, this,
-            [this] { onSessionEstablished(); });
-    connect(session, &MessageSession::closed, this,
-            [this](const QString &error) { onSessionClosed(error); });
+    connect(session, &MessageSession::userControlReceived, this, &RtmpConnection::userControlReceived);
+    connect(session, &MessageSession::established, this, [this] { onSessionEstablished(); });
+    connect(session, &MessageSession::closed, this, [this](const QString &error) { onSessionClosed(error); });
 }
 
 quint64 RtmpConnection::bytesIn() const
@@ -63,8 +57,7 @@ QString RtmpConnection::peerAddress() const
     return m_session && m_session->transport() ? m_session->transport()->peerAddress() : QString();
 }
 
-AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level,
-                                    const QString &description)
+AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level, const QString &description)
 {
     return AmfValue::object({{QStringLiteral("level"), level},
                              {QStringLiteral("code"), code},
@@ -100,8 +93,8 @@ void RtmpConnection::sendCommand(quint32 streamId, const QString &name, double t
     sendMessage(m);
 }
 
-double RtmpConnection::sendCall(quint32 streamId, const QString &name,
-                                const QList<AmfValue> &args, ResultHandler handler)
+double RtmpConnection::sendCall(quint32 streamId, const QString &name, const QList<AmfValue> &args,
+                                ResultHandler handler)
 {
     if (!isOpen()) {
         if (handler) {
@@ -161,8 +154,8 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
     }
     const AmfDecodeResult decoded =
         decodeCommandPayload(message.payload, message.type == MessageType::CommandAmf3);
-    if (!decoded.ok() || decoded.values.size() < 2 || !decoded.values.at(0).isString()
-        || !decoded.values.at(1).isNumber()) {
+    if (!decoded.ok() || decoded.values.size() < 2 || !decoded.values.at(0).isString() ||
+        !decoded.values.at(1).isNumber()) {
         qCWarning(lcConnection) << "malformed command dropped:"
                                 << (decoded.ok() ? QStringLiteral("no name or transaction id")
                                                  : decoded.error);

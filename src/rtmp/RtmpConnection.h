@@ -64,8 +64,7 @@ public:
     QString peerAddress() const;
     int pendingCallCount() const { return int(m_pending.size()); }
 
-    static AmfValue statusInfo(const QString &code, const QString &level,
-                               const QString &description);
+    static AmfValue statusInfo(const QString &code, const QString &level, const QString &description);
 
 Q_SIGNALS:
     // Every message the connection does not consume itself.
@@ -77,8 +76,8 @@ protected:
     void setObjectEncodingInternal(int encoding) { m_objectEncoding = encoding; }
     // The connection's own handling of a command the handlers did not take; false passes it
     // on as messageReceived.
-    virtual bool dispatchCommand(const RtmpMessage &message, const QString &name,
-                                 double transactionId, const QList<AmfValue> &args) = 0;
+    virtual bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                 const QList<AmfValue> &args) = 0;
     // Whether a message may reach the handlers and the dispatch at all; commandName is null
     // for messages that are not commands. A server admits nothing but connect before it has
     // accepted the client.

@@ -6,8 +6,7 @@
 namespace rtmp {
 
 RtmptClientTransport::RtmptClientTransport(QObject *parent)
-    : Transport(parent)
-    , m_socket(new QTcpSocket(this))
+    : Transport(parent), m_socket(new QTcpSocket(this))
 {
     m_pollTimer.setSingleShot(true);
     connect(&m_pollTimer, &QTimer::timeout, this, &RtmptClientTransport::pump);
@@ -27,8 +26,7 @@ RtmptClientTransport::RtmptClientTransport(QObject *parent)
             return;
         }
         if (m_inFlight)
-            finish(m_state == State::Closing ? QString()
-                                             : QStringLiteral("tunnel connection lost"));
+            finish(m_state == State::Closing ? QString() : QStringLiteral("tunnel connection lost"));
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)

@@ -14,9 +14,7 @@ Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
 namespace rtmp {
 
 ServerConnection::ServerConnection(Server *server, Transport *transport, quint64 id)
-    : RtmpConnection(server)
-    , m_server(server)
-    , m_id(id)
+    : RtmpConnection(server), m_server(server), m_id(id)
 {
     attachSession(new MessageSession(Handshake::Role::Server, transport, this, m_chunkLimits));
     // A client that never sends its connect does not keep a slot.
@@ -72,8 +70,7 @@ void ServerConnection::close()
         session()->close();
 }
 
-void ServerConnection::call(const QString &name, ResultHandler handler,
-                            const QList<AmfValue> &args)
+void ServerConnection::call(const QString &name, ResultHandler handler, const QList<AmfValue> &args)
 {
     if (m_state != State::Connected) {
         if (handler) {
@@ -97,8 +94,8 @@ bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *c
 {
     if (m_state == State::Connected)
         return true;
-    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect"
-        && message.streamId == 0)
+    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect" &&
+        message.streamId == 0)
         return true;
     // Nothing reaches the application or its services before the connect is accepted.
     qCWarning(lcServerConnection) << "client" << m_id << "sent"
@@ -107,8 +104,8 @@ bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *c
     return false;
 }
 
-bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
-                                       double transactionId, const QList<AmfValue> &args)
+bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                       const QList<AmfValue> &args)
 {
     if (name == u"connect") {
         if (m_state == State::AwaitingConnect && message.streamId == 0)
@@ -145,8 +142,7 @@ void ServerConnection::handleConnect(double transactionId, const QList<AmfValue>
     if (!m_app) {
         // Rejected rather than InvalidApp: clients treat both alike and fall back on it.
         rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName),
-                   AmfValue());
+                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName), AmfValue());
         return;
     }
     m_state = State::Deciding;
@@ -184,8 +180,7 @@ void ServerConnection::accept(const AmfValue &application)
         {QStringLiteral("code"), QStringLiteral("NetConnection.Connect.Success")},
         {QStringLiteral("description"), QStringLiteral("Connection succeeded.")},
         {QStringLiteral("objectEncoding"), AmfValue::number(m_clientEncoding)},
-        {QStringLiteral("data"),
-         AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
+        {QStringLiteral("data"), AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
     });
     if (!application.isUndefined())
         info.insert(QStringLiteral("application"), application);
@@ -202,8 +197,7 @@ void ServerConnection::reject(const AmfValue &application, const QString &descri
     if (m_state != State::Deciding)
         return;
     rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-               description.isEmpty() ? QStringLiteral("Connection failed.") : description,
-               application);
+               description.isEmpty() ? QStringLiteral("Connection failed.") : description, application);
 }
 
 void ServerConnection::rejectWith(const QString &code, const QString &description,

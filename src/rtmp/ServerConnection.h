@@ -17,7 +17,14 @@ class ServerConnection : public RtmpConnection
 {
     Q_OBJECT
 public:
-    enum class State { Handshaking, AwaitingConnect, Deciding, Connected, Closed };
+    enum class State
+    {
+        Handshaking,
+        AwaitingConnect,
+        Deciding,
+        Connected,
+        Closed
+    };
 
     ServerConnection(Server *server, Transport *transport, quint64 id);
     ~ServerConnection() override;

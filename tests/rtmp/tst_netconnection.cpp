@@ -168,11 +168,10 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
         ++pings;
         return AmfValue(true);
     });
-    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String},
-              [&](const QList<AmfValue> &args) {
-                  setNameCalls.append(args);
-                  return AmfValue();
-              });
+    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String}, [&](const QList<AmfValue> &args) {
+        setNameCalls.append(args);
+        return AmfValue();
+    });
     table.add(QStringLiteral("close"), ClientCallTable::AnyCount,
               [](const QList<AmfValue> &) { return AmfValue(); });
 
@@ -194,15 +193,16 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
     const QList<Case> cases = {
         {QStringLiteral("pingFromSvr"), {}, true},
         {QStringLiteral("setName"), {QStringLiteral("Cy")}, true},
-        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},        // wrong kind
+        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},                     // wrong kind
         {QStringLiteral("setName"), {QStringLiteral("a"), QStringLiteral("b")}, false}, // count
-        {QStringLiteral("deleteEverything"), {}, false},                    // not in the table
+        {QStringLiteral("deleteEverything"), {}, false},                                // not in the table
         {QStringLiteral("toString"), {}, false},
         {QStringLiteral("close"), {AmfValue::integer(1), QStringLiteral("x")}, true},
     };
     QList<CallResult> answers;
     for (const Case &c : cases)
-        sc->call(c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
+        sc->call(
+            c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
     // And one the server wants no answer to.
     sc->call(QStringLiteral("pingFromSvr"), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), cases.size(), 5000);

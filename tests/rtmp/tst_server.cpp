@@ -34,12 +34,18 @@ void TestServer::routing_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expectedApp"); // empty: rejected
-    QTest::newRow("first app") << "lesson/room1" << "lesson";
-    QTest::newRow("second app") << "playback/S1_Amy_42" << "playback";
-    QTest::newRow("case differs") << "LESSON/room1" << "lesson";
-    QTest::newRow("query after app") << "lesson?token=1" << "lesson";
-    QTest::newRow("unknown") << "devicecheck/devchk1" << "";
-    QTest::newRow("removed") << "gone/x" << "";
+    QTest::newRow("first app") << "lesson/room1"
+                               << "lesson";
+    QTest::newRow("second app") << "playback/S1_Amy_42"
+                                << "playback";
+    QTest::newRow("case differs") << "LESSON/room1"
+                                  << "lesson";
+    QTest::newRow("query after app") << "lesson?token=1"
+                                     << "lesson";
+    QTest::newRow("unknown") << "devicecheck/devchk1"
+                             << "";
+    QTest::newRow("removed") << "gone/x"
+                             << "";
 }
 
 void TestServer::routing()

@@ -23,10 +23,13 @@ void TestServerPeers::outsideClientPlays_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<bool>("signedHandshake");
-    QTest::newRow("ffmpeg rtmp") << "ffmpeg" << "rtmp" << true;
-    QTest::newRow("ffmpeg rtmpt") << "ffmpeg" << "rtmpt" << true;
+    QTest::newRow("ffmpeg rtmp") << "ffmpeg"
+                                 << "rtmp" << true;
+    QTest::newRow("ffmpeg rtmpt") << "ffmpeg"
+                                  << "rtmpt" << true;
     // rtmpdump signs only when it verifies a player file; otherwise it uses the plain form.
-    QTest::newRow("rtmpdump rtmp") << "rtmpdump" << "rtmp" << false;
+    QTest::newRow("rtmpdump rtmp") << "rtmpdump"
+                                   << "rtmp" << false;
 }
 
 void TestServerPeers::outsideClientPlays()
@@ -50,8 +53,7 @@ void TestServerPeers::outsideClientPlays()
         connect(c, &RtmpConnection::messageReceived, this, [&, c](const RtmpMessage &m) {
             if (!m.isCommand())
                 return;
-            const AmfDecodeResult d =
-                decodeCommandPayload(m.payload, m.type == MessageType::CommandAmf3);
+            const AmfDecodeResult d = decodeCommandPayload(m.payload, m.type == MessageType::CommandAmf3);
             if (d.ok() && d.values.value(0).toString() == u"play") {
                 played.append(d.values.value(3).toString());
                 playStreams.append(m.streamId);
@@ -65,15 +67,15 @@ void TestServerPeers::outsideClientPlays()
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
     if (tool == u"ffmpeg")
-        proc.start(tool, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                          QStringLiteral("debug"), QStringLiteral("-i"), url,
-                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        proc.start(tool, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("debug"),
+                          QStringLiteral("-i"), url, QStringLiteral("-f"), QStringLiteral("null"),
+                          QStringLiteral("-")});
     else
         proc.start(tool, {QStringLiteral("-r"), url, QStringLiteral("-o"), QStringLiteral("/dev/null"),
                           QStringLiteral("-m"), QStringLiteral("10"), QStringLiteral("-V")});
     QVERIFY(proc.waitForStarted(5000));
-    QTRY_VERIFY2_WITH_TIMEOUT(!played.isEmpty() || proc.state() == QProcess::NotRunning,
-                              "no play command", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!played.isEmpty() || proc.state() == QProcess::NotRunning, "no play command",
+                              15000);
     const QByteArray output = proc.readAll();
     proc.kill();
     proc.waitForFinished(5000);

@@ -12,8 +12,8 @@
 struct RecordingService : rtmp::CommandHandler
 {
     QStringList names;
-    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name,
-                       double, const QList<rtmp::AmfValue> &) override
+    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name, double,
+                       const QList<rtmp::AmfValue> &) override
     {
         names.append(name);
         return false;
@@ -44,8 +44,7 @@ public:
 
     void installServices(rtmp::ServerConnection *c) override { c->addCommandHandler(&service); }
 
-    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c,
-                                    const QList<rtmp::AmfValue> &args) override
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c, const QList<rtmp::AmfValue> &args) override
     {
         ++connects;
         last = c;
