@@ -6,6 +6,7 @@
 #include "rtmp/Transport.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcConnection, "lumora.rtmp.connection")
 
@@ -108,6 +109,18 @@ double RtmpConnection::sendCall(quint32 streamId, const QString &name, const QLi
     if (handler) {
         id = nextTransactionId();
         m_pending.insert(id, std::move(handler));
+        if (m_callTimeout > 0) {
+            QTimer::singleShot(m_callTimeout, this, [this, id] {
+                const auto it = m_pending.find(id);
+                if (it == m_pending.end())
+                    return;
+                const ResultHandler h = std::move(it.value());
+                m_pending.erase(it);
+                CallResult r;
+                r.error = QStringLiteral("timed out");
+                h(r);
+            });
+        }
     }
     sendCommand(streamId, name, id, args);
     return id;

@@ -52,6 +52,11 @@ public:
     void sendResult(quint32 streamId, double transactionId, const AmfValue &value);
     void sendError(quint32 streamId, double transactionId, const AmfValue &info);
 
+    // A call still unanswered after this long gets a failure ("timed out"); 0 waits for ever
+    // (until the connection ends). Applies to calls made afterwards.
+    void setCallTimeout(int ms) { m_callTimeout = ms; }
+    int callTimeout() const { return m_callTimeout; }
+
     void addCommandHandler(CommandHandler *handler);
     void removeCommandHandler(CommandHandler *handler);
 
@@ -103,6 +108,7 @@ private:
     QHash<double, ResultHandler> m_pending;
     double m_nextTransaction = 1;
     int m_objectEncoding = 0;
+    int m_callTimeout = 0;
     quint64 m_bytesInBase = 0;
     quint64 m_bytesOutBase = 0;
 };

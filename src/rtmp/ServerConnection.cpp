@@ -17,6 +17,8 @@ ServerConnection::ServerConnection(Server *server, Transport *transport, quint64
     : RtmpConnection(server), m_server(server), m_id(id)
 {
     attachSession(new MessageSession(Handshake::Role::Server, transport, this, m_chunkLimits));
+    // A client that never answers must not make the table of waiting calls grow for ever.
+    setCallTimeout(60000);
     // A client that never sends its connect does not keep a slot.
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);

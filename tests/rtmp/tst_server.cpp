@@ -1,6 +1,7 @@
 // The server core: ports, routing by application name, the connection limit, calls to a
 // client that leaves, and closing with clients connected.
 #include "peers/TestApplication.h"
+#include "rtmp/CommandHandler.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void routing();
     void connectionLimit();
     void callToClientThatLeaves();
+    void callToClientThatNeverAnswers();
     void closingDisconnectsClients();
     void portsInUseAreReported();
     void ipv6Loopback_data();
@@ -128,6 +130,52 @@ void TestServer::callToClientThatLeaves()
     QTRY_VERIFY(!sc);
     QCOMPARE(app.disconnects, 1);
     QCOMPARE(app.connections().size(), 0);
+}
+
+void TestServer::callToClientThatNeverAnswers()
+{
+    // A client-side service that takes the call and never answers it.
+    struct Swallow : CommandHandler
+    {
+        int taken = 0;
+        bool handleCommand(RtmpConnection *, const RtmpMessage &, const QString &name, double,
+                           const QList<AmfValue> &) override
+        {
+            taken += name == u"askSlowly";
+            return name == u"askSlowly";
+        }
+    } swallow;
+    Server server;
+    TestApplication app;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+    NetConnection nc;
+    nc.addCommandHandler(&swallow);
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort()));
+    QVERIFY(status.wait(5000));
+    QPointer<ServerConnection> sc = app.last;
+    QVERIFY(sc);
+    QCOMPARE(sc->callTimeout(), 60000);
+    sc->setCallTimeout(200);
+    int calls = 0;
+    CallResult got;
+    sc->call(QStringLiteral("askSlowly"), [&](const CallResult &r) {
+        ++calls;
+        got = r;
+    });
+    QTRY_COMPARE(swallow.taken, 1);
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 3000);
+    QVERIFY(!got.ok);
+    QCOMPARE(got.error, QStringLiteral("timed out"));
+    QCOMPARE(sc->pendingCallCount(), 0);
+    // The connection itself stays.
+    QVERIFY(sc->isConnected());
+    QVERIFY(nc.isConnected());
+    nc.close();
+    QTest::qWait(50);
+    QCOMPARE(calls, 1);
 }
 
 void TestServer::closingDisconnectsClients()
