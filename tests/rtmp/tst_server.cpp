@@ -1,7 +1,9 @@
 // The server core: ports, routing by application name, the connection limit, calls to a
 // client that leaves, and closing with clients connected.
 #include "peers/TestApplication.h"
+#include "rtmp/Amf0.h"
 #include "rtmp/CommandHandler.h"
+#include "rtmp/MessageSession.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void routing_data();
     void routing();
     void connectionLimit();
+    void malformedConnects_data();
+    void malformedConnects();
     void callToClientThatLeaves();
     void callToClientThatNeverAnswers();
     void closingDisconnectsClients();
@@ -76,6 +80,73 @@ void TestServer::routing()
     QCOMPARE(app.connects, 1);
     QCOMPARE(lesson.connects + playback.connects, 1);
     QCOMPARE(app.connections().size(), 1);
+}
+
+void TestServer::malformedConnects_data()
+{
+    // Raw connect payloads from a client that is not ours; empty answer: none expected.
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<quint32>("streamId");
+    QTest::addColumn<QString>("answer");
+    const auto enc = [](const QList<AmfValue> &v) { return Amf0Writer::encodeAll(v); };
+    const AmfValue good = AmfValue::object({{QStringLiteral("app"), QStringLiteral("lesson")}});
+    QTest::newRow("well formed") << enc({QStringLiteral("connect"), 1.0, good}) << 0u << "_result";
+    QTest::newRow("command object is a number")
+        << enc({QStringLiteral("connect"), 1.0, 5.0}) << 0u << "_error";
+    QTest::newRow("no command object") << enc({QStringLiteral("connect"), 1.0}) << 0u << "_error";
+    QTest::newRow("no app") << enc({QStringLiteral("connect"), 1.0, AmfValue::object()}) << 0u << "_error";
+    QTest::newRow("app is a number") << enc({QStringLiteral("connect"), 1.0,
+                                             AmfValue::object(
+                                                 {{QStringLiteral("app"), AmfValue::integer(7)}})})
+                                     << 0u << "_error";
+    QTest::newRow("on a media stream") << enc({QStringLiteral("connect"), 1.0, good}) << 3u << "";
+    QTest::newRow("name is not text") << enc({2.0, 1.0, good}) << 0u << "";
+    QTest::newRow("no transaction id") << enc({QStringLiteral("connect")}) << 0u << "";
+    QTest::newRow("truncated AMF") << enc({QStringLiteral("connect"), 1.0, good}).left(20) << 0u << "";
+    QTest::newRow("garbage") << QByteArray(50, '\x7f') << 0u << "";
+}
+
+void TestServer::malformedConnects()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(quint32, streamId);
+    QFETCH(QString, answer);
+    Server server;
+    TestApplication app;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+
+    auto *t = new TcpTransport;
+    MessageSession client(Handshake::Role::Client, t);
+    QSignalSpy got(&client, &MessageSession::messageReceived);
+    t->connectToHost(QStringLiteral("127.0.0.1"), server.rtmpPort());
+    RtmpMessage m;
+    m.type = MessageType::CommandAmf0;
+    m.streamId = streamId;
+    m.payload = payload;
+    client.sendMessage(m);
+    QTRY_VERIFY(client.isEstablished());
+    QString name;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            for (const auto &args : std::as_const(got)) {
+                const auto msg = args.at(0).value<RtmpMessage>();
+                if (msg.isCommand())
+                    name = decodeAmfValues(msg.payload).values.value(0).toString();
+            }
+            return !name.isEmpty();
+        },
+        answer.isEmpty() ? 300 : 5000);
+    QCOMPARE(answered, !answer.isEmpty());
+    QCOMPARE(name, answer);
+    QCOMPARE(app.connects, answer == u"_result" ? 1 : 0);
+    // A second connect on an accepted connection changes nothing.
+    if (answer == u"_result") {
+        client.sendMessage(m);
+        QTest::qWait(100);
+        QCOMPARE(app.connects, 1);
+        QCOMPARE(server.connections().size(), 1);
+    }
 }
 
 void TestServer::connectionLimit()
