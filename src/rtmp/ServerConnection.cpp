@@ -7,6 +7,7 @@
 #include "rtmp/ServerApplication.h"
 #include "rtmp/Transport.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
@@ -27,6 +28,7 @@ ServerConnection::ServerConnection(Server *server, Transport *transport, quint64
             session()->fail(QStringLiteral("no connect in time"));
     });
     m_connectTimer.start();
+    connect(&m_pingTimer, &QTimer::timeout, this, &ServerConnection::onPingTick);
     session()->start();
 }
 
@@ -38,6 +40,30 @@ ServerConnection::~ServerConnection()
 bool ServerConnection::handshakeUsedDigest() const
 {
     return session() && session()->peerUsedDigest();
+}
+
+void ServerConnection::setPingInterval(int ms)
+{
+    m_pingInterval = qMax(0, ms);
+    m_pingTimer.stop();
+    if (m_pingInterval > 0 && m_state == State::Connected) {
+        m_silentTicks = 0;
+        m_pingTimer.start(m_pingInterval);
+    }
+}
+
+void ServerConnection::onPingTick()
+{
+    if (m_state != State::Connected || !session())
+        return;
+    const quint64 in = session()->bytesIn();
+    m_silentTicks = in == m_bytesAtLastTick ? m_silentTicks + 1 : 0;
+    m_bytesAtLastTick = in;
+    if (m_silentTicks >= 3) {
+        session()->fail(QStringLiteral("client stopped answering"));
+        return;
+    }
+    sendMessage(Control::pingRequest(quint32(QDateTime::currentMSecsSinceEpoch())));
 }
 
 void ServerConnection::onSessionEstablished()
@@ -54,6 +80,7 @@ void ServerConnection::onSessionClosed(const QString &error)
     const bool wasConnected = m_state == State::Connected;
     m_state = State::Closed;
     m_connectTimer.stop();
+    m_pingTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
     failPendingCalls(QStringLiteral("client disconnected"));
@@ -168,6 +195,7 @@ void ServerConnection::accept(const AmfValue &application)
         return;
     m_state = State::Connected;
     m_connectTimer.stop();
+    setPingInterval(m_pingInterval);
     session()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
     session()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
     sendMessage(Control::streamBegin(0));

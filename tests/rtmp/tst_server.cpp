@@ -2,12 +2,15 @@
 // client that leaves, and closing with clients connected.
 #include "peers/TestApplication.h"
 #include "rtmp/Amf0.h"
+#include "rtmp/ChunkStream.h"
 #include "rtmp/CommandHandler.h"
+#include "rtmp/Handshake.h"
 #include "rtmp/MessageSession.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace rtmp;
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void malformedConnects();
     void callToClientThatLeaves();
     void callToClientThatNeverAnswers();
+    void pingsKeepAnsweringClients();
+    void silentClientIsDropped();
     void closingDisconnectsClients();
     void portsInUseAreReported();
     void ipv6Loopback_data();
@@ -247,6 +252,67 @@ void TestServer::callToClientThatNeverAnswers()
     nc.close();
     QTest::qWait(50);
     QCOMPARE(calls, 1);
+}
+
+void TestServer::pingsKeepAnsweringClients()
+{
+    Server server;
+    TestApplication app;
+    app.pingInterval = 50;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort()));
+    QVERIFY(status.wait(5000));
+    QPointer<ServerConnection> sc = app.last;
+    QVERIFY(sc);
+    int pongs = 0;
+    connect(sc, &RtmpConnection::userControlReceived, this,
+            [&](quint16 event, const QByteArray &) { pongs += event == UserControlEvent::PingResponse; });
+    QTest::qWait(600);
+    QVERIFY(pongs >= 5);
+    QVERIFY(sc);
+    QVERIFY(nc.isConnected());
+    QCOMPARE(status.size(), 1);
+}
+
+void TestServer::silentClientIsDropped()
+{
+    Server server;
+    TestApplication app;
+    app.pingInterval = 50;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+
+    // A client that shakes hands and connects, then never sends another byte.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server.rtmpPort());
+    QVERIFY(QTest::qWaitFor([&] { return raw.state() == QAbstractSocket::ConnectedState; }, 3000));
+    Handshake hs(Handshake::Role::Client);
+    raw.write(hs.start());
+    QByteArray in;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            in += raw.readAll();
+            QByteArray out;
+            hs.feed(in, out);
+            raw.write(out);
+            return hs.status() != Handshake::Status::InProgress;
+        },
+        3000));
+    RtmpMessage connectMsg;
+    connectMsg.type = MessageType::CommandAmf0;
+    connectMsg.payload =
+        Amf0Writer::encodeAll({QStringLiteral("connect"), 1.0,
+                               AmfValue::object({{QStringLiteral("app"), QStringLiteral("lesson")}})});
+    ChunkWriter w;
+    QByteArray chunks;
+    w.write(connectMsg, chunks);
+    raw.write(chunks);
+    QTRY_COMPARE(app.connects, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(app.disconnects, 1, 3000);
+    QTRY_COMPARE(raw.state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestServer::closingDisconnectsClients()

@@ -42,7 +42,14 @@ public:
     int connects = 0;
     QPointer<rtmp::ServerConnection> last;
 
-    void installServices(rtmp::ServerConnection *c) override { c->addCommandHandler(&service); }
+    int pingInterval = -1; // left as the server's default when negative
+
+    void installServices(rtmp::ServerConnection *c) override
+    {
+        c->addCommandHandler(&service);
+        if (pingInterval >= 0)
+            c->setPingInterval(pingInterval);
+    }
 
     rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c, const QList<rtmp::AmfValue> &args) override
     {
