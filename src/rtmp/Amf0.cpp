@@ -210,14 +210,23 @@ void Amf0Writer::writeValue(const AmfValue &value)
             writeMembers(value.members());
         } else if (t == T::EcmaArray) {
             // The dense part goes first under its index names, as a player sends a mixed array.
+            // A key that names a dense index is shadowed by that element, as in the player.
             const QList<AmfValue> &dense = value.items();
+            AmfMembers named;
+            for (const AmfMember &m : value.members()) {
+                bool isIndex = false;
+                const qsizetype i = m.first.toLongLong(&isIndex);
+                if (!(isIndex && i >= 0 && i < dense.size() && QString::number(i) == m.first)
+                    && !m.first.isEmpty())
+                    named.append(m);
+            }
             m_out.append(char(EcmaArray));
-            writeU32(quint32(dense.size() + value.members().size()));
+            writeU32(quint32(dense.size() + named.size()));
             for (qsizetype i = 0; i < dense.size(); ++i) {
                 writeShortString(QString::number(i));
                 writeValue(dense.at(i));
             }
-            writeMembers(value.members());
+            writeMembers(named);
         } else {
             const QList<AmfValue> &items = value.items();
             m_out.append(char(StrictArray));

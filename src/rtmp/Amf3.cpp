@@ -33,15 +33,14 @@ constexpr quint32 InlineMax = (1u << 28) - 1; // lengths and counts beside the i
 constexpr qint32 IntMin = -(1 << 28);
 constexpr qint32 IntMax = (1 << 28) - 1;
 
+// Every name goes in with its length, so no two different traits share a key.
 QString traitsKey(const AmfValue &value)
 {
-    QString key = value.className();
-    key += value.isDynamic() ? QStringLiteral("\x01+") : QStringLiteral("\x01-");
+    const QString name = value.className();
+    QString key = QString::number(name.size()) + u':' + name + (value.isDynamic() ? u'+' : u'-');
     const AmfMembers &m = value.members();
-    for (int i = 0; i < value.sealedMemberCount(); ++i) {
-        key += u'\x01';
-        key += m.at(i).first;
-    }
+    for (int i = 0; i < value.sealedMemberCount(); ++i)
+        key += QString::number(m.at(i).first.size()) + u':' + m.at(i).first;
     return key;
 }
 } // namespace

@@ -23,6 +23,7 @@ constexpr qint32 Amf3IntMin = -(1 << 28);
 constexpr qint32 Amf3IntMax = (1 << 28) - 1;
 } // namespace
 
+AmfValue::AmfValue() = default;
 AmfValue::AmfValue(std::nullptr_t) : m_type(Type::Null) {}
 AmfValue::AmfValue(bool value) : m_type(Type::Boolean) { m_num.b = value; }
 AmfValue::AmfValue(int value) : m_type(Type::Integer) { m_num.i = value; }

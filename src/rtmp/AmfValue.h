@@ -56,7 +56,7 @@ public:
         Dictionary,
     };
 
-    AmfValue() = default; // undefined
+    AmfValue(); // undefined
     AmfValue(std::nullptr_t);
     AmfValue(bool value);
     AmfValue(int value);      // integer
