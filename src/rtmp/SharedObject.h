@@ -14,7 +14,7 @@ class QTimer;
 
 namespace rtmp {
 
-class NetConnection;
+class RtmpConnection;
 
 // Client side of a remote shared object: a local copy of the slots kept in step with the
 // server, change lists on every sync, change requests, messages to every member.
@@ -35,7 +35,7 @@ public:
     ~SharedObject() override;
 
     // Joins the object on a connection; the first sync follows the server's answer.
-    bool connectTo(NetConnection *connection);
+    bool connectTo(RtmpConnection *connection);
     // Leaves it; the local copy is kept, further changes stay local.
     void close();
 
