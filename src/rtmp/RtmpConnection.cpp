@@ -155,7 +155,8 @@ void RtmpConnection::failPendingCalls(const QString &why)
 void RtmpConnection::onMessage(const RtmpMessage &message)
 {
     if (!message.isCommand()) {
-        Q_EMIT messageReceived(message);
+        if (admitMessage(message, nullptr))
+            Q_EMIT messageReceived(message);
         return;
     }
     const AmfDecodeResult decoded =
@@ -170,6 +171,8 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
     const QString name = decoded.values.at(0).toString();
     const double txn = decoded.values.at(1).toDouble();
     const QList<AmfValue> args = decoded.values.mid(2);
+    if (!admitMessage(message, &name))
+        return;
 
     if ((name == u"_result" || name == u"_error") && txn != 0) {
         auto it = m_pending.find(txn);

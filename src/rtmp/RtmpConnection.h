@@ -79,6 +79,15 @@ protected:
     // on as messageReceived.
     virtual bool dispatchCommand(const RtmpMessage &message, const QString &name,
                                  double transactionId, const QList<AmfValue> &args) = 0;
+    // Whether a message may reach the handlers and the dispatch at all; commandName is null
+    // for messages that are not commands. A server admits nothing but connect before it has
+    // accepted the client.
+    virtual bool admitMessage(const RtmpMessage &message, const QString *commandName)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(commandName);
+        return true;
+    }
     virtual void onSessionEstablished() {}
     virtual void onSessionClosed(const QString &error) = 0;
     // Fails every call still waiting for an answer.

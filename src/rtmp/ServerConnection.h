@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtmp/RtmpConnection.h"
+#include "rtmp/ServerApplication.h"
 
 #include <QTimer>
 
@@ -51,6 +52,7 @@ Q_SIGNALS:
 protected:
     bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
                          const QList<AmfValue> &args) override;
+    bool admitMessage(const RtmpMessage &message, const QString *commandName) override;
     void onSessionEstablished() override;
     void onSessionClosed(const QString &error) override;
 
@@ -61,13 +63,14 @@ private:
     Server *m_server;
     quint64 m_id;
     State m_state = State::Handshaking;
-    ServerApplication *m_app = nullptr;
+    QPointer<ServerApplication> m_app;
     QString m_appName;
     QString m_instance;
     AmfValue m_connectObject;
     QList<AmfValue> m_connectArgs;
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
+    bool m_finished = false;
     QTimer m_connectTimer;
 };
 
