@@ -86,6 +86,7 @@ private:
     void handleStatus(const AmfValue &info);
     void tick();
     void flushBuffer();
+    void armDrainTimer();
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();
