@@ -7,8 +7,7 @@
 #include <QFileInfo>
 
 LocalServiceApp::LocalServiceApp(ServiceOptions options, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options))
 {
 }
 

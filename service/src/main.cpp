@@ -36,15 +36,15 @@ int main(int argc, char **argv)
         QStringLiteral("Local stand-in for the lesson service's web hosts, for tests and the run command."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-        QStringLiteral("HTTP port on 127.0.0.1; 0 lets the system pick one."), QStringLiteral("N"),
-        QStringLiteral("0"));
-    const QCommandLineOption dataOption(QStringLiteral("data"),
-        QStringLiteral("Folder of the served files."), QStringLiteral("DIR"),
-        QStringLiteral(LUMORA_SERVICE_DATA_DIR));
+                                        QStringLiteral("HTTP port on 127.0.0.1; 0 lets the system pick one."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the served files."),
+                                        QStringLiteral("DIR"), QStringLiteral(LUMORA_SERVICE_DATA_DIR));
     const QCommandLineOption overlayOption(QStringLiteral("overlay"),
-        QStringLiteral("Folder searched before the data folder."), QStringLiteral("DIR"));
+                                           QStringLiteral("Folder searched before the data folder."),
+                                           QStringLiteral("DIR"));
     const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
-        QStringLiteral("Quit when standard input closes."));
+                                         QStringLiteral("Quit when standard input closes."));
     parser.addOptions({portOption, dataOption, overlayOption, watchOption});
     parser.process(app);
 

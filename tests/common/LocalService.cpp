@@ -52,7 +52,7 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
     m_listeners.clear();
 
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--overlay"),
-        m_overlay.path(), QStringLiteral("--watch-stdin")};
+                     m_overlay.path(), QStringLiteral("--watch-stdin")};
     args += extraArguments;
     m_process.start(QStringLiteral(LUMORA_SERVICE_EXE), args);
     if (!m_process.waitForStarted(timeoutMs)) {
@@ -63,8 +63,8 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     QByteArray pending;
     while (!deadline.hasExpired()) {
-        if (!m_process.canReadLine()
-            && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (!m_process.canReadLine() &&
+            !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             if (m_process.state() != QProcess::Running)
                 break;
             continue;
@@ -89,9 +89,9 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
         }
     }
     m_error = m_process.state() == QProcess::Running
-        ? QStringLiteral("no ready line from the service in time")
-        : QStringLiteral("the service ended before it was ready (exit code %1)")
-              .arg(m_process.exitCode());
+                  ? QStringLiteral("no ready line from the service in time")
+                  : QStringLiteral("the service ended before it was ready (exit code %1)")
+                        .arg(m_process.exitCode());
     stop();
     return false;
 #endif
@@ -145,8 +145,8 @@ QString LocalService::overlayPath(const QString &urlPath) const
     return m_overlay.path() + QLatin1Char('/') + rel;
 }
 
-void LocalService::putReply(const QString &urlPath, const QByteArray &body, int status,
-    int delayMs, const QByteArray &contentType)
+void LocalService::putReply(const QString &urlPath, const QByteArray &body, int status, int delayMs,
+                            const QByteArray &contentType)
 {
     const QString path = overlayPath(urlPath);
     const QString meta = path + QStringLiteral(".meta.json");

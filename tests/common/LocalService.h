@@ -45,8 +45,8 @@ public:
     QString overlayDir() const { return m_overlay.path(); }
     // Puts the reply for a URL path into the overlay: its body, and a sidecar meta file when the
     // status, delay or content type differ from a plain 200. Takes effect for the next request.
-    void putReply(const QString &urlPath, const QByteArray &body, int status = 200,
-        int delayMs = 0, const QByteArray &contentType = {});
+    void putReply(const QString &urlPath, const QByteArray &body, int status = 200, int delayMs = 0,
+                  const QByteArray &contentType = {});
     // Only a meta file: a status (and delay) without a body, e.g. a 404 over a built-in file.
     void putStatus(const QString &urlPath, int status, int delayMs = 0);
     // Drops what the overlay holds for the path, so the built-in reply comes back.

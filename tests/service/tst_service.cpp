@@ -108,26 +108,62 @@ void TestService::initFileNamesThisService_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("isHost");
-    const char *hosts[] = {"FMS_CLUSTER_HOST", "WEB_HOST", "PLAYBACK_WEB_HOST", "MATERIAL_HOST",
-        "WEB_AUTH_HOST", "PIREL_CONSOLE_APP_HOST"};
+    const char *hosts[] = {"FMS_CLUSTER_HOST", "WEB_HOST",      "PLAYBACK_WEB_HOST",
+                           "MATERIAL_HOST",    "WEB_AUTH_HOST", "PIREL_CONSOLE_APP_HOST"};
     for (const char *k : hosts)
         QTest::newRow(k) << QString::fromLatin1(k) << true;
-    const char *others[] = {"FMS_PROTOCOL", "FMS_PROTOCOL_LIST", "MOBILE_SIGN_UP",
-        "MOBILE_WIFI_ONLY", "MOBILE_WIFI_CHECK", "MOBILE_AMBREL", "LARGE_WIN_VIDEO_BANDWIDTH",
-        "LARGE_WIN_VIDEO_QUALITY", "LARGE_WIN_VIDEO_FPS", "LARGE_WIN_VIDEO_KEY_FRAME_INTERVAL",
-        "LARGE_WIN_WIDTH", "LARGE_WIN_HEIGHT", "VIDEO_BANDWIDTH", "VIDEO_QUALITY", "VIDEO_FPS",
-        "VIDEO_KEY_FRAME_INTERVAL", "VIDEO_WIDTH", "VIDEO_HEIGHT", "LOW_VIDEO_BANDWIDTH",
-        "LOW_VIDEO_QUALITY", "LOW_VIDEO_FPS", "LOW_VIDEO_KEY_FRAME_INTERVAL", "LOW_VIDEO_WIDTH",
-        "LOW_VIDEO_HEIGHT", "LOWEST_VIDEO_BANDWIDTH", "LOWEST_VIDEO_QUALITY", "LOWEST_VIDEO_FPS",
-        "LOWEST_VIDEO_KEY_FRAME_INTERVAL", "LOWEST_VIDEO_WIDTH", "LOWEST_VIDEO_HEIGHT",
-        "LARGE_WIN_CLIENT_TO_SERVER_BANDWIDTH", "LARGE_WIN_SERVER_TO_CLIENT_BANDWIDTH",
-        "CLIENT_TO_SERVER_BANDWIDTH", "SERVER_TO_CLIENT_BANDWIDTH",
-        "LOW_SERVER_TO_CLIENT_BANDWIDTH", "LOWEST_SERVER_TO_CLIENT_BANDWIDTH",
-        "DECREASE_SERVER_TO_CLIENT_BANDWIDTH", "WEBCAST_SERVER_TO_CLIENT_BANDWIDTH",
-        "DETECT_LIVE_DELAY", "MAX_LIVE_DELAY", "DETECT_MIC_ACT_FREQ", "AUDIO_CODEC",
-        "AUDIO_ENCODE_QUALITY", "AUDIO_FRAMES_PER_PACKET", "AUTO_MIC_GAIN", "AUTO_MIC_DETECT",
-        "PLAYBACK_START_BUFFER", "PLAYBACK_EXPANDED_BUFFER", "PLAYBACK_LOWBW_BUFFER",
-        "PLAYBACK_GAP", "RTMFP_TIME_OUT", "TIME_CODE_ADJUST_FREQ"};
+    const char *others[] = {"FMS_PROTOCOL",
+                            "FMS_PROTOCOL_LIST",
+                            "MOBILE_SIGN_UP",
+                            "MOBILE_WIFI_ONLY",
+                            "MOBILE_WIFI_CHECK",
+                            "MOBILE_AMBREL",
+                            "LARGE_WIN_VIDEO_BANDWIDTH",
+                            "LARGE_WIN_VIDEO_QUALITY",
+                            "LARGE_WIN_VIDEO_FPS",
+                            "LARGE_WIN_VIDEO_KEY_FRAME_INTERVAL",
+                            "LARGE_WIN_WIDTH",
+                            "LARGE_WIN_HEIGHT",
+                            "VIDEO_BANDWIDTH",
+                            "VIDEO_QUALITY",
+                            "VIDEO_FPS",
+                            "VIDEO_KEY_FRAME_INTERVAL",
+                            "VIDEO_WIDTH",
+                            "VIDEO_HEIGHT",
+                            "LOW_VIDEO_BANDWIDTH",
+                            "LOW_VIDEO_QUALITY",
+                            "LOW_VIDEO_FPS",
+                            "LOW_VIDEO_KEY_FRAME_INTERVAL",
+                            "LOW_VIDEO_WIDTH",
+                            "LOW_VIDEO_HEIGHT",
+                            "LOWEST_VIDEO_BANDWIDTH",
+                            "LOWEST_VIDEO_QUALITY",
+                            "LOWEST_VIDEO_FPS",
+                            "LOWEST_VIDEO_KEY_FRAME_INTERVAL",
+                            "LOWEST_VIDEO_WIDTH",
+                            "LOWEST_VIDEO_HEIGHT",
+                            "LARGE_WIN_CLIENT_TO_SERVER_BANDWIDTH",
+                            "LARGE_WIN_SERVER_TO_CLIENT_BANDWIDTH",
+                            "CLIENT_TO_SERVER_BANDWIDTH",
+                            "SERVER_TO_CLIENT_BANDWIDTH",
+                            "LOW_SERVER_TO_CLIENT_BANDWIDTH",
+                            "LOWEST_SERVER_TO_CLIENT_BANDWIDTH",
+                            "DECREASE_SERVER_TO_CLIENT_BANDWIDTH",
+                            "WEBCAST_SERVER_TO_CLIENT_BANDWIDTH",
+                            "DETECT_LIVE_DELAY",
+                            "MAX_LIVE_DELAY",
+                            "DETECT_MIC_ACT_FREQ",
+                            "AUDIO_CODEC",
+                            "AUDIO_ENCODE_QUALITY",
+                            "AUDIO_FRAMES_PER_PACKET",
+                            "AUTO_MIC_GAIN",
+                            "AUTO_MIC_DETECT",
+                            "PLAYBACK_START_BUFFER",
+                            "PLAYBACK_EXPANDED_BUFFER",
+                            "PLAYBACK_LOWBW_BUFFER",
+                            "PLAYBACK_GAP",
+                            "RTMFP_TIME_OUT",
+                            "TIME_CODE_ADJUST_FREQ"};
     for (const char *k : others)
         QTest::newRow(k) << QString::fromLatin1(k) << false;
 }
@@ -161,41 +197,37 @@ void TestService::overlayReplies_data()
     QTest::addColumn<QByteArray>("wantBody");
     QTest::addColumn<QByteArray>("wantType");
 
-    QTest::newRow("other init file")
-        << QByteArray("{\"WEB_HOST\": \"{{HOST}}\", \"MOBILE_AMBREL\": \"1\"}") << 200 << QByteArray()
-        << QByteArray() << 200 << QByteArray("{\"WEB_HOST\": \"@HOST@\", \"MOBILE_AMBREL\": \"1\"}")
-        << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("blank") << QByteArray() << 200 << QByteArray() << QByteArray() << 200
-                           << QByteArray() << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("only blanks") << QByteArray("  \n\t ") << 200 << QByteArray() << QByteArray()
-                                 << 200 << QByteArray("  \n\t ")
-                                 << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("invalid json") << QByteArray("{\"WEB_HOST\": ") << 200 << QByteArray()
-                                  << QByteArray() << 200 << QByteArray("{\"WEB_HOST\": ")
-                                  << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("404 with a body") << QByteArray("gone") << 404 << QByteArray() << QByteArray()
-                                     << 404 << QByteArray("gone")
+    QTest::newRow("other init file") << QByteArray("{\"WEB_HOST\": \"{{HOST}}\", \"MOBILE_AMBREL\": \"1\"}")
+                                     << 200 << QByteArray() << QByteArray() << 200
+                                     << QByteArray("{\"WEB_HOST\": \"@HOST@\", \"MOBILE_AMBREL\": \"1\"}")
                                      << QByteArray("text/plain; charset=utf-8");
+    QTest::newRow("blank") << QByteArray() << 200 << QByteArray() << QByteArray() << 200 << QByteArray()
+                           << QByteArray("text/plain; charset=utf-8");
+    QTest::newRow("only blanks") << QByteArray("  \n\t ") << 200 << QByteArray() << QByteArray() << 200
+                                 << QByteArray("  \n\t ") << QByteArray("text/plain; charset=utf-8");
+    QTest::newRow("invalid json") << QByteArray("{\"WEB_HOST\": ") << 200 << QByteArray() << QByteArray()
+                                  << 200 << QByteArray("{\"WEB_HOST\": ")
+                                  << QByteArray("text/plain; charset=utf-8");
+    QTest::newRow("404 with a body") << QByteArray("gone") << 404 << QByteArray() << QByteArray() << 404
+                                     << QByteArray("gone") << QByteArray("text/plain; charset=utf-8");
     QTest::newRow("500") << QByteArray("oops") << 500 << QByteArray() << QByteArray() << 500
                          << QByteArray("oops") << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("content type") << QByteArray("<x/>") << 200 << QByteArray("text/xml")
-                                  << QByteArray() << 200 << QByteArray("<x/>")
-                                  << QByteArray("text/xml");
+    QTest::newRow("content type") << QByteArray("<x/>") << 200 << QByteArray("text/xml") << QByteArray()
+                                  << 200 << QByteArray("<x/>") << QByteArray("text/xml");
     QTest::newRow("binary type keeps placeholder")
-        << QByteArray("{{HOST}}") << 200 << QByteArray("application/octet-stream") << QByteArray()
-        << 200 << QByteArray("{{HOST}}") << QByteArray("application/octet-stream");
+        << QByteArray("{{HOST}}") << 200 << QByteArray("application/octet-stream") << QByteArray() << 200
+        << QByteArray("{{HOST}}") << QByteArray("application/octet-stream");
     QTest::newRow("meta only: 404 over the built-in file")
-        << QByteArray() << 0 << QByteArray() << QByteArray("{\"status\": 404}") << 404
-        << QByteArray() << QByteArray("text/plain; charset=utf-8");
-    QTest::newRow("meta not json") << QByteArray("{}") << 0 << QByteArray()
-                                   << QByteArray("{status: 404") << 500 << QByteArray()
-                                   << QByteArray();
+        << QByteArray() << 0 << QByteArray() << QByteArray("{\"status\": 404}") << 404 << QByteArray()
+        << QByteArray("text/plain; charset=utf-8");
+    QTest::newRow("meta not json") << QByteArray("{}") << 0 << QByteArray() << QByteArray("{status: 404")
+                                   << 500 << QByteArray() << QByteArray();
     QTest::newRow("meta status out of range")
-        << QByteArray("{}") << 0 << QByteArray() << QByteArray("{\"status\": 99}") << 500
-        << QByteArray() << QByteArray();
-    QTest::newRow("meta status as text") << QByteArray("{}") << 0 << QByteArray()
-                                         << QByteArray("{\"status\": \"404\"}") << 500
-                                         << QByteArray() << QByteArray();
+        << QByteArray("{}") << 0 << QByteArray() << QByteArray("{\"status\": 99}") << 500 << QByteArray()
+        << QByteArray();
+    QTest::newRow("meta status as text")
+        << QByteArray("{}") << 0 << QByteArray() << QByteArray("{\"status\": \"404\"}") << 500 << QByteArray()
+        << QByteArray();
     QTest::newRow("meta content type with a line break")
         << QByteArray("{}") << 0 << QByteArray()
         << QByteArray("{\"contentType\": \"text/plain\\r\\nX-Evil: 1\"}") << 500 << QByteArray()
@@ -285,27 +317,21 @@ void TestService::pathsOutsideTheDataFoldersAreNotServed_data()
     QTest::addColumn<QByteArray>("requestLine");
     QTest::addColumn<int>("wantStatus");
     // service/CMakeLists.txt sits just above the built-in data folder.
-    QTest::newRow("plain control") << QByteArray("GET /kavant/config/kavant_init.txt HTTP/1.1")
-                                   << 200;
+    QTest::newRow("plain control") << QByteArray("GET /kavant/config/kavant_init.txt HTTP/1.1") << 200;
     QTest::newRow("dot dot") << QByteArray("GET /../CMakeLists.txt HTTP/1.1") << 404;
-    QTest::newRow("dot dot inside") << QByteArray("GET /kavant/../../CMakeLists.txt HTTP/1.1")
-                                    << 404;
-    QTest::newRow("encoded dot dot")
-        << QByteArray("GET /kavant/%2e%2e/%2E%2E/CMakeLists.txt HTTP/1.1") << 404;
-    QTest::newRow("encoded slashes")
-        << QByteArray("GET /..%2f..%2fservice%2fCMakeLists.txt HTTP/1.1") << 404;
+    QTest::newRow("dot dot inside") << QByteArray("GET /kavant/../../CMakeLists.txt HTTP/1.1") << 404;
+    QTest::newRow("encoded dot dot") << QByteArray("GET /kavant/%2e%2e/%2E%2E/CMakeLists.txt HTTP/1.1")
+                                     << 404;
+    QTest::newRow("encoded slashes") << QByteArray("GET /..%2f..%2fservice%2fCMakeLists.txt HTTP/1.1") << 404;
     QTest::newRow("back slashes") << QByteArray("GET /..%5c..%5cCMakeLists.txt HTTP/1.1") << 404;
     QTest::newRow("absolute encoded") << QByteArray("GET /%2fetc%2fpasswd HTTP/1.1") << 404;
     QTest::newRow("double slash") << QByteArray("GET //etc/passwd HTTP/1.1") << 404;
-    QTest::newRow("nul byte") << QByteArray("GET /kavant/config/kavant_init.txt%00.png HTTP/1.1")
-                              << 404;
-    QTest::newRow("dot segment") << QByteArray("GET /kavant/./config/kavant_init.txt HTTP/1.1")
-                                 << 404;
+    QTest::newRow("nul byte") << QByteArray("GET /kavant/config/kavant_init.txt%00.png HTTP/1.1") << 404;
+    QTest::newRow("dot segment") << QByteArray("GET /kavant/./config/kavant_init.txt HTTP/1.1") << 404;
     QTest::newRow("folder") << QByteArray("GET /kavant/config HTTP/1.1") << 404;
-    QTest::newRow("sidecar itself")
-        << QByteArray("GET /kavant/config/kavant_init.txt.meta.json HTTP/1.1") << 404;
-    QTest::newRow("other method") << QByteArray("DELETE /kavant/config/kavant_init.txt HTTP/1.1")
-                                  << 405;
+    QTest::newRow("sidecar itself") << QByteArray("GET /kavant/config/kavant_init.txt.meta.json HTTP/1.1")
+                                    << 404;
+    QTest::newRow("other method") << QByteArray("DELETE /kavant/config/kavant_init.txt HTTP/1.1") << 405;
 }
 
 void TestService::pathsOutsideTheDataFoldersAreNotServed()
@@ -333,8 +359,8 @@ void TestService::linkOutOfTheOverlayIsNotFollowed()
 
     QCOMPARE(fetch(m_nam, m_service.url(QStringLiteral("/link.txt"))).status, 404);
     QCOMPARE(fetch(m_nam, m_service.url(QStringLiteral("/linkdir/secret.txt"))).status, 404);
-    const QString up = QStringLiteral("GET /../%1/secret.txt HTTP/1.1")
-                           .arg(QFileInfo(outside.path()).fileName());
+    const QString up =
+        QStringLiteral("GET /../%1/secret.txt HTTP/1.1").arg(QFileInfo(outside.path()).fileName());
     QCOMPARE(rawStatus(m_service.port(), up.toUtf8()), 404);
     QFile::remove(m_service.overlayDir() + QStringLiteral("/link.txt"));
     QFile::remove(m_service.overlayDir() + QStringLiteral("/linkdir"));
@@ -350,7 +376,7 @@ void TestService::twoServicesSideBySide()
     const Fetched mine = fetch(m_nam, m_service.url(initPath));
     const Fetched theirs = fetch(m_nam, other.url(initPath));
     QCOMPARE(QJsonDocument::fromJson(mine.body).object().value(QLatin1String("WEB_HOST")).toString(),
-        m_service.host());
+             m_service.host());
     QVERIFY(QJsonDocument::fromJson(mine.body).object().contains(QLatin1String("FMS_CLUSTER_HOST")));
     QCOMPARE(theirs.body, QByteArray("{\"WEB_HOST\": \"") + other.host().toUtf8() + "\"}");
 
@@ -387,8 +413,8 @@ void TestService::badOptionsStopWithAMessage_data()
     QTest::newRow("port too big") << QStringList{"--port", "70000"} << QByteArray("--port");
     QTest::newRow("no data folder") << QStringList{"--data", "/nonexistent/lumora"}
                                     << QByteArray("/nonexistent/lumora");
-    QTest::newRow("no overlay folder") << QStringList{"--overlay", "/nonexistent/overlay"}
-                                       << QByteArray("/nonexistent/overlay");
+    QTest::newRow("no overlay folder")
+        << QStringList{"--overlay", "/nonexistent/overlay"} << QByteArray("/nonexistent/overlay");
     QTest::newRow("port taken") << QStringList{"--port", QString::number(m_service.port())}
                                 << QByteArray("lumora-service:");
 }

@@ -63,10 +63,7 @@ bool applyMeta(const QString &metaPath, HttpReply *reply)
 
 } // namespace
 
-DataFiles::DataFiles(QStringList roots)
-    : m_roots(std::move(roots))
-{
-}
+DataFiles::DataFiles(QStringList roots) : m_roots(std::move(roots)) {}
 
 void DataFiles::setPlaceholder(const QByteArray &name, const QByteArray &value)
 {
@@ -96,8 +93,8 @@ QByteArray DataFiles::contentTypeFor(const QString &fileName)
         return "text/plain; charset=utf-8";
     if (ext == QLatin1String("json"))
         return "application/json; charset=utf-8";
-    if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("php")
-        || ext == QLatin1String("jsp") || ext == QLatin1String("aspx"))
+    if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("php") ||
+        ext == QLatin1String("jsp") || ext == QLatin1String("aspx"))
         return "text/html; charset=utf-8";
     if (ext == QLatin1String("xml"))
         return "application/xml; charset=utf-8";
@@ -122,16 +119,16 @@ QByteArray DataFiles::contentTypeFor(const QString &fileName)
 
 bool DataFiles::isTextType(const QByteArray &contentType)
 {
-    return contentType.startsWith("text/") || contentType.startsWith("application/json")
-        || contentType.startsWith("application/xml") || contentType.startsWith("image/svg+xml");
+    return contentType.startsWith("text/") || contentType.startsWith("application/json") ||
+           contentType.startsWith("application/xml") || contentType.startsWith("image/svg+xml");
 }
 
 bool DataFiles::insideRoot(const QString &root, const QString &filePath)
 {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     const QString canonicalFile = QFileInfo(filePath).canonicalFilePath();
-    return !canonicalRoot.isEmpty() && !canonicalFile.isEmpty()
-        && canonicalFile.startsWith(canonicalRoot + QLatin1Char('/'));
+    return !canonicalRoot.isEmpty() && !canonicalFile.isEmpty() &&
+           canonicalFile.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
 HttpReply DataFiles::replyFor(const QString &path) const

@@ -17,16 +17,26 @@ constexpr int maxDelayMs = 10 * 60 * 1000;
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -39,8 +49,7 @@ QByteArray serialise(const HttpReply &reply, bool withBody)
 {
     QByteArray out;
     out.reserve(256 + reply.body.size());
-    out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + httpReasonPhrase(reply.status)
-        + "\r\n";
+    out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + httpReasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty() && headerSafe(reply.contentType))
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &h : reply.headers) {
@@ -56,10 +65,7 @@ QByteArray serialise(const HttpReply &reply, bool withBody)
 
 } // namespace
 
-HttpHost::HttpHost(QObject *parent)
-    : QAbstractHttpServer(parent)
-{
-}
+HttpHost::HttpHost(QObject *parent) : QAbstractHttpServer(parent) {}
 
 void HttpHost::addExactRoute(const QString &path, HttpHandler handler)
 {
