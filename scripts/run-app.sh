@@ -39,6 +39,7 @@ chmod 700 "$run_dir"
 mkdir -m 700 "$run_dir/runtime" "$run_dir/home"
 
 pids=()
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local status=$?
     trap - EXIT INT TERM
@@ -50,7 +51,7 @@ cleanup() {
         wait "${pids[i]}" 2>/dev/null || true
     done
     rm -rf "$run_dir"
-    exit $status
+    exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -115,8 +116,9 @@ for ((n = 0; ; n++)); do
         | grep -q 'collection/'; then
         break
     fi
-    [ $n -lt 150 ] && kill -0 "${pids[-1]}" 2>/dev/null \
-        || die "the Secret Service did not start: $(cat "$run_dir/keyring.log")"
+    if [ "$n" -ge 150 ] || ! kill -0 "${pids[-1]}" 2>/dev/null; then
+        die "the Secret Service did not start: $(cat "$run_dir/keyring.log")"
+    fi
     sleep 0.1
 done
 
@@ -136,7 +138,7 @@ printf '{"CN_WEB_HOST": "%s", "WEB_HOST": "%s", "TEST_MODE": "0"}\n' "$host" "$h
 log "starting the app"
 "$app" --bootstrap "$bootstrap" "$@" &
 app_pid=$!
-pids+=($app_pid)
+pids+=("$app_pid")
 
 if [ -n "${LUMORA_RUN_SECONDS:-}" ]; then
     for ((n = 0; n < LUMORA_RUN_SECONDS * 10; n++)); do
@@ -152,4 +154,4 @@ if [ -n "${LUMORA_RUN_SECONDS:-}" ]; then
 fi
 
 wait "$app_pid" && status=0 || status=$?
-exit $status
+exit "$status"
