@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -50,8 +51,11 @@ int main(int argc, char **argv)
     const QCommandLineOption screen(QStringLiteral("screen"),
                                     QStringLiteral("Simulated phone screen in pixels, e.g. 720x1280."),
                                     QStringLiteral("WxH"));
+    const QCommandLineOption reportStartup(QStringLiteral("report-startup"),
+                                           QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
     parser.addOption(bootstrap);
     parser.addOption(screen);
+    parser.addOption(reportStartup);
     parser.addPositionalArgument(QStringLiteral("invocation"),
                                  QStringLiteral("Launch invocation, e.g. lumora://start?data=7&host=h"));
     parser.process(app);
@@ -73,6 +77,24 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "lumora: bootstrap file %s cannot be read\n", qPrintable(file));
         // An unreadable override is reported by start-up like an unreadable packed file.
         lumora.setBootstrapOverride(file);
+    }
+    if (parser.isSet(reportStartup)) {
+        // Settled: the home page is up, the labels carry the bundle, the spinner is off; the
+        // zero timer fires once the events queued by then have run.
+        auto check = [&lumora] {
+            static bool reported = false;
+            if (reported || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle()
+                || lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
+                return;
+            reported = true;
+            QTimer::singleShot(0, &lumora, [&lumora] {
+                std::printf("STARTUP settled page=%d web=%s fms=%s\n", lumora.curMobilePage,
+                            qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
+                std::fflush(stdout);
+            });
+        };
+        QObject::connect(&lumora, &Lumora::viewModeChanged, &lumora, check);
+        QObject::connect(&lumora, &Lumora::labelsUpdated, &lumora, check);
     }
     lumora.setWindowTitle(AppInfo::packageName());
     lumora.resize(resolution);

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void storedSignIn_data();
     void storedSignIn();
     void spinnerAndFaultHandler();
+    void screenshots_data();
+    void screenshots();
 
 private:
     // A fresh application pointed at the local service through a bootstrap file.
@@ -193,11 +195,6 @@ void TestStartup::normalLaunchPhases()
     QVERIFY(!app->custSuptPhoneNum.isEmpty());
     QCOMPARE(app->btnUndo->toolTip(), app->model->text(QStringLiteral("lblUndo")));
     QVERIFY(!app->pnlAlertMsg->isVisible());
-
-    if (qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR")) {
-        const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
-        app->grab().save(dir + QStringLiteral("/home-720x1280.png"));
-    }
 }
 
 void TestStartup::initRequestWaitsForBootstrap()
@@ -457,6 +454,36 @@ void TestStartup::spinnerAndFaultHandler()
     QVERIFY(app.btnSubmitContactInfo->isEnabled());
     QVERIFY(app.btnGoRefresh->isEnabled());
     QVERIFY(!app.pnlAlertMsg->isVisible());
+}
+
+void TestStartup::screenshots_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1080x1920") << QSize(1080, 1920);
+    QTest::newRow("720x1280") << QSize(720, 1280);
+}
+
+// Not a check: pictures of the settled home page and of the message panel for a person to look
+// at, written only when LUMORA_SCREENSHOT_DIR names a folder.
+void TestStartup::screenshots()
+{
+    if (!qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+        QSKIP("LUMORA_SCREENSHOT_DIR not set");
+    QFETCH(QSize, screen);
+    Platform::instance().setScreen(screen, 320);
+    auto app = makeApp(serviceBootstrap());
+    app->resize(screen);
+    app->show();
+    app->start();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
+    const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + u'/';
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    app->grab().save(dir + QStringLiteral("home-") + tag + QStringLiteral(".png"));
+    app->error(app->model->text(QStringLiteral("lblInitConfigFail")));
+    app->grab().save(dir + QStringLiteral("message-") + tag + QStringLiteral(".png"));
+    app->closeAlertForm();
+    app->showSpinner();
+    app->grab().save(dir + QStringLiteral("spinner-") + tag + QStringLiteral(".png"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -165,7 +165,8 @@ void Lumora::buildHomePage()
     imgBanner->setParent(hboxMainMenu);
     imgBanner->setPicture(QStringLiteral("homeBanner"));
     imgBanner->show();
-    home->addWidget(imgBanner, 5);
+    imgBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    home->addWidget(imgBanner, 4);
 
     lblHomeTitle->setParent(hboxMainMenu);
     lblHomeTitle->setProperty("role", QStringLiteral("title"));
@@ -201,6 +202,7 @@ void Lumora::buildHomePage()
         auto *v = new QVBoxLayout(tile);
         auto *pic = new Picture(tile);
         pic->setPicture(QString::fromLatin1(t.picture));
+        pic->setScale(0.6);
         v->addWidget(pic, 1);
         auto *cap = new QLabel(tile);
         cap->setObjectName(QString::fromLatin1(t.name) + QStringLiteral("Caption"));

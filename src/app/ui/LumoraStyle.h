@@ -3,7 +3,8 @@
 #include <QString>
 
 // The look of the application: one brand colour for top bars and primary buttons, a light
-// background, one type scale. Sizes are multiplied by the layout scale.
+// background, one type scale. Sizes are multiplied by the layout scale. The base font size is
+// the root widget's font, not a style rule, so that controls with their own font keep it.
 namespace LumoraStyle {
 
 inline constexpr const char *BRAND = "#C20041";
@@ -14,23 +15,29 @@ inline constexpr const char *TEXT = "#1F2329";
 inline QString sheet(double scale)
 {
     const auto px = [scale](double v) { return QString::number(qMax(1, qRound(v * scale))); };
-    return QStringLiteral(
-               "#Lumora { background: %1; }"
-               "QWidget { color: %2; font-size: %3px; }"
-               "QWidget[role=\"topbar\"] { background: %4; }"
-               "QLabel[role=\"onbar\"] { color: white; }"
-               "QLabel[role=\"title\"] { font-size: %5px; font-weight: 600; padding: %6px; }"
-               "QWidget[role=\"tile\"] { background: white; border-radius: %7px; }"
-               "QPushButton[role=\"primary\"] { background: %4; color: white; border: none;"
-               " border-radius: %7px; padding: %6px; font-weight: 600; }"
-               "QPushButton[role=\"primary\"]:pressed { background: %8; }"
-               "QPushButton[role=\"primary\"]:disabled { background: #D9A3B6; }"
-               "QLineEdit { background: white; border: 1px solid #D0D4DA; border-radius: %7px;"
-               " padding: %6px; }"
-               "#busyOverlay { background: transparent; }"
-               "#pnlSpinner { background: rgba(255,255,255,110); }")
-        .arg(QLatin1String(BACKGROUND), QLatin1String(TEXT), px(17), QLatin1String(BRAND), px(22),
-             px(10), px(10), QLatin1String(BRAND_DARK));
+    QString css = QStringLiteral(
+        "#Lumora { background: BACKGROUND; }"
+        "QWidget { color: TEXT; }"
+        "QWidget[role=\"topbar\"] { background: BRAND; }"
+        "QLabel[role=\"onbar\"] { color: white; }"
+        "QLabel[role=\"title\"] { font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
+        "QWidget[role=\"tile\"] { background: white; border-radius: RADIUSpx; }"
+        "QPushButton[role=\"primary\"] { background: BRAND; color: white; border: none;"
+        " border-radius: RADIUSpx; padding: PADpx; font-weight: 600; }"
+        "QPushButton[role=\"primary\"]:pressed { background: DARK; }"
+        "QPushButton[role=\"primary\"]:disabled { background: #D9A3B6; }"
+        "QLineEdit { background: white; border: 1px solid #D0D4DA; border-radius: RADIUSpx;"
+        " padding: PADpx; }"
+        "#busyOverlay { background: transparent; }"
+        "#pnlSpinner { background: rgba(255,255,255,110); }");
+    css.replace(QLatin1String("BACKGROUND"), QLatin1String(BACKGROUND))
+        .replace(QLatin1String("TEXT"), QLatin1String(TEXT))
+        .replace(QLatin1String("BRAND"), QLatin1String(BRAND))
+        .replace(QLatin1String("DARK"), QLatin1String(BRAND_DARK))
+        .replace(QLatin1String("TITLE"), px(22))
+        .replace(QLatin1String("PAD"), px(10))
+        .replace(QLatin1String("RADIUS"), px(10));
+    return css;
 }
 
 } // namespace LumoraStyle
