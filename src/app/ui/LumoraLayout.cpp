@@ -80,7 +80,7 @@ Lumora::~Lumora() = default;
 
 void Lumora::buildLayout()
 {
-    setStyleSheet(LumoraStyle::sheet(1));
+    // The style sheet comes with the phone layout, once the scale is known.
 
 #define LUMORA_MAKE_CONTROL(T, name) name = make<T>(this, #name);
     LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_CONTROL)
