@@ -308,6 +308,8 @@ void TestService::slowReplyArrivesAfterItsDelay()
 {
     m_service.putReply(QStringLiteral("/slow404.txt"), "late", 404, 700);
     const Fetched f = fetch(m_nam, m_service.url(QStringLiteral("/slow404.txt")));
+    // Also to a client that asks for the connection to close after the reply.
+    QCOMPARE(rawStatus(m_service.port(), "GET /slow404.txt HTTP/1.1"), 404);
     m_service.removeReply(QStringLiteral("/slow404.txt"));
     QCOMPARE(f.status, 404);
     QCOMPARE(f.body, QByteArray("late"));

@@ -141,17 +141,22 @@ bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     std::fflush(stderr);
 
     const bool withBody = req.method != "HEAD";
+    const bool closeAfter = req.header("Connection").toLower().contains("close");
     QPointer<QTcpSocket> guard(socket);
     auto answered = std::make_shared<bool>(false);
-    HttpRespond respond = [guard, withBody, answered](HttpReply reply) {
+    HttpRespond respond = [guard, withBody, closeAfter, answered](HttpReply reply) {
         if (*answered)
             return;
         *answered = true;
-        auto write = [guard, withBody, reply]() {
+        if (closeAfter)
+            reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+        auto write = [guard, withBody, closeAfter, reply]() {
             // The client may have given up and closed the connection meanwhile.
             if (!guard || guard->state() != QAbstractSocket::ConnectedState)
                 return;
             guard->write(serialise(reply, withBody));
+            if (closeAfter)
+                guard->disconnectFromHost();
         };
         const int delay = qBound(0, reply.delayMs, maxDelayMs);
         if (!guard)
