@@ -89,7 +89,12 @@ elif [ -n "${SUDO_USER:-}" ] && [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" 
     [ -f "$user_home/.Xauthority" ] && export XAUTHORITY="$user_home/.Xauthority"
 fi
 
-# The private D-Bus session and its Secret Service.
+# The private D-Bus session and its Secret Service. A Wayland socket named relative to the
+# caller's runtime folder keeps working once that folder is replaced.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] \
+    && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+fi
 export XDG_RUNTIME_DIR="$run_dir/runtime"
 export HOME="$run_dir/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
