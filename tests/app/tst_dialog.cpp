@@ -161,9 +161,9 @@ void TestDialog::doubleTapRunsOnce()
     AppFixture f;
     int runs = 0;
     CustomerDialog::fadeMs = 400; // the second tap lands while the dialog fades out
-    QPointer<CustomerDialog> d = CustomerDialog::openTwoBtn(
-        f.app.get(), 1, QStringLiteral("?"), Callback([&] { ++runs; }), Callback([&] { ++runs; }),
-        QStringLiteral("Y"), QStringLiteral("N"));
+    QPointer<CustomerDialog> d =
+        CustomerDialog::openTwoBtn(f.app.get(), 1, QStringLiteral("?"), Callback([&] { ++runs; }),
+                                   Callback([&] { ++runs; }), QStringLiteral("Y"), QStringLiteral("N"));
     TapLabel *yes = tap(d, "btnYesCusDialog");
     TapLabel *no = tap(d, "btnNoCusDialog");
     QTest::mouseClick(yes, Qt::LeftButton);
@@ -193,15 +193,15 @@ void TestDialog::statesShowOneArea()
     QVERIFY(!two->isVisible());
     // The hidden area takes no room: one button row either way.
     QCOMPARE(d.sizeHint().height(), twoHeight);
-    QVERIFY(d.findChild<QLabel *>(QStringLiteral("labelCustomerDialog"))->parentWidget()->objectName()
-            == QStringLiteral("cusDialogVGroup"));
+    QVERIFY(d.findChild<QLabel *>(QStringLiteral("labelCustomerDialog"))->parentWidget()->objectName() ==
+            QStringLiteral("cusDialogVGroup"));
 }
 
 void TestDialog::dialogBlocksTheApplication()
 {
     AppFixture f;
-    QPointer<CustomerDialog> d = CustomerDialog::openSingleBtn(f.app.get(), 1.6, QStringLiteral("Wait"), {},
-                                                               QStringLiteral("Close"));
+    QPointer<CustomerDialog> d =
+        CustomerDialog::openSingleBtn(f.app.get(), 1.6, QStringLiteral("Wait"), {}, QStringLiteral("Close"));
     QVERIFY(d->isModal());
     QVERIFY(d->isVisible());
     f.tapPage();
@@ -226,11 +226,13 @@ void TestDialog::dialogColoursAndLayout()
     QFETCH(bool, two);
     AppFixture f(screen);
     const double dpi = qMax(screen.width(), screen.height()) / 1200.0;
-    const QString text = QStringLiteral("\u60A8\u7684\u8BFE\u7A0B\u5C06\u572830\u5206\u949F\u540E\u5F00\u59CB\u3002"
-                                        " Your class starts in 30 minutes.");
-    QPointer<CustomerDialog> d = two ? CustomerDialog::openTwoBtn(f.app.get(), dpi, text, {}, {},
-                                                                  QStringLiteral("OK"), QStringLiteral("Cancel"))
-                                     : CustomerDialog::openSingleBtn(f.app.get(), dpi, text, {}, QStringLiteral("Close"));
+    const QString text =
+        QStringLiteral("\u60A8\u7684\u8BFE\u7A0B\u5C06\u572830\u5206\u949F\u540E\u5F00\u59CB\u3002"
+                       " Your class starts in 30 minutes.");
+    QPointer<CustomerDialog> d =
+        two ? CustomerDialog::openTwoBtn(f.app.get(), dpi, text, {}, {}, QStringLiteral("OK"),
+                                         QStringLiteral("Cancel"))
+            : CustomerDialog::openSingleBtn(f.app.get(), dpi, text, {}, QStringLiteral("Close"));
     QVERIFY(QTest::qWaitForWindowExposed(d.data()));
     // Centred on the application and inside it.
     const QRect appRect(f.app->mapToGlobal(QPoint(0, 0)), f.app->size());
@@ -245,7 +247,10 @@ void TestDialog::dialogColoursAndLayout()
     const QPoint onBoard(d->width() / 2, qRound(8 * dpi));
     QCOMPARE(shot.pixelColor(onBoard).rgb() & 0xFFFFFF, CustomerDialog::COLOR_BOARD_BG);
     QVERIFY(button->height() >= qRound(44 * dpi)); // a real touch target
-    saveShot(shot, QStringLiteral("customer-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    saveShot(
+        shot,
+        QStringLiteral("customer-%1")
+            .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
 }
 
 void TestDialog::imagePopUpClosesOnPictureTap()
@@ -279,8 +284,9 @@ void TestDialog::imagePopUpDrawsSvgSharp()
     const QString svg = dir.filePath(QStringLiteral("gift.svg"));
     QFile file(svg);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-               "<rect width='5' height='10' fill='#000'/><rect x='5' width='5' height='10' fill='#fff'/></svg>");
+    file.write(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+        "<rect width='5' height='10' fill='#000'/><rect x='5' width='5' height='10' fill='#fff'/></svg>");
     file.close();
     PopUpImage popUp;
     QVERIFY(!popUp.setSvgPicture(dir.filePath(QStringLiteral("missing.svg")), QSize(10, 10)));

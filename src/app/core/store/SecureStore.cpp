@@ -4,8 +4,7 @@
 
 namespace {
 
-template<typename JobType>
-JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
+template <typename JobType> JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
 {
     auto *job = new JobType(storeName, parent);
     job->setKey(key);

@@ -2,10 +2,10 @@
 
 #include "ui/dialogs/TapLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -191,18 +191,19 @@ void CustomerDialog::applySizes()
         b->setMinimumHeight(px(44));
         b->setMinimumWidth(px(110));
     }
-    setStyleSheet(QStringLiteral(
-                      "#chrome { background: %8; border-radius: %9px; border: 1px solid rgba(255,255,255,40); }"
-                      "#cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea { background: transparent; }"
-                      "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
-                      "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
-                      " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")
-                      .arg(hex(COLOR_TEXT))
-                      .arg(px(17))
-                      .arg(hex(COLOR_BTN_FONT), hex(COLOR_BTN_BG))
-                      .arg(px(16))
-                      .arg(px(8))
-                      .arg(px(12))
-                      .arg(hex(COLOR_BOARD_BG))
-                      .arg(px(14)));
+    setStyleSheet(
+        QStringLiteral(
+            "#chrome { background: %8; border-radius: %9px; border: 1px solid rgba(255,255,255,40); }"
+            "#cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea { background: transparent; }"
+            "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
+            "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
+            " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")
+            .arg(hex(COLOR_TEXT))
+            .arg(px(17))
+            .arg(hex(COLOR_BTN_FONT), hex(COLOR_BTN_BG))
+            .arg(px(16))
+            .arg(px(8))
+            .arg(px(12))
+            .arg(hex(COLOR_BOARD_BG))
+            .arg(px(14)));
 }
