@@ -333,6 +333,7 @@ void TestDialog::glowMovesToNewControlAndLeavesEffects()
     // The first glow runs on beside the second.
     QCOMPARE(f.app->findChildren<QWidget *>(QStringLiteral("tapGlowOverlay")).size(), 2);
     QCOMPARE(other->graphicsEffect(), dim);
+    saveShot(f.app->grab(QRect(0, 0, 400, 560)).toImage(), QStringLiteral("glow"));
     // Taps pass through a glow to the control below.
     f.tapPage();
     QCOMPARE(f.pageClicks, 1);
