@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -21,18 +22,29 @@ struct PanelFixture
         root->setStyleSheet(QStringLiteral("background: #F4F5F7;"));
         page = new QLabel(QStringLiteral("Home"), root.get());
         page->setGeometry(0, 0, screen.width(), screen.height());
+        pageButton = new QPushButton(QStringLiteral("Book"), root.get());
+        pageButton->setGeometry(20, 20, 200, 80);
+        QObject::connect(pageButton, &QPushButton::clicked, [this] { ++pageClicks; });
         panel = new MessagePanel(root.get());
         panel->setDpiRate(dpiRate);
         panel->setGeometry(0, 0, screen.width(), screen.height());
         root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     }
     AlertForm *form() const { return panel->alertMsgForm(); }
     TapLabel *button(const char *name) const { return form()->findChild<TapLabel *>(QLatin1String(name)); }
     bool shows(const char *name) const { return button(name)->isVisibleTo(form()); }
     QString message() const { return form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->text(); }
 
+    void tapPage()
+    {
+        QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, pageButton->geometry().center());
+    }
+
     std::unique_ptr<QWidget> root;
     QLabel *page = nullptr;
+    QPushButton *pageButton = nullptr;
+    int pageClicks = 0;
     MessagePanel *panel = nullptr;
 };
 
@@ -49,6 +61,7 @@ private Q_SLOTS:
     void buttons_data();
     void buttons();
     void callbackRunsBeforeHide();
+    void panelKeepsTapsFromPage();
     void secondMessageReplacesFirst();
     void callbackMayShowNextMessage();
     void sizeVariants_data();
@@ -153,6 +166,19 @@ void TestAlert::callbackRunsBeforeHide()
     QTest::mouseClick(f.button("btnClose"), Qt::LeftButton);
     QVERIFY(visibleDuringCallback);
     QCOMPARE(order, (QStringList{QStringLiteral("callback"), QStringLiteral("closed")}));
+}
+
+void TestAlert::panelKeepsTapsFromPage()
+{
+    PanelFixture f;
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 1);
+    f.panel->showAlertMsg(QStringLiteral("m"));
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 1);
+    QTest::mouseClick(f.button("btnClose"), Qt::LeftButton);
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 2);
 }
 
 void TestAlert::secondMessageReplacesFirst()
