@@ -78,6 +78,9 @@ void TestJson::buildObjectFromBytes()
         JsonFactory::buildObjectFromJson(QByteArray("\xEF\xBB\xBF{\"t\":\"\xE4\xB8\xAD\"}"), &ok);
     QVERIFY(ok);
     QCOMPARE(v.toObject().value(QStringLiteral("t")).toString(), QStringLiteral("\u4E2D"));
+    QCOMPARE(JsonFactory::buildArrayFromJSON("\xEF\xBB\xBF [2]", &ok), QJsonValue(QJsonArray{2}));
+    QVERIFY(ok);
+    QCOMPARE(JsonFactory::buildObjectFromJson("  "), QJsonValue(QString()));
 }
 
 void TestJson::oversizedReply()
