@@ -1,6 +1,12 @@
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 
+#include "core/platform/Platform.h"
+#include "core/store/PlainStore.h"
+#include "ui/Lumora.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace EditionSettings;
@@ -16,6 +22,7 @@ private Q_SLOTS:
     void byDisplayEdition_data();
     void byDisplayEdition();
     void hostsFollowDeployment();
+    void displayEditionSwitchWhileRunning();
 };
 
 void TestEdition::byAppType_data()
@@ -120,5 +127,34 @@ void TestEdition::hostsFollowDeployment()
              QStringLiteral("deployed.example/mestrel_ts_speedtest.jpg"));
 }
 
-QTEST_GUILESS_MAIN(TestEdition)
+void TestEdition::displayEditionSwitchWhileRunning()
+{
+    QTemporaryDir dir;
+    PlainStore::setFolder(dir.filePath(QStringLiteral("stores")));
+    K::resetSettings();
+    Platform::instance().resetToHost();
+    Hosts::MESTREL_API_HOST = QStringLiteral("m2api");
+    Lumora app;
+    app.setBootstrapOverride(dir.filePath(QStringLiteral("none.txt")));
+    QSignalSpy initialised(&app, &Lumora::initialised);
+    app.start();
+    QVERIFY(initialised.wait());
+    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QVERIFY(!app.lblCity->isVisibleTo(&app));
+
+    // A sign-in that switches to edition one: logos and banner change, the rest keeps its
+    // pictures, and the API hosts stay those fixed at start-up.
+    app.isMestrelDisplayMode = false;
+    app.setMainLogo();
+    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.imgLogoMain->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.imgMemberArea->pictureName(), QStringLiteral("bannerGirl1"));
+    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QCOMPARE(app.imgBtnPlay->pictureName(), QStringLiteral("iconMestrelBtnPlay"));
+    QCOMPARE(K::LUMORA_API_HOST, QStringLiteral("m2api"));
+    QCOMPARE(K::PHONE_FONT_SIZE, 17);
+}
+
+QTEST_MAIN(TestEdition)
 #include "tst_edition.moc"

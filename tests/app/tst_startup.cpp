@@ -9,6 +9,8 @@
 #include "ui/Lumora.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
+#include "ui/dialogs/CustomerDialog.h"
+#include "ui/dialogs/TapGlow.h"
 #include "ui/dialogs/MessagePanel.h"
 
 #include <QApplication>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void storedSignIn_data();
     void storedSignIn();
     void spinnerAndFaultHandler();
+    void messageForwarders();
     void screenshots_data();
     void screenshots();
 
@@ -454,6 +457,57 @@ void TestStartup::spinnerAndFaultHandler()
     QVERIFY(app.btnSubmitContactInfo->isEnabled());
     QVERIFY(app.btnGoRefresh->isEnabled());
     QVERIFY(!app.pnlAlertMsg->isVisible());
+}
+
+void TestStartup::messageForwarders()
+{
+    Lumora app;
+    app.resize(720, 1280);
+    app.show();
+    app.loadResourceBundle(1, true);
+    QTRY_VERIFY(app.model->hasBundle());
+
+    // error: the spinner goes, only the text shows, whatever follows it.
+    app.showSpinner();
+    app.error(QStringLiteral("Class login failed"), QStringLiteral("101"), QStringLiteral("LoginFail"));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(app.pnlAlertMsg->isVisible());
+    QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Class login failed"));
+    app.closeAlertForm();
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // error with the empty text still hides the spinner and shows nothing.
+    app.showSpinner();
+    app.error(QString(QLatin1String("")));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // info leaves the spinner alone; its OK callback runs from the panel.
+    app.showSpinner();
+    int ok = 0;
+    app.info(QStringLiteral("Saved"), false, Callback([&] { ++ok; }), 7);
+    QVERIFY(app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize(), QSize(250, 110));
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 1);
+
+    // error1 hides the spinner and keeps its callback.
+    app.error1(QStringLiteral("Retry"), Callback([&] { ok += 10; }), 3);
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize().height(), 195);
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 11);
+
+    // Each customer dialog call opens a dialog of its own.
+    app.showCusDialogFromSingleBtn(QStringLiteral("one"), {}, QStringLiteral("Close"));
+    app.showCusDialogFromTwoBtn(QStringLiteral("two"), {}, {}, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    QTRY_COMPARE(app.findChildren<CustomerDialog *>().size(), 2);
+
+    // The glow takes the control it is given; no control, no glow.
+    app.glowButton(nullptr);
+    QVERIFY(app.unglowMain->glowArray().isEmpty());
+    app.glowButton(app.btnLogin);
+    QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.btnLogin));
 }
 
 void TestStartup::screenshots_data()

@@ -301,7 +301,10 @@ void Lumora::applyPhoneLayout()
     imgLogoMain->setFixedWidth(qRound(120 * phone));
     imgLogoMain->show();
 
-    imgBanner->setMaximumHeight(qRound(Platform::instance().screenResolution().width() * 400.0 / 720.0));
+    // The banner keeps its picture's proportions across the screen width.
+    const int screenWidth = Platform::instance().screenResolution().width();
+    if (screenWidth > 0)
+        imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
     setStyleSheet(LumoraStyle::sheet(dpiRate));
     QFont base = font();
     base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
