@@ -43,16 +43,28 @@ void TestEdition::byAppType_data()
     QTest::addColumn<QString>("helpPicture");
     QTest::addColumn<QString>("gift");
 
-    QTest::newRow("edition one") << K::LUMORA_APP << "quenda" << "Quenda" << false << 2 << "bundle_zh_TW"
-                                 << "WEB_HOST" << "QuendaPhone" << "Lumora " << "quenda" << 1 << "1028" << true
-                                 << "assets/mobile_phone_meet_Pirel.png" << "imgGift";
-    QTest::newRow("edition two") << K::MESTREL_ON_THE_GO_APP << "mestrel" << "Mestrel" << true << 3
-                                 << "bundle_zh_CN" << "CN_WEB_HOST" << "MestrelPhone" << "Mestrel On The Go "
+    QTest::newRow("edition one") << K::LUMORA_APP << "quenda"
+                                 << "Quenda" << false << 2 << "bundle_zh_TW"
+                                 << "WEB_HOST"
+                                 << "QuendaPhone"
+                                 << "Lumora "
+                                 << "quenda" << 1 << "1028" << true << "assets/mobile_phone_meet_Pirel.png"
+                                 << "imgGift";
+    QTest::newRow("edition two") << K::MESTREL_ON_THE_GO_APP << "mestrel"
+                                 << "Mestrel" << true << 3 << "bundle_zh_CN"
+                                 << "CN_WEB_HOST"
+                                 << "MestrelPhone"
+                                 << "Mestrel On The Go "
                                  << "mestrel" << 2 << "2052" << true
-                                 << "assets/mestrel/mobile_phone_meet_Mestrel.png" << "imgMestrelGift";
-    QTest::newRow("edition three") << K::DRAVIK_APP << "dravik" << "Dravik" << false << 1 << "bundle_en_US"
-                                   << "WEB_HOST" << "" << "Mestrel On The Go " << "quenda" << 1 << "1033" << false
-                                   << "assets/mobile_phone_meet_Pirel.png" << "imgGift";
+                                 << "assets/mestrel/mobile_phone_meet_Mestrel.png"
+                                 << "imgMestrelGift";
+    QTest::newRow("edition three") << K::DRAVIK_APP << "dravik"
+                                   << "Dravik" << false << 1 << "bundle_en_US"
+                                   << "WEB_HOST"
+                                   << ""
+                                   << "Mestrel On The Go "
+                                   << "quenda" << 1 << "1033" << false << "assets/mobile_phone_meet_Pirel.png"
+                                   << "imgGift";
 }
 
 void TestEdition::byAppType()
@@ -87,14 +99,21 @@ void TestEdition::byDisplayEdition_data()
     QTest::addColumn<QString>("signUp");
     QTest::addColumn<QString>("libraryPath");
 
-    QTest::newRow("edition two") << true << "m2api" << "m2api/ReservationAPI" << "m2api/ReservationAPI/ClassRating"
-                                 << "mob/smarttv/webapi/vocabulary/1/preview" << "http://vr2/SelectedVideoAPI"
-                                 << "MestrelMobile_" << "http://www2/aspx/portal/Login/UserRegister"
+    QTest::newRow("edition two") << true << "m2api"
+                                 << "m2api/ReservationAPI"
+                                 << "m2api/ReservationAPI/ClassRating"
+                                 << "mob/smarttv/webapi/vocabulary/1/preview"
+                                 << "http://vr2/SelectedVideoAPI"
+                                 << "MestrelMobile_"
+                                 << "http://www2/aspx/portal/Login/UserRegister"
                                  << "/recording/services/list.ashx";
-    QTest::newRow("edition one") << false << "www1" << "www1/aspx/reservationapi"
+    QTest::newRow("edition one") << false << "www1"
+                                 << "www1/aspx/reservationapi"
                                  << "www1/aspx/reservationapi/ClassRating"
-                                 << "mob/smarttv/webapi/vocabulary/1/preview" << "http://vr1/SelectedVideoAPI"
-                                 << "Lumora_" << "http://current/aspx/Mvc/User/Register"
+                                 << "mob/smarttv/webapi/vocabulary/1/preview"
+                                 << "http://vr1/SelectedVideoAPI"
+                                 << "Lumora_"
+                                 << "http://current/aspx/Mvc/User/Register"
                                  << "/aspx/videoapi/services/list.ashx";
 }
 

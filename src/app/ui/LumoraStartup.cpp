@@ -97,8 +97,7 @@ void Lumora::envInit()
 
 void Lumora::uiInit()
 {
-    const EditionSettings::AppTypeValues edition =
-        EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
     siteName = edition.siteName;
     isMestrelDisplayMode = edition.startsInEditionTwo;
     compName = edition.compName;
@@ -158,8 +157,8 @@ void Lumora::commInit()
 void Lumora::dataInit()
 {
     currentOS = Platform::instance().versionText().contains(QLatin1String("IOS"))
-        ? KavantConstants::OS_IOS
-        : KavantConstants::OS_ANDROID;
+                    ? KavantConstants::OS_IOS
+                    : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
     readLocalUserFile([this](const QString &stored) {
         if (stored.isEmpty())
@@ -201,9 +200,8 @@ QString Lumora::getDevice()
 
 void Lumora::setMainLogo()
 {
-    const QList<Picture *> logos = {imgLogoMain,  imgLogoGallery,     imgLogoVideoThumbNail,
-                                    imgLogoWeekly, imgLogoContact,    imgLogoLogin,
-                                    imgLogoMemberArea, imgLogoSession};
+    const QList<Picture *> logos = {imgLogoMain,    imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly,
+                                    imgLogoContact, imgLogoLogin,   imgLogoMemberArea,     imgLogoSession};
     if (isMestrelDisplayMode) {
         for (Picture *p : logos)
             p->setPicture(QStringLiteral("iconLogoMestrel"));
@@ -249,8 +247,7 @@ void Lumora::applyPhoneLayout()
     for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
         bar->setFixedHeight(barH);
     m_pageTop.insert(imgBg, 42 * phone);
-    for (QPushButton *b :
-         {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
+    for (QPushButton *b : {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
         b->setFixedSize(qRound(40 * phone), qRound(40 * phone));
         b->setProperty("scale", phone);
     }
@@ -270,15 +267,29 @@ void Lumora::applyPhoneLayout()
     // Not shown on phones.
     for (QWidget *w : {static_cast<QWidget *>(btnTalkToConsultant), static_cast<QWidget *>(btnTalkToCustSup),
                        static_cast<QWidget *>(TalkToConsultantTriangle),
-                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1,
-                       labelAreaSpacing2}) {
+                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1, labelAreaSpacing2}) {
         w->setFixedSize(0, 0);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu, grpRecordingList, vboxRecordingIntro, vboxVideoThumbNailIntro,
-                       vboxWeeklySpecial, hboxContactForm, hboxMemberLoginForm, vboxMemberArea,
-                       cvsMeeting, cvsRegSession, vboxShortSession, vboxZestraSession,
-                       vboxZestra1ToMSession, vboxStudyPlan, vboxSession, vboxClassReview,
-                       pnlCustSupHelp, pnlFeedback, static_cast<QWidget *>(pnlAlertMsg), pnlSpinner})
+    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu,
+                                                       grpRecordingList,
+                                                       vboxRecordingIntro,
+                                                       vboxVideoThumbNailIntro,
+                                                       vboxWeeklySpecial,
+                                                       hboxContactForm,
+                                                       hboxMemberLoginForm,
+                                                       vboxMemberArea,
+                                                       cvsMeeting,
+                                                       cvsRegSession,
+                                                       vboxShortSession,
+                                                       vboxZestraSession,
+                                                       vboxZestra1ToMSession,
+                                                       vboxStudyPlan,
+                                                       vboxSession,
+                                                       vboxClassReview,
+                                                       pnlCustSupHelp,
+                                                       pnlFeedback,
+                                                       static_cast<QWidget *>(pnlAlertMsg),
+                                                       pnlSpinner})
         m_pageTop.insert(w, 50 * phone);
     for (QWidget *w : {vboxAppraisalList, vboxAppraisalUse})
         m_pageTop.insert(w, 45 * phone);
@@ -293,8 +304,7 @@ void Lumora::applyPhoneLayout()
     }
     hboxBarReg->setFixedWidth(0);
     hboxBarReg->hide();
-    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact,
-                       imgLogoSession})
+    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact, imgLogoSession})
         p->setFixedHeight(0);
     // The main logo sits in the top bar on phones.
     imgLogoMain->setFixedHeight(qRound(30 * phone));
@@ -314,8 +324,7 @@ void Lumora::applyPhoneLayout()
 
 QString Lumora::getUserDisplayVersion() const
 {
-    const EditionSettings::AppTypeValues edition =
-        EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
     return edition.productTag + QStringLiteral("for Phone ") + Platform::instance().packageVersion();
 }
 
