@@ -2,7 +2,9 @@
 
 // Every HTTP request object of the application with the URL field its address is bound to.
 // WITH_URL(object, field) for the objects bound to a field, OWN_URL(object) for the few that keep
-// their own address. The classroom web actions marked GUARDED leave through the guarded send.
+// their own address. The classroom web actions (loginHttpService, loginStatusService,
+// teachingNoteService, logEventService, updateUserService, chatLogEventService, recordedService,
+// startRecordingService) leave through the guarded send, Lumora::sendHttpRequest.
 #define LUMORA_HTTP_REQUESTS(WITH_URL, OWN_URL)                                                              \
     WITH_URL(airConfigService, airConfigServiceURL)                                                          \
     WITH_URL(authLoginService, authLoginServiceURL)                                                          \
