@@ -6,6 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
 #include "ui/LumoraStyle.h"
+#include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
 
 #include <QFont>
@@ -302,6 +303,7 @@ void Lumora::applyPhoneLayout()
         f.setPixelSize(40);
         w->setFont(f);
     }
+    biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
     hboxBarReg->setFixedWidth(0);
     hboxBarReg->hide();
     for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact, imgLogoSession})
