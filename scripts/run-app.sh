@@ -20,7 +20,8 @@ log() { printf 'run-app: %s\n' "$*" >&2; }
 die() { log "$*"; exit 1; }
 
 if [ "${LUMORA_SKIP_DEPS:-0}" != 1 ]; then
-    scripts/install-deps.sh
+    # The Debian lists only: the npm packages are test oracles the app does not need.
+    scripts/install-deps.sh scripts/deps/*.txt
 fi
 
 jobs="${LUMORA_JOBS:-$(nproc)}"
