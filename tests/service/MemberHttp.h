@@ -76,3 +76,4 @@ inline QByteArray encodedQuery(const QList<QPair<QString, QString>> &fields)
         parts.append(QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second));
     return parts.join('&');
 }
+

@@ -64,6 +64,7 @@ void TestBookingApi::viewMaterial_data()
     QTest::newRow("booked short session") << "30003" << true << 7 << true << true << QList<int>{5, 6, 7, 4, 9, 3};
     QTest::newRow("unbooked short session") << "30004" << true << 2 << true << false << QList<int>{5, 6, 7, 4, 9, 3};
     QTest::newRow("Zestra lesson") << "30006" << true << 1 << false << true << QList<int>{5, 6, 7, 4, 9, 3};
+    QTest::newRow("no result") << "30012" << false << 0 << false << false << QList<int>();
     QTest::newRow("nothing to view") << "30005" << false << 0 << false << false << QList<int>();
     QTest::newRow("member without reply") << "30008" << false << 0 << false << false << QList<int>();
     QTest::newRow("unknown member") << "99999" << false << 0 << false << false << QList<int>();
@@ -80,7 +81,9 @@ void TestBookingApi::viewMaterial()
 
     const RawAnswer a = rawGet(m_service.port(), viewMaterialPath, clientSnQuery(clientSn));
     QCOMPARE(a.status, 200);
-    const QJsonObject r = a.json().value(QStringLiteral("result")).toObject();
+    const QJsonValue result = a.json().value(QStringLiteral("result"));
+    QCOMPARE(result.isObject(), clientSn != QLatin1String("30012"));
+    const QJsonObject r = result.toObject();
     QCOMPARE(r.value(QStringLiteral("canView")).toBool(), canView);
     if (!canView)
         return;
@@ -132,6 +135,7 @@ void TestBookingApi::enterSessionReplyKinds_data()
     QTest::newRow("no result") << "30004" << "no result" << QStringList() << 0;
     QTest::newRow("blank") << "30005" << "blank" << QStringList() << 0;
     QTest::newRow("not JSON") << "30007" << "not JSON" << QStringList() << 0;
+    QTest::newRow("HTTP error") << "30011" << "fault" << QStringList() << 0;
 }
 
 void TestBookingApi::enterSessionReplyKinds()
@@ -142,7 +146,9 @@ void TestBookingApi::enterSessionReplyKinds()
     QFETCH(int, classType);
 
     const RawAnswer a = rawGet(m_service.port(), enterSessionPath, clientSnQuery(clientSn));
-    QCOMPARE(a.status, 200);
+    QCOMPARE(a.status, kind == QLatin1String("fault") ? 503 : 200);
+    if (kind == QLatin1String("fault"))
+        return;
     if (kind == QLatin1String("blank")) {
         QVERIFY(a.body.isEmpty());
         return;
@@ -183,20 +189,24 @@ void TestBookingApi::enterSessionReplyKinds()
 void TestBookingApi::firstReserve_data()
 {
     QTest::addColumn<QString>("clientSn");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
 
-    QTest::newRow("first reserver") << "30001" << QByteArray("1");
-    QTest::newRow("booked before") << "30002" << QByteArray("0");
-    QTest::newRow("member without answer") << "30005" << QByteArray("0");
-    QTest::newRow("unknown member") << "99999" << QByteArray("0");
+    QTest::newRow("first reserver") << "30001" << 200 << QByteArray("1");
+    QTest::newRow("booked before") << "30002" << 200 << QByteArray("0");
+    QTest::newRow("blank answer") << "30012" << 200 << QByteArray();
+    QTest::newRow("member without answer") << "30005" << 200 << QByteArray("0");
+    QTest::newRow("unknown member") << "99999" << 200 << QByteArray("0");
+    QTest::newRow("server error") << "30011" << 500 << QByteArray("Server Error");
 }
 
 void TestBookingApi::firstReserve()
 {
     QFETCH(QString, clientSn);
+    QFETCH(int, status);
     QFETCH(QByteArray, answer);
     const RawAnswer a = rawGet(m_service.port(), firstReservePath, "clientsn=" + clientSn.toLatin1());
-    QCOMPARE(a.status, 200);
+    QCOMPARE(a.status, status);
     QCOMPARE(a.body, answer);
 }
 

@@ -19,11 +19,11 @@ QByteArray certifyQuery(const QString &account, const QString &password, const Q
                          {QStringLiteral("WebSite"), site}});
 }
 
-QJsonArray receivedRequests(const LocalService &service)
+QString pw(const QString &account)
 {
-    const RawAnswer a = rawGet(service.port(), QStringLiteral("/_test/requests"), {});
-    return a.json().value(QStringLiteral("requests")).toArray();
+    return LocalService::fixturePassword(account);
 }
+
 
 } // namespace
 
@@ -63,6 +63,7 @@ private:
 void TestMemberWeb::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY2(!pw(QStringLiteral("amy.normal@lumora.test")).isEmpty(), "the fixture file is not readable");
 }
 
 void TestMemberWeb::certifyAccount_data()
@@ -76,29 +77,29 @@ void TestMemberWeb::certifyAccount_data()
     QTest::addColumn<int>("level");
 
     const QList<bool> none{false, false, false, false};
-    QTest::newRow("normal 1-to-1") << "amy.normal@lumora.test" << "Lumora-1on1" << true << "30001"
+    QTest::newRow("normal 1-to-1") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") << true << "30001"
                                    << QList<bool>{false, false, true, false} << 3;
-    QTest::newRow("normal 1-to-1 and 1-to-6") << "ben.small@lumora.test" << "Lumora-1on6" << true << "30002"
+    QTest::newRow("normal 1-to-1 and 1-to-6") << "ben.small@lumora.test" << pw("ben.small@lumora.test") << true << "30002"
                                               << QList<bool>{false, false, true, true} << 2;
-    QTest::newRow("serial as text") << "cara.six@lumora.test" << "Lumora-six5" << true << "30003"
+    QTest::newRow("serial as text") << "cara.six@lumora.test" << pw("cara.six@lumora.test") << true << "30003"
                                     << QList<bool>{false, false, false, true} << 1;
-    QTest::newRow("level 0") << "dan.lobby@lumora.test" << "Lumora-lobby" << true << "30004" << none << 0;
-    QTest::newRow("no product") << "eve.nocontract@lumora.test" << "Lumora-none" << true << "30005" << none << 0;
-    QTest::newRow("Zestra") << "zoe.zestra@lumora.test" << "Zestra-1on1" << true << "30006"
+    QTest::newRow("level 0") << "dan.lobby@lumora.test" << pw("dan.lobby@lumora.test") << true << "30004" << none << 0;
+    QTest::newRow("no product") << "eve.nocontract@lumora.test" << pw("eve.nocontract@lumora.test") << true << "30005" << none << 0;
+    QTest::newRow("Zestra") << "zoe.zestra@lumora.test" << pw("zoe.zestra@lumora.test") << true << "30006"
                             << QList<bool>{true, false, true, false} << 2;
-    QTest::newRow("Zestra and demonstration") << "zed.zestrademo@lumora.test" << "Zestra-demo" << true << "30007"
+    QTest::newRow("Zestra and demonstration") << "zed.zestrademo@lumora.test" << pw("zed.zestrademo@lumora.test") << true << "30007"
                                               << QList<bool>{true, true, false, false} << 1;
-    QTest::newRow("demonstration") << "dora.demo@lumora.test" << "Demo-meet" << true << "30008"
+    QTest::newRow("demonstration") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true << "30008"
                                    << QList<bool>{false, true, false, false} << 1;
     QTest::newRow("reserved characters and Chinese")
-        << QStringLiteral("li wei+tag@lumora.test") << QStringLiteral("p&ss= w%rd/中?#") << true << "30015"
+        << QStringLiteral("li wei+tag@lumora.test") << pw(QStringLiteral("li wei+tag@lumora.test")) << true << "30015"
         << QList<bool>{false, false, true, false} << 1;
-    QTest::newRow("wrong password") << "amy.normal@lumora.test" << "lumora-1on1" << false << "" << none << -1;
-    QTest::newRow("password with a trailing blank") << "amy.normal@lumora.test" << "Lumora-1on1 " << false << ""
+    QTest::newRow("wrong password") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test").toLower() << false << "" << none << -1;
+    QTest::newRow("password with a trailing blank") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") + QLatin1Char(' ') << false << ""
                                                     << none << -1;
-    QTest::newRow("name in other case") << "Amy.Normal@lumora.test" << "Lumora-1on1" << false << "" << none << -1;
+    QTest::newRow("name in other case") << "Amy.Normal@lumora.test" << pw("amy.normal@lumora.test") << false << "" << none << -1;
     QTest::newRow("unknown account") << "nobody@lumora.test" << "whatever" << false << "" << none << -1;
-    QTest::newRow("refused by the service") << "refused@lumora.test" << "Lumora-refused" << false << "0" << none << -1;
+    QTest::newRow("refused by the service") << "refused@lumora.test" << pw("refused@lumora.test") << false << "0" << none << -1;
 }
 
 void TestMemberWeb::certifyAccount()
@@ -131,9 +132,9 @@ void TestMemberWeb::certifyFaultReplies_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("server error") << "fault@lumora.test" << "Lumora-fault" << 500 << QByteArray("Server Error");
-    QTest::newRow("blank reply") << "blank@lumora.test" << "Lumora-blank" << 200 << QByteArray();
-    QTest::newRow("not JSON") << "garbled@lumora.test" << "Lumora-garbled" << 200
+    QTest::newRow("server error") << "fault@lumora.test" << pw("fault@lumora.test") << 500 << QByteArray("Server Error");
+    QTest::newRow("blank reply") << "blank@lumora.test" << pw("blank@lumora.test") << 200 << QByteArray();
+    QTest::newRow("not JSON") << "garbled@lumora.test" << pw("garbled@lumora.test") << 200
                               << QByteArray("<html>Approve</html>");
 }
 
@@ -158,7 +159,7 @@ void TestMemberWeb::slowAccountAnswersLate()
     QElapsedTimer clock;
     clock.start();
     const RawAnswer a = rawGet(m_service.port(), certifyPath,
-                               certifyQuery(QStringLiteral("slow@lumora.test"), QStringLiteral("Lumora-slow")));
+                               certifyQuery(QStringLiteral("slow@lumora.test"), pw(QStringLiteral("slow@lumora.test"))));
     QCOMPARE(a.status, 200);
     QVERIFY(a.json().value(QStringLiteral("Approve")).toBool());
     QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
@@ -172,15 +173,15 @@ void TestMemberWeb::demonstrationInformation_data()
     // SessionSn, ClientSn, ConsultantSn, AttendRoom, ClassRandomString, CompStatus, CourseNumber
     QTest::addColumn<QStringList>("record");
 
-    QTest::newRow("session to enter") << "dora.demo@lumora.test" << "Demo-meet" << true
+    QTest::newRow("session to enter") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true
                                       << QStringList{"2026122618000008", "30008", "80003", "demo_5008", "D3m0R00m",
                                                      "mestrel", "M90001"};
-    QTest::newRow("without member serial") << "dina.demo@lumora.test" << "Demo-consultant" << true
+    QTest::newRow("without member serial") << "dina.demo@lumora.test" << pw("dina.demo@lumora.test") << true
                                            << QStringList{"2026122618000010", "", "80003", "demo_5010", "C0nsUlt4",
                                                           "mestrel", "M90002"};
-    QTest::newRow("no session now") << "dino.demo@lumora.test" << "Demo-none" << false << QStringList();
-    QTest::newRow("wrong password") << "dora.demo@lumora.test" << "demo-meet" << false << QStringList();
-    QTest::newRow("member without record") << "amy.normal@lumora.test" << "Lumora-1on1" << false << QStringList();
+    QTest::newRow("no session now") << "dino.demo@lumora.test" << pw("dino.demo@lumora.test") << false << QStringList();
+    QTest::newRow("wrong password") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test").toLower() << false << QStringList();
+    QTest::newRow("member without record") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") << false << QStringList();
     QTest::newRow("unknown account") << "nobody@lumora.test" << "x" << false << QStringList();
 }
 
@@ -212,8 +213,8 @@ void TestMemberWeb::demonstrationLog_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("result");
 
-    QTest::newRow("known member") << "dora.demo@lumora.test" << "Demo-meet" << true;
-    QTest::newRow("reserved characters") << QStringLiteral("li wei+tag@lumora.test") << QStringLiteral("p&ss= w%rd/中?#")
+    QTest::newRow("known member") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true;
+    QTest::newRow("reserved characters") << QStringLiteral("li wei+tag@lumora.test") << pw(QStringLiteral("li wei+tag@lumora.test"))
                                          << true;
     QTest::newRow("wrong password") << "dora.demo@lumora.test" << "x" << false;
 }
@@ -232,25 +233,28 @@ void TestMemberWeb::demonstrationLog()
 void TestMemberWeb::freeLobby_data()
 {
     QTest::addColumn<QString>("mail");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("canEnter");
     QTest::addColumn<QString>("sessionSn");
     QTest::addColumn<QString>("clientSn");
 
-    QTest::newRow("class with member serial") << "dan.lobby@lumora.test" << true << "2026122620000004" << "30004";
-    QTest::newRow("class without member serial") << "eve.nocontract@lumora.test" << true << "2026122620000005" << "";
-    QTest::newRow("member without class") << "amy.normal@lumora.test" << false << "" << "";
-    QTest::newRow("unknown mail") << "nobody@lumora.test" << false << "" << "";
+    QTest::newRow("class with member serial") << "dan.lobby@lumora.test" << 200 << true << "2026122620000004" << "30004";
+    QTest::newRow("class without member serial") << "eve.nocontract@lumora.test" << 200 << true << "2026122620000005" << "";
+    QTest::newRow("member without class") << "amy.normal@lumora.test" << 200 << false << "" << "";
+    QTest::newRow("unknown mail") << "nobody@lumora.test" << 200 << false << "" << "";
+    QTest::newRow("server error") << "fay.fault@lumora.test" << 500 << false << "" << "";
 }
 
 void TestMemberWeb::freeLobby()
 {
     QFETCH(QString, mail);
+    QFETCH(int, status);
     QFETCH(bool, canEnter);
     QFETCH(QString, sessionSn);
     QFETCH(QString, clientSn);
 
     const RawAnswer a = rawGet(m_service.port(), lobbyPath, encodedQuery({{QStringLiteral("mail"), mail}}));
-    QCOMPARE(a.status, 200);
+    QCOMPARE(a.status, status);
     const QJsonObject o = a.json();
     QCOMPARE(o.value(QStringLiteral("CanEnter")).toBool(), canEnter);
     const QJsonObject info = o.value(QStringLiteral("ClassInfo")).toObject();
@@ -383,11 +387,11 @@ void TestMemberWeb::overlayFixturesReplaceTheBuiltInOnes()
     RawAnswer a = rawGet(service.port(), certifyPath, certifyQuery("own@test", "pw", "quenda"));
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json().value(QStringLiteral("ClientSn")).toString(), QStringLiteral("77"));
-    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1"));
+    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")));
     QCOMPARE(a.json().value(QStringLiteral("Approve")).toBool(true), false);
 
     service.removeReply(QStringLiteral("/fixtures/members.json"));
-    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1"));
+    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")));
     QCOMPARE(a.json().value(QStringLiteral("Approve")).toBool(), true);
     QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery("own@test", "pw", "quenda")).status, 400);
 }
@@ -407,7 +411,7 @@ void TestMemberWeb::testRoutesShowWhatArrived()
     LocalService service;
     QVERIFY2(service.start(), qPrintable(service.errorString()));
     const QString name = QStringLiteral("li wei+tag@lumora.test");
-    const QString password = QStringLiteral("p&ss= w%rd/中?#");
+    const QString password = pw(name);
     QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery(name, password)).status, 200);
     QCOMPARE(rawGet(service.port(), lobbyPath, "mail=a@b").status, 400);
     QCOMPARE(rawRequest(service.port(), "POST", "/ReservationAPI/Reservation/Evaluation",
@@ -416,7 +420,7 @@ void TestMemberWeb::testRoutesShowWhatArrived()
                  .status,
              200);
 
-    QJsonArray list = receivedRequests(service);
+    QJsonArray list = service.receivedRequests();
     QCOMPARE(list.size(), 3);
     const QJsonObject first = list.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
@@ -443,8 +447,10 @@ void TestMemberWeb::testRoutesShowWhatArrived()
     QCOMPARE(lastOne.json().value(QStringLiteral("requests")).toArray().size(), 1);
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/requests"), "last=x").status, 400);
 
-    QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/reset"), {}).status, 200);
-    QCOMPARE(receivedRequests(service).size(), 0);
+    QVERIFY(service.resetReceivedRequests());
+    QCOMPARE(service.receivedRequests().size(), 0);
+    QCOMPARE(rawGet(service.port(), lobbyPath, "mail=x").status, 200);
+    QCOMPARE(service.receivedRequests(5).size(), 1);
 }
 
 void TestMemberWeb::testRoutesNeedTheFlag()
@@ -454,8 +460,9 @@ void TestMemberWeb::testRoutesNeedTheFlag()
     QVERIFY2(service.start(), qPrintable(service.errorString()));
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/requests"), {}).status, 404);
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/reset"), {}).status, 404);
+    QVERIFY(!service.resetReceivedRequests());
     // The member services themselves answer all the same.
-    QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1")).status, 200);
+    QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test"))).status, 200);
 }
 
 void TestMemberWeb::logShowsReasonsButNoValues()
@@ -473,7 +480,7 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     const quint16 port = quint16(QUrl(ready.section(QLatin1Char('='), 1)).port());
 
     // Accepted, split by a raw '&' inside the password, a misspelt name, and a raw '@'.
-    QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1")).status, 200);
+    QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test"))).status, 200);
     QCOMPARE(rawGet(port, certifyPath, "Account=amy&Password=Sec&retPart=1&WebSite=mestrel").status, 400);
     QCOMPARE(rawGet(port, certifyPath, "Account=amy&password=TopSecret&WebSite=mestrel").status, 400);
     QCOMPARE(rawGet(port, demoInfoPath, "account=amy&password=Hidden@Word&WebSite=mestrel").status, 400);
@@ -484,8 +491,9 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     QVERIFY2(log.contains(QLatin1String("GET /sondel/app/CertifyAccount.aspx\n")), qPrintable(log));
     QVERIFY2(log.contains(QLatin1String("400 /sondel/app/CertifyAccount.aspx: unexpected field #3")), qPrintable(log));
     QVERIFY2(log.contains(QLatin1String("field 'Password' is spelt 'password'")), qPrintable(log));
-    for (const char *secret : {"Lumora-1on1", "Sec", "retPart", "TopSecret", "Hidden", "amy", "?"})
-        QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+    for (const QString &secret : {pw(QStringLiteral("amy.normal@lumora.test")), QStringLiteral("Sec"), QStringLiteral("retPart"),
+                                  QStringLiteral("TopSecret"), QStringLiteral("Hidden"), QStringLiteral("amy"), QStringLiteral("?")})
+        QVERIFY2(!log.contains(secret), "a value of a request reached the log");
 #endif
 }
 
