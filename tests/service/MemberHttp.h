@@ -65,7 +65,8 @@ inline RawAnswer rawRequest(quint16 port, const QByteArray &method, const QByteA
 
 inline RawAnswer rawGet(quint16 port, const QString &path, const QByteArray &query)
 {
-    return rawRequest(port, "GET", QUrl::toPercentEncoding(path, "/") + (query.isNull() ? QByteArray() : '?' + query));
+    return rawRequest(port, "GET",
+                      QUrl::toPercentEncoding(path, "/") + (query.isNull() ? QByteArray() : '?' + query));
 }
 
 // name=value pairs, each side encoded as a URI component.
@@ -76,4 +77,3 @@ inline QByteArray encodedQuery(const QList<QPair<QString, QString>> &fields)
         parts.append(QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second));
     return parts.join('&');
 }
-
