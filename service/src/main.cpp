@@ -1,9 +1,78 @@
+#include "LocalServiceApp.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// With --watch-stdin the service ends when its standard input closes, so a test that dies
+// never leaves a service behind.
+void quitWhenStdinCloses(QCoreApplication *app)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "lumora-service placeholder\n";
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("lumora-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local stand-in for the lesson service's web hosts, for tests and the run command."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("HTTP port on 127.0.0.1; 0 lets the system pick one."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the served files."),
+                                        QStringLiteral("DIR"), QStringLiteral(LUMORA_SERVICE_DATA_DIR));
+    const QCommandLineOption overlayOption(QStringLiteral("overlay"),
+                                           QStringLiteral("Folder searched before the data folder."),
+                                           QStringLiteral("DIR"));
+    const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
+                                         QStringLiteral("Quit when standard input closes."));
+    const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
+                                              QStringLiteral("Serve /_test/requests and /_test/reset."));
+    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "lumora-service: --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    ServiceOptions options;
+    options.httpPort = static_cast<quint16>(port);
+    options.dataDir = parser.value(dataOption);
+    options.overlayDir = parser.value(overlayOption);
+    options.testRoutes = parser.isSet(testRoutesOption);
+
+    LocalServiceApp service(options);
+    QString error;
+    if (!service.start(&error)) {
+        std::fprintf(stderr, "lumora-service: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    if (parser.isSet(watchOption))
+        quitWhenStdinCloses(&app);
+
+    std::fprintf(stdout, "%s\n", service.readyLine().toUtf8().constData());
+    std::fflush(stdout);
+    return app.exec();
 }

@@ -1,12 +1,106 @@
-#include <QApplication>
-#include <QWidget>
+#include "core/AppInfo.h"
+#include "core/platform/Platform.h"
+#include "ui/Lumora.h"
 
-QWidget *createRootWidget();
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The desktop stands in for a phone: a portrait screen that fits the desktop, unless --screen
+// names one.
+QSize simulatedScreen(const QString &option)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
+    const QRegularExpressionMatch m = form.match(option);
+    if (m.hasMatch())
+        return QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    QSize fit(720, 1280);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize avail = screen->availableSize();
+        if (!avail.isEmpty() && avail.height() < fit.height() + 60) {
+            const int h = qMax(480, avail.height() - 60);
+            fit = QSize(h * 9 / 16, h);
+        }
+    }
+    return fit;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget *root = createRootWidget();
-    root->show();
+    QApplication::setApplicationName(AppInfo::packageName());
+    QApplication::setApplicationVersion(AppInfo::versionLabel());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Lumora online-lesson client"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption bootstrap(
+        QStringLiteral("bootstrap"),
+        QStringLiteral("Bootstrap configuration file to use in place of the packed one."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption screen(QStringLiteral("screen"),
+                                    QStringLiteral("Simulated phone screen in pixels, e.g. 720x1280."),
+                                    QStringLiteral("WxH"));
+    const QCommandLineOption reportStartup(
+        QStringLiteral("report-startup"),
+        QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
+    parser.addOption(bootstrap);
+    parser.addOption(screen);
+    parser.addOption(reportStartup);
+    parser.addPositionalArgument(QStringLiteral("invocation"),
+                                 QStringLiteral("Launch invocation, e.g. lumora://start?data=7&host=h"));
+    parser.process(app);
+
+    Platform &platform = Platform::instance();
+    platform.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    const QSize resolution = simulatedScreen(parser.value(screen));
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    platform.setScreen(resolution, primary ? primary->logicalDotsPerInch() : 160);
+    // Only the first argument of the invocation is read.
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty())
+        platform.setLaunchArguments({positional.first()});
+
+    Lumora lumora;
+    if (parser.isSet(bootstrap)) {
+        const QString file = parser.value(bootstrap);
+        if (!QFileInfo(file).isReadable())
+            std::fprintf(stderr, "lumora: bootstrap file %s cannot be read\n", qPrintable(file));
+        // An unreadable override is reported by start-up like an unreadable packed file.
+        lumora.setBootstrapOverride(file);
+    }
+    if (parser.isSet(reportStartup)) {
+        // Settled: the home page is up, the labels carry the bundle, the spinner is off; the
+        // zero timer fires once the events queued by then have run.
+        auto check = [&lumora] {
+            static bool reported = false;
+            if (reported || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle() ||
+                lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
+                return;
+            reported = true;
+            QTimer::singleShot(0, &lumora, [&lumora] {
+                std::printf("STARTUP settled page=%d web=%s fms=%s\n", lumora.curMobilePage,
+                            qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
+                std::fflush(stdout);
+            });
+        };
+        QObject::connect(&lumora, &Lumora::viewModeChanged, &lumora, check);
+        QObject::connect(&lumora, &Lumora::labelsUpdated, &lumora, check);
+    }
+    lumora.setWindowTitle(AppInfo::packageName());
+    lumora.resize(resolution);
+    lumora.start();
+    lumora.show();
     return app.exec();
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Builds the app and starts it against the local service.
+#
+# Installs the Debian packages (scripts/deps/), builds into build/, starts a private D-Bus session
+# with an unlocked Secret Service (gnome-keyring) for the app's stored sign-in, starts
+# lumora-service on a port the system picks, and runs the app with a bootstrap file that points at
+# it. Without a display the app runs on a virtual one (Xvfb). Everything it started is stopped on
+# exit. Arguments after the options go to the app.
+#
+#   LUMORA_JOBS=N         build jobs (default: all processors)
+#   LUMORA_RUN_SECONDS=N  quit the app after N seconds (a smoke run); exit status 0 when it was
+#                         still running then
+#   LUMORA_SKIP_DEPS=1    do not install packages
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+log() { printf 'run-app: %s\n' "$*" >&2; }
+die() { log "$*"; exit 1; }
+
+if [ "${LUMORA_SKIP_DEPS:-0}" != 1 ]; then
+    # The Debian lists only: the npm packages are test oracles the app does not need.
+    scripts/install-deps.sh scripts/deps/*.txt
+fi
+
+jobs="${LUMORA_JOBS:-$(nproc)}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target lumora lumora-service
+
+app="$root/build/src/app/lumora"
+service="$root/build/service/lumora-service"
+[ -x "$app" ] || die "no app at $app"
+[ -x "$service" ] || die "no service at $service"
+
+# Everything of this run lives here: runtime folder, home of the keyring and of the app's
+# settings, logs and the bootstrap file. A new one each run, so no secret outlives it.
+run_dir="$(mktemp -d -t lumora-run.XXXXXX)"
+chmod 700 "$run_dir"
+mkdir -m 700 "$run_dir/runtime" "$run_dir/home"
+
+pids=()
+# shellcheck disable=SC2317 # run by the trap
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    # Stop in reverse order of starting: app side first, the D-Bus session last.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+    done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$run_dir"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits until a file holds a line matching a pattern; prints that line.
+wait_for_line() {
+    local file="$1" pattern="$2" seconds="$3" pid="$4" line
+    for ((n = 0; n < seconds * 10; n++)); do
+        line="$(grep -m1 -E "$pattern" "$file" 2>/dev/null || true)"
+        if [ -n "$line" ]; then
+            printf '%s\n' "$line"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# A display: the caller's, or a virtual one.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    command -v Xvfb >/dev/null || die "no display and no Xvfb (package xvfb)"
+    Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$run_dir/display" \
+        >"$run_dir/xvfb.log" 2>&1 &
+    pids+=($!)
+    display_number="$(wait_for_line "$run_dir/display" '^[0-9]+$' 15 "${pids[-1]}")" \
+        || die "the virtual display did not start: $(cat "$run_dir/xvfb.log")"
+    export DISPLAY=":$display_number"
+    export QT_QPA_PLATFORM=xcb
+    log "no display found; the app runs on the virtual display $DISPLAY"
+elif [ -n "${SUDO_USER:-}" ] && [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" ]; then
+    # Under sudo the X server still wants the invoking user's cookie.
+    user_home="$(getent passwd "$SUDO_USER" | cut -d: -f6)"
+    [ -f "$user_home/.Xauthority" ] && export XAUTHORITY="$user_home/.Xauthority"
+fi
+
+# The private D-Bus session and its Secret Service. A Wayland socket named relative to the
+# caller's runtime folder keeps working once that folder is replaced.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] \
+    && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+fi
+export XDG_RUNTIME_DIR="$run_dir/runtime"
+export HOME="$run_dir/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$run_dir/bus" \
+    >"$run_dir/dbus.log" 2>&1 &
+pids+=($!)
+bus_address="$(wait_for_line "$run_dir/bus" '^unix:' 15 "${pids[-1]}")" \
+    || die "the D-Bus session did not start: $(cat "$run_dir/dbus.log")"
+export DBUS_SESSION_BUS_ADDRESS="$bus_address"
+unset DBUS_SESSION_BUS_PID
+
+# The keyring's password is made up for this run and never written down.
+keyring_password="$(head -c 24 /dev/urandom | base64)"
+printf '%s' "$keyring_password" \
+    | gnome-keyring-daemon --foreground --unlock --components=secrets \
+        >"$run_dir/keyring.log" 2>&1 &
+pids+=($!)
+unset keyring_password
+for ((n = 0; ; n++)); do
+    # Ready once the unlocked default collection exists.
+    if dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+        org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null \
+        | grep -q 'collection/'; then
+        break
+    fi
+    if [ "$n" -ge 150 ] || ! kill -0 "${pids[-1]}" 2>/dev/null; then
+        die "the Secret Service did not start: $(cat "$run_dir/keyring.log")"
+    fi
+    sleep 0.1
+done
+
+# The local service on a port the system picks.
+"$service" --port 0 >"$run_dir/service.out" 2>"$run_dir/service.log" </dev/null &
+pids+=($!)
+ready="$(wait_for_line "$run_dir/service.out" '^READY ' 15 "${pids[-1]}")" \
+    || die "the local service did not get ready: $(cat "$run_dir/service.log")"
+base_url="$(printf '%s\n' "$ready" | tr ' ' '\n' | sed -n 's/^http=//p')"
+host="${base_url#http://}"
+[ -n "$host" ] || die "no http listener in the ready line: $ready"
+log "local service at $base_url (request log: $run_dir/service.log while running)"
+
+bootstrap="$run_dir/bootstrap.json"
+printf '{"CN_WEB_HOST": "%s", "WEB_HOST": "%s", "TEST_MODE": "0"}\n' "$host" "$host" >"$bootstrap"
+
+log "starting the app"
+"$app" --bootstrap "$bootstrap" "$@" &
+app_pid=$!
+pids+=("$app_pid")
+
+if [ -n "${LUMORA_RUN_SECONDS:-}" ]; then
+    for ((n = 0; n < LUMORA_RUN_SECONDS * 10; n++)); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        log "the app ran for ${LUMORA_RUN_SECONDS}s; stopping it"
+        exit 0
+    fi
+    wait "$app_pid" && status=0 || status=$?
+    die "the app ended early (exit status $status)"
+fi
+
+wait "$app_pid" && status=0 || status=$?
+exit "$status"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/net/RequestObject.h"
+
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+// A request object that talks HTTP through the application's one QNetworkAccessManager.
+// Parameters go into the query, each key and value percent-encoded as a URI component.
+class HttpService : public RequestObject
+{
+    Q_OBJECT
+public:
+    enum class Method
+    {
+        Get,
+        Post
+    };
+
+    HttpService(const QString &name, QNetworkAccessManager *nam, QObject *parent = nullptr);
+
+    void setMethod(Method m) { m_method = m; }
+    Method method() const { return m_method; }
+
+    // Replies above this size are cut off and reported as a fault.
+    static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024;
+    static constexpr int TransferTimeoutMs = 30000;
+
+    // The address with the parameters appended to its query; invalid when the base is not an
+    // absolute http(s) address with a host.
+    static QUrl buildUrl(const QString &base, const HttpParams &params);
+
+protected:
+    void start(quint64 token, const QString &url, const HttpParams &params) override;
+
+private:
+    QNetworkAccessManager *m_nam;
+    Method m_method = Method::Get;
+};

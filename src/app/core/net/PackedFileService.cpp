@@ -1,0 +1,39 @@
+#include "core/net/PackedFileService.h"
+
+#include <QFile>
+#include <QTimer>
+
+PackedFileService::PackedFileService(const QString &name, QObject *parent) : RequestObject(name, parent) {}
+
+void PackedFileService::overridePath(const QString &packagePath, const QString &localFile)
+{
+    m_overrides.insert(packagePath, localFile);
+}
+
+void PackedFileService::start(quint64 token, const QString &url, const HttpParams &)
+{
+    // Replies arrive on a later turn of the event loop, like any other request's.
+    QTimer::singleShot(0, this, [this, token, url] {
+        const bool packed = !m_overrides.contains(url);
+        const QString path = packed ? QStringLiteral(":/") + url : m_overrides.value(url);
+        if (url.isEmpty() || url.contains(QLatin1String(".."))) {
+            deliverFault(token, HttpFault{0, 0, QStringLiteral("invalid package path")});
+            return;
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            deliverFault(token, HttpFault{0, 0, QStringLiteral("file cannot be read")});
+            return;
+        }
+        if (f.size() > MaxFileBytes) {
+            deliverFault(token, HttpFault{0, 0, QStringLiteral("file too large")});
+            return;
+        }
+        const QByteArray data = f.read(MaxFileBytes + 1);
+        if (data.size() > MaxFileBytes) {
+            deliverFault(token, HttpFault{0, 0, QStringLiteral("file too large")});
+            return;
+        }
+        deliverResult(token, QString::fromUtf8(data));
+    });
+}

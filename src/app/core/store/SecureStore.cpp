@@ -1,0 +1,84 @@
+#include "core/store/SecureStore.h"
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+template <typename JobType> JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
+{
+    auto *job = new JobType(storeName, parent);
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    return job;
+}
+
+QString describe(const QKeychain::Job *job)
+{
+    QString what;
+    switch (job->error()) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::OtherError:
+        what = QStringLiteral("secure credential store unavailable");
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        what = QStringLiteral("secure credential store refused access");
+        break;
+    case QKeychain::CouldNotDeleteEntry:
+        what = QStringLiteral("secure credential store could not delete the entry");
+        break;
+    default:
+        what = QStringLiteral("secure credential store failed (code %1)").arg(static_cast<int>(job->error()));
+        break;
+    }
+    const QString detail = job->errorString();
+    return detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+}
+
+} // namespace
+
+SecureStore::SecureStore(QObject *parent) : QObject(parent) {}
+
+void SecureStore::read(const QString &storeName, const QString &key, ReadDone done)
+{
+    auto *job = makeJob<QKeychain::ReadPasswordJob>(storeName, key, this);
+    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+        SecureReadResult result;
+        if (job->error() == QKeychain::NoError) {
+            result.ok = true;
+            result.found = true;
+            result.value = job->textData();
+        } else if (job->error() == QKeychain::EntryNotFound) {
+            result.ok = true;
+        } else {
+            result.error = describe(job);
+        }
+        if (done)
+            done(result);
+    });
+    job->start();
+}
+
+void SecureStore::write(const QString &storeName, const QString &key, const QString &value, WriteDone done)
+{
+    auto *job = makeJob<QKeychain::WritePasswordJob>(storeName, key, this);
+    job->setTextData(value);
+    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+        const bool ok = job->error() == QKeychain::NoError;
+        if (done)
+            done(ok, ok ? QString() : describe(job));
+    });
+    job->start();
+}
+
+void SecureStore::remove(const QString &storeName, const QString &key, WriteDone done)
+{
+    auto *job = makeJob<QKeychain::DeletePasswordJob>(storeName, key, this);
+    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+        const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+        if (done)
+            done(ok, ok ? QString() : describe(job));
+    });
+    job->start();
+}

@@ -1,0 +1,169 @@
+// Configuration and language bundles: the bootstrap step, the init request and the bundle load.
+#include "ui/Lumora.h"
+
+#include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/util/JsonFactory.h"
+#include "ui/dialogs/AlertForm.h"
+
+#include <QJsonObject>
+#include <QLineEdit>
+
+void Lumora::setBootstrapOverride(const QString &localFile)
+{
+    m_services->bundleService->overridePath(KavantConstants::CONFIG_BASE_URL +
+                                                KavantConstants::BOOTSTRAP_FILE + QStringLiteral(".txt"),
+                                            localFile);
+}
+
+void Lumora::loadBootstrap(const QString &configName)
+{
+    LoadConfigEvent event(configName);
+    event.setCallBack(Callback([this] { afterLoadBootstrap(); }));
+    m_controller->dispatch(event);
+}
+
+void Lumora::afterLoadBootstrap()
+{
+    if (!loadAirBootstrapFlag)
+        return;
+    loadAirBootstrapFlag = false;
+    if (KavantConstants::MOBILE_STAND_ALONE_MODE) {
+        webHostName = KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE;
+    } else {
+        const QString key = EditionSettings::forAppType(KavantConstants::APP_TYPE).bootstrapHostKey;
+        const QJsonValue cfg = model->config;
+        const QJsonValue host = cfg.isObject() ? cfg.toObject().value(key) : QJsonValue();
+        if (host.isString())
+            webHostName = host.toString();
+    }
+    Q_EMIT bootstrapApplied();
+    loadAirConfig();
+}
+
+void Lumora::loadAirConfig()
+{
+    airConfigServiceURL = KavantConstants::WEB_PROTOCOL + QStringLiteral("://") + webHostName +
+                          QStringLiteral("/kavant/config/") + KavantConstants::CONFIG_FILE +
+                          QStringLiteral(".txt");
+    airConfigService->send();
+}
+
+void Lumora::setAirConfigData(const QString &text)
+{
+    if (!loadAirConfigFlag)
+        return;
+    loadAirConfigFlag = false;
+    bool ok = false;
+    const QJsonValue parsed = JsonFactory::buildObjectFromJson(text, &ok);
+    const bool blank = ok && parsed.isString() && parsed.toString().isEmpty();
+    if (!ok || (!parsed.isObject() && !blank)) {
+        // Not a usable configuration: the member is told, and the home page stays usable.
+        showStartupFault(QStringLiteral("lblInitConfigFail"));
+        return;
+    }
+    model->config = parsed;
+    afterLoadInitSetup();
+}
+
+QString Lumora::bundleNameFor(int langId)
+{
+    switch (langId) {
+    case KavantConstants::ENGLISH_ID:
+        return KavantConstants::ENGLISH;
+    case KavantConstants::CHINESE_SIMPLIFIED_ID:
+        return KavantConstants::CHINESE_SIMPLIFIED;
+    default:
+        return KavantConstants::CHINESE_TRADITIONAL;
+    }
+}
+
+void Lumora::loadResourceBundle(int langId, bool isDefaultLang)
+{
+    currentLangId = langId;
+    isLoadingDefaultLang = isDefaultLang;
+    globalBundleName = bundleNameFor(langId);
+    LoadBundleEvent event(globalBundleName, isDefaultLang);
+    event.setCallBack(Callback([this] { updateAllLabels(); }));
+    m_controller->dispatch(event);
+    bundleLoaded = true;
+}
+
+void Lumora::updateAllLabels()
+{
+    if (!bundleLoaded)
+        return;
+    bundleLoaded = false;
+    alertMsgForm->setLabels(0);
+    mainVideoTitle->setText(QString());
+    if (hboxMainVideoUsername->isVisible())
+        hboxMainVideoUsername->hide();
+    lblSendTo->setText(bundleText(QStringLiteral("lblSendTo")));
+    const struct
+    {
+        QPushButton *button;
+        const char *key;
+    } tips[] = {
+        {btnPointer, "lblPointer"},
+        {btnMouse, "lblMouse"},
+        {btnHighlighter, "lblHighlighter"},
+        {btnFreehand, "lblFreehand"},
+        {btnLine, "lblLine"},
+        {btnRect, "lblRect"},
+        {btnCircle, "lblCircle"},
+        {btnTriangle, "lblTriangle"},
+        {btnText, "lblText"},
+        {btnRemoveShapes, "lblRemoveShape"},
+        {btnClearShapes, "lblClear"},
+        {btnUndo, "lblUndo"},
+    };
+    for (const auto &t : tips)
+        t.button->setToolTip(bundleText(QString::fromLatin1(t.key)));
+    const QString phoneKey = EditionSettings::forAppType(KavantConstants::APP_TYPE).phoneKey;
+    if (!phoneKey.isEmpty())
+        custSuptPhoneNum = bundleText(phoneKey);
+    applyTexts();
+    if (!m_pendingFaultKey.isEmpty()) {
+        const QString key = m_pendingFaultKey;
+        m_pendingFaultKey.clear();
+        showStartupFault(key);
+    }
+    Q_EMIT labelsUpdated();
+}
+
+QString Lumora::bundleText(const QString &key) const
+{
+    return model->text(key);
+}
+
+// The controls that carry a bundle key of their own take its text.
+void Lumora::applyTexts()
+{
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString key = w->property("bundleKey").toString();
+        if (!key.isEmpty()) {
+            if (auto *label = qobject_cast<QLabel *>(w))
+                label->setText(bundleText(key));
+            else if (auto *button = qobject_cast<QPushButton *>(w))
+                button->setText(bundleText(key));
+        }
+        const QString placeholder = w->property("bundlePlaceholder").toString();
+        if (!placeholder.isEmpty()) {
+            if (auto *edit = qobject_cast<QLineEdit *>(w))
+                edit->setPlaceholderText(bundleText(placeholder));
+        }
+    }
+}
+
+// A start-up step that cannot go on: the spinner goes off and the member reads why. Before the
+// bundle is in, the message waits for it.
+void Lumora::showStartupFault(const QString &key)
+{
+    removeSpinner();
+    if (!model->hasBundle()) {
+        m_pendingFaultKey = key;
+        return;
+    }
+    error(bundleText(key));
+}

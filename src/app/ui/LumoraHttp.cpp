@@ -1,0 +1,79 @@
+// The busy spinner, the guarded send and the shared fault handler of the request objects.
+#include "ui/Lumora.h"
+
+#include "core/KavantConstants.h"
+#include "ui/Spinner.h"
+#include "ui/dialogs/MessagePanel.h"
+
+#include <QGraphicsOpacityEffect>
+
+void Lumora::showSpinner(bool show)
+{
+    if (show)
+        turnOnLoadingIndicator();
+    else
+        turnOffLoadingIndicator();
+    pnlSpinner->setVisible(show);
+    biSpinner->setVisible(show);
+}
+
+void Lumora::removeSpinner()
+{
+    showSpinner(false);
+}
+
+void Lumora::turnOnLoadingIndicator()
+{
+    _viewMode = VIEW_MODE_LOADING;
+    m_busyOverlay->setVisible(true);
+    m_busyOverlay->raise();
+    pnlSpinner->raise();
+    pnlAlertMsg->raise();
+    Q_EMIT viewModeChanged(_viewMode);
+}
+
+void Lumora::turnOffLoadingIndicator()
+{
+    _viewMode = VIEW_MODE_NORMAL;
+    m_busyOverlay->setVisible(false);
+    Q_EMIT viewModeChanged(_viewMode);
+}
+
+bool Lumora::sendHttpRequest(RequestObject *request, const HttpParams &params)
+{
+    // The stand-alone demonstration has no classroom web application to talk to.
+    if (KavantConstants::MOBILE_STAND_ALONE_MODE || !request)
+        return false;
+    request->send(params);
+    return true;
+}
+
+static void setAlpha(QWidget *w, double alpha)
+{
+    if (alpha >= 1) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(alpha);
+    w->setGraphicsEffect(effect);
+}
+
+void Lumora::handleHttpServiceFault(const HttpFault &)
+{
+    // Silent for the member: the wait ends and the buttons are usable again. The fault text is
+    // not logged; it may stem from an address that carries a password.
+    showSpinner(false);
+    if (!btnLogin->isEnabled()) {
+        btnLogin->setEnabled(true);
+        setAlpha(btnLogin, KavantConstants::ENABLED_ALPHA);
+    }
+    if (!btnSubmitContactInfo->isEnabled()) {
+        btnSubmitContactInfo->setEnabled(true);
+        setAlpha(btnSubmitContactInfo, KavantConstants::ENABLED_ALPHA);
+    }
+    if (pnlSpinner->isVisible())
+        showSpinner(false);
+    if (!btnGoRefresh->isEnabled())
+        btnGoRefresh->setEnabled(true);
+}

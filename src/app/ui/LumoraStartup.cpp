@@ -1,0 +1,393 @@
+// Start-up: pre-initialisation, the launch invocation and the creation-complete steps.
+#include "ui/Lumora.h"
+
+#include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/platform/Platform.h"
+#include "core/util/URLParserUtil.h"
+#include "ui/LumoraStyle.h"
+#include "ui/Spinner.h"
+#include "ui/dialogs/MessagePanel.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QTimer>
+
+void Lumora::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    preInit();
+    // Creation complete comes once the view exists and the first events have run, so a launch
+    // invocation delivered at start is handled before it.
+    QTimer::singleShot(0, this, [this] { init(); });
+}
+
+void Lumora::preInit()
+{
+    onPreInitInvoke(Platform::instance().launchArguments());
+    isPhone = true;
+    setDpiRate();
+    pnlAlertMsg->setDpiRate(dpiRate);
+}
+
+void Lumora::onPreInitInvoke(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    const QMap<QString, QString> params = URLParserUtil::getUrlParams(arguments.first());
+    standAloneDemoJsonIndex = params.value(QStringLiteral("data"));
+    KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE = params.value(QStringLiteral("host"));
+    KavantConstants::MOBILE_STAND_ALONE_MODE = !standAloneDemoJsonIndex.isEmpty();
+}
+
+double Lumora::dpiRateFor(QSize resolution, double dpi)
+{
+    // The density ratio (1 between 1 and 1.5) is divided out again on a phone, so only the
+    // longer side decides: r * ((L / r) / 1200) == L / 1200.
+    Q_UNUSED(dpi);
+    const double longer = qMax(resolution.width(), resolution.height());
+    return longer / 1200.0;
+}
+
+void Lumora::setDpiRate()
+{
+    const Platform &p = Platform::instance();
+    dpiRate = dpiRateFor(p.screenResolution(), p.screenDpi());
+    if (dpiRate <= 0)
+        dpiRate = 1;
+}
+
+void Lumora::init()
+{
+    showSpinner();
+    uiInitChange();
+    envInit();
+    uiInit();
+    commInit();
+    dataInit();
+    uiInitLoaded = true;
+    Q_EMIT initialised();
+}
+
+void Lumora::uiInitChange()
+{
+    if (QLayout *l = vgMenu->layout())
+        l->setSpacing(0);
+    const int gap = int(2 * dpiRate);
+    tileMainRecording->setProperty("horizontalGap", gap);
+    tileMainRecording->setProperty("verticalGap", gap);
+    tileMainRecording->setProperty("scaleX", 0.4 * dpiRate);
+    tileMainRecording->setProperty("scaleY", 0.4 * dpiRate);
+    richTxt->setFixedWidth(qRound(680 * dpiRate));
+}
+
+void Lumora::envInit()
+{
+    isMestrelDisplayMode = true;
+    const EditionSettings::ApiHosts hosts = EditionSettings::apiHosts(isMestrelDisplayMode);
+    KavantConstants::LUMORA_API_HOST = hosts.api;
+    KavantConstants::LUMORA_BOOKING_API_HOST = hosts.booking;
+    KavantConstants::LUMORA_APPRAISAL_API_HOST = hosts.appraisal;
+    KavantConstants::LUMORA_VOCAB_API_HOST = hosts.vocab;
+    KavantConstants::LUMORA_VIDEO_REVIEW_HOST = hosts.videoReview;
+}
+
+void Lumora::uiInit()
+{
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    siteName = edition.siteName;
+    isMestrelDisplayMode = edition.startsInEditionTwo;
+    compName = edition.compName;
+
+    const QString kind = getDevice();
+    if (kind == KavantConstants::SIMULATOR) {
+        isSimulator = true;
+        isIOS = false;
+    } else if (kind == KavantConstants::ANDROID_TABLET) {
+        isIOS = false;
+    } else {
+        isIOS = true;
+    }
+
+    setMainLogo();
+    applyPhoneLayout();
+    lblVersionLogin->setText(getUserDisplayVersion());
+    lblVersionMember->setText(getUserDisplayVersion());
+    if (QLayout *l = vboxSessionGrade->layout())
+        l->setSpacing(qRound(20 * dpiRate));
+    vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
+    gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
+    imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
+
+    if (!KavantConstants::MOBILE_STAND_ALONE_MODE)
+        gotoMobilePage(KavantConstants::MOBILE_PAGE_HOME);
+
+    defaultLangId = edition.startLangId;
+    loadResourceBundle(defaultLangId, true);
+    const bool english = globalBundleName == KavantConstants::ENGLISH;
+    setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
+    gridOnline->setProperty("rowHeight", 15);
+
+    // Touch gestures reach the whiteboard and the material viewer with their features.
+    setAttribute(Qt::WA_AcceptTouchEvents);
+
+    if (Platform::instance().isArm())
+        m_awakeHandlers = true;
+
+    if (KavantConstants::MOBILE_STAND_ALONE_MODE)
+        airLogin();
+    else
+        loadBootstrap(KavantConstants::BOOTSTRAP_FILE);
+}
+
+void Lumora::airLogin()
+{
+    loadBootstrap(KavantConstants::BOOTSTRAP_FILE);
+}
+
+void Lumora::commInit()
+{
+    // Media-server connections encode as AMF3 by default; the logout reply handler is set up
+    // with the class connection.
+}
+
+void Lumora::dataInit()
+{
+    currentOS = Platform::instance().versionText().contains(QLatin1String("IOS"))
+                    ? KavantConstants::OS_IOS
+                    : KavantConstants::OS_ANDROID;
+    // The secure store answers later; start-up goes on without waiting for it.
+    readLocalUserFile([this](const QString &stored) {
+        if (stored.isEmpty())
+            return;
+        autoLoginFlag = true;
+        const QStringList pieces = stored.split(QLatin1Char('|'));
+        if (pieces.size() == 2)
+            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
+    });
+}
+
+QString Lumora::deviceKindFor(const QString &osText)
+{
+    const QStringList words = osText.split(QLatin1Char(' '));
+    const QString first = words.value(0);
+    if (first == QLatin1String("Windows"))
+        return KavantConstants::SIMULATOR;
+    if (first == QLatin1String("Linux"))
+        return KavantConstants::ANDROID_TABLET;
+    if (words.size() < 2 || first + QLatin1Char(' ') + words.at(1) != QLatin1String("iPhone OS"))
+        return KavantConstants::UNKNOWN_DEVICE;
+    if (words.size() < 4)
+        return KavantConstants::UNKNOWN_DEVICE;
+    const QString model = words.at(3);
+    for (const QString &prefix : KavantConstants::IOS_DEVICES) {
+        if (model.contains(prefix))
+            return prefix;
+    }
+    return KavantConstants::UNKNOWN_DEVICE;
+}
+
+QString Lumora::getDevice()
+{
+    const Platform &p = Platform::instance();
+    if (p.isDesktopSimulator())
+        return KavantConstants::SIMULATOR;
+    return deviceKindFor(p.osText());
+}
+
+void Lumora::setMainLogo()
+{
+    const QList<Picture *> logos = {imgLogoMain,    imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly,
+                                    imgLogoContact, imgLogoLogin,   imgLogoMemberArea,     imgLogoSession};
+    if (isMestrelDisplayMode) {
+        for (Picture *p : logos)
+            p->setPicture(QStringLiteral("iconLogoMestrel"));
+        imgMemberArea->setPicture(QStringLiteral("iconMestrelGirl"));
+        img1on1->setPicture(QStringLiteral("iconMestrelOrder1on1"));
+        img1on61->setPicture(QStringLiteral("iconMestrelOrder1on6"));
+        imgss->setPicture(QStringLiteral("iconMestrelOrderss"));
+        imgsss->setPicture(QStringLiteral("iconMestrelOrdersss"));
+        for (Picture *p : {imgschedule, imgZSschedule})
+            p->setPicture(QStringLiteral("iconMestrelOrderschedule"));
+        for (Picture *p : {imgFeedback, imgZSFeedback})
+            p->setPicture(QStringLiteral("iconMestrelOrderFeedback"));
+        for (Picture *p : {imgReview, imgZSReview})
+            p->setPicture(QStringLiteral("iconMestrelOrderReview"));
+        for (Picture *p : {imgEnterSessionRoom, imgEnterKavant})
+            p->setPicture(QStringLiteral("iconMestrelOrderstart"));
+        imgZS1on1->setPicture(QStringLiteral("iconMestrelZSOrder1on1"));
+        imgZS1on61->setPicture(QStringLiteral("iconMestrelZSOrder1on6"));
+        imgZS1on61Now->setPicture(QStringLiteral("iconMestrelZSOrder1on6Now"));
+        imgZSssNow->setPicture(QStringLiteral("iconMestrelZSOrderpss"));
+        btnLogin->setProperty("iconPicture", QStringLiteral("iconMestrelLoginSend"));
+        imgStartSession->setPicture(QStringLiteral("iconMestrelStartsession"));
+        imgMaterialViewerLogo->setPicture(QStringLiteral("iconMestrelPptLogo"));
+        for (Picture *p : {imgBtnPlay, imgVideoThumbNailBtnPlay})
+            p->setPicture(QStringLiteral("iconMestrelBtnPlay"));
+        imgTitleMore->setPicture(QStringLiteral("iconMestrelTitleMore"));
+        imgMoreContent->setPicture(QStringLiteral("iconMestrelMoreContent"));
+        imgMemberLogin->setPicture(QStringLiteral("iconMestrelMemLogin"));
+        lblCity->hide();
+        btnLocation->hide();
+    } else {
+        for (Picture *p : logos)
+            p->setPicture(QStringLiteral("iconLogoQuenda"));
+        imgMemberArea->setPicture(QStringLiteral("bannerGirl1"));
+    }
+    KavantConstants::PHONE_FONT_SIZE = 17;
+}
+
+void Lumora::applyPhoneLayout()
+{
+    const double phone = dpiRate * boardRatePhone;
+    const int barH = qRound(42 * phone);
+    for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
+        bar->setFixedHeight(barH);
+    m_pageTop.insert(imgBg, 42 * phone);
+    for (QPushButton *b : {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
+        b->setFixedSize(qRound(40 * phone), qRound(40 * phone));
+        b->setProperty("scale", phone);
+    }
+    btnHelp->setProperty("iconPicture", QStringLiteral("iconBtnHelp2x"));
+    btnHelp->setFixedSize(qRound(40 * phone), qRound(40 * phone));
+    btnHelp->setProperty("scale", 0.5 * phone);
+    for (QLabel *l : {lblPageNumDisplay, lblLoginUsername}) {
+        QFont f = l->font();
+        f.setPixelSize(qRound(20 * phone));
+        l->setFont(f);
+    }
+    for (QPushButton *b : {btnTalkToConsultant, btnTalkToCustSup}) {
+        QFont f = b->font();
+        f.setPixelSize(qRound(21 * phone));
+        b->setFont(f);
+    }
+    // Not shown on phones.
+    for (QWidget *w : {static_cast<QWidget *>(btnTalkToConsultant), static_cast<QWidget *>(btnTalkToCustSup),
+                       static_cast<QWidget *>(TalkToConsultantTriangle),
+                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1, labelAreaSpacing2}) {
+        w->setFixedSize(0, 0);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu,
+                                                       grpRecordingList,
+                                                       vboxRecordingIntro,
+                                                       vboxVideoThumbNailIntro,
+                                                       vboxWeeklySpecial,
+                                                       hboxContactForm,
+                                                       hboxMemberLoginForm,
+                                                       vboxMemberArea,
+                                                       cvsMeeting,
+                                                       cvsRegSession,
+                                                       vboxShortSession,
+                                                       vboxZestraSession,
+                                                       vboxZestra1ToMSession,
+                                                       vboxStudyPlan,
+                                                       vboxSession,
+                                                       vboxClassReview,
+                                                       pnlCustSupHelp,
+                                                       pnlFeedback,
+                                                       static_cast<QWidget *>(pnlAlertMsg),
+                                                       pnlSpinner})
+        m_pageTop.insert(w, 50 * phone);
+    for (QWidget *w : {vboxAppraisalList, vboxAppraisalUse})
+        m_pageTop.insert(w, 45 * phone);
+    for (QWidget *w : {vboxMaterialViewer, vboxVocabViewer})
+        m_pageTop.insert(w, 40 * phone);
+    m_pageTop.insert(vboxKavant, 35 * phone);
+    vocabSpeaker->setScale(1.2 * dpiRate);
+    for (QWidget *w : {static_cast<QWidget *>(vocabulary), static_cast<QWidget *>(richTxt)}) {
+        QFont f = w->font();
+        f.setPixelSize(40);
+        w->setFont(f);
+    }
+    biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
+    hboxBarReg->setFixedWidth(0);
+    hboxBarReg->hide();
+    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact, imgLogoSession})
+        p->setFixedHeight(0);
+    // The main logo sits in the top bar on phones.
+    imgLogoMain->setFixedHeight(qRound(30 * phone));
+    imgLogoMain->setFixedWidth(qRound(120 * phone));
+    imgLogoMain->show();
+
+    // The banner keeps its picture's proportions across the screen width.
+    const int screenWidth = Platform::instance().screenResolution().width();
+    if (screenWidth > 0)
+        imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
+    setStyleSheet(LumoraStyle::sheet(dpiRate));
+    QFont base = font();
+    base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
+    setFont(base);
+    layoutPages();
+}
+
+QString Lumora::getUserDisplayVersion() const
+{
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    return edition.productTag + QStringLiteral("for Phone ") + Platform::instance().packageVersion();
+}
+
+void Lumora::showWebConf(bool show)
+{
+    if (show) {
+        const int h = Platform::instance().screenResolution().height() <= 480 ? 90 : 140;
+        pnlWebConf->setFixedHeight(h);
+        pnlWebConf->show();
+        imgBanner->setFixedHeight(0);
+        imgBanner->hide();
+        if (!demoForAndroidFlag)
+            tileWebconf->setProperty("percentHeight", 100);
+    } else {
+        pnlWebConf->setFixedHeight(0);
+        pnlWebConf->hide();
+    }
+}
+
+void Lumora::showNavChatMember(bool show)
+{
+    if (show) {
+        cvsOuterVideo->setFixedHeight(qRound(400 * dpiRate));
+        cvsOuterVideo->setProperty("percentHeight", QVariant());
+    } else {
+        cvsOuterVideo->setMinimumHeight(0);
+        cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        cvsOuterVideo->setProperty("percentHeight", 100);
+    }
+}
+
+void Lumora::handleActivate()
+{
+    Platform::instance().keepAwake(true);
+}
+
+void Lumora::handleDeactivate() {}
+
+bool Lumora::handleBackKeys(int key)
+{
+    if (key == Qt::Key_Back) {
+        Platform::instance().quit();
+        return true;
+    }
+    return false;
+}
+
+void Lumora::keyPressEvent(QKeyEvent *e)
+{
+    if (m_awakeHandlers && handleBackKeys(e->key()))
+        return;
+    QWidget::keyPressEvent(e);
+}
+
+bool Lumora::event(QEvent *e)
+{
+    if (m_awakeHandlers) {
+        if (e->type() == QEvent::WindowActivate)
+            handleActivate();
+        else if (e->type() == QEvent::WindowDeactivate)
+            handleDeactivate();
+    }
+    return QWidget::event(e);
+}

@@ -1,0 +1,194 @@
+#include "ui/dialogs/AlertForm.h"
+
+#include "core/model/KavantModelLocator.h"
+#include "ui/dialogs/TapLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Variant
+{
+    int height; // 0: kept
+    int width;  // 0: kept
+    int buttonWidth;
+};
+
+Variant variantOf(int variant)
+{
+    switch (variant) {
+    case 1:
+        return {130, 0, 160};
+    case 2:
+        return {160, 0, 90};
+    case 3:
+        return {195, 0, 160};
+    case 7:
+        return {110, 250, 90};
+    default:
+        return {0, 0, 90};
+    }
+}
+
+constexpr int CloseButtonWidth = 90;
+
+} // namespace
+
+AlertForm::AlertForm(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("alertMsgForm"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto *column = new QVBoxLayout(this);
+
+    m_hboxMsg = new QWidget(this);
+    m_hboxMsg->setObjectName(QStringLiteral("hboxMsg"));
+    auto *msgRow = new QHBoxLayout(m_hboxMsg);
+    msgRow->setContentsMargins(0, 0, 0, 0);
+    m_lblMsg = new QLabel(m_hboxMsg);
+    m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    m_lblMsg->setWordWrap(true);
+    m_lblMsg->setAlignment(Qt::AlignCenter);
+    m_lblMsg->setTextFormat(Qt::PlainText);
+    msgRow->addWidget(m_lblMsg);
+    column->addWidget(m_hboxMsg, 1);
+
+    // The layout's own texts until a bundle is loaded, so the buttons are never blank.
+    m_grpBottom = new QWidget(this);
+    m_grpBottom->setObjectName(QStringLiteral("grpBottom"));
+    auto *oneRow = new QHBoxLayout(m_grpBottom);
+    oneRow->setContentsMargins(0, 0, 0, 0);
+    m_btnClose = new TapLabel(QStringLiteral("Close"), m_grpBottom);
+    m_btnClose->setObjectName(QStringLiteral("btnClose"));
+    oneRow->addStretch();
+    oneRow->addWidget(m_btnClose);
+    oneRow->addStretch();
+    column->addWidget(m_grpBottom);
+
+    m_grpBottomConfirm = new QWidget(this);
+    m_grpBottomConfirm->setObjectName(QStringLiteral("grpBottomConfirm"));
+    auto *twoRow = new QHBoxLayout(m_grpBottomConfirm);
+    twoRow->setContentsMargins(0, 0, 0, 0);
+    m_btnSend = new TapLabel(QStringLiteral("OK"), m_grpBottomConfirm);
+    m_btnSend->setObjectName(QStringLiteral("btnSend"));
+    m_btnCancel = new TapLabel(QStringLiteral("Cancel"), m_grpBottomConfirm);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    twoRow->addStretch();
+    twoRow->addWidget(m_btnSend);
+    twoRow->addWidget(m_btnCancel);
+    twoRow->addStretch();
+    column->addWidget(m_grpBottomConfirm);
+    m_grpBottomConfirm->hide();
+
+    connect(m_btnClose, &TapLabel::clicked, this, [this] { runAndClose(m_callback); });
+    connect(m_btnSend, &TapLabel::clicked, this, [this] { runAndClose(m_callback); });
+    connect(m_btnCancel, &TapLabel::clicked, this, [this] { runAndClose(m_cancelBtnCallback); });
+
+    applySizes();
+}
+
+void AlertForm::setDpiRate(double dpiRate)
+{
+    m_dpiRate = dpiRate > 0 ? dpiRate : 1;
+    applySizes();
+}
+
+void AlertForm::setLabels(int variant)
+{
+    KavantModelLocator *model = KavantModelLocator::getInstance();
+    if (!model->hasBundle())
+        return;
+    const Variant v = variantOf(variant);
+    if (v.height > 0)
+        m_height = v.height;
+    if (v.width > 0)
+        m_width = v.width;
+    m_buttonWidth = v.buttonWidth;
+    m_btnSend->setText(model->text(QStringLiteral("btnOK")));
+    m_btnCancel->setText(model->text(QStringLiteral("btnCancel")));
+    m_btnClose->setText(model->text(QStringLiteral("btnClose")));
+    applySizes();
+}
+
+void AlertForm::setMessage(const QString &text)
+{
+    ++m_fills;
+    m_lblMsg->setText(text);
+    fitText();
+}
+
+QString AlertForm::message() const
+{
+    return m_lblMsg->text();
+}
+
+void AlertForm::setConfirm(bool confirm)
+{
+    m_grpBottom->setVisible(!confirm);
+    m_grpBottomConfirm->setVisible(confirm);
+}
+
+void AlertForm::runAndClose(const Callback &callback)
+{
+    // A copy: the callback may refill the panel and replace the stored callbacks.
+    const Callback run = callback;
+    const quint64 fillsBefore = m_fills;
+    QPointer<AlertForm> self(this);
+    run();
+    if (self && m_fills == fillsBefore)
+        Q_EMIT closeRequested();
+}
+
+void AlertForm::applySizes()
+{
+    const double r = m_dpiRate;
+    auto px = [r](double units) { return qMax(1, qRound(units * r)); };
+    setFixedSize(px(m_width), px(m_height));
+    m_btnSend->setFixedWidth(px(m_buttonWidth));
+    m_btnCancel->setFixedWidth(px(m_buttonWidth));
+    m_btnClose->setFixedWidth(px(CloseButtonWidth));
+    const int buttonHeight = px(40);
+    for (TapLabel *b : {m_btnClose, m_btnSend, m_btnCancel})
+        b->setFixedHeight(buttonHeight);
+
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->setContentsMargins(px(16), px(10), px(16), px(8));
+    column->setSpacing(px(8));
+    static_cast<QHBoxLayout *>(m_grpBottomConfirm->layout())->setSpacing(px(12));
+
+    setStyleSheet(QStringLiteral("#alertMsgForm { background: #000000; border-radius: %1px; }"
+                                 "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
+                                 "#lblMsg { color: #FFFFFF; background: transparent; }"
+                                 "#btnClose, #btnSend, #btnCancel { color: #FFFFFF; font-size: %2px;"
+                                 " font-weight: bold; background: #262626; border-radius: %3px; }")
+                      .arg(px(12))
+                      .arg(px(15))
+                      .arg(px(8)));
+    fitText();
+}
+
+// The panel's height is fixed by its variant, so a long message steps the text size down (to
+// about two thirds) rather than being cut off.
+void AlertForm::fitText()
+{
+    const double r = m_dpiRate;
+    auto px = [r](double units) { return qMax(1, qRound(units * r)); };
+    const QMargins m = layout()->contentsMargins();
+    const int width = qMax(1, px(m_width) - m.left() - m.right());
+    const int height = qMax(1, px(m_height) - m.top() - m.bottom() - layout()->spacing() - px(40));
+    QFont font = m_lblMsg->font();
+    int size = px(16);
+    const int smallest = px(11);
+    for (; size > smallest; --size) {
+        font.setPixelSize(size);
+        const QRect need = QFontMetrics(font).boundingRect(
+            QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignCenter, m_lblMsg->text());
+        if (need.height() <= height)
+            break;
+    }
+    font.setPixelSize(size);
+    m_lblMsg->setFont(font);
+}

@@ -1,0 +1,209 @@
+#include "ui/dialogs/CustomerDialog.h"
+
+#include "ui/dialogs/TapLabel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+QString hex(unsigned rgb)
+{
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_dpiRate(dpiRate > 0 ? dpiRate : 1)
+{
+    setObjectName(QStringLiteral("CustomerDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+
+    // The board (chrome) carries everything, so one opacity effect fades the whole dialog on
+    // every platform; the window around it stays transparent.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_chrome = new QFrame(this);
+    m_chrome->setObjectName(QStringLiteral("chrome"));
+    m_chrome->setAttribute(Qt::WA_StyledBackground);
+    frame->addWidget(m_chrome);
+    m_fade = new QGraphicsOpacityEffect(m_chrome);
+    m_fade->setOpacity(1.0);
+    m_chrome->setGraphicsEffect(m_fade);
+
+    auto *outer = new QVBoxLayout(m_chrome);
+    m_vgroup = new QWidget(m_chrome);
+    m_vgroup->setObjectName(QStringLiteral("cusDialogVGroup"));
+    auto *column = new QVBoxLayout(m_vgroup);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(m_vgroup);
+    m_label->setObjectName(QStringLiteral("labelCustomerDialog"));
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setTextFormat(Qt::PlainText);
+    column->addWidget(m_label);
+    outer->addWidget(m_vgroup, 1);
+
+    m_singleArea = new QWidget(m_chrome);
+    m_singleArea->setObjectName(QStringLiteral("cusDialogSingleBtnArea"));
+    auto *oneRow = new QHBoxLayout(m_singleArea);
+    oneRow->setContentsMargins(0, 0, 0, 0);
+    m_btnClose = new TapLabel(QString(), m_singleArea);
+    m_btnClose->setObjectName(QStringLiteral("btnCloseCusDialog"));
+    oneRow->addWidget(m_btnClose);
+    outer->addWidget(m_singleArea);
+
+    m_twoArea = new QWidget(m_chrome);
+    m_twoArea->setObjectName(QStringLiteral("cusDialogTwoBtnArea"));
+    auto *twoRow = new QHBoxLayout(m_twoArea);
+    twoRow->setContentsMargins(0, 0, 0, 0);
+    m_btnYes = new TapLabel(QString(), m_twoArea);
+    m_btnYes->setObjectName(QStringLiteral("btnYesCusDialog"));
+    m_btnNo = new TapLabel(QString(), m_twoArea);
+    m_btnNo->setObjectName(QStringLiteral("btnNoCusDialog"));
+    twoRow->addWidget(m_btnYes);
+    twoRow->addWidget(m_btnNo);
+    outer->addWidget(m_twoArea);
+
+    connect(m_btnClose, &TapLabel::clicked, this, [this] { press(m_cusDialogCloseFun); });
+    connect(m_btnYes, &TapLabel::clicked, this, [this] { press(m_cusDialogYesFun); });
+    connect(m_btnNo, &TapLabel::clicked, this, [this] { press(m_cusDialogNoFun); });
+
+    setCurrentState(QStringLiteral("singleBtn"));
+    applySizes();
+}
+
+CustomerDialog *CustomerDialog::openSingleBtn(QWidget *app, double dpiRate, const QString &text,
+                                              const Callback &closeFunction, const QString &label)
+{
+    auto *dialog = new CustomerDialog(app ? app->window() : nullptr, dpiRate);
+    dialog->showCusDialogFromSingleBtn(text, closeFunction, label);
+    dialog->centreOn(app);
+    dialog->open();
+    return dialog;
+}
+
+CustomerDialog *CustomerDialog::openTwoBtn(QWidget *app, double dpiRate, const QString &text,
+                                           const Callback &yesFunction, const Callback &noFunction,
+                                           const QString &yesLabel, const QString &noLabel)
+{
+    auto *dialog = new CustomerDialog(app ? app->window() : nullptr, dpiRate);
+    dialog->showCusDialogFromTwoBtn(text, yesFunction, noFunction, yesLabel, noLabel);
+    dialog->centreOn(app);
+    dialog->open();
+    return dialog;
+}
+
+void CustomerDialog::showCusDialogFromSingleBtn(const QString &text, const Callback &closeFunction,
+                                                const QString &label)
+{
+    m_label->setText(text);
+    m_cusDialogCloseFun = closeFunction;
+    m_btnClose->setText(label);
+    setCurrentState(QStringLiteral("singleBtn"));
+}
+
+void CustomerDialog::showCusDialogFromTwoBtn(const QString &text, const Callback &yesFunction,
+                                             const Callback &noFunction, const QString &yesLabel,
+                                             const QString &noLabel)
+{
+    m_label->setText(text);
+    m_cusDialogYesFun = yesFunction;
+    m_cusDialogNoFun = noFunction;
+    m_btnYes->setText(yesLabel);
+    m_btnNo->setText(noLabel);
+    setCurrentState(QStringLiteral("twoBtn"));
+}
+
+void CustomerDialog::setCurrentState(const QString &state)
+{
+    m_state = state == QLatin1String("twoBtn") ? state : QStringLiteral("singleBtn");
+    const bool two = m_state == QLatin1String("twoBtn");
+    m_singleArea->setVisible(!two);
+    m_twoArea->setVisible(two);
+    adjustSize();
+}
+
+void CustomerDialog::centreOn(QWidget *app)
+{
+    adjustSize();
+    if (!app)
+        return;
+    const QWidget *win = app->window();
+    const QPoint centre = win->mapToGlobal(win->rect().center());
+    move(centre - QPoint(width() / 2, height() / 2));
+}
+
+void CustomerDialog::press(Callback &function)
+{
+    if (m_closing)
+        return;
+    const Callback run = function;
+    function.clear();
+    m_closing = true;
+    run();
+    fadeOutAndClose();
+}
+
+void CustomerDialog::fadeOutAndClose()
+{
+    if (fadeMs <= 0) {
+        close();
+        return;
+    }
+    auto *fade = new QPropertyAnimation(m_fade, "opacity", this);
+    fade->setDuration(fadeMs);
+    fade->setStartValue(m_fade->opacity());
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, &QWidget::close);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CustomerDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Only the dialog's own buttons close it; Escape does not bypass their functions.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CustomerDialog::applySizes()
+{
+    const double r = m_dpiRate;
+    auto px = [r](double units) { return qMax(1, qRound(units * r)); };
+    setMinimumWidth(px(400));
+    setMaximumWidth(px(560));
+    m_label->setMinimumHeight(px(60));
+    auto *outer = static_cast<QVBoxLayout *>(m_chrome->layout());
+    outer->setContentsMargins(px(22), px(22), px(22), px(18));
+    outer->setSpacing(px(16));
+    static_cast<QHBoxLayout *>(m_twoArea->layout())->setSpacing(px(12));
+    for (TapLabel *b : {m_btnClose, m_btnYes, m_btnNo}) {
+        b->setMinimumHeight(px(44));
+        b->setMinimumWidth(px(110));
+    }
+    setStyleSheet(
+        QStringLiteral(
+            "#chrome { background: %8; border-radius: %9px; border: 1px solid rgba(255,255,255,40); }"
+            "#cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea { background: transparent; }"
+            "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
+            "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
+            " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")
+            .arg(hex(COLOR_TEXT))
+            .arg(px(17))
+            .arg(hex(COLOR_BTN_FONT), hex(COLOR_BTN_BG))
+            .arg(px(16))
+            .arg(px(8))
+            .arg(px(12))
+            .arg(hex(COLOR_BOARD_BG))
+            .arg(px(14)));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QSvgRenderer;
+
+// A picture control: shows the packed SVG picture of its name (":/pictures/<name>.svg"), kept in
+// proportion and centred, so it stays sharp at every scale. A name without a packed picture
+// shows nothing.
+class Picture : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Picture(QWidget *parent = nullptr);
+
+    void setPicture(const QString &name);
+    QString pictureName() const { return m_name; }
+    bool hasPicture() const;
+
+    // Extra scale of the picture inside its box (the layout's scale settings).
+    void setScale(double s);
+    double scale() const { return m_scale; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    QString m_name;
+    QSvgRenderer *m_renderer = nullptr;
+    double m_scale = 1;
+};

@@ -1,0 +1,557 @@
+#include "KeyringSession.h"
+#include "LocalService.h"
+
+#include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/platform/Platform.h"
+#include "core/store/LocalStores.h"
+#include "core/store/PlainStore.h"
+#include "ui/Lumora.h"
+#include "ui/Spinner.h"
+#include "ui/dialogs/AlertForm.h"
+#include "ui/dialogs/CustomerDialog.h"
+#include "ui/dialogs/MessagePanel.h"
+#include "ui/dialogs/TapGlow.h"
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using K = KavantConstants;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void normalLaunchPhases();
+    void initRequestWaitsForBootstrap();
+    void failures_data();
+    void failures();
+    void repeatedCompletionsChangeNothing();
+    void launchInvocation_data();
+    void launchInvocation();
+    void laterInvocationRepeatsNothing();
+    void standAloneDemonstration();
+    void storedSignIn_data();
+    void storedSignIn();
+    void spinnerAndFaultHandler();
+    void messageForwarders();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    // A fresh application pointed at the local service through a bootstrap file.
+    std::unique_ptr<Lumora> makeApp(const QByteArray &bootstrap, bool useOverride = true);
+    QByteArray serviceBootstrap() const;
+    void storeSignIn(const QString &value);
+    // Start-up has settled: spinner off and the bundle applied.
+    bool settled(Lumora &app) const;
+
+    LocalService m_service;
+    KeyringSession m_keyring;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStartup::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+}
+
+void TestStartup::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    PlainStore::setFolder(m_dir->filePath(QStringLiteral("stores")));
+    storeSignIn(QString());
+    KavantConstants::resetSettings();
+    KavantModelLocator::getInstance()->reset();
+    Lumora::dpiRate = 1;
+    Lumora::isPhone = false;
+    Platform &p = Platform::instance();
+    p.resetToHost();
+    p.setScreen(QSize(720, 1280), 320);
+    // The member web host is the local service: nothing leaves loopback.
+    EditionSettings::Hosts::MESTREL_API_HOST = m_service.host();
+}
+
+void TestStartup::cleanup()
+{
+    m_service.removeReply(QStringLiteral("/kavant/config/kavant_init.txt"));
+}
+
+void TestStartup::cleanupTestCase()
+{
+    m_service.stop();
+    m_keyring.stop();
+}
+
+QByteArray TestStartup::serviceBootstrap() const
+{
+    return QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8() +
+           QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\", \"TEST_MODE\": \"0\"}");
+}
+
+std::unique_ptr<Lumora> TestStartup::makeApp(const QByteArray &bootstrap, bool useOverride)
+{
+    auto app = std::make_unique<Lumora>();
+    const QString file = m_dir->filePath(QStringLiteral("bootstrap.txt"));
+    if (useOverride) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bootstrap);
+    }
+    app->setBootstrapOverride(file);
+    app->resize(720, 1280);
+    return app;
+}
+
+void TestStartup::storeSignIn(const QString &value)
+{
+    LocalStores &stores = *Lumora::sharedStores();
+    std::optional<bool> done;
+    stores.saveUserFile(true, value.section(QLatin1Char('|'), 0, 0), value.section(QLatin1Char('|'), 1),
+                        value.isEmpty(), [&](bool ok, const QString &) { done = ok; });
+    // The value stored is exactly the given text, "|" pieces and all.
+    if (!value.isEmpty() && value.count(QLatin1Char('|')) != 1) {
+        QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), 15000);
+        done.reset();
+        stores.secureStore()->write(LocalStores::userStoreName(true), LocalStores::UserKey, value,
+                                    [&](bool ok, const QString &) { done = ok; });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(done.has_value() && *done, 15000);
+}
+
+bool TestStartup::settled(Lumora &app) const
+{
+    return !app.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
+}
+
+void TestStartup::normalLaunchPhases()
+{
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy initialised(app.get(), &Lumora::initialised);
+    QSignalSpy bootstrapped(app.get(), &Lumora::bootstrapApplied);
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    app->show();
+    app->start();
+
+    // Pre-initialised: phone rules and scale fixed; nothing requested yet.
+    QVERIFY(Lumora::isPhone);
+    QCOMPARE(Lumora::dpiRate, 1280 / 1200.0);
+    QCOMPARE(initialised.size(), 0);
+    QCOMPARE(app->airConfigService->sendCount(), 0);
+
+    // Interface complete: edition, device, home page under the spinner, requests outstanding.
+    QVERIFY(initialised.wait());
+    QVERIFY(app->uiInitLoaded);
+    QVERIFY(app->isMestrelDisplayMode);
+    QCOMPARE(app->siteName, QStringLiteral("mestrel"));
+    QCOMPARE(app->compName, QStringLiteral("Mestrel"));
+    QVERIFY(app->isSimulator);
+    QVERIFY(!app->isIOS);
+    QCOMPARE(app->currentOS, K::OS_ANDROID);
+    QCOMPARE(app->defaultLangId, 3);
+    QCOMPARE(app->globalBundleName, QStringLiteral("bundle_zh_CN"));
+    QCOMPARE(K::LUMORA_API_HOST, m_service.host());
+    QCOMPARE(K::LUMORA_BOOKING_API_HOST, m_service.host() + QStringLiteral("/ReservationAPI"));
+    QCOMPARE(K::PHONE_FONT_SIZE, 17);
+    QCOMPARE(app->imgLogoMain->pictureName(), QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app->imgMemberArea->pictureName(), QStringLiteral("iconMestrelGirl"));
+    QCOMPARE(app->lblVersionLogin->text(), QStringLiteral("Mestrel On The Go for Phone 1.0.0"));
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+    QVERIFY(app->hboxMainMenu->isVisible());
+    QVERIFY(app->pnlSpinner->isVisible());
+    QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_LOADING);
+
+    // Bootstrap applied, then configured: keys in force, spinner off.
+    QVERIFY(configured.wait(10000));
+    QCOMPARE(bootstrapped.size(), 1);
+    QCOMPARE(app->webHostName, m_service.host());
+    QCOMPARE(app->airConfigServiceURL,
+             QStringLiteral("http://") + m_service.host() + QStringLiteral("/kavant/config/kavant_init.txt"));
+    QCOMPARE(app->FMSHost, m_service.host());
+    QCOMPARE(app->FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
+    QCOMPARE(K::WEB_SERVER_URL, QStringLiteral("http://") + m_service.host());
+    QVERIFY(!app->pnlSpinner->isVisible());
+    QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
+    // The init object replaced the bootstrap object whole.
+    QVERIFY(!app->model->config.toObject().contains(QStringLiteral("CN_WEB_HOST")));
+
+    // The bundle fills both texts, as separate objects, and the labels.
+    QTRY_VERIFY(settled(*app));
+    QVERIFY(app->model->hasBundle());
+    QCOMPARE(app->model->bundle, app->model->defaultBundle);
+    QCOMPARE(app->custSuptPhoneNum, app->model->text(QStringLiteral("MestrelPhone")));
+    QVERIFY(!app->custSuptPhoneNum.isEmpty());
+    QCOMPARE(app->btnUndo->toolTip(), app->model->text(QStringLiteral("lblUndo")));
+    QVERIFY(!app->pnlAlertMsg->isVisible());
+}
+
+void TestStartup::initRequestWaitsForBootstrap()
+{
+    // A slow init reply: the bundle finishes first and the spinner waits for the init keys.
+    m_service.putReply(QStringLiteral("/kavant/config/kavant_init.txt"),
+                       QByteArrayLiteral("{\"FMS_CLUSTER_HOST\":\"media-a,media-b\"}"), 200, 1500);
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy bootstrapped(app.get(), &Lumora::bootstrapApplied);
+    QSignalSpy labels(app.get(), &Lumora::labelsUpdated);
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    int initSentAtBootstrap = -1;
+    connect(app.get(), &Lumora::bootstrapApplied, this,
+            [&] { initSentAtBootstrap = app->airConfigService->sendCount(); });
+    app->show();
+    app->start();
+    QVERIFY(bootstrapped.wait());
+    QCOMPARE(initSentAtBootstrap, 0);
+    QCOMPARE(app->airConfigService->sendCount(), 1);
+    QTRY_COMPARE(labels.size(), 1);
+    QCOMPARE(configured.size(), 0);
+    QVERIFY(app->pnlSpinner->isVisible());
+    QVERIFY(configured.wait(10000));
+    QCOMPARE(app->clusterServerList, (QStringList{"media-a", "media-b"}));
+    QVERIFY(!app->pnlSpinner->isVisible());
+}
+
+void TestStartup::failures_data()
+{
+    QTest::addColumn<bool>("bootstrapReadable");
+    QTest::addColumn<QByteArray>("bootstrap"); // "SERVICE" points at the local service
+    QTest::addColumn<QByteArray>("initBody");  // "BUILTIN" keeps the service's own file
+    QTest::addColumn<int>("initStatus");
+    QTest::addColumn<QString>("messageKey"); // empty: no message
+    QTest::addColumn<bool>("initSent");
+    QTest::addColumn<bool>("keysApplied");
+
+    QTest::newRow("bootstrap unreadable")
+        << false << QByteArray() << QByteArray("BUILTIN") << 200 << "lblBootstrapFail" << false << false;
+    QTest::newRow("bootstrap not json") << true << QByteArray("{\"CN_WEB_HOST\": ") << QByteArray("BUILTIN")
+                                        << 200 << "lblBootstrapFail" << false << false;
+    QTest::newRow("bootstrap json array") << true << QByteArray("[\"CN_WEB_HOST\"]") << QByteArray("BUILTIN")
+                                          << 200 << "lblBootstrapFail" << false << false;
+    // No web host: the init request cannot succeed and ends in the shared fault handler.
+    QTest::newRow("bootstrap blank") << true << QByteArray("   ") << QByteArray("BUILTIN") << 200 << ""
+                                     << true << false;
+    QTest::newRow("bootstrap without edition key")
+        << true << QByteArray("{\"WEB_HOST\": \"x\"}") << QByteArray("BUILTIN") << 200 << "" << true << false;
+    QTest::newRow("init not found") << true << QByteArray("SERVICE") << QByteArray("") << 404 << "" << true
+                                    << false;
+    QTest::newRow("init server error")
+        << true << QByteArray("SERVICE") << QByteArray("x") << 500 << "" << true << false;
+    QTest::newRow("init not json") << true << QByteArray("SERVICE") << QByteArray("<html>") << 200
+                                   << "lblInitConfigFail" << true << false;
+    QTest::newRow("init truncated") << true << QByteArray("SERVICE")
+                                    << QByteArray("{\"FMS_CLUSTER_HOST\": \"a") << 200 << "lblInitConfigFail"
+                                    << true << false;
+    QTest::newRow("init json number")
+        << true << QByteArray("SERVICE") << QByteArray("42") << 200 << "lblInitConfigFail" << true << false;
+    // A blank init file is applied and finds no key.
+    QTest::newRow("init blank") << true << QByteArray("SERVICE") << QByteArray(" ") << 200 << "" << true
+                                << true;
+}
+
+void TestStartup::failures()
+{
+    QFETCH(bool, bootstrapReadable);
+    QFETCH(QByteArray, bootstrap);
+    QFETCH(QByteArray, initBody);
+    QFETCH(int, initStatus);
+    QFETCH(QString, messageKey);
+    QFETCH(bool, initSent);
+    QFETCH(bool, keysApplied);
+
+    if (initBody != "BUILTIN")
+        m_service.putReply(QStringLiteral("/kavant/config/kavant_init.txt"), initBody, initStatus);
+    auto app = makeApp(bootstrap == "SERVICE" ? serviceBootstrap() : bootstrap, bootstrapReadable);
+    app->btnLogin->setEnabled(false);
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    app->show();
+    app->start();
+
+    // Whatever failed, the spinner goes off and the home page stays usable.
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
+    if (initSent)
+        QTRY_VERIFY_WITH_TIMEOUT(app->btnLogin->isEnabled() || keysApplied || !messageKey.isEmpty(), 10000);
+    QCOMPARE(app->airConfigService->sendCount() > 0, initSent);
+    QCOMPARE(configured.size(), keysApplied ? 1 : 0);
+    QVERIFY(app->hboxMainMenu->isVisible());
+    QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
+    if (messageKey.isEmpty()) {
+        QVERIFY(!app->pnlAlertMsg->isVisible());
+    } else {
+        QVERIFY(app->pnlAlertMsg->isVisible());
+        QCOMPARE(app->alertMsgForm->message(), app->model->text(messageKey));
+        QVERIFY(!app->alertMsgForm->message().isEmpty());
+    }
+    if (keysApplied) {
+        QCOMPARE(app->FMSProtocolList, QStringList{K::FMS_DEFAULT_PROTOCOL});
+    } else {
+        // The catalogue defaults stay in force and the media-server host list stays empty.
+        QVERIFY(app->FMSProtocolList.isEmpty());
+        QVERIFY(app->clusterServerList.isEmpty());
+        QCOMPARE(K::WEB_SERVER_URL, QString());
+        QCOMPARE(K::MOBILE_WIFI_CHECK, 30000.0);
+    }
+}
+
+void TestStartup::repeatedCompletionsChangeNothing()
+{
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    app->start();
+    QVERIFY(configured.wait(10000));
+    QTRY_VERIFY(settled(*app));
+    const QString host = app->FMSHost;
+    const int sent = app->airConfigService->sendCount();
+
+    app->afterLoadBootstrap();
+    app->setAirConfigData(QStringLiteral("{\"FMS_CLUSTER_HOST\":\"other\"}"));
+    app->afterLoadInitSetup();
+    app->btnUndo->setToolTip(QStringLiteral("kept"));
+    app->updateAllLabels();
+
+    QTest::qWait(50);
+    QCOMPARE(app->airConfigService->sendCount(), sent);
+    QCOMPARE(app->FMSHost, host);
+    QCOMPARE(app->clusterServerList.size(), 1);
+    QCOMPARE(configured.size(), 1);
+    QCOMPARE(app->btnUndo->toolTip(), QStringLiteral("kept"));
+}
+
+void TestStartup::launchInvocation_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("dataIndex");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("standAlone");
+
+    QTest::newRow("no arguments") << QStringList() << QString() << QString() << false;
+    QTest::newRow("data and host") << QStringList{"lumora://start?data=7&host=h"} << "7"
+                                   << "h" << true;
+    QTest::newRow("only host") << QStringList{"lumora://start?host=h"} << QString() << "h" << false;
+    QTest::newRow("empty data") << QStringList{"lumora://start?data="} << "" << QString() << false;
+    QTest::newRow("no query") << QStringList{"lumora://start"} << QString() << QString() << false;
+    QTest::newRow("not decoded") << QStringList{"x?data=a%20b"} << "a%20b" << QString() << true;
+    QTest::newRow("first argument only") << QStringList{"x?host=h", "y?data=9"} << QString() << "h" << false;
+}
+
+void TestStartup::launchInvocation()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, dataIndex);
+    QFETCH(QString, host);
+    QFETCH(bool, standAlone);
+    Lumora app;
+    app.onPreInitInvoke(arguments);
+    QCOMPARE(app.standAloneDemoJsonIndex, dataIndex);
+    QCOMPARE(K::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE, host);
+    QCOMPARE(K::MOBILE_STAND_ALONE_MODE, standAlone);
+}
+
+void TestStartup::laterInvocationRepeatsNothing()
+{
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy initialised(app.get(), &Lumora::initialised);
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    app->start();
+    QVERIFY(configured.wait(10000));
+    app->onPreInitInvoke({QStringLiteral("lumora://x?data=3&host=later")});
+    QCOMPARE(app->standAloneDemoJsonIndex, QStringLiteral("3"));
+    QCOMPARE(K::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE, QStringLiteral("later"));
+    QVERIFY(K::MOBILE_STAND_ALONE_MODE);
+    QTest::qWait(50);
+    QCOMPARE(initialised.size(), 1);
+    QCOMPARE(app->airConfigService->sendCount(), 1);
+    QCOMPARE(app->webHostName, m_service.host());
+}
+
+void TestStartup::standAloneDemonstration()
+{
+    Platform::instance().setLaunchArguments(
+        {QStringLiteral("lumora://start?data=7&host=") + m_service.host()});
+    auto app = makeApp(QByteArrayLiteral("{\"CN_WEB_HOST\": \"ignored.invalid\"}"));
+    QSignalSpy initialised(app.get(), &Lumora::initialised);
+    QSignalSpy configured(app.get(), &Lumora::configured);
+    app->show();
+    app->start();
+    QVERIFY(initialised.wait());
+    // The home page is not shown by start-up in this mode.
+    QVERIFY(!app->hboxMainMenu->isVisible());
+    QVERIFY(configured.wait(10000));
+    QCOMPARE(app->webHostName, m_service.host());
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_KAVANT);
+    QVERIFY(app->vboxKavant->isVisible());
+    QVERIFY(!app->testMode);
+    QCOMPARE(K::MOBILE_WIFI_CHECK, 0.0);
+    // The guarded send sends nothing here.
+    app->logEventServiceURL = m_service.url(QStringLiteral("/kavantweb/log.do")).toString();
+    QVERIFY(!app->sendHttpRequest(app->logEventService));
+    QCOMPARE(app->logEventService->sendCount(), 0);
+}
+
+void TestStartup::storedSignIn_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<QString>("signInName"); // empty: no sign-in starts
+
+    QTest::newRow("none") << QString() << false << QString();
+    QTest::newRow("name and password") << "member@example.com|pa&ss=w|rd" << true << QString();
+    QTest::newRow("two pieces") << "member@example.com|p&ss w=rd" << true << "member@example.com";
+    QTest::newRow("three pieces") << "a|b|c" << true << QString();
+}
+
+void TestStartup::storedSignIn()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, autoLogin);
+    QFETCH(QString, signInName);
+    storeSignIn(stored);
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy signIn(app.get(), &Lumora::signInStarted);
+    QSignalSpy initialised(app.get(), &Lumora::initialised);
+    app->start();
+    // Creation complete does not wait for the secure store.
+    QVERIFY(initialised.wait());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
+    if (signInName.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(signIn.size(), 0);
+        QCOMPARE(app->autoLoginFlag, autoLogin);
+        QCOMPARE(app->authLoginService->sendCount(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(signIn.size(), 1, 15000);
+        QCOMPARE(signIn.at(0).at(0).toString(), signInName);
+        QCOMPARE(app->memberPassword, stored.section(QLatin1Char('|'), 1));
+        QCOMPARE(app->authLoginService->sendCount(), 1);
+        // The service has no sign-in yet: the request fails and the wait ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->autoLoginFlag, 10000);
+        QVERIFY(!app->pnlSpinner->isVisible());
+    }
+}
+
+void TestStartup::spinnerAndFaultHandler()
+{
+    Lumora app;
+    app.resize(720, 1280);
+    app.show();
+    app.showSpinner();
+    app.showSpinner();
+    QVERIFY(app.pnlSpinner->isVisible());
+    QVERIFY(app.biSpinner->isTurning());
+    app.removeSpinner();
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(!app.biSpinner->isVisible());
+    QCOMPARE(app.getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
+
+    app.showSpinner();
+    app.btnLogin->setEnabled(false);
+    auto *dim = new QGraphicsOpacityEffect(app.btnLogin);
+    dim->setOpacity(K::DISABLED_ALPHA);
+    app.btnLogin->setGraphicsEffect(dim);
+    app.btnSubmitContactInfo->setEnabled(false);
+    app.btnGoRefresh->setEnabled(false);
+    app.handleHttpServiceFault(HttpFault{404, 0, QStringLiteral("the server answered with status 404")});
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(app.btnLogin->isEnabled());
+    QVERIFY(!app.btnLogin->graphicsEffect());
+    QVERIFY(app.btnSubmitContactInfo->isEnabled());
+    QVERIFY(app.btnGoRefresh->isEnabled());
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+}
+
+void TestStartup::messageForwarders()
+{
+    Lumora app;
+    app.resize(720, 1280);
+    app.show();
+    app.loadResourceBundle(1, true);
+    QTRY_VERIFY(app.model->hasBundle());
+
+    // error: the spinner goes, only the text shows, whatever follows it.
+    app.showSpinner();
+    app.error(QStringLiteral("Class login failed"), QStringLiteral("101"), QStringLiteral("LoginFail"));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(app.pnlAlertMsg->isVisible());
+    QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Class login failed"));
+    app.closeAlertForm();
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // error with the empty text still hides the spinner and shows nothing.
+    app.showSpinner();
+    app.error(QString(QLatin1String("")));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // info leaves the spinner alone; its OK callback runs from the panel.
+    app.showSpinner();
+    int ok = 0;
+    app.info(QStringLiteral("Saved"), false, Callback([&] { ++ok; }), 7);
+    QVERIFY(app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize(), QSize(250, 110));
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 1);
+
+    // error1 hides the spinner and keeps its callback.
+    app.error1(QStringLiteral("Retry"), Callback([&] { ok += 10; }), 3);
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize().height(), 195);
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 11);
+
+    // Each customer dialog call opens a dialog of its own.
+    app.showCusDialogFromSingleBtn(QStringLiteral("one"), {}, QStringLiteral("Close"));
+    app.showCusDialogFromTwoBtn(QStringLiteral("two"), {}, {}, QStringLiteral("OK"),
+                                QStringLiteral("Cancel"));
+    QTRY_COMPARE(app.findChildren<CustomerDialog *>().size(), 2);
+
+    // The glow takes the control it is given; no control, no glow.
+    app.glowButton(nullptr);
+    QVERIFY(app.unglowMain->glowArray().isEmpty());
+    app.glowButton(app.btnLogin);
+    QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.btnLogin));
+}
+
+void TestStartup::screenshots_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1080x1920") << QSize(1080, 1920);
+    QTest::newRow("720x1280") << QSize(720, 1280);
+}
+
+// Not a check: pictures of the settled home page and of the message panel for a person to look
+// at, written only when LUMORA_SCREENSHOT_DIR names a folder.
+void TestStartup::screenshots()
+{
+    if (!qEnvironmentVariableIsSet("LUMORA_SCREENSHOT_DIR"))
+        QSKIP("LUMORA_SCREENSHOT_DIR not set");
+    QFETCH(QSize, screen);
+    Platform::instance().setScreen(screen, 320);
+    auto app = makeApp(serviceBootstrap());
+    app->resize(screen);
+    app->show();
+    app->start();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
+    const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR") + u'/';
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    app->grab().save(dir + QStringLiteral("home-") + tag + QStringLiteral(".png"));
+    app->error(app->model->text(QStringLiteral("lblInitConfigFail")));
+    app->grab().save(dir + QStringLiteral("message-") + tag + QStringLiteral(".png"));
+    app->closeAlertForm();
+    app->showSpinner();
+    app->grab().save(dir + QStringLiteral("spinner-") + tag + QStringLiteral(".png"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

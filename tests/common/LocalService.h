@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// Test fixture: runs the local service on a port the OS picks, with a fresh overlay folder that is
+// searched before the built-in data, and stops it when it goes out of scope.
+//
+//     LocalService service;
+//     QVERIFY2(service.start(), qPrintable(service.errorString()));
+//     service.putReply("/kavant/config/kavant_init.txt", "not json");
+//     ... request service.url("/kavant/config/kavant_init.txt") ...
+class LocalService
+{
+public:
+    LocalService();
+    ~LocalService();
+    LocalService(const LocalService &) = delete;
+    LocalService &operator=(const LocalService &) = delete;
+
+    // Starts the service and waits (bounded) for its ready line. Extra arguments go to the
+    // service as they stand (e.g. {"--data", dir}). The service runs with --test-routes unless
+    // setTestRoutes(false) came first.
+    bool start(const QStringList &extraArguments = {}, int timeoutMs = 15000);
+    void stop();
+    bool isRunning() const;
+    // Whether the next start serves /_test/requests and /_test/reset (what it received).
+    void setTestRoutes(bool on) { m_testRoutes = on; }
+    QString errorString() const { return m_error; }
+
+    // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+    // "127.0.0.1:<port>", as a bootstrap file names a web host.
+    QString host() const;
+    quint16 port() const;
+    // baseUrl() + path ("/kavant/config/kavant_init.txt").
+    QUrl url(const QString &path) const;
+    // Every key=value token of the ready line ("http" -> "http://127.0.0.1:<port>", later
+    // "rtmp" ...).
+    QString listener(const QString &key) const { return m_listeners.value(key); }
+    QString readyLine() const { return m_readyLine; }
+
+    QString overlayDir() const { return m_overlay.path(); }
+    // Puts the reply for a URL path into the overlay: its body, and a sidecar meta file when the
+    // status, delay or content type differ from a plain 200. Takes effect for the next request.
+    void putReply(const QString &urlPath, const QByteArray &body, int status = 200, int delayMs = 0,
+                  const QByteArray &contentType = {});
+    // Only a meta file: a status (and delay) without a body, e.g. a 404 over a built-in file.
+    void putStatus(const QString &urlPath, int status, int delayMs = 0);
+    // Drops what the overlay holds for the path, so the built-in reply comes back.
+    void removeReply(const QString &urlPath);
+
+    // What the member web, booking and free-lobby routes received, oldest first (needs the test
+    // routes): each {"method", "path", "raw", "fields": [{"name", "value"}], "status", "reason"}.
+    // Empty when the service does not answer.
+    QJsonArray receivedRequests(int last = 100) const;
+    // Forgets them; false when the service did not answer.
+    bool resetReceivedRequests() const;
+
+    // A fixture member's password as the built-in fixture file holds it (empty for an unknown
+    // account), so tests name accounts and never repeat passwords.
+    static QString fixturePassword(const QString &account);
+
+private:
+    QString overlayPath(const QString &urlPath) const;
+
+    QTemporaryDir m_overlay;
+    QProcess m_process;
+    QString m_error;
+    QString m_readyLine;
+    QMap<QString, QString> m_listeners;
+    bool m_testRoutes = true;
+};
