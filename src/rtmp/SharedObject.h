@@ -94,6 +94,7 @@ private:
     Sender m_sender;
     QPointer<QObject> m_connection;
     QMetaObject::Connection m_link;
+    QMetaObject::Connection m_statusLink;
 };
 
 } // namespace rtmp

@@ -193,6 +193,7 @@ private Q_SLOTS:
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Play.Start")));
         QTRY_VERIFY(got.gotData(QStringLiteral("onTimeCodeEvent")));
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Buffer.Full")));
+        QVERIFY2(player.bufferLength() > 0.2, qPrintable(QString::number(player.bufferLength())));
         player.pause();
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Pause.Notify")));
         QVERIFY(player.isPaused());
@@ -320,9 +321,11 @@ private Q_SLOTS:
         QTRY_COMPARE(hand2.property(QStringLiteral("Ann~3")), AmfValue(true));
         QTRY_COMPARE(msg2.size(), 1);
 
-        // a member that disconnects is forgotten
+        // a member that disconnects is forgotten, and its side knows it is no longer joined
         nc2.close();
         QTRY_COMPARE(rig.app.objects.findObject(QStringLiteral("raise_hand_so"))->members().size(), 1);
+        QTRY_VERIFY(!hand2.isConnected());
+        QCOMPARE(hand2.property(QStringLiteral("Ann~3")), AmfValue(true));
     }
 };
 
