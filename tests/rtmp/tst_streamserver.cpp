@@ -17,14 +17,18 @@ namespace {
 // ~1.2 s of media: key frame every 400 ms, frames every 40 ms, audio every 23 ms, all distinct.
 QList<FlvTag> sampleMedia(quint32 length = 1200, char mark = 'a')
 {
-    QList<FlvTag> out{{FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00" "avcC", 9)},
+    QList<FlvTag> out{{FlvTag::Video, 0,
+                       QByteArray("\x17\x00\x00\x00\x00"
+                                  "avcC",
+                                  9)},
                       {FlvTag::Audio, 0, QByteArray("\xaf\x00\x12\x10", 4)}};
     quint32 a = 0;
     for (quint32 t = 0; t < length; t += 40) {
         for (; a <= t; a += 23)
             out.append({FlvTag::Audio, a, QByteArray("\xaf\x01") + mark + QByteArray::number(a)});
         const bool key = t % 400 == 0;
-        out.append({FlvTag::Video, t, QByteArray(key ? "\x17\x01" : "\x27\x01") + mark + QByteArray::number(t)});
+        out.append(
+            {FlvTag::Video, t, QByteArray(key ? "\x17\x01" : "\x27\x01") + mark + QByteArray::number(t)});
     }
     return out;
 }
@@ -55,7 +59,10 @@ struct Rig
     QString url() const { return QStringLiteral("rtmp://127.0.0.1:%1/kavant/room1").arg(server.rtmpPort()); }
 };
 
-AmfValue lastInfo(const QSignalSpy &spy) { return spy.last().at(0).value<AmfValue>(); }
+AmfValue lastInfo(const QSignalSpy &spy)
+{
+    return spy.last().at(0).value<AmfValue>();
+}
 } // namespace
 
 class TestStreamServer : public QObject
@@ -128,11 +135,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("taken live name") << "flv:taken.flv" << "live";
-        QTest::newRow("taken, bare form") << "taken" << "append";
-        QTest::newRow("leaves the record folder") << "../../etc/x" << "record";
-        QTest::newRow("absolute path") << "/tmp/x" << "append";
-        QTest::newRow("empty") << "" << "live";
+        QTest::newRow("taken live name") << "flv:taken.flv"
+                                         << "live";
+        QTest::newRow("taken, bare form") << "taken"
+                                          << "append";
+        QTest::newRow("leaves the record folder") << "../../etc/x"
+                                                  << "record";
+        QTest::newRow("absolute path") << "/tmp/x"
+                                       << "append";
+        QTest::newRow("empty") << ""
+                               << "live";
     }
     void publishRefusals()
     {
@@ -209,7 +221,8 @@ private Q_SLOTS:
         for (const FlvTag &t : std::as_const(got.tags)) {
             if (t.type == FlvTag::Video && !t.isSequenceHeader()) {
                 QVERIFY(t.isVideoKeyFrame());
-                QVERIFY(t.data.startsWith("\x17\x01" "b")); // the second session
+                QVERIFY(t.data.startsWith("\x17\x01"
+                                          "b")); // the second session
                 sawKey = true;
                 break;
             }
@@ -220,7 +233,8 @@ private Q_SLOTS:
             if (d.first == QLatin1String("onPlayStatus"))
                 QCOMPARE(d.second.value(0)[u"code"].toString(), QStringLiteral("NetStream.Play.Complete"));
         }
-        QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")), qPrintable(codes(st).join(u' ')));
+        QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")),
+                 qPrintable(codes(st).join(u' ')));
     }
 
     void playMissingRecording()
@@ -288,7 +302,8 @@ private Q_SLOTS:
         QVERIFY(so1.connectTo(&nc1));
         QVERIFY(so2.connectTo(&nc2));
         QTRY_VERIFY(so1.isConnected() && so2.isConnected());
-        QTRY_COMPARE(so2.property(QStringLiteral("Teacher~1"))[u"role"].toString(), QStringLiteral("coordinator"));
+        QTRY_COMPARE(so2.property(QStringLiteral("Teacher~1"))[u"role"].toString(),
+                     QStringLiteral("coordinator"));
         QTRY_COMPARE(sync1.size(), 1);
 
         rig.app.objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Ann~3"),
@@ -307,7 +322,9 @@ private Q_SLOTS:
         QCOMPARE(sync1.last().at(0).value<QList<rtmp::SharedObject::Change>>().value(0).code,
                  QStringLiteral("reject"));
         QCOMPARE(so1.property(QStringLiteral("Ann~3"))[u"role"].toString(), QStringLiteral("student"));
-        QCOMPARE(rig.app.objects.findObject(QStringLiteral("users_so"))->slot(QStringLiteral("Ann~3"))[u"role"].toString(),
+        QCOMPARE(rig.app.objects.findObject(QStringLiteral("users_so"))
+                     ->slot(QStringLiteral("Ann~3"))[u"role"]
+                     .toString(),
                  QStringLiteral("student"));
 
         // a writable object relays between the two encodings
