@@ -284,7 +284,10 @@ void ServerStreamService::publish(Stream *s, const QString &name, const QString 
     Live *existing = m_live.value(parsed.key());
     const bool taken = existing && existing->publisher;
     const bool refused = m_publishFilter && !m_publishFilter(s->client->connection, name, type);
-    const QString path = record ? parsed.filePath(m_root) : QString();
+    const QString path = !record ? QString()
+                         : m_recordNamer
+                             ? StreamName::parse(m_recordNamer(s->client->connection, name)).filePath(m_root)
+                             : parsed.filePath(m_root);
     if (!parsed.isValid() || taken || refused || (record && (m_root.isEmpty() || path.isEmpty()))) {
         status(s, QStringLiteral("NetStream.Publish.BadName"), QStringLiteral("error"),
                taken ? QStringLiteral("%1 is already being published").arg(name)

@@ -4,6 +4,7 @@
 #include "rtmp/Amf0.h"
 #include "rtmp/FlvWriter.h"
 #include "rtmp/SharedObject.h"
+#include "rtmp/StreamName.h"
 
 using namespace peers;
 using rtmp::AmfValue;
@@ -173,17 +174,22 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         NetConnection nc;
         QVERIFY(connectTo(nc, rig.url()));
+        // the class publishes its bare name; the application files it under the class's folder
+        rig.app.streams.setRecordNamer([](rtmp::RtmpConnection *, const QString &published) -> QString {
+            return QStringLiteral("room_7/") + rtmp::StreamName::parse(published).path;
+        });
+        const QString published = QStringLiteral("flv:7_presenter.flv");
         const QString name = QStringLiteral("flv:room_7/7_presenter.flv");
         // two sessions appended to one file, as a class that reconnects
         for (char mark : {'a', 'b'}) {
             NetStream pub(&nc);
             QSignalSpy st(&pub, &NetStream::netStatus);
-            pub.publish(name, QStringLiteral("append"));
+            pub.publish(published, QStringLiteral("append"));
             QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
             pub.send(QStringLiteral("onTimeCodeEvent"), {AmfValue(mark == 'a' ? 1.0 : 2.0)});
             publishPaced(&pub, sampleMedia(1200, mark), 8);
             pub.close();
-            QTRY_VERIFY(!rig.app.streams.isPublished(name));
+            QTRY_VERIFY(!rig.app.streams.isPublished(published));
         }
         const QString file = rig.records.filePath(QStringLiteral("room_7/7_presenter.flv"));
         QString error;
@@ -235,6 +241,38 @@ private Q_SLOTS:
         }
         QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")),
                  qPrintable(codes(st).join(u' ')));
+    }
+
+    void droppedPublisherFreesItsName()
+    {
+        // A publisher whose connection drops must not keep the name: its re-entry publishes again.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection playConn;
+        QVERIFY(connectTo(playConn, rig.url()));
+        NetStream player(&playConn);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        player.play(QStringLiteral("Ann~3"), -1);
+        {
+            NetConnection pubConn;
+            QVERIFY(connectTo(pubConn, rig.url()));
+            NetStream pub(&pubConn);
+            QSignalSpy st(&pub, &NetStream::netStatus);
+            pub.publish(QStringLiteral("Ann~3"), QStringLiteral("append"));
+            QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+            pub.sendTag({FlvTag::Video, 0, QByteArray("\x17\x01k0")});
+            pubConn.close();
+        }
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify")));
+        QTRY_VERIFY(!rig.app.streams.isPublished(QStringLiteral("Ann~3")));
+        NetConnection again;
+        QVERIFY(connectTo(again, rig.url()));
+        NetStream pub(&again);
+        QSignalSpy st(&pub, &NetStream::netStatus);
+        pub.publish(QStringLiteral("Ann~3"), QStringLiteral("append"));
+        QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+        QVERIFY(!codes(st).contains(QStringLiteral("NetStream.Publish.BadName")));
+        QTRY_COMPARE(codes(playStatus).count(QStringLiteral("NetStream.Play.PublishNotify")), 2);
     }
 
     void playMissingRecording()
