@@ -275,6 +275,38 @@ private Q_SLOTS:
         QTRY_COMPARE(codes(playStatus).count(QStringLiteral("NetStream.Play.PublishNotify")), 2);
     }
 
+    void aggregateMessagesAreSplit()
+    {
+        // Servers of this family may bundle tags into one aggregate message; a cut last tag is dropped.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection nc;
+        QVERIFY(connectTo(nc, rig.url()));
+        NetStream pub(&nc), player(&nc);
+        QSignalSpy st(&pub, &NetStream::netStatus), ps(&player, &NetStream::netStatus);
+        Receiver got(&player);
+        player.play(QStringLiteral("agg"), -1);
+        QVERIFY(waitForStatus(ps, QStringLiteral("NetStream.Play.Start")));
+        pub.publish(QStringLiteral("agg"));
+        QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+        QByteArray bundle;
+        for (quint32 ts : {1000u, 1040u, 1080u})
+            bundle += rtmp::FlvWriter::encodeTag(
+                {FlvTag::Video, ts, QByteArray("\x17\x01") + QByteArray::number(ts)});
+        bundle += rtmp::FlvWriter::encodeTag({FlvTag::Audio, 1100, QByteArray("\xaf\x01lost")}).left(14);
+        rtmp::RtmpMessage m;
+        m.type = rtmp::MessageType::Aggregate;
+        m.streamId = pub.streamId();
+        m.timestamp = 5000;
+        m.payload = bundle;
+        nc.sendMessage(m);
+        QTRY_COMPARE(got.media(), 3);
+        QCOMPARE(got.tags[0].timestamp, 5000u);
+        QCOMPARE(got.tags[2].timestamp, 5080u);
+        QCOMPARE(got.tags[2].data, QByteArray("\x17\x01"
+                                              "1080"));
+    }
+
     void playMissingRecording()
     {
         Rig rig;
