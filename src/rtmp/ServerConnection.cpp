@@ -83,7 +83,8 @@ void ServerConnection::onSessionClosed(const QString &error)
     m_pingTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
-    failPendingCalls(QStringLiteral("client disconnected"));
+    if (!failPendingCalls(QStringLiteral("client disconnected")))
+        return;
     if (m_app) {
         m_app->m_connections.removeAll(this);
         if (wasConnected)

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void failuresAtConnect_data();
     void failuresAtConnect();
     void callOnClosedConnection();
+    void serverCallMayDeleteTheConnection();
     void connectWithoutAnswerTimesOut();
     void reconnectAndReplace();
 
@@ -397,6 +398,29 @@ void TestNetConnection::callOnClosedConnection()
     QVERIFY(failed);
     QVERIFY(status.wait(1000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Call.Failed"));
+}
+
+void TestNetConnection::serverCallMayDeleteTheConnection()
+{
+    // The server asks the client to leave, and the client drops its connection object right
+    // inside the handler.
+    auto *nc = new NetConnection;
+    QPointer<NetConnection> guard(nc);
+    ClientCallTable table;
+    table.add(QStringLiteral("kick"), 0, [&](const QList<AmfValue> &) {
+        delete nc;
+        return AmfValue(true);
+    });
+    nc->setClient(&table);
+    QSignalSpy status(nc, &NetConnection::netStatus);
+    nc->connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Hal"))});
+    QVERIFY(status.wait(5000));
+    QVERIFY(m_app->last);
+    bool failed = false;
+    m_app->last->call(QStringLiteral("kick"), [&](const CallResult &r) { failed = !r.ok; });
+    QTRY_VERIFY(!guard);
+    QTRY_VERIFY(failed); // the answer never came: the client went away
+    QTRY_COMPARE(m_app->disconnects, 1);
 }
 
 void TestNetConnection::connectWithoutAnswerTimesOut()
