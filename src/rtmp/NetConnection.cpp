@@ -108,7 +108,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         t->connectToHost(m_address.host, m_address.port);
         transport = t;
     }
-    attachSession(new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits));
+    attachSession(
+        new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits, m_signedHandshake));
     m_connectTimer.start();
 }
 
