@@ -1,4 +1,5 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
+#include "NginxRtmp.h"
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/MessageSession.h"
@@ -369,8 +370,10 @@ void TestNetConnection::failuresAtConnect_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("rtmfp") << "rtmfp://127.0.0.1/lesson/room";
     QTest::newRow("bad address") << "rtmp://127.0.0.1:notaport/lesson";
-    QTest::newRow("nothing listening") << "rtmp://127.0.0.1:1/lesson";
-    QTest::newRow("tunnel, nothing listening") << "rtmpt://127.0.0.1:1/lesson";
+    // A port the system just handed out and took back: nothing listens there.
+    const quint16 free = NginxRtmp::freePort();
+    QTest::newRow("nothing listening") << QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(free);
+    QTest::newRow("tunnel, nothing listening") << QStringLiteral("rtmpt://127.0.0.1:%1/lesson").arg(free);
 }
 
 void TestNetConnection::failuresAtConnect()
@@ -441,7 +444,7 @@ void TestNetConnection::reconnectAndReplace()
     NetConnection nc;
     QSignalSpy status(&nc, &NetConnection::netStatus);
     // A second connect while the first is under way replaces it: only its outcome counts.
-    nc.connect(QStringLiteral("rtmp://127.0.0.1:1/lesson"));
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(NginxRtmp::freePort()));
     nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
     QVERIFY(status.wait(5000));
     QTest::qWait(200);
