@@ -19,8 +19,7 @@ const QString kClosed = QStringLiteral("NetConnection.Connect.Closed");
 const QString kCallFailed = QStringLiteral("NetConnection.Call.Failed");
 } // namespace
 
-NetConnection::NetConnection(QObject *parent)
-    : RtmpConnection(parent)
+NetConnection::NetConnection(QObject *parent) : RtmpConnection(parent)
 {
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);
@@ -73,7 +72,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         // A new connect replaces the old connection without its status events.
         ++m_attempt;
         teardown();
-        failPendingCalls(QStringLiteral("connection replaced"));
+        if (!failPendingCalls(QStringLiteral("connection replaced")))
+            return;
     }
     ++m_attempt;
     m_uri = address;
@@ -93,8 +93,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
     if (m_address.protocol == RtmpAddress::Protocol::Rtmfp) {
         // Not built: report at once so the caller moves on to its next protocol.
         m_state = State::Closed;
-        emitStatusLater(statusInfo(kFailed, QStringLiteral("error"),
-                                   QStringLiteral("RTMFP is not supported")));
+        emitStatusLater(
+            statusInfo(kFailed, QStringLiteral("error"), QStringLiteral("RTMFP is not supported")));
         return;
     }
 
@@ -108,7 +108,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         t->connectToHost(m_address.host, m_address.port);
         transport = t;
     }
-    attachSession(new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits));
+    attachSession(
+        new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits, m_signedHandshake));
     m_connectTimer.start();
 }
 
@@ -152,7 +153,8 @@ void NetConnection::failConnect(const QString &description)
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection failed"));
+    if (!failPendingCalls(QStringLiteral("connection failed")))
+        return;
     emitStatus(statusInfo(kFailed, QStringLiteral("error"), description));
 }
 
@@ -188,7 +190,8 @@ void NetConnection::onConnectAnswer(const CallResult &result)
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection rejected"));
+    if (!failPendingCalls(QStringLiteral("connection rejected")))
+        return;
     emitStatus(info);
 }
 
@@ -219,7 +222,8 @@ void NetConnection::close()
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection closed"));
+    if (!failPendingCalls(QStringLiteral("connection closed")))
+        return;
     if (wasConnected)
         emitStatusLater(statusInfo(kClosed, QStringLiteral("status"), QString()));
 }
@@ -234,13 +238,14 @@ void NetConnection::onSessionClosed(const QString &error)
     if (m_state != State::Connected)
         return;
     m_state = State::Closed;
-    failPendingCalls(QStringLiteral("connection closed"));
+    if (!failPendingCalls(QStringLiteral("connection closed")))
+        return;
     AmfValue info = statusInfo(kClosed, QStringLiteral("status"), error);
     emitStatus(info);
 }
 
-bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
-                                    double transactionId, const QList<AmfValue> &args)
+bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                    const QList<AmfValue> &args)
 {
     if (m_state == State::Connecting) {
         if (transactionId == 1 && (name == u"_result" || name == u"_error")) {
@@ -267,16 +272,18 @@ bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &n
 
     const QList<AmfValue> callArgs = args.mid(1); // after the command object
     AmfValue answer;
+    QPointer<NetConnection> self(this);
     const ClientCallTable::Outcome outcome = client()->invoke(name, callArgs, &answer);
     if (outcome == ClientCallTable::Outcome::Handled) {
-        if (transactionId != 0 && isOpen())
+        // The handler may have closed or even deleted this connection.
+        if (self && transactionId != 0 && isOpen())
             sendResult(0, transactionId, answer);
         return true;
     }
     qCWarning(lcNetConnection).noquote()
         << "server call" << name << "with" << callArgs.size() << "arguments dropped:"
         << (outcome == ClientCallTable::Outcome::UnknownName ? "not an allowed name"
-                                                              : "arguments do not fit");
+                                                             : "arguments do not fit");
     if (transactionId != 0 && isOpen())
         sendError(0, transactionId,
                   statusInfo(kCallFailed, QStringLiteral("error"),

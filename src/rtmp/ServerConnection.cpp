@@ -7,6 +7,7 @@
 #include "rtmp/ServerApplication.h"
 #include "rtmp/Transport.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
@@ -14,11 +15,11 @@ Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
 namespace rtmp {
 
 ServerConnection::ServerConnection(Server *server, Transport *transport, quint64 id)
-    : RtmpConnection(server)
-    , m_server(server)
-    , m_id(id)
+    : RtmpConnection(server), m_server(server), m_id(id)
 {
     attachSession(new MessageSession(Handshake::Role::Server, transport, this, m_chunkLimits));
+    // A client that never answers must not make the table of waiting calls grow for ever.
+    setCallTimeout(60000);
     // A client that never sends its connect does not keep a slot.
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);
@@ -27,6 +28,7 @@ ServerConnection::ServerConnection(Server *server, Transport *transport, quint64
             session()->fail(QStringLiteral("no connect in time"));
     });
     m_connectTimer.start();
+    connect(&m_pingTimer, &QTimer::timeout, this, &ServerConnection::onPingTick);
     session()->start();
 }
 
@@ -38,6 +40,30 @@ ServerConnection::~ServerConnection()
 bool ServerConnection::handshakeUsedDigest() const
 {
     return session() && session()->peerUsedDigest();
+}
+
+void ServerConnection::setPingInterval(int ms)
+{
+    m_pingInterval = qMax(0, ms);
+    m_pingTimer.stop();
+    if (m_pingInterval > 0 && m_state == State::Connected) {
+        m_silentTicks = 0;
+        m_pingTimer.start(m_pingInterval);
+    }
+}
+
+void ServerConnection::onPingTick()
+{
+    if (m_state != State::Connected || !session())
+        return;
+    const quint64 in = session()->bytesIn();
+    m_silentTicks = in == m_bytesAtLastTick ? m_silentTicks + 1 : 0;
+    m_bytesAtLastTick = in;
+    if (m_silentTicks >= 3) {
+        session()->fail(QStringLiteral("client stopped answering"));
+        return;
+    }
+    sendMessage(Control::pingRequest(quint32(QDateTime::currentMSecsSinceEpoch())));
 }
 
 void ServerConnection::onSessionEstablished()
@@ -54,9 +80,11 @@ void ServerConnection::onSessionClosed(const QString &error)
     const bool wasConnected = m_state == State::Connected;
     m_state = State::Closed;
     m_connectTimer.stop();
+    m_pingTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
-    failPendingCalls(QStringLiteral("client disconnected"));
+    if (!failPendingCalls(QStringLiteral("client disconnected")))
+        return;
     if (m_app) {
         m_app->m_connections.removeAll(this);
         if (wasConnected)
@@ -72,8 +100,7 @@ void ServerConnection::close()
         session()->close();
 }
 
-void ServerConnection::call(const QString &name, ResultHandler handler,
-                            const QList<AmfValue> &args)
+void ServerConnection::call(const QString &name, ResultHandler handler, const QList<AmfValue> &args)
 {
     if (m_state != State::Connected) {
         if (handler) {
@@ -97,18 +124,22 @@ bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *c
 {
     if (m_state == State::Connected)
         return true;
-    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect"
-        && message.streamId == 0)
+    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect" &&
+        message.streamId == 0)
         return true;
     // Nothing reaches the application or its services before the connect is accepted.
-    qCWarning(lcServerConnection) << "client" << m_id << "sent"
-                                  << (commandName ? *commandName : QStringLiteral("a message"))
-                                  << "before its connect was accepted; dropped";
+    // Said once per client: a flood must not flood the log too.
+    if (!m_droppedEarly) {
+        m_droppedEarly = true;
+        qCWarning(lcServerConnection)
+            << "client" << m_id << "sent" << (commandName ? *commandName : QStringLiteral("a message"))
+            << "before its connect was accepted; dropped (and what follows)";
+    }
     return false;
 }
 
-bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
-                                       double transactionId, const QList<AmfValue> &args)
+bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                       const QList<AmfValue> &args)
 {
     if (name == u"connect") {
         if (m_state == State::AwaitingConnect && message.streamId == 0)
@@ -145,8 +176,7 @@ void ServerConnection::handleConnect(double transactionId, const QList<AmfValue>
     if (!m_app) {
         // Rejected rather than InvalidApp: clients treat both alike and fall back on it.
         rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName),
-                   AmfValue());
+                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName), AmfValue());
         return;
     }
     m_state = State::Deciding;
@@ -170,6 +200,7 @@ void ServerConnection::accept(const AmfValue &application)
         return;
     m_state = State::Connected;
     m_connectTimer.stop();
+    setPingInterval(m_pingInterval);
     session()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
     session()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
     sendMessage(Control::streamBegin(0));
@@ -184,8 +215,7 @@ void ServerConnection::accept(const AmfValue &application)
         {QStringLiteral("code"), QStringLiteral("NetConnection.Connect.Success")},
         {QStringLiteral("description"), QStringLiteral("Connection succeeded.")},
         {QStringLiteral("objectEncoding"), AmfValue::number(m_clientEncoding)},
-        {QStringLiteral("data"),
-         AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
+        {QStringLiteral("data"), AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
     });
     if (!application.isUndefined())
         info.insert(QStringLiteral("application"), application);
@@ -202,8 +232,7 @@ void ServerConnection::reject(const AmfValue &application, const QString &descri
     if (m_state != State::Deciding)
         return;
     rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-               description.isEmpty() ? QStringLiteral("Connection failed.") : description,
-               application);
+               description.isEmpty() ? QStringLiteral("Connection failed.") : description, application);
 }
 
 void ServerConnection::rejectWith(const QString &code, const QString &description,

@@ -5,16 +5,12 @@
 
 namespace rtmp {
 
-TcpTransport::TcpTransport(QObject *parent)
-    : Transport(parent)
-    , m_socket(new QTcpSocket(this))
+TcpTransport::TcpTransport(QObject *parent) : Transport(parent), m_socket(new QTcpSocket(this))
 {
     wire();
 }
 
-TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent)
-    : Transport(parent)
-    , m_socket(socket)
+TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(parent), m_socket(socket)
 {
     m_socket->setParent(this);
     wire();

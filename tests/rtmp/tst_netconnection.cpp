@@ -1,4 +1,5 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
+#include "NginxRtmp.h"
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/MessageSession.h"
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void failuresAtConnect_data();
     void failuresAtConnect();
     void callOnClosedConnection();
+    void serverCallMayDeleteTheConnection();
+    void connectWithoutAnswerTimesOut();
+    void reconnectAndReplace();
 
 private:
     QString url(const QString &protocol, const QString &path) const;
@@ -166,11 +170,10 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
         ++pings;
         return AmfValue(true);
     });
-    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String},
-              [&](const QList<AmfValue> &args) {
-                  setNameCalls.append(args);
-                  return AmfValue();
-              });
+    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String}, [&](const QList<AmfValue> &args) {
+        setNameCalls.append(args);
+        return AmfValue();
+    });
     table.add(QStringLiteral("close"), ClientCallTable::AnyCount,
               [](const QList<AmfValue> &) { return AmfValue(); });
 
@@ -192,15 +195,16 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
     const QList<Case> cases = {
         {QStringLiteral("pingFromSvr"), {}, true},
         {QStringLiteral("setName"), {QStringLiteral("Cy")}, true},
-        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},        // wrong kind
+        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},                     // wrong kind
         {QStringLiteral("setName"), {QStringLiteral("a"), QStringLiteral("b")}, false}, // count
-        {QStringLiteral("deleteEverything"), {}, false},                    // not in the table
+        {QStringLiteral("deleteEverything"), {}, false},                                // not in the table
         {QStringLiteral("toString"), {}, false},
         {QStringLiteral("close"), {AmfValue::integer(1), QStringLiteral("x")}, true},
     };
     QList<CallResult> answers;
     for (const Case &c : cases)
-        sc->call(c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
+        sc->call(
+            c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
     // And one the server wants no answer to.
     sc->call(QStringLiteral("pingFromSvr"), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), cases.size(), 5000);
@@ -366,8 +370,10 @@ void TestNetConnection::failuresAtConnect_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("rtmfp") << "rtmfp://127.0.0.1/lesson/room";
     QTest::newRow("bad address") << "rtmp://127.0.0.1:notaport/lesson";
-    QTest::newRow("nothing listening") << "rtmp://127.0.0.1:1/lesson";
-    QTest::newRow("tunnel, nothing listening") << "rtmpt://127.0.0.1:1/lesson";
+    // A port the system just handed out and took back: nothing listens there.
+    const quint16 free = NginxRtmp::freePort();
+    QTest::newRow("nothing listening") << QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(free);
+    QTest::newRow("tunnel, nothing listening") << QStringLiteral("rtmpt://127.0.0.1:%1/lesson").arg(free);
 }
 
 void TestNetConnection::failuresAtConnect()
@@ -395,6 +401,66 @@ void TestNetConnection::callOnClosedConnection()
     QVERIFY(failed);
     QVERIFY(status.wait(1000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Call.Failed"));
+}
+
+void TestNetConnection::serverCallMayDeleteTheConnection()
+{
+    // The server asks the client to leave, and the client drops its connection object right
+    // inside the handler.
+    auto *nc = new NetConnection;
+    QPointer<NetConnection> guard(nc);
+    ClientCallTable table;
+    table.add(QStringLiteral("kick"), 0, [&](const QList<AmfValue> &) {
+        delete nc;
+        return AmfValue(true);
+    });
+    nc->setClient(&table);
+    QSignalSpy status(nc, &NetConnection::netStatus);
+    nc->connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Hal"))});
+    QVERIFY(status.wait(5000));
+    QVERIFY(m_app->last);
+    bool failed = false;
+    m_app->last->call(QStringLiteral("kick"), [&](const CallResult &r) { failed = !r.ok; });
+    QTRY_VERIFY(!guard);
+    QTRY_VERIFY(failed); // the answer never came: the client went away
+    QTRY_COMPARE(m_app->disconnects, 1);
+}
+
+void TestNetConnection::connectWithoutAnswerTimesOut()
+{
+    NetConnection nc;
+    nc.setConnectTimeout(300);
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("never"))});
+    QVERIFY(status.wait(5000));
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Failed"));
+    QTRY_COMPARE(m_server->connections().size(), 0);
+    QTest::qWait(100);
+    QCOMPARE(status.size(), 1);
+}
+
+void TestNetConnection::reconnectAndReplace()
+{
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    // A second connect while the first is under way replaces it: only its outcome counts.
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(NginxRtmp::freePort()));
+    nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QVERIFY(status.wait(5000));
+    QTest::qWait(200);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    // Closed, then the same object connects again over the tunnel.
+    nc.close();
+    QTRY_COMPARE(status.size(), 2);
+    QCOMPARE(code(status, 1), QStringLiteral("NetConnection.Connect.Closed"));
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 3, 5000);
+    QCOMPARE(code(status, 2), QStringLiteral("NetConnection.Connect.Success"));
+    bool answered = false;
+    nc.call(QStringLiteral("echo"), [&](const CallResult &r) { answered = r.ok; }, {AmfValue::integer(1)});
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(m_app->connects, 2);
 }
 
 QTEST_GUILESS_MAIN(TestNetConnection)

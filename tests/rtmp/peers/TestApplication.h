@@ -12,8 +12,8 @@
 struct RecordingService : rtmp::CommandHandler
 {
     QStringList names;
-    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name,
-                       double, const QList<rtmp::AmfValue> &) override
+    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name, double,
+                       const QList<rtmp::AmfValue> &) override
     {
         names.append(name);
         return false;
@@ -42,10 +42,16 @@ public:
     int connects = 0;
     QPointer<rtmp::ServerConnection> last;
 
-    void installServices(rtmp::ServerConnection *c) override { c->addCommandHandler(&service); }
+    int pingInterval = -1; // left as the server's default when negative
 
-    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c,
-                                    const QList<rtmp::AmfValue> &args) override
+    void installServices(rtmp::ServerConnection *c) override
+    {
+        c->addCommandHandler(&service);
+        if (pingInterval >= 0)
+            c->setPingInterval(pingInterval);
+    }
+
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c, const QList<rtmp::AmfValue> &args) override
     {
         ++connects;
         last = c;
@@ -58,6 +64,8 @@ public:
             return rtmp::ConnectDecision::reject(
                 rtmp::AmfValue::object({{QStringLiteral("msg"), QStringLiteral("3 room is full")}}),
                 QStringLiteral("Room is full"));
+        if (user == u"never")
+            return rtmp::ConnectDecision::pending();
         if (user == u"later") {
             QPointer<rtmp::ServerConnection> conn(c);
             QTimer::singleShot(50, this, [conn] {
