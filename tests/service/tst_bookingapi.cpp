@@ -365,7 +365,9 @@ void TestBookingApi::bookingPathsNeedTheirPrefix()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, query);
-    QCOMPARE(rawGet(m_service.port(), path, query).status, 404);
+    const RawAnswer a = rawGet(m_service.port(), path, query);
+    QCOMPARE(a.status, 404);
+    QVERIFY2(a.body.startsWith("no such path; the one of this name is /ReservationAPI/"), a.body.constData());
 }
 
 QTEST_GUILESS_MAIN(TestBookingApi)
