@@ -63,7 +63,7 @@ void CheckedRoutes::add(CheckedRoute route)
                 finish(HttpReply::text(400, {}), QStringLiteral("fields both in the query and in the body"));
                 return;
             }
-            if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+            if (!request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded")) {
                 finish(HttpReply::text(400, {}),
                        QStringLiteral("the body is not application/x-www-form-urlencoded"));
                 return;
