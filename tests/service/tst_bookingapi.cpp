@@ -272,6 +272,9 @@ void TestBookingApi::evaluation_data()
     QTest::newRow("body not a form") << QByteArray("POST") << QByteArray() << five
                                      << QByteArray("application/json") << 400
                                      << "not application/x-www-form-urlencoded";
+    QTest::newRow("oversized form") << QByteArray("POST") << QByteArray()
+                                    << five + "&suggestion=" + QByteArray(100000, 'x') << form << 400
+                                    << "longer than";
     QTest::newRow("other method") << QByteArray("PUT") << five << QByteArray() << QByteArray() << 405
                                   << "GET or POST";
 }

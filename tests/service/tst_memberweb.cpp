@@ -335,6 +335,13 @@ void TestMemberWeb::fieldsAreChecked_data()
     QTest::newRow("certify: field without value sign")
         << c << QByteArray("Account&Password=x&WebSite=mestrel") << 400 << "field #1 is not name=value";
 
+    QTest::newRow("certify: oversized value")
+        << c << "Account=" + QByteArray(20000, 'a') + "&Password=x&WebSite=mestrel" << 400 << "longer than";
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "f" + QByteArray::number(i) + "=v&";
+    QTest::newRow("certify: too many fields") << c << many + "Account=amy" << 400 << "more than 32 fields";
+
     const QString d = demoInfoPath;
     QTest::newRow("demo info: as the client sends it")
         << d << QByteArray("account=dora.demo%40lumora.test&password=Demo-meet&WebSite=mestrel") << 200 << "";
