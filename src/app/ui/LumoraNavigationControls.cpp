@@ -129,10 +129,21 @@ void Lumora::placePageControls()
         hboxBarSession->setAttribute(Qt::WA_StyledBackground, false);
         hboxBarSession->installEventFilter(keep);
         bar->addWidget(hboxBarSession);
-        for (QPushButton *b : {btnGoRefresh, btnHelp, btnGoTest}) {
-            b->setParent(hboxMenuBar);
-            bar->addWidget(b);
+        // The class view's own buttons stay in the top bar: playback shows them without the
+        // class bar.
+        for (QWidget *w : {static_cast<QWidget *>(imgFullScreen),
+                           static_cast<QWidget *>(imgRsestScreen),
+                           static_cast<QWidget *>(btnPhoneWBFullScreen),
+                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnMuteMic),
+                           static_cast<QWidget *>(btnGoRefresh), static_cast<QWidget *>(btnHelp),
+                           static_cast<QWidget *>(btnGoTest)}) {
+            w->setParent(hboxMenuBar);
+            bar->addWidget(w);
         }
+        for (Picture *p : {imgFullScreen, imgRsestScreen})
+            p->setFixedSize(qRound(square), qRound(square));
+        squareButton(btnPhoneWBFullScreen, square, QStringLiteral("fullScreen"));
+        squareButton(btnPhoneWBChat, square, QStringLiteral("chat"));
         squareButton(btnGoTest, square, QStringLiteral("headphone"));
         squareButton(btnGoRefresh, square, QStringLiteral("back"));
         btnHelp->setFlat(true);
@@ -145,10 +156,8 @@ void Lumora::placePageControls()
     session->addWidget(btnLogout);
 
     // Class view: the class bar above the video column and the whiteboard.
-    for (QWidget *w : {static_cast<QWidget *>(imgFullScreen), static_cast<QWidget *>(imgRsestScreen),
-                       static_cast<QWidget *>(rbEveryOne), static_cast<QWidget *>(rbEveryIT),
-                       static_cast<QWidget *>(btnVideo), pnChatMessage, vboxLeftSide, wbCntrForm,
-                       static_cast<QWidget *>(btnPhoneWBFullScreen)})
+    for (QWidget *w : {static_cast<QWidget *>(rbEveryOne), static_cast<QWidget *>(rbEveryIT),
+                       static_cast<QWidget *>(btnVideo), pnChatMessage, vboxLeftSide, wbCntrForm})
         w->setParent(vboxKavant);
     if (!vboxKavant->layout()) {
         auto *v = new QVBoxLayout(vboxKavant);
@@ -163,17 +172,6 @@ void Lumora::placePageControls()
         wifiStatus->setFixedSize(qRound(square * 0.7), qRound(square * 0.7));
         classBar->addWidget(wifiStatus);
         classBar->addStretch(1);
-        for (QPushButton *b : {btnPhoneWBFullScreen, btnPhoneWBChat, btnMuteMic}) {
-            b->setParent(hboxBarClass);
-            classBar->addWidget(b);
-        }
-        squareButton(btnPhoneWBFullScreen, square, QStringLiteral("fullScreen"));
-        squareButton(btnPhoneWBChat, square, QStringLiteral("chat"));
-        for (Picture *p : {imgFullScreen, imgRsestScreen}) {
-            p->setParent(hboxBarClass);
-            p->setFixedSize(qRound(square), qRound(square));
-            classBar->addWidget(p);
-        }
         v->addWidget(hboxBarClass);
         auto *body = new QHBoxLayout;
         body->setSpacing(0);
