@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScroller>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -298,6 +299,14 @@ void Lumora::placePageControls()
 
     for (QWidget *list : {vboxZestraSession, vboxStudyPlan, vboxClassReview, ipRecordingList})
         QScroller::grabGesture(list, QScroller::LeftMouseButtonGesture);
+
+    // Roles were given after the style sheet first saw these controls.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->property("role").isValid()) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+    }
 
     // Wiring of the page buttons.
     connect(btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
