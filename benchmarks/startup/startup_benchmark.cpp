@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -168,13 +168,14 @@ int main(int argc, char **argv)
                     QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("data")),
                     QStringLiteral("XDG_CONFIG_HOME=") + dir.filePath(QStringLiteral("config")),
                     // No credential store here: the stored sign-in read fails at once.
-                    QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + dir.filePath(QStringLiteral("none"))};
+                    QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") +
+                        dir.filePath(QStringLiteral("none"))};
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         env << QStringLiteral("QT_QPA_PLATFORM=offscreen");
 
-    const QStringList appArgs{QStringLiteral(LUMORA_EXE), QStringLiteral("--bootstrap"), bootstrap,
-                              QStringLiteral("--screen"), QStringLiteral("720x1280"),
-                              QStringLiteral("--report-startup")};
+    const QStringList appArgs{
+        QStringLiteral(LUMORA_EXE), QStringLiteral("--bootstrap"), bootstrap,
+        QStringLiteral("--screen"), QStringLiteral("720x1280"),    QStringLiteral("--report-startup")};
     const QStringList bareArgs{QStringLiteral(BARE_EXE)};
     const QStringList labelArgs{QStringLiteral(BARE_EXE), QStringLiteral("--label")};
 
@@ -203,7 +204,8 @@ int main(int argc, char **argv)
     waitpid(service->pid, nullptr, 0);
 
     const double am = median(appMs), bm = median(bareMs), ak = median(appKb), bk = median(bareKb);
-    std::printf("start-up to settled home page, median of %d runs (target: at most 1.5x the bare program)\n", rounds);
+    std::printf("start-up to settled home page, median of %d runs (target: at most 1.5x the bare program)\n",
+                rounds);
     std::printf("  %-28s %10s %14s\n", "", "time ms", "peak RSS KiB");
     std::printf("  %-28s %10.1f %14.0f\n", "lumora", am, ak);
     std::printf("  %-28s %10.1f %14.0f\n", "bare Qt Widgets window", bm, bk);
@@ -211,6 +213,7 @@ int main(int argc, char **argv)
     const double lm = median(labelMs), lk = median(labelKb);
     std::printf("for reference, the bare window with one line of text (fonts loaded):\n");
     std::printf("  %-28s %10.1f %14.0f\n", "bare window with a label", lm, lk);
-    std::printf("  %-28s %10.2fx %13.2fx\n", "lumora against it", lm > 0 ? am / lm : 0.0, lk > 0 ? ak / lk : 0.0);
+    std::printf("  %-28s %10.2fx %13.2fx\n", "lumora against it", lm > 0 ? am / lm : 0.0,
+                lk > 0 ? ak / lk : 0.0);
     return 0;
 }

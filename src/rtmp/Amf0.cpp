@@ -271,6 +271,7 @@ AmfValue Amf0Reader::read()
 QList<AmfValue> Amf0Reader::readAll()
 {
     QList<AmfValue> out;
+    out.reserve(8);
     while (!hasError() && !atEnd())
         out.append(read());
     if (hasError())
@@ -339,7 +340,7 @@ bool Amf0Reader::readUtf8(qsizetype size, QString *out)
         return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
     if (size > m_limits.maxStringBytes)
         return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
-    *out = size ? QString::fromUtf8(m_data.constData() + m_pos, size) : QString();
+    *out = amfDecodeString(m_data.constData() + m_pos, size);
     m_pos += size;
     return true;
 }
@@ -365,6 +366,10 @@ AmfValue Amf0Reader::readValue(int depth)
 {
     if (atEnd()) {
         fail(QStringLiteral("truncated: value expected"));
+        return {};
+    }
+    if (++m_valueCount > m_limits.maxValues) {
+        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
@@ -437,7 +442,7 @@ AmfValue Amf0Reader::readValue(int depth)
         const qsizetype slot = m_objects.size();
         m_objects.append(AmfValue());
         m_objectDone.append(false);
-        auto *d = new AmfComplex;
+        auto *d = AmfComplex::create();
         AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
                        : marker == EcmaArray ? AmfValue::Type::EcmaArray
                                              : AmfValue::Type::Object,
@@ -492,7 +497,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 AmfValue member = readValue(depth + 1);
                 if (hasError())
                     return {};
-                d->insert(name, member);
+                d->insert(std::move(name), std::move(member));
             }
             if (marker == TypedObject)
                 d->sealedCount = int(d->members.size());
@@ -502,11 +507,14 @@ AmfValue Amf0Reader::readValue(int depth)
         return v;
     }
     case AvmPlus: {
+        // Fresh AMF3 tables for each switch; the budget of values is shared.
         Amf3Reader r(m_data, m_pos, m_limits);
+        r.m_valueCount = m_valueCount;
         AmfValue v = r.readValue(depth);
+        m_valueCount = r.m_valueCount;
         if (r.hasError()) {
             m_pos = r.position();
-            fail(r.errorString());
+            m_error = r.errorString(); // already says where
             return {};
         }
         m_pos = r.position();

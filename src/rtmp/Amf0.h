@@ -91,6 +91,7 @@ private:
 
     QByteArray m_data;
     qsizetype m_pos = 0;
+    qsizetype m_valueCount = 0;
     AmfLimits m_limits;
     QString m_error;
     QList<AmfValue> m_objects;

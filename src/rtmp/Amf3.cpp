@@ -59,6 +59,7 @@ void Amf3Writer::resetReferences()
     m_strings.clear();
     m_objects.clear();
     m_traits.clear();
+    m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
 }
@@ -158,13 +159,20 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 
 void Amf3Writer::writeTraits(const AmfValue &value)
 {
-    const QString key = traitsKey(value);
     const int sealed = value.sealedMemberCount();
+    const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
+    if (anonymous && m_anonymousTraits >= 0) {
+        writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        return;
+    }
+    const QString key = traitsKey(value);
     const auto it = m_traits.constFind(key);
     if (it != m_traits.constEnd()) {
         writeU29((quint32(it.value()) << 2) | 0x01);
         return;
     }
+    if (anonymous)
+        m_anonymousTraits = int(m_traits.size());
     m_traits.insert(key, int(m_traits.size()));
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
@@ -373,6 +381,7 @@ AmfValue Amf3Reader::read()
 QList<AmfValue> Amf3Reader::readAll()
 {
     QList<AmfValue> out;
+    out.reserve(8);
     while (!hasError() && !atEnd())
         out.append(read());
     if (hasError())
@@ -439,7 +448,7 @@ bool Amf3Reader::readStringValue(QString *out, bool allowReference)
         *out = QString();
         return true;
     }
-    *out = QString::fromUtf8(m_data.constData() + m_pos, len);
+    *out = amfDecodeString(m_data.constData() + m_pos, len);
     m_pos += len;
     if (m_strings.size() >= m_limits.maxReferences)
         return fail(QStringLiteral("too many strings"));
@@ -476,6 +485,10 @@ AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {
         fail(QStringLiteral("truncated: value expected"));
+        return {};
+    }
+    if (++m_valueCount > m_limits.maxValues) {
+        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
@@ -644,21 +657,21 @@ AmfValue Amf3Reader::readObject(int depth)
                 return {};
             t.sealed.append(name);
         }
-        if (m_traits.size() >= m_limits.maxReferences) {
+        if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
             fail(QStringLiteral("too many traits"));
             return {};
         }
-        m_traits.append(t);
-        traitsIndex = m_traits.size() - 1;
+        m_traits.push_back(std::move(t));
+        traitsIndex = qsizetype(m_traits.size()) - 1;
     }
-    const Traits traits = m_traits.at(traitsIndex);
+    const Traits &traits = m_traits[size_t(traitsIndex)];
     if (traits.sealed.size() > remaining()) {
         fail(QStringLiteral("%1 sealed members with %2 bytes left")
                  .arg(traits.sealed.size())
                  .arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
     d->name = traits.className;
     d->dynamic = traits.dynamic;
@@ -667,7 +680,7 @@ AmfValue Amf3Reader::readObject(int depth)
         AmfValue member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(name, member);
+        d->insert(std::move(name), std::move(member));
     }
     d->sealedCount = int(d->members.size());
     if (traits.dynamic) {
@@ -684,7 +697,7 @@ AmfValue Amf3Reader::readObject(int depth)
             AmfValue member = readValue(depth);
             if (hasError())
                 return {};
-            d->insert(name, member);
+            d->insert(std::move(name), std::move(member));
         }
     }
     m_objects[slot] = v;
@@ -712,7 +725,7 @@ AmfValue Amf3Reader::readArray(int depth)
     if (slot < 0)
         return {};
     const quint32 count = header >> 1;
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::StrictArray, d);
     for (;;) {
         QString name;
@@ -727,7 +740,7 @@ AmfValue Amf3Reader::readArray(int depth)
         AmfValue member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(name, member);
+        d->insert(std::move(name), std::move(member));
     }
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
         fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
@@ -783,7 +796,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(type, d);
     d->fixed = fixed;
     const char *p = m_data.constData() + m_pos;
@@ -852,7 +865,7 @@ AmfValue Amf3Reader::readDictionary(int depth)
         fail(QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Dictionary, d);
     d->weakKeys = weak;
     d->entries.reserve(count);

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <deque>
+
 namespace rtmp {
 
 // AMF3 encoder. Appends to its buffer; string, object and trait references span every value
@@ -41,13 +43,15 @@ private:
     QHash<QString, int> m_strings;
     QHash<const void *, int> m_objects;
     QHash<QString, int> m_traits;
+    int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
     QList<AmfValue> m_written;
     int m_objectCount = 0;
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
-// read gives undefined and errorString() says what was wrong and where.
+// read gives undefined and errorString() says what was wrong and where. A reference to an
+// instance that is still being decoded (a cycle) is an error: values cannot hold cycles.
 class Amf3Reader
 {
 public:
@@ -92,12 +96,13 @@ private:
 
     QByteArray m_data;
     qsizetype m_pos = 0;
+    qsizetype m_valueCount = 0;
     AmfLimits m_limits;
     QString m_error;
     QList<QString> m_strings;
     QList<AmfValue> m_objects;
     QList<bool> m_objectDone; // false while an instance is still being decoded
-    QList<Traits> m_traits;
+    std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
 };
 
 } // namespace rtmp

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace rtmp {
@@ -37,19 +38,113 @@ AmfValue::AmfValue(qint64 value)
         m_num.d = double(value);
     }
 }
+AmfValue::AmfValue(unsigned long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
+}
+AmfValue::AmfValue(unsigned long long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
+}
 AmfValue::AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
 AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
 AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
 
-AmfValue::AmfValue(const AmfValue &other) = default;
-AmfValue::AmfValue(AmfValue &&other) noexcept = default;
-AmfValue &AmfValue::operator=(const AmfValue &other) = default;
-AmfValue &AmfValue::operator=(AmfValue &&other) noexcept = default;
-AmfValue::~AmfValue() = default;
+QString amfDecodeString(const char *utf8, qsizetype size)
+{
+    constexpr qsizetype MaxCached = 32;
+    constexpr quint32 Slots = 512;
+    if (size <= 0)
+        return QString();
+    if (size > MaxCached)
+        return QString::fromUtf8(utf8, size);
+    struct Slot
+    {
+        qsizetype size = 0;
+        char bytes[MaxCached];
+        QString text;
+    };
+    // The library lives in executables, so the cheap initial-exec model fits.
+    static thread_local Slot cache[Slots] __attribute__((tls_model("initial-exec")));
+    // Length, first and last bytes are enough to spread names and codes over the slots.
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, utf8, size_t(qMin<qsizetype>(size, 8)));
+    if (size > 8)
+        std::memcpy(&tail, utf8 + size - 8, 8);
+    quint64 mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    const quint32 h = quint32(mix >> 32) ^ quint32(mix);
+    Slot &slot = cache[(h ^ (h >> 13)) & (Slots - 1)];
+    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
+        return slot.text;
+    slot.size = size;
+    std::memcpy(slot.bytes, utf8, size_t(size));
+    slot.text = QString::fromUtf8(utf8, size);
+    return slot.text;
+}
 
-AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_data(data) {}
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_AMF_NO_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_AMF_NO_POOL 1
+#endif
+#endif
+
+namespace {
+struct ComplexPool
+{
+#ifdef LUMORA_AMF_NO_POOL
+    static constexpr int Capacity = 0; // so AddressSanitizer sees every use after release
+#else
+    static constexpr int Capacity = 256;
+#endif
+    static constexpr qsizetype KeptRoom = 16;
+    AmfComplex *free[Capacity > 0 ? Capacity : 1];
+    int count = 0;
+    ~ComplexPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+ComplexPool &complexPool()
+{
+    static thread_local ComplexPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+} // namespace
+
+AmfComplex *AmfComplex::create()
+{
+    ComplexPool &pool = complexPool();
+    return pool.count > 0 ? pool.free[--pool.count] : new AmfComplex;
+}
+
+void detail::destroyComplex(AmfRefCount *shared) noexcept
+{
+    auto *d = static_cast<AmfComplex *>(shared);
+    ComplexPool &pool = complexPool();
+    // Only small, plain instances are kept; the rest give their memory back.
+    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom
+        || d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty()
+        || !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty()
+        || !d->index.isEmpty()) {
+        delete d;
+        return;
+    }
+    d->members.clear();
+    d->items.clear();
+    d->name = QString();
+    d->sealedCount = 0;
+    d->dynamic = true;
+    d->fixed = false;
+    d->weakKeys = false;
+    pool.free[pool.count++] = d;
+}
 
 AmfValue AmfValue::integer(qint32 value) { return AmfValue(int(value)); }
 AmfValue AmfValue::number(double value) { return AmfValue(value); }
@@ -86,7 +181,7 @@ AmfValue AmfValue::unsupported()
 
 AmfValue AmfValue::object(std::initializer_list<AmfMember> members)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     for (const AmfMember &m : members)
         d->insert(m.first, m.second);
     return AmfValue(Type::Object, d);
@@ -94,7 +189,7 @@ AmfValue AmfValue::object(std::initializer_list<AmfMember> members)
 
 AmfValue AmfValue::object(const AmfMembers &members)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     for (const AmfMember &m : members)
         d->insert(m.first, m.second);
     return AmfValue(Type::Object, d);
@@ -120,21 +215,21 @@ AmfValue AmfValue::ecmaArray(const AmfMembers &associative, const QList<AmfValue
 
 AmfValue AmfValue::strictArray(const QList<AmfValue> &items)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->items = items;
     return AmfValue(Type::StrictArray, d);
 }
 
 AmfValue AmfValue::byteArray(const QByteArray &bytes)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->bytes = bytes;
     return AmfValue(Type::ByteArray, d);
 }
 
 AmfValue AmfValue::vectorInt(const QList<qint32> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->ints = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorInt, d);
@@ -142,7 +237,7 @@ AmfValue AmfValue::vectorInt(const QList<qint32> &items, bool fixed)
 
 AmfValue AmfValue::vectorUInt(const QList<quint32> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->uints = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorUInt, d);
@@ -150,7 +245,7 @@ AmfValue AmfValue::vectorUInt(const QList<quint32> &items, bool fixed)
 
 AmfValue AmfValue::vectorDouble(const QList<double> &items, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->doubles = items;
     d->fixed = fixed;
     return AmfValue(Type::VectorDouble, d);
@@ -158,7 +253,7 @@ AmfValue AmfValue::vectorDouble(const QList<double> &items, bool fixed)
 
 AmfValue AmfValue::vectorObject(const QList<AmfValue> &items, const QString &typeName, bool fixed)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->items = items;
     d->name = typeName;
     d->fixed = fixed;
@@ -167,7 +262,7 @@ AmfValue AmfValue::vectorObject(const QList<AmfValue> &items, const QString &typ
 
 AmfValue AmfValue::dictionary(const QList<AmfDictionaryEntry> &entries, bool weakKeys)
 {
-    auto *d = new AmfComplex;
+    auto *d = AmfComplex::create();
     d->entries = entries;
     d->weakKeys = weakKeys;
     return AmfValue(Type::Dictionary, d);
@@ -209,11 +304,18 @@ bool AmfValue::isComplex() const { return m_type >= Type::Object; }
 
 AmfComplex &AmfValue::mutableComplex()
 {
-    if (!m_data)
-        m_data = new AmfComplex;
-    else
-        m_data.detach();
-    return *m_data;
+    if (!m_shared) {
+        m_shared = AmfComplex::create();
+        m_shared->ref.ref();
+    } else if (m_shared->ref.loadRelaxed() != 1) {
+        // Copy on write: the other holders keep the instance they share.
+        AmfComplex *copy = new AmfComplex(*complex());
+        copy->ref.ref();
+        if (!m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+        m_shared = copy;
+    }
+    return *complex();
 }
 
 bool AmfValue::toBool() const
@@ -261,20 +363,20 @@ QString AmfValue::toString() const
 
 QByteArray AmfValue::toByteArray() const
 {
-    return m_type == Type::ByteArray ? m_data->bytes : QByteArray();
+    return m_type == Type::ByteArray ? complex()->bytes : QByteArray();
 }
 
 AmfValue AmfValue::member(QStringView key) const
 {
-    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_data)
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
         return {};
-    const qsizetype at = m_data->find(key);
-    return at >= 0 ? m_data->members.at(at).second : AmfValue();
+    const qsizetype at = complex()->find(key);
+    return at >= 0 ? complex()->members.at(at).second : AmfValue();
 }
 
 bool AmfValue::contains(QStringView key) const
 {
-    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_data && m_data->find(key) >= 0;
+    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_shared && complex()->find(key) >= 0;
 }
 
 AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
@@ -288,7 +390,7 @@ AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
 
 bool AmfValue::remove(QStringView key)
 {
-    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_data || m_data->find(key) < 0)
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared || complex()->find(key) < 0)
         return false;
     AmfComplex &d = mutableComplex();
     const qsizetype at = d.find(key);
@@ -301,8 +403,8 @@ bool AmfValue::remove(QStringView key)
 
 const AmfMembers &AmfValue::members() const
 {
-    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_data)
-        return m_data->members;
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_shared)
+        return complex()->members;
     return noMembers();
 }
 
@@ -316,7 +418,7 @@ QStringList AmfValue::keys() const
 
 QString AmfValue::className() const
 {
-    return m_type == Type::Object && m_data ? m_data->name : QString();
+    return m_type == Type::Object && m_shared ? complex()->name : QString();
 }
 
 void AmfValue::setClassName(const QString &name)
@@ -325,7 +427,7 @@ void AmfValue::setClassName(const QString &name)
         mutableComplex().name = name;
 }
 
-bool AmfValue::isDynamic() const { return m_type == Type::Object && m_data && m_data->dynamic; }
+bool AmfValue::isDynamic() const { return m_type == Type::Object && m_shared && complex()->dynamic; }
 
 void AmfValue::setDynamic(bool dynamic)
 {
@@ -335,7 +437,7 @@ void AmfValue::setDynamic(bool dynamic)
 
 int AmfValue::sealedMemberCount() const
 {
-    return m_type == Type::Object && m_data ? m_data->sealedCount : 0;
+    return m_type == Type::Object && m_shared ? complex()->sealedCount : 0;
 }
 
 void AmfValue::setSealedMemberCount(int count)
@@ -349,8 +451,8 @@ void AmfValue::setSealedMemberCount(int count)
 const QList<AmfValue> &AmfValue::items() const
 {
     if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject)
-        && m_data)
-        return m_data->items;
+        && m_shared)
+        return complex()->items;
     return noItems();
 }
 
@@ -369,18 +471,18 @@ void AmfValue::append(const AmfValue &value)
 
 qsizetype AmfValue::size() const
 {
-    if (!m_data)
+    if (!m_shared)
         return 0;
     switch (m_type) {
-    case Type::Object: return m_data->members.size();
-    case Type::EcmaArray: return m_data->items.size() + m_data->members.size();
+    case Type::Object: return complex()->members.size();
+    case Type::EcmaArray: return complex()->items.size() + complex()->members.size();
     case Type::StrictArray:
-    case Type::VectorObject: return m_data->items.size();
-    case Type::ByteArray: return m_data->bytes.size();
-    case Type::VectorInt: return m_data->ints.size();
-    case Type::VectorUInt: return m_data->uints.size();
-    case Type::VectorDouble: return m_data->doubles.size();
-    case Type::Dictionary: return m_data->entries.size();
+    case Type::VectorObject: return complex()->items.size();
+    case Type::ByteArray: return complex()->bytes.size();
+    case Type::VectorInt: return complex()->ints.size();
+    case Type::VectorUInt: return complex()->uints.size();
+    case Type::VectorDouble: return complex()->doubles.size();
+    case Type::Dictionary: return complex()->entries.size();
     default: return 0;
     }
 }
@@ -388,35 +490,35 @@ qsizetype AmfValue::size() const
 const QList<qint32> &AmfValue::intItems() const
 {
     static const QList<qint32> empty;
-    return m_type == Type::VectorInt ? m_data->ints : empty;
+    return m_type == Type::VectorInt ? complex()->ints : empty;
 }
 
 const QList<quint32> &AmfValue::uintItems() const
 {
     static const QList<quint32> empty;
-    return m_type == Type::VectorUInt ? m_data->uints : empty;
+    return m_type == Type::VectorUInt ? complex()->uints : empty;
 }
 
 const QList<double> &AmfValue::doubleItems() const
 {
     static const QList<double> empty;
-    return m_type == Type::VectorDouble ? m_data->doubles : empty;
+    return m_type == Type::VectorDouble ? complex()->doubles : empty;
 }
 
 QString AmfValue::vectorTypeName() const
 {
-    return m_type == Type::VectorObject ? m_data->name : QString();
+    return m_type == Type::VectorObject ? complex()->name : QString();
 }
 
-bool AmfValue::isFixedVector() const { return isVector() && m_data->fixed; }
+bool AmfValue::isFixedVector() const { return isVector() && complex()->fixed; }
 
 const QList<AmfDictionaryEntry> &AmfValue::entries() const
 {
     static const QList<AmfDictionaryEntry> empty;
-    return m_type == Type::Dictionary ? m_data->entries : empty;
+    return m_type == Type::Dictionary ? complex()->entries : empty;
 }
 
-bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && m_data->weakKeys; }
+bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && complex()->weakKeys; }
 
 AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
 {
@@ -427,7 +529,7 @@ AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
     return {};
 }
 
-const void *AmfValue::identity() const { return isComplex() ? m_data.constData() : nullptr; }
+const void *AmfValue::identity() const { return isComplex() ? complex() : nullptr; }
 
 static bool sameDouble(double a, double b)
 {
@@ -452,8 +554,8 @@ bool AmfValue::operator==(const AmfValue &other) const
     case Type::Xml: return m_text == other.m_text;
     default: break;
     }
-    const AmfComplex *a = m_data.constData();
-    const AmfComplex *b = other.m_data.constData();
+    const AmfComplex *a = complex();
+    const AmfComplex *b = other.complex();
     if (a == b)
         return true;
     if (!a || !b)
@@ -503,7 +605,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out += QStringLiteral("...");
         return;
     }
-    const AmfComplex *d = m_data.constData();
+    const AmfComplex *d = complex();
     switch (m_type) {
     case Type::Undefined: out += QStringLiteral("undefined"); return;
     case Type::Null: out += QStringLiteral("null"); return;

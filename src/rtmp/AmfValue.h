@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QExplicitlySharedDataPointer>
+#include <QAtomicInt>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -17,6 +17,18 @@ namespace rtmp {
 
 class AmfValue;
 struct AmfComplex;
+
+namespace detail {
+// Reference count at the head of the shared data, so copying and destroying a value stay inline.
+struct AmfRefCount
+{
+    QAtomicInt ref;
+    AmfRefCount() : ref(0) {}
+    AmfRefCount(const AmfRefCount &) : ref(0) {}
+    AmfRefCount &operator=(const AmfRefCount &) = delete;
+};
+void destroyComplex(AmfRefCount *shared) noexcept;
+} // namespace detail
 
 // One member of an object or of the associative part of an array. Members keep insertion
 // order; that order is the order on the wire.
@@ -61,17 +73,55 @@ public:
     AmfValue(bool value);
     AmfValue(int value);      // integer
     AmfValue(qint64 value);   // integer when it fits in AMF3's 29 bits, else double
+    AmfValue(long value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned long value);      // as qint64 when it fits, else double
+    AmfValue(unsigned long long value); // as qint64 when it fits, else double
     AmfValue(double value);
     AmfValue(const QString &value);
     AmfValue(QStringView value);
     AmfValue(const char *utf8);
     AmfValue(QLatin1StringView value);
 
-    AmfValue(const AmfValue &other);
-    AmfValue(AmfValue &&other) noexcept;
-    AmfValue &operator=(const AmfValue &other);
-    AmfValue &operator=(AmfValue &&other) noexcept;
-    ~AmfValue();
+    AmfValue(const AmfValue &other)
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num), m_text(other.m_text),
+          m_shared(other.m_shared)
+    {
+        if (m_shared)
+            m_shared->ref.ref();
+    }
+    AmfValue(AmfValue &&other) noexcept
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num),
+          m_text(std::move(other.m_text)), m_shared(other.m_shared)
+    {
+        other.m_shared = nullptr;
+        other.m_type = Type::Undefined;
+    }
+    AmfValue &operator=(const AmfValue &other)
+    {
+        AmfValue copy(other);
+        swap(copy);
+        return *this;
+    }
+    AmfValue &operator=(AmfValue &&other) noexcept
+    {
+        AmfValue moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~AmfValue()
+    {
+        if (m_shared && !m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+    }
+    void swap(AmfValue &other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        std::swap(m_timeZone, other.m_timeZone);
+        std::swap(m_num, other.m_num);
+        m_text.swap(other.m_text);
+        std::swap(m_shared, other.m_shared);
+    }
 
     // Constructors for every kind.
     static AmfValue undefined() { return AmfValue(); }
@@ -135,13 +185,16 @@ public:
 
     // Objects and the associative part of arrays. A missing key gives undefined.
     AmfValue member(QStringView key) const;
+    AmfValue member(const char *key) const { return member(QString::fromUtf8(key)); }
     AmfValue operator[](QStringView key) const { return member(key); }
     AmfValue operator[](const char *key) const { return member(QString::fromUtf8(key)); }
     bool contains(QStringView key) const;
+    bool contains(const char *key) const { return contains(QString::fromUtf8(key)); }
     // Replaces the value of an existing key in place, else appends. On a value that is neither
     // an object nor an array it first becomes an empty anonymous object.
     AmfValue &insert(const QString &key, const AmfValue &value);
     bool remove(QStringView key);
+    bool remove(const char *key) { return remove(QString::fromUtf8(key)); }
     const AmfMembers &members() const;
     QStringList keys() const;
     QString className() const;
@@ -184,7 +237,7 @@ private:
     friend class Amf0Reader;
     friend class Amf3Reader;
     friend struct AmfComplex;
-    AmfComplex *complex() const { return m_data.data(); }
+    inline AmfComplex *complex() const; // defined with the shared data
     AmfComplex &mutableComplex();
     explicit AmfValue(Type type, AmfComplex *data);
     void appendDebug(QString &out, int depth) const;
@@ -197,7 +250,7 @@ private:
         double d;
     } m_num{};
     QString m_text;
-    QExplicitlySharedDataPointer<AmfComplex> m_data;
+    detail::AmfRefCount *m_shared = nullptr;
 };
 
 // Decoder limits. Lengths and counts are also checked against the bytes that remain, so hostile
@@ -209,6 +262,7 @@ struct AmfLimits
     qsizetype maxByteArrayBytes = 64 * 1024 * 1024;
     qsizetype maxItems = 1024 * 1024;       // elements, members or entries of one value
     qsizetype maxReferences = 1024 * 1024;  // entries of each reference table
+    qsizetype maxValues = 256 * 1024;       // values decoded by one reader, all kinds together
 };
 
 QDebug operator<<(QDebug debug, const AmfValue &value);

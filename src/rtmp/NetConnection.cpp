@@ -159,6 +159,7 @@ void NetConnection::failConnect(const QString &description)
 void NetConnection::onConnectAnswer(const CallResult &result)
 {
     m_connectTimer.stop();
+    // values: properties (null in an _error), then the info object.
     AmfValue info = result.values.value(1);
     m_serverProperties = result.values.value(0);
     if (result.ok) {
@@ -177,7 +178,6 @@ void NetConnection::onConnectAnswer(const CallResult &result)
         return;
     }
     // _error: usually a rejection with the application's object; pass on what it holds.
-    info = result.values.value(0);
     if (!info.isObject() && !info.isEcmaArray())
         info = statusInfo(kRejected, QStringLiteral("error"), QString());
     if (info.member(u"code").toString().isEmpty())

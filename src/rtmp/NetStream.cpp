@@ -298,6 +298,8 @@ void NetStream::handleStatus(const AmfValue &info)
         m_ended = true;
     }
     Q_EMIT netStatus(info);
+    if (m_ended)
+        flushBuffer();
 }
 
 void NetStream::onMessage(const RtmpMessage &message)
@@ -322,14 +324,17 @@ void NetStream::onMessage(const RtmpMessage &message)
             handler = args[0].toString();
             args.removeFirst();
         }
-        if (handler == QLatin1String("onPlayStatus") &&
-            args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete"))
-            m_ended = true;
+        const bool complete = handler == QLatin1String("onPlayStatus") &&
+                              args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete");
         if (m_mode == Mode::Playing)
             onMedia({FlvTag::Script, message.timestamp, message.type == MessageType::DataAmf0
                                                             ? message.payload
                                                             : message.payload.mid(1)});
         Q_EMIT dataReceived(handler, args);
+        if (complete) {
+            m_ended = true;
+            flushBuffer();
+        }
         break;
     }
     case MessageType::Aggregate: {
@@ -379,6 +384,16 @@ void NetStream::onMedia(const FlvTag &tag)
         }
     }
     Q_EMIT tagReceived(tag);
+}
+
+void NetStream::flushBuffer()
+{
+    // No more data will come: play out what is there even if it is less than the buffer time.
+    if (m_mode != Mode::Playing || !m_buffering || !m_haveData || m_lastTimestamp <= m_headBase)
+        return;
+    m_buffering = false;
+    m_headClock.start();
+    emitStatus(QStringLiteral("NetStream.Buffer.Flush"), QStringLiteral("status"));
 }
 
 void NetStream::tick()

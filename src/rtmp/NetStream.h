@@ -86,6 +86,7 @@ private:
     void emitStatus(const QString &code, const QString &level, const QString &description = {});
     void handleStatus(const AmfValue &info);
     void tick();
+    void flushBuffer();
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();

@@ -11,7 +11,8 @@ namespace rtmp {
 
 RtmptServerTransport::RtmptServerTransport(RtmptServer *server, const QString &id,
                                            const QString &peer)
-    : m_server(server)
+    : Transport(server) // until a session takes it over
+    , m_server(server)
     , m_id(id)
     , m_peer(peer)
 {

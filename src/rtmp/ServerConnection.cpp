@@ -48,16 +48,20 @@ void ServerConnection::onSessionEstablished()
 
 void ServerConnection::onSessionClosed(const QString &error)
 {
-    if (m_state == State::Closed)
+    if (m_finished)
         return;
+    m_finished = true;
     const bool wasConnected = m_state == State::Connected;
     m_state = State::Closed;
     m_connectTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
     failPendingCalls(QStringLiteral("client disconnected"));
-    if (m_app && wasConnected)
-        m_app->onDisconnect(this);
+    if (m_app) {
+        m_app->m_connections.removeAll(this);
+        if (wasConnected)
+            m_app->onDisconnect(this);
+    }
     Q_EMIT disconnected(this);
     deleteLater();
 }
@@ -129,7 +133,8 @@ void ServerConnection::handleConnect(double transactionId, const QList<AmfValue>
     RtmpAddress::splitApp(m_connectObject.member(u"app").toString(), &m_appName, &m_instance);
     m_app = m_server ? m_server->application(m_appName) : nullptr;
     if (!m_app) {
-        rejectWith(QStringLiteral("NetConnection.Connect.InvalidApp"),
+        // Rejected rather than InvalidApp: clients treat both alike and fall back on it.
+        rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
                    QStringLiteral("Application \"%1\" is not available.").arg(m_appName),
                    AmfValue());
         return;
@@ -211,16 +216,10 @@ void ServerConnection::rejectWith(const QString &code, const QString &descriptio
     m.type = MessageType::CommandAmf0;
     m.payload = w.takeData();
     sendMessage(m);
-    if (m_app)
-        m_app->m_connections.removeAll(this);
-    QPointer<ServerConnection> self(this);
+    // The session ends once the answer is out (for the tunnel: fetched by the client);
+    // onSessionClosed then lets the connection go.
     if (session())
         session()->close();
-    if (self) {
-        failPendingCalls(QStringLiteral("connect rejected"));
-        Q_EMIT disconnected(this);
-        deleteLater();
-    }
 }
 
 } // namespace rtmp

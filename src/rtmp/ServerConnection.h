@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtmp/RtmpConnection.h"
+#include "rtmp/ServerApplication.h"
 
 #include <QTimer>
 
@@ -61,13 +62,14 @@ private:
     Server *m_server;
     quint64 m_id;
     State m_state = State::Handshaking;
-    ServerApplication *m_app = nullptr;
+    QPointer<ServerApplication> m_app;
     QString m_appName;
     QString m_instance;
     AmfValue m_connectObject;
     QList<AmfValue> m_connectArgs;
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
+    bool m_finished = false;
     QTimer m_connectTimer;
 };
 

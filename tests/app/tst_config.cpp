@@ -74,12 +74,14 @@ void TestConfig::bundleReplies_data()
     QTest::addColumn<QByteArray>("content"); // "MISSING": no such file
     QTest::addColumn<bool>("defaultLang");
     QTest::addColumn<bool>("callbackRuns");
-    QTest::addColumn<QString>("btnOK");       // text of btnOK in the model afterwards
+    QTest::addColumn<QString>("btnOK"); // text of btnOK in the model afterwards
     QTest::addColumn<bool>("defaultFilled");
 
     QTest::newRow("plain") << QByteArray("{\"btnOK\":\"OK\"}") << true << true << "OK" << true;
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"btnOK\":\"OK\"}") << true << true << "OK" << true;
-    QTest::newRow("not the start-up language") << QByteArray("{\"btnOK\":\"OK\"}") << false << true << "OK" << false;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"btnOK\":\"OK\"}") << true << true << "OK"
+                                     << true;
+    QTest::newRow("not the start-up language")
+        << QByteArray("{\"btnOK\":\"OK\"}") << false << true << "OK" << false;
     // A blank file still completes; look-ups find nothing.
     QTest::newRow("blank") << QByteArray("  ") << true << true << "" << false;
     // Not JSON or unreadable: the model keeps the previous bundle and the callback never runs.
@@ -128,7 +130,8 @@ void TestConfig::outstandingTogether()
     Services services;
     KavantController controller(&services);
     services.bundleService->overridePath(QStringLiteral("bundles/b.txt"), writeFile("{\"lblA\":\"a\"}"));
-    services.bundleService->overridePath(QStringLiteral("config/c.txt"), writeFile("{\"CN_WEB_HOST\":\"h\"}"));
+    services.bundleService->overridePath(QStringLiteral("config/c.txt"),
+                                         writeFile("{\"CN_WEB_HOST\":\"h\"}"));
     int done = 0;
     LoadBundleEvent bundle(QStringLiteral("b"), true);
     bundle.setCallBack(Callback([&] { ++done; }));
@@ -149,14 +152,16 @@ void TestConfig::webHostChoice_data()
     QTest::addColumn<QString>("webHost");
 
     // Hosts that refuse at once: nothing leaves this machine.
-    QTest::newRow("edition key wins") << QByteArray("{\"CN_WEB_HOST\":\"127.0.0.1:1\",\"WEB_HOST\":\"127.0.0.1:2\"}")
-                                      << QStringList() << "127.0.0.1:1";
-    QTest::newRow("only other key") << QByteArray("{\"WEB_HOST\":\"127.0.0.1:2\"}") << QStringList() << QString();
+    QTest::newRow("edition key wins")
+        << QByteArray("{\"CN_WEB_HOST\":\"127.0.0.1:1\",\"WEB_HOST\":\"127.0.0.1:2\"}") << QStringList()
+        << "127.0.0.1:1";
+    QTest::newRow("only other key") << QByteArray("{\"WEB_HOST\":\"127.0.0.1:2\"}") << QStringList()
+                                    << QString();
     QTest::newRow("host not text") << QByteArray("{\"CN_WEB_HOST\":12}") << QStringList() << QString();
     QTest::newRow("demo uses launch host") << QByteArray("{\"CN_WEB_HOST\":\"127.0.0.1:1\"}")
                                            << QStringList{"x?data=7&host=127.0.0.1:3"} << "127.0.0.1:3";
-    QTest::newRow("demo without host") << QByteArray("{\"CN_WEB_HOST\":\"127.0.0.1:1\"}")
-                                       << QStringList{"x?data=7"} << QString();
+    QTest::newRow("demo without host")
+        << QByteArray("{\"CN_WEB_HOST\":\"127.0.0.1:1\"}") << QStringList{"x?data=7"} << QString();
 }
 
 void TestConfig::webHostChoice()

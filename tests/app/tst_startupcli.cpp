@@ -29,11 +29,14 @@ void TestStartupCli::launches_data()
     QTest::addColumn<QStringList>("invocation");
     QTest::addColumn<QString>("expected"); // the report line; HOST stands for the service
 
-    QTest::newRow("override names the service") << "SERVICE" << QStringList() << "STARTUP settled page=0 web=HOST fms=HOST";
-    QTest::newRow("override unreadable") << "/nonexistent/bootstrap.txt" << QStringList() << "STARTUP settled page=0 web= fms=";
+    QTest::newRow("override names the service")
+        << "SERVICE" << QStringList() << "STARTUP settled page=0 web=HOST fms=HOST";
+    QTest::newRow("override unreadable")
+        << "/nonexistent/bootstrap.txt" << QStringList() << "STARTUP settled page=0 web= fms=";
     QTest::newRow("demonstration invocation") << "SERVICE" << QStringList{"lumora://start?data=7&host=HOST"}
                                               << "STARTUP settled page=11 web=HOST fms=HOST";
-    QTest::newRow("plain invocation") << "SERVICE" << QStringList{"lumora://start"} << "STARTUP settled page=0 web=HOST fms=HOST";
+    QTest::newRow("plain invocation")
+        << "SERVICE" << QStringList{"lumora://start"} << "STARTUP settled page=0 web=HOST fms=HOST";
 }
 
 void TestStartupCli::launches()
@@ -43,7 +46,8 @@ void TestStartupCli::launches()
     QFETCH(QString, expected);
     const QString host = m_service.host();
     QTemporaryDir dir;
-    QStringList args{QStringLiteral("--report-startup"), QStringLiteral("--screen"), QStringLiteral("720x1280")};
+    QStringList args{QStringLiteral("--report-startup"), QStringLiteral("--screen"),
+                     QStringLiteral("720x1280")};
     if (bootstrap == QLatin1String("SERVICE")) {
         const QString file = dir.filePath(QStringLiteral("bootstrap.txt"));
         QFile f(file);
@@ -63,7 +67,8 @@ void TestStartupCli::launches()
     env.insert(QStringLiteral("HOME"), dir.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     // No credential store: the stored sign-in read fails and start-up does not wait for it.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(LUMORA_APP_EXE), args);
     QVERIFY(app.waitForStarted());

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void everyTruncationFails();
     void depthLimit_data();
     void depthLimit();
+    void valueBudget_data();
+    void valueBudget();
     void writerRejectsWhatTheFormatCannotHold();
     void commandPayloads();
     void readerKeepsTablesAcrossValues();
@@ -93,7 +95,11 @@ void TestAmf::valueModel()
     QCOMPARE(o.keys(), QStringList({"code", "level"}));
     QCOMPARE(o["code"].toString(), QStringLiteral("NetConnection.Connect.Success"));
     QVERIFY(o["missing"].isUndefined());
-    QVERIFY(!o.contains(u"missing"));
+    QVERIFY(o.member("missing").isUndefined());
+    QCOMPARE(o.member("level").toString(), QStringLiteral("status"));
+    QVERIFY(!o.contains("missing"));
+    QVERIFY(o.contains(QStringLiteral("level")));
+    QVERIFY(AmfValue(5)["code"].isUndefined());
 
     // Replacing keeps the position; new keys go last.
     o.insert("code", "X").insert("details", 1);
@@ -121,6 +127,10 @@ void TestAmf::valueModel()
     QVERIFY(AmfValue::typedObject("C", {{"a", 1}}) != AmfValue::object({{"a", 1}}));
     QVERIFY(AmfValue::xml("<a/>") != AmfValue::xmlDocument("<a/>"));
     QVERIFY(AmfValue(qint64(1) << 40).isDouble());
+    // Sizes and unsigned counts construct without casts, as numbers of the right kind.
+    QCOMPARE(AmfValue(QList<int>(3).size()), AmfValue(3));
+    QCOMPARE(AmfValue(7u), AmfValue(7));
+    QCOMPARE(AmfValue(quint64(1) << 63), AmfValue(9223372036854775808.0));
     QVERIFY(AmfValue(qint64(-(1 << 28))).isInteger());
     QCOMPARE(AmfValue(std::nan("")), AmfValue(std::nan("")));
     QVERIFY(AmfValue(0.0) != AmfValue(-0.0));
@@ -509,6 +519,31 @@ void TestAmf::depthLimit()
         QVERIFY(Amf0Reader::decode(mixed, &error, limits).isUndefined());
         QVERIFY2(error.contains("nested deeper than 10"), qPrintable(error));
     }
+}
+
+void TestAmf::valueBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("within") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(9))) << true;
+    QTest::newRow("over") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(10))) << false;
+    // Values behind the switch count against the same budget.
+    QTest::newRow("over behind the switch")
+        << (hex("0a00000002" "05") + hex("11") + Amf3Writer::encode(AmfValue::strictArray(QList<AmfValue>(8))))
+        << false;
+}
+
+void TestAmf::valueBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    AmfLimits limits;
+    limits.maxValues = 10;
+    QString error;
+    Amf0Reader::decode(bytes, &error, limits);
+    QCOMPARE(error.isEmpty(), fits);
+    if (!fits)
+        QVERIFY2(error.contains("more than 10 values"), qPrintable(error));
 }
 
 void TestAmf::writerRejectsWhatTheFormatCannotHold()
