@@ -420,23 +420,22 @@ void TestNavigation::sessionCardFilledOnlyFromMemberArea()
     NeighbourLog log;
     watchNeighbours(*app, log);
     app->show();
-    app->resetAllPages();
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
-    app->materialPreviewButton()->show();
+    app->btnMaterialPreview->show();
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
     QVERIFY(app->loadSessionInfoFlag);
     QCOMPARE(log.calls, (QStringList{"addGradeChildren:0", "fillSessionIntroData"}));
-    QVERIFY(!app->materialPreviewButton()->isVisible());
+    QVERIFY(!app->btnMaterialPreview->isVisible());
     QVERIFY(app->hboxBarSession->isVisible());
 
     app->gotoMobilePage(K::MOBILE_PAGE_CONSULTANT_INTRO);
-    app->materialPreviewButton()->show();
+    app->btnMaterialPreview->show();
     log.calls.clear();
     app->backToMobilePage();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!app->loadSessionInfoFlag);
     QVERIFY(log.calls.isEmpty());
-    QVERIFY(app->materialPreviewButton()->isVisible());
+    QVERIFY(app->btnMaterialPreview->isVisible());
 
     // A local demonstration account gets the sample consultant and nothing is loaded.
     auto *consultant = new QLabel(app->vboxSession);

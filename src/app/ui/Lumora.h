@@ -199,13 +199,6 @@ public:
     bool pageControlsPlaced = false;
     bool makePageControls();
     void placePageControls();
-    // The page model's calls into the features of this build (LumoraNavigationLinks.cpp); an
-    // entry already set (by a test) is kept.
-    void linkPageNeighbours();
-    // Controls that the page model shares with the session card and the class layout: taken
-    // from those features when they are built, made here otherwise.
-    void takeSharedPageParts();
-    QPushButton *materialPreviewButton() const;
     void enterClassroomPage();
     // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
     // while those features are not built.

@@ -114,8 +114,6 @@ void Lumora::placePageControls()
     if (pageControlsPlaced || !hboxMenuBar)
         return;
     pageControlsPlaced = true;
-    takeSharedPageParts();
-    linkPageNeighbours();
     const double phone = dpiRate * boardRatePhone;
     const double square = 40 * phone;
     auto *keep = new KeepInLayout(this);
@@ -160,7 +158,7 @@ void Lumora::placePageControls()
 
     // Class view: the class bar above the video column and the whiteboard.
     for (QWidget *w : {static_cast<QWidget *>(rbEveryOne), static_cast<QWidget *>(rbEveryIT),
-                       static_cast<QWidget *>(btnVideo), wbCntrForm})
+                       static_cast<QWidget *>(btnVideo), pnChatMessage, vboxLeftSide, wbCntrForm})
         w->setParent(vboxKavant);
     if (!vboxKavant->layout()) {
         auto *v = new QVBoxLayout(vboxKavant);
@@ -190,11 +188,7 @@ void Lumora::placePageControls()
     sessionButtons->setObjectName(QStringLiteral("hboxSessionPageButtons"));
     auto *sb = new QHBoxLayout(sessionButtons);
     sb->setContentsMargins(16, 8, 16, 16);
-    // The material button sits in the session card when that is built, else in this row.
-    QList<QPushButton *> rowButtons{btnConsultantIntro, btnVocabPreview};
-    if (materialPreviewButton()->property("pageRow").toBool())
-        rowButtons.insert(1, materialPreviewButton());
-    for (QPushButton *b : rowButtons) {
+    for (QPushButton *b : {btnConsultantIntro, btnMaterialPreview, btnVocabPreview}) {
         b->setParent(sessionButtons);
         b->setProperty("role", QStringLiteral("primary"));
         b->setMinimumHeight(qRound(square));
@@ -208,6 +202,7 @@ void Lumora::placePageControls()
     btnRegSpecial->setProperty("bundleKey", QStringLiteral("btnRegSpecial"));
     btnRegStudy->setProperty("bundleKey", QStringLiteral("btnRegStudy"));
     btnRegShortSession->setProperty("bundleKey", QStringLiteral("btnRegShortSession"));
+    btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
     btnVocabPreview->setProperty("bundleKey", QStringLiteral("btnVocabPreview"));
     sessionButtons->show();
     class BottomRow : public QObject
@@ -363,7 +358,7 @@ void Lumora::placePageControls()
                 [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });
     connect(btnConsultantIntro, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_CONSULTANT_INTRO); });
-    connect(materialPreviewButton(), &QPushButton::clicked, this,
+    connect(btnMaterialPreview, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
     connect(btnVocabPreview, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });

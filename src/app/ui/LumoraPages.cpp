@@ -219,7 +219,7 @@ void Lumora::gotoMobilePage(int page, int)
         showBarLogin();
         if (loadSessionInfoFlag) {
             run(neighbours.addGradeChildren, 0);
-            materialPreviewButton()->hide();
+            btnMaterialPreview->hide();
         }
         if (demoForAndroidFlag) {
             if (auto *consultant = findChild<QLabel *>(QStringLiteral("lblSessionConsultant")))
@@ -234,13 +234,11 @@ void Lumora::gotoMobilePage(int page, int)
         if (!demoForAndroidFlag)
             enterSessionObj = QJsonObject();
         vboxMemberArea->show();
-        // Until the self-test is built there is nothing to finish: the icon warns, no notice.
         if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
             btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
         } else {
             btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphoneAlert")));
-            if (neighbours.ifFinishTest)
-                info(bundleText(QStringLiteral("lblTestNotFinish")));
+            info(bundleText(QStringLiteral("lblTestNotFinish")));
         }
         showBarLogin();
         break;
@@ -379,9 +377,7 @@ void Lumora::gotoMobilePage(int page, int)
 void Lumora::enterClassroomPage()
 {
     using K = KavantConstants;
-    // The class login takes the spinner down; without it nothing would.
-    if (neighbours.processAfterLoadInitSetup)
-        showSpinner();
+    showSpinner();
     if (!readKavantOpenFile()) {
         run(neighbours.seeHelpPage);
         saveKavantOpenFile(true);

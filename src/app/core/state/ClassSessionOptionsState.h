@@ -17,7 +17,7 @@ struct ClassSessionOptionsState
     bool recordStatus = false;
     bool allowedToTalk = true;
     QString clientStatus;
-    // allVideoEnabled lives with the sign-in group: a demonstration account sets it there.
+    bool allVideoEnabled = false;
     bool multiHostMode = false;
     QString consultantRating = QStringLiteral("0.0");
     bool textDelayMode = false;

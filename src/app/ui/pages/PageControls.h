@@ -20,6 +20,7 @@
     X(Picture, wifiStatus)                                                                         \
     X(QPushButton, btnLogout)                                                                      \
     X(QPushButton, btnConsultantIntro)                                                             \
+    X(QPushButton, btnMaterialPreview)                                                             \
     X(QPushButton, btnVocabPreview)                                                                \
     X(QPushButton, btnReg1to1)                                                                     \
     X(QPushButton, btnReg1toM)                                                                     \
@@ -37,6 +38,8 @@
     X(QRadioButton, rbEveryOne)                                                                    \
     X(QRadioButton, rbEveryIT)                                                                     \
     X(QPushButton, btnVideo)                                                                       \
+    X(QWidget, pnChatMessage)                                                                      \
+    X(QWidget, vboxLeftSide)                                                                       \
     X(QWidget, piWhiteboard)                                                                       \
     X(QWidget, wbCntrForm)
 
@@ -45,7 +48,4 @@ struct PageControls
 #define LUMORA_DECLARE_PAGE_CONTROL(T, name) T *name = nullptr;
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_DECLARE_PAGE_CONTROL)
 #undef LUMORA_DECLARE_PAGE_CONTROL
-    // Parts of the class view shared with the class layout (found or made by name there).
-    QWidget *pnChatMessage = nullptr;
-    QWidget *vboxLeftSide = nullptr;
 };
