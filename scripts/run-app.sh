@@ -20,7 +20,8 @@ log() { printf 'run-app: %s\n' "$*" >&2; }
 die() { log "$*"; exit 1; }
 
 if [ "${LUMORA_SKIP_DEPS:-0}" != 1 ]; then
-    scripts/install-deps.sh
+    # The Debian lists only: the npm packages are test oracles the app does not need.
+    scripts/install-deps.sh scripts/deps/*.txt
 fi
 
 jobs="${LUMORA_JOBS:-$(nproc)}"
@@ -89,7 +90,12 @@ elif [ -n "${SUDO_USER:-}" ] && [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" 
     [ -f "$user_home/.Xauthority" ] && export XAUTHORITY="$user_home/.Xauthority"
 fi
 
-# The private D-Bus session and its Secret Service.
+# The private D-Bus session and its Secret Service. A Wayland socket named relative to the
+# caller's runtime folder keeps working once that folder is replaced.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] \
+    && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+fi
 export XDG_RUNTIME_DIR="$run_dir/runtime"
 export HOME="$run_dir/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -21,18 +22,29 @@ struct PanelFixture
         root->setStyleSheet(QStringLiteral("background: #F4F5F7;"));
         page = new QLabel(QStringLiteral("Home"), root.get());
         page->setGeometry(0, 0, screen.width(), screen.height());
+        pageButton = new QPushButton(QStringLiteral("Book"), root.get());
+        pageButton->setGeometry(20, 20, 200, 80);
+        QObject::connect(pageButton, &QPushButton::clicked, [this] { ++pageClicks; });
         panel = new MessagePanel(root.get());
         panel->setDpiRate(dpiRate);
         panel->setGeometry(0, 0, screen.width(), screen.height());
         root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     }
     AlertForm *form() const { return panel->alertMsgForm(); }
     TapLabel *button(const char *name) const { return form()->findChild<TapLabel *>(QLatin1String(name)); }
     bool shows(const char *name) const { return button(name)->isVisibleTo(form()); }
     QString message() const { return form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->text(); }
 
+    void tapPage()
+    {
+        QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, pageButton->geometry().center());
+    }
+
     std::unique_ptr<QWidget> root;
     QLabel *page = nullptr;
+    QPushButton *pageButton = nullptr;
+    int pageClicks = 0;
     MessagePanel *panel = nullptr;
 };
 
@@ -49,6 +61,7 @@ private Q_SLOTS:
     void buttons_data();
     void buttons();
     void callbackRunsBeforeHide();
+    void panelKeepsTapsFromPage();
     void secondMessageReplacesFirst();
     void callbackMayShowNextMessage();
     void sizeVariants_data();
@@ -63,10 +76,10 @@ private:
 
 void TestAlert::loadBundle()
 {
-    KavantModelLocator::getInstance()->bundle = QJsonObject{
-        {QStringLiteral("btnOK"), QStringLiteral("\u786E\u5B9A")},
-        {QStringLiteral("btnCancel"), QStringLiteral("\u53D6\u6D88")},
-        {QStringLiteral("btnClose"), QStringLiteral("\u5173\u95ED")}};
+    KavantModelLocator::getInstance()->bundle =
+        QJsonObject{{QStringLiteral("btnOK"), QStringLiteral("\u786E\u5B9A")},
+                    {QStringLiteral("btnCancel"), QStringLiteral("\u53D6\u6D88")},
+                    {QStringLiteral("btnClose"), QStringLiteral("\u5173\u95ED")}};
 }
 
 void TestAlert::init()
@@ -147,19 +160,33 @@ void TestAlert::callbackRunsBeforeHide()
     QStringList order;
     QObject::connect(f.panel, &MessagePanel::closed, [&] { order << QStringLiteral("closed"); });
     f.panel->showAlertMsg(QStringLiteral("m"), Callback([&] {
-        visibleDuringCallback = f.panel->isVisible();
-        order << QStringLiteral("callback");
-    }));
+                              visibleDuringCallback = f.panel->isVisible();
+                              order << QStringLiteral("callback");
+                          }));
     QTest::mouseClick(f.button("btnClose"), Qt::LeftButton);
     QVERIFY(visibleDuringCallback);
     QCOMPARE(order, (QStringList{QStringLiteral("callback"), QStringLiteral("closed")}));
+}
+
+void TestAlert::panelKeepsTapsFromPage()
+{
+    PanelFixture f;
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 1);
+    f.panel->showAlertMsg(QStringLiteral("m"));
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 1);
+    QTest::mouseClick(f.button("btnClose"), Qt::LeftButton);
+    f.tapPage();
+    QCOMPARE(f.pageClicks, 2);
 }
 
 void TestAlert::secondMessageReplacesFirst()
 {
     PanelFixture f;
     int first = 0, second = 0, firstCancel = 0;
-    f.panel->showAlertMsg(QStringLiteral("one"), Callback([&] { ++first; }), Callback([&] { ++firstCancel; }), true);
+    f.panel->showAlertMsg(QStringLiteral("one"), Callback([&] { ++first; }), Callback([&] { ++firstCancel; }),
+                          true);
     f.panel->showAlertMsg(QStringLiteral("two"), Callback([&] { ++second; }));
     QCOMPARE(f.message(), QStringLiteral("two"));
     QVERIFY(f.shows("btnClose"));
@@ -176,8 +203,9 @@ void TestAlert::callbackMayShowNextMessage()
     PanelFixture f;
     int nextRuns = 0;
     f.panel->showAlertMsg(QStringLiteral("Saved."), Callback([&] {
-        f.panel->showAlertMsg(QStringLiteral("Next step?"), Callback([&] { ++nextRuns; }), {}, true);
-    }));
+                              f.panel->showAlertMsg(QStringLiteral("Next step?"),
+                                                    Callback([&] { ++nextRuns; }), {}, true);
+                          }));
     QTest::mouseClick(f.button("btnClose"), Qt::LeftButton);
     // The message shown by the callback stays up instead of vanishing unseen.
     QVERIFY(f.panel->isVisible());
@@ -257,8 +285,8 @@ void TestAlert::looksLikeThePhonePanel()
     QFETCH(int, variant);
     const double dpi = qMax(screen.width(), screen.height()) / 1200.0;
     PanelFixture f(dpi, screen);
-    f.panel->showAlertMsg(QStringLiteral("The class has not started yet. Please come back at 19:30."),
-                          {}, {}, confirm, variant);
+    f.panel->showAlertMsg(QStringLiteral("The class has not started yet. Please come back at 19:30."), {}, {},
+                          confirm, variant);
     const QImage shot = f.root->grab().toImage();
     QCOMPARE(shot.size(), screen);
     const QRect form = f.form()->geometry();
@@ -267,8 +295,9 @@ void TestAlert::looksLikeThePhonePanel()
     // Black panel with white text.
     const QPoint inside = form.topLeft() + QPoint(form.width() / 2, qRound(6 * dpi));
     QCOMPARE(shot.pixelColor(inside).rgb() & 0xFFFFFF, 0x000000u);
-    const QRect msg(f.form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->mapTo(f.root.get(), QPoint(0, 0)),
-                    f.form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->size());
+    const QRect msg(
+        f.form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->mapTo(f.root.get(), QPoint(0, 0)),
+        f.form()->findChild<QLabel *>(QStringLiteral("lblMsg"))->size());
     // Even under a page style sheet the message area is black, with white glyphs on it.
     int white = 0, black = 0, total = 0;
     for (int y = msg.top(); y <= msg.bottom(); y += 2) {
@@ -284,7 +313,9 @@ void TestAlert::looksLikeThePhonePanel()
     const QByteArray dir = qgetenv("LUMORA_SHOTS_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(dir));
-        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/alert-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/alert-%1.png")
+                                                    .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                             .replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 }
 

@@ -90,7 +90,12 @@ static void checkDefaults()
     QCOMPARE(K::PLAYBACK_GAP, 3.0);
     QCOMPARE(K::VIDEO_THUMB_NAIL_SIZE, 20);
 
-    const struct { const double &value; double expected; const char *name; } tunables[] = {
+    const struct
+    {
+        const double &value;
+        double expected;
+        const char *name;
+    } tunables[] = {
         {K::LARGE_WIN_VIDEO_BANDWIDTH, 35000, "LARGE_WIN_VIDEO_BANDWIDTH"},
         {K::LARGE_WIN_VIDEO_QUALITY, 55, "LARGE_WIN_VIDEO_QUALITY"},
         {K::LARGE_WIN_VIDEO_FPS, 6, "LARGE_WIN_VIDEO_FPS"},
@@ -168,21 +173,48 @@ void TestConstants::resetRestoresEveryDefault()
     K::PLAYBACK_FILE_FORMAT = QStringLiteral(".mp4");
     K::PLAYBACK_GAP = 0;
     K::VIDEO_THUMB_NAIL_SIZE = 50;
-    double *tunables[] = {&K::LARGE_WIN_VIDEO_BANDWIDTH, &K::LARGE_WIN_VIDEO_QUALITY,
-        &K::LARGE_WIN_VIDEO_FPS, &K::LARGE_WIN_VIDEO_KEY_FRAME_INTERVAL, &K::LARGE_WIN_VIDEO_WIDTH,
-        &K::LARGE_WIN_VIDEO_HEIGHT, &K::LARGE_WIN_CLIENT_TO_SERVER_BANDWIDTH,
-        &K::LARGE_WIN_SERVER_TO_CLIENT_BANDWIDTH, &K::VIDEO_BANDWIDTH, &K::VIDEO_QUALITY,
-        &K::VIDEO_FPS, &K::VIDEO_KEY_FRAME_INTERVAL, &K::VIDEO_WIDTH, &K::VIDEO_HEIGHT,
-        &K::LOW_VIDEO_BANDWIDTH, &K::LOW_VIDEO_QUALITY, &K::LOW_VIDEO_FPS,
-        &K::LOW_VIDEO_KEY_FRAME_INTERVAL, &K::LOW_VIDEO_WIDTH, &K::LOW_VIDEO_HEIGHT,
-        &K::LOWEST_VIDEO_BANDWIDTH, &K::LOWEST_VIDEO_QUALITY, &K::LOWEST_VIDEO_FPS,
-        &K::LOWEST_VIDEO_KEY_FRAME_INTERVAL, &K::LOWEST_VIDEO_WIDTH, &K::LOWEST_VIDEO_HEIGHT,
-        &K::SERVER_TO_CLIENT_BANDWIDTH, &K::LOW_SERVER_TO_CLIENT_BANDWIDTH,
-        &K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH, &K::DECREASE_SERVER_TO_CLIENT_BANDWIDTH,
-        &K::WEBCAST_SERVER_TO_CLIENT_BANDWIDTH, &K::DETECT_LIVE_DELAY, &K::MAX_LIVE_DELAY_TIME,
-        &K::DETECT_MIC_ACT_FREQ, &K::AUDIO_ENCODE_QUALITY, &K::AUDIO_FRAMES_PER_PACKET,
-        &K::MOBILE_WIFI_CHECK, &K::PLAYBACK_START_BUFFER_LEN, &K::PLAYBACK_EXPANDED_BUFFER_LEN,
-        &K::PLAYBACK_LOWBW_BUFFER_LEN, &K::RTMFP_TIME_OUT, &K::TIME_CODE_ADJUST_FREQ};
+    double *tunables[] = {&K::LARGE_WIN_VIDEO_BANDWIDTH,
+                          &K::LARGE_WIN_VIDEO_QUALITY,
+                          &K::LARGE_WIN_VIDEO_FPS,
+                          &K::LARGE_WIN_VIDEO_KEY_FRAME_INTERVAL,
+                          &K::LARGE_WIN_VIDEO_WIDTH,
+                          &K::LARGE_WIN_VIDEO_HEIGHT,
+                          &K::LARGE_WIN_CLIENT_TO_SERVER_BANDWIDTH,
+                          &K::LARGE_WIN_SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::VIDEO_BANDWIDTH,
+                          &K::VIDEO_QUALITY,
+                          &K::VIDEO_FPS,
+                          &K::VIDEO_KEY_FRAME_INTERVAL,
+                          &K::VIDEO_WIDTH,
+                          &K::VIDEO_HEIGHT,
+                          &K::LOW_VIDEO_BANDWIDTH,
+                          &K::LOW_VIDEO_QUALITY,
+                          &K::LOW_VIDEO_FPS,
+                          &K::LOW_VIDEO_KEY_FRAME_INTERVAL,
+                          &K::LOW_VIDEO_WIDTH,
+                          &K::LOW_VIDEO_HEIGHT,
+                          &K::LOWEST_VIDEO_BANDWIDTH,
+                          &K::LOWEST_VIDEO_QUALITY,
+                          &K::LOWEST_VIDEO_FPS,
+                          &K::LOWEST_VIDEO_KEY_FRAME_INTERVAL,
+                          &K::LOWEST_VIDEO_WIDTH,
+                          &K::LOWEST_VIDEO_HEIGHT,
+                          &K::SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::LOW_SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::DECREASE_SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::WEBCAST_SERVER_TO_CLIENT_BANDWIDTH,
+                          &K::DETECT_LIVE_DELAY,
+                          &K::MAX_LIVE_DELAY_TIME,
+                          &K::DETECT_MIC_ACT_FREQ,
+                          &K::AUDIO_ENCODE_QUALITY,
+                          &K::AUDIO_FRAMES_PER_PACKET,
+                          &K::MOBILE_WIFI_CHECK,
+                          &K::PLAYBACK_START_BUFFER_LEN,
+                          &K::PLAYBACK_EXPANDED_BUFFER_LEN,
+                          &K::PLAYBACK_LOWBW_BUFFER_LEN,
+                          &K::RTMFP_TIME_OUT,
+                          &K::TIME_CODE_ADJUST_FREQ};
     for (double *t : tunables)
         *t = -7;
 

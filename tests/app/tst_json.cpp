@@ -37,10 +37,10 @@ void TestJson::buildObject_data()
     QTest::newRow("three spaces") << "   " << true << blank;
     QTest::newRow("bom and spaces") << QStringLiteral("\uFEFF  ") << true << blank;
     QTest::newRow("null literal") << "null" << true << QJsonValue(QJsonValue::Null);
-    QTest::newRow("object in white space") << " \t\r\n{\"a\":1}\n" << true
-                                          << QJsonValue(QJsonObject{{"a", 1}});
-    QTest::newRow("bom before object") << QStringLiteral("\uFEFF{\"k\":\"v\"}") << true
-                                       << QJsonValue(QJsonObject{{"k", "v"}});
+    QTest::newRow("object in white space") << " \t\r\n{\"a\":1}\n"
+                                           << true << QJsonValue(QJsonObject{{"a", 1}});
+    QTest::newRow("bom before object")
+        << QStringLiteral("\uFEFF{\"k\":\"v\"}") << true << QJsonValue(QJsonObject{{"k", "v"}});
     QTest::newRow("array") << "[1,\"2\"]" << true << QJsonValue(QJsonArray{1, "2"});
     QTest::newRow("number") << " 12.5 " << true << QJsonValue(12.5);
     QTest::newRow("text") << "\"hi\"" << true << QJsonValue("hi");
@@ -74,7 +74,8 @@ void TestJson::buildObject()
 void TestJson::buildObjectFromBytes()
 {
     bool ok = false;
-    const QJsonValue v = JsonFactory::buildObjectFromJson(QByteArray("\xEF\xBB\xBF{\"t\":\"\xE4\xB8\xAD\"}"), &ok);
+    const QJsonValue v =
+        JsonFactory::buildObjectFromJson(QByteArray("\xEF\xBB\xBF{\"t\":\"\xE4\xB8\xAD\"}"), &ok);
     QVERIFY(ok);
     QCOMPARE(v.toObject().value(QStringLiteral("t")).toString(), QStringLiteral("\u4E2D"));
 }
@@ -152,21 +153,36 @@ void TestJson::textAndNumbers_data()
     QTest::addColumn<bool>("numberOk");
     QTest::addColumn<double>("number");
     QTest::addColumn<int>("whole");
-    QTest::newRow("whole number") << "5" << "5" << true << 5.0 << 5;
-    QTest::newRow("large id stays whole") << "1234567890123" << "1234567890123" << true << 1234567890123.0 << 2147483647;
-    QTest::newRow("fraction") << "2.5" << "2.5" << true << 2.5 << 2;
-    QTest::newRow("negative fraction cut toward zero") << "-2.7" << "-2.7" << true << -2.7 << -2;
-    QTest::newRow("text number") << "\"14000\"" << "14000" << true << 14000.0 << 14000;
-    QTest::newRow("text fraction") << "\"2.5\"" << "2.5" << true << 2.5 << 2;
-    QTest::newRow("text with blanks") << "\" 7 \"" << " 7 " << true << 7.0 << 7;
-    QTest::newRow("text zero") << "\"0\"" << "0" << true << 0.0 << 0;
-    QTest::newRow("word") << "\"abc\"" << "abc" << false << 0.0 << 0;
-    QTest::newRow("number then letters") << "\"12px\"" << "12px" << false << 0.0 << 0;
-    QTest::newRow("empty text") << "\"\"" << "" << false << 0.0 << 0;
-    QTest::newRow("infinity text") << "\"inf\"" << "inf" << false << 0.0 << 0;
-    QTest::newRow("boolean") << "true" << "true" << false << 0.0 << 0;
-    QTest::newRow("null") << "null" << "" << false << 0.0 << 0;
-    QTest::newRow("object") << "{}" << "" << false << 0.0 << 0;
+    QTest::newRow("whole number") << "5"
+                                  << "5" << true << 5.0 << 5;
+    QTest::newRow("large id stays whole") << "1234567890123"
+                                          << "1234567890123" << true << 1234567890123.0 << 2147483647;
+    QTest::newRow("fraction") << "2.5"
+                              << "2.5" << true << 2.5 << 2;
+    QTest::newRow("negative fraction cut toward zero") << "-2.7"
+                                                       << "-2.7" << true << -2.7 << -2;
+    QTest::newRow("text number") << "\"14000\""
+                                 << "14000" << true << 14000.0 << 14000;
+    QTest::newRow("text fraction") << "\"2.5\""
+                                   << "2.5" << true << 2.5 << 2;
+    QTest::newRow("text with blanks") << "\" 7 \""
+                                      << " 7 " << true << 7.0 << 7;
+    QTest::newRow("text zero") << "\"0\""
+                               << "0" << true << 0.0 << 0;
+    QTest::newRow("word") << "\"abc\""
+                          << "abc" << false << 0.0 << 0;
+    QTest::newRow("number then letters") << "\"12px\""
+                                         << "12px" << false << 0.0 << 0;
+    QTest::newRow("empty text") << "\"\""
+                                << "" << false << 0.0 << 0;
+    QTest::newRow("infinity text") << "\"inf\""
+                                   << "inf" << false << 0.0 << 0;
+    QTest::newRow("boolean") << "true"
+                             << "true" << false << 0.0 << 0;
+    QTest::newRow("null") << "null"
+                          << "" << false << 0.0 << 0;
+    QTest::newRow("object") << "{}"
+                            << "" << false << 0.0 << 0;
 }
 
 void TestJson::textAndNumbers()
@@ -176,7 +192,8 @@ void TestJson::textAndNumbers()
     QFETCH(bool, numberOk);
     QFETCH(double, number);
     QFETCH(int, whole);
-    const QJsonValue obj = JsonFactory::buildObjectFromJson(QStringLiteral("{\"k\":") + json + QLatin1Char('}'));
+    const QJsonValue obj =
+        JsonFactory::buildObjectFromJson(QStringLiteral("{\"k\":") + json + QLatin1Char('}'));
     QVERIFY(obj.isObject());
     QCOMPARE(JsonReader::text(obj, QStringLiteral("k")), text);
     bool ok = !numberOk;

@@ -38,8 +38,8 @@ private Q_SLOTS:
 
 private:
     StoredSignIn readSignIn(LocalStores &stores, bool mestrel);
-    std::optional<bool> save(LocalStores &stores, bool mestrel, const QString &name,
-                             const QString &password, bool clear = false);
+    std::optional<bool> save(LocalStores &stores, bool mestrel, const QString &name, const QString &password,
+                             bool clear = false);
     SecureReadResult readSecure(LocalStores &stores, const QString &store);
     QString plainFileText(const QString &store);
 
@@ -178,10 +178,14 @@ void TestStore::signInRoundTrip_data()
     QTest::addColumn<bool>("mestrel");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
-    QTest::newRow("edition two") << true << "amy" << "s3cret";
-    QTest::newRow("edition one") << false << "bob" << "pa ss";
-    QTest::newRow("bar in password is kept") << true << "cy" << "a|b";
-    QTest::newRow("non-latin") << true << QStringLiteral("\u738B\u5C0F\u660E") << QStringLiteral("\u5BC6\u78BC");
+    QTest::newRow("edition two") << true << "amy"
+                                 << "s3cret";
+    QTest::newRow("edition one") << false << "bob"
+                                 << "pa ss";
+    QTest::newRow("bar in password is kept") << true << "cy"
+                                             << "a|b";
+    QTest::newRow("non-latin") << true << QStringLiteral("\u738B\u5C0F\u660E")
+                               << QStringLiteral("\u5BC6\u78BC");
 }
 
 void TestStore::signInRoundTrip()
@@ -202,7 +206,8 @@ void TestStore::signInRoundTrip()
     const QString plain = plainFileText(LocalStores::userStoreName(mestrel));
     QVERIFY(plain.contains(QStringLiteral("login=")));
     QVERIFY(!plain.contains(password));
-    QCOMPARE(PlainStore::read(LocalStores::userStoreName(mestrel), LocalStores::UserKey).toString(), QString());
+    QCOMPARE(PlainStore::read(LocalStores::userStoreName(mestrel), LocalStores::UserKey).toString(),
+             QString());
 }
 
 void TestStore::signInIsPerEdition()
@@ -219,7 +224,8 @@ void TestStore::logoutClearsSignIn()
 {
     LocalStores stores;
     QCOMPARE(save(stores, true, QStringLiteral("amy"), QStringLiteral("pw")), std::optional<bool>(true));
-    QCOMPARE(save(stores, true, QStringLiteral("amy"), QStringLiteral("pw"), true), std::optional<bool>(true));
+    QCOMPARE(save(stores, true, QStringLiteral("amy"), QStringLiteral("pw"), true),
+             std::optional<bool>(true));
     const StoredSignIn r = readSignIn(stores, true);
     QVERIFY(r.ok);
     QVERIFY(r.value.isEmpty());

@@ -47,15 +47,33 @@ void TestUtil::trim_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("ch");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("spaces around a b") << "  a b  " << " " << "a b";
-    QTest::newRow("tab stays") << "\tx " << " " << "\tx";
-    QTest::newRow("only spaces") << "   " << " " << "";
-    QTest::newRow("empty") << "" << " " << "";
-    QTest::newRow("line feeds stay") << "\n a \r\n" << " " << "\n a \r\n";
-    QTest::newRow("inner spaces kept") << " a  b " << " " << "a  b";
-    QTest::newRow("first letter of a longer argument") << "xxyhelloyxx" << "xyz" << "yhelloy";
-    QTest::newRow("argument repeated at ends") << "xxxaxxx" << "xy" << "a";
-    QTest::newRow("empty argument strips nothing") << " a " << "" << " a ";
+    QTest::newRow("spaces around a b") << "  a b  "
+                                       << " "
+                                       << "a b";
+    QTest::newRow("tab stays") << "\tx "
+                               << " "
+                               << "\tx";
+    QTest::newRow("only spaces") << "   "
+                                 << " "
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << " "
+                           << "";
+    QTest::newRow("line feeds stay") << "\n a \r\n"
+                                     << " "
+                                     << "\n a \r\n";
+    QTest::newRow("inner spaces kept") << " a  b "
+                                       << " "
+                                       << "a  b";
+    QTest::newRow("first letter of a longer argument") << "xxyhelloyxx"
+                                                       << "xyz"
+                                                       << "yhelloy";
+    QTest::newRow("argument repeated at ends") << "xxxaxxx"
+                                               << "xy"
+                                               << "a";
+    QTest::newRow("empty argument strips nothing") << " a "
+                                                   << ""
+                                                   << " a ";
 }
 
 void TestUtil::trim()
@@ -70,10 +88,14 @@ void TestUtil::trimAll_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("mixed ends") << " \r\nword\n " << "word";
-    QTest::newRow("leading tab stays") << "\t\r\nword\n" << "\t\r\nword";
-    QTest::newRow("inner line feed kept") << "\na\nb\r" << "a\nb";
-    QTest::newRow("only breaks") << "\r\n \n\r" << "";
+    QTest::newRow("mixed ends") << " \r\nword\n "
+                                << "word";
+    QTest::newRow("leading tab stays") << "\t\r\nword\n"
+                                       << "\t\r\nword";
+    QTest::newRow("inner line feed kept") << "\na\nb\r"
+                                          << "a\nb";
+    QTest::newRow("only breaks") << "\r\n \n\r"
+                                 << "";
 }
 
 void TestUtil::trimAll()
@@ -89,12 +111,30 @@ void TestUtil::replace_data()
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("with");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("traceroute ms") << " 1  10 ms 12 ms host" << " ms " << "" << " 1  1012host";
-    QTest::newRow("carriage return only") << "a\r\nb" << "\r" << "" << "a\nb";
-    QTest::newRow("no overlaps") << "aaa" << "aa" << "b" << "ba";
-    QTest::newRow("inserted text not rescanned") << "ab" << "a" << "aa" << "aab";
-    QTest::newRow("no occurrence") << "abc" << "x" << "y" << "abc";
-    QTest::newRow("empty find leaves text") << "abc" << "" << "y" << "abc";
+    QTest::newRow("traceroute ms") << " 1  10 ms 12 ms host"
+                                   << " ms "
+                                   << ""
+                                   << " 1  1012host";
+    QTest::newRow("carriage return only") << "a\r\nb"
+                                          << "\r"
+                                          << ""
+                                          << "a\nb";
+    QTest::newRow("no overlaps") << "aaa"
+                                 << "aa"
+                                 << "b"
+                                 << "ba";
+    QTest::newRow("inserted text not rescanned") << "ab"
+                                                 << "a"
+                                                 << "aa"
+                                                 << "aab";
+    QTest::newRow("no occurrence") << "abc"
+                                   << "x"
+                                   << "y"
+                                   << "abc";
+    QTest::newRow("empty find leaves text") << "abc"
+                                            << ""
+                                            << "y"
+                                            << "abc";
 }
 
 void TestUtil::replace()

@@ -51,7 +51,8 @@ bool KeyringSession::start(QString *error)
     stop();
     for (const char *tool : {"dbus-daemon", "gnome-keyring-daemon", "dbus-send"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            fail(error, QStringLiteral("%1 not found (packages dbus, gnome-keyring)").arg(QLatin1String(tool)));
+            fail(error,
+                 QStringLiteral("%1 not found (packages dbus, gnome-keyring)").arg(QLatin1String(tool)));
             return false;
         }
     }
@@ -64,7 +65,8 @@ bool KeyringSession::start(QString *error)
     const QString base = m_dir->path();
     QDir(base).mkpath(QStringLiteral("run"));
     QDir(base).mkpath(QStringLiteral("home"));
-    QFile::setPermissions(base + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(base + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Our own bus configuration: no service activation, so nothing starts behind our back.
     QFile conf(base + QStringLiteral("/bus.conf"));
@@ -72,15 +74,15 @@ bool KeyringSession::start(QString *error)
         fail(error, QStringLiteral("cannot write the bus configuration"));
         return false;
     }
-    conf.write(QStringLiteral(
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:dir=%1/run</listen>"
-                   "<auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n")
-                   .arg(base)
-                   .toUtf8());
+    conf.write(
+        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:dir=%1/run</listen>"
+                       "<auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n")
+            .arg(base)
+            .toUtf8());
     conf.close();
 
     m_bus = makeChild();
@@ -103,7 +105,8 @@ bool KeyringSession::start(QString *error)
     }
     m_address = QString::fromUtf8(line).trimmed();
     if (m_address.isEmpty()) {
-        fail(error, QStringLiteral("dbus-daemon gave no address: ") + QString::fromUtf8(m_bus->readAllStandardError()));
+        fail(error, QStringLiteral("dbus-daemon gave no address: ") +
+                        QString::fromUtf8(m_bus->readAllStandardError()));
         stop();
         return false;
     }
@@ -123,9 +126,9 @@ bool KeyringSession::startKeyring(QString *error)
     env.remove(QStringLiteral("DISPLAY"));
     m_keyring = makeChild();
     m_keyring->setProcessEnvironment(env);
-    m_keyring->start(QStringLiteral("gnome-keyring-daemon"),
-                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                      QStringLiteral("--components=secrets")});
+    m_keyring->start(
+        QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!m_keyring->waitForStarted(5000)) {
         fail(error, QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring->errorString());
         stop();
@@ -136,8 +139,8 @@ bool KeyringSession::startKeyring(QString *error)
     m_keyring->waitForBytesWritten(5000);
     m_keyring->closeWriteChannel();
     if (!waitForSecretService(15000)) {
-        fail(error, QStringLiteral("the Secret Service did not appear on the bus: ")
-                        + QString::fromUtf8(m_keyring->readAllStandardError()));
+        fail(error, QStringLiteral("the Secret Service did not appear on the bus: ") +
+                        QString::fromUtf8(m_keyring->readAllStandardError()));
         stop();
         return false;
     }

@@ -53,6 +53,8 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
 
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--overlay"),
                      m_overlay.path(), QStringLiteral("--watch-stdin")};
+    if (m_testRoutes)
+        args.append(QStringLiteral("--test-routes"));
     args += extraArguments;
     m_process.start(QStringLiteral(LUMORA_SERVICE_EXE), args);
     if (!m_process.waitForStarted(timeoutMs)) {

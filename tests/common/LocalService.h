@@ -24,10 +24,13 @@ public:
     LocalService &operator=(const LocalService &) = delete;
 
     // Starts the service and waits (bounded) for its ready line. Extra arguments go to the
-    // service as they stand (e.g. {"--data", dir}).
+    // service as they stand (e.g. {"--data", dir}). The service runs with --test-routes unless
+    // setTestRoutes(false) came first.
     bool start(const QStringList &extraArguments = {}, int timeoutMs = 15000);
     void stop();
     bool isRunning() const;
+    // Whether the next start serves /_test/requests and /_test/reset (what it received).
+    void setTestRoutes(bool on) { m_testRoutes = on; }
     QString errorString() const { return m_error; }
 
     // "http://127.0.0.1:<port>"
@@ -60,4 +63,5 @@ private:
     QString m_error;
     QString m_readyLine;
     QMap<QString, QString> m_listeners;
+    bool m_testRoutes = true;
 };

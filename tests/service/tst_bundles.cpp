@@ -47,12 +47,12 @@ QJsonObject readBundle(const QString &name, QString *error)
     return doc.object();
 }
 
-// Bundle keys looked up with a literal in C++ source: model->text("k"),
-// defaultText(QStringLiteral("k")), bundle.toObject().value(u"k"), bundle["k"].
+// Bundle keys ("lbl...", "btn...", the telephone keys) looked up with a literal in C++ source:
+// model->text("k"), defaultText(QStringLiteral("k")), bundle.toObject().value(u"k"), bundle["k"].
 QSet<QString> lookedUpKeys(const QString &source)
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((?:\b(?:text|defaultText|bundleText|defaultBundleText)\s*\(|\bbundle\b[^;\n]*?(?:\bvalue\s*\(|\[))\s*(?:QStringLiteral\s*\(|QLatin1String\s*\(|QString::fromLatin1\s*\(|QString\s*\(|u8?)?\s*"([A-Za-z][A-Za-z0-9_]*)")re"));
+        R"re((?:\b(?:text|defaultText|bundleText|defaultBundleText)\s*\(|\bbundle\b[^;\n]*?(?:\bvalue\s*\(|\[))\s*(?:QStringLiteral\s*\(|QLatin1String\s*\(|QString::fromLatin1\s*\(|QString\s*\(|u8?)?\s*"((?:lbl|btn)[A-Za-z0-9_]*|[A-Za-z]+Phone)")re"));
     QSet<QString> keys;
     auto it = call.globalMatch(source);
     while (it.hasNext())
@@ -231,6 +231,9 @@ void TestBundles::lookUpScanner_data()
                                    << QStringList{"lblClassCountDown", "lblEnd"};
     QTest::newRow("object name is no look-up")
         << QStringLiteral(R"(btn->setObjectName(QStringLiteral("btnLogin")); w->setText("x");)")
+        << QStringList{};
+    QTest::newRow("config text reader is no look-up")
+        << QStringLiteral(R"(const auto host = text(cfg, QStringLiteral("WEB_HOST")); text("WEB_HOST");)")
         << QStringList{};
     QTest::newRow("config value is no look-up")
         << QStringLiteral(R"(config.toObject().value(QStringLiteral("WEB_HOST"));)") << QStringList{};

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void pathsOutsideTheDataFoldersAreNotServed_data();
     void pathsOutsideTheDataFoldersAreNotServed();
     void linkOutOfTheOverlayIsNotFollowed();
+    void malformedRequestsLeaveTheServiceAnswering_data();
+    void malformedRequestsLeaveTheServiceAnswering();
     void twoServicesSideBySide();
     void logHoldsPathButNeverQuery();
     void badOptionsStopWithAMessage_data();
@@ -294,7 +296,7 @@ void TestService::slowReplyTimesOutWithoutBlockingOthers()
 
     QVERIFY(slowFinished.wait(5000));
     QCOMPARE(slow->error(), QNetworkReply::OperationCanceledError);
-    QVERIFY(slow->readAll().isEmpty());
+    QVERIFY(!slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
     m_service.removeReply(QStringLiteral("/slow.txt"));
 
     // The abandoned socket does not disturb the service.
@@ -306,6 +308,8 @@ void TestService::slowReplyArrivesAfterItsDelay()
 {
     m_service.putReply(QStringLiteral("/slow404.txt"), "late", 404, 700);
     const Fetched f = fetch(m_nam, m_service.url(QStringLiteral("/slow404.txt")));
+    // Also to a client that asks for the connection to close after the reply.
+    QCOMPARE(rawStatus(m_service.port(), "GET /slow404.txt HTTP/1.1"), 404);
     m_service.removeReply(QStringLiteral("/slow404.txt"));
     QCOMPARE(f.status, 404);
     QCOMPARE(f.body, QByteArray("late"));
@@ -332,6 +336,10 @@ void TestService::pathsOutsideTheDataFoldersAreNotServed_data()
     QTest::newRow("sidecar itself") << QByteArray("GET /kavant/config/kavant_init.txt.meta.json HTTP/1.1")
                                     << 404;
     QTest::newRow("other method") << QByteArray("DELETE /kavant/config/kavant_init.txt HTTP/1.1") << 405;
+    QTest::newRow("head") << QByteArray("HEAD /kavant/config/kavant_init.txt HTTP/1.1") << 200;
+    QTest::newRow("post") << QByteArray("POST /kavant/config/kavant_init.txt HTTP/1.1") << 200;
+    QTest::newRow("very long path") << (QByteArray("GET /") + QByteArray(64 * 1024, 'a') + " HTTP/1.1")
+                                    << 414;
 }
 
 void TestService::pathsOutsideTheDataFoldersAreNotServed()
@@ -364,6 +372,34 @@ void TestService::linkOutOfTheOverlayIsNotFollowed()
     QCOMPARE(rawStatus(m_service.port(), up.toUtf8()), 404);
     QFile::remove(m_service.overlayDir() + QStringLiteral("/link.txt"));
     QFile::remove(m_service.overlayDir() + QStringLiteral("/linkdir"));
+}
+
+void TestService::malformedRequestsLeaveTheServiceAnswering_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n");
+    QTest::newRow("no version") << QByteArray("GET /\r\n\r\n");
+    QTest::newRow("huge target") << (QByteArray("GET /") + QByteArray(512 * 1024, 'a') +
+                                     " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTest::newRow("huge header") << (QByteArray("GET / HTTP/1.1\r\nX: ") + QByteArray(512 * 1024, 'b') +
+                                     "\r\n\r\n");
+    QTest::newRow("truncated headers") << QByteArray("GET /kavant/config/kavant_init.txt HTTP/1.1\r\nHo");
+    QTest::newRow("body shorter than its length")
+        << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 1000000\r\n\r\nabc");
+}
+
+void TestService::malformedRequestsLeaveTheServiceAnswering()
+{
+    QFETCH(QByteArray, bytes);
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_service.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(bytes);
+        socket.waitForBytesWritten(5000);
+        socket.waitForReadyRead(300);
+    }
+    QCOMPARE(rawStatus(m_service.port(), "GET /kavant/config/kavant_init.txt HTTP/1.1"), 200);
 }
 
 void TestService::twoServicesSideBySide()

@@ -14,6 +14,22 @@ namespace {
 // Upper bound of a held-back reply, so a typo in a meta file cannot park a socket for hours.
 constexpr int maxDelayMs = 10 * 60 * 1000;
 
+// No path of ours comes near this; longer ones are refused before any handler sees them.
+constexpr qsizetype maxPathLength = 4096;
+
+// One line per request, whatever the path holds.
+QByteArray loggablePath(const QString &path)
+{
+    QString shown = path.left(256);
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    }
+    if (path.size() > shown.size())
+        shown += QStringLiteral("... (%1 characters)").arg(path.size());
+    return shown.toUtf8();
+}
+
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
@@ -121,21 +137,26 @@ bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     req.body = request.body();
 
     // Method and path only: a query may carry a member's password.
-    std::fprintf(stderr, "%s %s\n", req.method.constData(), req.path.toUtf8().constData());
+    std::fprintf(stderr, "%s %s\n", req.method.constData(), loggablePath(req.path).constData());
     std::fflush(stderr);
 
     const bool withBody = req.method != "HEAD";
+    const bool closeAfter = req.header("Connection").toLower().contains("close");
     QPointer<QTcpSocket> guard(socket);
     auto answered = std::make_shared<bool>(false);
-    HttpRespond respond = [guard, withBody, answered](HttpReply reply) {
+    HttpRespond respond = [guard, withBody, closeAfter, answered](HttpReply reply) {
         if (*answered)
             return;
         *answered = true;
-        auto write = [guard, withBody, reply]() {
+        if (closeAfter)
+            reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+        auto write = [guard, withBody, closeAfter, reply]() {
             // The client may have given up and closed the connection meanwhile.
             if (!guard || guard->state() != QAbstractSocket::ConnectedState)
                 return;
             guard->write(serialise(reply, withBody));
+            if (closeAfter)
+                guard->disconnectFromHost();
         };
         const int delay = qBound(0, reply.delayMs, maxDelayMs);
         if (!guard)
@@ -146,6 +167,10 @@ bool HttpHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
             write();
     };
 
+    if (req.path.size() > maxPathLength) {
+        respond(HttpReply::text(414, "URI Too Long\n"));
+        return true;
+    }
     const HttpHandler *handler = handlerFor(req.path);
     if (!handler) {
         respond(HttpReply::notFound());

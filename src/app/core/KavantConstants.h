@@ -166,9 +166,9 @@ public:
     static inline const QString TOUCH_3G = QStringLiteral("iPod3,1");
     static inline const QString TOUCH_4G = QStringLiteral("iPod4,1");
     static inline const QString TOUCH_5PLUS = QStringLiteral("iPod");
-    static inline const QStringList IOS_DEVICES = {IPHONE_1G, IPHONE_3G, IPHONE_3GS, IPHONE_4,
-        IPHONE_4S, IPHONE_5PLUS, IPAD_1, IPAD_2, IPAD_3, IPAD_4PLUS, TOUCH_1G, TOUCH_2G, TOUCH_3G,
-        TOUCH_4G, TOUCH_5PLUS};
+    static inline const QStringList IOS_DEVICES = {
+        IPHONE_1G, IPHONE_3G,  IPHONE_3GS, IPHONE_4, IPHONE_4S, IPHONE_5PLUS, IPAD_1,     IPAD_2,
+        IPAD_3,    IPAD_4PLUS, TOUCH_1G,   TOUCH_2G, TOUCH_3G,  TOUCH_4G,     TOUCH_5PLUS};
 
     // Page ids (MobilePage). 14, 25 and 26 are not assigned.
     static constexpr int MOBILE_PAGE_NONE = -1;

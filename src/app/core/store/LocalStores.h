@@ -43,8 +43,8 @@ public:
     void readLocalUserFile(bool mestrelDisplayMode, SignInDone done);
     // Stores "name|password" (or the empty text when clearing) in the secure store; the plain
     // key is emptied either way.
-    void saveUserFile(bool mestrelDisplayMode, const QString &memberUsername,
-                      const QString &memberPassword, bool clear = false, SaveDone done = {});
+    void saveUserFile(bool mestrelDisplayMode, const QString &memberUsername, const QString &memberPassword,
+                      bool clear = false, SaveDone done = {});
 
     bool readKavantOpenFile() const;
     bool saveKavantOpenFile(bool value, bool clear = false);

@@ -4,8 +4,7 @@
 
 namespace {
 
-template<typename JobType>
-JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
+template <typename JobType> JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
 {
     auto *job = new JobType(storeName, parent);
     job->setKey(key);
@@ -16,10 +15,25 @@ JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
 
 QString describe(const QKeychain::Job *job)
 {
+    QString what;
+    switch (job->error()) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::OtherError:
+        what = QStringLiteral("secure credential store unavailable");
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        what = QStringLiteral("secure credential store refused access");
+        break;
+    case QKeychain::CouldNotDeleteEntry:
+        what = QStringLiteral("secure credential store could not delete the entry");
+        break;
+    default:
+        what = QStringLiteral("secure credential store failed (code %1)").arg(static_cast<int>(job->error()));
+        break;
+    }
     const QString detail = job->errorString();
-    return QStringLiteral("secure store error %1%2")
-        .arg(static_cast<int>(job->error()))
-        .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+    return detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
 }
 
 } // namespace

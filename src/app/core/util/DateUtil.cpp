@@ -12,8 +12,8 @@ QString DateUtil::createSessionTimeString(const QDateTime &date)
     const QDate d = local.date();
     const QTime t = local.time();
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QString::number(d.year()) + QLatin1Char('/') + two(d.month()) + QLatin1Char('/')
-           + two(d.day()) + QLatin1Char(' ') + two(t.hour()) + QLatin1Char(':') + two(t.minute());
+    return QString::number(d.year()) + QLatin1Char('/') + two(d.month()) + QLatin1Char('/') + two(d.day()) +
+           QLatin1Char(' ') + two(t.hour()) + QLatin1Char(':') + two(t.minute());
 }
 
 std::optional<QDateTime> DateUtil::parseJSONUnixTickDateToDate(const QString &text)

@@ -15,12 +15,10 @@ public:
 
     // An object, array, text, number, Boolean or null; the empty text when the text trimmed of
     // spaces is empty. A leading byte-order mark is skipped.
-    static QJsonValue buildObjectFromJson(const QString &text, bool *ok = nullptr,
-                                          QString *error = nullptr);
+    static QJsonValue buildObjectFromJson(const QString &text, bool *ok = nullptr, QString *error = nullptr);
     static QJsonValue buildObjectFromJson(const QByteArray &utf8, bool *ok = nullptr,
                                           QString *error = nullptr);
 
     // An array; a new empty array for blank text; null when the text holds another JSON value.
-    static QJsonValue buildArrayFromJSON(const QString &text, bool *ok = nullptr,
-                                         QString *error = nullptr);
+    static QJsonValue buildArrayFromJSON(const QString &text, bool *ok = nullptr, QString *error = nullptr);
 };

@@ -33,12 +33,18 @@ public:
     // A whole number: number() with the fraction cut toward zero; not a number gives 0. Values
     // beyond the int range are clamped.
     static int wholeNumber(const QJsonValue &value);
-    static int wholeNumber(const QJsonValue &object, const QString &key) { return wholeNumber(member(object, key)); }
+    static int wholeNumber(const QJsonValue &object, const QString &key)
+    {
+        return wholeNumber(member(object, key));
+    }
 
     // Present: the member exists and its text is not empty ("0" is present).
     static bool isPresent(const QJsonValue &object, const QString &key);
 
     // A switch: on only for the exact text "1" (the number 1 counts as its text).
     static bool isSwitchOn(const QJsonValue &value) { return text(value) == QLatin1String("1"); }
-    static bool isSwitchOn(const QJsonValue &object, const QString &key) { return isSwitchOn(member(object, key)); }
+    static bool isSwitchOn(const QJsonValue &object, const QString &key)
+    {
+        return isSwitchOn(member(object, key));
+    }
 };

@@ -2,8 +2,7 @@
 
 namespace {
 
-template<typename Strip>
-QString stripEnds(const QString &text, Strip strip)
+template <typename Strip> QString stripEnds(const QString &text, Strip strip)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();

@@ -159,12 +159,11 @@ void AlertForm::applySizes()
     column->setSpacing(px(8));
     static_cast<QHBoxLayout *>(m_grpBottomConfirm->layout())->setSpacing(px(12));
 
-    setStyleSheet(QStringLiteral(
-                      "#alertMsgForm { background: #000000; border-radius: %1px; }"
-                      "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
-                      "#lblMsg { color: #FFFFFF; background: transparent; }"
-                      "#btnClose, #btnSend, #btnCancel { color: #FFFFFF; font-size: %2px;"
-                      " font-weight: bold; background: #262626; border-radius: %3px; }")
+    setStyleSheet(QStringLiteral("#alertMsgForm { background: #000000; border-radius: %1px; }"
+                                 "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
+                                 "#lblMsg { color: #FFFFFF; background: transparent; }"
+                                 "#btnClose, #btnSend, #btnCancel { color: #FFFFFF; font-size: %2px;"
+                                 " font-weight: bold; background: #262626; border-radius: %3px; }")
                       .arg(px(12))
                       .arg(px(15))
                       .arg(px(8)));
@@ -185,8 +184,8 @@ void AlertForm::fitText()
     const int smallest = px(11);
     for (; size > smallest; --size) {
         font.setPixelSize(size);
-        const QRect need = QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000),
-                                                           Qt::TextWordWrap | Qt::AlignCenter, m_lblMsg->text());
+        const QRect need = QFontMetrics(font).boundingRect(
+            QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignCenter, m_lblMsg->text());
         if (need.height() <= height)
             break;
     }

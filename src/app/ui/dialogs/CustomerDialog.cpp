@@ -2,11 +2,10 @@
 
 #include "ui/dialogs/TapLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -27,8 +26,20 @@ CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
 
-    auto *outer = new QVBoxLayout(this);
-    m_vgroup = new QWidget(this);
+    // The board (chrome) carries everything, so one opacity effect fades the whole dialog on
+    // every platform; the window around it stays transparent.
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_chrome = new QFrame(this);
+    m_chrome->setObjectName(QStringLiteral("chrome"));
+    m_chrome->setAttribute(Qt::WA_StyledBackground);
+    frame->addWidget(m_chrome);
+    m_fade = new QGraphicsOpacityEffect(m_chrome);
+    m_fade->setOpacity(1.0);
+    m_chrome->setGraphicsEffect(m_fade);
+
+    auto *outer = new QVBoxLayout(m_chrome);
+    m_vgroup = new QWidget(m_chrome);
     m_vgroup->setObjectName(QStringLiteral("cusDialogVGroup"));
     auto *column = new QVBoxLayout(m_vgroup);
     column->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +51,7 @@ CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
     column->addWidget(m_label);
     outer->addWidget(m_vgroup, 1);
 
-    m_singleArea = new QWidget(this);
+    m_singleArea = new QWidget(m_chrome);
     m_singleArea->setObjectName(QStringLiteral("cusDialogSingleBtnArea"));
     auto *oneRow = new QHBoxLayout(m_singleArea);
     oneRow->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +60,7 @@ CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
     oneRow->addWidget(m_btnClose);
     outer->addWidget(m_singleArea);
 
-    m_twoArea = new QWidget(this);
+    m_twoArea = new QWidget(m_chrome);
     m_twoArea->setObjectName(QStringLiteral("cusDialogTwoBtnArea"));
     auto *twoRow = new QHBoxLayout(m_twoArea);
     twoRow->setContentsMargins(0, 0, 0, 0);
@@ -147,9 +158,9 @@ void CustomerDialog::fadeOutAndClose()
         close();
         return;
     }
-    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+    auto *fade = new QPropertyAnimation(m_fade, "opacity", this);
     fade->setDuration(fadeMs);
-    fade->setStartValue(windowOpacity());
+    fade->setStartValue(m_fade->opacity());
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, &QWidget::close);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
@@ -172,7 +183,7 @@ void CustomerDialog::applySizes()
     setMinimumWidth(px(300));
     setMaximumWidth(px(560));
     m_label->setMinimumHeight(px(60));
-    auto *outer = static_cast<QVBoxLayout *>(layout());
+    auto *outer = static_cast<QVBoxLayout *>(m_chrome->layout());
     outer->setContentsMargins(px(22), px(22), px(22), px(18));
     outer->setSpacing(px(16));
     static_cast<QHBoxLayout *>(m_twoArea->layout())->setSpacing(px(12));
@@ -180,26 +191,19 @@ void CustomerDialog::applySizes()
         b->setMinimumHeight(px(44));
         b->setMinimumWidth(px(110));
     }
-    setStyleSheet(QStringLiteral(
-                      "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
-                      "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
-                      " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")
-                      .arg(hex(COLOR_TEXT))
-                      .arg(px(17))
-                      .arg(hex(COLOR_BTN_FONT), hex(COLOR_BTN_BG))
-                      .arg(px(16))
-                      .arg(px(8))
-                      .arg(px(12)));
-}
-
-void CustomerDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath board;
-    const qreal radius = 14 * m_dpiRate;
-    board.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(board, QColor(QRgb(COLOR_BOARD_BG)));
-    p.setPen(QPen(QColor(255, 255, 255, 40), 1));
-    p.drawPath(board);
+    setStyleSheet(
+        QStringLiteral(
+            "#chrome { background: %8; border-radius: %9px; border: 1px solid rgba(255,255,255,40); }"
+            "#cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea { background: transparent; }"
+            "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
+            "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
+            " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")
+            .arg(hex(COLOR_TEXT))
+            .arg(px(17))
+            .arg(hex(COLOR_BTN_FONT), hex(COLOR_BTN_BG))
+            .arg(px(16))
+            .arg(px(8))
+            .arg(px(12))
+            .arg(hex(COLOR_BOARD_BG))
+            .arg(px(14)));
 }

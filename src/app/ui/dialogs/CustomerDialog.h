@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QFrame;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QVBoxLayout;
 class TapLabel;
@@ -45,7 +47,6 @@ public:
     static inline int fadeMs = 120;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -55,6 +56,8 @@ private:
 
     double m_dpiRate = 1;
     QString m_state;
+    QFrame *m_chrome = nullptr;
+    QGraphicsOpacityEffect *m_fade = nullptr;
     QWidget *m_vgroup = nullptr;
     QLabel *m_label = nullptr;
     QWidget *m_singleArea = nullptr;

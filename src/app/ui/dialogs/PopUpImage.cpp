@@ -79,7 +79,8 @@ bool PopUpImage::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *me = static_cast<QMouseEvent *>(event);
-            if (m_pressed && me->button() == Qt::LeftButton && m_image->rect().contains(me->position().toPoint())) {
+            if (m_pressed && me->button() == Qt::LeftButton &&
+                m_image->rect().contains(me->position().toPoint())) {
                 m_pressed = false;
                 hide();
                 Q_EMIT closed();

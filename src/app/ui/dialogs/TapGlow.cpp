@@ -9,8 +9,7 @@ namespace {
 class GlowOverlay : public QWidget
 {
 public:
-    GlowOverlay(QWidget *window, QColor color, int spread)
-        : QWidget(window), m_color(color), m_spread(spread)
+    GlowOverlay(QWidget *window, QColor color, int spread) : QWidget(window), m_color(color), m_spread(spread)
     {
         setObjectName(QStringLiteral("tapGlowOverlay"));
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,0 +1,568 @@
+#include "rtmp/Amf0.h"
+#include "rtmp/Amf3.h"
+#include "rtmp/AmfPrivate.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace rtmp {
+
+namespace {
+enum Marker : quint8 {
+    Number = 0x00,
+    Boolean = 0x01,
+    String = 0x02,
+    Object = 0x03,
+    MovieClip = 0x04,
+    Null = 0x05,
+    Undefined = 0x06,
+    Reference = 0x07,
+    EcmaArray = 0x08,
+    ObjectEnd = 0x09,
+    StrictArray = 0x0A,
+    Date = 0x0B,
+    LongString = 0x0C,
+    Unsupported = 0x0D,
+    RecordSet = 0x0E,
+    XmlDocument = 0x0F,
+    TypedObject = 0x10,
+    AvmPlus = 0x11,
+};
+constexpr int MaxReference = 0xFFFF;
+
+bool amf3Only(AmfValue::Type t)
+{
+    using T = AmfValue::Type;
+    return t == T::Xml || t == T::ByteArray || t == T::VectorInt || t == T::VectorUInt
+        || t == T::VectorDouble || t == T::VectorObject || t == T::Dictionary;
+}
+} // namespace
+
+// ---- writer ----
+
+QByteArray Amf0Writer::takeData()
+{
+    QByteArray out = std::move(m_out);
+    m_out.clear();
+    return out;
+}
+
+void Amf0Writer::resetReferences()
+{
+    m_objects.clear();
+    m_written.clear();
+    m_objectCount = 0;
+}
+
+QByteArray Amf0Writer::encode(const AmfValue &value)
+{
+    Amf0Writer w;
+    w.write(value);
+    return w.takeData();
+}
+
+QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
+{
+    Amf0Writer w;
+    w.setAmf3Switch(amf3Switch);
+    for (const AmfValue &v : values)
+        w.write(v);
+    return w.takeData();
+}
+
+void Amf0Writer::writeU8(quint8 value) { m_out.append(char(value)); }
+
+void Amf0Writer::writeU16(quint16 value)
+{
+    char buf[2];
+    qToBigEndian(value, buf);
+    m_out.append(buf, 2);
+}
+
+void Amf0Writer::writeU32(quint32 value)
+{
+    char buf[4];
+    qToBigEndian(value, buf);
+    m_out.append(buf, 4);
+}
+
+void Amf0Writer::writeDouble(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char buf[8];
+    qToBigEndian(bits, buf);
+    m_out.append(buf, 8);
+}
+
+void Amf0Writer::writeRaw(const QByteArray &bytes) { m_out.append(bytes); }
+
+void Amf0Writer::writeUtf8Short(const QByteArray &utf8)
+{
+    if (utf8.size() > 0xFFFF) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("AMF0: name of %1 bytes is too long").arg(utf8.size());
+        writeU16(0);
+        return;
+    }
+    writeU16(quint16(utf8.size()));
+    m_out.append(utf8);
+}
+
+void Amf0Writer::writeShortString(const QString &value) { writeUtf8Short(value.toUtf8()); }
+
+void Amf0Writer::writeText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= 0xFFFF) {
+        m_out.append(char(String));
+        writeU16(quint16(utf8.size()));
+    } else {
+        if (quint64(utf8.size()) > 0xFFFFFFFFu && m_error.isEmpty())
+            m_error = QStringLiteral("AMF0: string too long");
+        m_out.append(char(LongString));
+        writeU32(quint32(utf8.size()));
+    }
+    m_out.append(utf8);
+}
+
+void Amf0Writer::writeMembers(const AmfMembers &members)
+{
+    for (const AmfMember &m : members) {
+        if (m.first.isEmpty())
+            continue; // the empty name is the end marker; such a member cannot be sent
+        writeShortString(m.first);
+        writeValue(m.second);
+    }
+    writeU16(0);
+    m_out.append(char(ObjectEnd));
+}
+
+void Amf0Writer::write(const AmfValue &value) { writeValue(value); }
+
+void Amf0Writer::writeAsAmf3(const AmfValue &value)
+{
+    m_out.append(char(AvmPlus));
+    Amf3Writer w;
+    w.write(value);
+    if (w.hasError() && m_error.isEmpty())
+        m_error = w.errorString();
+    m_out.append(w.data());
+}
+
+void Amf0Writer::writeValue(const AmfValue &value)
+{
+    using T = AmfValue::Type;
+    const T t = value.type();
+    if (amf3Only(t) || (m_amf3 && (value.isComplex() || t == T::Date || t == T::XmlDocument))) {
+        writeAsAmf3(value);
+        return;
+    }
+    switch (t) {
+    case T::Undefined: m_out.append(char(Undefined)); return;
+    case T::Null: m_out.append(char(Null)); return;
+    case T::Unsupported: m_out.append(char(Unsupported)); return;
+    case T::Boolean:
+        m_out.append(char(Boolean));
+        m_out.append(char(value.toBool() ? 1 : 0));
+        return;
+    case T::Integer:
+    case T::Double:
+        m_out.append(char(Number));
+        writeDouble(value.toDouble());
+        return;
+    case T::String: writeText(value.toString()); return;
+    case T::Date:
+        m_out.append(char(Date));
+        writeDouble(value.dateMs());
+        writeU16(quint16(value.timeZone()));
+        return;
+    case T::XmlDocument: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        m_out.append(char(XmlDocument));
+        writeU32(quint32(utf8.size()));
+        m_out.append(utf8);
+        return;
+    }
+    case T::Object:
+    case T::EcmaArray:
+    case T::StrictArray: {
+        const void *id = value.identity();
+        const auto it = m_objects.constFind(id);
+        if (it != m_objects.constEnd()) {
+            m_out.append(char(Reference));
+            writeU16(quint16(it.value()));
+            return;
+        }
+        if (m_objectCount <= MaxReference) {
+            m_objects.insert(id, m_objectCount);
+            m_written.append(value);
+        }
+        ++m_objectCount;
+        if (t == T::Object) {
+            if (value.className().isEmpty()) {
+                m_out.append(char(Object));
+            } else {
+                m_out.append(char(TypedObject));
+                writeShortString(value.className());
+            }
+            writeMembers(value.members());
+        } else if (t == T::EcmaArray) {
+            // The dense part goes first under its index names, as a player sends a mixed array.
+            // A key that names a dense index is shadowed by that element, as in the player.
+            const QList<AmfValue> &dense = value.items();
+            AmfMembers named;
+            for (const AmfMember &m : value.members()) {
+                bool isIndex = false;
+                const qsizetype i = m.first.toLongLong(&isIndex);
+                if (!(isIndex && i >= 0 && i < dense.size() && QString::number(i) == m.first)
+                    && !m.first.isEmpty())
+                    named.append(m);
+            }
+            m_out.append(char(EcmaArray));
+            writeU32(quint32(dense.size() + named.size()));
+            for (qsizetype i = 0; i < dense.size(); ++i) {
+                writeShortString(QString::number(i));
+                writeValue(dense.at(i));
+            }
+            writeMembers(named);
+        } else {
+            const QList<AmfValue> &items = value.items();
+            m_out.append(char(StrictArray));
+            writeU32(quint32(items.size()));
+            for (const AmfValue &v : items)
+                writeValue(v);
+        }
+        return;
+    }
+    default: writeAsAmf3(value); return;
+    }
+}
+
+// ---- reader ----
+
+Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
+    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+{
+}
+
+void Amf0Reader::resetReferences()
+{
+    m_objects.clear();
+    m_objectDone.clear();
+}
+
+bool Amf0Reader::fail(const QString &what)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("AMF0 at byte %1: %2").arg(m_pos).arg(what);
+    return false;
+}
+
+AmfValue Amf0Reader::read()
+{
+    if (hasError())
+        return {};
+    AmfValue v = readValue(0);
+    return hasError() ? AmfValue() : v;
+}
+
+QList<AmfValue> Amf0Reader::readAll()
+{
+    QList<AmfValue> out;
+    out.reserve(8);
+    while (!hasError() && !atEnd())
+        out.append(read());
+    if (hasError())
+        out.clear();
+    return out;
+}
+
+AmfValue Amf0Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
+{
+    Amf0Reader r(data, 0, limits);
+    AmfValue v = r.read();
+    if (!r.hasError() && !r.atEnd())
+        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
+    if (error)
+        *error = r.errorString();
+    return r.hasError() ? AmfValue() : v;
+}
+
+bool Amf0Reader::readU8(quint8 *value)
+{
+    if (hasError())
+        return false;
+    if (remaining() < 1)
+        return fail(QStringLiteral("truncated: byte expected"));
+    *value = quint8(m_data.at(m_pos++));
+    return true;
+}
+
+bool Amf0Reader::readU16(quint16 *value)
+{
+    if (hasError())
+        return false;
+    if (remaining() < 2)
+        return fail(QStringLiteral("truncated: 16-bit value expected"));
+    *value = qFromBigEndian<quint16>(m_data.constData() + m_pos);
+    m_pos += 2;
+    return true;
+}
+
+bool Amf0Reader::readU32(quint32 *value)
+{
+    if (hasError())
+        return false;
+    if (remaining() < 4)
+        return fail(QStringLiteral("truncated: 32-bit value expected"));
+    *value = qFromBigEndian<quint32>(m_data.constData() + m_pos);
+    m_pos += 4;
+    return true;
+}
+
+bool Amf0Reader::readDouble(double *value)
+{
+    if (hasError())
+        return false;
+    if (remaining() < 8)
+        return fail(QStringLiteral("truncated: number expected"));
+    const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+    m_pos += 8;
+    std::memcpy(value, &bits, sizeof bits);
+    return true;
+}
+
+bool Amf0Reader::readUtf8(qsizetype size, QString *out)
+{
+    if (size > remaining())
+        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
+    if (size > m_limits.maxStringBytes)
+        return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
+    *out = amfDecodeString(m_data.constData() + m_pos, size);
+    m_pos += size;
+    return true;
+}
+
+bool Amf0Reader::readShortString(QString *value)
+{
+    quint16 len;
+    return readU16(&len) && readUtf8(len, value);
+}
+
+bool Amf0Reader::readRaw(qsizetype size, QByteArray *value)
+{
+    if (hasError())
+        return false;
+    if (size < 0 || size > remaining())
+        return fail(QStringLiteral("%1 bytes expected with %2 left").arg(size).arg(remaining()));
+    *value = m_data.mid(m_pos, size);
+    m_pos += size;
+    return true;
+}
+
+AmfValue Amf0Reader::readValue(int depth)
+{
+    if (atEnd()) {
+        fail(QStringLiteral("truncated: value expected"));
+        return {};
+    }
+    if (++m_valueCount > m_limits.maxValues) {
+        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        return {};
+    }
+    const quint8 marker = quint8(m_data.at(m_pos++));
+    switch (marker) {
+    case Number: {
+        double d;
+        return readDouble(&d) ? AmfValue(d) : AmfValue();
+    }
+    case Boolean: {
+        quint8 b;
+        return readU8(&b) ? AmfValue(b != 0) : AmfValue();
+    }
+    case String:
+    case LongString:
+    case XmlDocument: {
+        qsizetype len;
+        if (marker == String) {
+            quint16 n;
+            if (!readU16(&n))
+                return {};
+            len = n;
+        } else {
+            quint32 n;
+            if (!readU32(&n))
+                return {};
+            len = n;
+        }
+        QString s;
+        if (!readUtf8(len, &s))
+            return {};
+        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(s);
+    }
+    case Null: return AmfValue(nullptr);
+    case Undefined: return {};
+    case Unsupported: return AmfValue::unsupported();
+    case Date: {
+        double ms;
+        quint16 tz;
+        if (!readDouble(&ms) || !readU16(&tz))
+            return {};
+        return AmfValue::date(ms, qint16(tz));
+    }
+    case Reference: {
+        quint16 index;
+        if (!readU16(&index))
+            return {};
+        if (index >= m_objects.size()) {
+            fail(QStringLiteral("reference %1 out of range").arg(index));
+            return {};
+        }
+        if (!m_objectDone.at(index)) {
+            fail(QStringLiteral("reference %1 is cyclic").arg(index));
+            return {};
+        }
+        return m_objects.at(index);
+    }
+    case Object:
+    case TypedObject:
+    case EcmaArray:
+    case StrictArray: {
+        if (depth >= m_limits.maxDepth) {
+            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            return {};
+        }
+        if (m_objects.size() >= m_limits.maxReferences) {
+            fail(QStringLiteral("too many objects"));
+            return {};
+        }
+        // The slot is taken before the contents, so inner objects get the later indexes.
+        const qsizetype slot = m_objects.size();
+        m_objects.append(AmfValue());
+        m_objectDone.append(false);
+        auto *d = AmfComplex::create();
+        AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
+                       : marker == EcmaArray ? AmfValue::Type::EcmaArray
+                                             : AmfValue::Type::Object,
+                   d);
+        if (marker == TypedObject) {
+            if (!readShortString(&d->name))
+                return {};
+            d->dynamic = false;
+        }
+        if (marker == EcmaArray) {
+            quint32 hint; // the count is only a hint: the end marker ends the array
+            if (!readU32(&hint))
+                return {};
+        }
+        if (marker == StrictArray) {
+            quint32 count;
+            if (!readU32(&count))
+                return {};
+            if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
+                fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+                return {};
+            }
+            d->items.reserve(count);
+            for (quint32 i = 0; i < count; ++i) {
+                d->items.append(readValue(depth + 1));
+                if (hasError())
+                    return {};
+            }
+        } else {
+            for (;;) {
+                quint16 len;
+                if (!readU16(&len))
+                    return {};
+                if (len == 0) {
+                    quint8 end;
+                    if (!readU8(&end))
+                        return {};
+                    if (end != ObjectEnd) {
+                        --m_pos;
+                        fail(QStringLiteral("empty member name without the object end"));
+                        return {};
+                    }
+                    break;
+                }
+                QString name;
+                if (!readUtf8(len, &name))
+                    return {};
+                if (d->members.size() >= m_limits.maxItems) {
+                    fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+                    return {};
+                }
+                AmfValue member = readValue(depth + 1);
+                if (hasError())
+                    return {};
+                d->insert(std::move(name), std::move(member));
+            }
+            if (marker == TypedObject)
+                d->sealedCount = int(d->members.size());
+        }
+        m_objects[slot] = v;
+        m_objectDone[slot] = true;
+        return v;
+    }
+    case AvmPlus: {
+        // Fresh AMF3 tables for each switch; the budget of values is shared.
+        Amf3Reader r(m_data, m_pos, m_limits);
+        r.m_valueCount = m_valueCount;
+        AmfValue v = r.readValue(depth);
+        m_valueCount = r.m_valueCount;
+        if (r.hasError()) {
+            m_pos = r.position();
+            m_error = r.errorString(); // already says where
+            return {};
+        }
+        m_pos = r.position();
+        return v;
+    }
+    case ObjectEnd:
+        --m_pos;
+        fail(QStringLiteral("object end outside an object"));
+        return {};
+    case MovieClip:
+    case RecordSet:
+    default:
+        --m_pos;
+        fail(QStringLiteral("unsupported marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        return {};
+    }
+}
+
+AmfDecodeResult decodeAmfValues(const QByteArray &payload, qsizetype from, const AmfLimits &limits)
+{
+    AmfDecodeResult result;
+    Amf0Reader r(payload, from, limits);
+    result.values = r.readAll();
+    result.error = r.errorString();
+    return result;
+}
+
+AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message,
+                                     const AmfLimits &limits)
+{
+    qsizetype from = 0;
+    if (amf3Message) {
+        // The format byte is 0 from players; tolerate its absence when a value marker follows.
+        if (!payload.isEmpty() && payload.at(0) == 0 && payload.size() > 1)
+            from = 1;
+    }
+    return decodeAmfValues(payload, from, limits);
+}
+
+QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message)
+{
+    Amf0Writer w;
+    w.setAmf3Switch(amf3Message);
+    if (amf3Message)
+        w.writeU8(0);
+    for (const AmfValue &v : values)
+        w.write(v);
+    return w.takeData();
+}
+
+} // namespace rtmp

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+
+#include <QHash>
+
+namespace rtmp {
+
+// AMF0 encoder. Appends to its buffer; objects and arrays written twice become references
+// (0x07) until resetReferences().
+class Amf0Writer
+{
+public:
+    Amf0Writer() = default;
+
+    void write(const AmfValue &value);
+    // Writes the avmplus switch (0x11) followed by the value in AMF3, with fresh AMF3 tables.
+    void writeAsAmf3(const AmfValue &value);
+    // When set, write() sends every value through the switch except numbers, strings, Booleans,
+    // null and undefined, as an AMF3 NetConnection does for command arguments.
+    void setAmf3Switch(bool on) { m_amf3 = on; }
+    bool amf3Switch() const { return m_amf3; }
+
+    // Raw pieces without a marker, for message layouts built around AMF0.
+    void writeU8(quint8 value);
+    void writeU16(quint16 value);
+    void writeU32(quint32 value);
+    void writeDouble(double value);
+    void writeShortString(const QString &value); // U16 length + UTF-8
+    void writeRaw(const QByteArray &bytes);
+
+    const QByteArray &data() const { return m_out; }
+    QByteArray takeData();
+    // A value the format cannot hold (a name or length past the format's limit) sets an error;
+    // the bytes written so far are then not a valid encoding.
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    void resetReferences();
+
+    static QByteArray encode(const AmfValue &value);
+    static QByteArray encodeAll(const QList<AmfValue> &values, bool amf3Switch = false);
+
+private:
+    void writeValue(const AmfValue &value);
+    void writeMembers(const AmfMembers &members);
+    void writeUtf8Short(const QByteArray &utf8);
+    void writeText(const QString &text); // string or long string by length
+
+    QByteArray m_out;
+    QString m_error;
+    QHash<const void *, int> m_objects;
+    QList<AmfValue> m_written;
+    int m_objectCount = 0;
+    bool m_amf3 = false;
+};
+
+// AMF0 decoder over a byte array, from a position; follows the avmplus switch into AMF3.
+// Errors are sticky: after the first one every read gives undefined and errorString() says what
+// was wrong and where.
+class Amf0Reader
+{
+public:
+    explicit Amf0Reader(const QByteArray &data, qsizetype position = 0,
+                        const AmfLimits &limits = AmfLimits());
+
+    AmfValue read();
+    // Reads values until the end; empty with hasError() on failure.
+    QList<AmfValue> readAll();
+
+    bool readU8(quint8 *value);
+    bool readU16(quint16 *value);
+    bool readU32(quint32 *value);
+    bool readDouble(double *value);
+    bool readShortString(QString *value);
+    bool readRaw(qsizetype size, QByteArray *value);
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    void resetReferences();
+
+    static AmfValue decode(const QByteArray &data, QString *error = nullptr,
+                           const AmfLimits &limits = AmfLimits());
+
+private:
+    bool fail(const QString &what);
+    AmfValue readValue(int depth);
+    bool readUtf8(qsizetype size, QString *out);
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    qsizetype m_valueCount = 0;
+    AmfLimits m_limits;
+    QString m_error;
+    QList<AmfValue> m_objects;
+    QList<bool> m_objectDone;
+};
+
+// The values of a command or data message body. Format 3 bodies (message types 15 and 17) start
+// with one format byte, 0, then AMF0 values that may switch to AMF3.
+struct AmfDecodeResult
+{
+    QList<AmfValue> values;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+AmfDecodeResult decodeAmfValues(const QByteArray &payload, qsizetype from = 0,
+                                const AmfLimits &limits = AmfLimits());
+AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message,
+                                     const AmfLimits &limits = AmfLimits());
+QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message);
+
+} // namespace rtmp

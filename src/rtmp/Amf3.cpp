@@ -1,0 +1,886 @@
+#include "rtmp/Amf3.h"
+#include "rtmp/AmfPrivate.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace rtmp {
+
+namespace {
+enum Marker : quint8 {
+    Undefined = 0x00,
+    Null = 0x01,
+    False = 0x02,
+    True = 0x03,
+    Integer = 0x04,
+    Double = 0x05,
+    String = 0x06,
+    XmlDoc = 0x07,
+    Date = 0x08,
+    Array = 0x09,
+    Object = 0x0A,
+    Xml = 0x0B,
+    ByteArray = 0x0C,
+    VectorInt = 0x0D,
+    VectorUInt = 0x0E,
+    VectorDouble = 0x0F,
+    VectorObject = 0x10,
+    Dictionary = 0x11,
+};
+constexpr quint32 U29Max = (1u << 29) - 1;
+constexpr quint32 InlineMax = (1u << 28) - 1; // lengths and counts beside the inline flag
+constexpr qint32 IntMin = -(1 << 28);
+constexpr qint32 IntMax = (1 << 28) - 1;
+
+// Every name goes in with its length, so no two different traits share a key.
+QString traitsKey(const AmfValue &value)
+{
+    const QString name = value.className();
+    QString key = QString::number(name.size()) + u':' + name + (value.isDynamic() ? u'+' : u'-');
+    const AmfMembers &m = value.members();
+    for (int i = 0; i < value.sealedMemberCount(); ++i)
+        key += QString::number(m.at(i).first.size()) + u':' + m.at(i).first;
+    return key;
+}
+} // namespace
+
+// ---- writer ----
+
+QByteArray Amf3Writer::takeData()
+{
+    QByteArray out = std::move(m_out);
+    m_out.clear();
+    return out;
+}
+
+void Amf3Writer::resetReferences()
+{
+    m_strings.clear();
+    m_objects.clear();
+    m_traits.clear();
+    m_anonymousTraits = -1;
+    m_written.clear();
+    m_objectCount = 0;
+}
+
+QByteArray Amf3Writer::encode(const AmfValue &value)
+{
+    Amf3Writer w;
+    w.write(value);
+    return w.takeData();
+}
+
+void Amf3Writer::write(const AmfValue &value) { writeValue(value); }
+
+void Amf3Writer::writeU29(quint32 value)
+{
+    if (value > U29Max) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
+        value &= U29Max;
+    }
+    char buf[4];
+    int n;
+    if (value < 0x80) {
+        buf[0] = char(value);
+        n = 1;
+    } else if (value < 0x4000) {
+        buf[0] = char(0x80 | (value >> 7));
+        buf[1] = char(value & 0x7F);
+        n = 2;
+    } else if (value < 0x200000) {
+        buf[0] = char(0x80 | (value >> 14));
+        buf[1] = char(0x80 | ((value >> 7) & 0x7F));
+        buf[2] = char(value & 0x7F);
+        n = 3;
+    } else {
+        buf[0] = char(0x80 | (value >> 22));
+        buf[1] = char(0x80 | ((value >> 15) & 0x7F));
+        buf[2] = char(0x80 | ((value >> 8) & 0x7F));
+        buf[3] = char(value & 0xFF);
+        n = 4;
+    }
+    m_out.append(buf, n);
+}
+
+void Amf3Writer::writeDouble(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char buf[8];
+    qToBigEndian(bits, buf);
+    m_out.append(buf, 8);
+}
+
+void Amf3Writer::writeUtf8(const QByteArray &utf8)
+{
+    if (quint64(utf8.size()) > InlineMax) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("AMF3: string of %1 bytes is too long").arg(utf8.size());
+        writeU29(1);
+        return;
+    }
+    writeU29((quint32(utf8.size()) << 1) | 1);
+    m_out.append(utf8);
+}
+
+void Amf3Writer::writeString(const QString &value)
+{
+    if (value.isEmpty()) {
+        m_out.append(char(0x01)); // the empty string is never sent by reference
+        return;
+    }
+    const auto it = m_strings.constFind(value);
+    if (it != m_strings.constEnd()) {
+        writeU29(quint32(it.value()) << 1);
+        return;
+    }
+    m_strings.insert(value, int(m_strings.size()));
+    writeUtf8(value.toUtf8());
+}
+
+// Writes a reference when this instance was written before; else enters it in the table.
+bool Amf3Writer::writeObjectReference(const AmfValue &value)
+{
+    const void *id = value.identity();
+    if (id) {
+        const auto it = m_objects.constFind(id);
+        if (it != m_objects.constEnd()) {
+            writeU29(quint32(it.value()) << 1);
+            return true;
+        }
+        m_objects.insert(id, m_objectCount);
+        m_written.append(value);
+    }
+    ++m_objectCount;
+    return false;
+}
+
+void Amf3Writer::writeTraits(const AmfValue &value)
+{
+    const int sealed = value.sealedMemberCount();
+    const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
+    if (anonymous && m_anonymousTraits >= 0) {
+        writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        return;
+    }
+    const QString key = traitsKey(value);
+    const auto it = m_traits.constFind(key);
+    if (it != m_traits.constEnd()) {
+        writeU29((quint32(it.value()) << 2) | 0x01);
+        return;
+    }
+    if (anonymous)
+        m_anonymousTraits = int(m_traits.size());
+    m_traits.insert(key, int(m_traits.size()));
+    if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
+        m_error = QStringLiteral("AMF3: too many sealed members");
+    writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
+    writeString(value.className());
+    const AmfMembers &m = value.members();
+    for (int i = 0; i < sealed; ++i)
+        writeString(m.at(i).first);
+}
+
+static bool countFits(qsizetype n, QString *error)
+{
+    if (quint64(n) <= InlineMax)
+        return true;
+    if (error->isEmpty())
+        *error = QStringLiteral("AMF3: %1 elements are too many").arg(n);
+    return false;
+}
+
+void Amf3Writer::writeValue(const AmfValue &value)
+{
+    using T = AmfValue::Type;
+    switch (value.type()) {
+    case T::Undefined:
+    case T::Unsupported: m_out.append(char(Undefined)); return;
+    case T::Null: m_out.append(char(Null)); return;
+    case T::Boolean: m_out.append(char(value.toBool() ? True : False)); return;
+    case T::Integer: {
+        const qint32 i = value.toInt();
+        if (i >= IntMin && i <= IntMax) {
+            m_out.append(char(Integer));
+            writeU29(quint32(i) & U29Max);
+        } else {
+            m_out.append(char(Double));
+            writeDouble(i);
+        }
+        return;
+    }
+    case T::Double:
+        m_out.append(char(Double));
+        writeDouble(value.toDouble());
+        return;
+    case T::String:
+        m_out.append(char(String));
+        writeString(value.toString());
+        return;
+    case T::Date:
+        m_out.append(char(Date));
+        ++m_objectCount;
+        writeU29(1);
+        writeDouble(value.dateMs());
+        return;
+    case T::XmlDocument:
+    case T::Xml:
+        m_out.append(char(value.type() == T::Xml ? Xml : XmlDoc));
+        ++m_objectCount;
+        writeUtf8(value.toString().toUtf8());
+        return;
+    case T::Object: {
+        m_out.append(char(Object));
+        if (writeObjectReference(value))
+            return;
+        writeTraits(value);
+        const AmfMembers &m = value.members();
+        const int sealed = value.sealedMemberCount();
+        for (int i = 0; i < sealed; ++i)
+            writeValue(m.at(i).second);
+        if (value.isDynamic()) {
+            for (qsizetype i = sealed; i < m.size(); ++i) {
+                if (m.at(i).first.isEmpty())
+                    continue; // the empty name ends the list; such a member cannot be sent
+                writeString(m.at(i).first);
+                writeValue(m.at(i).second);
+            }
+            m_out.append(char(0x01));
+        }
+        return;
+    }
+    case T::EcmaArray:
+    case T::StrictArray: {
+        m_out.append(char(Array));
+        if (writeObjectReference(value))
+            return;
+        const QList<AmfValue> &dense = value.items();
+        if (!countFits(dense.size(), &m_error))
+            return;
+        writeU29((quint32(dense.size()) << 1) | 1);
+        for (const AmfMember &m : value.members()) {
+            if (m.first.isEmpty())
+                continue;
+            writeString(m.first);
+            writeValue(m.second);
+        }
+        m_out.append(char(0x01));
+        for (const AmfValue &v : dense)
+            writeValue(v);
+        return;
+    }
+    case T::ByteArray: {
+        m_out.append(char(ByteArray));
+        if (writeObjectReference(value))
+            return;
+        const QByteArray bytes = value.toByteArray();
+        if (!countFits(bytes.size(), &m_error))
+            return;
+        writeU29((quint32(bytes.size()) << 1) | 1);
+        m_out.append(bytes);
+        return;
+    }
+    case T::VectorInt:
+    case T::VectorUInt:
+    case T::VectorDouble:
+    case T::VectorObject: {
+        const T t = value.type();
+        m_out.append(char(t == T::VectorInt      ? VectorInt
+                          : t == T::VectorUInt   ? VectorUInt
+                          : t == T::VectorDouble ? VectorDouble
+                                                 : VectorObject));
+        if (writeObjectReference(value))
+            return;
+        const qsizetype n = value.size();
+        if (!countFits(n, &m_error))
+            return;
+        writeU29((quint32(n) << 1) | 1);
+        m_out.append(char(value.isFixedVector() ? 1 : 0));
+        if (t == T::VectorInt || t == T::VectorUInt) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + n * 4);
+            char *p = m_out.data() + at;
+            if (t == T::VectorInt) {
+                for (qint32 i : value.intItems()) {
+                    qToBigEndian(i, p);
+                    p += 4;
+                }
+            } else {
+                for (quint32 u : value.uintItems()) {
+                    qToBigEndian(u, p);
+                    p += 4;
+                }
+            }
+        } else if (t == T::VectorDouble) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + n * 8);
+            char *p = m_out.data() + at;
+            for (double d : value.doubleItems()) {
+                quint64 bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                qToBigEndian(bits, p);
+                p += 8;
+            }
+        } else {
+            writeString(value.vectorTypeName());
+            for (const AmfValue &v : value.items())
+                writeValue(v);
+        }
+        return;
+    }
+    case T::Dictionary: {
+        m_out.append(char(Dictionary));
+        if (writeObjectReference(value))
+            return;
+        const QList<AmfDictionaryEntry> &e = value.entries();
+        if (!countFits(e.size(), &m_error))
+            return;
+        writeU29((quint32(e.size()) << 1) | 1);
+        m_out.append(char(value.hasWeakKeys() ? 1 : 0));
+        for (const AmfDictionaryEntry &entry : e) {
+            writeValue(entry.first);
+            writeValue(entry.second);
+        }
+        return;
+    }
+    }
+}
+
+// ---- reader ----
+
+Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
+    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+{
+}
+
+void Amf3Reader::resetReferences()
+{
+    m_strings.clear();
+    m_objects.clear();
+    m_objectDone.clear();
+    m_traits.clear();
+}
+
+bool Amf3Reader::fail(const QString &what)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("AMF3 at byte %1: %2").arg(m_pos).arg(what);
+    return false;
+}
+
+AmfValue Amf3Reader::read()
+{
+    if (hasError())
+        return {};
+    AmfValue v = readValue(0);
+    return hasError() ? AmfValue() : v;
+}
+
+QList<AmfValue> Amf3Reader::readAll()
+{
+    QList<AmfValue> out;
+    out.reserve(8);
+    while (!hasError() && !atEnd())
+        out.append(read());
+    if (hasError())
+        out.clear();
+    return out;
+}
+
+AmfValue Amf3Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
+{
+    Amf3Reader r(data, 0, limits);
+    AmfValue v = r.read();
+    if (!r.hasError() && !r.atEnd())
+        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
+    if (error)
+        *error = r.errorString();
+    return r.hasError() ? AmfValue() : v;
+}
+
+bool Amf3Reader::readU29Raw(quint32 *value)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
+    const qsizetype left = remaining();
+    quint32 v = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i >= left)
+            return fail(QStringLiteral("truncated integer"));
+        const uchar b = p[i];
+        if (!(b & 0x80)) {
+            *value = (v << 7) | b;
+            m_pos += i + 1;
+            return true;
+        }
+        v = (v << 7) | (b & 0x7F);
+    }
+    if (left < 4)
+        return fail(QStringLiteral("truncated integer"));
+    *value = (v << 8) | p[3];
+    m_pos += 4;
+    return true;
+}
+
+bool Amf3Reader::readU29(quint32 *value) { return !hasError() && readU29Raw(value); }
+
+bool Amf3Reader::readString(QString *value) { return !hasError() && readStringValue(value); }
+
+bool Amf3Reader::readStringValue(QString *out, bool allowReference)
+{
+    quint32 header;
+    if (!readU29Raw(&header))
+        return false;
+    if (!(header & 1)) {
+        const quint32 index = header >> 1;
+        if (!allowReference || index >= quint32(m_strings.size()))
+            return fail(QStringLiteral("string reference %1 out of range").arg(index));
+        *out = m_strings.at(index);
+        return true;
+    }
+    const quint32 len = header >> 1;
+    if (len > remaining())
+        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()));
+    if (qsizetype(len) > m_limits.maxStringBytes)
+        return fail(QStringLiteral("string of %1 bytes over the limit").arg(len));
+    if (len == 0) {
+        *out = QString();
+        return true;
+    }
+    *out = amfDecodeString(m_data.constData() + m_pos, len);
+    m_pos += len;
+    if (m_strings.size() >= m_limits.maxReferences)
+        return fail(QStringLiteral("too many strings"));
+    m_strings.append(*out);
+    return true;
+}
+
+// An inline instance takes its table slot before its contents are read; the slot is filled when
+// the instance is complete. A reference to an unfinished slot is a cycle, which an implicitly
+// shared value cannot hold.
+qsizetype Amf3Reader::reserveObject()
+{
+    if (m_objects.size() >= m_limits.maxReferences) {
+        fail(QStringLiteral("too many objects"));
+        return -1;
+    }
+    m_objects.append(AmfValue());
+    m_objectDone.append(false);
+    return m_objects.size() - 1;
+}
+
+bool Amf3Reader::objectReference(quint32 header, AmfValue *out)
+{
+    const quint32 index = header >> 1;
+    if (index >= quint32(m_objects.size()))
+        return fail(QStringLiteral("object reference %1 out of range").arg(index));
+    if (!m_objectDone.at(index))
+        return fail(QStringLiteral("object reference %1 is cyclic").arg(index));
+    *out = m_objects.at(index);
+    return true;
+}
+
+AmfValue Amf3Reader::readValue(int depth)
+{
+    if (atEnd()) {
+        fail(QStringLiteral("truncated: value expected"));
+        return {};
+    }
+    if (++m_valueCount > m_limits.maxValues) {
+        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        return {};
+    }
+    const quint8 marker = quint8(m_data.at(m_pos++));
+    switch (marker) {
+    case Undefined: return {};
+    case Null: return AmfValue(nullptr);
+    case False: return AmfValue(false);
+    case True: return AmfValue(true);
+    case Integer: {
+        quint32 u;
+        if (!readU29Raw(&u))
+            return {};
+        // Sign-extend the 29-bit value.
+        const qint32 i = (u & 0x10000000) ? qint32(u | 0xE0000000) : qint32(u);
+        return AmfValue(int(i));
+    }
+    case Double: {
+        if (remaining() < 8) {
+            fail(QStringLiteral("truncated double"));
+            return {};
+        }
+        const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+        m_pos += 8;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return AmfValue(d);
+    }
+    case String: {
+        QString s;
+        if (!readStringValue(&s))
+            return {};
+        return AmfValue(s);
+    }
+    case XmlDoc:
+    case Xml:
+    case Date:
+    case ByteArray: {
+        quint32 header;
+        if (!readU29Raw(&header))
+            return {};
+        AmfValue v;
+        if (!(header & 1)) {
+            if (!objectReference(header, &v))
+                return {};
+            const AmfValue::Type want = marker == XmlDoc ? AmfValue::Type::XmlDocument
+                : marker == Xml                          ? AmfValue::Type::Xml
+                : marker == Date                         ? AmfValue::Type::Date
+                                                         : AmfValue::Type::ByteArray;
+            if (v.type() != want) {
+                fail(QStringLiteral("reference to a %1 where a %2 was expected")
+                         .arg(QLatin1String(AmfValue::typeName(v.type())),
+                              QLatin1String(AmfValue::typeName(want))));
+                return {};
+            }
+            return v;
+        }
+        const qsizetype slot = reserveObject();
+        if (slot < 0)
+            return {};
+        if (marker == Date) {
+            if (remaining() < 8) {
+                fail(QStringLiteral("truncated date"));
+                return {};
+            }
+            const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+            m_pos += 8;
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            v = AmfValue::date(d);
+        } else {
+            const quint32 len = header >> 1;
+            if (len > remaining()) {
+                fail(QStringLiteral("%1 bytes claimed with %2 left").arg(len).arg(remaining()));
+                return {};
+            }
+            const qsizetype limit =
+                marker == ByteArray ? m_limits.maxByteArrayBytes : m_limits.maxStringBytes;
+            if (qsizetype(len) > limit) {
+                fail(QStringLiteral("%1 bytes over the limit").arg(len));
+                return {};
+            }
+            if (marker == ByteArray) {
+                v = AmfValue::byteArray(m_data.mid(m_pos, len));
+            } else {
+                const QString text = QString::fromUtf8(m_data.constData() + m_pos, len);
+                v = marker == Xml ? AmfValue::xml(text) : AmfValue::xmlDocument(text);
+            }
+            m_pos += len;
+        }
+        m_objects[slot] = v;
+        m_objectDone[slot] = true;
+        return v;
+    }
+    case Array:
+    case Object:
+    case VectorInt:
+    case VectorUInt:
+    case VectorDouble:
+    case VectorObject:
+    case Dictionary:
+        if (depth >= m_limits.maxDepth) {
+            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            return {};
+        }
+        if (marker == Array)
+            return readArray(depth + 1);
+        if (marker == Object)
+            return readObject(depth + 1);
+        if (marker == Dictionary)
+            return readDictionary(depth + 1);
+        return readVector(marker, depth + 1);
+    default:
+        --m_pos;
+        fail(QStringLiteral("unknown marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        return {};
+    }
+}
+
+AmfValue Amf3Reader::readObject(int depth)
+{
+    quint32 header;
+    if (!readU29Raw(&header))
+        return {};
+    AmfValue v;
+    if (!(header & 1)) {
+        if (!objectReference(header, &v))
+            return {};
+        if (v.type() != AmfValue::Type::Object) {
+            fail(QStringLiteral("reference to a %1 where an object was expected")
+                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
+            return {};
+        }
+        return v;
+    }
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    qsizetype traitsIndex;
+    if (!(header & 2)) {
+        const quint32 index = header >> 2;
+        if (index >= quint32(m_traits.size())) {
+            fail(QStringLiteral("traits reference %1 out of range").arg(index));
+            return {};
+        }
+        traitsIndex = index;
+    } else if (header & 4) {
+        QString name;
+        readStringValue(&name);
+        fail(QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name));
+        return {};
+    } else {
+        Traits t;
+        t.dynamic = header & 8;
+        const quint32 sealed = header >> 4;
+        if (!readStringValue(&t.className))
+            return {};
+        // Each sealed name takes a byte and each of their values another.
+        if (qsizetype(sealed) * 2 > remaining() || qsizetype(sealed) > m_limits.maxItems) {
+            fail(QStringLiteral("%1 sealed members with %2 bytes left").arg(sealed).arg(remaining()));
+            return {};
+        }
+        t.sealed.reserve(sealed);
+        for (quint32 i = 0; i < sealed; ++i) {
+            QString name;
+            if (!readStringValue(&name))
+                return {};
+            t.sealed.append(name);
+        }
+        if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
+            fail(QStringLiteral("too many traits"));
+            return {};
+        }
+        m_traits.push_back(std::move(t));
+        traitsIndex = qsizetype(m_traits.size()) - 1;
+    }
+    const Traits &traits = m_traits[size_t(traitsIndex)];
+    if (traits.sealed.size() > remaining()) {
+        fail(QStringLiteral("%1 sealed members with %2 bytes left")
+                 .arg(traits.sealed.size())
+                 .arg(remaining()));
+        return {};
+    }
+    auto *d = AmfComplex::create();
+    v = AmfValue(AmfValue::Type::Object, d);
+    d->name = traits.className;
+    d->dynamic = traits.dynamic;
+    d->members.reserve(traits.sealed.size());
+    for (const QString &name : traits.sealed) {
+        AmfValue member = readValue(depth);
+        if (hasError())
+            return {};
+        d->insert(std::move(name), std::move(member));
+    }
+    d->sealedCount = int(d->members.size());
+    if (traits.dynamic) {
+        for (;;) {
+            QString name;
+            if (!readStringValue(&name))
+                return {};
+            if (name.isEmpty())
+                break;
+            if (d->members.size() >= m_limits.maxItems) {
+                fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+                return {};
+            }
+            AmfValue member = readValue(depth);
+            if (hasError())
+                return {};
+            d->insert(std::move(name), std::move(member));
+        }
+    }
+    m_objects[slot] = v;
+    m_objectDone[slot] = true;
+    return v;
+}
+
+AmfValue Amf3Reader::readArray(int depth)
+{
+    quint32 header;
+    if (!readU29Raw(&header))
+        return {};
+    AmfValue v;
+    if (!(header & 1)) {
+        if (!objectReference(header, &v))
+            return {};
+        if (!v.isArray()) {
+            fail(QStringLiteral("reference to a %1 where an array was expected")
+                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
+            return {};
+        }
+        return v;
+    }
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    const quint32 count = header >> 1;
+    auto *d = AmfComplex::create();
+    v = AmfValue(AmfValue::Type::StrictArray, d);
+    for (;;) {
+        QString name;
+        if (!readStringValue(&name))
+            return {};
+        if (name.isEmpty())
+            break;
+        if (d->members.size() >= m_limits.maxItems) {
+            fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+            return {};
+        }
+        AmfValue member = readValue(depth);
+        if (hasError())
+            return {};
+        d->insert(std::move(name), std::move(member));
+    }
+    if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
+        fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+        return {};
+    }
+    d->items.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        d->items.append(readValue(depth));
+        if (hasError())
+            return {};
+    }
+    if (!d->members.isEmpty())
+        v.m_type = AmfValue::Type::EcmaArray;
+    m_objects[slot] = v;
+    m_objectDone[slot] = true;
+    return v;
+}
+
+AmfValue Amf3Reader::readVector(quint8 marker, int depth)
+{
+    const AmfValue::Type type = marker == VectorInt ? AmfValue::Type::VectorInt
+        : marker == VectorUInt                      ? AmfValue::Type::VectorUInt
+        : marker == VectorDouble                    ? AmfValue::Type::VectorDouble
+                                                    : AmfValue::Type::VectorObject;
+    quint32 header;
+    if (!readU29Raw(&header))
+        return {};
+    AmfValue v;
+    if (!(header & 1)) {
+        if (!objectReference(header, &v))
+            return {};
+        if (v.type() != type) {
+            fail(QStringLiteral("reference to a %1 where a %2 was expected")
+                     .arg(QLatin1String(AmfValue::typeName(v.type())),
+                          QLatin1String(AmfValue::typeName(type))));
+            return {};
+        }
+        return v;
+    }
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    const quint32 count = header >> 1;
+    if (remaining() < 1) {
+        fail(QStringLiteral("truncated vector"));
+        return {};
+    }
+    const bool fixed = m_data.at(m_pos++) != 0;
+    const qsizetype width = type == AmfValue::Type::VectorDouble ? 8
+        : type == AmfValue::Type::VectorObject                   ? 1
+                                                                 : 4;
+    if (qsizetype(count) > remaining() / width || qsizetype(count) > m_limits.maxItems) {
+        fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+        return {};
+    }
+    auto *d = AmfComplex::create();
+    v = AmfValue(type, d);
+    d->fixed = fixed;
+    const char *p = m_data.constData() + m_pos;
+    if (type == AmfValue::Type::VectorInt) {
+        d->ints.resize(count);
+        for (quint32 i = 0; i < count; ++i)
+            d->ints[i] = qFromBigEndian<qint32>(p + 4 * i);
+        m_pos += 4 * qsizetype(count);
+    } else if (type == AmfValue::Type::VectorUInt) {
+        d->uints.resize(count);
+        for (quint32 i = 0; i < count; ++i)
+            d->uints[i] = qFromBigEndian<quint32>(p + 4 * i);
+        m_pos += 4 * qsizetype(count);
+    } else if (type == AmfValue::Type::VectorDouble) {
+        d->doubles.resize(count);
+        for (quint32 i = 0; i < count; ++i) {
+            const quint64 bits = qFromBigEndian<quint64>(p + 8 * i);
+            std::memcpy(&d->doubles[i], &bits, sizeof bits);
+        }
+        m_pos += 8 * qsizetype(count);
+    } else {
+        if (!readStringValue(&d->name))
+            return {};
+        if (qsizetype(count) > remaining()) {
+            fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+            return {};
+        }
+        d->items.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            d->items.append(readValue(depth));
+            if (hasError())
+                return {};
+        }
+    }
+    m_objects[slot] = v;
+    m_objectDone[slot] = true;
+    return v;
+}
+
+AmfValue Amf3Reader::readDictionary(int depth)
+{
+    quint32 header;
+    if (!readU29Raw(&header))
+        return {};
+    AmfValue v;
+    if (!(header & 1)) {
+        if (!objectReference(header, &v))
+            return {};
+        if (!v.isDictionary()) {
+            fail(QStringLiteral("reference to a %1 where a Dictionary was expected")
+                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
+            return {};
+        }
+        return v;
+    }
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    const quint32 count = header >> 1;
+    if (remaining() < 1) {
+        fail(QStringLiteral("truncated dictionary"));
+        return {};
+    }
+    const bool weak = m_data.at(m_pos++) != 0;
+    if (qsizetype(count) > remaining() / 2 || qsizetype(count) > m_limits.maxItems) {
+        fail(QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()));
+        return {};
+    }
+    auto *d = AmfComplex::create();
+    v = AmfValue(AmfValue::Type::Dictionary, d);
+    d->weakKeys = weak;
+    d->entries.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        AmfValue key = readValue(depth);
+        if (hasError())
+            return {};
+        AmfValue value = readValue(depth);
+        if (hasError())
+            return {};
+        d->entries.append(AmfDictionaryEntry(key, value));
+    }
+    m_objects[slot] = v;
+    m_objectDone[slot] = true;
+    return v;
+}
+
+} // namespace rtmp

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+
+#include <QHash>
+
+#include <deque>
+
+namespace rtmp {
+
+// AMF3 encoder. Appends to its buffer; string, object and trait references span every value
+// written until resetReferences().
+class Amf3Writer
+{
+public:
+    Amf3Writer() = default;
+
+    void write(const AmfValue &value);
+    // U29 and the string form without a marker, for message layouts built around AMF3.
+    void writeU29(quint32 value);
+    void writeString(const QString &value);
+
+    const QByteArray &data() const { return m_out; }
+    QByteArray takeData();
+    // A value the format cannot hold (a name or length past the format's limit) sets an error;
+    // the bytes written so far are then not a valid encoding.
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    void resetReferences();
+
+    // Encodes one value with fresh reference tables.
+    static QByteArray encode(const AmfValue &value);
+
+private:
+    void writeValue(const AmfValue &value);
+    bool writeObjectReference(const AmfValue &value);
+    void writeTraits(const AmfValue &value);
+    void writeUtf8(const QByteArray &utf8);
+    void writeDouble(double value);
+
+    QByteArray m_out;
+    QString m_error;
+    QHash<QString, int> m_strings;
+    QHash<const void *, int> m_objects;
+    QHash<QString, int> m_traits;
+    int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
+    // Keeps every referenced instance alive so its address cannot be reused by another value.
+    QList<AmfValue> m_written;
+    int m_objectCount = 0;
+};
+
+// AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
+// read gives undefined and errorString() says what was wrong and where. A reference to an
+// instance that is still being decoded (a cycle) is an error: values cannot hold cycles.
+class Amf3Reader
+{
+public:
+    explicit Amf3Reader(const QByteArray &data, qsizetype position = 0,
+                        const AmfLimits &limits = AmfLimits());
+
+    AmfValue read();
+    // Reads values until the end; empty with hasError() on failure.
+    QList<AmfValue> readAll();
+    bool readU29(quint32 *value);
+    bool readString(QString *value);
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qsizetype position() const { return m_pos; }
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    void resetReferences();
+
+    // Decodes exactly one value filling the whole of data.
+    static AmfValue decode(const QByteArray &data, QString *error = nullptr,
+                           const AmfLimits &limits = AmfLimits());
+
+private:
+    friend class Amf0Reader;
+    struct Traits
+    {
+        QString className;
+        QStringList sealed;
+        bool dynamic = false;
+    };
+    bool fail(const QString &what);
+    AmfValue readValue(int depth);
+    bool readU29Raw(quint32 *value);
+    bool readStringValue(QString *out, bool allowReference = true);
+    AmfValue readObject(int depth);
+    AmfValue readArray(int depth);
+    AmfValue readVector(quint8 marker, int depth);
+    AmfValue readDictionary(int depth);
+    bool objectReference(quint32 header, AmfValue *out);
+    qsizetype reserveObject();
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    qsizetype m_valueCount = 0;
+    AmfLimits m_limits;
+    QString m_error;
+    QList<QString> m_strings;
+    QList<AmfValue> m_objects;
+    QList<bool> m_objectDone; // false while an instance is still being decoded
+    std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
+};
+
+} // namespace rtmp

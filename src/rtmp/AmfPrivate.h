@@ -1,0 +1,83 @@
+#pragma once
+
+// Internal to the AMF codecs.
+#include "rtmp/AmfValue.h"
+
+#include <QHash>
+
+namespace rtmp {
+
+// Shared state of the complex kinds. One struct for all of them keeps the value type small and
+// the decoders simple; unused lists cost only their empty headers.
+struct AmfComplex : detail::AmfRefCount
+{
+    AmfMembers members;     // object members, associative part of an ECMA array
+    QList<AmfValue> items;  // dense part of an array, Vector<object>
+    QByteArray bytes;
+    QList<qint32> ints;
+    QList<quint32> uints;
+    QList<double> doubles;
+    QList<AmfDictionaryEntry> entries;
+    QString name;           // class name of an object, type name of a Vector<object>
+    int sealedCount = 0;
+    bool dynamic = true;
+    bool fixed = false;
+    bool weakKeys = false;
+    // Built once an object grows past a few members, so inserting n members stays linear.
+    QHash<QString, qsizetype> index;
+
+    static constexpr qsizetype IndexThreshold = 24;
+
+    // Fresh, empty data. Released data goes back to a small per-thread pool with the room its
+    // member list had, so decoding message after message seldom reaches the allocator.
+    static AmfComplex *create();
+
+    qsizetype find(QStringView key) const
+    {
+        if (!index.isEmpty())
+            return index.value(key.toString(), -1);
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            if (members.at(i).first == key)
+                return i;
+        }
+        return -1;
+    }
+    void rebuildIndex()
+    {
+        index.clear();
+        if (members.size() <= IndexThreshold)
+            return;
+        index.reserve(members.size());
+        for (qsizetype i = 0; i < members.size(); ++i)
+            index.insert(members.at(i).first, i);
+    }
+    void insert(QString key, AmfValue value)
+    {
+        const qsizetype at = find(key);
+        if (at >= 0) {
+            members[at].second = std::move(value);
+            return;
+        }
+        if (members.isEmpty() && members.capacity() == 0)
+            members.reserve(8); // most status and metadata objects fit without growing
+        members.emplaceBack(std::move(key), std::move(value));
+        if (!index.isEmpty())
+            index.insert(members.constLast().first, members.size() - 1);
+        else if (members.size() > IndexThreshold)
+            rebuildIndex();
+    }
+};
+
+// UTF-8 to QString for the decoders. Short strings (member names, codes, levels) repeat from one
+// message to the next, so a small per-thread cache hands out the string made last time.
+QString amfDecodeString(const char *utf8, qsizetype size);
+
+inline AmfComplex *AmfValue::complex() const { return static_cast<AmfComplex *>(m_shared); }
+
+// Takes the fresh data as its first owner.
+inline AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_shared(data)
+{
+    data->ref.ref();
+}
+
+} // namespace rtmp

@@ -1,0 +1,726 @@
+#include "rtmp/AmfValue.h"
+#include "rtmp/AmfPrivate.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+#include <cstring>
+
+namespace rtmp {
+
+namespace {
+const AmfMembers &noMembers()
+{
+    static const AmfMembers empty;
+    return empty;
+}
+const QList<AmfValue> &noItems()
+{
+    static const QList<AmfValue> empty;
+    return empty;
+}
+constexpr qint32 Amf3IntMin = -(1 << 28);
+constexpr qint32 Amf3IntMax = (1 << 28) - 1;
+} // namespace
+
+AmfValue::AmfValue() = default;
+AmfValue::AmfValue(std::nullptr_t) : m_type(Type::Null) {}
+AmfValue::AmfValue(bool value) : m_type(Type::Boolean) { m_num.b = value; }
+AmfValue::AmfValue(int value) : m_type(Type::Integer) { m_num.i = value; }
+AmfValue::AmfValue(qint64 value)
+{
+    if (value >= Amf3IntMin && value <= Amf3IntMax) {
+        m_type = Type::Integer;
+        m_num.i = qint32(value);
+    } else {
+        m_type = Type::Double;
+        m_num.d = double(value);
+    }
+}
+AmfValue::AmfValue(unsigned long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
+}
+AmfValue::AmfValue(unsigned long long value)
+    : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
+                                                                     : AmfValue(double(value)))
+{
+}
+AmfValue::AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
+AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
+AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
+AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
+AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
+
+QString amfDecodeString(const char *utf8, qsizetype size)
+{
+    constexpr qsizetype MaxCached = 32;
+    constexpr quint32 Slots = 512;
+    if (size <= 0)
+        return QString();
+    if (size > MaxCached)
+        return QString::fromUtf8(utf8, size);
+    struct Slot
+    {
+        qsizetype size = 0;
+        char bytes[MaxCached];
+        QString text;
+    };
+    // The library lives in executables, so the cheap initial-exec model fits.
+    static thread_local Slot cache[Slots] __attribute__((tls_model("initial-exec")));
+    // Length, first and last bytes are enough to spread names and codes over the slots.
+    quint64 head = 0, tail = 0;
+    std::memcpy(&head, utf8, size_t(qMin<qsizetype>(size, 8)));
+    if (size > 8)
+        std::memcpy(&tail, utf8 + size - 8, 8);
+    quint64 mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    const quint32 h = quint32(mix >> 32) ^ quint32(mix);
+    Slot &slot = cache[(h ^ (h >> 13)) & (Slots - 1)];
+    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
+        return slot.text;
+    slot.size = size;
+    std::memcpy(slot.bytes, utf8, size_t(size));
+    slot.text = QString::fromUtf8(utf8, size);
+    return slot.text;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_AMF_NO_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_AMF_NO_POOL 1
+#endif
+#endif
+
+namespace {
+struct ComplexPool
+{
+#ifdef LUMORA_AMF_NO_POOL
+    static constexpr int Capacity = 0; // so AddressSanitizer sees every use after release
+#else
+    static constexpr int Capacity = 256;
+#endif
+    static constexpr qsizetype KeptRoom = 16;
+    AmfComplex *free[Capacity > 0 ? Capacity : 1];
+    int count = 0;
+    ~ComplexPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+ComplexPool &complexPool()
+{
+    static thread_local ComplexPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+} // namespace
+
+AmfComplex *AmfComplex::create()
+{
+    ComplexPool &pool = complexPool();
+    return pool.count > 0 ? pool.free[--pool.count] : new AmfComplex;
+}
+
+void detail::destroyComplex(AmfRefCount *shared) noexcept
+{
+    auto *d = static_cast<AmfComplex *>(shared);
+    ComplexPool &pool = complexPool();
+    // Only small, plain instances are kept; the rest give their memory back.
+    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom
+        || d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty()
+        || !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty()
+        || !d->index.isEmpty()) {
+        delete d;
+        return;
+    }
+    d->members.clear();
+    d->items.clear();
+    d->name = QString();
+    d->sealedCount = 0;
+    d->dynamic = true;
+    d->fixed = false;
+    d->weakKeys = false;
+    pool.free[pool.count++] = d;
+}
+
+AmfValue AmfValue::integer(qint32 value) { return AmfValue(int(value)); }
+AmfValue AmfValue::number(double value) { return AmfValue(value); }
+
+AmfValue AmfValue::date(double msSinceEpoch, qint16 timeZone)
+{
+    AmfValue v;
+    v.m_type = Type::Date;
+    v.m_num.d = msSinceEpoch;
+    v.m_timeZone = timeZone;
+    return v;
+}
+
+AmfValue AmfValue::xmlDocument(const QString &xml)
+{
+    AmfValue v(xml);
+    v.m_type = Type::XmlDocument;
+    return v;
+}
+
+AmfValue AmfValue::xml(const QString &xml)
+{
+    AmfValue v(xml);
+    v.m_type = Type::Xml;
+    return v;
+}
+
+AmfValue AmfValue::unsupported()
+{
+    AmfValue v;
+    v.m_type = Type::Unsupported;
+    return v;
+}
+
+AmfValue AmfValue::object(std::initializer_list<AmfMember> members)
+{
+    auto *d = AmfComplex::create();
+    for (const AmfMember &m : members)
+        d->insert(m.first, m.second);
+    return AmfValue(Type::Object, d);
+}
+
+AmfValue AmfValue::object(const AmfMembers &members)
+{
+    auto *d = AmfComplex::create();
+    for (const AmfMember &m : members)
+        d->insert(m.first, m.second);
+    return AmfValue(Type::Object, d);
+}
+
+AmfValue AmfValue::typedObject(const QString &className, const AmfMembers &members, bool dynamic)
+{
+    AmfValue v = object(members);
+    AmfComplex &d = v.mutableComplex();
+    d.name = className;
+    d.dynamic = dynamic;
+    d.sealedCount = dynamic ? 0 : int(d.members.size());
+    return v;
+}
+
+AmfValue AmfValue::ecmaArray(const AmfMembers &associative, const QList<AmfValue> &dense)
+{
+    AmfValue v = object(associative);
+    v.m_type = Type::EcmaArray;
+    v.mutableComplex().items = dense;
+    return v;
+}
+
+AmfValue AmfValue::strictArray(const QList<AmfValue> &items)
+{
+    auto *d = AmfComplex::create();
+    d->items = items;
+    return AmfValue(Type::StrictArray, d);
+}
+
+AmfValue AmfValue::byteArray(const QByteArray &bytes)
+{
+    auto *d = AmfComplex::create();
+    d->bytes = bytes;
+    return AmfValue(Type::ByteArray, d);
+}
+
+AmfValue AmfValue::vectorInt(const QList<qint32> &items, bool fixed)
+{
+    auto *d = AmfComplex::create();
+    d->ints = items;
+    d->fixed = fixed;
+    return AmfValue(Type::VectorInt, d);
+}
+
+AmfValue AmfValue::vectorUInt(const QList<quint32> &items, bool fixed)
+{
+    auto *d = AmfComplex::create();
+    d->uints = items;
+    d->fixed = fixed;
+    return AmfValue(Type::VectorUInt, d);
+}
+
+AmfValue AmfValue::vectorDouble(const QList<double> &items, bool fixed)
+{
+    auto *d = AmfComplex::create();
+    d->doubles = items;
+    d->fixed = fixed;
+    return AmfValue(Type::VectorDouble, d);
+}
+
+AmfValue AmfValue::vectorObject(const QList<AmfValue> &items, const QString &typeName, bool fixed)
+{
+    auto *d = AmfComplex::create();
+    d->items = items;
+    d->name = typeName;
+    d->fixed = fixed;
+    return AmfValue(Type::VectorObject, d);
+}
+
+AmfValue AmfValue::dictionary(const QList<AmfDictionaryEntry> &entries, bool weakKeys)
+{
+    auto *d = AmfComplex::create();
+    d->entries = entries;
+    d->weakKeys = weakKeys;
+    return AmfValue(Type::Dictionary, d);
+}
+
+const char *AmfValue::typeName(Type type)
+{
+    switch (type) {
+    case Type::Undefined: return "undefined";
+    case Type::Null: return "null";
+    case Type::Boolean: return "Boolean";
+    case Type::Integer: return "integer";
+    case Type::Double: return "double";
+    case Type::String: return "string";
+    case Type::Date: return "Date";
+    case Type::XmlDocument: return "XMLDocument";
+    case Type::Xml: return "XML";
+    case Type::Unsupported: return "unsupported";
+    case Type::Object: return "object";
+    case Type::EcmaArray: return "ECMA array";
+    case Type::StrictArray: return "strict array";
+    case Type::ByteArray: return "ByteArray";
+    case Type::VectorInt: return "Vector<int>";
+    case Type::VectorUInt: return "Vector<uint>";
+    case Type::VectorDouble: return "Vector<Number>";
+    case Type::VectorObject: return "Vector<Object>";
+    case Type::Dictionary: return "Dictionary";
+    }
+    return "?";
+}
+
+bool AmfValue::isVector() const
+{
+    return m_type == Type::VectorInt || m_type == Type::VectorUInt || m_type == Type::VectorDouble
+        || m_type == Type::VectorObject;
+}
+
+bool AmfValue::isComplex() const { return m_type >= Type::Object; }
+
+AmfComplex &AmfValue::mutableComplex()
+{
+    if (!m_shared) {
+        m_shared = AmfComplex::create();
+        m_shared->ref.ref();
+    } else if (m_shared->ref.loadRelaxed() != 1) {
+        // Copy on write: the other holders keep the instance they share.
+        AmfComplex *copy = new AmfComplex(*complex());
+        copy->ref.ref();
+        if (!m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+        m_shared = copy;
+    }
+    return *complex();
+}
+
+bool AmfValue::toBool() const
+{
+    switch (m_type) {
+    case Type::Boolean: return m_num.b;
+    case Type::Integer: return m_num.i != 0;
+    case Type::Double: return m_num.d != 0.0 && !std::isnan(m_num.d);
+    default: return false;
+    }
+}
+
+double AmfValue::toDouble() const
+{
+    switch (m_type) {
+    case Type::Integer: return m_num.i;
+    case Type::Double:
+    case Type::Date: return m_num.d;
+    default: return 0.0;
+    }
+}
+
+int AmfValue::toInt() const
+{
+    if (m_type == Type::Integer)
+        return m_num.i;
+    if (m_type == Type::Double && std::isfinite(m_num.d) && m_num.d >= -2147483648.0
+        && m_num.d < 2147483648.0)
+        return int(m_num.d);
+    return 0;
+}
+
+QString AmfValue::toString() const
+{
+    switch (m_type) {
+    case Type::String:
+    case Type::XmlDocument:
+    case Type::Xml: return m_text;
+    case Type::Integer: return QString::number(m_num.i);
+    case Type::Double: return QString::number(m_num.d, 'g', 17);
+    case Type::Boolean: return m_num.b ? QStringLiteral("true") : QStringLiteral("false");
+    default: return {};
+    }
+}
+
+QByteArray AmfValue::toByteArray() const
+{
+    return m_type == Type::ByteArray ? complex()->bytes : QByteArray();
+}
+
+AmfValue AmfValue::member(QStringView key) const
+{
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
+        return {};
+    const qsizetype at = complex()->find(key);
+    return at >= 0 ? complex()->members.at(at).second : AmfValue();
+}
+
+bool AmfValue::contains(QStringView key) const
+{
+    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_shared && complex()->find(key) >= 0;
+}
+
+AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
+{
+    if (m_type != Type::Object && m_type != Type::EcmaArray) {
+        *this = object();
+    }
+    mutableComplex().insert(key, value);
+    return *this;
+}
+
+bool AmfValue::remove(QStringView key)
+{
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared || complex()->find(key) < 0)
+        return false;
+    AmfComplex &d = mutableComplex();
+    const qsizetype at = d.find(key);
+    d.members.removeAt(at);
+    if (at < d.sealedCount)
+        --d.sealedCount;
+    d.rebuildIndex();
+    return true;
+}
+
+const AmfMembers &AmfValue::members() const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_shared)
+        return complex()->members;
+    return noMembers();
+}
+
+QStringList AmfValue::keys() const
+{
+    QStringList out;
+    for (const AmfMember &m : members())
+        out.append(m.first);
+    return out;
+}
+
+QString AmfValue::className() const
+{
+    return m_type == Type::Object && m_shared ? complex()->name : QString();
+}
+
+void AmfValue::setClassName(const QString &name)
+{
+    if (m_type == Type::Object)
+        mutableComplex().name = name;
+}
+
+bool AmfValue::isDynamic() const { return m_type == Type::Object && m_shared && complex()->dynamic; }
+
+void AmfValue::setDynamic(bool dynamic)
+{
+    if (m_type == Type::Object)
+        mutableComplex().dynamic = dynamic;
+}
+
+int AmfValue::sealedMemberCount() const
+{
+    return m_type == Type::Object && m_shared ? complex()->sealedCount : 0;
+}
+
+void AmfValue::setSealedMemberCount(int count)
+{
+    if (m_type != Type::Object)
+        return;
+    AmfComplex &d = mutableComplex();
+    d.sealedCount = qBound(0, count, int(d.members.size()));
+}
+
+const QList<AmfValue> &AmfValue::items() const
+{
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject)
+        && m_shared)
+        return complex()->items;
+    return noItems();
+}
+
+AmfValue AmfValue::at(qsizetype index) const
+{
+    const QList<AmfValue> &list = items();
+    return index >= 0 && index < list.size() ? list.at(index) : AmfValue();
+}
+
+void AmfValue::append(const AmfValue &value)
+{
+    if (m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject)
+        *this = strictArray();
+    mutableComplex().items.append(value);
+}
+
+qsizetype AmfValue::size() const
+{
+    if (!m_shared)
+        return 0;
+    switch (m_type) {
+    case Type::Object: return complex()->members.size();
+    case Type::EcmaArray: return complex()->items.size() + complex()->members.size();
+    case Type::StrictArray:
+    case Type::VectorObject: return complex()->items.size();
+    case Type::ByteArray: return complex()->bytes.size();
+    case Type::VectorInt: return complex()->ints.size();
+    case Type::VectorUInt: return complex()->uints.size();
+    case Type::VectorDouble: return complex()->doubles.size();
+    case Type::Dictionary: return complex()->entries.size();
+    default: return 0;
+    }
+}
+
+const QList<qint32> &AmfValue::intItems() const
+{
+    static const QList<qint32> empty;
+    return m_type == Type::VectorInt ? complex()->ints : empty;
+}
+
+const QList<quint32> &AmfValue::uintItems() const
+{
+    static const QList<quint32> empty;
+    return m_type == Type::VectorUInt ? complex()->uints : empty;
+}
+
+const QList<double> &AmfValue::doubleItems() const
+{
+    static const QList<double> empty;
+    return m_type == Type::VectorDouble ? complex()->doubles : empty;
+}
+
+QString AmfValue::vectorTypeName() const
+{
+    return m_type == Type::VectorObject ? complex()->name : QString();
+}
+
+bool AmfValue::isFixedVector() const { return isVector() && complex()->fixed; }
+
+const QList<AmfDictionaryEntry> &AmfValue::entries() const
+{
+    static const QList<AmfDictionaryEntry> empty;
+    return m_type == Type::Dictionary ? complex()->entries : empty;
+}
+
+bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && complex()->weakKeys; }
+
+AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
+{
+    for (const AmfDictionaryEntry &e : entries()) {
+        if (e.first == key)
+            return e.second;
+    }
+    return {};
+}
+
+const void *AmfValue::identity() const { return isComplex() ? complex() : nullptr; }
+
+static bool sameDouble(double a, double b)
+{
+    // Bit patterns, so NaN equals NaN and 0.0 differs from -0.0: a round trip keeps both.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool AmfValue::operator==(const AmfValue &other) const
+{
+    if (m_type != other.m_type)
+        return false;
+    switch (m_type) {
+    case Type::Undefined:
+    case Type::Null:
+    case Type::Unsupported: return true;
+    case Type::Boolean: return m_num.b == other.m_num.b;
+    case Type::Integer: return m_num.i == other.m_num.i;
+    case Type::Double: return sameDouble(m_num.d, other.m_num.d);
+    case Type::Date: return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
+    case Type::String:
+    case Type::XmlDocument:
+    case Type::Xml: return m_text == other.m_text;
+    default: break;
+    }
+    const AmfComplex *a = complex();
+    const AmfComplex *b = other.complex();
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    switch (m_type) {
+    case Type::Object:
+        return a->name == b->name && a->dynamic == b->dynamic && a->sealedCount == b->sealedCount
+            && a->members == b->members;
+    case Type::EcmaArray: return a->members == b->members && a->items == b->items;
+    case Type::StrictArray: return a->items == b->items;
+    case Type::ByteArray: return a->bytes == b->bytes;
+    case Type::VectorInt: return a->fixed == b->fixed && a->ints == b->ints;
+    case Type::VectorUInt: return a->fixed == b->fixed && a->uints == b->uints;
+    case Type::VectorDouble:
+        if (a->fixed != b->fixed || a->doubles.size() != b->doubles.size())
+            return false;
+        for (qsizetype i = 0; i < a->doubles.size(); ++i) {
+            if (!sameDouble(a->doubles.at(i), b->doubles.at(i)))
+                return false;
+        }
+        return true;
+    case Type::VectorObject:
+        return a->fixed == b->fixed && a->name == b->name && a->items == b->items;
+    case Type::Dictionary: return a->weakKeys == b->weakKeys && a->entries == b->entries;
+    default: return false;
+    }
+}
+
+static void appendQuoted(QString &out, const QString &text)
+{
+    out += u'"';
+    for (QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        if (c.unicode() < 0x20)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    out += u'"';
+}
+
+void AmfValue::appendDebug(QString &out, int depth) const
+{
+    // Shared instances can make a small value print huge; a dump is for reading, so cap it.
+    if (depth > 32 || out.size() > 200000) {
+        out += QStringLiteral("...");
+        return;
+    }
+    const AmfComplex *d = complex();
+    switch (m_type) {
+    case Type::Undefined: out += QStringLiteral("undefined"); return;
+    case Type::Null: out += QStringLiteral("null"); return;
+    case Type::Unsupported: out += QStringLiteral("unsupported"); return;
+    case Type::Boolean: out += m_num.b ? QStringLiteral("true") : QStringLiteral("false"); return;
+    case Type::Integer: out += QString::number(m_num.i); return;
+    case Type::Double: out += QString::number(m_num.d, 'g', 17) + QStringLiteral("d"); return;
+    case Type::String: appendQuoted(out, m_text); return;
+    case Type::Date:
+        out += QStringLiteral("Date(%1, tz %2)").arg(QString::number(m_num.d, 'g', 17)).arg(m_timeZone);
+        return;
+    case Type::XmlDocument: out += QStringLiteral("XMLDocument"); appendQuoted(out, m_text); return;
+    case Type::Xml: out += QStringLiteral("XML"); appendQuoted(out, m_text); return;
+    default: break;
+    }
+    if (!d) {
+        out += QString::fromLatin1(typeName(m_type)) + QStringLiteral("(empty)");
+        return;
+    }
+    auto appendMembers = [&](qsizetype from) {
+        for (qsizetype i = 0; i < d->members.size(); ++i) {
+            if (i > 0 || from > 0)
+                out += QStringLiteral(", ");
+            if (m_type == Type::Object && i == d->sealedCount && d->sealedCount > 0)
+                out += QStringLiteral("| ");
+            appendQuoted(out, d->members.at(i).first);
+            out += QStringLiteral(": ");
+            d->members.at(i).second.appendDebug(out, depth + 1);
+        }
+    };
+    auto appendItems = [&]() {
+        for (qsizetype i = 0; i < d->items.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(", ");
+            d->items.at(i).appendDebug(out, depth + 1);
+        }
+    };
+    switch (m_type) {
+    case Type::Object:
+        if (!d->name.isEmpty())
+            out += d->name + u' ';
+        if (!d->dynamic)
+            out += QStringLiteral("sealed ");
+        out += u'{';
+        appendMembers(0);
+        out += u'}';
+        return;
+    case Type::EcmaArray:
+        out += QStringLiteral("ECMA[");
+        appendItems();
+        appendMembers(d->items.size());
+        out += u']';
+        return;
+    case Type::StrictArray:
+        out += u'[';
+        appendItems();
+        out += u']';
+        return;
+    case Type::ByteArray:
+        out += QStringLiteral("ByteArray(") + QString::fromLatin1(d->bytes.left(64).toHex())
+            + (d->bytes.size() > 64 ? QStringLiteral("...") : QString()) + u')';
+        return;
+    case Type::VectorInt:
+    case Type::VectorUInt:
+    case Type::VectorDouble: {
+        out += QString::fromLatin1(typeName(m_type)) + (d->fixed ? QStringLiteral(" fixed") : QString())
+            + u'[';
+        const qsizetype n = size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0)
+                out += QStringLiteral(", ");
+            if (m_type == Type::VectorInt)
+                out += QString::number(d->ints.at(i));
+            else if (m_type == Type::VectorUInt)
+                out += QString::number(d->uints.at(i));
+            else
+                out += QString::number(d->doubles.at(i), 'g', 17);
+        }
+        out += u']';
+        return;
+    }
+    case Type::VectorObject:
+        out += QStringLiteral("Vector<") + d->name + u'>' + (d->fixed ? QStringLiteral(" fixed") : QString())
+            + u'[';
+        appendItems();
+        out += u']';
+        return;
+    case Type::Dictionary:
+        out += QStringLiteral("Dictionary") + (d->weakKeys ? QStringLiteral(" weak") : QString())
+            + u'{';
+        for (qsizetype i = 0; i < d->entries.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(", ");
+            d->entries.at(i).first.appendDebug(out, depth + 1);
+            out += QStringLiteral(" => ");
+            d->entries.at(i).second.appendDebug(out, depth + 1);
+        }
+        out += u'}';
+        return;
+    default: return;
+    }
+}
+
+QString AmfValue::toDebugString() const
+{
+    QString out;
+    appendDebug(out, 0);
+    return out;
+}
+
+QDebug operator<<(QDebug debug, const AmfValue &value)
+{
+    QDebugStateSaver saver(debug);
+    debug.noquote().nospace() << value.toDebugString();
+    return debug;
+}
+
+} // namespace rtmp

@@ -1,0 +1,272 @@
+#pragma once
+
+#include <QByteArray>
+#include <QAtomicInt>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
+
+class QDebug;
+
+namespace rtmp {
+
+class AmfValue;
+struct AmfComplex;
+
+namespace detail {
+// Reference count at the head of the shared data, so copying and destroying a value stay inline.
+struct AmfRefCount
+{
+    QAtomicInt ref;
+    AmfRefCount() : ref(0) {}
+    AmfRefCount(const AmfRefCount &) : ref(0) {}
+    AmfRefCount &operator=(const AmfRefCount &) = delete;
+};
+void destroyComplex(AmfRefCount *shared) noexcept;
+} // namespace detail
+
+// One member of an object or of the associative part of an array. Members keep insertion
+// order; that order is the order on the wire.
+using AmfMember = QPair<QString, AmfValue>;
+using AmfMembers = QList<AmfMember>;
+using AmfDictionaryEntry = QPair<AmfValue, AmfValue>;
+
+// A value of the AMF0/AMF3 data model.
+//
+// Scalars (undefined, null, Boolean, integer, double, string, date, XML) are plain values.
+// Objects, arrays, byte arrays, vectors and dictionaries are held through implicitly shared
+// data: copying an AmfValue is cheap, and copies share one instance until one of them is
+// changed. Sharing is identity: the encoders write a reference for an instance they have already
+// written, and the decoders give every reference to one instance the same shared data.
+class AmfValue
+{
+public:
+    enum class Type : quint8 {
+        Undefined,
+        Null,
+        Boolean,
+        Integer,     // AMF3 int (29 bits signed on the wire)
+        Double,      // AMF0 number, AMF3 double
+        String,
+        Date,        // ms since the epoch, plus the AMF0 time-zone field
+        XmlDocument, // AMF0 0x0F, AMF3 0x07
+        Xml,         // AMF3 0x0B
+        Unsupported, // AMF0 0x0D
+        Object,      // anonymous or typed; dynamic or sealed
+        EcmaArray,   // AMF0 0x08; AMF3 array with an associative part
+        StrictArray, // AMF0 0x0A; AMF3 array with a dense part only
+        ByteArray,
+        VectorInt,
+        VectorUInt,
+        VectorDouble,
+        VectorObject,
+        Dictionary,
+    };
+
+    AmfValue(); // undefined
+    AmfValue(std::nullptr_t);
+    AmfValue(bool value);
+    AmfValue(int value);      // integer
+    AmfValue(qint64 value);   // integer when it fits in AMF3's 29 bits, else double
+    AmfValue(long value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned value) : AmfValue(qint64(value)) {}
+    AmfValue(unsigned long value);      // as qint64 when it fits, else double
+    AmfValue(unsigned long long value); // as qint64 when it fits, else double
+    AmfValue(double value);
+    AmfValue(const QString &value);
+    AmfValue(QStringView value);
+    AmfValue(const char *utf8);
+    AmfValue(QLatin1StringView value);
+
+    AmfValue(const AmfValue &other)
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num), m_text(other.m_text),
+          m_shared(other.m_shared)
+    {
+        if (m_shared)
+            m_shared->ref.ref();
+    }
+    AmfValue(AmfValue &&other) noexcept
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num),
+          m_text(std::move(other.m_text)), m_shared(other.m_shared)
+    {
+        other.m_shared = nullptr;
+        other.m_type = Type::Undefined;
+    }
+    AmfValue &operator=(const AmfValue &other)
+    {
+        AmfValue copy(other);
+        swap(copy);
+        return *this;
+    }
+    AmfValue &operator=(AmfValue &&other) noexcept
+    {
+        AmfValue moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~AmfValue()
+    {
+        if (m_shared && !m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+    }
+    void swap(AmfValue &other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        std::swap(m_timeZone, other.m_timeZone);
+        std::swap(m_num, other.m_num);
+        m_text.swap(other.m_text);
+        std::swap(m_shared, other.m_shared);
+    }
+
+    // Constructors for every kind.
+    static AmfValue undefined() { return AmfValue(); }
+    static AmfValue null() { return AmfValue(nullptr); }
+    static AmfValue integer(qint32 value);
+    static AmfValue number(double value);
+    static AmfValue date(double msSinceEpoch, qint16 timeZone = 0);
+    static AmfValue xmlDocument(const QString &xml);
+    static AmfValue xml(const QString &xml);
+    static AmfValue unsupported();
+    // Anonymous dynamic object; members keep the order given.
+    static AmfValue object(std::initializer_list<AmfMember> members = {});
+    static AmfValue object(const AmfMembers &members);
+    // Typed object: sealed (every member is a trait member) unless dynamic is set, in which
+    // case every member is dynamic. Use setSealedMemberCount() for a mix.
+    static AmfValue typedObject(const QString &className, const AmfMembers &members = {},
+                                bool dynamic = false);
+    static AmfValue ecmaArray(const AmfMembers &associative = {}, const QList<AmfValue> &dense = {});
+    static AmfValue strictArray(const QList<AmfValue> &items = {});
+    static AmfValue byteArray(const QByteArray &bytes);
+    static AmfValue vectorInt(const QList<qint32> &items, bool fixed = false);
+    static AmfValue vectorUInt(const QList<quint32> &items, bool fixed = false);
+    static AmfValue vectorDouble(const QList<double> &items, bool fixed = false);
+    static AmfValue vectorObject(const QList<AmfValue> &items, const QString &typeName = {},
+                                 bool fixed = false);
+    static AmfValue dictionary(const QList<AmfDictionaryEntry> &entries = {}, bool weakKeys = false);
+
+    Type type() const { return m_type; }
+    static const char *typeName(Type type);
+
+    bool isUndefined() const { return m_type == Type::Undefined; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isNullOrUndefined() const { return isNull() || isUndefined(); }
+    bool isBool() const { return m_type == Type::Boolean; }
+    bool isInteger() const { return m_type == Type::Integer; }
+    bool isDouble() const { return m_type == Type::Double; }
+    bool isNumber() const { return isInteger() || isDouble(); }
+    bool isString() const { return m_type == Type::String; }
+    bool isDate() const { return m_type == Type::Date; }
+    bool isXmlDocument() const { return m_type == Type::XmlDocument; }
+    bool isXml() const { return m_type == Type::Xml; }
+    bool isUnsupported() const { return m_type == Type::Unsupported; }
+    bool isObject() const { return m_type == Type::Object; }
+    bool isEcmaArray() const { return m_type == Type::EcmaArray; }
+    bool isStrictArray() const { return m_type == Type::StrictArray; }
+    bool isArray() const { return isEcmaArray() || isStrictArray(); }
+    bool isByteArray() const { return m_type == Type::ByteArray; }
+    bool isVector() const;
+    bool isDictionary() const { return m_type == Type::Dictionary; }
+    // Kinds with identity (held through shared data, written by reference when repeated).
+    bool isComplex() const;
+
+    // Conversions. Each gives a neutral value (0, false, empty) when the kind does not fit.
+    bool toBool() const;        // Boolean; numbers are true when non-zero
+    double toDouble() const;    // integer, double, date
+    int toInt() const;          // integer, or a double in range truncated toward zero
+    QString toString() const;   // string, XML; numbers and Booleans in their text form
+    QByteArray toByteArray() const;
+    double dateMs() const { return isDate() ? m_num.d : 0.0; }
+    qint16 timeZone() const { return isDate() ? m_timeZone : qint16(0); }
+
+    // Objects and the associative part of arrays. A missing key gives undefined.
+    AmfValue member(QStringView key) const;
+    AmfValue member(const char *key) const { return member(QString::fromUtf8(key)); }
+    AmfValue operator[](QStringView key) const { return member(key); }
+    AmfValue operator[](const char *key) const { return member(QString::fromUtf8(key)); }
+    bool contains(QStringView key) const;
+    bool contains(const char *key) const { return contains(QString::fromUtf8(key)); }
+    // Replaces the value of an existing key in place, else appends. On a value that is neither
+    // an object nor an array it first becomes an empty anonymous object.
+    AmfValue &insert(const QString &key, const AmfValue &value);
+    bool remove(QStringView key);
+    bool remove(const char *key) { return remove(QString::fromUtf8(key)); }
+    const AmfMembers &members() const;
+    QStringList keys() const;
+    QString className() const;
+    void setClassName(const QString &name);
+    bool isDynamic() const;
+    void setDynamic(bool dynamic);
+    // The first sealedMemberCount() members are the trait's sealed members, the rest dynamic.
+    int sealedMemberCount() const;
+    void setSealedMemberCount(int count);
+
+    // Dense part of arrays, elements of Vector<object>.
+    const QList<AmfValue> &items() const;
+    AmfValue at(qsizetype index) const; // undefined when out of range
+    void append(const AmfValue &value);
+    // Elements of a dense array or a vector, members of an object or ECMA array, or entries.
+    qsizetype size() const;
+
+    const QList<qint32> &intItems() const;
+    const QList<quint32> &uintItems() const;
+    const QList<double> &doubleItems() const;
+    QString vectorTypeName() const;
+    bool isFixedVector() const;
+
+    const QList<AmfDictionaryEntry> &entries() const;
+    bool hasWeakKeys() const;
+    AmfValue dictionaryValue(const AmfValue &key) const;
+
+    // The shared instance of a complex value; equal pointers mean one instance. Null for
+    // scalars.
+    const void *identity() const;
+
+    // Deep comparison: kind, value, member order, traits. An integer never equals a double.
+    bool operator==(const AmfValue &other) const;
+    bool operator!=(const AmfValue &other) const { return !(*this == other); }
+
+    // Readable one-line form for logs and test failures.
+    QString toDebugString() const;
+
+private:
+    friend class Amf0Reader;
+    friend class Amf3Reader;
+    friend struct AmfComplex;
+    inline AmfComplex *complex() const; // defined with the shared data
+    AmfComplex &mutableComplex();
+    explicit AmfValue(Type type, AmfComplex *data);
+    void appendDebug(QString &out, int depth) const;
+
+    Type m_type = Type::Undefined;
+    qint16 m_timeZone = 0;
+    union {
+        bool b;
+        qint32 i;
+        double d;
+    } m_num{};
+    QString m_text;
+    detail::AmfRefCount *m_shared = nullptr;
+};
+
+// Decoder limits. Lengths and counts are also checked against the bytes that remain, so hostile
+// input ends in an error instead of an allocation.
+struct AmfLimits
+{
+    int maxDepth = 64;                      // nesting of objects, arrays, vectors, dictionaries
+    qsizetype maxStringBytes = 16 * 1024 * 1024;
+    qsizetype maxByteArrayBytes = 64 * 1024 * 1024;
+    qsizetype maxItems = 1024 * 1024;       // elements, members or entries of one value
+    qsizetype maxReferences = 1024 * 1024;  // entries of each reference table
+    qsizetype maxValues = 256 * 1024;       // values decoded by one reader, all kinds together
+};
+
+QDebug operator<<(QDebug debug, const AmfValue &value);
+
+} // namespace rtmp
+
+Q_DECLARE_METATYPE(rtmp::AmfValue)

@@ -1,0 +1,128 @@
+#include "rtmp/FlvWriter.h"
+
+#include "rtmp/FlvReader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace rtmp {
+
+namespace {
+void put24(char *p, quint32 v)
+{
+    p[0] = char(v >> 16);
+    p[1] = char(v >> 8);
+    p[2] = char(v);
+}
+void put32(char *p, quint32 v)
+{
+    p[0] = char(v >> 24);
+    put24(p + 1, v);
+}
+} // namespace
+
+FlvWriter::FlvWriter(QIODevice *device) : m_device(device) {}
+
+QByteArray FlvWriter::encodeHeader(bool hasAudio, bool hasVideo)
+{
+    QByteArray out(13, '\0');
+    out[0] = 'F';
+    out[1] = 'L';
+    out[2] = 'V';
+    out[3] = 1;
+    out[4] = char((hasAudio ? 0x04 : 0) | (hasVideo ? 0x01 : 0));
+    put32(out.data() + 5, 9);
+    return out; // previous-tag-size 0 included
+}
+
+QByteArray FlvWriter::encodeTag(const FlvTag &tag)
+{
+    const quint32 size = quint32(tag.data.size()) & 0xffffff;
+    QByteArray out(11 + size + 4, '\0');
+    char *p = out.data();
+    p[0] = char(tag.type & 0x1f);
+    put24(p + 1, size);
+    put24(p + 4, tag.timestamp & 0xffffff);
+    p[7] = char(tag.timestamp >> 24);
+    memcpy(p + 11, tag.data.constData(), size);
+    put32(p + 11 + size, 11 + size);
+    return out;
+}
+
+bool FlvWriter::writeHeader(bool hasAudio, bool hasVideo)
+{
+    const QByteArray h = encodeHeader(hasAudio, hasVideo);
+    if (m_device->write(h) != h.size()) {
+        m_error = m_device->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FlvWriter::writeTag(const FlvTag &tag)
+{
+    if (tag.data.size() > 0xffffff) {
+        m_error = QStringLiteral("FLV: tag too large");
+        return false;
+    }
+    const QByteArray t = encodeTag(tag);
+    if (m_device->write(t) != t.size()) {
+        m_error = m_device->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FlvWriter::openForAppend(QFile *file, quint32 *lastTimestamp, QString *error)
+{
+    *lastTimestamp = 0;
+    if (!file->open(QIODevice::ReadWrite)) {
+        *error = file->errorString();
+        return false;
+    }
+    if (file->size() == 0) {
+        FlvWriter w(file);
+        if (!w.writeHeader(true, true)) {
+            *error = w.errorString();
+            return false;
+        }
+        return true;
+    }
+    FlvReader reader(file);
+    if (!reader.readHeader()) {
+        *error = reader.errorString();
+        file->close();
+        return false;
+    }
+    qint64 goodEnd = reader.position();
+    quint32 last = 0;
+    quint32 lastSize = 0;
+    FlvTag tag;
+    for (;;) {
+        const qint64 start = reader.position();
+        if (reader.readTag(&tag) != FlvReader::Result::Tag)
+            break; // a damaged tail (a recording cut off mid-tag) is dropped
+        last = std::max(last, tag.timestamp);
+        goodEnd = start + 11 + tag.data.size();
+        lastSize = 11 + quint32(tag.data.size());
+        if (reader.position() < goodEnd + 4)
+            break; // the last tag lost its trailer
+        goodEnd += 4;
+        lastSize = 0;
+    }
+    if (!file->resize(goodEnd) || !file->seek(goodEnd)) {
+        *error = file->errorString();
+        return false;
+    }
+    if (lastSize) {
+        char trailer[4];
+        put32(trailer, lastSize);
+        file->write(trailer, 4);
+    }
+    *lastTimestamp = last;
+    return true;
+}
+
+} // namespace rtmp

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "rtmp/ChunkStream.h"
+#include "rtmp/Handshake.h"
+#include "rtmp/RtmpMessage.h"
+#include "rtmp/Transport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace rtmp {
+
+
+
+// One RTMP session over a transport: the handshake, chunking in both directions and the
+// protocol control and user control messages. Everything else goes up as messageReceived.
+class MessageSession : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 OutgoingChunkSize = 4096;
+    static constexpr quint32 DefaultWindowAckSize = 2500000;
+
+    // Takes ownership of the transport. A client starts the handshake when the transport
+    // reports connected() (or at once if it is already open).
+    MessageSession(Handshake::Role role, Transport *transport, QObject *parent = nullptr,
+                   const ChunkLimits &limits = {});
+    ~MessageSession() override;
+
+    void start();
+    bool isEstablished() const { return m_established; }
+    bool isOpen() const { return !m_closed; }
+
+    // Queued until the handshake is done. False when the message cannot be chunked.
+    bool sendMessage(const RtmpMessage &message);
+    void setChunkSize(quint32 size);
+    void sendWindowAckSize(quint32 size);
+    void sendPeerBandwidth(quint32 size, quint8 limitType);
+
+    // Orderly end: queued bytes are sent, then the transport closes.
+    void close();
+    // Ends the session with an error (closed() carries the text).
+    void fail(const QString &error);
+
+    quint64 bytesIn() const { return m_bytesIn; }
+    quint64 bytesOut() const { return m_bytesOut; }
+    quint32 peerChunkSize() const { return m_reader.chunkSize(); }
+    quint32 peerWindowAckSize() const { return m_peerWindow; }
+    quint32 lastAckFromPeer() const { return m_peerAcked; }
+    bool peerUsedDigest() const { return m_handshake.peerUsedDigest(); }
+    bool handshakeResponseVerified() const { return m_handshake.responseVerified(); }
+    Transport *transport() const { return m_transport; }
+    void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
+
+Q_SIGNALS:
+    void established();
+    void messageReceived(const rtmp::RtmpMessage &message);
+    // Every user control event; ping requests are answered before this is emitted.
+    void userControlReceived(quint16 event, const QByteArray &data);
+    // Emitted once. Empty error text for an orderly end.
+    void closed(const QString &error);
+
+private:
+    void onData(const QByteArray &data);
+    void onTransportClosed(const QString &error);
+    bool handleControl(const RtmpMessage &m);
+    void writeNow(const RtmpMessage &m);
+    void flush();
+
+    Handshake m_handshake;
+    ChunkReader m_reader;
+    ChunkWriter m_writer;
+    QPointer<Transport> m_transport;
+    QByteArray m_handshakeIn;
+    QByteArray m_out;
+    QList<RtmpMessage> m_queued;
+    QTimer m_handshakeTimer;
+    bool m_started = false;
+    bool m_established = false;
+    bool m_closed = false;
+    bool m_flushScheduled = false;
+    quint64 m_bytesIn = 0;
+    quint64 m_bytesOut = 0;
+    quint64 m_lastAckSent = 0;
+    quint32 m_peerWindow = DefaultWindowAckSize;
+    quint32 m_ownWindow = 0;
+    quint32 m_peerAcked = 0;
+};
+
+} // namespace rtmp

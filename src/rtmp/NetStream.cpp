@@ -1,0 +1,413 @@
+#include "rtmp/NetStream.h"
+
+#include "rtmp/Amf0.h"
+#include "rtmp/MessageSession.h"
+#include "rtmp/Transport.h"
+#include "rtmp/RtmpConnection.h"
+#include "rtmp/RtmpMessage.h"
+
+#include <QTimer>
+
+namespace rtmp {
+
+namespace {
+// Chunk streams by kind, as players and servers of this family use them.
+constexpr quint32 DataChunkStream = 5;
+constexpr quint32 AudioChunkStream = 6;
+constexpr quint32 VideoChunkStream = 7;
+
+double wireStart(double seconds)
+{
+    if (seconds <= -2)
+        return -2000;
+    if (seconds < 0)
+        return -1000;
+    return seconds * 1000;
+}
+} // namespace
+
+NetStream::NetStream(RtmpConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_timer(new QTimer(this))
+{
+    m_timer->setInterval(50);
+    QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
+    if (m_connection) {
+        m_connection->addCommandHandler(this);
+        QObject::connect(m_connection, &RtmpConnection::messageReceived, this, &NetStream::onMessage);
+    }
+    whenReady({});
+}
+
+NetStream::~NetStream()
+{
+    if (m_connection) {
+        if (m_streamId)
+            close();
+        m_connection->removeCommandHandler(this);
+    }
+}
+
+void NetStream::whenReady(std::function<void()> action)
+{
+    if (m_streamId) {
+        if (action)
+            action();
+        return;
+    }
+    if (action)
+        m_queued.append(std::move(action));
+    if (m_creating || !m_connection)
+        return;
+    m_creating = true;
+    QPointer<NetStream> self(this);
+    m_connection->sendCall(0, QStringLiteral("createStream"), {AmfValue(nullptr)},
+                           [self](const CallResult &r) {
+                               if (!self)
+                                   return;
+                               self->m_creating = false;
+                               const double id = r.value.toDouble();
+                               if (!r.ok || id < 1 || id > 0xffffff) {
+                                   self->m_queued.clear();
+                                   self->emitStatus(QStringLiteral("NetStream.Failed"), QStringLiteral("error"),
+                                                    r.error.isEmpty() ? QStringLiteral("createStream refused")
+                                                                      : r.error);
+                                   return;
+                               }
+                               self->m_streamId = quint32(id);
+                               if (self->m_bufferTime > 0)
+                                   self->sendBufferLength();
+                               const auto queued = std::move(self->m_queued);
+                               self->m_queued.clear();
+                               for (const auto &a : queued) {
+                                   if (self)
+                                       a();
+                               }
+                               if (self)
+                                   Q_EMIT self->ready();
+                           });
+}
+
+void NetStream::command(const QString &name, const QList<AmfValue> &args)
+{
+    if (!m_connection || !m_streamId)
+        return;
+    QList<AmfValue> all{AmfValue(nullptr)};
+    all += args;
+    m_connection->sendCommand(m_streamId, name, 0, all);
+}
+
+void NetStream::publish(const QString &name, const QString &type)
+{
+    whenReady([this, name, type] {
+        m_mode = Mode::Publishing;
+        m_sentTimestamp = 0;
+        command(QStringLiteral("publish"), {AmfValue(name), AmfValue(type)});
+    });
+}
+
+void NetStream::play(const QString &name, double start, double length, bool reset)
+{
+    whenReady([this, name, start, length, reset] {
+        m_mode = Mode::Playing;
+        m_paused = false;
+        m_ended = false;
+        resetBuffer(start > 0 ? start : 0);
+        command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
+                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
+        m_timer->start();
+    });
+}
+
+void NetStream::pause()
+{
+    if (m_mode != Mode::Playing || m_paused)
+        return;
+    m_headBase = headMs();
+    m_paused = true;
+    command(QStringLiteral("pause"), {AmfValue(true), AmfValue(double(m_headBase))});
+}
+
+void NetStream::resume()
+{
+    if (m_mode != Mode::Playing || !m_paused)
+        return;
+    command(QStringLiteral("pause"), {AmfValue(false), AmfValue(double(headMs()))});
+}
+
+void NetStream::togglePause()
+{
+    if (m_paused)
+        resume();
+    else
+        pause();
+}
+
+void NetStream::seek(double seconds)
+{
+    if (m_mode != Mode::Playing)
+        return;
+    const double ms = qMax(0.0, seconds * 1000);
+    m_seekTarget = quint32(ms);
+    command(QStringLiteral("seek"), {AmfValue(ms)});
+}
+
+void NetStream::close()
+{
+    m_timer->stop();
+    m_queued.clear();
+    if (m_connection && m_streamId) {
+        command(QStringLiteral("closeStream"), {});
+        m_connection->sendCommand(0, QStringLiteral("deleteStream"), 0,
+                                  {AmfValue(nullptr), AmfValue(double(m_streamId))});
+    }
+    m_streamId = 0;
+    m_mode = Mode::Idle;
+    m_paused = false;
+}
+
+void NetStream::receiveAudio(bool on)
+{
+    whenReady([this, on] { command(QStringLiteral("receiveAudio"), {AmfValue(on)}); });
+}
+
+void NetStream::receiveVideo(bool on)
+{
+    whenReady([this, on] { command(QStringLiteral("receiveVideo"), {AmfValue(on)}); });
+}
+
+void NetStream::receiveVideoFPS(double fps)
+{
+    m_receiveFps = fps;
+    whenReady([this, fps] { command(QStringLiteral("receiveVideoFPS"), {AmfValue(fps)}); });
+}
+
+void NetStream::setBufferTime(double seconds)
+{
+    m_bufferTime = qMax(0.0, seconds);
+    if (m_streamId)
+        sendBufferLength();
+}
+
+void NetStream::sendBufferLength()
+{
+    if (m_connection)
+        m_connection->sendMessage(Control::setBufferLength(m_streamId, quint32(m_bufferTime * 1000)));
+}
+
+quint32 NetStream::headMs() const
+{
+    if (m_buffering || m_paused || !m_headClock.isValid())
+        return m_headBase;
+    return qMin<quint64>(quint64(m_headBase) + quint64(m_headClock.elapsed()), m_lastTimestamp);
+}
+
+double NetStream::time() const
+{
+    if (m_mode == Mode::Publishing)
+        return m_sentTimestamp / 1000.0;
+    return headMs() / 1000.0;
+}
+
+double NetStream::bufferLength() const
+{
+    if (!m_haveData)
+        return 0;
+    const quint32 head = headMs();
+    return m_lastTimestamp > head ? (m_lastTimestamp - head) / 1000.0 : 0.0;
+}
+
+void NetStream::resetBuffer(double headSeconds)
+{
+    m_buffering = true;
+    m_haveData = false;
+    m_headBase = quint32(headSeconds * 1000);
+    m_lastTimestamp = m_headBase;
+    m_headClock.invalidate();
+}
+
+void NetStream::send(const QString &handler, const QList<AmfValue> &args)
+{
+    whenReady([this, handler, args] {
+        QList<AmfValue> values{AmfValue(handler)};
+        values += args;
+        RtmpMessage m;
+        m.type = MessageType::DataAmf0;
+        m.streamId = m_streamId;
+        m.timestamp = m_sentTimestamp;
+        m.chunkStreamId = DataChunkStream;
+        m.payload = Amf0Writer::encodeAll(values);
+        if (m_connection)
+            m_connection->sendMessage(m);
+    });
+}
+
+void NetStream::setMetaData(const AmfValue &metadata)
+{
+    send(QStringLiteral("@setDataFrame"), {AmfValue(QStringLiteral("onMetaData")), metadata});
+}
+
+void NetStream::sendTag(const FlvTag &tag)
+{
+    if (!m_connection || !m_streamId || m_mode != Mode::Publishing)
+        return;
+    RtmpMessage m;
+    m.type = tag.type == FlvTag::Script ? quint8(MessageType::DataAmf0) : tag.type;
+    m.streamId = m_streamId;
+    m.timestamp = tag.timestamp;
+    m.chunkStreamId = tag.type == FlvTag::Video ? VideoChunkStream
+                      : tag.type == FlvTag::Audio ? AudioChunkStream
+                                                  : DataChunkStream;
+    m.payload = tag.data;
+    m_sentTimestamp = tag.timestamp;
+    m_connection->sendMessage(m);
+}
+
+void NetStream::emitStatus(const QString &code, const QString &level, const QString &description)
+{
+    Q_EMIT netStatus(RtmpConnection::statusInfo(code, level, description));
+}
+
+bool NetStream::handleCommand(RtmpConnection *, const RtmpMessage &message, const QString &name, double,
+                              const QList<AmfValue> &args)
+{
+    if (!m_streamId || message.streamId != m_streamId)
+        return false;
+    if (name == QLatin1String("onStatus")) {
+        handleStatus(args.value(1));
+        return true;
+    }
+    return false;
+}
+
+void NetStream::handleStatus(const AmfValue &info)
+{
+    const QString code = info[u"code"].toString();
+    if (code == QLatin1String("NetStream.Play.Reset") || code == QLatin1String("NetStream.Seek.Notify")) {
+        m_ended = false;
+        resetBuffer(code == QLatin1String("NetStream.Seek.Notify") ? m_seekTarget / 1000.0 : m_headBase / 1000.0);
+    } else if (code == QLatin1String("NetStream.Play.Start")) {
+        m_ended = false;
+    } else if (code == QLatin1String("NetStream.Pause.Notify")) {
+        m_headBase = headMs();
+        m_paused = true;
+    } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
+        m_paused = false;
+        m_headClock.start();
+    } else if (code == QLatin1String("NetStream.Play.Stop") ||
+               code == QLatin1String("NetStream.Play.UnpublishNotify")) {
+        m_ended = true;
+    }
+    Q_EMIT netStatus(info);
+    if (m_ended)
+        flushBuffer();
+}
+
+void NetStream::onMessage(const RtmpMessage &message)
+{
+    if (!m_streamId || message.streamId != m_streamId)
+        return;
+    switch (message.type) {
+    case MessageType::Audio:
+    case MessageType::Video:
+        onMedia({message.type, message.timestamp, message.payload});
+        break;
+    case MessageType::DataAmf0:
+    case MessageType::DataAmf3: {
+        const AmfDecodeResult r = message.type == MessageType::DataAmf0
+                                      ? decodeAmfValues(message.payload)
+                                      : decodeCommandPayload(message.payload, true);
+        if (!r.ok() || r.values.isEmpty() || !r.values[0].isString())
+            return; // a malformed data message is dropped, the stream goes on
+        QList<AmfValue> args = r.values.mid(1);
+        QString handler = r.values[0].toString();
+        if (handler == QLatin1String("@setDataFrame") && !args.isEmpty()) {
+            handler = args[0].toString();
+            args.removeFirst();
+        }
+        const bool complete = handler == QLatin1String("onPlayStatus") &&
+                              args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete");
+        if (m_mode == Mode::Playing)
+            onMedia({FlvTag::Script, message.timestamp, message.type == MessageType::DataAmf0
+                                                            ? message.payload
+                                                            : message.payload.mid(1)});
+        Q_EMIT dataReceived(handler, args);
+        if (complete) {
+            m_ended = true;
+            flushBuffer();
+        }
+        break;
+    }
+    case MessageType::Aggregate: {
+        // FLV tags back to back; their timestamps are relative to the first one.
+        const QByteArray &p = message.payload;
+        qsizetype at = 0;
+        qint64 first = -1;
+        while (p.size() - at >= 11) {
+            const char *h = p.constData() + at;
+            const quint32 size = readUInt24BE(h + 1);
+            if (qint64(size) > p.size() - at - 11)
+                break;
+            const quint32 ts = readUInt24BE(h + 4) | (quint32(quint8(h[7])) << 24);
+            if (first < 0)
+                first = ts;
+            RtmpMessage sub;
+            sub.type = quint8(h[0]) & 0x1f;
+            sub.streamId = message.streamId;
+            sub.timestamp = message.timestamp + (ts - quint32(first));
+            sub.payload = p.mid(at + 11, size);
+            at += 11 + size + 4;
+            if (sub.type == MessageType::Audio || sub.type == MessageType::Video ||
+                sub.type == MessageType::DataAmf0)
+                onMessage(sub);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NetStream::onMedia(const FlvTag &tag)
+{
+    if (tag.type != FlvTag::Script) {
+        if (!m_haveData) {
+            m_haveData = true;
+            m_headBase = tag.timestamp;
+            m_lastTimestamp = tag.timestamp;
+        }
+        if (tag.timestamp > m_lastTimestamp)
+            m_lastTimestamp = tag.timestamp;
+        if (m_buffering && (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
+            m_buffering = false;
+            m_headClock.start();
+            emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status"));
+        }
+    }
+    Q_EMIT tagReceived(tag);
+}
+
+void NetStream::flushBuffer()
+{
+    // No more data will come: play out what is there even if it is less than the buffer time.
+    if (m_mode != Mode::Playing || !m_buffering || !m_haveData || m_lastTimestamp <= m_headBase)
+        return;
+    m_buffering = false;
+    m_headClock.start();
+    emitStatus(QStringLiteral("NetStream.Buffer.Flush"), QStringLiteral("status"));
+}
+
+void NetStream::tick()
+{
+    if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
+        return;
+    // The head caught up with the data: the buffer ran dry.
+    const quint32 head = headMs();
+    if (head >= m_lastTimestamp && m_headClock.isValid() &&
+        quint64(m_headBase) + quint64(m_headClock.elapsed()) > quint64(m_lastTimestamp) + 100) {
+        m_headBase = m_lastTimestamp;
+        m_buffering = true;
+        emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status"));
+    }
+}
+
+} // namespace rtmp

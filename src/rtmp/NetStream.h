@@ -1,0 +1,116 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+#include "rtmp/AmfPrivate.h"
+#include "rtmp/CommandHandler.h"
+#include "rtmp/FlvTag.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QTimer;
+
+namespace rtmp {
+
+class RtmpConnection;
+struct RtmpMessage;
+
+// A stream on a connection: publish (live, record, append) or play, with the player's view of
+// buffer, time and status events. Media stays opaque: FLV-style tags in and out.
+class NetStream : public QObject, public CommandHandler
+{
+    Q_OBJECT
+public:
+    // Asks the server for a stream at once; calls made before the stream exists wait for it.
+    explicit NetStream(RtmpConnection *connection, QObject *parent = nullptr);
+    ~NetStream() override;
+
+    quint32 streamId() const { return m_streamId; }
+    bool isReady() const { return m_streamId != 0; }
+
+    // type: "live" (default), "record" or "append".
+    void publish(const QString &name, const QString &type = QStringLiteral("live"));
+    // start in seconds: -2 live or recorded, -1 live only, >= 0 recorded from there; length in
+    // seconds, -1 to the end.
+    void play(const QString &name, double start = -2, double length = -1, bool reset = true);
+    void pause();
+    void resume();
+    void togglePause();
+    void seek(double seconds);
+    // Stops publishing or playing and gives the stream back to the server.
+    void close();
+
+    void receiveAudio(bool on);
+    void receiveVideo(bool on);
+    // Video frames per second the server should send; negative asks for every frame.
+    void receiveVideoFPS(double fps);
+    double receivedVideoFPS() const { return m_receiveFps; }
+
+    void setBufferTime(double seconds);
+    double bufferTime() const { return m_bufferTime; }
+    // Seconds of media received ahead of the play head.
+    double bufferLength() const;
+    // The play head in seconds (publishing: the last timestamp sent).
+    double time() const;
+    // Kept for the media layer, which applies it when it plays the audio.
+    void setVolume(double volume) { m_volume = qBound(0.0, volume, 1.0); }
+    double volume() const { return m_volume; }
+    bool isPaused() const { return m_paused; }
+
+    // Publishing: a data message to every player of the stream, and metadata kept by the
+    // server for late joiners ("@setDataFrame").
+    void send(const QString &handler, const QList<AmfValue> &args = {});
+    void setMetaData(const AmfValue &metadata);
+    // Publishing: one audio, video or script tag.
+    void sendTag(const FlvTag &tag);
+
+    bool handleCommand(RtmpConnection *connection, const RtmpMessage &message, const QString &name,
+                       double transactionId, const QList<AmfValue> &args) override;
+
+Q_SIGNALS:
+    void ready();
+    // Every status event: info has "code", "level", "description" and what else the server sent.
+    void netStatus(const rtmp::AmfValue &info);
+    // Data messages: onMetaData, onCuePointEvent, onTimeCodeEvent, onPlayStatus...
+    void dataReceived(const QString &handler, const QList<rtmp::AmfValue> &args);
+    void tagReceived(const rtmp::FlvTag &tag);
+
+private:
+    void whenReady(std::function<void()> action);
+    void command(const QString &name, const QList<AmfValue> &args);
+    void onMessage(const RtmpMessage &message);
+    void onMedia(const FlvTag &tag);
+    void emitStatus(const QString &code, const QString &level, const QString &description = {});
+    void handleStatus(const AmfValue &info);
+    void tick();
+    void flushBuffer();
+    void resetBuffer(double headSeconds);
+    quint32 headMs() const;
+    void sendBufferLength();
+
+    QPointer<RtmpConnection> m_connection;
+    quint32 m_streamId = 0;
+    bool m_creating = false;
+    QList<std::function<void()>> m_queued;
+    enum class Mode { Idle, Publishing, Playing } m_mode = Mode::Idle;
+
+    double m_bufferTime = 0.1;
+    double m_volume = 1.0;
+    double m_receiveFps = -1;
+    bool m_paused = false;
+    // Player clock: the head moves in real time while playing and the buffer holds data.
+    bool m_buffering = true;
+    bool m_haveData = false;
+    bool m_ended = false;
+    quint32 m_headBase = 0;
+    QElapsedTimer m_headClock;
+    quint32 m_lastTimestamp = 0;
+    quint32 m_sentTimestamp = 0;
+    quint32 m_seekTarget = 0;
+    QTimer *m_timer;
+};
+
+} // namespace rtmp

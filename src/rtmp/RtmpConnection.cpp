@@ -1,0 +1,205 @@
+#include "rtmp/RtmpConnection.h"
+
+#include "rtmp/Amf0.h"
+#include "rtmp/CommandHandler.h"
+#include "rtmp/MessageSession.h"
+#include "rtmp/Transport.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcConnection, "lumora.rtmp.connection")
+
+namespace rtmp {
+
+RtmpConnection::RtmpConnection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RtmpConnection::~RtmpConnection()
+{
+    // Handlers must not run against a half-destroyed connection.
+    m_pending.clear();
+}
+
+void RtmpConnection::attachSession(MessageSession *session)
+{
+    if (m_session) {
+        m_bytesInBase += m_session->bytesIn();
+        m_bytesOutBase += m_session->bytesOut();
+        m_session->disconnect(this);
+        m_session->deleteLater();
+    }
+    m_session = session;
+    if (!session)
+        return;
+    session->setParent(this);
+    connect(session, &MessageSession::messageReceived, this, &RtmpConnection::onMessage);
+    connect(session, &MessageSession::userControlReceived, this,
+            &RtmpConnection::userControlReceived);
+    connect(session, &MessageSession::established, this,
+            [this] { onSessionEstablished(); });
+    connect(session, &MessageSession::closed, this,
+            [this](const QString &error) { onSessionClosed(error); });
+}
+
+quint64 RtmpConnection::bytesIn() const
+{
+    return m_bytesInBase + (m_session ? m_session->bytesIn() : 0);
+}
+
+quint64 RtmpConnection::bytesOut() const
+{
+    return m_bytesOutBase + (m_session ? m_session->bytesOut() : 0);
+}
+
+bool RtmpConnection::isOpen() const
+{
+    return m_session && m_session->isOpen();
+}
+
+QString RtmpConnection::peerAddress() const
+{
+    return m_session && m_session->transport() ? m_session->transport()->peerAddress() : QString();
+}
+
+AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level,
+                                    const QString &description)
+{
+    return AmfValue::object({{QStringLiteral("level"), level},
+                             {QStringLiteral("code"), code},
+                             {QStringLiteral("description"), description}});
+}
+
+void RtmpConnection::sendMessage(const RtmpMessage &message)
+{
+    if (m_session)
+        m_session->sendMessage(message);
+}
+
+void RtmpConnection::sendCommand(quint32 streamId, const QString &name, double transactionId,
+                                 const QList<AmfValue> &args)
+{
+    const bool amf3 = m_objectEncoding == 3;
+    Amf0Writer w;
+    if (amf3)
+        w.writeU8(0);
+    w.write(AmfValue(name));
+    w.write(AmfValue::number(transactionId));
+    w.setAmf3Switch(amf3);
+    for (const AmfValue &v : args)
+        w.write(v);
+    if (w.hasError()) {
+        qCWarning(lcConnection) << "command" << name << "cannot be encoded:" << w.errorString();
+        return;
+    }
+    RtmpMessage m;
+    m.type = amf3 ? MessageType::CommandAmf3 : MessageType::CommandAmf0;
+    m.streamId = streamId;
+    m.payload = w.takeData();
+    sendMessage(m);
+}
+
+double RtmpConnection::sendCall(quint32 streamId, const QString &name,
+                                const QList<AmfValue> &args, ResultHandler handler)
+{
+    if (!isOpen()) {
+        if (handler) {
+            CallResult r;
+            r.error = QStringLiteral("not connected");
+            handler(r);
+        }
+        return 0;
+    }
+    double id = 0;
+    if (handler) {
+        id = nextTransactionId();
+        m_pending.insert(id, std::move(handler));
+    }
+    sendCommand(streamId, name, id, args);
+    return id;
+}
+
+void RtmpConnection::sendResult(quint32 streamId, double transactionId, const AmfValue &value)
+{
+    sendCommand(streamId, QStringLiteral("_result"), transactionId, {AmfValue::null(), value});
+}
+
+void RtmpConnection::sendError(quint32 streamId, double transactionId, const AmfValue &info)
+{
+    sendCommand(streamId, QStringLiteral("_error"), transactionId, {AmfValue::null(), info});
+}
+
+void RtmpConnection::addCommandHandler(CommandHandler *handler)
+{
+    if (handler && !m_handlers.contains(handler))
+        m_handlers.append(handler);
+}
+
+void RtmpConnection::removeCommandHandler(CommandHandler *handler)
+{
+    m_handlers.removeAll(handler);
+}
+
+void RtmpConnection::failPendingCalls(const QString &why)
+{
+    const auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (const ResultHandler &h : pending) {
+        CallResult r;
+        r.error = why;
+        h(r);
+    }
+}
+
+void RtmpConnection::onMessage(const RtmpMessage &message)
+{
+    if (!message.isCommand()) {
+        Q_EMIT messageReceived(message);
+        return;
+    }
+    const AmfDecodeResult decoded =
+        decodeCommandPayload(message.payload, message.type == MessageType::CommandAmf3);
+    if (!decoded.ok() || decoded.values.size() < 2 || !decoded.values.at(0).isString()
+        || !decoded.values.at(1).isNumber()) {
+        qCWarning(lcConnection) << "malformed command dropped:"
+                                << (decoded.ok() ? QStringLiteral("no name or transaction id")
+                                                 : decoded.error);
+        return;
+    }
+    const QString name = decoded.values.at(0).toString();
+    const double txn = decoded.values.at(1).toDouble();
+    const QList<AmfValue> args = decoded.values.mid(2);
+
+    if ((name == u"_result" || name == u"_error") && txn != 0) {
+        auto it = m_pending.find(txn);
+        if (it != m_pending.end()) {
+            ResultHandler h = std::move(it.value());
+            m_pending.erase(it);
+            CallResult r;
+            r.ok = name == u"_result";
+            r.values = args.mid(1);
+            r.value = r.values.value(0);
+            if (h)
+                h(r);
+            return;
+        }
+    }
+
+    QPointer<RtmpConnection> self(this);
+    const QList<CommandHandler *> handlers = m_handlers;
+    for (CommandHandler *h : handlers) {
+        if (!m_handlers.contains(h))
+            continue;
+        if (h->handleCommand(this, message, name, txn, args))
+            return;
+        if (!self)
+            return;
+    }
+    if (dispatchCommand(message, name, txn, args))
+        return;
+    if (self)
+        Q_EMIT messageReceived(message);
+}
+
+} // namespace rtmp

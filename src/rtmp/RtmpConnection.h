@@ -1,0 +1,102 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+#include "rtmp/ChunkStream.h"
+#include "rtmp/MessageSession.h"
+#include "rtmp/RtmpMessage.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace rtmp {
+
+class CommandHandler;
+class MessageSession;
+
+// What came back for a call: the answer of _result, the info object of _error, or a local
+// failure (connection closed before an answer, not connected).
+struct CallResult
+{
+    bool ok = false;
+    AmfValue value;         // first value after the command object
+    QList<AmfValue> values; // every value after the command object
+    QString error;          // local failure text; empty when the peer answered
+
+    QString errorCode() const { return value.member(u"code").toString(); }
+};
+
+using ResultHandler = std::function<void(const CallResult &)>;
+
+// What both ends of a connection share: the session, command encoding in AMF0 or AMF3 form,
+// transaction ids with their reply handlers, and the command handler chain.
+class RtmpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RtmpConnection(QObject *parent = nullptr);
+    ~RtmpConnection() override;
+
+    void sendMessage(const RtmpMessage &message);
+    // A command message in the connection's object encoding (type 20, or 17 with its format
+    // byte). args are the values after the transaction id, command object first.
+    void sendCommand(quint32 streamId, const QString &name, double transactionId,
+                     const QList<AmfValue> &args);
+    // Sends a command with a fresh transaction id and keeps the handler for its answer.
+    // Returns the transaction id, 0 when nothing was sent (handler then gets a failure).
+    double sendCall(quint32 streamId, const QString &name, const QList<AmfValue> &args,
+                    ResultHandler handler);
+    // Answers a command of the peer (_result or _error) on its stream.
+    void sendResult(quint32 streamId, double transactionId, const AmfValue &value);
+    void sendError(quint32 streamId, double transactionId, const AmfValue &info);
+
+    void addCommandHandler(CommandHandler *handler);
+    void removeCommandHandler(CommandHandler *handler);
+
+    // 0 (AMF0) or 3 (AMF3).
+    int objectEncoding() const { return m_objectEncoding; }
+    quint64 bytesIn() const;
+    quint64 bytesOut() const;
+    bool isOpen() const;
+    MessageSession *session() const { return m_session; }
+    QString peerAddress() const;
+    int pendingCallCount() const { return int(m_pending.size()); }
+
+    static AmfValue statusInfo(const QString &code, const QString &level,
+                               const QString &description);
+
+Q_SIGNALS:
+    // Every message the connection does not consume itself.
+    void messageReceived(const rtmp::RtmpMessage &message);
+    void userControlReceived(quint16 event, const QByteArray &data);
+
+protected:
+    void attachSession(MessageSession *session);
+    void setObjectEncodingInternal(int encoding) { m_objectEncoding = encoding; }
+    // The connection's own handling of a command the handlers did not take; false passes it
+    // on as messageReceived.
+    virtual bool dispatchCommand(const RtmpMessage &message, const QString &name,
+                                 double transactionId, const QList<AmfValue> &args) = 0;
+    virtual void onSessionEstablished() {}
+    virtual void onSessionClosed(const QString &error) = 0;
+    // Fails every call still waiting for an answer.
+    void failPendingCalls(const QString &why);
+    double nextTransactionId() { return m_nextTransaction++; }
+    void setNextTransactionId(double id) { m_nextTransaction = id; }
+    ChunkLimits m_chunkLimits;
+
+private:
+    void onMessage(const RtmpMessage &message);
+
+    QPointer<MessageSession> m_session;
+    QList<CommandHandler *> m_handlers;
+    QHash<double, ResultHandler> m_pending;
+    double m_nextTransaction = 1;
+    int m_objectEncoding = 0;
+    quint64 m_bytesInBase = 0;
+    quint64 m_bytesOutBase = 0;
+};
+
+} // namespace rtmp

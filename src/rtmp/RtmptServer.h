@@ -1,0 +1,95 @@
+#pragma once
+
+#include "rtmp/Transport.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace rtmp {
+
+class RtmptServer;
+
+// The server end of one tunnelled session: bytes the client posts come out as
+// dataReceived; what is written waits for the client's next request.
+class RtmptServerTransport : public Transport
+{
+    Q_OBJECT
+public:
+    static constexpr qsizetype MaxPending = 32 * 1024 * 1024;
+
+    RtmptServerTransport(RtmptServer *server, const QString &id, const QString &peer);
+    ~RtmptServerTransport() override;
+
+    void write(const QByteArray &data) override;
+    void close() override;
+    bool isOpen() const override { return !m_finished && !m_closing; }
+    QString peerAddress() const override { return m_peer; }
+    QString id() const { return m_id; }
+
+private:
+    friend class RtmptServer;
+    void deliver(const QByteArray &data);
+    QByteArray takePending();
+    void finish(const QString &error);
+
+    QPointer<RtmptServer> m_server;
+    QString m_id;
+    QString m_peer;
+    QByteArray m_pending;
+    QElapsedTimer m_lastRequest;
+    int m_idlePolls = 0;
+    bool m_closing = false;
+    bool m_finished = false;
+};
+
+// Accepts the HTTP requests of the tunnel and hands each new session to a callback.
+class RtmptServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qsizetype MaxHeader = 8192;
+    static constexpr qsizetype MaxBody = 16 * 1024 * 1024;
+
+    explicit RtmptServer(QObject *parent = nullptr);
+    ~RtmptServer() override;
+
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const;
+    QString errorString() const;
+    void close();
+    // Sessions without a request for this long end.
+    void setSessionTimeout(int ms) { m_sessionTimeout = ms; }
+
+Q_SIGNALS:
+    void sessionOpened(rtmp::RtmptServerTransport *transport);
+
+private:
+    friend class RtmptServerTransport;
+    struct Client
+    {
+        QByteArray in;
+    };
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void handleRequest(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
+                       const QByteArray &body);
+    void reply(QTcpSocket *socket, int status, const QByteArray &body);
+    void sweep();
+    void forget(const QString &id);
+
+    QTcpServer *m_server;
+    QHash<QTcpSocket *, Client> m_clients;
+    QHash<QString, QPointer<RtmptServerTransport>> m_sessions;
+    QTimer m_sweepTimer;
+    int m_sessionTimeout = 30000;
+    quint64 m_nextSession = 1;
+};
+
+} // namespace rtmp

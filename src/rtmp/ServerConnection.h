@@ -1,0 +1,76 @@
+#pragma once
+
+#include "rtmp/RtmpConnection.h"
+#include "rtmp/ServerApplication.h"
+
+#include <QTimer>
+
+namespace rtmp {
+
+class Server;
+class ServerApplication;
+class Transport;
+
+// One client of the server. It answers the connect through the application named in it,
+// passes calls to that application and can call client methods itself.
+class ServerConnection : public RtmpConnection
+{
+    Q_OBJECT
+public:
+    enum class State { Handshaking, AwaitingConnect, Deciding, Connected, Closed };
+
+    ServerConnection(Server *server, Transport *transport, quint64 id);
+    ~ServerConnection() override;
+
+    quint64 id() const { return m_id; }
+    State state() const { return m_state; }
+    bool isConnected() const { return m_state == State::Connected; }
+    ServerApplication *application() const { return m_app; }
+    QString appName() const { return m_appName; }
+    QString instanceName() const { return m_instance; }
+    // The connect command's object (app, tcUrl, flashVer, objectEncoding...) and arguments.
+    AmfValue connectObject() const { return m_connectObject; }
+    QList<AmfValue> connectArgs() const { return m_connectArgs; }
+    bool handshakeUsedDigest() const;
+
+    // Answers a pending connect.
+    void accept(const AmfValue &application = AmfValue());
+    void reject(const AmfValue &application = AmfValue(), const QString &description = QString());
+
+    // Calls a client method; without a handler the client is told not to answer. The
+    // handler gets a failure when the client goes away first.
+    void call(const QString &name, ResultHandler handler, const QList<AmfValue> &args = {});
+    // Sends a status event to a stream or to the connection (stream 0).
+    void sendStatus(quint32 streamId, const AmfValue &info);
+    void close();
+
+    static QString serverVersion() { return QStringLiteral("3,5,1,525"); }
+
+Q_SIGNALS:
+    void disconnected(rtmp::ServerConnection *connection);
+
+protected:
+    bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                         const QList<AmfValue> &args) override;
+    void onSessionEstablished() override;
+    void onSessionClosed(const QString &error) override;
+
+private:
+    void handleConnect(double transactionId, const QList<AmfValue> &args);
+    void rejectWith(const QString &code, const QString &description, const AmfValue &application);
+
+    Server *m_server;
+    quint64 m_id;
+    State m_state = State::Handshaking;
+    QPointer<ServerApplication> m_app;
+    QString m_appName;
+    QString m_instance;
+    AmfValue m_connectObject;
+    QList<AmfValue> m_connectArgs;
+    double m_connectTxn = 1;
+    int m_clientEncoding = 0;
+    bool m_finished = false;
+    QTimer m_connectTimer;
+};
+
+} // namespace rtmp

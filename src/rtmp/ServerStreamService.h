@@ -1,0 +1,82 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+#include "rtmp/AmfPrivate.h"
+#include "rtmp/FlvTag.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace rtmp {
+
+class RtmpConnection;
+struct RtmpMessage;
+
+// The server's stream side for one application: streams created on its connections, live relay
+// from each publisher to its players, recording ("record", "append") to FLV files, and playing
+// those files back with pause and seek.
+class ServerStreamService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ServerStreamService(QObject *parent = nullptr);
+    ~ServerStreamService() override;
+
+    // Recordings are written and played under this folder (stream names never leave it).
+    void setRecordDirectory(const QString &path) { m_root = path; }
+    QString recordDirectory() const { return m_root; }
+
+    // May this connection publish under this name? Refused names get "NetStream.Publish.BadName".
+    using PublishFilter = std::function<bool(RtmpConnection *, const QString &name, const QString &type)>;
+    void setPublishFilter(PublishFilter filter) { m_publishFilter = std::move(filter); }
+
+    void attach(RtmpConnection *connection);
+    void detach(RtmpConnection *connection);
+
+    bool isPublished(const QString &name) const;
+    int playerCount(const QString &name) const;
+    // Length of a recorded stream in seconds, -1 when there is no such recording.
+    double recordedLength(const QString &name) const;
+
+Q_SIGNALS:
+    void publishStarted(const QString &name);
+    void publishStopped(const QString &name);
+
+private:
+    struct Stream;
+    struct Live;
+    struct Client;
+    class Handler;
+    friend class Handler;
+
+    bool handleCommand(Client *client, const RtmpMessage &message, const QString &name, double transactionId,
+                       const QList<AmfValue> &args);
+    void onMessage(Client *client, const RtmpMessage &message);
+    void onUserControl(Client *client, quint16 event, const QByteArray &data);
+
+    void publish(Stream *s, const QString &name, const QString &type);
+    void play(Stream *s, const QString &name, double start, double length, bool reset);
+    void pause(Stream *s, bool pause, double position);
+    void seek(Stream *s, double position);
+    void closeStream(Stream *s);
+    void stopPublishing(Stream *s);
+    void stopPlaying(Stream *s);
+    void publisherData(Stream *s, const RtmpMessage &message);
+    void publisherMedia(Stream *s, const FlvTag &tag);
+    void sendTag(Stream *s, const FlvTag &tag);
+    bool passes(Stream *s, const FlvTag &tag);
+    void startLivePlayer(Stream *s, Live *live);
+    void status(Stream *s, const QString &code, const QString &level, const QString &description);
+    Live *live(const QString &key, bool create);
+    void dropLiveIfUnused(const QString &key);
+
+    QString m_root;
+    PublishFilter m_publishFilter;
+    QHash<RtmpConnection *, Client *> m_clients;
+    QHash<QString, Live *> m_live;
+};
+
+} // namespace rtmp

@@ -1,0 +1,624 @@
+#include "rtmp/Amf0.h"
+#include "rtmp/Amf3.h"
+#include "rtmp/AmfValue.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using rtmp::Amf0Reader;
+using rtmp::Amf0Writer;
+using rtmp::Amf3Reader;
+using rtmp::Amf3Writer;
+using rtmp::AmfLimits;
+using rtmp::AmfValue;
+
+namespace QTest {
+template<>
+char *toString(const AmfValue &value)
+{
+    return qstrdup(value.toDebugString().toUtf8().constData());
+}
+} // namespace QTest
+
+namespace {
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
+
+enum Format { Amf0, Amf3 };
+
+QByteArray encode(Format f, const AmfValue &v)
+{
+    return f == Amf0 ? Amf0Writer::encode(v) : Amf3Writer::encode(v);
+}
+
+AmfValue decode(Format f, const QByteArray &bytes, QString *error, const AmfLimits &limits = {})
+{
+    return f == Amf0 ? Amf0Reader::decode(bytes, error, limits) : Amf3Reader::decode(bytes, error, limits);
+}
+
+AmfValue nested(int depth)
+{
+    AmfValue v = AmfValue::object({{"leaf", true}});
+    for (int i = 1; i < depth; ++i)
+        v = AmfValue::strictArray({v});
+    return v;
+}
+
+// A status object as a server sends it, with a nested "application" and mixed content.
+AmfValue statusObject()
+{
+    return AmfValue::object({{"level", "status"},
+                             {"code", "NetConnection.Connect.Success"},
+                             {"description", "Connection succeeded."},
+                             {"objectEncoding", 3.0},
+                             {"application", AmfValue::object({{"room", "r-42"}, {"seats", 30.0}})},
+                             {"data", AmfValue::ecmaArray({{"version", "5,0,15,5004"}})}});
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Format)
+
+class TestAmf : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void valueModel();
+    void copiesShareUntilWritten();
+    void conversions_data();
+    void conversions();
+    void roundTrip_data();
+    void roundTrip();
+    void knownBytes_data();
+    void knownBytes();
+    void sharedInstancesBecomeReferences_data();
+    void sharedInstancesBecomeReferences();
+    void amf3StringAndTraitReferences();
+    void decodedReferencesShareOneInstance_data();
+    void decodedReferencesShareOneInstance();
+    void hostileInput_data();
+    void hostileInput();
+    void everyTruncationFails_data();
+    void everyTruncationFails();
+    void depthLimit_data();
+    void depthLimit();
+    void valueBudget_data();
+    void valueBudget();
+    void writerRejectsWhatTheFormatCannotHold();
+    void commandPayloads();
+    void readerKeepsTablesAcrossValues();
+};
+
+void TestAmf::valueModel()
+{
+    AmfValue o = AmfValue::object({{"code", "NetConnection.Connect.Success"}, {"level", "status"}});
+    QCOMPARE(o.keys(), QStringList({"code", "level"}));
+    QCOMPARE(o["code"].toString(), QStringLiteral("NetConnection.Connect.Success"));
+    QVERIFY(o["missing"].isUndefined());
+    QVERIFY(o.member("missing").isUndefined());
+    QCOMPARE(o.member("level").toString(), QStringLiteral("status"));
+    QVERIFY(!o.contains("missing"));
+    QVERIFY(o.contains(QStringLiteral("level")));
+    QVERIFY(AmfValue(5)["code"].isUndefined());
+
+    // Replacing keeps the position; new keys go last.
+    o.insert("code", "X").insert("details", 1);
+    QCOMPARE(o.keys(), QStringList({"code", "level", "details"}));
+    QCOMPARE(o["code"].toString(), QStringLiteral("X"));
+
+    // Past the index threshold look-ups and replacement still work, and order is kept.
+    AmfValue big = AmfValue::object();
+    for (int i = 0; i < 100; ++i)
+        big.insert(QStringLiteral("k%1").arg(i), i);
+    big.insert("k7", "seven");
+    QCOMPARE(big.size(), 100);
+    QCOMPARE(big["k7"].toString(), QStringLiteral("seven"));
+    QCOMPARE(big["k99"].toInt(), 99);
+    QCOMPARE(big.members().at(7).first, QStringLiteral("k7"));
+    QVERIFY(big.remove(u"k50"));
+    QVERIFY(big["k50"].isUndefined());
+    QCOMPARE(big["k51"].toInt(), 51);
+    QCOMPARE(big.members().at(50).first, QStringLiteral("k51"));
+
+    // Kinds the wire keeps apart stay apart.
+    QVERIFY(AmfValue(1) != AmfValue(1.0));
+    QVERIFY(AmfValue::null() != AmfValue::undefined());
+    QVERIFY(AmfValue::object({{"a", 1}, {"b", 2}}) != AmfValue::object({{"b", 2}, {"a", 1}}));
+    QVERIFY(AmfValue::typedObject("C", {{"a", 1}}) != AmfValue::object({{"a", 1}}));
+    QVERIFY(AmfValue::xml("<a/>") != AmfValue::xmlDocument("<a/>"));
+    QVERIFY(AmfValue(qint64(1) << 40).isDouble());
+    // Sizes and unsigned counts construct without casts, as numbers of the right kind.
+    QCOMPARE(AmfValue(QList<int>(3).size()), AmfValue(3));
+    QCOMPARE(AmfValue(7u), AmfValue(7));
+    QCOMPARE(AmfValue(quint64(1) << 63), AmfValue(9223372036854775808.0));
+    QVERIFY(AmfValue(qint64(-(1 << 28))).isInteger());
+    QCOMPARE(AmfValue(std::nan("")), AmfValue(std::nan("")));
+    QVERIFY(AmfValue(0.0) != AmfValue(-0.0));
+
+    // Readable dump for failures.
+    QCOMPARE(AmfValue::object({{"a", 1}, {"b", AmfValue::strictArray({1.5, "x", nullptr})}}).toDebugString(),
+             QStringLiteral("{\"a\": 1, \"b\": [1.5d, \"x\", null]}"));
+}
+
+void TestAmf::copiesShareUntilWritten()
+{
+    const AmfValue a = AmfValue::object({{"x", 1}});
+    AmfValue b = a;
+    QCOMPARE(b.identity(), a.identity());
+    b.insert("y", 2);
+    QVERIFY(b.identity() != a.identity());
+    QCOMPARE(a.keys(), QStringList({"x"}));
+    QCOMPARE(b.keys(), QStringList({"x", "y"}));
+    QVERIFY(AmfValue(1).identity() == nullptr);
+}
+
+void TestAmf::conversions_data()
+{
+    QTest::addColumn<AmfValue>("value");
+    QTest::addColumn<bool>("asBool");
+    QTest::addColumn<int>("asInt");
+    QTest::addColumn<double>("asDouble");
+    QTest::addColumn<QString>("asString");
+    QTest::newRow("integer") << AmfValue(-7) << true << -7 << -7.0 << "-7";
+    QTest::newRow("double truncates") << AmfValue(2.75) << true << 2 << 2.75 << "2.75";
+    QTest::newRow("double out of int range") << AmfValue(1e12) << true << 0 << 1e12 << "1000000000000";
+    QTest::newRow("nan") << AmfValue(std::nan("")) << false << 0 << std::nan("") << "nan";
+    QTest::newRow("true") << AmfValue(true) << true << 0 << 0.0 << "true";
+    QTest::newRow("string") << AmfValue("12") << false << 0 << 0.0 << "12";
+    QTest::newRow("null") << AmfValue::null() << false << 0 << 0.0 << "";
+    QTest::newRow("date") << AmfValue::date(1.5e12) << false << 0 << 1.5e12 << "";
+    QTest::newRow("object") << AmfValue::object({{"a", 1}}) << false << 0 << 0.0 << "";
+}
+
+void TestAmf::conversions()
+{
+    QFETCH(AmfValue, value);
+    QFETCH(bool, asBool);
+    QFETCH(int, asInt);
+    QFETCH(double, asDouble);
+    QFETCH(QString, asString);
+    QCOMPARE(value.toBool(), asBool);
+    QCOMPARE(value.toInt(), asInt);
+    if (std::isnan(asDouble))
+        QVERIFY(std::isnan(value.toDouble()));
+    else
+        QCOMPARE(value.toDouble(), asDouble);
+    QCOMPARE(value.toString(), asString);
+}
+
+void TestAmf::roundTrip_data()
+{
+    QTest::addColumn<AmfValue>("value");
+    QTest::addColumn<AmfValue>("viaAmf0"); // what AMF0 gives back; AMF3 gives back value itself
+
+    auto same = [](const char *name, const AmfValue &v) { QTest::newRow(name) << v << v; };
+    same("undefined", AmfValue());
+    same("null", AmfValue::null());
+    same("false", AmfValue(false));
+    same("true", AmfValue(true));
+    QTest::newRow("integer 0") << AmfValue(0) << AmfValue(0.0);
+    QTest::newRow("integer max") << AmfValue((1 << 28) - 1) << AmfValue(double((1 << 28) - 1));
+    QTest::newRow("integer min") << AmfValue(-(1 << 28)) << AmfValue(double(-(1 << 28)));
+    same("double", AmfValue(3.141592653589793));
+    same("double -0", AmfValue(-0.0));
+    same("double inf", AmfValue(std::numeric_limits<double>::infinity()));
+    same("double whole", AmfValue(2.0));
+    same("string empty", AmfValue(""));
+    same("string ascii", AmfValue("NetStream.Play.Start"));
+    same("string unicode", AmfValue(QStringLiteral("课堂 – ünïcødé 😀")));
+    same("string long", AmfValue(QString(70000, u'x')));
+    QTest::newRow("date") << AmfValue::date(1766743200123.0) << AmfValue::date(1766743200123.0);
+    same("xml document", AmfValue::xmlDocument("<lesson id=\"1\"/>"));
+    same("xml", AmfValue::xml("<e4x><b/></e4x>"));
+    same("object empty", AmfValue::object());
+    same("object status", statusObject());
+    same("typed object sealed", AmfValue::typedObject("com.lumora.Seat", {{"row", 1.0}, {"col", 2.0}}));
+    AmfValue mixedTraits = AmfValue::typedObject("com.lumora.Mixed", {{"fixed", "a"}, {"extra", "b"}}, true);
+    mixedTraits.setSealedMemberCount(1);
+    QTest::newRow("typed object sealed and dynamic") << mixedTraits
+        << AmfValue::typedObject("com.lumora.Mixed", {{"fixed", "a"}, {"extra", "b"}});
+    same("ecma array", AmfValue::ecmaArray({{"duration", 12.5}, {"width", 640.0}}));
+    QTest::newRow("ecma array with dense part")
+        << AmfValue::ecmaArray({{"name", "x"}}, {1.5, "two"})
+        << AmfValue::ecmaArray({{"0", 1.5}, {"1", "two"}, {"name", "x"}});
+    same("strict array", AmfValue::strictArray({1.5, "s", AmfValue::null(), AmfValue::object({{"k", false}})}));
+    same("strict array empty", AmfValue::strictArray());
+    same("byte array", AmfValue::byteArray(hex("00ff10200000")));
+    same("vector int", AmfValue::vectorInt({0, -1, 2147483647, -2147483647 - 1}, true));
+    same("vector uint", AmfValue::vectorUInt({0, 1, 4294967295u}));
+    same("vector double", AmfValue::vectorDouble({0.5, -1e300, std::nan("")}, true));
+    same("vector object", AmfValue::vectorObject({AmfValue::object({{"a", 1}}), AmfValue::null()}, "flash.geom.Point"));
+    same("vector object untyped", AmfValue::vectorObject({"a", 2.5}));
+    same("dictionary", AmfValue::dictionary({{AmfValue("k"), AmfValue(1)}, {AmfValue::object(), AmfValue("v")}}, true));
+    same("deep", nested(40));
+}
+
+void TestAmf::roundTrip()
+{
+    QFETCH(AmfValue, value);
+    QFETCH(AmfValue, viaAmf0);
+    for (Format f : {Amf0, Amf3}) {
+        const QByteArray bytes = encode(f, value);
+        QString error;
+        const AmfValue back = decode(f, bytes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(back, f == Amf0 ? viaAmf0 : value);
+        // A second encoding of the decoded value gives the same bytes.
+        QCOMPARE(encode(f, back).toHex(), bytes.toHex());
+    }
+}
+
+void TestAmf::knownBytes_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<AmfValue>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("0 number") << Amf0 << AmfValue(1.0) << hex("003ff0000000000000");
+    QTest::newRow("0 integer as number") << Amf0 << AmfValue(1) << hex("003ff0000000000000");
+    QTest::newRow("0 boolean") << Amf0 << AmfValue(true) << hex("0101");
+    QTest::newRow("0 string") << Amf0 << AmfValue("hello") << hex("02000568656c6c6f");
+    QTest::newRow("0 null undefined unsupported")
+        << Amf0 << AmfValue::strictArray({nullptr, AmfValue(), AmfValue::unsupported()})
+        << hex("0a00000003" "05" "06" "0d");
+    QTest::newRow("0 object") << Amf0 << AmfValue::object({{"a", 1.0}}) << hex("0300016100" "3ff0000000000000" "000009");
+    QTest::newRow("0 typed object") << Amf0 << AmfValue::typedObject("T", {{"a", true}})
+                                    << hex("10000154" "0001610101" "000009");
+    QTest::newRow("0 ecma array") << Amf0 << AmfValue::ecmaArray({{"a", "b"}})
+                                  << hex("0800000001" "00016102000162" "000009");
+    QTest::newRow("0 date") << Amf0 << AmfValue::date(0.0, 0) << hex("0b" "0000000000000000" "0000");
+    QTest::newRow("0 xml document") << Amf0 << AmfValue::xmlDocument("<a/>") << hex("0f000000043c612f3e");
+    QTest::newRow("0 long string") << Amf0 << AmfValue(QString(65536, u'a'))
+                                   << (hex("0c00010000") + QByteArray(65536, 'a'));
+    QTest::newRow("0 switch for AMF3 kinds") << Amf0 << AmfValue::byteArray("ab") << hex("110c056162");
+
+    QTest::newRow("3 undefined") << Amf3 << AmfValue() << hex("00");
+    QTest::newRow("3 null") << Amf3 << AmfValue::null() << hex("01");
+    QTest::newRow("3 false") << Amf3 << AmfValue(false) << hex("02");
+    QTest::newRow("3 true") << Amf3 << AmfValue(true) << hex("03");
+    QTest::newRow("3 int 0") << Amf3 << AmfValue(0) << hex("0400");
+    QTest::newRow("3 int 127") << Amf3 << AmfValue(127) << hex("047f");
+    QTest::newRow("3 int 128") << Amf3 << AmfValue(128) << hex("048100");
+    QTest::newRow("3 int 16383") << Amf3 << AmfValue(16383) << hex("04ff7f");
+    QTest::newRow("3 int 16384") << Amf3 << AmfValue(16384) << hex("04818000");
+    QTest::newRow("3 int 2097151") << Amf3 << AmfValue(2097151) << hex("04ffff7f");
+    QTest::newRow("3 int 2097152") << Amf3 << AmfValue(2097152) << hex("0480c08000");
+    QTest::newRow("3 int max") << Amf3 << AmfValue(0x0FFFFFFF) << hex("04bfffffff");
+    QTest::newRow("3 int -1") << Amf3 << AmfValue(-1) << hex("04ffffffff");
+    QTest::newRow("3 int min") << Amf3 << AmfValue(-(1 << 28)) << hex("04c0808000");
+    QTest::newRow("3 int past 29 bits") << Amf3 << AmfValue(1 << 28) << hex("0541b0000000000000");
+    QTest::newRow("3 double") << Amf3 << AmfValue(0.5) << hex("053fe0000000000000");
+    QTest::newRow("3 string") << Amf3 << AmfValue("hello") << hex("060b68656c6c6f");
+    QTest::newRow("3 empty string") << Amf3 << AmfValue("") << hex("0601");
+    QTest::newRow("3 date") << Amf3 << AmfValue::date(1.0) << hex("08013ff0000000000000");
+    QTest::newRow("3 xml") << Amf3 << AmfValue::xml("<a/>") << hex("0b093c612f3e");
+    QTest::newRow("3 xml document") << Amf3 << AmfValue::xmlDocument("<a/>") << hex("07093c612f3e");
+    QTest::newRow("3 anonymous object") << Amf3 << AmfValue::object({{"a", 1}}) << hex("0a0b01" "0361" "0401" "01");
+    QTest::newRow("3 sealed object") << Amf3 << AmfValue::typedObject("P", {{"x", 1}, {"y", 2}})
+                                     << hex("0a23" "0350" "0378" "0379" "0401" "0402");
+    QTest::newRow("3 dense array") << Amf3 << AmfValue::strictArray({1, 2}) << hex("0905" "01" "0401" "0402");
+    QTest::newRow("3 mixed array") << Amf3 << AmfValue::ecmaArray({{"k", "v"}}, {true})
+                                   << hex("0903" "036b" "0603" "76" "01" "03");
+    QTest::newRow("3 byte array") << Amf3 << AmfValue::byteArray(hex("0102")) << hex("0c050102");
+    QTest::newRow("3 vector int") << Amf3 << AmfValue::vectorInt({1, -1}) << hex("0d0500" "00000001" "ffffffff");
+    QTest::newRow("3 vector uint fixed") << Amf3 << AmfValue::vectorUInt({7}, true) << hex("0e0301" "00000007");
+    QTest::newRow("3 vector double") << Amf3 << AmfValue::vectorDouble({1.0}) << hex("0f0300" "3ff0000000000000");
+    QTest::newRow("3 vector object") << Amf3 << AmfValue::vectorObject({AmfValue::null()}, "T")
+                                     << hex("100300" "0354" "01");
+    QTest::newRow("3 dictionary") << Amf3 << AmfValue::dictionary({{AmfValue(1), AmfValue("a")}}, true)
+                                  << hex("110301" "0401" "060361");
+}
+
+void TestAmf::knownBytes()
+{
+    QFETCH(Format, format);
+    QFETCH(AmfValue, value);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encode(format, value).toHex(), bytes.toHex());
+    QString error;
+    const AmfValue back = decode(format, bytes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(encode(format, back).toHex(), bytes.toHex());
+}
+
+void TestAmf::sharedInstancesBecomeReferences_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<AmfValue>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    const AmfValue inner = AmfValue::object({{"a", true}});
+    QTest::newRow("0 object twice") << Amf0 << AmfValue::strictArray({inner, inner})
+                                    << hex("0a00000002" "03000161" "0101" "000009" "070001");
+    // Equal but distinct instances are written in full.
+    QTest::newRow("0 equal objects") << Amf0 << AmfValue::strictArray({AmfValue::object({{"a", true}}), inner})
+                                     << hex("0a00000002" "030001610101000009" "030001610101000009");
+    QTest::newRow("3 object twice") << Amf3 << AmfValue::strictArray({inner, inner})
+                                    << hex("0905" "01" "0a0b01" "0361" "03" "01" "0a02");
+    const AmfValue bytes = AmfValue::byteArray("z");
+    QTest::newRow("3 byte array twice, after a date") << Amf3
+        << AmfValue::strictArray({AmfValue::date(0.0), bytes, bytes})
+        << hex("0907" "01" "08010000000000000000" "0c037a" "0c04");
+}
+
+void TestAmf::sharedInstancesBecomeReferences()
+{
+    QFETCH(Format, format);
+    QFETCH(AmfValue, value);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encode(format, value).toHex(), bytes.toHex());
+    QString error;
+    const AmfValue back = decode(format, bytes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(back, value);
+}
+
+void TestAmf::amf3StringAndTraitReferences()
+{
+    // Two anonymous objects with the same member name, and a repeated string value: the second
+    // object's traits, its member name and the repeated value are references.
+    const AmfValue value = AmfValue::strictArray(
+        {AmfValue::object({{"id", "same"}}), AmfValue::object({{"id", "same"}}), AmfValue("same")});
+    const QByteArray expected = hex("0907" "01"
+                                    "0a0b01" "05" "6964" "06" "09" "73616d65" "01"
+                                    "0a01" "00" "0602" "01"
+                                    "0602");
+    QCOMPARE(Amf3Writer::encode(value).toHex(), expected.toHex());
+    QString error;
+    QCOMPARE(Amf3Reader::decode(expected, &error), value);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    // Sealed traits by reference: the second object of the class sends only its values.
+    const AmfValue points = AmfValue::strictArray(
+        {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"x", 2}})});
+    const QByteArray pointBytes = hex("0905" "01" "0a13" "0350" "0378" "0401" "0a01" "0402");
+    QCOMPARE(Amf3Writer::encode(points).toHex(), pointBytes.toHex());
+    QCOMPARE(Amf3Reader::decode(pointBytes, &error), points);
+
+    // The same class with other sealed members has traits of its own.
+    const AmfValue other = AmfValue::strictArray(
+        {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"y", 2}})});
+    QCOMPARE(Amf3Writer::encode(other).toHex(),
+             hex("0905" "01" "0a13" "0350" "0378" "0401" "0a13" "00" "0379" "0402").toHex());
+}
+
+void TestAmf::decodedReferencesShareOneInstance_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("amf0") << Amf0 << hex("0a00000002" "0300016105000009" "070001");
+    QTest::newRow("amf3 object") << Amf3 << hex("0905" "01" "0a0b0103610101" "0a02");
+    QTest::newRow("amf3 vector") << Amf3 << hex("0905" "01" "0d030000000005" "0d02");
+    QTest::newRow("amf3 dictionary") << Amf3 << hex("0905" "01" "110300" "0401" "01" "1102");
+    QTest::newRow("amf0 switch") << Amf0 << hex("0a00000002" "110c0361" "110c0362");
+}
+
+void TestAmf::decodedReferencesShareOneInstance()
+{
+    QFETCH(Format, format);
+    QFETCH(QByteArray, bytes);
+    QString error;
+    const AmfValue v = decode(format, bytes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(v.size(), 2);
+    const bool shared = v.at(0).identity() == v.at(1).identity();
+    // Each switch into AMF3 starts fresh tables: its values are distinct instances.
+    QCOMPARE(shared, QByteArray(QTest::currentDataTag()) != "amf0 switch");
+    // Re-encoding keeps the sharing.
+    QCOMPARE(encode(format, v).toHex(), bytes.toHex());
+}
+
+void TestAmf::hostileInput_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("0 empty") << Amf0 << QByteArray() << "truncated";
+    QTest::newRow("0 movieclip") << Amf0 << hex("04") << "unsupported marker 0x04";
+    QTest::newRow("0 recordset") << Amf0 << hex("0e") << "unsupported marker 0x0e";
+    QTest::newRow("0 unknown marker") << Amf0 << hex("12") << "unsupported marker 0x12";
+    QTest::newRow("0 stray object end") << Amf0 << hex("09") << "object end outside";
+    QTest::newRow("0 long string claims 4 GB") << Amf0 << hex("0cffffffff41") << "string of 4294967295 bytes";
+    QTest::newRow("0 strict array claims 4 G items") << Amf0 << hex("0affffffff05") << "4294967295 elements";
+    QTest::newRow("0 reference ahead") << Amf0 << hex("070000") << "reference 0 out of range";
+    QTest::newRow("0 reference to itself") << Amf0 << hex("03000161070000000009") << "cyclic";
+    QTest::newRow("0 empty name, no end") << Amf0 << hex("030000" "05") << "without the object end";
+    QTest::newRow("0 trailing bytes") << Amf0 << hex("0505") << "1 bytes after the value";
+    QTest::newRow("0 bad switch") << Amf0 << hex("1112") << "unknown marker 0x12";
+    QTest::newRow("3 empty") << Amf3 << QByteArray() << "truncated";
+    QTest::newRow("3 unknown marker") << Amf3 << hex("12") << "unknown marker 0x12";
+    QTest::newRow("3 string claims 256 MB") << Amf3 << hex("06ffffffff41") << "bytes with 1 left";
+    QTest::newRow("3 string reference ahead") << Amf3 << hex("0604") << "string reference 2 out of range";
+    QTest::newRow("3 object reference ahead") << Amf3 << hex("0a00") << "object reference 0 out of range";
+    QTest::newRow("3 traits reference ahead") << Amf3 << hex("0a05") << "traits reference 1 out of range";
+    QTest::newRow("3 externalizable") << Amf3 << hex("0a07" "0d" "666c65782e58") << "externalizable class \"flex.X\"";
+    QTest::newRow("3 object refers to itself") << Amf3 << hex("0a0b01" "0361" "0a00" "01") << "cyclic";
+    QTest::newRow("3 reference of the wrong kind") << Amf3 << hex("0905" "01" "0c0361" "0a02") << "where an object";
+    QTest::newRow("3 array claims 256 M items") << Amf3 << hex("09ffffffff01" "01") << "elements with 1 bytes left";
+    QTest::newRow("3 sealed count past the data") << Amf3 << hex("0affffff73" "01") << "sealed members";
+    QTest::newRow("3 vector claims too much") << Amf3 << hex("0d7f00" "00000001") << "vector of 63 elements";
+    QTest::newRow("3 vector double short") << Amf3 << hex("0f0500" "3ff0000000000000") << "vector of 2 elements";
+    QTest::newRow("3 dictionary claims too much") << Amf3 << hex("117f00" "0101") << "dictionary of 63 entries";
+    QTest::newRow("3 byte array claims too much") << Amf3 << hex("0c0b" "0102") << "5 bytes claimed with 2 left";
+    QTest::newRow("3 date reference to string slot") << Amf3 << hex("0905" "01" "0b0361" "0802") << "where a Date";
+}
+
+void TestAmf::hostileInput()
+{
+    QFETCH(Format, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QString got;
+    const AmfValue v = decode(format, bytes, &got);
+    QVERIFY2(got.contains(error), qPrintable(got));
+    QVERIFY(v.isUndefined());
+}
+
+void TestAmf::everyTruncationFails_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<AmfValue>("value");
+    const AmfValue shared = AmfValue::object({{"s", "shared"}});
+    const AmfValue all = AmfValue::strictArray(
+        {statusObject(), 7, 2.5, true, "text", AmfValue::date(12345.0), AmfValue::xmlDocument("<x/>"),
+         AmfValue::typedObject("T", {{"a", 1}, {"b", "two"}}), shared, shared,
+         AmfValue::ecmaArray({{"k", 1}}, {2}), AmfValue::byteArray("bytes"), AmfValue::vectorInt({1, 2}),
+         AmfValue::vectorUInt({3}), AmfValue::vectorDouble({4.5}), AmfValue::vectorObject({shared}, "T"),
+         AmfValue::dictionary({{AmfValue("k"), AmfValue(1)}}), AmfValue::xml("<y/>"), "text"});
+    QTest::newRow("amf0") << Amf0 << all;
+    QTest::newRow("amf3") << Amf3 << all;
+}
+
+void TestAmf::everyTruncationFails()
+{
+    QFETCH(Format, format);
+    QFETCH(AmfValue, value);
+    const QByteArray bytes = encode(format, value);
+    QString error;
+    QVERIFY(!decode(format, bytes, &error).isUndefined());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        const AmfValue v = decode(format, bytes.left(n), &error);
+        if (error.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("prefix of %1 bytes decoded as %2").arg(n).arg(v.toDebugString())));
+    }
+}
+
+void TestAmf::depthLimit_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::newRow("amf0") << Amf0;
+    QTest::newRow("amf3") << Amf3;
+}
+
+void TestAmf::depthLimit()
+{
+    QFETCH(Format, format);
+    AmfLimits limits;
+    limits.maxDepth = 10;
+    QString error;
+    QVERIFY(!decode(format, encode(format, nested(10)), &error, limits).isUndefined());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(decode(format, encode(format, nested(11)), &error, limits).isUndefined());
+    QVERIFY2(error.contains("nested deeper than 10"), qPrintable(error));
+
+    // A hostile, very deep input ends in an error under the default limit, not in a stack overflow.
+    QByteArray hostile;
+    for (int i = 0; i < 50000; ++i)
+        hostile += format == Amf0 ? hex("0a00000001") : hex("090301");
+    QVERIFY(decode(format, hostile, &error).isUndefined());
+    QVERIFY2(error.contains("nested deeper than 64"), qPrintable(error));
+
+    // The AMF3 part behind a switch counts toward the same depth.
+    if (format == Amf0) {
+        QByteArray mixed;
+        for (int i = 0; i < 8; ++i)
+            mixed += hex("0a00000001");
+        mixed += hex("11");
+        for (int i = 0; i < 8; ++i)
+            mixed += hex("090301");
+        mixed += hex("01");
+        QVERIFY(Amf0Reader::decode(mixed, &error, limits).isUndefined());
+        QVERIFY2(error.contains("nested deeper than 10"), qPrintable(error));
+    }
+}
+
+void TestAmf::valueBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("within") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(9))) << true;
+    QTest::newRow("over") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(10))) << false;
+    // Values behind the switch count against the same budget.
+    QTest::newRow("over behind the switch")
+        << (hex("0a00000002" "05") + hex("11") + Amf3Writer::encode(AmfValue::strictArray(QList<AmfValue>(8))))
+        << false;
+}
+
+void TestAmf::valueBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    AmfLimits limits;
+    limits.maxValues = 10;
+    QString error;
+    Amf0Reader::decode(bytes, &error, limits);
+    QCOMPARE(error.isEmpty(), fits);
+    if (!fits)
+        QVERIFY2(error.contains("more than 10 values"), qPrintable(error));
+}
+
+void TestAmf::writerRejectsWhatTheFormatCannotHold()
+{
+    Amf0Writer w0;
+    w0.write(AmfValue::object({{QString(70000, u'k'), 1}}));
+    QVERIFY(w0.hasError());
+    QVERIFY2(w0.errorString().contains("name of 70000 bytes"), qPrintable(w0.errorString()));
+
+    Amf0Writer ok;
+    ok.write(statusObject());
+    QVERIFY(!ok.hasError());
+}
+
+void TestAmf::commandPayloads()
+{
+    const QList<AmfValue> call = {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}}), statusObject()};
+
+    const QByteArray amf0 = rtmp::encodeCommandPayload(call, false);
+    QCOMPARE(amf0.left(10).toHex(), hex("0200075f726573756c74").toHex());
+    rtmp::AmfDecodeResult r = rtmp::decodeCommandPayload(amf0, false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.values.size(), 4);
+    QCOMPARE(r.values.at(3), call.at(3));
+
+    // The AMF3 form: a format byte, scalars in AMF0, objects through the switch.
+    const QByteArray amf3 = rtmp::encodeCommandPayload(call, true);
+    QCOMPARE(amf3.left(11).toHex(), hex("000200075f726573756c74").toHex());
+    QCOMPARE(amf3.at(20), '\x11');
+    r = rtmp::decodeCommandPayload(amf3, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.values.size(), 4);
+    QCOMPARE(r.values.at(0).toString(), QStringLiteral("_result"));
+    QCOMPARE(r.values.at(2)["fmsVer"].toString(), QStringLiteral("FMS/3,5,7,7009"));
+    QCOMPARE(r.values.at(3)["application"]["seats"], AmfValue(30.0));
+
+    // A damaged body gives an error and no half list.
+    r = rtmp::decodeCommandPayload(amf0.left(amf0.size() - 1), false);
+    QVERIFY(!r.ok());
+    QVERIFY(r.values.isEmpty());
+    QVERIFY(r.error.startsWith("AMF0 at byte"));
+}
+
+void TestAmf::readerKeepsTablesAcrossValues()
+{
+    // References in one body span its values; a new reader starts fresh.
+    const AmfValue o = AmfValue::object({{"a", 1.0}});
+    Amf0Writer w;
+    w.write(o);
+    w.write(o);
+    QCOMPARE(w.data().right(3).toHex(), hex("070000").toHex());
+    Amf0Reader r(w.data());
+    const QList<AmfValue> values = r.readAll();
+    QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(values.at(0).identity(), values.at(1).identity());
+
+    Amf3Writer w3;
+    w3.write("name");
+    w3.write("name");
+    QCOMPARE(w3.data().toHex(), hex("06096e616d65" "0600").toHex());
+    w3.resetReferences();
+    w3.write("name");
+    QCOMPARE(w3.data().right(6).toHex(), hex("06096e616d65").toHex());
+    Amf3Reader r3(w3.data());
+    QCOMPARE(r3.readAll(), QList<AmfValue>({"name", "name", "name"}));
+
+    // A position to start from, and a reader that stays failed.
+    Amf0Reader from(hex("ff" "0101" "04"), 1);
+    QCOMPARE(from.read(), AmfValue(true));
+    QVERIFY(from.read().isUndefined());
+    QVERIFY(from.hasError());
+    QVERIFY(from.read().isUndefined());
+    QCOMPARE(from.position(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestAmf)
+#include "tst_amf.moc"
