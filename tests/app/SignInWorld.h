@@ -170,3 +170,50 @@ private:
     KeyringSession m_keyring;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+#include "ui/dialogs/CustomerDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace SignInSteps {
+
+// The customer dialog open over the application, or null.
+inline CustomerDialog *openDialog(Lumora &app)
+{
+    for (CustomerDialog *d : app.window()->findChildren<CustomerDialog *>()) {
+        if (d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+inline QString dialogText(Lumora &app)
+{
+    CustomerDialog *d = openDialog(app);
+    auto *label = d ? d->findChild<QLabel *>(QStringLiteral("labelCustomerDialog")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// Signs in through the form and waits for the member area.
+inline bool signIn(Lumora &app, const QString &name, const QString &password)
+{
+    app.gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN);
+    app.tiUsername->setText(name);
+    app.tiPassword->setText(password);
+    QTest::mouseClick(app.btnLogin, Qt::LeftButton);
+    return QTest::qWaitFor(
+        [&] {
+            return app.loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible();
+        },
+        10000);
+}
+
+inline void tap(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace SignInSteps
