@@ -75,8 +75,9 @@ public:
     }
 
     // An application through its whole start-up, settled (spinner off, bundle applied).
-    std::unique_ptr<Lumora> startApp()
+    std::unique_ptr<Lumora> startApp(QSize screen = QSize(720, 1280))
     {
+        Platform::instance().setScreen(screen, 320);
         auto app = std::make_unique<Lumora>();
         const QString file = m_dir->filePath(QStringLiteral("bootstrap.txt"));
         QFile f(file);
@@ -85,7 +86,7 @@ public:
                     + QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\"}"));
         f.close();
         app->setBootstrapOverride(file);
-        app->resize(720, 1280);
+        app->resize(screen);
         app->show();
         QSignalSpy configured(app.get(), &Lumora::configured);
         app->start();
