@@ -79,6 +79,7 @@ void Lumora::localDemoSignIn(int n)
     loginSuccessFlag = true;
     lblLoginUsername->setText(shownMemberName(memberUsername));
     imgMemberArea->setPicture(QStringLiteral("bannerGirl2"));
+    showPackedBanner();
     showWebConf(true);
     hboxMainVideoUsername->hide();
     if (autoLoginFlag) {
@@ -222,4 +223,16 @@ void Lumora::ensureSignInPages()
 
     if (model->hasBundle())
         applyTexts();
+}
+
+void Lumora::showPackedBanner()
+{
+    // The banner keeps its name; where no picture of that name is packed, the edition's own
+    // banner stands in so the member area never opens on an empty band.
+    const QString wanted = imgMemberArea->pictureName();
+    imgMemberArea->setProperty("bannerName", wanted);
+    if (imgMemberArea->hasPicture())
+        return;
+    imgMemberArea->setPicture(isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
+                                                   : QStringLiteral("bannerGirl1"));
 }

@@ -2,6 +2,7 @@
 // loaded from its URL, the six grade bars and the enter button.
 #include "ui/Lumora.h"
 
+#include "ui/LumoraStyle.h"
 #include "ui/pages/SessionIntroGradeBar.h"
 
 #include <QFormLayout>
@@ -36,6 +37,7 @@ void Lumora::buildSessionIntroPage()
     scroll->setObjectName(QStringLiteral("scrollSession"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sessionIntroCard { background: transparent; }"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *card = new QWidget;
@@ -92,15 +94,29 @@ void Lumora::buildSessionIntroPage()
 
     btnMaterialPreview->setParent(card);
     btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
+    btnMaterialPreview->setProperty("role", QStringLiteral("primary"));
+    btnMaterialPreview->setMinimumHeight(qRound(48 * dpiRate));
     btnMaterialPreview->hide();
     v->addWidget(btnMaterialPreview);
     v->addStretch(1);
 
     // The enter button sits under the card, always in reach.
     imgEnterKavant->setParent(vboxSession);
-    imgEnterKavant->setAttribute(Qt::WA_StyledBackground);
-    imgEnterKavant->setProperty("role", QStringLiteral("tile"));
     imgEnterKavant->setMinimumHeight(qRound(56 * dpiRate));
+    imgEnterKavant->setCursor(Qt::PointingHandCursor);
+    auto *enterCaption = new QLabel(imgEnterKavant);
+    enterCaption->setObjectName(QStringLiteral("imgEnterKavantCaption"));
+    enterCaption->setProperty("bundleKey", QStringLiteral("btnEnterSession"));
+    enterCaption->setAlignment(Qt::AlignCenter);
+    enterCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    enterCaption->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 600;"
+                                               " border-radius: %2px; }")
+                                    .arg(QLatin1String(LumoraStyle::BRAND))
+                                    .arg(qMax(1, qRound(10 * dpiRate))));
+    auto *enterLayout = new QVBoxLayout(imgEnterKavant);
+    const int m = qRound(12 * dpiRate);
+    enterLayout->setContentsMargins(m, m / 2, m, m);
+    enterLayout->addWidget(enterCaption);
     imgEnterKavant->show();
     page->addWidget(imgEnterKavant);
     connect(imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
