@@ -228,7 +228,7 @@ void TestStore::logoutClearsSignIn()
              std::optional<bool>(true));
     const StoredSignIn r = readSignIn(stores, true);
     QVERIFY(r.ok);
-    QVERIFY(r.value.isEmpty());
+    QVERIFY(r.value.isNull()); // neither store holds a value
 }
 
 void TestStore::legacyValueMovesToSecureStore()
