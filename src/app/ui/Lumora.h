@@ -313,7 +313,6 @@ public:
     GradeBar *imgGrammar = nullptr;
     GradeBar *imgVocabulary = nullptr;
     GradeBar *imgPronunciation = nullptr;
-    QPushButton *btnMaterialPreview = nullptr;
     // The after-class rating prompt's countdown (the rating form takes it over).
     AppraisalTipsCountdown *appraisalTips = nullptr;
     // The consultant picture shown from its URL (a child filling imgSessionConsultant).

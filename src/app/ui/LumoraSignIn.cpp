@@ -188,7 +188,6 @@ void Lumora::ensureSignInPages()
     imgGrammar = named<GradeBar>(vboxSession, "imgGrammar");
     imgVocabulary = named<GradeBar>(vboxSession, "imgVocabulary");
     imgPronunciation = named<GradeBar>(vboxSession, "imgPronunciation");
-    btnMaterialPreview = named<QPushButton>(vboxSession, "btnMaterialPreview");
     appraisalTips = new AppraisalTipsCountdown(this);
     appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
 
@@ -220,6 +219,20 @@ void Lumora::ensureSignInPages()
     // The demonstration log and the feedback replies carry nothing the client reads.
     connect(demoLogService, &RequestObject::fault, this, shared);
     connect(feedbackService, &RequestObject::fault, this, shared);
+
+    // What the page model asks of sign-in and class entry.
+    neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
+    neighbours.fillSessionIntroData = [this] { fillSessionIntroData(enterSessionObj); };
+    neighbours.addGradeChildren = [this](int grade) {
+        for (GradeBar *bar : {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary,
+                              imgPronunciation})
+            addGradeChildren(bar, grade);
+    };
+    neighbours.demoLogService = [this] { sendDemoLog(); };
+    neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
+    neighbours.canShowTips = [this] { return appraisalTips->canShowTips(); };
+    neighbours.checkIsNeedTipsWrite = [] { return AppraisalDetail::instance().checkIsNeedTipsWrite(); };
+    neighbours.setHaveTips = [] { AppraisalDetail::instance().setHaveTips(); };
 
     if (model->hasBundle())
         applyTexts();

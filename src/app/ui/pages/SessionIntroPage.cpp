@@ -92,16 +92,8 @@ void Lumora::buildSessionIntroPage()
     vboxSessionGrade->show();
     v->addWidget(vboxSessionGrade);
 
-    btnMaterialPreview->setParent(card);
-    btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
-    btnMaterialPreview->setProperty("role", QStringLiteral("primary"));
-    btnMaterialPreview->setMinimumHeight(qRound(48 * dpiRate));
-    btnMaterialPreview->hide();
-    v->addWidget(btnMaterialPreview);
-    v->addStretch(1);
-
-    // The enter button sits under the card, always in reach.
-    imgEnterKavant->setParent(vboxSession);
+    // The enter button closes the card; the page's own buttons keep the bottom row.
+    imgEnterKavant->setParent(card);
     imgEnterKavant->setMinimumHeight(qRound(56 * dpiRate));
     imgEnterKavant->setCursor(Qt::PointingHandCursor);
     auto *enterCaption = new QLabel(imgEnterKavant);
@@ -118,7 +110,10 @@ void Lumora::buildSessionIntroPage()
     enterLayout->setContentsMargins(m, m / 2, m, m);
     enterLayout->addWidget(enterCaption);
     imgEnterKavant->show();
-    page->addWidget(imgEnterKavant);
+    v->addWidget(imgEnterKavant);
+    v->addStretch(1);
+    if (QWidget *row = vboxSession->findChild<QWidget *>(QStringLiteral("hboxSessionPageButtons")))
+        page->addSpacing(row->sizeHint().height());
     connect(imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
     imgStartSession->hide();
 }
