@@ -77,8 +77,9 @@ void TestE2eSignIn::checkPage(Lumora &app, QWidget *page, const QString &name)
             app.loadResourceBundle(lang);
             QTRY_VERIFY_WITH_TIMEOUT(!app.bundleLoaded, 5000);
             QCoreApplication::processEvents();
-            app.grab().save(dir + QStringLiteral("/signin-%1-%2-%3.png")
-                                      .arg(m_tag, name, lang == 1 ? QStringLiteral("en") : QStringLiteral("zh")));
+            app.grab().save(dir +
+                            QStringLiteral("/signin-%1-%2-%3.png")
+                                .arg(m_tag, name, lang == 1 ? QStringLiteral("en") : QStringLiteral("zh")));
         }
     }
 }

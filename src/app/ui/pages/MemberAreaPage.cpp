@@ -70,12 +70,15 @@ void Lumora::buildMemberAreaPage()
     auto *grid = new QGridLayout(gridMemberArea);
     const int gap = qRound(15 * dpiRate);
     grid->setSpacing(gap);
-    const QList<QPair<Picture *, const char *>> tiles = {
-        {img1on1, "lblTile1on1"},           {img1on61, "lblTile1on6"},
-        {imgss, "lblTileSpecial"},          {imgsss, "lblTileLive"},
-        {imgschedule, "lblTileSchedule"},   {imgFeedback, "lblTileFeedback"},
-        {imgReview, "lblTileReview"},       {imgEnterSessionRoom, "lblTileEnter"},
-        {imgEnterDemoSessionRoom, "lblTileDemo"}};
+    const QList<QPair<Picture *, const char *>> tiles = {{img1on1, "lblTile1on1"},
+                                                         {img1on61, "lblTile1on6"},
+                                                         {imgss, "lblTileSpecial"},
+                                                         {imgsss, "lblTileLive"},
+                                                         {imgschedule, "lblTileSchedule"},
+                                                         {imgFeedback, "lblTileFeedback"},
+                                                         {imgReview, "lblTileReview"},
+                                                         {imgEnterSessionRoom, "lblTileEnter"},
+                                                         {imgEnterDemoSessionRoom, "lblTileDemo"}};
     int i = 0;
     for (const auto &[tile, key] : tiles) {
         tile->setParent(gridMemberArea);

@@ -5,10 +5,10 @@
 #include "ui/LumoraStyle.h"
 #include "ui/pages/SessionIntroGradeBar.h"
 
-#include <QFormLayout>
-#include <QImageReader>
 #include <QBuffer>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -129,8 +129,8 @@ void Lumora::loadConsultantPhoto(const QString &url)
     }
     consultantPhotoUrl = url;
     const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid()
-        || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+    if (!target.isValid() ||
+        (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
         Q_EMIT consultantPhotoLoaded(false);
         return;
     }
@@ -162,10 +162,10 @@ void Lumora::loadConsultantPhoto(const QString &url)
             return;
         }
         const QSize box = imgSessionConsultant->size().isEmpty()
-            ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
-            : imgSessionConsultant->size();
-        consultantPhoto->setPixmap(QPixmap::fromImage(
-            image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                              ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
+                              : imgSessionConsultant->size();
+        consultantPhoto->setPixmap(
+            QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         Q_EMIT consultantPhotoLoaded(true);
     });
 }
