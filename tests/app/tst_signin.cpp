@@ -325,6 +325,7 @@ void TestSignIn::automaticSignInStaysOnItsPage()
         QVERIFY(!app->autoLoginFlag);
         QCOMPARE(app->lblLoginUsername->text(), QStringLiteral("amy.normal"));
         QVERIFY(app->lblLoginUsername->isVisible());
+        QVERIFY(app->hboxBarSession->isVisible());
         QCOMPARE(app->loginUser().ClientSn(), QStringLiteral("30001"));
     }
     // A slow reply that arrives while another page is shown changes no page.

@@ -137,8 +137,10 @@ void Lumora::setAuthLoginData(const QString &text)
         if (autoLoginFlag) {
             // The stored sign-in changes no page; on the home page the session bar shows the
             // member.
-            if (curMobilePage == K::MOBILE_PAGE_HOME)
+            if (curMobilePage == K::MOBILE_PAGE_HOME) {
+                showBarLogin();
                 lblLoginUsername->show();
+            }
         } else {
             lblLoginFail->hide();
             gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
