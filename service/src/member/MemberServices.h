@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+#include "http/HttpMessage.h"
+#include "member/CheckedRoute.h"
+
+class Fixtures;
+class HttpHost;
+class RequestLog;
+
+// The member-facing web services of the lesson service on one listener: the member web
+// application, the booking API, the free lobby, and (for tests) what they received.
+class MemberServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    MemberServices(QStringList roots, bool testRoutes, QObject *parent = nullptr);
+    ~MemberServices() override;
+
+    void addRoutes(HttpHost *http);
+    // For the fallback: answers a misspelt path of ours (see CheckedRoutes::answerNearMiss).
+    bool answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const;
+
+private:
+    QStringList m_roots;
+    std::unique_ptr<Fixtures> m_fixtures;
+    std::unique_ptr<RequestLog> m_log;
+    CheckedRoutes m_routes;
+};
