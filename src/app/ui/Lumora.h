@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/KavantController.h"
+#include "core/data/CertifyAccountData.h"
 #include "core/net/HttpRequestObjects.h"
 #include "core/state/BandwidthState.h"
 #include "core/state/ClassEntryData.h"
@@ -13,6 +14,15 @@
 #include "core/state/TimerState.h"
 #include "core/util/Callback.h"
 #include "ui/LumoraControls.h"
+#include "core/state/ClassBandwidthTestState.h"
+#include "core/state/ClassClockModerationState.h"
+#include "core/state/ClassConnectionState.h"
+#include "core/state/ClassLoginState.h"
+#include "core/state/ClassSessionOptionsState.h"
+#include "core/state/ClassroomObjectsState.h"
+#include "core/state/PageModelState.h"
+#include "ui/pages/PageControls.h"
+#include "ui/pages/PageNeighbours.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,6 +30,9 @@
 #include <QWidget>
 
 class AlertForm;
+class AppraisalTipsCountdown;
+class GradeBar;
+class QNetworkReply;
 class LocalStores;
 class PopUpImage;
 class TapGlow;
@@ -38,7 +51,15 @@ class Lumora : public QWidget,
                public RequestUrlState,
                public HttpRequestObjects,
                public TimerState,
-               public LumoraControls
+               public LumoraControls,
+               public ClassLoginState,
+               public ClassConnectionState,
+               public ClassSessionOptionsState,
+               public ClassBandwidthTestState,
+               public ClassClockModerationState,
+               public ClassroomObjectsState,
+               public PageControls,
+               public PageModelState
 {
     Q_OBJECT
 public:
@@ -153,6 +174,60 @@ public:
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
 
+    // --- page model and navigation (LumoraPages.cpp, LumoraNavigation*.cpp)
+    void gotoMobilePage(int page, int topicIndex);
+    void backToMobilePage();
+    void resetAllPages();
+    void showHomePage();
+    void showBarLogin(bool show = true);
+    void setRecordingView();
+    void topBarButtonClicked(int page);
+    void wifi1ToNCallBackFunc();
+    void micReadyCallBackFunc();
+    void exitKavantFromBackBtnCallBackFunc();
+    void exitKavantFromHommeBtnCallBackFunc();
+    void gotoOrder1ToMNow();
+    void oneOnMNow();
+    void closeFirstReserveGiftPopUpForOneOnMNow(QObject *event = nullptr);
+    // The parent page that the back button sends a page to.
+    int parentMobilePage(int page) const;
+    // The short-session feedback is due and not given.
+    bool isFeedbackPending() const;
+    // Sample consultant name on the session page of a local demonstration account.
+    static inline const QString DEMO_CONSULTANT_NAME = QStringLiteral("Emma Lawson");
+    // Features built elsewhere that the pages call.
+    PageNeighbours neighbours;
+    // The page model's own controls exist from construction (before the layout builder runs);
+    // they are placed into their pages on the first page operation.
+    bool pageControlsMade = makePageControls();
+    bool pageControlsPlaced = false;
+    bool makePageControls();
+    void placePageControls();
+    void enterClassroomPage();
+    // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
+    // while those features are not built.
+    void fullScreenWhiteboardSwitch();
+    void switchWBChatForPhoneToggle();
+    // Panels that stay above whatever page is shown.
+    void raiseOverlays();
+    QMetaObject::Connection oneOnMNowGiftClose;
+
+    // --- role tests (LumoraRoles.cpp); without a user they speak of the member's own record
+    bool isMeetingHost(const User *user = nullptr) const;
+    bool isMeetingCoHost(const User *user = nullptr) const;
+    bool isAdmin(const User *user = nullptr) const;
+    bool isStudent(const User *user = nullptr) const;
+    bool isTokenHolder(const User *user = nullptr) const;
+    QString getRoleNum() const;
+    bool isWebcastSession() const;
+    bool isPlaybackWebcastSession() const;
+    bool hasDrawPermission() const;
+    bool isLoggedIn() const;
+
+    // --- classroom session state (LumoraClassState.cpp): the groups' part of the class-state
+    // reset; the class logout adds the chat, slide and volume renewals of its features.
+    void resetClassroomGroups();
+
 Q_SIGNALS:
     void viewModeChanged(const QString &mode);
     // Start-up milestones, for whoever waits on them (the benchmark, the tests).
@@ -187,4 +262,77 @@ private:
     QString m_pendingFaultKey;
     bool m_started = false;
     bool m_awakeHandlers = false;
+
+    // ===== member sign-in, enter session, first reservation (LumoraLogin.cpp, LumoraSignIn.cpp,
+    // LumoraEnterSession.cpp, LumoraFirstReserve.cpp, pages/MemberArea*, pages/SessionIntro*)
+public:
+    void verifyLogin();
+    void changeLayout(bool demoLayout);
+    CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
+    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
+    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
+    static int localDemoNumber(const QString &username);
+    // The name shown in the session bar: up to the first "@".
+    static QString shownMemberName(const QString &username);
+
+    // Requests of the enter tiles and the session page (the tiles' own actions call these).
+    void sendEnterSessionRequest();
+    void refreshEnterSessionBtn(bool = false);
+    void sendFreeSessionRequest();
+    void setEnterSessionData(const QString &text);
+    void setEnterSessionBtnData(const QString &text);
+    void setEnterFreeSessionData(const QString &text);
+    void sessionIntroCallBackFunc();
+    void setSessionIntroData(const QString &text);
+    void fillSessionIntroData(const QJsonObject &record);
+    void addGradeChildren(GradeBar *bar, int level);
+    // The short-session feedback: the three ratings and the two texts of the feedback form.
+    void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
+                                  const QString &suggestion, const QString &compliment);
+    void sendDemoLog();
+
+    void checkFirstReserve();
+    void showFirstReserveGiftNotice(const QString &reply);
+
+    // Builds the member-area tiles, the session intro card and their wiring once.
+    void ensureSignInPages();
+    // A named part of the class page, created there when the page has none yet.
+    QWidget *classPagePart(const QString &name);
+
+    QWidget *gridZestraSessionMemberArea = nullptr;
+    Picture *imgZSEnterSessionRoom = nullptr;
+    Picture *imgEnterDemoSessionRoom = nullptr;
+    QLabel *lblZestraSession1ToMReminder = nullptr;
+    QLabel *lblSSTitle = nullptr;
+    QLabel *txtStartSession1 = nullptr;
+    QLabel *txtStartSession2 = nullptr;
+    QLabel *lblSessionConsultant = nullptr;
+    GradeBar *imgListening = nullptr;
+    GradeBar *imgSentance = nullptr;
+    GradeBar *imgReading = nullptr;
+    GradeBar *imgGrammar = nullptr;
+    GradeBar *imgVocabulary = nullptr;
+    GradeBar *imgPronunciation = nullptr;
+    // The after-class rating prompt's countdown (the rating form takes it over).
+    AppraisalTipsCountdown *appraisalTips = nullptr;
+    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
+    QLabel *consultantPhoto = nullptr;
+    QString consultantPhotoUrl;
+
+Q_SIGNALS:
+    void consultantPhotoLoaded(bool ok);
+
+private:
+    void localDemoSignIn(int number);
+    void showLoginFailure();
+    void showPackedBanner();
+    void loadConsultantPhoto(const QString &url);
+    void buildMemberAreaPage();
+    void buildSessionIntroPage();
+    bool m_signInPagesBuilt = false;
+    QNetworkReply *m_photoReply = nullptr;
+    // Builds the sign-in pages on the first turn of the event loop, once the layout exists.
+    bool scheduleSignInPages();
+    bool m_signInPagesScheduled = scheduleSignInPages();
+    // ===== end of sign-in block
 };
