@@ -132,6 +132,11 @@ quint16 LocalService::port() const
     return quint16(baseUrl().port());
 }
 
+QString LocalService::mediaHost() const
+{
+    return QUrl(m_listeners.value(QStringLiteral("rtmp"))).authority();
+}
+
 QUrl LocalService::url(const QString &path) const
 {
     QUrl u = baseUrl();

@@ -38,6 +38,9 @@ public:
     // "127.0.0.1:<port>", as a bootstrap file names a web host.
     QString host() const;
     quint16 port() const;
+    // "127.0.0.1:<port>" of the media server (RTMP and RTMPT on one port), the media host of
+    // the init configuration and the class session records.
+    QString mediaHost() const;
     // baseUrl() + path ("/kavant/config/kavant_init.txt").
     QUrl url(const QString &path) const;
     // Every key=value token of the ready line ("http" -> "http://127.0.0.1:<port>", later
