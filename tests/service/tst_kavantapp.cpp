@@ -490,6 +490,29 @@ private Q_SLOTS:
             QTRY_VERIFY(lastConnect().value("reason").toString().contains(reason));
     }
 
+    // Rooms, made-up ones included, last only while someone is in them.
+    void roomsEndWithTheirConnections()
+    {
+        auto rooms = [this] {
+            QStringList out;
+            for (const QJsonValue &v :
+                 rawGet(m_service.port(), "/_test/media", {}).json().value("rooms").toArray())
+                out.append(v.toString());
+            return out;
+        };
+        {
+            MediaClient a, b;
+            a.open(classAddress("5002"), {AmfValue::object(classConnectRecord("5002", "Ben~30002"))});
+            b.open("rtmp://" + m_service.mediaHost() + "/kavant/no-such-room",
+                   {AmfValue::object(classConnectRecord("4999", "Eve~1"))});
+            QCOMPARE(a.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+            QCOMPARE(b.firstCode(), QStringLiteral("NetConnection.Connect.Rejected"));
+            QVERIFY(rooms().contains("room5002_5002"));
+            QTRY_VERIFY(!rooms().contains("no-such-room"));
+        }
+        QTRY_VERIFY(!rooms().contains("room5002_5002"));
+    }
+
     void badControls_data()
     {
         QTest::addColumn<QString>("path");

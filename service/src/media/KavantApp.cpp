@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -64,6 +65,29 @@ void KavantApp::installServices(rtmp::ServerConnection *connection)
     if (!streams)
         streams = new rtmp::ServerStreamService(this);
     streams->attach(connection);
+    // A room lives while it has connections, so made-up room names cost nothing lasting.
+    connect(connection, &rtmp::ServerConnection::disconnected, this,
+            [this, room] { QTimer::singleShot(0, this, [this, room] { dropRoomIfEmpty(room); }); });
+}
+
+void KavantApp::dropRoomIfEmpty(const QString &room)
+{
+    for (rtmp::ServerConnection *c : connections()) {
+        if (c->instanceName() == room)
+            return;
+    }
+    if (rtmp::ServerSharedObjectService *s = m_rooms.take(room))
+        s->deleteLater();
+    if (rtmp::ServerStreamService *s = m_streams.take(room))
+        s->deleteLater();
+    m_nextSeq.remove(room);
+}
+
+QStringList KavantApp::rooms() const
+{
+    QStringList out = m_rooms.keys();
+    out.sort();
+    return out;
 }
 
 ConnectDecision KavantApp::reject(rtmp::ServerConnection *connection, const QString &msg, const QString &why)

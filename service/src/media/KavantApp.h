@@ -40,6 +40,9 @@ public:
     // Closes every connection of that full user name; returns how many.
     int kick(const QString &userName);
 
+    // Rooms with shared objects now (for the test controls' report).
+    QStringList rooms() const;
+
     // The shared objects every room has; clients only read them.
     static QStringList sharedObjectNames();
 
@@ -55,6 +58,7 @@ private:
     };
 
     rtmp::ServerSharedObjectService *roomObjects(const QString &room);
+    void dropRoomIfEmpty(const QString &room);
     void addParticipant(rtmp::ServerConnection *connection, const rtmp::AmfValue &record);
     void refreshRoom(const QString &room);
     rtmp::ConnectDecision reject(rtmp::ServerConnection *connection, const QString &msg, const QString &why);

@@ -241,7 +241,8 @@ void MediaServer::addTestRoutes(HttpHost *http)
             }
             respond(jsonReply({{QStringLiteral("rtmp"), modeName(m_rtmpMode)},
                                {QStringLiteral("rtmpt"), modeName(m_rtmptMode)},
-                               {QStringLiteral("host"), hostText()}}));
+                               {QStringLiteral("host"), hostText()},
+                               {QStringLiteral("rooms"), QJsonArray::fromStringList(m_kavant->rooms())}}));
         });
     http->addExactRoute(
         QStringLiteral("/_test/media/kick"), [this](const HttpRequest &request, const HttpRespond &respond) {
