@@ -124,6 +124,18 @@ private Q_SLOTS:
                                                   << "Ben~30002"
                                                   << "" << ok << ""
                                                   << "";
+        QTest::newRow("address without the serial") << "5001"
+                                                    << "Amy~30001"
+                                                    << "room id only" << ok << ""
+                                                    << "";
+        QTest::newRow("address of another room") << "5001"
+                                                 << "Amy~30001"
+                                                 << "other room" << no << "5"
+                                                 << "not the record's room";
+        QTest::newRow("address with another serial") << "5001"
+                                                     << "Amy~30001"
+                                                     << "other serial" << no << "5"
+                                                     << "not the record's room";
         QTest::newRow("demonstration room") << ""
                                             << "quenda42"
                                             << "demo" << ok << ""
@@ -167,6 +179,12 @@ private Q_SLOTS:
             setMember(&record, "firstName", "");
         else if (change == "role guest")
             setMember(&record, "role", "guest");
+        else if (change == "room id only")
+            address = "rtmp://" + m_service.mediaHost() + "/kavant/room" + sessionSn;
+        else if (change == "other room")
+            address = classAddress("5002");
+        else if (change == "other serial")
+            address = "rtmp://" + m_service.mediaHost() + "/kavant/room" + sessionSn + "_5002";
         else if (change == "second argument")
             extra.append(AmfValue("more"));
         else if (change.startsWith("demo")) {
@@ -296,6 +314,20 @@ private Q_SLOTS:
         b.reset();
         QTRY_VERIFY(!users.so.hasProperty("Amy~30009"));
         QTRY_COMPARE(users.so.property("Amy~30001").member(u"duplicateFirstName").toBool(), false);
+    }
+
+    // A retry that leaves the serial off the address still joins the participants of the class.
+    void addressWithoutSerialSharesTheRoom()
+    {
+        MediaClient a, b;
+        a.open(classAddress("5001"), {AmfValue::object(classConnectRecord("5001", "Amy~30001"))});
+        b.open("rtmp://" + m_service.mediaHost() + "/kavant/room5001",
+               {AmfValue::object(classConnectRecord("5001", "Tom~80001", "coordinator"))});
+        QCOMPARE(a.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+        QCOMPARE(b.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+        JoinedObject users("users_so");
+        QVERIFY(users.so.connectTo(&b.nc));
+        QTRY_COMPARE(users.so.propertyNames().size(), 2);
     }
 
     // A webcast keeps hosts in "webinar_users_so" and counts the students in one slot.

@@ -21,6 +21,19 @@ namespace {
 const QStringList knownRoles{QStringLiteral("student"), QStringLiteral("coordinator"),
                              QStringLiteral("cohost"), QStringLiteral("admin")};
 
+// The room a connect belongs to: the record's room id and session serial. The address carries
+// the same, or only the room id when a retry during a reconnect leaves the serial off.
+QString roomOf(rtmp::ServerConnection *connection)
+{
+    const AmfValue record = connection->connectArgs().value(0);
+    const AmfValue roomId = record.member(u"sessionRoomId");
+    const AmfValue sessionSn = record.member(u"sessionSn");
+    if (!roomId.isString() || !sessionSn.isString() || roomId.toString().isEmpty())
+        return connection->instanceName();
+    return sessionSn.toString().isEmpty() ? roomId.toString()
+                                          : roomId.toString() + QLatin1Char('_') + sessionSn.toString();
+}
+
 QString shownName(const QString &fullName)
 {
     const qsizetype t = fullName.indexOf(QLatin1Char('~'));
@@ -58,7 +71,7 @@ rtmp::ServerSharedObjectService *KavantApp::roomObjects(const QString &room)
 
 void KavantApp::installServices(rtmp::ServerConnection *connection)
 {
-    const QString room = connection->instanceName();
+    const QString room = roomOf(connection);
     roomObjects(room)->attach(connection);
     // Participants of one room see each other's streams.
     rtmp::ServerStreamService *&streams = m_streams[room];
@@ -73,7 +86,7 @@ void KavantApp::installServices(rtmp::ServerConnection *connection)
 void KavantApp::dropRoomIfEmpty(const QString &room)
 {
     for (rtmp::ServerConnection *c : connections()) {
-        if (c->instanceName() == room)
+        if (roomOf(c) == room)
             return;
     }
     if (rtmp::ServerSharedObjectService *s = m_rooms.take(room))
@@ -117,6 +130,10 @@ ConnectDecision KavantApp::onConnect(rtmp::ServerConnection *connection, const Q
                       QStringLiteral("role is not student, coordinator, cohost or admin"));
     if (connection->instanceName().isEmpty())
         return reject(connection, QStringLiteral("5"), QStringLiteral("no room in the address"));
+    const QString roomId = record.member(u"sessionRoomId").toString();
+    if (connection->instanceName() != roomOf(connection) && connection->instanceName() != roomId)
+        return reject(connection, QStringLiteral("5"),
+                      QStringLiteral("the room in the address is not the record's room"));
 
     QString error;
     if (!m_fixtures->load(&error))
@@ -147,7 +164,7 @@ ConnectDecision KavantApp::onConnect(rtmp::ServerConnection *connection, const Q
 
 void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValue &record)
 {
-    const QString room = connection->instanceName();
+    const QString room = roomOf(connection);
     const QString userName = record.member(u"userName").toString();
     QString role = record.member(u"role").toString();
     if (role.isEmpty())

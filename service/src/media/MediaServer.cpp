@@ -132,6 +132,9 @@ void MediaServer::splice(QTcpSocket *client, bool rtmpt)
     inner->setProxy(QNetworkProxy::NoProxy);
     inner->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A side that is not read fast enough fills its buffer and then waits on TCP, not on memory.
+    client->setReadBufferSize(maxInFlight);
+    inner->setReadBufferSize(maxInFlight);
     QPointer<QTcpSocket> c(client);
     QPointer<QTcpSocket> i(inner);
     auto end = [c, i] {
