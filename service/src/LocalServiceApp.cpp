@@ -38,6 +38,7 @@ bool LocalServiceApp::start(QString *error)
     m_media = new MediaServer(m_classes.get(), this);
     if (!m_media->listen(m_options.mediaPort, error))
         return false;
+    m_media->setWebPort(m_http->port());
 
     m_files = std::make_unique<DataFiles>(roots);
     m_files->setPlaceholder("HOST", m_http->hostText().toUtf8());

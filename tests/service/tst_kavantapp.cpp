@@ -374,6 +374,27 @@ private Q_SLOTS:
         QTRY_VERIFY(answered);
     }
 
+    // The media port also answers web requests, as the stand-alone demonstration mode needs.
+    void webRequestsOnTheMediaPort()
+    {
+        const quint16 media = quint16(QUrl(m_service.listener("rtmp")).port());
+        const RawAnswer record = rawGet(media, "/demo-class.json", {});
+        QCOMPARE(record.status, 200);
+        QCOMPARE(record.json().value("sessionSn").toString(), QStringLiteral("7001"));
+        const RawAnswer login = rawGet(media, "/kavantweb/login.do",
+                                       encodedQuery({{"action", "kavantLogin"},
+                                                     {"session_sn", "5001"},
+                                                     {"session_room_id", "room5001"},
+                                                     {"session_room_rand_str", "r5001"},
+                                                     {"class_type", "1"},
+                                                     {"comp_status", ""}}));
+        QCOMPARE(login.status, 200);
+        QCOMPARE(login.json().value("roomType").toString(), QStringLiteral("1"));
+        // A web request is no tunnel: refusing RTMPT leaves it alone.
+        setMode("mode=refuse&transport=all");
+        QCOMPARE(rawGet(media, "/demo-class.json", {}).status, 200);
+    }
+
     // The relay form reaches the inner application and room.
     void relayForm_data()
     {

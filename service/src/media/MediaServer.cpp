@@ -22,6 +22,8 @@ constexpr int maxConnects = 200;
 // A spliced direction stops reading while this much waits to be written on the other side.
 constexpr qint64 maxInFlight = 4 * 1024 * 1024;
 constexpr int firstByteTimeoutMs = 10000;
+// An HTTP request line longer than this is a web request (the tunnel's are short).
+constexpr qint64 maxRequestLine = 2048;
 
 HttpReply jsonReply(const QJsonObject &o)
 {
@@ -108,25 +110,44 @@ void MediaServer::onFrontConnection()
         connect(client, &QTcpSocket::readyRead, this, [this, client, timer, decided] {
             if (*decided)
                 return;
-            char first = 0;
-            if (client->peek(&first, 1) != 1)
+            const QByteArray head = client->peek(maxRequestLine);
+            if (head.isEmpty())
                 return;
+            Target target = Target::Rtmp;
+            if (head.at(0) != 3 && head.at(0) != 6) {
+                // HTTP: the tunnel's commands, or a web request.
+                const qsizetype eol = head.indexOf('\n');
+                if (eol < 0 && head.size() < maxRequestLine)
+                    return;
+                const QByteArray line = head.left(eol < 0 ? head.size() : eol);
+                const QByteArray path = line.split(' ').value(1);
+                bool tunnel = false;
+                for (const char *cmd : {"/open/", "/send/", "/idle/", "/close/", "/fcs/"})
+                    tunnel = tunnel || path.startsWith(cmd);
+                target = tunnel ? Target::Rtmpt : Target::Web;
+            }
             *decided = true;
             timer->stop();
-            const bool rtmpt = first != 3 && first != 6;
-            if (modeFor(rtmpt) == Mode::Refuse) {
+            if (target != Target::Web && modeFor(target == Target::Rtmpt) == Mode::Refuse) {
                 std::fprintf(stderr, "lumora-service: media: %s connection refused (test mode)\n",
-                             rtmpt ? "RTMPT" : "RTMP");
+                             target == Target::Rtmpt ? "RTMPT" : "RTMP");
                 client->abort();
                 client->deleteLater();
                 return;
             }
-            splice(client, rtmpt);
+            if (target == Target::Web && m_webPort == 0) {
+                client->abort();
+                client->deleteLater();
+                return;
+            }
+            splice(client, target == Target::Rtmp    ? m_server->rtmpPort()
+                           : target == Target::Rtmpt ? m_server->rtmptPort()
+                                                     : m_webPort);
         });
     }
 }
 
-void MediaServer::splice(QTcpSocket *client, bool rtmpt)
+void MediaServer::splice(QTcpSocket *client, quint16 port)
 {
     auto *inner = new QTcpSocket(client);
     inner->setProxy(QNetworkProxy::NoProxy);
@@ -155,7 +176,7 @@ void MediaServer::splice(QTcpSocket *client, bool rtmpt)
     });
     connect(client, &QTcpSocket::disconnected, inner, end);
     connect(inner, &QTcpSocket::errorOccurred, client, [end](QAbstractSocket::SocketError) { end(); });
-    inner->connectToHost(QHostAddress::LocalHost, rtmpt ? m_server->rtmptPort() : m_server->rtmpPort());
+    inner->connectToHost(QHostAddress::LocalHost, port);
 }
 
 bool MediaServer::admitConnect(rtmp::ServerConnection *connection)

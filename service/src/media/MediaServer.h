@@ -19,8 +19,10 @@ class ServerConnection;
 
 // The media server of the service: the classroom application "kavant" and the playback
 // application "kavantplayback" over RTMP and RTMPT. Like the real media hosts it takes both on one
-// port: the first byte of a connection tells an RTMP handshake (3 or 6) from a tunnel's HTTP
-// request, and the connection is spliced to the matching listener of the protocol library.
+// port: the first byte of a connection tells an RTMP handshake (3 or 6) from HTTP, the request
+// line a tunnel command from a web request, and the connection is spliced to the matching
+// listener of the protocol library, or to the web port, so the media host also serves the web
+// pages (the stand-alone demonstration mode connects to its web host).
 class MediaServer : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     ~MediaServer() override;
 
     bool listen(quint16 port, QString *error);
+    // Where web requests to the media port go.
+    void setWebPort(quint16 port) { m_webPort = port; }
     // "127.0.0.1:<port>": the media host for RTMP and RTMPT.
     QString hostText() const;
 
@@ -54,7 +58,13 @@ public:
 
 private:
     void onFrontConnection();
-    void splice(QTcpSocket *client, bool rtmpt);
+    enum class Target
+    {
+        Rtmp,
+        Rtmpt,
+        Web
+    };
+    void splice(QTcpSocket *client, quint16 port);
     Mode modeFor(bool rtmpt) const { return rtmpt ? m_rtmptMode : m_rtmpMode; }
 
     ClassFixtures *m_fixtures;
@@ -65,4 +75,5 @@ private:
     Mode m_rtmpMode = Mode::Normal;
     Mode m_rtmptMode = Mode::Normal;
     QJsonArray m_connects;
+    quint16 m_webPort = 0;
 };
