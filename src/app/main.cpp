@@ -45,14 +45,16 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Lumora online-lesson client"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption bootstrap(QStringLiteral("bootstrap"),
-                                       QStringLiteral("Bootstrap configuration file to use in place of the packed one."),
-                                       QStringLiteral("FILE"));
+    const QCommandLineOption bootstrap(
+        QStringLiteral("bootstrap"),
+        QStringLiteral("Bootstrap configuration file to use in place of the packed one."),
+        QStringLiteral("FILE"));
     const QCommandLineOption screen(QStringLiteral("screen"),
                                     QStringLiteral("Simulated phone screen in pixels, e.g. 720x1280."),
                                     QStringLiteral("WxH"));
-    const QCommandLineOption reportStartup(QStringLiteral("report-startup"),
-                                           QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
+    const QCommandLineOption reportStartup(
+        QStringLiteral("report-startup"),
+        QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
     parser.addOption(bootstrap);
     parser.addOption(screen);
     parser.addOption(reportStartup);
@@ -83,8 +85,8 @@ int main(int argc, char **argv)
         // zero timer fires once the events queued by then have run.
         auto check = [&lumora] {
             static bool reported = false;
-            if (reported || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle()
-                || lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
+            if (reported || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle() ||
+                lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
                 return;
             reported = true;
             QTimer::singleShot(0, &lumora, [&lumora] {

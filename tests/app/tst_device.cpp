@@ -74,20 +74,34 @@ void TestDevice::getDevice_data()
     QTest::addColumn<bool>("isIOS");
     QTest::addColumn<bool>("isSimulator");
 
-    QTest::newRow("desktop build") << true << "Debian GNU/Linux 12" << "simulator" << false << true;
-    QTest::newRow("windows") << false << "Windows 10" << "simulator" << false << true;
-    QTest::newRow("android") << false << "Linux 3.4.0-perf" << "Android" << false << false;
-    QTest::newRow("mac desktop") << false << "Mac OS 10.8.2" << "unknown" << true << false;
-    QTest::newRow("ipad3") << false << "iPhone OS 6.1 iPad3,4" << "iPad3" << true << false;
-    QTest::newRow("ipad2") << false << "iPhone OS 6.1 iPad2,5" << "iPad2" << true << false;
-    QTest::newRow("generic iphone") << false << "iPhone OS 6.1 iPhone5,2" << "iPhone" << true << false;
-    QTest::newRow("iphone 3gs") << false << "iPhone OS 5.0 iPhone2,1" << "iPhone2" << true << false;
-    QTest::newRow("two-digit generation") << false << "iPhone OS 14.0 iPhone12,1" << "iPhone1" << true << false;
-    QTest::newRow("ipod touch 4") << false << "iPhone OS 6.0 iPod4,1" << "iPod4,1" << true << false;
-    QTest::newRow("three words") << false << "iPhone OS 6.1" << "unknown" << true << false;
-    QTest::newRow("unknown model") << false << "iPhone OS 6.1 AppleTV3,1" << "unknown" << true << false;
-    QTest::newRow("double blank") << false << "iPhone  OS 6.1 iPhone5,2" << "unknown" << true << false;
-    QTest::newRow("empty") << false << "" << "unknown" << true << false;
+    QTest::newRow("desktop build") << true << "Debian GNU/Linux 12"
+                                   << "simulator" << false << true;
+    QTest::newRow("windows") << false << "Windows 10"
+                             << "simulator" << false << true;
+    QTest::newRow("android") << false << "Linux 3.4.0-perf"
+                             << "Android" << false << false;
+    QTest::newRow("mac desktop") << false << "Mac OS 10.8.2"
+                                 << "unknown" << true << false;
+    QTest::newRow("ipad3") << false << "iPhone OS 6.1 iPad3,4"
+                           << "iPad3" << true << false;
+    QTest::newRow("ipad2") << false << "iPhone OS 6.1 iPad2,5"
+                           << "iPad2" << true << false;
+    QTest::newRow("generic iphone") << false << "iPhone OS 6.1 iPhone5,2"
+                                    << "iPhone" << true << false;
+    QTest::newRow("iphone 3gs") << false << "iPhone OS 5.0 iPhone2,1"
+                                << "iPhone2" << true << false;
+    QTest::newRow("two-digit generation") << false << "iPhone OS 14.0 iPhone12,1"
+                                          << "iPhone1" << true << false;
+    QTest::newRow("ipod touch 4") << false << "iPhone OS 6.0 iPod4,1"
+                                  << "iPod4,1" << true << false;
+    QTest::newRow("three words") << false << "iPhone OS 6.1"
+                                 << "unknown" << true << false;
+    QTest::newRow("unknown model") << false << "iPhone OS 6.1 AppleTV3,1"
+                                   << "unknown" << true << false;
+    QTest::newRow("double blank") << false << "iPhone  OS 6.1 iPhone5,2"
+                                  << "unknown" << true << false;
+    QTest::newRow("empty") << false << ""
+                           << "unknown" << true << false;
 }
 
 void TestDevice::getDevice()

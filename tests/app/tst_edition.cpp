@@ -1,6 +1,12 @@
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 
+#include "core/platform/Platform.h"
+#include "core/store/PlainStore.h"
+#include "ui/Lumora.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace EditionSettings;
@@ -16,6 +22,7 @@ private Q_SLOTS:
     void byDisplayEdition_data();
     void byDisplayEdition();
     void hostsFollowDeployment();
+    void displayEditionSwitchWhileRunning();
 };
 
 void TestEdition::byAppType_data()
@@ -36,16 +43,28 @@ void TestEdition::byAppType_data()
     QTest::addColumn<QString>("helpPicture");
     QTest::addColumn<QString>("gift");
 
-    QTest::newRow("edition one") << K::LUMORA_APP << "quenda" << "Quenda" << false << 2 << "bundle_zh_TW"
-                                 << "WEB_HOST" << "QuendaPhone" << "Lumora " << "quenda" << 1 << "1028" << true
-                                 << "assets/mobile_phone_meet_Pirel.png" << "imgGift";
-    QTest::newRow("edition two") << K::MESTREL_ON_THE_GO_APP << "mestrel" << "Mestrel" << true << 3
-                                 << "bundle_zh_CN" << "CN_WEB_HOST" << "MestrelPhone" << "Mestrel On The Go "
+    QTest::newRow("edition one") << K::LUMORA_APP << "quenda"
+                                 << "Quenda" << false << 2 << "bundle_zh_TW"
+                                 << "WEB_HOST"
+                                 << "QuendaPhone"
+                                 << "Lumora "
+                                 << "quenda" << 1 << "1028" << true << "assets/mobile_phone_meet_Pirel.png"
+                                 << "imgGift";
+    QTest::newRow("edition two") << K::MESTREL_ON_THE_GO_APP << "mestrel"
+                                 << "Mestrel" << true << 3 << "bundle_zh_CN"
+                                 << "CN_WEB_HOST"
+                                 << "MestrelPhone"
+                                 << "Mestrel On The Go "
                                  << "mestrel" << 2 << "2052" << true
-                                 << "assets/mestrel/mobile_phone_meet_Mestrel.png" << "imgMestrelGift";
-    QTest::newRow("edition three") << K::DRAVIK_APP << "dravik" << "Dravik" << false << 1 << "bundle_en_US"
-                                   << "WEB_HOST" << "" << "Mestrel On The Go " << "quenda" << 1 << "1033" << false
-                                   << "assets/mobile_phone_meet_Pirel.png" << "imgGift";
+                                 << "assets/mestrel/mobile_phone_meet_Mestrel.png"
+                                 << "imgMestrelGift";
+    QTest::newRow("edition three") << K::DRAVIK_APP << "dravik"
+                                   << "Dravik" << false << 1 << "bundle_en_US"
+                                   << "WEB_HOST"
+                                   << ""
+                                   << "Mestrel On The Go "
+                                   << "quenda" << 1 << "1033" << false << "assets/mobile_phone_meet_Pirel.png"
+                                   << "imgGift";
 }
 
 void TestEdition::byAppType()
@@ -80,14 +99,21 @@ void TestEdition::byDisplayEdition_data()
     QTest::addColumn<QString>("signUp");
     QTest::addColumn<QString>("libraryPath");
 
-    QTest::newRow("edition two") << true << "m2api" << "m2api/ReservationAPI" << "m2api/ReservationAPI/ClassRating"
-                                 << "mob/smarttv/webapi/vocabulary/1/preview" << "http://vr2/SelectedVideoAPI"
-                                 << "MestrelMobile_" << "http://www2/aspx/portal/Login/UserRegister"
+    QTest::newRow("edition two") << true << "m2api"
+                                 << "m2api/ReservationAPI"
+                                 << "m2api/ReservationAPI/ClassRating"
+                                 << "mob/smarttv/webapi/vocabulary/1/preview"
+                                 << "http://vr2/SelectedVideoAPI"
+                                 << "MestrelMobile_"
+                                 << "http://www2/aspx/portal/Login/UserRegister"
                                  << "/recording/services/list.ashx";
-    QTest::newRow("edition one") << false << "www1" << "www1/aspx/reservationapi"
+    QTest::newRow("edition one") << false << "www1"
+                                 << "www1/aspx/reservationapi"
                                  << "www1/aspx/reservationapi/ClassRating"
-                                 << "mob/smarttv/webapi/vocabulary/1/preview" << "http://vr1/SelectedVideoAPI"
-                                 << "Lumora_" << "http://current/aspx/Mvc/User/Register"
+                                 << "mob/smarttv/webapi/vocabulary/1/preview"
+                                 << "http://vr1/SelectedVideoAPI"
+                                 << "Lumora_"
+                                 << "http://current/aspx/Mvc/User/Register"
                                  << "/aspx/videoapi/services/list.ashx";
 }
 
@@ -120,5 +146,34 @@ void TestEdition::hostsFollowDeployment()
              QStringLiteral("deployed.example/mestrel_ts_speedtest.jpg"));
 }
 
-QTEST_GUILESS_MAIN(TestEdition)
+void TestEdition::displayEditionSwitchWhileRunning()
+{
+    QTemporaryDir dir;
+    PlainStore::setFolder(dir.filePath(QStringLiteral("stores")));
+    K::resetSettings();
+    Platform::instance().resetToHost();
+    Hosts::MESTREL_API_HOST = QStringLiteral("m2api");
+    Lumora app;
+    app.setBootstrapOverride(dir.filePath(QStringLiteral("none.txt")));
+    QSignalSpy initialised(&app, &Lumora::initialised);
+    app.start();
+    QVERIFY(initialised.wait());
+    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QVERIFY(!app.lblCity->isVisibleTo(&app));
+
+    // A sign-in that switches to edition one: logos and banner change, the rest keeps its
+    // pictures, and the API hosts stay those fixed at start-up.
+    app.isMestrelDisplayMode = false;
+    app.setMainLogo();
+    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.imgLogoMain->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.imgMemberArea->pictureName(), QStringLiteral("bannerGirl1"));
+    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QCOMPARE(app.imgBtnPlay->pictureName(), QStringLiteral("iconMestrelBtnPlay"));
+    QCOMPARE(K::LUMORA_API_HOST, QStringLiteral("m2api"));
+    QCOMPARE(K::PHONE_FONT_SIZE, 17);
+}
+
+QTEST_MAIN(TestEdition)
 #include "tst_edition.moc"

@@ -44,16 +44,26 @@ void TestHttp::queryEncoding_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("expected"); // empty: the address is refused
 
-    QTest::newRow("plain") << "http://h/p" << "abc" << QByteArray("http://h/p?k=abc");
-    QTest::newRow("separators") << "http://h/p" << "a&b=c#d" << QByteArray("http://h/p?k=a%26b%3Dc%23d");
-    QTest::newRow("plus and space") << "http://h/p" << "a+b c" << QByteArray("http://h/p?k=a%2Bb%20c");
-    QTest::newRow("percent") << "http://h/p" << "100%" << QByteArray("http://h/p?k=100%25");
-    QTest::newRow("non-ascii") << "http://h/p" << QString::fromUtf8("密码") << QByteArray("http://h/p?k=%E5%AF%86%E7%A0%81");
-    QTest::newRow("existing query") << "http://h/p?x=1" << "v" << QByteArray("http://h/p?x=1&k=v");
-    QTest::newRow("port kept") << "http://127.0.0.1:81/p" << "v" << QByteArray("http://127.0.0.1:81/p?k=v");
-    QTest::newRow("no host") << "http:///kavant/config/kavant_init.txt" << "v" << QByteArray();
-    QTest::newRow("not http") << "file:///etc/passwd" << "v" << QByteArray();
-    QTest::newRow("blank") << "" << "v" << QByteArray();
+    QTest::newRow("plain") << "http://h/p"
+                           << "abc" << QByteArray("http://h/p?k=abc");
+    QTest::newRow("separators") << "http://h/p"
+                                << "a&b=c#d" << QByteArray("http://h/p?k=a%26b%3Dc%23d");
+    QTest::newRow("plus and space") << "http://h/p"
+                                    << "a+b c" << QByteArray("http://h/p?k=a%2Bb%20c");
+    QTest::newRow("percent") << "http://h/p"
+                             << "100%" << QByteArray("http://h/p?k=100%25");
+    QTest::newRow("non-ascii") << "http://h/p" << QString::fromUtf8("密码")
+                               << QByteArray("http://h/p?k=%E5%AF%86%E7%A0%81");
+    QTest::newRow("existing query") << "http://h/p?x=1"
+                                    << "v" << QByteArray("http://h/p?x=1&k=v");
+    QTest::newRow("port kept") << "http://127.0.0.1:81/p"
+                               << "v" << QByteArray("http://127.0.0.1:81/p?k=v");
+    QTest::newRow("no host") << "http:///kavant/config/kavant_init.txt"
+                             << "v" << QByteArray();
+    QTest::newRow("not http") << "file:///etc/passwd"
+                              << "v" << QByteArray();
+    QTest::newRow("blank") << ""
+                           << "v" << QByteArray();
 }
 
 void TestHttp::queryEncoding()
@@ -95,7 +105,8 @@ void TestHttp::replies()
     QFETCH(bool, isResult);
     QFETCH(QString, text);
 
-    const QString path = QStringLiteral("/t/%1.txt").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    const QString path =
+        QStringLiteral("/t/%1.txt").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
     m_service.putReply(path, body, status, delayMs);
     QString field = m_service.url(path).toString();
     HttpService svc(QStringLiteral("probe"), &m_nam);
@@ -128,19 +139,17 @@ void TestHttp::refusedConnectionIsAFault()
     svc.setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
     QString seen;
     bool faulted = false;
-    svc.send({{QStringLiteral("Password"), QStringLiteral("s3cret")}}, nullptr,
-             [&](const HttpFault &f) {
-                 faulted = true;
-                 seen = f.message;
-             });
+    svc.send({{QStringLiteral("Password"), QStringLiteral("s3cret")}}, nullptr, [&](const HttpFault &f) {
+        faulted = true;
+        seen = f.message;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(faulted, 10000);
     QVERIFY(!seen.contains(QLatin1String("s3cret")));
 }
 
 void TestHttp::oversizedReplyIsAFault()
 {
-    m_service.putReply(QStringLiteral("/t/huge.txt"),
-                       QByteArray(HttpService::MaxReplyBytes + 1024, 'x'));
+    m_service.putReply(QStringLiteral("/t/huge.txt"), QByteArray(HttpService::MaxReplyBytes + 1024, 'x'));
     HttpService svc(QStringLiteral("probe"), &m_nam);
     svc.setUrl(m_service.url(QStringLiteral("/t/huge.txt")).toString());
     QSignalSpy results(&svc, &RequestObject::result);
@@ -193,7 +202,8 @@ void TestHttp::packedFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("isResult");
 
-    QTest::newRow("override read") << "config/kavant_bootstrap.txt" << true << QByteArray("{\"WEB_HOST\":\"h\"}") << true;
+    QTest::newRow("override read") << "config/kavant_bootstrap.txt" << true
+                                   << QByteArray("{\"WEB_HOST\":\"h\"}") << true;
     QTest::newRow("missing packed file") << "config/nothing_here.txt" << false << QByteArray() << false;
     QTest::newRow("escape attempt") << "config/../../etc/passwd" << false << QByteArray() << false;
     QTest::newRow("too large") << "config/kavant_bootstrap.txt" << true

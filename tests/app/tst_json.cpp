@@ -78,6 +78,9 @@ void TestJson::buildObjectFromBytes()
         JsonFactory::buildObjectFromJson(QByteArray("\xEF\xBB\xBF{\"t\":\"\xE4\xB8\xAD\"}"), &ok);
     QVERIFY(ok);
     QCOMPARE(v.toObject().value(QStringLiteral("t")).toString(), QStringLiteral("\u4E2D"));
+    QCOMPARE(JsonFactory::buildArrayFromJSON("\xEF\xBB\xBF [2]", &ok), QJsonValue(QJsonArray{2}));
+    QVERIFY(ok);
+    QCOMPARE(JsonFactory::buildObjectFromJson("  "), QJsonValue(QString()));
 }
 
 void TestJson::oversizedReply()
@@ -157,6 +160,12 @@ void TestJson::textAndNumbers_data()
                                   << "5" << true << 5.0 << 5;
     QTest::newRow("large id stays whole") << "1234567890123"
                                           << "1234567890123" << true << 1234567890123.0 << 2147483647;
+    QTest::newRow("16-digit serial in full")
+        << "9007199254740991"
+        << "9007199254740991" << true << 9007199254740991.0 << 2147483647;
+    QTest::newRow("negative large stays whole")
+        << "-3000000000"
+        << "-3000000000" << true << -3000000000.0 << int(-2147483647 - 1);
     QTest::newRow("fraction") << "2.5"
                               << "2.5" << true << 2.5 << 2;
     QTest::newRow("negative fraction cut toward zero") << "-2.7"

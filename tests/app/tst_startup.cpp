@@ -9,7 +9,9 @@
 #include "ui/Lumora.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
+#include "ui/dialogs/CustomerDialog.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "ui/dialogs/TapGlow.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void storedSignIn_data();
     void storedSignIn();
     void spinnerAndFaultHandler();
+    void messageForwarders();
     void screenshots_data();
     void screenshots();
 
@@ -96,8 +99,8 @@ void TestStartup::cleanupTestCase()
 
 QByteArray TestStartup::serviceBootstrap() const
 {
-    return QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8()
-        + QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\", \"TEST_MODE\": \"0\"}");
+    return QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8() +
+           QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\", \"TEST_MODE\": \"0\"}");
 }
 
 std::unique_ptr<Lumora> TestStartup::makeApp(const QByteArray &bootstrap, bool useOverride)
@@ -118,9 +121,8 @@ void TestStartup::storeSignIn(const QString &value)
 {
     LocalStores &stores = *Lumora::sharedStores();
     std::optional<bool> done;
-    stores.saveUserFile(true, value.section(QLatin1Char('|'), 0, 0),
-                        value.section(QLatin1Char('|'), 1), value.isEmpty(),
-                        [&](bool ok, const QString &) { done = ok; });
+    stores.saveUserFile(true, value.section(QLatin1Char('|'), 0, 0), value.section(QLatin1Char('|'), 1),
+                        value.isEmpty(), [&](bool ok, const QString &) { done = ok; });
     // The value stored is exactly the given text, "|" pieces and all.
     if (!value.isEmpty() && value.count(QLatin1Char('|')) != 1) {
         QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), 15000);
@@ -232,19 +234,31 @@ void TestStartup::failures_data()
     QTest::addColumn<bool>("initSent");
     QTest::addColumn<bool>("keysApplied");
 
-    QTest::newRow("bootstrap unreadable") << false << QByteArray() << QByteArray("BUILTIN") << 200 << "lblBootstrapFail" << false << false;
-    QTest::newRow("bootstrap not json") << true << QByteArray("{\"CN_WEB_HOST\": ") << QByteArray("BUILTIN") << 200 << "lblBootstrapFail" << false << false;
-    QTest::newRow("bootstrap json array") << true << QByteArray("[\"CN_WEB_HOST\"]") << QByteArray("BUILTIN") << 200 << "lblBootstrapFail" << false << false;
+    QTest::newRow("bootstrap unreadable")
+        << false << QByteArray() << QByteArray("BUILTIN") << 200 << "lblBootstrapFail" << false << false;
+    QTest::newRow("bootstrap not json") << true << QByteArray("{\"CN_WEB_HOST\": ") << QByteArray("BUILTIN")
+                                        << 200 << "lblBootstrapFail" << false << false;
+    QTest::newRow("bootstrap json array") << true << QByteArray("[\"CN_WEB_HOST\"]") << QByteArray("BUILTIN")
+                                          << 200 << "lblBootstrapFail" << false << false;
     // No web host: the init request cannot succeed and ends in the shared fault handler.
-    QTest::newRow("bootstrap blank") << true << QByteArray("   ") << QByteArray("BUILTIN") << 200 << "" << true << false;
-    QTest::newRow("bootstrap without edition key") << true << QByteArray("{\"WEB_HOST\": \"x\"}") << QByteArray("BUILTIN") << 200 << "" << true << false;
-    QTest::newRow("init not found") << true << QByteArray("SERVICE") << QByteArray("") << 404 << "" << true << false;
-    QTest::newRow("init server error") << true << QByteArray("SERVICE") << QByteArray("x") << 500 << "" << true << false;
-    QTest::newRow("init not json") << true << QByteArray("SERVICE") << QByteArray("<html>") << 200 << "lblInitConfigFail" << true << false;
-    QTest::newRow("init truncated") << true << QByteArray("SERVICE") << QByteArray("{\"FMS_CLUSTER_HOST\": \"a") << 200 << "lblInitConfigFail" << true << false;
-    QTest::newRow("init json number") << true << QByteArray("SERVICE") << QByteArray("42") << 200 << "lblInitConfigFail" << true << false;
+    QTest::newRow("bootstrap blank") << true << QByteArray("   ") << QByteArray("BUILTIN") << 200 << ""
+                                     << true << false;
+    QTest::newRow("bootstrap without edition key")
+        << true << QByteArray("{\"WEB_HOST\": \"x\"}") << QByteArray("BUILTIN") << 200 << "" << true << false;
+    QTest::newRow("init not found") << true << QByteArray("SERVICE") << QByteArray("") << 404 << "" << true
+                                    << false;
+    QTest::newRow("init server error")
+        << true << QByteArray("SERVICE") << QByteArray("x") << 500 << "" << true << false;
+    QTest::newRow("init not json") << true << QByteArray("SERVICE") << QByteArray("<html>") << 200
+                                   << "lblInitConfigFail" << true << false;
+    QTest::newRow("init truncated") << true << QByteArray("SERVICE")
+                                    << QByteArray("{\"FMS_CLUSTER_HOST\": \"a") << 200 << "lblInitConfigFail"
+                                    << true << false;
+    QTest::newRow("init json number")
+        << true << QByteArray("SERVICE") << QByteArray("42") << 200 << "lblInitConfigFail" << true << false;
     // A blank init file is applied and finds no key.
-    QTest::newRow("init blank") << true << QByteArray("SERVICE") << QByteArray(" ") << 200 << "" << true << true;
+    QTest::newRow("init blank") << true << QByteArray("SERVICE") << QByteArray(" ") << 200 << "" << true
+                                << true;
 }
 
 void TestStartup::failures()
@@ -323,7 +337,8 @@ void TestStartup::launchInvocation_data()
     QTest::addColumn<bool>("standAlone");
 
     QTest::newRow("no arguments") << QStringList() << QString() << QString() << false;
-    QTest::newRow("data and host") << QStringList{"lumora://start?data=7&host=h"} << "7" << "h" << true;
+    QTest::newRow("data and host") << QStringList{"lumora://start?data=7&host=h"} << "7"
+                                   << "h" << true;
     QTest::newRow("only host") << QStringList{"lumora://start?host=h"} << QString() << "h" << false;
     QTest::newRow("empty data") << QStringList{"lumora://start?data="} << "" << QString() << false;
     QTest::newRow("no query") << QStringList{"lumora://start"} << QString() << QString() << false;
@@ -454,6 +469,58 @@ void TestStartup::spinnerAndFaultHandler()
     QVERIFY(app.btnSubmitContactInfo->isEnabled());
     QVERIFY(app.btnGoRefresh->isEnabled());
     QVERIFY(!app.pnlAlertMsg->isVisible());
+}
+
+void TestStartup::messageForwarders()
+{
+    Lumora app;
+    app.resize(720, 1280);
+    app.show();
+    app.loadResourceBundle(1, true);
+    QTRY_VERIFY(app.model->hasBundle());
+
+    // error: the spinner goes, only the text shows, whatever follows it.
+    app.showSpinner();
+    app.error(QStringLiteral("Class login failed"), QStringLiteral("101"), QStringLiteral("LoginFail"));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(app.pnlAlertMsg->isVisible());
+    QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Class login failed"));
+    app.closeAlertForm();
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // error with the empty text still hides the spinner and shows nothing.
+    app.showSpinner();
+    app.error(QString(QLatin1String("")));
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(!app.pnlAlertMsg->isVisible());
+
+    // info leaves the spinner alone; its OK callback runs from the panel.
+    app.showSpinner();
+    int ok = 0;
+    app.info(QStringLiteral("Saved"), false, Callback([&] { ++ok; }), 7);
+    QVERIFY(app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize(), QSize(250, 110));
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 1);
+
+    // error1 hides the spinner and keeps its callback.
+    app.error1(QStringLiteral("Retry"), Callback([&] { ok += 10; }), 3);
+    QVERIFY(!app.pnlSpinner->isVisible());
+    QCOMPARE(app.alertMsgForm->layoutSize().height(), 195);
+    app.alertMsgForm->callback()();
+    QCOMPARE(ok, 11);
+
+    // Each customer dialog call opens a dialog of its own.
+    app.showCusDialogFromSingleBtn(QStringLiteral("one"), {}, QStringLiteral("Close"));
+    app.showCusDialogFromTwoBtn(QStringLiteral("two"), {}, {}, QStringLiteral("OK"),
+                                QStringLiteral("Cancel"));
+    QTRY_COMPARE(app.findChildren<CustomerDialog *>().size(), 2);
+
+    // The glow takes the control it is given; no control, no glow.
+    app.glowButton(nullptr);
+    QVERIFY(app.unglowMain->glowArray().isEmpty());
+    app.glowButton(app.btnLogin);
+    QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.btnLogin));
 }
 
 void TestStartup::screenshots_data()

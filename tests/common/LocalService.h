@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -57,6 +58,17 @@ public:
     void putStatus(const QString &urlPath, int status, int delayMs = 0);
     // Drops what the overlay holds for the path, so the built-in reply comes back.
     void removeReply(const QString &urlPath);
+
+    // What the member web, booking and free-lobby routes received, oldest first (needs the test
+    // routes): each {"method", "path", "raw", "fields": [{"name", "value"}], "status", "reason"}.
+    // Empty when the service does not answer.
+    QJsonArray receivedRequests(int last = 100) const;
+    // Forgets them; false when the service did not answer.
+    bool resetReceivedRequests() const;
+
+    // A fixture member's password as the built-in fixture file holds it (empty for an unknown
+    // account), so tests name accounts and never repeat passwords.
+    static QString fixturePassword(const QString &account);
 
 private:
     QString overlayPath(const QString &urlPath) const;

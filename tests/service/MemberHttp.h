@@ -65,7 +65,8 @@ inline RawAnswer rawRequest(quint16 port, const QByteArray &method, const QByteA
 
 inline RawAnswer rawGet(quint16 port, const QString &path, const QByteArray &query)
 {
-    return rawRequest(port, "GET", QUrl::toPercentEncoding(path, "/") + (query.isNull() ? QByteArray() : '?' + query));
+    return rawRequest(port, "GET",
+                      QUrl::toPercentEncoding(path, "/") + (query.isNull() ? QByteArray() : '?' + query));
 }
 
 // name=value pairs, each side encoded as a URI component.

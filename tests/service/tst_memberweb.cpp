@@ -12,17 +12,17 @@ const QString demoInfoPath = QStringLiteral("/sondel/app/GetClientDemoInfo.aspx"
 const QString demoLogPath = QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx");
 const QString lobbyPath = QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp");
 
-QByteArray certifyQuery(const QString &account, const QString &password, const QString &site = QStringLiteral("mestrel"))
+QByteArray certifyQuery(const QString &account, const QString &password,
+                        const QString &site = QStringLiteral("mestrel"))
 {
     return encodedQuery({{QStringLiteral("Account"), account},
                          {QStringLiteral("Password"), password},
                          {QStringLiteral("WebSite"), site}});
 }
 
-QJsonArray receivedRequests(const LocalService &service)
+QString pw(const QString &account)
 {
-    const RawAnswer a = rawGet(service.port(), QStringLiteral("/_test/requests"), {});
-    return a.json().value(QStringLiteral("requests")).toArray();
+    return LocalService::fixturePassword(account);
 }
 
 } // namespace
@@ -63,6 +63,7 @@ private:
 void TestMemberWeb::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY2(!pw(QStringLiteral("amy.normal@lumora.test")).isEmpty(), "the fixture file is not readable");
 }
 
 void TestMemberWeb::certifyAccount_data()
@@ -76,29 +77,38 @@ void TestMemberWeb::certifyAccount_data()
     QTest::addColumn<int>("level");
 
     const QList<bool> none{false, false, false, false};
-    QTest::newRow("normal 1-to-1") << "amy.normal@lumora.test" << "Lumora-1on1" << true << "30001"
-                                   << QList<bool>{false, false, true, false} << 3;
-    QTest::newRow("normal 1-to-1 and 1-to-6") << "ben.small@lumora.test" << "Lumora-1on6" << true << "30002"
-                                              << QList<bool>{false, false, true, true} << 2;
-    QTest::newRow("serial as text") << "cara.six@lumora.test" << "Lumora-six5" << true << "30003"
+    QTest::newRow("normal 1-to-1") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") << true
+                                   << "30001" << QList<bool>{false, false, true, false} << 3;
+    QTest::newRow("normal 1-to-1 and 1-to-6")
+        << "ben.small@lumora.test" << pw("ben.small@lumora.test") << true << "30002"
+        << QList<bool>{false, false, true, true} << 2;
+    QTest::newRow("serial as text") << "cara.six@lumora.test" << pw("cara.six@lumora.test") << true << "30003"
                                     << QList<bool>{false, false, false, true} << 1;
-    QTest::newRow("level 0") << "dan.lobby@lumora.test" << "Lumora-lobby" << true << "30004" << none << 0;
-    QTest::newRow("no product") << "eve.nocontract@lumora.test" << "Lumora-none" << true << "30005" << none << 0;
-    QTest::newRow("Zestra") << "zoe.zestra@lumora.test" << "Zestra-1on1" << true << "30006"
+    QTest::newRow("level 0") << "dan.lobby@lumora.test" << pw("dan.lobby@lumora.test") << true << "30004"
+                             << none << 0;
+    QTest::newRow("no product") << "eve.nocontract@lumora.test" << pw("eve.nocontract@lumora.test") << true
+                                << "30005" << none << 0;
+    QTest::newRow("Zestra") << "zoe.zestra@lumora.test" << pw("zoe.zestra@lumora.test") << true << "30006"
                             << QList<bool>{true, false, true, false} << 2;
-    QTest::newRow("Zestra and demonstration") << "zed.zestrademo@lumora.test" << "Zestra-demo" << true << "30007"
-                                              << QList<bool>{true, true, false, false} << 1;
-    QTest::newRow("demonstration") << "dora.demo@lumora.test" << "Demo-meet" << true << "30008"
-                                   << QList<bool>{false, true, false, false} << 1;
+    QTest::newRow("Zestra and demonstration")
+        << "zed.zestrademo@lumora.test" << pw("zed.zestrademo@lumora.test") << true << "30007"
+        << QList<bool>{true, true, false, false} << 1;
+    QTest::newRow("demonstration") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true
+                                   << "30008" << QList<bool>{false, true, false, false} << 1;
     QTest::newRow("reserved characters and Chinese")
-        << QStringLiteral("li wei+tag@lumora.test") << QStringLiteral("p&ss= w%rd/中?#") << true << "30015"
-        << QList<bool>{false, false, true, false} << 1;
-    QTest::newRow("wrong password") << "amy.normal@lumora.test" << "lumora-1on1" << false << "" << none << -1;
-    QTest::newRow("password with a trailing blank") << "amy.normal@lumora.test" << "Lumora-1on1 " << false << ""
-                                                    << none << -1;
-    QTest::newRow("name in other case") << "Amy.Normal@lumora.test" << "Lumora-1on1" << false << "" << none << -1;
-    QTest::newRow("unknown account") << "nobody@lumora.test" << "whatever" << false << "" << none << -1;
-    QTest::newRow("refused by the service") << "refused@lumora.test" << "Lumora-refused" << false << "0" << none << -1;
+        << QStringLiteral("li wei+tag@lumora.test") << pw(QStringLiteral("li wei+tag@lumora.test")) << true
+        << "30015" << QList<bool>{false, false, true, false} << 1;
+    QTest::newRow("wrong password") << "amy.normal@lumora.test" << pw("amy.normal@lumora.test").toLower()
+                                    << false << "" << none << -1;
+    QTest::newRow("password with a trailing blank")
+        << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") + QLatin1Char(' ') << false << "" << none
+        << -1;
+    QTest::newRow("name in other case")
+        << "Amy.Normal@lumora.test" << pw("amy.normal@lumora.test") << false << "" << none << -1;
+    QTest::newRow("unknown account") << "nobody@lumora.test"
+                                     << "whatever" << false << "" << none << -1;
+    QTest::newRow("refused by the service")
+        << "refused@lumora.test" << pw("refused@lumora.test") << false << "0" << none << -1;
 }
 
 void TestMemberWeb::certifyAccount()
@@ -131,9 +141,10 @@ void TestMemberWeb::certifyFaultReplies_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
 
-    QTest::newRow("server error") << "fault@lumora.test" << "Lumora-fault" << 500 << QByteArray("Server Error");
-    QTest::newRow("blank reply") << "blank@lumora.test" << "Lumora-blank" << 200 << QByteArray();
-    QTest::newRow("not JSON") << "garbled@lumora.test" << "Lumora-garbled" << 200
+    QTest::newRow("server error") << "fault@lumora.test" << pw("fault@lumora.test") << 500
+                                  << QByteArray("Server Error");
+    QTest::newRow("blank reply") << "blank@lumora.test" << pw("blank@lumora.test") << 200 << QByteArray();
+    QTest::newRow("not JSON") << "garbled@lumora.test" << pw("garbled@lumora.test") << 200
                               << QByteArray("<html>Approve</html>");
 }
 
@@ -157,8 +168,9 @@ void TestMemberWeb::slowAccountAnswersLate()
 {
     QElapsedTimer clock;
     clock.start();
-    const RawAnswer a = rawGet(m_service.port(), certifyPath,
-                               certifyQuery(QStringLiteral("slow@lumora.test"), QStringLiteral("Lumora-slow")));
+    const RawAnswer a =
+        rawGet(m_service.port(), certifyPath,
+               certifyQuery(QStringLiteral("slow@lumora.test"), pw(QStringLiteral("slow@lumora.test"))));
     QCOMPARE(a.status, 200);
     QVERIFY(a.json().value(QStringLiteral("Approve")).toBool());
     QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
@@ -172,16 +184,20 @@ void TestMemberWeb::demonstrationInformation_data()
     // SessionSn, ClientSn, ConsultantSn, AttendRoom, ClassRandomString, CompStatus, CourseNumber
     QTest::addColumn<QStringList>("record");
 
-    QTest::newRow("session to enter") << "dora.demo@lumora.test" << "Demo-meet" << true
-                                      << QStringList{"2026122618000008", "30008", "80003", "demo_5008", "D3m0R00m",
-                                                     "mestrel", "M90001"};
-    QTest::newRow("without member serial") << "dina.demo@lumora.test" << "Demo-consultant" << true
-                                           << QStringList{"2026122618000010", "", "80003", "demo_5010", "C0nsUlt4",
-                                                          "mestrel", "M90002"};
-    QTest::newRow("no session now") << "dino.demo@lumora.test" << "Demo-none" << false << QStringList();
-    QTest::newRow("wrong password") << "dora.demo@lumora.test" << "demo-meet" << false << QStringList();
-    QTest::newRow("member without record") << "amy.normal@lumora.test" << "Lumora-1on1" << false << QStringList();
-    QTest::newRow("unknown account") << "nobody@lumora.test" << "x" << false << QStringList();
+    QTest::newRow("session to enter")
+        << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true
+        << QStringList{"2026122618000008", "30008", "80003", "demo_5008", "D3m0R00m", "mestrel", "M90001"};
+    QTest::newRow("without member serial")
+        << "dina.demo@lumora.test" << pw("dina.demo@lumora.test") << true
+        << QStringList{"2026122618000010", "", "80003", "demo_5010", "C0nsUlt4", "mestrel", "M90002"};
+    QTest::newRow("no session now") << "dino.demo@lumora.test" << pw("dino.demo@lumora.test") << false
+                                    << QStringList();
+    QTest::newRow("wrong password") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test").toLower()
+                                    << false << QStringList();
+    QTest::newRow("member without record")
+        << "amy.normal@lumora.test" << pw("amy.normal@lumora.test") << false << QStringList();
+    QTest::newRow("unknown account") << "nobody@lumora.test"
+                                     << "x" << false << QStringList();
 }
 
 void TestMemberWeb::demonstrationInformation()
@@ -191,16 +207,17 @@ void TestMemberWeb::demonstrationInformation()
     QFETCH(bool, meet);
     QFETCH(QStringList, record);
 
-    const QByteArray query = encodedQuery(
-        {{QStringLiteral("account"), account}, {QStringLiteral("password"), password}, {QStringLiteral("WebSite"), "mestrel"}});
+    const QByteArray query = encodedQuery({{QStringLiteral("account"), account},
+                                           {QStringLiteral("password"), password},
+                                           {QStringLiteral("WebSite"), "mestrel"}});
     const RawAnswer a = rawGet(m_service.port(), demoInfoPath, query);
     QCOMPARE(a.status, 200);
     const QJsonObject o = a.json();
     QCOMPARE(o.value(QStringLiteral("IsMeetSession")).toVariant().toBool(), meet);
     if (!meet)
         return;
-    const char *keys[] = {"SessionSn", "ClientSn", "ConsultantSn", "AttendRoom", "ClassRandomString",
-                          "CompStatus", "CourseNumber"};
+    const char *keys[] = {"SessionSn",         "ClientSn",   "ConsultantSn", "AttendRoom",
+                          "ClassRandomString", "CompStatus", "CourseNumber"};
     for (int i = 0; i < 7; ++i)
         QVERIFY2(o.value(QLatin1String(keys[i])).toVariant().toString() == record.at(i), keys[i]);
     QCOMPARE(o.value(QStringLiteral("ClassType")).toVariant().toInt(), 2);
@@ -212,10 +229,11 @@ void TestMemberWeb::demonstrationLog_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("result");
 
-    QTest::newRow("known member") << "dora.demo@lumora.test" << "Demo-meet" << true;
-    QTest::newRow("reserved characters") << QStringLiteral("li wei+tag@lumora.test") << QStringLiteral("p&ss= w%rd/中?#")
-                                         << true;
-    QTest::newRow("wrong password") << "dora.demo@lumora.test" << "x" << false;
+    QTest::newRow("known member") << "dora.demo@lumora.test" << pw("dora.demo@lumora.test") << true;
+    QTest::newRow("reserved characters")
+        << QStringLiteral("li wei+tag@lumora.test") << pw(QStringLiteral("li wei+tag@lumora.test")) << true;
+    QTest::newRow("wrong password") << "dora.demo@lumora.test"
+                                    << "x" << false;
 }
 
 void TestMemberWeb::demonstrationLog()
@@ -232,25 +250,34 @@ void TestMemberWeb::demonstrationLog()
 void TestMemberWeb::freeLobby_data()
 {
     QTest::addColumn<QString>("mail");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("canEnter");
     QTest::addColumn<QString>("sessionSn");
     QTest::addColumn<QString>("clientSn");
 
-    QTest::newRow("class with member serial") << "dan.lobby@lumora.test" << true << "2026122620000004" << "30004";
-    QTest::newRow("class without member serial") << "eve.nocontract@lumora.test" << true << "2026122620000005" << "";
-    QTest::newRow("member without class") << "amy.normal@lumora.test" << false << "" << "";
-    QTest::newRow("unknown mail") << "nobody@lumora.test" << false << "" << "";
+    QTest::newRow("class with member serial") << "dan.lobby@lumora.test" << 200 << true << "2026122620000004"
+                                              << "30004";
+    QTest::newRow("class without member serial")
+        << "eve.nocontract@lumora.test" << 200 << true << "2026122620000005"
+        << "";
+    QTest::newRow("member without class") << "amy.normal@lumora.test" << 200 << false << ""
+                                          << "";
+    QTest::newRow("unknown mail") << "nobody@lumora.test" << 200 << false << ""
+                                  << "";
+    QTest::newRow("server error") << "fay.fault@lumora.test" << 500 << false << ""
+                                  << "";
 }
 
 void TestMemberWeb::freeLobby()
 {
     QFETCH(QString, mail);
+    QFETCH(int, status);
     QFETCH(bool, canEnter);
     QFETCH(QString, sessionSn);
     QFETCH(QString, clientSn);
 
     const RawAnswer a = rawGet(m_service.port(), lobbyPath, encodedQuery({{QStringLiteral("mail"), mail}}));
-    QCOMPARE(a.status, 200);
+    QCOMPARE(a.status, status);
     const QJsonObject o = a.json();
     QCOMPARE(o.value(QStringLiteral("CanEnter")).toBool(), canEnter);
     const QJsonObject info = o.value(QStringLiteral("ClassInfo")).toObject();
@@ -272,11 +299,13 @@ void TestMemberWeb::fieldsAreChecked_data()
 
     const QString c = certifyPath;
     QTest::newRow("certify: as the client sends it")
-        << c << QByteArray("Account=amy.normal%40lumora.test&Password=Lumora-1on1&WebSite=mestrel") << 200 << "";
+        << c << QByteArray("Account=amy.normal%40lumora.test&Password=Lumora-1on1&WebSite=mestrel") << 200
+        << "";
     QTest::newRow("certify: URI-component marks unescaped")
         << c << QByteArray("Account=a!b*c'(d)~e_f-g.h&Password=x&WebSite=mestrel") << 200 << "";
     QTest::newRow("certify: lower-case escapes")
-        << c << QByteArray("Account=amy.normal%40lumora.test&Password=%e4%b8%ad&WebSite=mestrel") << 200 << "";
+        << c << QByteArray("Account=amy.normal%40lumora.test&Password=%e4%b8%ad&WebSite=mestrel") << 200
+        << "";
     QTest::newRow("certify: no query") << c << QByteArray() << 400 << "missing field 'Account'";
     QTest::newRow("certify: missing password")
         << c << QByteArray("Account=amy&WebSite=mestrel") << 400 << "missing field 'Password'";
@@ -284,24 +313,25 @@ void TestMemberWeb::fieldsAreChecked_data()
         << c << QByteArray("Account=amy&Password=x&WebSite=mestrel&Lang=3") << 400 << "unexpected field #4";
     QTest::newRow("certify: misnamed field")
         << c << QByteArray("Account=amy&Pwd=x&WebSite=mestrel") << 400 << "unexpected field #2";
-    QTest::newRow("certify: name in other case")
-        << c << QByteArray("account=amy&Password=x&WebSite=mestrel") << 400 << "field 'Account' is spelt 'account'";
+    QTest::newRow("certify: name in other case") << c << QByteArray("account=amy&Password=x&WebSite=mestrel")
+                                                 << 400 << "field 'Account' is spelt 'account'";
     QTest::newRow("certify: misordered")
         << c << QByteArray("Password=x&Account=amy&WebSite=mestrel") << 400 << "fields out of order";
     QTest::newRow("certify: field twice")
         << c << QByteArray("Account=amy&Account=amy&Password=x&WebSite=mestrel") << 400 << "given twice";
     QTest::newRow("certify: empty password")
         << c << QByteArray("Account=amy&Password=&WebSite=mestrel") << 400 << "field 'Password' is empty";
-    QTest::newRow("certify: unknown site")
-        << c << QByteArray("Account=amy&Password=x&WebSite=elsewhere") << 400 << "field 'WebSite' is none of: mestrel";
-    QTest::newRow("certify: raw @") << c << QByteArray("Account=amy@lumora.test&Password=x&WebSite=mestrel") << 400
-                                    << "field #1 ('Account') is not percent-encoded";
+    QTest::newRow("certify: unknown site") << c << QByteArray("Account=amy&Password=x&WebSite=elsewhere")
+                                           << 400 << "field 'WebSite' is none of: mestrel";
+    QTest::newRow("certify: raw @") << c << QByteArray("Account=amy@lumora.test&Password=x&WebSite=mestrel")
+                                    << 400 << "field #1 ('Account') is not percent-encoded";
     QTest::newRow("certify: raw +") << c << QByteArray("Account=amy&Password=a+b&WebSite=mestrel") << 400
                                     << "field #2 ('Password') is not percent-encoded";
     QTest::newRow("certify: raw & splits the password")
         << c << QByteArray("Account=amy&Password=a&b=c&WebSite=mestrel") << 400 << "unexpected field #3";
     QTest::newRow("certify: escape that is no UTF-8")
-        << c << QByteArray("Account=amy%C3%28&Password=x&WebSite=mestrel") << 400 << "not percent-encoded UTF-8";
+        << c << QByteArray("Account=amy%C3%28&Password=x&WebSite=mestrel") << 400
+        << "not percent-encoded UTF-8";
     QTest::newRow("certify: field without value sign")
         << c << QByteArray("Account&Password=x&WebSite=mestrel") << 400 << "field #1 is not name=value";
 
@@ -309,24 +339,28 @@ void TestMemberWeb::fieldsAreChecked_data()
     QTest::newRow("demo info: as the client sends it")
         << d << QByteArray("account=dora.demo%40lumora.test&password=Demo-meet&WebSite=mestrel") << 200 << "";
     QTest::newRow("demo info: capitalised names")
-        << d << QByteArray("Account=dora&Password=x&WebSite=mestrel") << 400 << "field 'account' is spelt 'Account'";
+        << d << QByteArray("Account=dora&Password=x&WebSite=mestrel") << 400
+        << "field 'account' is spelt 'Account'";
     QTest::newRow("demo info: password not encoded")
-        << d << QByteArray("account=dora&password=a/b?c&WebSite=mestrel") << 400 << "('password') is not percent-encoded";
+        << d << QByteArray("account=dora&password=a/b?c&WebSite=mestrel") << 400
+        << "('password') is not percent-encoded";
     QTest::newRow("demo info: website in lower case")
-        << d << QByteArray("account=dora&password=x&website=mestrel") << 400 << "field 'WebSite' is spelt 'website'";
+        << d << QByteArray("account=dora&password=x&website=mestrel") << 400
+        << "field 'WebSite' is spelt 'website'";
 
     const QString l = demoLogPath;
     QTest::newRow("demo log: as the client sends it")
         << l << QByteArray("Account=dora.demo%40lumora.test&Password=Demo-meet&WebSite=mestrel") << 200 << "";
-    QTest::newRow("demo log: lower-case names")
-        << l << QByteArray("account=dora&password=x&WebSite=mestrel") << 400 << "field 'Account' is spelt 'account'";
-    QTest::newRow("demo log: site missing") << l << QByteArray("Account=dora&Password=x") << 400
-                                            << "missing field 'WebSite'";
+    QTest::newRow("demo log: lower-case names") << l << QByteArray("account=dora&password=x&WebSite=mestrel")
+                                                << 400 << "field 'Account' is spelt 'account'";
+    QTest::newRow("demo log: site missing")
+        << l << QByteArray("Account=dora&Password=x") << 400 << "missing field 'WebSite'";
 
     const QString f = lobbyPath;
-    QTest::newRow("lobby: as the client sends it") << f << QByteArray("mail=dan.lobby%40lumora.test") << 200 << "";
-    QTest::newRow("lobby: mail not encoded") << f << QByteArray("mail=dan.lobby@lumora.test") << 400
-                                             << "('mail') is not percent-encoded";
+    QTest::newRow("lobby: as the client sends it")
+        << f << QByteArray("mail=dan.lobby%40lumora.test") << 200 << "";
+    QTest::newRow("lobby: mail not encoded")
+        << f << QByteArray("mail=dan.lobby@lumora.test") << 400 << "('mail') is not percent-encoded";
     QTest::newRow("lobby: other name") << f << QByteArray("email=dan") << 400 << "unexpected field #1";
     QTest::newRow("lobby: name in other case") << f << QByteArray("Mail=dan") << 400 << "spelt 'Mail'";
 }
@@ -354,9 +388,10 @@ void TestMemberWeb::pathCaseMatters_data()
     const QByteArray credentials("Account=dora&Password=x&WebSite=mestrel");
     QTest::newRow("certify with capital S") << "/Sondel/app/CertifyAccount.aspx" << credentials;
     QTest::newRow("demo log with small s") << "/sondel/app/UpdateClientDemoLog.aspx" << credentials;
-    QTest::newRow("demo info with capital S") << "/Sondel/app/GetClientDemoInfo.aspx"
-                                              << QByteArray("account=dora&password=x&WebSite=mestrel");
-    QTest::newRow("lobby in other case") << "/program/free_lobby/MobileGetClassAPI.asp" << QByteArray("mail=dan");
+    QTest::newRow("demo info with capital S")
+        << "/Sondel/app/GetClientDemoInfo.aspx" << QByteArray("account=dora&password=x&WebSite=mestrel");
+    QTest::newRow("lobby in other case")
+        << "/program/free_lobby/MobileGetClassAPI.asp" << QByteArray("mail=dan");
 }
 
 void TestMemberWeb::pathCaseMatters()
@@ -383,11 +418,13 @@ void TestMemberWeb::overlayFixturesReplaceTheBuiltInOnes()
     RawAnswer a = rawGet(service.port(), certifyPath, certifyQuery("own@test", "pw", "quenda"));
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json().value(QStringLiteral("ClientSn")).toString(), QStringLiteral("77"));
-    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1"));
+    a = rawGet(service.port(), certifyPath,
+               certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")));
     QCOMPARE(a.json().value(QStringLiteral("Approve")).toBool(true), false);
 
     service.removeReply(QStringLiteral("/fixtures/members.json"));
-    a = rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1"));
+    a = rawGet(service.port(), certifyPath,
+               certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")));
     QCOMPARE(a.json().value(QStringLiteral("Approve")).toBool(), true);
     QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery("own@test", "pw", "quenda")).status, 400);
 }
@@ -407,7 +444,7 @@ void TestMemberWeb::testRoutesShowWhatArrived()
     LocalService service;
     QVERIFY2(service.start(), qPrintable(service.errorString()));
     const QString name = QStringLiteral("li wei+tag@lumora.test");
-    const QString password = QStringLiteral("p&ss= w%rd/中?#");
+    const QString password = pw(name);
     QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery(name, password)).status, 200);
     QCOMPARE(rawGet(service.port(), lobbyPath, "mail=a@b").status, 400);
     QCOMPARE(rawRequest(service.port(), "POST", "/ReservationAPI/Reservation/Evaluation",
@@ -416,13 +453,14 @@ void TestMemberWeb::testRoutesShowWhatArrived()
                  .status,
              200);
 
-    QJsonArray list = receivedRequests(service);
+    QJsonArray list = service.receivedRequests();
     QCOMPARE(list.size(), 3);
     const QJsonObject first = list.at(0).toObject();
     QCOMPARE(first.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
     QCOMPARE(first.value(QStringLiteral("path")).toString(), certifyPath);
     QCOMPARE(first.value(QStringLiteral("status")).toInt(), 200);
-    QCOMPARE(first.value(QStringLiteral("raw")).toString(), QString::fromLatin1(certifyQuery(name, password)));
+    QCOMPARE(first.value(QStringLiteral("raw")).toString(),
+             QString::fromLatin1(certifyQuery(name, password)));
     const QJsonArray fields = first.value(QStringLiteral("fields")).toArray();
     QCOMPARE(fields.size(), 3);
     const QStringList names{"Account", "Password", "WebSite"};
@@ -433,7 +471,8 @@ void TestMemberWeb::testRoutesShowWhatArrived()
     }
     const QJsonObject second = list.at(1).toObject();
     QCOMPARE(second.value(QStringLiteral("status")).toInt(), 400);
-    QVERIFY(second.value(QStringLiteral("reason")).toString().contains(QStringLiteral("not percent-encoded")));
+    QVERIFY(
+        second.value(QStringLiteral("reason")).toString().contains(QStringLiteral("not percent-encoded")));
     const QJsonObject third = list.at(2).toObject();
     QCOMPARE(third.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     QCOMPARE(third.value(QStringLiteral("fields")).toArray().at(0)[QStringLiteral("name")].toString(),
@@ -443,8 +482,10 @@ void TestMemberWeb::testRoutesShowWhatArrived()
     QCOMPARE(lastOne.json().value(QStringLiteral("requests")).toArray().size(), 1);
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/requests"), "last=x").status, 400);
 
-    QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/reset"), {}).status, 200);
-    QCOMPARE(receivedRequests(service).size(), 0);
+    QVERIFY(service.resetReceivedRequests());
+    QCOMPARE(service.receivedRequests().size(), 0);
+    QCOMPARE(rawGet(service.port(), lobbyPath, "mail=x").status, 200);
+    QCOMPARE(service.receivedRequests(5).size(), 1);
 }
 
 void TestMemberWeb::testRoutesNeedTheFlag()
@@ -454,8 +495,12 @@ void TestMemberWeb::testRoutesNeedTheFlag()
     QVERIFY2(service.start(), qPrintable(service.errorString()));
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/requests"), {}).status, 404);
     QCOMPARE(rawGet(service.port(), QStringLiteral("/_test/reset"), {}).status, 404);
+    QVERIFY(!service.resetReceivedRequests());
     // The member services themselves answer all the same.
-    QCOMPARE(rawGet(service.port(), certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1")).status, 200);
+    QCOMPARE(rawGet(service.port(), certifyPath,
+                    certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")))
+                 .status,
+             200);
 }
 
 void TestMemberWeb::logShowsReasonsButNoValues()
@@ -464,8 +509,8 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     QSKIP("built without the local service");
 #else
     QProcess process;
-    process.start(QStringLiteral(LUMORA_SERVICE_EXE), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                       QStringLiteral("--watch-stdin")});
+    process.start(QStringLiteral(LUMORA_SERVICE_EXE),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--watch-stdin")});
     QVERIFY(process.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
     const QString ready = QString::fromUtf8(process.readLine()).trimmed();
@@ -473,7 +518,9 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     const quint16 port = quint16(QUrl(ready.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1)).port());
 
     // Accepted, split by a raw '&' inside the password, a misspelt name, and a raw '@'.
-    QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", "Lumora-1on1")).status, 200);
+    QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")))
+                 .status,
+             200);
     QCOMPARE(rawGet(port, certifyPath, "Account=amy&Password=Sec&retPart=1&WebSite=mestrel").status, 400);
     QCOMPARE(rawGet(port, certifyPath, "Account=amy&password=TopSecret&WebSite=mestrel").status, 400);
     QCOMPARE(rawGet(port, demoInfoPath, "account=amy&password=Hidden@Word&WebSite=mestrel").status, 400);
@@ -482,10 +529,13 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     QVERIFY(process.waitForFinished(10000));
     const QString log = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(log.contains(QLatin1String("GET /sondel/app/CertifyAccount.aspx\n")), qPrintable(log));
-    QVERIFY2(log.contains(QLatin1String("400 /sondel/app/CertifyAccount.aspx: unexpected field #3")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("400 /sondel/app/CertifyAccount.aspx: unexpected field #3")),
+             qPrintable(log));
     QVERIFY2(log.contains(QLatin1String("field 'Password' is spelt 'password'")), qPrintable(log));
-    for (const char *secret : {"Lumora-1on1", "Sec", "retPart", "TopSecret", "Hidden", "amy", "?"})
-        QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+    for (const QString &secret :
+         {pw(QStringLiteral("amy.normal@lumora.test")), QStringLiteral("Sec"), QStringLiteral("retPart"),
+          QStringLiteral("TopSecret"), QStringLiteral("Hidden"), QStringLiteral("amy"), QStringLiteral("?")})
+        QVERIFY2(!log.contains(secret), "a value of a request reached the log");
 #endif
 }
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-CheckedRoute byClientSn(const QString &path, const QString &field, const QString &key, HttpReply (*fallback)(const Fixtures &))
+CheckedRoute byClientSn(const QString &path, const QString &field, const QString &key,
+                        HttpReply (*fallback)(const Fixtures &))
 {
     CheckedRoute r;
     r.path = path;
@@ -24,25 +25,27 @@ void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, co
 {
     const QString clientSn = QStringLiteral("clientSn");
 
-    addCheckedRoute(http, fixtures, log,
-                    byClientSn(prefix + QStringLiteral("/ReservationService/ViewMaterial"), clientSn,
-                               QStringLiteral("viewMaterial"), [](const Fixtures &fx) {
-                                   return fx.jsonReply(QJsonObject{
-                                       {QStringLiteral("result"), QJsonObject{{QStringLiteral("canView"), false}}}});
-                               }));
+    addCheckedRoute(
+        http, fixtures, log,
+        byClientSn(prefix + QStringLiteral("/ReservationService/ViewMaterial"), clientSn,
+                   QStringLiteral("viewMaterial"), [](const Fixtures &fx) {
+                       return fx.jsonReply(QJsonObject{
+                           {QStringLiteral("result"), QJsonObject{{QStringLiteral("canView"), false}}}});
+                   }));
 
     // Lower-case "r" in the path, as the client calls it.
-    addCheckedRoute(http, fixtures, log,
-                    byClientSn(prefix + QStringLiteral("/reservationService/entersession"), clientSn,
-                               QStringLiteral("enterSession"), [](const Fixtures &fx) {
-                                   return fx.jsonReply(QJsonObject{
-                                       {QStringLiteral("result"), QJsonObject{{QStringLiteral("canEnter"), false}}}});
-                               }));
+    addCheckedRoute(
+        http, fixtures, log,
+        byClientSn(prefix + QStringLiteral("/reservationService/entersession"), clientSn,
+                   QStringLiteral("enterSession"), [](const Fixtures &fx) {
+                       return fx.jsonReply(QJsonObject{
+                           {QStringLiteral("result"), QJsonObject{{QStringLiteral("canEnter"), false}}}});
+                   }));
 
     // Answers 1 while the member is a first reserver, anything else once not.
     addCheckedRoute(http, fixtures, log,
-                    byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"), QStringLiteral("clientsn"),
-                               QStringLiteral("firstReserve"),
+                    byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"),
+                               QStringLiteral("clientsn"), QStringLiteral("firstReserve"),
                                [](const Fixtures &) { return HttpReply::text(200, "0"); }));
 
     // The feedback may come as a query or as a form; its fields are a record, in no fixed order.
@@ -58,7 +61,8 @@ void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, co
                                  {QStringLiteral("compliment"), FieldSpec::Text, false}},
                                 false};
     evaluation.answer = [](const ReceivedFields &f, const Fixtures &fx) {
-        return fx.reply(fx.memberByClientSn(f.value(QStringLiteral("clientSN"))), QStringLiteral("evaluation"),
+        return fx.reply(fx.memberByClientSn(f.value(QStringLiteral("clientSN"))),
+                        QStringLiteral("evaluation"),
                         fx.jsonReply(QJsonObject{{QStringLiteral("result"), true}}));
     };
     addCheckedRoute(http, fixtures, log, evaluation);

@@ -26,7 +26,8 @@ void complain(const QString &path, int status, const QString &reason)
 void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, CheckedRoute route)
 {
     auto shared = std::make_shared<CheckedRoute>(std::move(route));
-    http->addExactRoute(shared->path, [shared, fixtures, log](const HttpRequest &request, const HttpRespond &respond) {
+    http->addExactRoute(shared->path, [shared, fixtures, log](const HttpRequest &request,
+                                                              const HttpRespond &respond) {
         RequestLog::Entry entry;
         entry.method = request.method;
         entry.path = request.path;
@@ -60,7 +61,8 @@ void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, Checke
                 return;
             }
             if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
-                finish(HttpReply::text(400, {}), QStringLiteral("the body is not application/x-www-form-urlencoded"));
+                finish(HttpReply::text(400, {}),
+                       QStringLiteral("the body is not application/x-www-form-urlencoded"));
                 return;
             }
             raw = request.body;
@@ -68,7 +70,8 @@ void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, Checke
         }
         entry.rawFields = QString::fromUtf8(raw.left(maxFieldBytes));
         if (raw.size() > maxFieldBytes) {
-            finish(HttpReply::text(400, {}), QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
+            finish(HttpReply::text(400, {}),
+                   QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
             return;
         }
 

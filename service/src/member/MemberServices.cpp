@@ -19,8 +19,9 @@ void MemberServices::addRoutes(HttpHost *http)
 {
     m_fixtures = std::make_unique<Fixtures>(m_roots, http->hostText());
     // The fixture members (with their passwords) are data of the service, not files it serves.
-    http->addPrefixRoute(QStringLiteral("/fixtures/"),
-                         [](const HttpRequest &, const HttpRespond &respond) { respond(HttpReply::notFound()); });
+    http->addPrefixRoute(QStringLiteral("/fixtures/"), [](const HttpRequest &, const HttpRespond &respond) {
+        respond(HttpReply::notFound());
+    });
     addMemberWebRoutes(http, m_fixtures.get(), m_log.get());
     addBookingApiRoutes(http, m_fixtures.get(), m_log.get(), QStringLiteral("/ReservationAPI"));
     addFreeLobbyRoute(http, m_fixtures.get(), m_log.get());

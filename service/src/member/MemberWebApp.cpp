@@ -55,7 +55,8 @@ void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
     demoInfo.refineRule = knownSites;
     demoInfo.answer = [](const ReceivedFields &f, const Fixtures &fx) {
         const HttpReply none = fx.jsonReply(QJsonObject{{QStringLiteral("IsMeetSession"), false}});
-        const QJsonObject m = signedMember(fx, f.value(QStringLiteral("account")), f.value(QStringLiteral("password")));
+        const QJsonObject m =
+            signedMember(fx, f.value(QStringLiteral("account")), f.value(QStringLiteral("password")));
         return fx.reply(m, QStringLiteral("demoInfo"), none);
     };
     addCheckedRoute(http, fixtures, log, demoInfo);
@@ -68,7 +69,8 @@ void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
         const QJsonObject m = signedMember(fx, f.value(account), f.value(password));
         if (m.isEmpty())
             return fx.jsonReply(QJsonObject{{QStringLiteral("result"), false}});
-        return fx.reply(m, QStringLiteral("demoLog"), fx.jsonReply(QJsonObject{{QStringLiteral("result"), true}}));
+        return fx.reply(m, QStringLiteral("demoLog"),
+                        fx.jsonReply(QJsonObject{{QStringLiteral("result"), true}}));
     };
     addCheckedRoute(http, fixtures, log, demoLog);
 }
@@ -80,7 +82,8 @@ void addFreeLobbyRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log)
     lobby.rule = FieldRule{{{QStringLiteral("mail")}}, true};
     lobby.answer = [](const ReceivedFields &f, const Fixtures &fx) {
         const QJsonObject m = fx.memberByAccount(f.value(QStringLiteral("mail")));
-        return fx.reply(m, QStringLiteral("freeLobby"), fx.jsonReply(QJsonObject{{QStringLiteral("CanEnter"), false}}));
+        return fx.reply(m, QStringLiteral("freeLobby"),
+                        fx.jsonReply(QJsonObject{{QStringLiteral("CanEnter"), false}}));
     };
     addCheckedRoute(http, fixtures, log, lobby);
 }

@@ -144,7 +144,8 @@ bool parseEncodedFields(const QByteArray &raw, bool plusIsSpace, const QStringLi
         const QByteArray rawValue = piece.mid(eq + 1);
         if (!wellEncoded(rawValue, plusIsSpace) || !decodeUtf8(rawValue, plusIsSpace, &value)) {
             const QString shown = knownNames.contains(name) ? QStringLiteral(" ('%1')").arg(name) : QString();
-            *reason = QStringLiteral("the value of field #%1%2 is not percent-encoded UTF-8").arg(n + 1).arg(shown);
+            *reason =
+                QStringLiteral("the value of field #%1%2 is not percent-encoded UTF-8").arg(n + 1).arg(shown);
             return false;
         }
         out->items.last().second = value;
@@ -204,7 +205,8 @@ bool checkFields(const ReceivedFields &fields, const FieldRule &rule, QString *r
             return false;
         }
         if (s->kind == FieldSpec::OneOf && !s->allowed.contains(item.second)) {
-            *reason = QStringLiteral("field '%1' is none of: %2").arg(s->name, s->allowed.join(QStringLiteral(", ")));
+            *reason = QStringLiteral("field '%1' is none of: %2")
+                          .arg(s->name, s->allowed.join(QStringLiteral(", ")));
             return false;
         }
     }

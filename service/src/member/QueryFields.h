@@ -9,7 +9,8 @@
 // One field a request must (or may) carry.
 struct FieldSpec
 {
-    enum Kind {
+    enum Kind
+    {
         Text,   // any non-empty text
         Digits, // a whole number written with digits only ("30001", not "3e4" or "4.0")
         OneOf,  // one of `allowed`

@@ -115,14 +115,9 @@ public:
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
                       const Callback &cancelCallback = {}, bool confirm = false, int variant = 0);
     void closeAlertForm();
-    template<typename... Ignored>
-    void error(const QString &text, Ignored &&...)
-    {
-        errorText(text);
-    }
+    template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
     void error1(const QString &text, const Callback &okCallback, int variant = 0);
-    void info(const QString &text, bool flag = false, const Callback &okCallback = {},
-              int variant = 0);
+    void info(const QString &text, bool flag = false, const Callback &okCallback = {}, int variant = 0);
     void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
                                     const QString &label);
     void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,

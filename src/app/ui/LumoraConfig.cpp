@@ -11,9 +11,8 @@
 
 void Lumora::setBootstrapOverride(const QString &localFile)
 {
-    m_services->bundleService->overridePath(KavantConstants::CONFIG_BASE_URL
-                                                + KavantConstants::BOOTSTRAP_FILE
-                                                + QStringLiteral(".txt"),
+    m_services->bundleService->overridePath(KavantConstants::CONFIG_BASE_URL +
+                                                KavantConstants::BOOTSTRAP_FILE + QStringLiteral(".txt"),
                                             localFile);
 }
 
@@ -44,8 +43,9 @@ void Lumora::afterLoadBootstrap()
 
 void Lumora::loadAirConfig()
 {
-    airConfigServiceURL = KavantConstants::WEB_PROTOCOL + QStringLiteral("://") + webHostName
-        + QStringLiteral("/kavant/config/") + KavantConstants::CONFIG_FILE + QStringLiteral(".txt");
+    airConfigServiceURL = KavantConstants::WEB_PROTOCOL + QStringLiteral("://") + webHostName +
+                          QStringLiteral("/kavant/config/") + KavantConstants::CONFIG_FILE +
+                          QStringLiteral(".txt");
     airConfigService->send();
 }
 
@@ -104,10 +104,18 @@ void Lumora::updateAllLabels()
         QPushButton *button;
         const char *key;
     } tips[] = {
-        {btnPointer, "lblPointer"},   {btnMouse, "lblMouse"},         {btnHighlighter, "lblHighlighter"},
-        {btnFreehand, "lblFreehand"}, {btnLine, "lblLine"},           {btnRect, "lblRect"},
-        {btnCircle, "lblCircle"},     {btnTriangle, "lblTriangle"},   {btnText, "lblText"},
-        {btnRemoveShapes, "lblRemoveShape"}, {btnClearShapes, "lblClear"}, {btnUndo, "lblUndo"},
+        {btnPointer, "lblPointer"},
+        {btnMouse, "lblMouse"},
+        {btnHighlighter, "lblHighlighter"},
+        {btnFreehand, "lblFreehand"},
+        {btnLine, "lblLine"},
+        {btnRect, "lblRect"},
+        {btnCircle, "lblCircle"},
+        {btnTriangle, "lblTriangle"},
+        {btnText, "lblText"},
+        {btnRemoveShapes, "lblRemoveShape"},
+        {btnClearShapes, "lblClear"},
+        {btnUndo, "lblUndo"},
     };
     for (const auto &t : tips)
         t.button->setToolTip(bundleText(QString::fromLatin1(t.key)));

@@ -2,8 +2,8 @@
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
-#include "ui/dialogs/MessagePanel.h"
 #include "ui/Spinner.h"
+#include "ui/dialogs/MessagePanel.h"
 
 #include <QGraphicsOpacityEffect>
 

@@ -22,8 +22,8 @@ void Lumora::afterLoadInitSetup()
 
     lblSignup->setVisible(mobileSignUpFlag);
 
-    for (Picture *arrow : {imgCategoryPrevPage, imgCategoryNextPage, imgVideoThumbVideoPrevPage,
-                           imgVideoThumbVideoNextPage})
+    for (Picture *arrow :
+         {imgCategoryPrevPage, imgCategoryNextPage, imgVideoThumbVideoPrevPage, imgVideoThumbVideoNextPage})
         arrow->hide();
     if (ambrelFlag) {
         tileMainMenu->hide();

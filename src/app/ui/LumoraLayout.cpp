@@ -16,6 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// Marks a bundle key kept in a table, so the bundle check finds it.
+constexpr const char *bundleKey(const char *key)
+{
+    return key;
+}
+} // namespace
+
 // The packed files live in a static library; make sure they are registered.
 static void initPackedFiles()
 {
@@ -24,8 +32,7 @@ static void initPackedFiles()
 
 namespace {
 
-template<typename T>
-T *make(QWidget *parent, const char *name)
+template <typename T> T *make(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -41,8 +48,7 @@ void styleBar(QWidget *bar)
 
 } // namespace
 
-Lumora::Lumora(QWidget *parent)
-    : QWidget(parent)
+Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
     setObjectName(QStringLiteral("Lumora"));
@@ -52,35 +58,32 @@ Lumora::Lumora(QWidget *parent)
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
     buildLayout();
-    connect(m_controller, &KavantController::readFailed, this,
-            [this](const QString &type, const QString &) {
-                // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
-                if (type == EVENT_LOAD_CONFIG)
-                    showStartupFault(QStringLiteral("lblBootstrapFail"));
-            });
-    connect(m_controller, &KavantController::parseFailed, this,
-            [this](const QString &type, const QString &) {
-                if (type == EVENT_LOAD_CONFIG)
-                    showStartupFault(QStringLiteral("lblBootstrapFail"));
-            });
+    connect(m_controller, &KavantController::readFailed, this, [this](const QString &type, const QString &) {
+        // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
+        if (type == EVENT_LOAD_CONFIG)
+            showStartupFault(QStringLiteral("lblBootstrapFail"));
+    });
+    connect(m_controller, &KavantController::parseFailed, this, [this](const QString &type, const QString &) {
+        if (type == EVENT_LOAD_CONFIG)
+            showStartupFault(QStringLiteral("lblBootstrapFail"));
+    });
     connect(airConfigService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAirConfigData(text); });
     connect(airConfigService, &RequestObject::fault, this,
             [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
     connect(authLoginService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAuthLoginData(text); });
-    connect(authLoginService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) {
-                autoLoginFlag = false;
-                handleHttpServiceFault(f);
-            });
+    connect(authLoginService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
+        autoLoginFlag = false;
+        handleHttpServiceFault(f);
+    });
 }
 
 Lumora::~Lumora() = default;
 
 void Lumora::buildLayout()
 {
-    setStyleSheet(LumoraStyle::sheet(1));
+    // The style sheet comes with the phone layout, once the scale is known.
 
 #define LUMORA_MAKE_CONTROL(T, name) name = make<T>(this, #name);
     LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_CONTROL)
@@ -121,16 +124,16 @@ void Lumora::buildLayout()
             c->setParent(page);
     };
     place(vboxMemberArea, {imgLogoMemberArea, imgMemberArea, gridMemberArea, lblVersionMember});
-    place(gridMemberArea, {img1on1, img1on61, imgss, imgsss, imgschedule, imgFeedback, imgReview,
-                           imgEnterSessionRoom, imgZSschedule, imgZSFeedback, imgZSReview, imgZS1on1,
-                           imgZS1on61, imgZS1on61Now, imgZSssNow});
+    place(gridMemberArea,
+          {img1on1, img1on61, imgss, imgsss, imgschedule, imgFeedback, imgReview, imgEnterSessionRoom,
+           imgZSschedule, imgZSFeedback, imgZSReview, imgZS1on1, imgZS1on61, imgZS1on61Now, imgZSssNow});
     place(vboxSession, {imgLogoSession, vboxSessionGrade, imgSessionConsultant, imgStartSession});
-    place(vboxKavant, {hboxBarClass, pnlMainVideo, pnlWebConf, pnlChat, pnlMic, pnlPlayback,
-                       cvsOuterVideo, whiteboard, imgEnterKavant, mainVideoTitle,
-                       hboxMainVideoUsername, lblSendTo, gridOnline, btnPhoneWBChat, btnMuteMic});
+    place(vboxKavant, {hboxBarClass, pnlMainVideo, pnlWebConf, pnlChat, pnlMic, pnlPlayback, cvsOuterVideo,
+                       whiteboard, imgEnterKavant, mainVideoTitle, hboxMainVideoUsername, lblSendTo,
+                       gridOnline, btnPhoneWBChat, btnMuteMic});
     place(pnlWebConf, {tileWebconf});
-    place(whiteboard, {btnPointer, btnMouse, btnHighlighter, btnFreehand, btnLine, btnRect,
-                       btnCircle, btnTriangle, btnText, btnRemoveShapes, btnClearShapes, btnUndo});
+    place(whiteboard, {btnPointer, btnMouse, btnHighlighter, btnFreehand, btnLine, btnRect, btnCircle,
+                       btnTriangle, btnText, btnRemoveShapes, btnClearShapes, btnUndo});
     place(vboxMaterialViewer, {imgMaterialViewerLogo});
     place(vboxVocabViewer, {vocabSpeaker, vocabulary, richTxt});
     place(vboxRecordingIntro, {imgBtnPlay, imgTitleMore, imgMoreContent});
@@ -142,8 +145,8 @@ void Lumora::buildLayout()
     place(pnlToast, {toastMsg});
     place(hboxBarSession, {btnGoBack, btnGoRefresh, btnGoTest, btnHelp, lblPageNumDisplay});
     place(hboxBarSSS, {btnRefreshSSS});
-    place(labelArea, {btnTalkToConsultant, btnTalkToCustSup, TalkToConsultantTriangle,
-                      TalkToCustSupTriangle, labelAreaSpacing1, labelAreaSpacing2});
+    place(labelArea, {btnTalkToConsultant, btnTalkToCustSup, TalkToConsultantTriangle, TalkToCustSupTriangle,
+                      labelAreaSpacing1, labelAreaSpacing2});
     place(hboxMain, {hboxBarReg});
 
     buildSpinnerPanel();
@@ -188,10 +191,10 @@ void Lumora::buildHomePage()
         const char *picture;
         const char *key;
     } topics[] = {
-        {"tileTopicBook", "topicBook", "lblMenuBook"},
-        {"tileTopicClass", "topicClass", "lblMenuClass"},
-        {"tileTopicRecording", "topicRecording", "lblMenuRecording"},
-        {"tileTopicReview", "topicReview", "lblMenuReview"},
+        {"tileTopicBook", "topicBook", bundleKey("lblMenuBook")},
+        {"tileTopicClass", "topicClass", bundleKey("lblMenuClass")},
+        {"tileTopicRecording", "topicRecording", bundleKey("lblMenuRecording")},
+        {"tileTopicReview", "topicReview", bundleKey("lblMenuReview")},
     };
     int i = 0;
     for (const auto &t : topics) {

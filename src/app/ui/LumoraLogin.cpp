@@ -8,8 +8,8 @@ void Lumora::sendAuthLoginRequest(const QString &username, const QString &passwo
 {
     memberUsername = username;
     memberPassword = password;
-    authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST
-        + QStringLiteral("/sondel/app/CertifyAccount.aspx");
+    authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST +
+                          QStringLiteral("/sondel/app/CertifyAccount.aspx");
     Q_EMIT signInStarted(username);
     authLoginService->send({{QStringLiteral("Account"), username},
                             {QStringLiteral("Password"), password},

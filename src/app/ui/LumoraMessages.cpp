@@ -5,8 +5,8 @@
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
 
-void Lumora::showAlertMsg(const QString &text, const Callback &okCallback,
-                          const Callback &cancelCallback, bool confirm, int variant)
+void Lumora::showAlertMsg(const QString &text, const Callback &okCallback, const Callback &cancelCallback,
+                          bool confirm, int variant)
 {
     pnlAlertMsg->showAlertMsg(text, okCallback, cancelCallback, confirm, variant);
     if (pnlAlertMsg->isVisible())
@@ -46,8 +46,7 @@ void Lumora::showCusDialogFromTwoBtn(const QString &text, const std::function<vo
                                      const std::function<void()> &noFun, const QString &yesLabel,
                                      const QString &noLabel)
 {
-    CustomerDialog::openTwoBtn(this, dpiRate, text, Callback(yesFun), Callback(noFun), yesLabel,
-                               noLabel);
+    CustomerDialog::openTwoBtn(this, dpiRate, text, Callback(yesFun), Callback(noFun), yesLabel, noLabel);
 }
 
 void Lumora::glowButton(QWidget *control)

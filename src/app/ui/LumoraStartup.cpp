@@ -6,6 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
 #include "ui/LumoraStyle.h"
+#include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
 
 #include <QFont>
@@ -97,8 +98,7 @@ void Lumora::envInit()
 
 void Lumora::uiInit()
 {
-    const EditionSettings::AppTypeValues edition =
-        EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
     siteName = edition.siteName;
     isMestrelDisplayMode = edition.startsInEditionTwo;
     compName = edition.compName;
@@ -158,8 +158,8 @@ void Lumora::commInit()
 void Lumora::dataInit()
 {
     currentOS = Platform::instance().versionText().contains(QLatin1String("IOS"))
-        ? KavantConstants::OS_IOS
-        : KavantConstants::OS_ANDROID;
+                    ? KavantConstants::OS_IOS
+                    : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
     readLocalUserFile([this](const QString &stored) {
         if (stored.isEmpty())
@@ -201,9 +201,8 @@ QString Lumora::getDevice()
 
 void Lumora::setMainLogo()
 {
-    const QList<Picture *> logos = {imgLogoMain,  imgLogoGallery,     imgLogoVideoThumbNail,
-                                    imgLogoWeekly, imgLogoContact,    imgLogoLogin,
-                                    imgLogoMemberArea, imgLogoSession};
+    const QList<Picture *> logos = {imgLogoMain,    imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly,
+                                    imgLogoContact, imgLogoLogin,   imgLogoMemberArea,     imgLogoSession};
     if (isMestrelDisplayMode) {
         for (Picture *p : logos)
             p->setPicture(QStringLiteral("iconLogoMestrel"));
@@ -249,8 +248,7 @@ void Lumora::applyPhoneLayout()
     for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
         bar->setFixedHeight(barH);
     m_pageTop.insert(imgBg, 42 * phone);
-    for (QPushButton *b :
-         {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
+    for (QPushButton *b : {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
         b->setFixedSize(qRound(40 * phone), qRound(40 * phone));
         b->setProperty("scale", phone);
     }
@@ -270,15 +268,29 @@ void Lumora::applyPhoneLayout()
     // Not shown on phones.
     for (QWidget *w : {static_cast<QWidget *>(btnTalkToConsultant), static_cast<QWidget *>(btnTalkToCustSup),
                        static_cast<QWidget *>(TalkToConsultantTriangle),
-                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1,
-                       labelAreaSpacing2}) {
+                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1, labelAreaSpacing2}) {
         w->setFixedSize(0, 0);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu, grpRecordingList, vboxRecordingIntro, vboxVideoThumbNailIntro,
-                       vboxWeeklySpecial, hboxContactForm, hboxMemberLoginForm, vboxMemberArea,
-                       cvsMeeting, cvsRegSession, vboxShortSession, vboxZestraSession,
-                       vboxZestra1ToMSession, vboxStudyPlan, vboxSession, vboxClassReview,
-                       pnlCustSupHelp, pnlFeedback, static_cast<QWidget *>(pnlAlertMsg), pnlSpinner})
+    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu,
+                                                       grpRecordingList,
+                                                       vboxRecordingIntro,
+                                                       vboxVideoThumbNailIntro,
+                                                       vboxWeeklySpecial,
+                                                       hboxContactForm,
+                                                       hboxMemberLoginForm,
+                                                       vboxMemberArea,
+                                                       cvsMeeting,
+                                                       cvsRegSession,
+                                                       vboxShortSession,
+                                                       vboxZestraSession,
+                                                       vboxZestra1ToMSession,
+                                                       vboxStudyPlan,
+                                                       vboxSession,
+                                                       vboxClassReview,
+                                                       pnlCustSupHelp,
+                                                       pnlFeedback,
+                                                       static_cast<QWidget *>(pnlAlertMsg),
+                                                       pnlSpinner})
         m_pageTop.insert(w, 50 * phone);
     for (QWidget *w : {vboxAppraisalList, vboxAppraisalUse})
         m_pageTop.insert(w, 45 * phone);
@@ -291,17 +303,20 @@ void Lumora::applyPhoneLayout()
         f.setPixelSize(40);
         w->setFont(f);
     }
+    biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
     hboxBarReg->setFixedWidth(0);
     hboxBarReg->hide();
-    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact,
-                       imgLogoSession})
+    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact, imgLogoSession})
         p->setFixedHeight(0);
     // The main logo sits in the top bar on phones.
     imgLogoMain->setFixedHeight(qRound(30 * phone));
     imgLogoMain->setFixedWidth(qRound(120 * phone));
     imgLogoMain->show();
 
-    imgBanner->setMaximumHeight(qRound(Platform::instance().screenResolution().width() * 400.0 / 720.0));
+    // The banner keeps its picture's proportions across the screen width.
+    const int screenWidth = Platform::instance().screenResolution().width();
+    if (screenWidth > 0)
+        imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
     setStyleSheet(LumoraStyle::sheet(dpiRate));
     QFont base = font();
     base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
@@ -311,8 +326,7 @@ void Lumora::applyPhoneLayout()
 
 QString Lumora::getUserDisplayVersion() const
 {
-    const EditionSettings::AppTypeValues edition =
-        EditionSettings::forAppType(KavantConstants::APP_TYPE);
+    const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
     return edition.productTag + QStringLiteral("for Phone ") + Platform::instance().packageVersion();
 }
 

@@ -15,21 +15,21 @@ inline constexpr const char *TEXT = "#1F2329";
 inline QString sheet(double scale)
 {
     const auto px = [scale](double v) { return QString::number(qMax(1, qRound(v * scale))); };
-    QString css = QStringLiteral(
-        "#Lumora { background: BACKGROUND; }"
-        "QWidget { color: TEXT; }"
-        "QWidget[role=\"topbar\"] { background: BRAND; }"
-        "QLabel[role=\"onbar\"] { color: white; }"
-        "QLabel[role=\"title\"] { font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
-        "QWidget[role=\"tile\"] { background: white; border-radius: RADIUSpx; }"
-        "QPushButton[role=\"primary\"] { background: BRAND; color: white; border: none;"
-        " border-radius: RADIUSpx; padding: PADpx; font-weight: 600; }"
-        "QPushButton[role=\"primary\"]:pressed { background: DARK; }"
-        "QPushButton[role=\"primary\"]:disabled { background: #D9A3B6; }"
-        "QLineEdit { background: white; border: 1px solid #D0D4DA; border-radius: RADIUSpx;"
-        " padding: PADpx; }"
-        "#busyOverlay { background: transparent; }"
-        "#pnlSpinner { background: rgba(255,255,255,110); }");
+    QString css =
+        QStringLiteral("#Lumora { background: BACKGROUND; }"
+                       "QWidget { color: TEXT; }"
+                       "QWidget[role=\"topbar\"] { background: BRAND; }"
+                       "QLabel[role=\"onbar\"] { color: white; }"
+                       "QLabel[role=\"title\"] { font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
+                       "QWidget[role=\"tile\"] { background: white; border-radius: RADIUSpx; }"
+                       "QPushButton[role=\"primary\"] { background: BRAND; color: white; border: none;"
+                       " border-radius: RADIUSpx; padding: PADpx; font-weight: 600; }"
+                       "QPushButton[role=\"primary\"]:pressed { background: DARK; }"
+                       "QPushButton[role=\"primary\"]:disabled { background: #D9A3B6; }"
+                       "QLineEdit { background: white; border: 1px solid #D0D4DA; border-radius: RADIUSpx;"
+                       " padding: PADpx; }"
+                       "#busyOverlay { background: transparent; }"
+                       "#pnlSpinner { background: rgba(255,255,255,110); }");
     css.replace(QLatin1String("BACKGROUND"), QLatin1String(BACKGROUND))
         .replace(QLatin1String("TEXT"), QLatin1String(TEXT))
         .replace(QLatin1String("BRAND"), QLatin1String(BRAND))

@@ -2,9 +2,7 @@
 
 #include <QPainter>
 
-Spinner::Spinner(QWidget *parent)
-    : QWidget(parent)
-    , m_color(0xC2, 0x00, 0x41)
+Spinner::Spinner(QWidget *parent) : QWidget(parent), m_color(0xC2, 0x00, 0x41)
 {
     m_timer.setInterval(33);
     connect(&m_timer, &QTimer::timeout, this, [this] {

@@ -63,14 +63,14 @@ ApiHosts apiHosts(bool editionTwo)
         h.api = Hosts::MESTREL_API_HOST;
         h.booking = h.api + QStringLiteral("/ReservationAPI");
         h.appraisal = h.api + QStringLiteral("/ReservationAPI/ClassRating");
-        h.videoReview = QStringLiteral("http://") + Hosts::MESTREL_VIDEO_REVIEW_HOST
-            + QStringLiteral("/SelectedVideoAPI");
+        h.videoReview = QStringLiteral("http://") + Hosts::MESTREL_VIDEO_REVIEW_HOST +
+                        QStringLiteral("/SelectedVideoAPI");
     } else {
         h.api = Hosts::QUENDA_MAIN_WEB_HOST;
         h.booking = h.api + QStringLiteral("/aspx/reservationapi");
         h.appraisal = h.api + QStringLiteral("/aspx/reservationapi/ClassRating");
-        h.videoReview = QStringLiteral("http://") + Hosts::QUENDA_VIDEO_REVIEW_HOST
-            + QStringLiteral("/SelectedVideoAPI");
+        h.videoReview =
+            QStringLiteral("http://") + Hosts::QUENDA_VIDEO_REVIEW_HOST + QStringLiteral("/SelectedVideoAPI");
     }
     h.vocab = Hosts::MOBILE_API_HOST + QStringLiteral("/smarttv/webapi/vocabulary/1/preview");
     return h;
@@ -83,10 +83,9 @@ QString storePrefix(bool editionTwo)
 
 QString signUpPage(bool editionTwo, const QString &lumoraApiHost)
 {
-    return editionTwo ? QStringLiteral("http://") + Hosts::MESTREL_MAIN_WEB_HOST
-            + QStringLiteral("/aspx/portal/Login/UserRegister")
-                      : QStringLiteral("http://") + lumoraApiHost
-            + QStringLiteral("/aspx/Mvc/User/Register");
+    return editionTwo ? QStringLiteral("http://") + Hosts::MESTREL_MAIN_WEB_HOST +
+                            QStringLiteral("/aspx/portal/Login/UserRegister")
+                      : QStringLiteral("http://") + lumoraApiHost + QStringLiteral("/aspx/Mvc/User/Register");
 }
 
 QString videoLibraryPath(bool editionTwo)

@@ -70,8 +70,8 @@ QString textOr(const QJsonObject &cfg, const QString &key, const QString &fallba
 
 } // namespace
 
-void apply(const QJsonObject &cfg, const Context &ctx, ConfigDeviceState &device,
-           ConnectionHostsState &hosts, BandwidthState &bw)
+void apply(const QJsonObject &cfg, const Context &ctx, ConfigDeviceState &device, ConnectionHostsState &hosts,
+           BandwidthState &bw)
 {
     using K = KavantConstants;
     const QString http = K::WEB_PROTOCOL + QStringLiteral("://");

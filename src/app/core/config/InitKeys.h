@@ -34,7 +34,7 @@ struct Context
 
 // Applies every key to the state groups and the catalogue settings (hosts, switches, URL
 // prefixes, video tiers, bandwidth limits, live-class, audio and playback values).
-void apply(const QJsonObject &cfg, const Context &ctx, ConfigDeviceState &device,
-           ConnectionHostsState &hosts, BandwidthState &bandwidth);
+void apply(const QJsonObject &cfg, const Context &ctx, ConfigDeviceState &device, ConnectionHostsState &hosts,
+           BandwidthState &bandwidth);
 
 } // namespace InitKeys

@@ -3,16 +3,13 @@
 #include "core/model/KavantModelLocator.h"
 #include "core/util/JsonFactory.h"
 
-
 Services::Services(QObject *parent)
-    : QObject(parent)
-    , bundleService(new PackedFileService(QStringLiteral("bundleService"), this))
+    : QObject(parent), bundleService(new PackedFileService(QStringLiteral("bundleService"), this))
 {
 }
 
 KavantController::KavantController(Services *services, QObject *parent)
-    : QObject(parent)
-    , m_services(services)
+    : QObject(parent), m_services(services)
 {
 }
 

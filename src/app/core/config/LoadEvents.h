@@ -4,7 +4,6 @@
 
 #include <QString>
 
-
 inline const QString EVENT_LOAD_CONFIG = QStringLiteral("LoadConfig");
 inline const QString EVENT_LOAD_BUNDLE = QStringLiteral("LoadBundle");
 

@@ -5,8 +5,8 @@
 void HttpRequestObjects::createRequestObjects(QObject *owner, RequestUrlState &urls)
 {
     networkAccess = new QNetworkAccessManager(owner);
-#define LUMORA_CREATE_WITH_URL(obj, field)                                                         \
-    obj = new HttpService(QStringLiteral(#obj), networkAccess, owner);                             \
+#define LUMORA_CREATE_WITH_URL(obj, field)                                                                   \
+    obj = new HttpService(QStringLiteral(#obj), networkAccess, owner);                                       \
     obj->bindUrl(&urls.field);
 #define LUMORA_CREATE_OWN_URL(obj) obj = new HttpService(QStringLiteral(#obj), networkAccess, owner);
     LUMORA_HTTP_REQUESTS(LUMORA_CREATE_WITH_URL, LUMORA_CREATE_OWN_URL)

@@ -7,8 +7,7 @@
 #include <QTimer>
 
 HttpService::HttpService(const QString &name, QNetworkAccessManager *nam, QObject *parent)
-    : RequestObject(name, parent)
-    , m_nam(nam)
+    : RequestObject(name, parent), m_nam(nam)
 {
 }
 
@@ -16,8 +15,8 @@ QUrl HttpService::buildUrl(const QString &base, const HttpParams &params)
 {
     QByteArray encoded = QUrl(base.trimmed(), QUrl::StrictMode).toEncoded();
     QUrl probe = QUrl::fromEncoded(encoded, QUrl::StrictMode);
-    if (!probe.isValid() || probe.host().isEmpty()
-        || (probe.scheme() != QLatin1String("http") && probe.scheme() != QLatin1String("https")))
+    if (!probe.isValid() || probe.host().isEmpty() ||
+        (probe.scheme() != QLatin1String("http") && probe.scheme() != QLatin1String("https")))
         return QUrl();
     if (!params.isEmpty()) {
         QByteArray query;
@@ -85,13 +84,11 @@ void HttpService::start(quint64 token, const QString &url, const HttpParams &par
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (*tooLarge) {
-            deliverFault(token, HttpFault{status, int(reply->error()),
-                                          QStringLiteral("reply too large")});
+            deliverFault(token, HttpFault{status, int(reply->error()), QStringLiteral("reply too large")});
             return;
         }
         if (reply->error() != QNetworkReply::NoError || status >= 400) {
-            deliverFault(token, HttpFault{status, int(reply->error()),
-                                          faultText(reply->error(), status)});
+            deliverFault(token, HttpFault{status, int(reply->error()), faultText(reply->error(), status)});
             return;
         }
         const QByteArray body = reply->readAll();

@@ -12,7 +12,11 @@ class HttpService : public RequestObject
 {
     Q_OBJECT
 public:
-    enum class Method { Get, Post };
+    enum class Method
+    {
+        Get,
+        Post
+    };
 
     HttpService(const QString &name, QNetworkAccessManager *nam, QObject *parent = nullptr);
 

@@ -3,10 +3,7 @@
 #include <QFile>
 #include <QTimer>
 
-PackedFileService::PackedFileService(const QString &name, QObject *parent)
-    : RequestObject(name, parent)
-{
-}
+PackedFileService::PackedFileService(const QString &name, QObject *parent) : RequestObject(name, parent) {}
 
 void PackedFileService::overridePath(const QString &packagePath, const QString &localFile)
 {

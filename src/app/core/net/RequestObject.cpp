@@ -1,7 +1,6 @@
 #include "core/net/RequestObject.h"
 
-RequestObject::RequestObject(const QString &name, QObject *parent)
-    : QObject(parent)
+RequestObject::RequestObject(const QString &name, QObject *parent) : QObject(parent)
 {
     setObjectName(name);
 }

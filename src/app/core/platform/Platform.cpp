@@ -51,8 +51,8 @@ void Platform::setScreen(QSize resolution, qreal dpi)
 
 bool Platform::isArm() const
 {
-    return m_cpu.startsWith(QLatin1String("arm"), Qt::CaseInsensitive)
-        || m_cpu.startsWith(QLatin1String("aarch64"), Qt::CaseInsensitive);
+    return m_cpu.startsWith(QLatin1String("arm"), Qt::CaseInsensitive) ||
+           m_cpu.startsWith(QLatin1String("aarch64"), Qt::CaseInsensitive);
 }
 
 QList<Platform::NetworkInterface> Platform::networkInterfaces() const
@@ -64,9 +64,9 @@ QList<Platform::NetworkInterface> Platform::networkInterfaces() const
     for (const QNetworkInterface &ni : all) {
         NetworkInterface n;
         n.name = ni.humanReadableName();
-        n.active = ni.flags().testFlag(QNetworkInterface::IsUp)
-            && ni.flags().testFlag(QNetworkInterface::IsRunning)
-            && !ni.flags().testFlag(QNetworkInterface::IsLoopBack);
+        n.active = ni.flags().testFlag(QNetworkInterface::IsUp) &&
+                   ni.flags().testFlag(QNetworkInterface::IsRunning) &&
+                   !ni.flags().testFlag(QNetworkInterface::IsLoopBack);
         n.wifi = ni.type() == QNetworkInterface::Wifi;
         out.append(n);
     }

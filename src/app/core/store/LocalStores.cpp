@@ -35,8 +35,6 @@ void LocalStores::readLocalUserFile(bool mestrelDisplayMode, SignInDone done)
             return;
         }
         result.ok = true;
-        if (r.found)
-            result.value = QLatin1String(""); // stored but cleared: an empty, not an absent, value
         if (done)
             done(result);
     });

@@ -87,3 +87,12 @@ QJsonValue JsonFactory::buildArrayFromJSON(const QString &text, bool *ok, QStrin
         return value;
     return value.isArray() ? value : QJsonValue(QJsonValue::Null);
 }
+
+QJsonValue JsonFactory::buildArrayFromJSON(const QByteArray &utf8, bool *ok, QString *error)
+{
+    if (utf8.size() > MaxTextLength) {
+        report(ok, error, false, QStringLiteral("reply too large (%1 bytes)").arg(utf8.size()));
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return buildArrayFromJSON(QString::fromUtf8(utf8), ok, error);
+}

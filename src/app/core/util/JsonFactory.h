@@ -18,7 +18,17 @@ public:
     static QJsonValue buildObjectFromJson(const QString &text, bool *ok = nullptr, QString *error = nullptr);
     static QJsonValue buildObjectFromJson(const QByteArray &utf8, bool *ok = nullptr,
                                           QString *error = nullptr);
+    static QJsonValue buildObjectFromJson(const char *utf8, bool *ok = nullptr, QString *error = nullptr)
+    {
+        return buildObjectFromJson(QByteArray(utf8), ok, error);
+    }
 
     // An array; a new empty array for blank text; null when the text holds another JSON value.
     static QJsonValue buildArrayFromJSON(const QString &text, bool *ok = nullptr, QString *error = nullptr);
+    static QJsonValue buildArrayFromJSON(const QByteArray &utf8, bool *ok = nullptr,
+                                         QString *error = nullptr);
+    static QJsonValue buildArrayFromJSON(const char *utf8, bool *ok = nullptr, QString *error = nullptr)
+    {
+        return buildArrayFromJSON(QByteArray(utf8), ok, error);
+    }
 };

@@ -38,7 +38,7 @@ QString JsonReader::text(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 1e15)
+        if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
             return QString::number(static_cast<qint64>(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }

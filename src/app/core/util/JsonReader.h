@@ -16,7 +16,8 @@ public:
     static bool flag(const QJsonValue &value);
     static bool flag(const QJsonValue &object, const QString &key) { return flag(member(object, key)); }
 
-    // A text: texts as they are, numbers as their shortest decimal text (5, not 5.0), Booleans as
+    // A text: texts as they are, numbers as their shortest decimal text (5, not 5.0; whole numbers
+    // up to 2^53 in full), Booleans as
     // "true"/"false"; null, absent, arrays and objects give the empty text.
     static QString text(const QJsonValue &value);
     static QString text(const QJsonValue &object, const QString &key) { return text(member(object, key)); }

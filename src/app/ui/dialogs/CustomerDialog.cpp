@@ -180,7 +180,7 @@ void CustomerDialog::applySizes()
 {
     const double r = m_dpiRate;
     auto px = [r](double units) { return qMax(1, qRound(units * r)); };
-    setMinimumWidth(px(300));
+    setMinimumWidth(px(400));
     setMaximumWidth(px(560));
     m_label->setMinimumHeight(px(60));
     auto *outer = static_cast<QVBoxLayout *>(m_chrome->layout());

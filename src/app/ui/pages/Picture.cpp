@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-Picture::Picture(QWidget *parent)
-    : QWidget(parent)
+Picture::Picture(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
