@@ -47,16 +47,19 @@ bool LocalServiceApp::start(QString *error)
     m_classes->setPlaceholder(QStringLiteral("RTMP_HOST"), m_media->hostText());
 
     // Code routes (web applications, APIs) go here, before the data-file fallback.
-    (new MemberServices(roots, m_options.testRoutes, this))->addRoutes(m_http);
+    auto *member = new MemberServices(roots, m_options.testRoutes, this);
+    member->addRoutes(m_http);
     (new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this))->addRoutes(m_http);
     if (m_options.testRoutes)
         m_media->addTestRoutes(m_http);
     DataFiles *files = m_files.get();
-    m_http->setFallback([files](const HttpRequest &request, const HttpRespond &respond) {
+    m_http->setFallback([files, member](const HttpRequest &request, const HttpRespond &respond) {
         if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
             respond(HttpReply::text(405, "Method Not Allowed\n"));
             return;
         }
+        if (member->answerNearMiss(request, respond))
+            return;
         respond(files->replyFor(request.path));
     });
 
