@@ -66,6 +66,21 @@ public:
     // Forgets them; false when the service did not answer.
     bool resetReceivedRequests() const;
 
+    // The media server's test controls (need the test routes). Mode "normal", "refuse", "drop"
+    // or "silent" for new connections of "rtmp", "rtmpt" or "all"; false when refused.
+    bool setMediaMode(const QString &mode, const QString &transport = QStringLiteral("rtmp")) const;
+    // Closes the connections of a full user name ("Amy~30001"); how many, -1 on failure.
+    int kickMediaUser(const QString &fullUserName) const;
+    // The connects the media server received, oldest first: each with "app", "instance",
+    // "tcUrl", "relay", "args", "record" ([{"name", "type", "value"}] in order), "accepted",
+    // "reason", "msg".
+    QJsonArray mediaConnects() const;
+    // Forgets the connects and sets every mode back to normal.
+    bool resetMedia() const;
+    // What the classroom web application (/kavantweb/) received, as receivedRequests().
+    QJsonArray classWebRequests() const;
+    bool resetClassWebRequests() const;
+
     // A fixture member's password as the built-in fixture file holds it (empty for an unknown
     // account), so tests name accounts and never repeat passwords.
     static QString fixturePassword(const QString &account);

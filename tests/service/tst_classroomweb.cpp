@@ -323,10 +323,9 @@ private Q_SLOTS:
     // The class login as it arrived, field by field, for the client's tests.
     void receivedRequests()
     {
-        QCOMPARE(rawGet(m_service.port(), "/_test/kavantweb/reset", {}).status, 200);
+        QVERIFY(m_service.resetClassWebRequests());
         rawGet(m_service.port(), "/kavantweb/login.do", encodedQuery(loginFields("5002", "")));
-        const QJsonArray requests =
-            rawGet(m_service.port(), "/_test/kavantweb/requests", {}).json().value("requests").toArray();
+        const QJsonArray requests = m_service.classWebRequests();
         QCOMPARE(requests.size(), 1);
         const QJsonObject r = requests.first().toObject();
         QCOMPARE(r.value("action").toString(), QStringLiteral("kavantLogin"));

@@ -24,8 +24,7 @@ class TestKavantApp : public QObject
     }
     QJsonObject lastConnect()
     {
-        const QJsonArray all =
-            rawGet(m_service.port(), "/_test/media/connects", {}).json().value("connects").toArray();
+        const QJsonArray all = m_service.mediaConnects();
         return all.isEmpty() ? QJsonObject() : all.last().toObject();
     }
     void setMode(const QByteArray &query)
@@ -39,7 +38,7 @@ private Q_SLOTS:
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
         QVERIFY(!m_service.mediaHost().isEmpty());
     }
-    void init() { QCOMPARE(rawGet(m_service.port(), "/_test/media/reset", {}).status, 200); }
+    void init() { QVERIFY(m_service.resetMedia()); }
 
     // Record faults and fixture rejections, each with the reason the client sees first.
     void connectDecision_data()
@@ -489,7 +488,7 @@ private Q_SLOTS:
     // Refused RTMP leaves RTMPT working: what the client's fallback needs.
     void refuseRtmp()
     {
-        setMode("mode=refuse");
+        QVERIFY(m_service.setMediaMode("refuse"));
         const QList<AmfValue> args{AmfValue::object(classConnectRecord("5001", "Amy~30001"))};
         MediaClient rtmp;
         rtmp.open(classAddress("5001"), args);
