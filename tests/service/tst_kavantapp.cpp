@@ -366,11 +366,20 @@ private Q_SLOTS:
         QVERIFY(users.so.connectTo(&client.nc));
         QTRY_VERIFY(users.so.hasProperty("Amy~30001"));
         QVERIFY(lastConnect().value("tcUrl").toString().startsWith("rtmpt://"));
-        bool answered = false;
+        // The calls that wait for an answer get one of their kind.
+        int answered = 0;
         client.nc.call("getNavTabFromClient", [&](const rtmp::CallResult &r) {
-            answered = r.ok && r.value.isNumber() && r.value.toInt() == 0;
+            answered += r.ok && r.value.isNumber() && r.value.toInt() == 0;
         });
-        QTRY_VERIFY(answered);
+        client.nc.call("getVideoWinSizeFromClient", [&](const rtmp::CallResult &r) {
+            answered += r.ok && r.value.toString().split('|').size() == 2;
+        });
+        client.nc.call("getWebinarStart",
+                       [&](const rtmp::CallResult &r) { answered += r.ok && r.value.isBool(); });
+        client.nc.call("sendCuePointLogoutEvent",
+                       [&](const rtmp::CallResult &r) { answered += r.ok && r.value.toBool(); },
+                       {AmfValue("o"), AmfValue::integer(0)});
+        QTRY_COMPARE(answered, 4);
     }
 
     // The media port also answers web requests, as the stand-alone demonstration mode needs.

@@ -308,6 +308,9 @@ void KavantApp::onCall(rtmp::ServerConnection *, const QString &name, const QLis
         reply.result(false);
     else if (name == QLatin1String("getLoadPptDoneFromClient"))
         reply.result(QStringLiteral(""));
+    else if (name == QLatin1String("sendCuePointLogoutEvent"))
+        reply.result(true); // the logout cue is written
+
     else
         reply.result();
 }
