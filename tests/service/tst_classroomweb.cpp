@@ -350,6 +350,19 @@ private Q_SLOTS:
         QCOMPARE(rawGet(m_service.port(), "/fixtures/classes/classes.json", {}).status, 404);
     }
 
+    // The web start page the app opens when no protocol is left; its launch data query does not
+    // change what is served.
+    void webStartPage()
+    {
+        for (const QByteArray &query :
+             {QByteArray(), QByteArray("data=demo-class"), QByteArray("data=%2E%2E%2Fx")}) {
+            const RawAnswer a = rawGet(m_service.port(), "/kavant/index.html", query);
+            QCOMPARE(a.status, 200);
+            QVERIFY(a.contentType.startsWith("text/html"));
+            QVERIFY(a.body.contains("Lumora classroom"));
+        }
+    }
+
     // The media hosts of the init configuration are the media port.
     void initConfigurationPointsAtMediaPort()
     {
