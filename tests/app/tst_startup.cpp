@@ -407,7 +407,7 @@ void TestStartup::storedSignIn_data()
     QTest::addColumn<QString>("signInName"); // empty: no sign-in starts
 
     QTest::newRow("none") << QString() << false << QString();
-    QTest::newRow("name and password") << "member@example.com|pa&ss=w|rd" << true << QString();
+    QTest::newRow("bar inside the password") << "member@example.com|pa&ss=w|rd" << true << QString();
     QTest::newRow("two pieces") << "member@example.com|p&ss w=rd" << true << "member@example.com";
     QTest::newRow("three pieces") << "a|b|c" << true << QString();
 }
