@@ -51,6 +51,20 @@ struct AmfComplex : detail::AmfRefCount
         for (qsizetype i = 0; i < members.size(); ++i)
             index.insert(members.at(i).first, i);
     }
+    // The value of key for a decoder: an existing member's, so a repeated name replaces the earlier
+    // value, or a new member's, undefined until the caller fills it.
+    AmfValue &slot(QString &&key)
+    {
+        const qsizetype at = find(key);
+        if (at >= 0)
+            return members[at].second;
+        members.emplaceBack(std::move(key), AmfValue());
+        if (!index.isEmpty())
+            index.insert(members.constLast().first, members.size() - 1);
+        else if (members.size() > IndexThreshold)
+            rebuildIndex();
+        return members.last().second;
+    }
     void insert(QString key, AmfValue value)
     {
         const qsizetype at = find(key);
@@ -77,7 +91,7 @@ QString amfDecodeString(const char *utf8, qsizetype size);
 inline bool amfAppendAscii(QByteArray &out, const QString &text)
 {
     const qsizetype n = text.size();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     char16_t any = 0;
     for (qsizetype i = 0; i < n; ++i)
         any |= p[i];
