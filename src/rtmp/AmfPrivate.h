@@ -36,8 +36,12 @@ struct AmfComplex : detail::AmfRefCount
     {
         if (!index.isEmpty())
             return index.value(key.toString(), -1);
+        // Names mostly differ in length; equal ones from the decoders' cache share their data.
+        const qsizetype n = key.size();
+        const AmfMember *m = members.constData();
         for (qsizetype i = 0; i < members.size(); ++i) {
-            if (members.at(i).first == key)
+            const QString &name = m[i].first;
+            if (name.size() == n && (name.constData() == key.data() || QStringView(name) == key))
                 return i;
         }
         return -1;
