@@ -381,7 +381,7 @@ bool Amf0Reader::readDouble(double *value)
     return true;
 }
 
-bool Amf0Reader::readUtf8(qsizetype size, QString *out)
+Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
 {
     if (size > remaining())
         return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTypeInfo>
 
 #include <initializer_list>
 #include <utility>
@@ -254,6 +255,14 @@ private:
     QString m_text;
     detail::AmfRefCount *m_shared = nullptr;
 };
+
+} // namespace rtmp
+
+// A value holds a QString and a pointer to its shared data, nothing that points back at itself, so
+// lists of values and of members grow by moving bytes.
+Q_DECLARE_TYPEINFO(rtmp::AmfValue, Q_RELOCATABLE_TYPE);
+
+namespace rtmp {
 
 // Decoder limits. Lengths and counts are also checked against the bytes that remain, so hostile
 // input ends in an error instead of an allocation.
