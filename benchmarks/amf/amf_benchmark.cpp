@@ -305,6 +305,18 @@ int main(int argc, char **argv)
         const auto it = ipb.find(name);
         return it == ipb.end() ? -1.0 : it->second;
     };
+    // Instructions per byte as text; "n/a" where the CPU counter cannot be read.
+    auto insText = [](double v) {
+        char buf[32];
+        if (v < 0)
+            std::snprintf(buf, sizeof buf, "%6s", "n/a");
+        else
+            std::snprintf(buf, sizeof buf, "%6.2f", v);
+        return std::string(buf);
+    };
+    if (ipb.empty())
+        std::printf("\n(no CPU instruction counter here: benchmarks/amf/count_instructions.sh BUILD_DIR "
+                    "counts them with callgrind)\n");
     std::printf("\nAMF0 decoding, ours against librtmp (target: at least 2x; the instruction ratio is the "
                 "figure that repeats on a loaded machine)\n");
     for (const auto &[name, value] : bps) {
@@ -315,17 +327,20 @@ int main(int argc, char **argv)
         const std::string theirsName = "amf0_decode/librtmp/" + rest;
         const auto other = bps.find(theirsName);
         if (other == bps.end()) {
-            std::printf("  %-14s ours %7.1f MB/s %6.2f instr/byte  (librtmp not built in)\n", rest.c_str(),
-                        mb(value), insOf(name));
+            std::printf("  %-14s ours %7.1f MB/s %s instr/byte  (librtmp not built in)\n", rest.c_str(),
+                        mb(value), insText(insOf(name)).c_str());
             continue;
         }
         const double ratio = value / other->second;
         const double oursIns = insOf(name);
         const double theirIns = insOf(theirsName);
-        std::printf("  %-14s ours %7.1f MB/s %6.2f instr/byte | librtmp %7.1f MB/s %6.2f instr/byte | speed "
-                    "%.2fx, instructions %.2fx fewer  %s\n",
-                    rest.c_str(), mb(value), oursIns, mb(other->second), theirIns, ratio,
-                    oursIns > 0 ? theirIns / oursIns : 0.0, ratio >= 2.0 ? "meets 2x" : "below 2x");
+        char insRatio[32] = "";
+        if (oursIns > 0 && theirIns > 0)
+            std::snprintf(insRatio, sizeof insRatio, ", instructions %.2fx", theirIns / oursIns);
+        std::printf("  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s  "
+                    "%s\n",
+                    rest.c_str(), mb(value), insText(oursIns).c_str(), mb(other->second),
+                    insText(theirIns).c_str(), ratio, insRatio, ratio >= 2.0 ? "meets 2x" : "below 2x");
     }
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/librtmp+qstrings/";
@@ -334,16 +349,16 @@ int main(int argc, char **argv)
         const std::string rest = name.substr(prefix.size());
         const auto ours = bps.find("amf0_decode/ours/" + rest);
         if (ours != bps.end())
-            std::printf("  (context) %s: librtmp turning its strings into QString %7.1f MB/s %6.2f instr/byte, "
+            std::printf("  (context) %s: librtmp turning its strings into QString %7.1f MB/s %s instr/byte, "
                         "ours %.2fx of that\n",
-                        rest.c_str(), mb(value), insOf(name), ours->second / value);
+                        rest.c_str(), mb(value), insText(insOf(name)).c_str(), ours->second / value);
     }
     std::printf("\nAMF3 (target: at least 1000 MB/s)\n");
     for (const auto &[name, value] : bps) {
         if (name.rfind("amf3_", 0) != 0)
             continue;
-        std::printf("  %-24s %8.1f MB/s %6.2f instr/byte  %s\n", name.c_str(), mb(value), insOf(name),
-                    mb(value) >= 1000.0 ? "meets 1 GB/s" : "below 1 GB/s");
+        std::printf("  %-24s %8.1f MB/s %s instr/byte  %s\n", name.c_str(), mb(value),
+                    insText(insOf(name)).c_str(), mb(value) >= 1000.0 ? "meets 1 GB/s" : "below 1 GB/s");
     }
     return 0;
 }

@@ -21,4 +21,9 @@ run = json.load(open(sys.argv[1]))["benchmarks"][0]
 it, size, ir = run["iterations"], run["bytes"], int(sys.argv[3])
 print("%-36s %10d %8d %12.2f" % (sys.argv[2], it, size, ir / (it * size)))
 PY
-done < <(grep -E "^amf[03]_" "$tmp/list")
+done < <(grep -E "^amf[03]_" "$tmp/list") | tee "$tmp/results"
+# librtmp's instructions per byte over ours: at least 2 is the aim, with equal work per instruction.
+awk '$1 ~ /^amf0_decode\/(ours|librtmp)\// { split($1, p, "/"); v[p[2] "/" p[3]] = $4; names[p[3]] = 1 }
+     END { for (n in names) if (("ours/" n) in v && ("librtmp/" n) in v)
+               printf "amf0 %-14s librtmp/ours instructions %.2fx\n", n, v["librtmp/" n] / v["ours/" n] }' \
+    "$tmp/results" | sort
