@@ -24,16 +24,6 @@ constexpr qint32 Amf3IntMin = -(1 << 28);
 constexpr qint32 Amf3IntMax = (1 << 28) - 1;
 } // namespace
 
-AmfValue::AmfValue() = default;
-AmfValue::AmfValue(std::nullptr_t) : m_type(Type::Null) {}
-AmfValue::AmfValue(bool value) : m_type(Type::Boolean)
-{
-    m_num.b = value;
-}
-AmfValue::AmfValue(int value) : m_type(Type::Integer)
-{
-    m_num.i = value;
-}
 AmfValue::AmfValue(qint64 value)
 {
     if (value >= Amf3IntMin && value <= Amf3IntMax) {
@@ -53,10 +43,6 @@ AmfValue::AmfValue(unsigned long long value)
     : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
                                                                     : AmfValue(double(value)))
 {
-}
-AmfValue::AmfValue(double value) : m_type(Type::Double)
-{
-    m_num.d = value;
 }
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
 AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
