@@ -483,7 +483,8 @@ inline bool Amf3Reader::readStringValue(QString *out)
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
-        *out = m_strings[index];
+        QString known = m_strings[index]; // copy and swap stay inline, unlike the assignment
+        out->swap(known);
         return true;
     }
     const quint32 len = header >> 1;
@@ -722,7 +723,8 @@ AmfValue Amf3Reader::readObject(int depth)
     }
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
-    d->name = traits.className;
+    if (!traits.className.isEmpty()) // fresh data has an empty name
+        d->name = traits.className;
     d->dynamic = traits.dynamic;
     d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
     for (const QString &name : traits.sealed) {
