@@ -12,13 +12,74 @@ extern "C" {
 }
 #endif
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using rtmp::AmfValue;
 
 namespace {
+
+// User-space instructions retired, counted by the kernel: unlike MB/s on a loaded machine, the
+// count per byte repeats from run to run. Without access to the counter it reads -1.
+class InstructionCounter
+{
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr;
+        std::memset(&attr, 0, sizeof attr);
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        m_fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    long long read() const
+    {
+        long long v = -1;
+        if (m_fd < 0 || ::read(m_fd, &v, sizeof v) != sizeof v)
+            return -1;
+        return v;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+const InstructionCounter &instructions()
+{
+    static const InstructionCounter counter;
+    return counter;
+}
+
+// Runs body once per iteration and records MB/s and instructions per input byte. Not inlined, so
+// count_instructions.sh can have callgrind count inside it alone where the counter is missing.
+template <typename Body> __attribute__((noinline)) void measure(benchmark::State &state, qsizetype bytes, Body &&body)
+{
+    const long long before = instructions().read();
+    for (auto _ : state)
+        body();
+    const long long after = instructions().read();
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["bytes"] = double(bytes);
+    if (before >= 0 && after >= 0 && state.iterations() > 0)
+        state.counters["instr/byte"] = double(after - before) / double(state.iterations() * bytes);
+}
 
 AmfValue connectRecord()
 {
@@ -105,24 +166,22 @@ QList<QPair<std::string, AmfValue>> amf3Values()
 
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 {
-    for (auto _ : state) {
+    measure(state, bytes.size(), [&] {
         rtmp::Amf0Reader r(bytes);
         QList<AmfValue> values = r.readAll();
         benchmark::DoNotOptimize(values);
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    });
 }
 
 #ifdef LUMORA_HAVE_LIBRTMP
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
 {
-    for (auto _ : state) {
+    measure(state, bytes.size(), [&] {
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
         AMF_Reset(&obj);
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    });
 }
 
 // For context only: librtmp's tree points into the buffer; a Qt caller still has to turn its
@@ -144,33 +203,30 @@ qsizetype toQtStrings(AMFObject *obj)
 
 void BM_Amf0DecodeLibrtmpQt(benchmark::State &state, QByteArray bytes)
 {
-    for (auto _ : state) {
+    measure(state, bytes.size(), [&] {
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
         benchmark::DoNotOptimize(toQtStrings(&obj));
         AMF_Reset(&obj);
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    });
 }
 #endif
 
 void BM_Amf3Decode(benchmark::State &state, QByteArray bytes)
 {
-    for (auto _ : state) {
+    measure(state, bytes.size(), [&] {
         AmfValue v = rtmp::Amf3Reader::decode(bytes);
         benchmark::DoNotOptimize(v);
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    });
 }
 
 void BM_Amf3Encode(benchmark::State &state, AmfValue value, qsizetype size)
 {
-    for (auto _ : state) {
+    measure(state, size, [&] {
         QByteArray bytes = rtmp::Amf3Writer::encode(value);
         benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(state.iterations() * size);
+    });
 }
 
 // Keeps every run's throughput so the summary can put ours beside librtmp's.
@@ -178,12 +234,16 @@ class Reporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> bytesPerSecond;
+    std::map<std::string, double> instructionsPerByte;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             const auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
                 bytesPerSecond[run.benchmark_name()] = it->second;
+            const auto ins = run.counters.find("instr/byte");
+            if (ins != run.counters.end())
+                instructionsPerByte[run.benchmark_name()] = ins->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -193,50 +253,94 @@ public:
 
 int main(int argc, char **argv)
 {
+    // --iterations=N runs every case exactly N times in one round, for count_instructions.sh.
+    benchmark::IterationCount fixedIterations = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--iterations=", 13) == 0) {
+            fixedIterations = std::atoll(argv[i] + 13);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
+    std::vector<benchmark::internal::Benchmark *> registered;
+    auto add = [&](benchmark::internal::Benchmark *b) { registered.push_back(b); };
     const QList<QList<AmfValue>> payloads = amf0Payloads();
     QByteArray all;
     for (qsizetype i = 0; i < payloads.size(); ++i) {
         const QByteArray bytes = amf0Bytes(payloads.at(i));
         all += bytes;
         const std::string name = payloads.at(i).first().toString().toStdString() + "#" + std::to_string(i);
-        benchmark::RegisterBenchmark(("amf0_decode/ours/" + name).c_str(), BM_Amf0DecodeOurs, bytes);
+        add(benchmark::RegisterBenchmark(("amf0_decode/ours/" + name).c_str(), BM_Amf0DecodeOurs, bytes));
 #ifdef LUMORA_HAVE_LIBRTMP
-        benchmark::RegisterBenchmark(("amf0_decode/librtmp/" + name).c_str(), BM_Amf0DecodeLibrtmp, bytes);
+        add(benchmark::RegisterBenchmark(("amf0_decode/librtmp/" + name).c_str(), BM_Amf0DecodeLibrtmp, bytes));
 #endif
     }
-    benchmark::RegisterBenchmark("amf0_decode/ours/all", BM_Amf0DecodeOurs, all);
+    add(benchmark::RegisterBenchmark("amf0_decode/ours/all", BM_Amf0DecodeOurs, all));
 #ifdef LUMORA_HAVE_LIBRTMP
-    benchmark::RegisterBenchmark("amf0_decode/librtmp/all", BM_Amf0DecodeLibrtmp, all);
-    benchmark::RegisterBenchmark("amf0_decode/librtmp+qstrings/all", BM_Amf0DecodeLibrtmpQt, all);
+    add(benchmark::RegisterBenchmark("amf0_decode/librtmp/all", BM_Amf0DecodeLibrtmp, all));
+    add(benchmark::RegisterBenchmark("amf0_decode/librtmp+qstrings/all", BM_Amf0DecodeLibrtmpQt, all));
 #endif
     const auto amf3 = amf3Values();
     for (const auto &[name, value] : amf3) {
         const QByteArray bytes = rtmp::Amf3Writer::encode(value);
-        benchmark::RegisterBenchmark(("amf3_decode/" + name).c_str(), BM_Amf3Decode, bytes);
-        benchmark::RegisterBenchmark(("amf3_encode/" + name).c_str(), BM_Amf3Encode, value, bytes.size());
+        add(benchmark::RegisterBenchmark(("amf3_decode/" + name).c_str(), BM_Amf3Decode, bytes));
+        add(benchmark::RegisterBenchmark(("amf3_encode/" + name).c_str(), BM_Amf3Encode, value, bytes.size()));
     }
 
+    if (fixedIterations > 0) {
+        for (benchmark::internal::Benchmark *b : registered)
+            b->Iterations(fixedIterations);
+    }
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const auto &bps = reporter.bytesPerSecond;
+    const auto &ipb = reporter.instructionsPerByte;
     auto mb = [](double v) { return v / 1e6; };
-    std::printf("\nAMF0 decoding, ours against librtmp (target: at least 2x)\n");
+    auto insOf = [&](const std::string &name) {
+        const auto it = ipb.find(name);
+        return it == ipb.end() ? -1.0 : it->second;
+    };
+    // Instructions per byte as text; "n/a" where the CPU counter cannot be read.
+    auto insText = [](double v) {
+        char buf[32];
+        if (v < 0)
+            std::snprintf(buf, sizeof buf, "%6s", "n/a");
+        else
+            std::snprintf(buf, sizeof buf, "%6.2f", v);
+        return std::string(buf);
+    };
+    if (ipb.empty())
+        std::printf("\n(no CPU instruction counter here: benchmarks/amf/count_instructions.sh BUILD_DIR "
+                    "counts them with callgrind)\n");
+    std::printf("\nAMF0 decoding, ours against librtmp (target: at least 2x; the instruction ratio is the "
+                "figure that repeats on a loaded machine)\n");
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/ours/";
         if (name.rfind(prefix, 0) != 0)
             continue;
         const std::string rest = name.substr(prefix.size());
-        const auto other = bps.find("amf0_decode/librtmp/" + rest);
+        const std::string theirsName = "amf0_decode/librtmp/" + rest;
+        const auto other = bps.find(theirsName);
         if (other == bps.end()) {
-            std::printf("  %-22s ours %8.1f MB/s  (librtmp not built in)\n", rest.c_str(), mb(value));
+            std::printf("  %-14s ours %7.1f MB/s %s instr/byte  (librtmp not built in)\n", rest.c_str(),
+                        mb(value), insText(insOf(name)).c_str());
             continue;
         }
         const double ratio = value / other->second;
-        std::printf("  %-22s ours %8.1f MB/s  librtmp %8.1f MB/s  ratio %.2fx  %s\n", rest.c_str(), mb(value),
-                    mb(other->second), ratio, ratio >= 2.0 ? "meets 2x" : "below 2x");
+        const double oursIns = insOf(name);
+        const double theirIns = insOf(theirsName);
+        char insRatio[32] = "";
+        if (oursIns > 0 && theirIns > 0)
+            std::snprintf(insRatio, sizeof insRatio, ", instructions %.2fx", theirIns / oursIns);
+        std::printf("  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s  "
+                    "%s\n",
+                    rest.c_str(), mb(value), insText(oursIns).c_str(), mb(other->second),
+                    insText(theirIns).c_str(), ratio, insRatio, ratio >= 2.0 ? "meets 2x" : "below 2x");
     }
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/librtmp+qstrings/";
@@ -245,16 +349,16 @@ int main(int argc, char **argv)
         const std::string rest = name.substr(prefix.size());
         const auto ours = bps.find("amf0_decode/ours/" + rest);
         if (ours != bps.end())
-            std::printf(
-                "  (context) %-12s librtmp turning its strings into QString %8.1f MB/s, ours %.2fx of that\n",
-                rest.c_str(), mb(value), ours->second / value);
+            std::printf("  (context) %s: librtmp turning its strings into QString %7.1f MB/s %s instr/byte, "
+                        "ours %.2fx of that\n",
+                        rest.c_str(), mb(value), insText(insOf(name)).c_str(), ours->second / value);
     }
     std::printf("\nAMF3 (target: at least 1000 MB/s)\n");
     for (const auto &[name, value] : bps) {
         if (name.rfind("amf3_", 0) != 0)
             continue;
-        std::printf("  %-24s %8.1f MB/s  %s\n", name.c_str(), mb(value),
-                    mb(value) >= 1000.0 ? "meets 1 GB/s" : "below 1 GB/s");
+        std::printf("  %-24s %8.1f MB/s %s instr/byte  %s\n", name.c_str(), mb(value),
+                    insText(insOf(name)).c_str(), mb(value) >= 1000.0 ? "meets 1 GB/s" : "below 1 GB/s");
     }
     return 0;
 }

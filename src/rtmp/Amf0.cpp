@@ -294,7 +294,6 @@ Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimi
 void Amf0Reader::resetReferences()
 {
     m_objects.clear();
-    m_objectDone.clear();
 }
 
 bool Amf0Reader::fail(const QString &what)
@@ -309,7 +308,9 @@ AmfValue Amf0Reader::read()
     if (hasError())
         return {};
     AmfValue v = readValue(0);
-    return hasError() ? AmfValue() : v;
+    if (hasError())
+        return {};
+    return v;
 }
 
 QList<AmfValue> Amf0Reader::readAll()
@@ -331,7 +332,9 @@ AmfValue Amf0Reader::decode(const QByteArray &data, QString *error, const AmfLim
         r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
     if (error)
         *error = r.errorString();
-    return r.hasError() ? AmfValue() : v;
+    if (r.hasError())
+        return {};
+    return v;
 }
 
 bool Amf0Reader::readU8(quint8 *value)
@@ -378,7 +381,7 @@ bool Amf0Reader::readDouble(double *value)
     return true;
 }
 
-bool Amf0Reader::readUtf8(qsizetype size, QString *out)
+Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
 {
     if (size > remaining())
         return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
@@ -408,7 +411,11 @@ bool Amf0Reader::readRaw(qsizetype size, QByteArray *value)
 
 AmfValue Amf0Reader::readValue(int depth)
 {
-    if (atEnd()) {
+    // Bounds are checked once per value against the bytes left; the loads below then run
+    // unchecked.
+    const char *const data = m_data.constData();
+    const qsizetype size = m_data.size();
+    if (m_pos >= size) {
         fail(QStringLiteral("truncated: value expected"));
         return {};
     }
@@ -416,31 +423,38 @@ AmfValue Amf0Reader::readValue(int depth)
         fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
-    const quint8 marker = quint8(m_data.at(m_pos++));
+    const quint8 marker = quint8(data[m_pos++]);
+    const qsizetype left = size - m_pos;
     switch (marker) {
     case Number: {
+        if (left < 8) {
+            fail(QStringLiteral("truncated: number expected"));
+            return {};
+        }
+        const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
+        m_pos += 8;
         double d;
-        return readDouble(&d) ? AmfValue(d) : AmfValue();
+        std::memcpy(&d, &bits, sizeof d);
+        return AmfValue(d);
     }
-    case Boolean: {
-        quint8 b;
-        return readU8(&b) ? AmfValue(b != 0) : AmfValue();
-    }
+    case Boolean:
+        if (left < 1) {
+            fail(QStringLiteral("truncated: byte expected"));
+            return {};
+        }
+        return AmfValue(data[m_pos++] != 0);
     case String:
     case LongString:
     case XmlDocument: {
-        qsizetype len;
-        if (marker == String) {
-            quint16 n;
-            if (!readU16(&n))
-                return {};
-            len = n;
-        } else {
-            quint32 n;
-            if (!readU32(&n))
-                return {};
-            len = n;
+        const qsizetype head = marker == String ? 2 : 4;
+        if (left < head) {
+            fail(head == 2 ? QStringLiteral("truncated: 16-bit value expected")
+                           : QStringLiteral("truncated: 32-bit value expected"));
+            return {};
         }
+        const qsizetype len = head == 2 ? qsizetype(qFromBigEndian<quint16>(data + m_pos))
+                                        : qsizetype(qFromBigEndian<quint32>(data + m_pos));
+        m_pos += head;
         QString s;
         if (!readUtf8(len, &s))
             return {};
@@ -453,21 +467,30 @@ AmfValue Amf0Reader::readValue(int depth)
     case Unsupported:
         return AmfValue::unsupported();
     case Date: {
-        double ms;
-        quint16 tz;
-        if (!readDouble(&ms) || !readU16(&tz))
+        if (left < 10) {
+            fail(left < 8 ? QStringLiteral("truncated: number expected")
+                          : QStringLiteral("truncated: 16-bit value expected"));
             return {};
+        }
+        const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
+        const quint16 tz = qFromBigEndian<quint16>(data + m_pos + 8);
+        m_pos += 10;
+        double ms;
+        std::memcpy(&ms, &bits, sizeof ms);
         return AmfValue::date(ms, qint16(tz));
     }
     case Reference: {
-        quint16 index;
-        if (!readU16(&index))
+        if (left < 2) {
+            fail(QStringLiteral("truncated: 16-bit value expected"));
             return {};
+        }
+        const quint16 index = qFromBigEndian<quint16>(data + m_pos);
+        m_pos += 2;
         if (index >= m_objects.size()) {
             fail(QStringLiteral("reference %1 out of range").arg(index));
             return {};
         }
-        if (!m_objectDone.at(index)) {
+        if (m_objects.at(index).isUndefined()) {
             fail(QStringLiteral("reference %1 is cyclic").arg(index));
             return {};
         }
@@ -488,7 +511,6 @@ AmfValue Amf0Reader::readValue(int depth)
         // The slot is taken before the contents, so inner objects get the later indexes.
         const qsizetype slot = m_objects.size();
         m_objects.append(AmfValue());
-        m_objectDone.append(false);
         auto *d = AmfComplex::create();
         AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
                    : marker == EcmaArray ? AmfValue::Type::EcmaArray
@@ -499,39 +521,50 @@ AmfValue Amf0Reader::readValue(int depth)
                 return {};
             d->dynamic = false;
         }
-        if (marker == EcmaArray) {
-            quint32 hint; // the count is only a hint: the end marker ends the array
-            if (!readU32(&hint))
-                return {};
-        }
-        if (marker == StrictArray) {
-            quint32 count;
-            if (!readU32(&count))
-                return {};
-            if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+        if (marker == StrictArray || marker == EcmaArray) {
+            if (remaining() < 4) {
+                fail(QStringLiteral("truncated: 32-bit value expected"));
                 return {};
             }
-            d->items.reserve(count);
-            for (quint32 i = 0; i < count; ++i) {
-                d->items.append(readValue(depth + 1));
-                if (hasError())
+            const quint32 count = qFromBigEndian<quint32>(data + m_pos);
+            m_pos += 4;
+            if (marker == EcmaArray) {
+                // The count is only a hint: the end marker ends the array. Each member takes at
+                // least three bytes, so the room reserved stays within the input.
+                d->members.reserve(qMin(qsizetype(count), qMin(remaining() / 3, m_limits.maxItems)));
+            } else {
+                if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
+                    fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
                     return {};
-            }
-        } else {
-            for (;;) {
-                quint16 len;
-                if (!readU16(&len))
-                    return {};
-                if (len == 0) {
-                    quint8 end;
-                    if (!readU8(&end))
+                }
+                d->items.reserve(count);
+                for (quint32 i = 0; i < count; ++i) {
+                    d->items.append(readValue(depth + 1));
+                    if (hasError())
                         return {};
-                    if (end != ObjectEnd) {
-                        --m_pos;
+                }
+            }
+        }
+        if (marker != StrictArray) {
+            if (d->members.capacity() == 0)
+                d->members.reserve(8); // most status and metadata objects fit without growing
+            for (;;) {
+                if (size - m_pos < 2) {
+                    fail(QStringLiteral("truncated: 16-bit value expected"));
+                    return {};
+                }
+                const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
+                m_pos += 2;
+                if (len == 0) {
+                    if (m_pos >= size) {
+                        fail(QStringLiteral("truncated: byte expected"));
+                        return {};
+                    }
+                    if (quint8(data[m_pos]) != ObjectEnd) {
                         fail(QStringLiteral("empty member name without the object end"));
                         return {};
                     }
+                    ++m_pos;
                     break;
                 }
                 QString name;
@@ -541,16 +574,17 @@ AmfValue Amf0Reader::readValue(int depth)
                     fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                     return {};
                 }
-                AmfValue member = readValue(depth + 1);
+                // Nothing else adds to this instance's members while its member value is read:
+                // a reference to it would be cyclic.
+                AmfValue &member = d->slot(std::move(name));
+                member = readValue(depth + 1);
                 if (hasError())
                     return {};
-                d->insert(std::move(name), std::move(member));
             }
             if (marker == TypedObject)
                 d->sealedCount = int(d->members.size());
         }
         m_objects[slot] = v;
-        m_objectDone[slot] = true;
         return v;
     }
     case AvmPlus: {
@@ -559,12 +593,11 @@ AmfValue Amf0Reader::readValue(int depth)
         r.m_valueCount = m_valueCount;
         AmfValue v = r.readValue(depth);
         m_valueCount = r.m_valueCount;
+        m_pos = r.position();
         if (r.hasError()) {
-            m_pos = r.position();
             m_error = r.errorString(); // already says where
             return {};
         }
-        m_pos = r.position();
         return v;
     }
     case ObjectEnd:

@@ -3,6 +3,8 @@
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
+#include <QVarLengthArray>
+
 namespace rtmp {
 
 // AMF0 encoder. Appends to its buffer; objects and arrays written twice become references
@@ -93,8 +95,9 @@ private:
     qsizetype m_valueCount = 0;
     AmfLimits m_limits;
     QString m_error;
-    QList<AmfValue> m_objects;
-    QList<bool> m_objectDone;
+    // An instance takes its slot before its contents and fills it when complete: an undefined slot
+    // is one still being decoded.
+    QVarLengthArray<AmfValue, 16> m_objects;
 };
 
 // The values of a command or data message body. Format 3 bodies (message types 15 and 17) start

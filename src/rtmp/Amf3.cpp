@@ -392,7 +392,6 @@ void Amf3Reader::resetReferences()
 {
     m_strings.clear();
     m_objects.clear();
-    m_objectDone.clear();
     m_traits.clear();
 }
 
@@ -408,7 +407,9 @@ AmfValue Amf3Reader::read()
     if (hasError())
         return {};
     AmfValue v = readValue(0);
-    return hasError() ? AmfValue() : v;
+    if (hasError())
+        return {};
+    return v;
 }
 
 QList<AmfValue> Amf3Reader::readAll()
@@ -430,13 +431,20 @@ AmfValue Amf3Reader::decode(const QByteArray &data, QString *error, const AmfLim
         r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
     if (error)
         *error = r.errorString();
-    return r.hasError() ? AmfValue() : v;
+    if (r.hasError())
+        return {};
+    return v;
 }
 
-bool Amf3Reader::readU29Raw(quint32 *value)
+Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
 {
     const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
     const qsizetype left = remaining();
+    if (left > 0 && p[0] < 0x80) { // headers, references and small integers
+        *value = p[0];
+        ++m_pos;
+        return true;
+    }
     quint32 v = 0;
     for (int i = 0; i < 3; ++i) {
         if (i >= left)
@@ -466,16 +474,17 @@ bool Amf3Reader::readString(QString *value)
     return !hasError() && readStringValue(value);
 }
 
-bool Amf3Reader::readStringValue(QString *out)
+inline bool Amf3Reader::readStringValue(QString *out)
 {
-    quint32 header;
+    quint32 header = 0;
     if (!readU29Raw(&header))
         return false;
     if (!(header & 1)) {
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
-        *out = m_strings.at(index);
+        QString known = m_strings[index]; // copy and swap stay inline, unlike the assignment
+        out->swap(known);
         return true;
     }
     const quint32 len = header >> 1;
@@ -487,10 +496,10 @@ bool Amf3Reader::readStringValue(QString *out)
         *out = QString();
         return true;
     }
-    *out = amfDecodeString(m_data.constData() + m_pos, len);
-    m_pos += len;
     if (m_strings.size() >= m_limits.maxReferences)
         return fail(QStringLiteral("too many strings"));
+    *out = amfDecodeString(m_data.constData() + m_pos, len);
+    m_pos += len;
     m_strings.append(*out);
     return true;
 }
@@ -505,7 +514,6 @@ qsizetype Amf3Reader::reserveObject()
         return -1;
     }
     m_objects.append(AmfValue());
-    m_objectDone.append(false);
     return m_objects.size() - 1;
 }
 
@@ -514,7 +522,7 @@ bool Amf3Reader::objectReference(quint32 header, AmfValue *out)
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
         return fail(QStringLiteral("object reference %1 out of range").arg(index));
-    if (!m_objectDone.at(index))
+    if (m_objects[index].isUndefined())
         return fail(QStringLiteral("object reference %1 is cyclic").arg(index));
     *out = m_objects.at(index);
     return true;
@@ -541,7 +549,7 @@ AmfValue Amf3Reader::readValue(int depth)
     case True:
         return AmfValue(true);
     case Integer: {
-        quint32 u;
+        quint32 u = 0;
         if (!readU29Raw(&u))
             return {};
         // Sign-extend the 29-bit value.
@@ -569,7 +577,7 @@ AmfValue Amf3Reader::readValue(int depth)
     case Xml:
     case Date:
     case ByteArray: {
-        quint32 header;
+        quint32 header = 0;
         if (!readU29Raw(&header))
             return {};
         AmfValue v;
@@ -622,7 +630,6 @@ AmfValue Amf3Reader::readValue(int depth)
             m_pos += len;
         }
         m_objects[slot] = v;
-        m_objectDone[slot] = true;
         return v;
     }
     case Array:
@@ -652,7 +659,7 @@ AmfValue Amf3Reader::readValue(int depth)
 
 AmfValue Amf3Reader::readObject(int depth)
 {
-    quint32 header;
+    quint32 header = 0;
     if (!readU29Raw(&header))
         return {};
     AmfValue v;
@@ -716,14 +723,17 @@ AmfValue Amf3Reader::readObject(int depth)
     }
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
-    d->name = traits.className;
+    if (!traits.className.isEmpty()) // fresh data has an empty name
+        d->name = traits.className;
     d->dynamic = traits.dynamic;
-    d->members.reserve(traits.sealed.size());
+    d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
     for (const QString &name : traits.sealed) {
-        AmfValue member = readValue(depth);
+        // Nothing else adds to this instance's members while a value is read: a reference to it
+        // would be cyclic.
+        AmfValue &member = d->slot(QString(name));
+        member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(std::move(name), std::move(member));
     }
     d->sealedCount = int(d->members.size());
     if (traits.dynamic) {
@@ -737,20 +747,19 @@ AmfValue Amf3Reader::readObject(int depth)
                 fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                 return {};
             }
-            AmfValue member = readValue(depth);
+            AmfValue &member = d->slot(std::move(name));
+            member = readValue(depth);
             if (hasError())
                 return {};
-            d->insert(std::move(name), std::move(member));
         }
     }
     m_objects[slot] = v;
-    m_objectDone[slot] = true;
     return v;
 }
 
 AmfValue Amf3Reader::readArray(int depth)
 {
-    quint32 header;
+    quint32 header = 0;
     if (!readU29Raw(&header))
         return {};
     AmfValue v;
@@ -780,10 +789,10 @@ AmfValue Amf3Reader::readArray(int depth)
             fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
             return {};
         }
-        AmfValue member = readValue(depth);
+        AmfValue &member = d->slot(std::move(name));
+        member = readValue(depth);
         if (hasError())
             return {};
-        d->insert(std::move(name), std::move(member));
     }
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
         fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
@@ -798,7 +807,6 @@ AmfValue Amf3Reader::readArray(int depth)
     if (!d->members.isEmpty())
         v.m_type = AmfValue::Type::EcmaArray;
     m_objects[slot] = v;
-    m_objectDone[slot] = true;
     return v;
 }
 
@@ -808,7 +816,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
                                 : marker == VectorUInt   ? AmfValue::Type::VectorUInt
                                 : marker == VectorDouble ? AmfValue::Type::VectorDouble
                                                          : AmfValue::Type::VectorObject;
-    quint32 header;
+    quint32 header = 0;
     if (!readU29Raw(&header))
         return {};
     AmfValue v;
@@ -875,13 +883,12 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
     }
     m_objects[slot] = v;
-    m_objectDone[slot] = true;
     return v;
 }
 
 AmfValue Amf3Reader::readDictionary(int depth)
 {
-    quint32 header;
+    quint32 header = 0;
     if (!readU29Raw(&header))
         return {};
     AmfValue v;
@@ -922,7 +929,6 @@ AmfValue Amf3Reader::readDictionary(int depth)
         d->entries.append(AmfDictionaryEntry(key, value));
     }
     m_objects[slot] = v;
-    m_objectDone[slot] = true;
     return v;
 }
 

@@ -3,6 +3,8 @@
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
+#include <QVarLengthArray>
+
 #include <deque>
 
 namespace rtmp {
@@ -99,9 +101,10 @@ private:
     qsizetype m_valueCount = 0;
     AmfLimits m_limits;
     QString m_error;
-    QList<QString> m_strings;
-    QList<AmfValue> m_objects;
-    QList<bool> m_objectDone;    // false while an instance is still being decoded
+    QVarLengthArray<QString, 32> m_strings;
+    // An instance takes its slot before its contents and fills it when complete: an undefined slot
+    // is one still being decoded.
+    QVarLengthArray<AmfValue, 16> m_objects;
     std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
 };
 

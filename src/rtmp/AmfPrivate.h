@@ -36,8 +36,12 @@ struct AmfComplex : detail::AmfRefCount
     {
         if (!index.isEmpty())
             return index.value(key.toString(), -1);
+        // Names mostly differ in length; equal ones from the decoders' cache share their data.
+        const qsizetype n = key.size();
+        const AmfMember *m = members.constData();
         for (qsizetype i = 0; i < members.size(); ++i) {
-            if (members.at(i).first == key)
+            const QString &name = m[i].first;
+            if (name.size() == n && (name.constData() == key.data() || QStringView(name) == key))
                 return i;
         }
         return -1;
@@ -50,6 +54,20 @@ struct AmfComplex : detail::AmfRefCount
         index.reserve(members.size());
         for (qsizetype i = 0; i < members.size(); ++i)
             index.insert(members.at(i).first, i);
+    }
+    // The value of key for a decoder: an existing member's, so a repeated name replaces the earlier
+    // value, or a new member's, undefined until the caller fills it.
+    AmfValue &slot(QString &&key)
+    {
+        const qsizetype at = find(key);
+        if (at >= 0)
+            return members[at].second;
+        members.emplaceBack(std::move(key), AmfValue());
+        if (!index.isEmpty())
+            index.insert(members.constLast().first, members.size() - 1);
+        else if (members.size() > IndexThreshold)
+            rebuildIndex();
+        return members.last().second;
     }
     void insert(QString key, AmfValue value)
     {
@@ -77,7 +95,7 @@ QString amfDecodeString(const char *utf8, qsizetype size);
 inline bool amfAppendAscii(QByteArray &out, const QString &text)
 {
     const qsizetype n = text.size();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     char16_t any = 0;
     for (qsizetype i = 0; i < n; ++i)
         any |= p[i];

@@ -24,16 +24,6 @@ constexpr qint32 Amf3IntMin = -(1 << 28);
 constexpr qint32 Amf3IntMax = (1 << 28) - 1;
 } // namespace
 
-AmfValue::AmfValue() = default;
-AmfValue::AmfValue(std::nullptr_t) : m_type(Type::Null) {}
-AmfValue::AmfValue(bool value) : m_type(Type::Boolean)
-{
-    m_num.b = value;
-}
-AmfValue::AmfValue(int value) : m_type(Type::Integer)
-{
-    m_num.i = value;
-}
 AmfValue::AmfValue(qint64 value)
 {
     if (value >= Amf3IntMin && value <= Amf3IntMax) {
@@ -54,15 +44,54 @@ AmfValue::AmfValue(unsigned long long value)
                                                                     : AmfValue(double(value)))
 {
 }
-AmfValue::AmfValue(double value) : m_type(Type::Double)
-{
-    m_num.d = value;
-}
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
 AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
 AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
 AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_AMF_NO_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_AMF_NO_POOL 1
+#endif
+#endif
+
+namespace {
+// Short names and codes live for the process in a per-thread arena that is never freed, so the
+// decoders hand out raw-data QStrings: copying and dropping them touches no reference count. The
+// arena is bounded; past it strings are ordinary shared ones.
+QString amfPermanentString(QString text)
+{
+#ifdef LUMORA_AMF_NO_POOL
+    return text; // AddressSanitizer keeps seeing every string's real owner
+#else
+    constexpr qsizetype BlockChars = 32 * 1024;
+    constexpr int MaxBlocks = 32; // 2 MB of UTF-16 per thread at most
+    struct Arena
+    {
+        char16_t *block = nullptr;
+        qsizetype used = BlockChars;
+        int blocks = 0;
+    };
+    static thread_local Arena arena __attribute__((tls_model("initial-exec")));
+    const qsizetype n = text.size();
+    if (arena.used + n + 1 > BlockChars) {
+        if (arena.blocks == MaxBlocks || n + 1 > BlockChars)
+            return text;
+        arena.block = static_cast<char16_t *>(::operator new(BlockChars * sizeof(char16_t)));
+        arena.used = 0;
+        ++arena.blocks;
+    }
+    char16_t *at = arena.block + arena.used;
+    std::memcpy(at, text.constData(), size_t(n) * sizeof(char16_t));
+    at[n] = u'\0'; // terminated like the data of any other QString
+    arena.used += n + 1;
+    return QString::fromRawData(reinterpret_cast<const QChar *>(at), n);
+#endif
+}
+} // namespace
 
 QString amfDecodeString(const char *utf8, qsizetype size)
 {
@@ -124,17 +153,10 @@ QString amfDecodeString(const char *utf8, qsizetype size)
     std::swap(set[0], set[1]);
     std::memcpy(set[0].words, w, sizeof w);
     set[0].size = size;
-    set[0].text = QString::fromUtf8(utf8, size);
+    set[0].text = amfPermanentString(QString::fromUtf8(utf8, size));
     return set[0].text;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMORA_AMF_NO_POOL 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMORA_AMF_NO_POOL 1
-#endif
-#endif
 
 namespace {
 struct ComplexPool

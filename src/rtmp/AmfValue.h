@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTypeInfo>
 
 #include <initializer_list>
 #include <utility>
@@ -69,16 +70,17 @@ public:
         Dictionary,
     };
 
-    AmfValue(); // undefined
-    AmfValue(std::nullptr_t);
-    AmfValue(bool value);
-    AmfValue(int value);    // integer
+    // The scalar constructors stay inline: the decoders make one per value.
+    AmfValue() = default; // undefined
+    AmfValue(std::nullptr_t) : m_type(Type::Null) {}
+    AmfValue(bool value) : m_type(Type::Boolean) { m_num.b = value; }
+    AmfValue(int value) : m_type(Type::Integer) { m_num.i = value; } // integer
     AmfValue(qint64 value); // integer when it fits in AMF3's 29 bits, else double
     AmfValue(long value) : AmfValue(qint64(value)) {}
     AmfValue(unsigned value) : AmfValue(qint64(value)) {}
     AmfValue(unsigned long value);      // as qint64 when it fits, else double
     AmfValue(unsigned long long value); // as qint64 when it fits, else double
-    AmfValue(double value);
+    AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
     AmfValue(const QString &value);
     AmfValue(QString &&value);
     AmfValue(QStringView value);
@@ -254,6 +256,14 @@ private:
     QString m_text;
     detail::AmfRefCount *m_shared = nullptr;
 };
+
+} // namespace rtmp
+
+// A value holds a QString and a pointer to its shared data, nothing that points back at itself, so
+// lists of values and of members grow by moving bytes.
+Q_DECLARE_TYPEINFO(rtmp::AmfValue, Q_RELOCATABLE_TYPE);
+
+namespace rtmp {
 
 // Decoder limits. Lengths and counts are also checked against the bytes that remain, so hostile
 // input ends in an error instead of an allocation.

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void amf3StringAndTraitReferences();
     void manyReferences();
     void decodedStringsAreExact();
+    void decodedStringsOutliveTheirSource();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -536,6 +537,43 @@ void TestAmf::decodedStringsAreExact()
             QCOMPARE(Amf3Reader::decode(amf3, &error).toString(), want);
         }
     }
+}
+
+void TestAmf::decodedStringsOutliveTheirSource()
+{
+    // Decoded names and codes may share storage with the decoders' cache; they must stay intact
+    // after the message is gone and the cache has moved on, and changing a copy changes only it.
+    AmfValue kept;
+    {
+        QByteArray message = Amf0Writer::encode(
+            AmfValue::object({{"level", "status"}, {"code", "NetStream.Play.Start"}}));
+        kept = Amf0Reader::decode(message);
+        message.fill('\0');
+    }
+    // Enough distinct short strings to wear out any bounded cache of them.
+    QList<AmfValue> many;
+    for (int i = 0; i < 150000; ++i)
+        many.append(QStringLiteral("s%1").arg(i, 6, 10, QChar(u'0')));
+    QString error;
+    const AmfValue decoded = Amf0Reader::decode(Amf0Writer::encode(AmfValue::strictArray(many)), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(decoded.size(), many.size());
+    QCOMPARE(decoded.at(0).toString(), QStringLiteral("s000000"));
+    QCOMPARE(decoded.at(149999).toString(), QStringLiteral("s149999"));
+
+    QCOMPARE(kept.keys(), QStringList({QStringLiteral("level"), QStringLiteral("code")}));
+    QCOMPARE(kept.member("code").toString(), QStringLiteral("NetStream.Play.Start"));
+    QString code = kept.member("code").toString();
+    code[0] = u'X';
+    code.append(u'!');
+    QCOMPARE(code, QStringLiteral("XetStream.Play.Start!"));
+    QCOMPARE(kept.member("code").toString(), QStringLiteral("NetStream.Play.Start"));
+    const QString level = kept.member("level").toString();
+    QCOMPARE(level.utf16()[level.size()], char16_t(0));
+    // The same text decoded again, after all that, is still equal and still usable.
+    const AmfValue again = Amf0Reader::decode(Amf0Writer::encode(AmfValue::object({{"level", "status"}})));
+    QCOMPARE(again.member("level").toString(), level);
+    QVERIFY(again.contains(u"level"));
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
