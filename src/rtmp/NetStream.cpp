@@ -396,14 +396,22 @@ void NetStream::onMedia(const FlvTag &tag)
     Q_EMIT tagReceived(tag);
 }
 
-// One single-shot timer, pushed back by every arrival, fires only when the data stops long
-// enough for the head to catch up: no periodic wake-ups while a stream flows.
+// One single-shot timer for the moment the head would catch up with the data. Arrivals only
+// move that moment later, so a running timer is left alone (re-arming it for every tag costs
+// more than the whole tag); when it fires early, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
         return;
     const quint32 head = headMs();
-    m_timer->start(int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150);
+    const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
+    if (!m_drainClock.isValid())
+        m_drainClock.start();
+    const qint64 at = m_drainClock.elapsed() + wait;
+    if (m_timer->isActive() && m_drainAt <= at)
+        return;
+    m_drainAt = at;
+    m_timer->start(wait);
 }
 
 void NetStream::flushBuffer()

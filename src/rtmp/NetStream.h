@@ -116,6 +116,8 @@ private:
     quint32 m_sentTimestamp = 0;
     quint32 m_seekTarget = 0;
     QTimer *m_timer;
+    QElapsedTimer m_drainClock;
+    qint64 m_drainAt = 0;
 };
 
 } // namespace rtmp

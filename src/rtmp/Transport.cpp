@@ -1,6 +1,7 @@
 #include "rtmp/Transport.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpSocket>
 
 namespace rtmp {
@@ -19,6 +20,12 @@ TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(pare
 TcpTransport::~TcpTransport()
 {
     m_socket->disconnect(this);
+    if (m_reading) {
+        // Deleted from inside the socket's own readyRead: the socket must outlive that call.
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
+        return;
+    }
     m_socket->abort();
 }
 
@@ -26,11 +33,7 @@ void TcpTransport::wire()
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::connected, this, &Transport::connected);
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        const QByteArray data = m_socket->readAll();
-        if (!data.isEmpty())
-            Q_EMIT dataReceived(data);
-    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(QString()); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
@@ -38,6 +41,43 @@ void TcpTransport::wire()
         else
             finish(m_socket->errorString());
     });
+}
+
+void TcpTransport::readAvailable()
+{
+    if (!(m_socket->openMode() & QIODevice::Unbuffered)) {
+        const QByteArray data = m_socket->readAll();
+        if (!data.isEmpty())
+            Q_EMIT dataReceived(data);
+        return;
+    }
+    // Straight from the kernel into the buffer the chunk reader keeps: one read per wake-up,
+    // no size query and no copy through the socket's own buffer.
+    QPointer<TcpTransport> self(this);
+    m_reading = true;
+    const auto done = qScopeGuard([&] {
+        if (self)
+            m_reading = false;
+    });
+    for (;;) {
+        QByteArray data(ReadSize, Qt::Uninitialized);
+        const qint64 n = m_socket->read(data.data(), ReadSize);
+        if (n < 0) {
+            // An unbuffered socket reports the peer's end here, without a signal of its own.
+            if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
+                m_socket->error() == QAbstractSocket::UnknownSocketError)
+                finish(QString());
+            else
+                finish(m_socket->errorString());
+            return;
+        }
+        if (n == 0)
+            return;
+        data.truncate(n);
+        Q_EMIT dataReceived(data);
+        if (!self || n < ReadSize || m_finished)
+            return;
+    }
 }
 
 void TcpTransport::finish(const QString &error)
@@ -50,7 +90,7 @@ void TcpTransport::finish(const QString &error)
 
 void TcpTransport::connectToHost(const QString &host, quint16 port)
 {
-    m_socket->connectToHost(host, port);
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TcpTransport::write(const QByteArray &data)

@@ -34,6 +34,7 @@ class TcpTransport : public Transport
 public:
     // A peer that stops reading must not make us queue without end.
     static constexpr qint64 MaxQueuedBytes = 64 * 1024 * 1024;
+    static constexpr qint64 ReadSize = 64 * 1024;
 
     // Client side: call connectToHost().
     explicit TcpTransport(QObject *parent = nullptr);
@@ -49,10 +50,12 @@ public:
 
 private:
     void wire();
+    void readAvailable();
     void finish(const QString &error);
 
     QTcpSocket *m_socket;
     bool m_finished = false;
+    bool m_reading = false;
 };
 
 } // namespace rtmp
