@@ -98,7 +98,8 @@ int receive(const QString &base, const QString &report)
             return;
         }
         ns = new rtmp::NetStream(&nc, &nc);
-        ns->setBufferTime(0);
+        // A player's usual buffer (rtmpdump asks the server for hours of it).
+        ns->setBufferTime(0.1);
         QObject::connect(ns, &rtmp::NetStream::tagReceived, [&](const rtmp::FlvTag &t) {
             ++tags;
             bytes += quint64(t.data.size());

@@ -3,6 +3,9 @@
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace rtmp {
 
@@ -32,7 +35,11 @@ TcpTransport::~TcpTransport()
 void TcpTransport::wire()
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(m_socket, &QTcpSocket::connected, this, &Transport::connected);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        if (m_gatherMs > 0)
+            applyGathering();
+        Q_EMIT connected();
+    });
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(QString()); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -80,11 +87,50 @@ void TcpTransport::readAvailable()
     }
 }
 
+void TcpTransport::setReadGathering(int maxDelayMs)
+{
+    maxDelayMs = qBound(0, maxDelayMs, 1000);
+    if (maxDelayMs == m_gatherMs)
+        return;
+    m_gatherMs = maxDelayMs;
+    applyGathering();
+}
+
+void TcpTransport::applyGathering()
+{
+    // Only a socket we read ourselves can gather: the buffered (server) side reads in Qt.
+    if (!(m_socket->openMode() & QIODevice::Unbuffered) || m_socket->state() != QAbstractSocket::ConnectedState ||
+        m_finished)
+        return;
+    const int lowWater = m_gatherMs > 0 ? GatherLowWater : 1;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || ::setsockopt(int(fd), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) != 0) {
+        if (m_gatherTimer)
+            m_gatherTimer->stop();
+        return;
+    }
+    if (m_gatherMs == 0) {
+        if (m_gatherTimer)
+            m_gatherTimer->stop();
+        // What waited below the old mark is not reported again by the socket.
+        QTimer::singleShot(0, this, &TcpTransport::readAvailable);
+        return;
+    }
+    if (!m_gatherTimer) {
+        m_gatherTimer = new QTimer(this);
+        m_gatherTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_gatherTimer, &QTimer::timeout, this, &TcpTransport::readAvailable);
+    }
+    m_gatherTimer->start(m_gatherMs);
+}
+
 void TcpTransport::finish(const QString &error)
 {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_gatherTimer)
+        m_gatherTimer->stop();
     Q_EMIT closed(error);
 }
 
