@@ -112,8 +112,6 @@ void TcpTransport::applyGathering()
     if (m_gatherMs == 0) {
         if (m_gatherTimer)
             m_gatherTimer->stop();
-        // What waited below the old mark is not reported again by the socket.
-        QTimer::singleShot(0, this, &TcpTransport::readAvailable);
         return;
     }
     if (!m_gatherTimer) {
