@@ -211,12 +211,13 @@ int main(int argc, char **argv)
         const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
                                   nullptr};
         pid_t ours = 0;
-        if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) != 0) {
+        if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) !=
+            0) {
             std::printf("our receiver did not start\n");
             return 1;
         }
-        const char *dumpArgs[] = {"rtmpdump", "-q", "--live", "-m", "3", "-r", url.constData(), "-o", "/dev/null",
-                                  nullptr};
+        const char *dumpArgs[] = {"rtmpdump",      "-q", "--live",    "-m",   "3", "-r",
+                                  url.constData(), "-o", "/dev/null", nullptr};
         pid_t dump = 0;
         if (posix_spawnp(&dump, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
             std::printf("rtmpdump did not start\n");
@@ -227,8 +228,8 @@ int main(int argc, char **argv)
         QElapsedTimer wall;
         wall.start();
         std::printf("round %d: publishing for %d s...\n", round, seconds);
-        runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c", "copy",
-                                            "-f", "flv", base + "/bench"});
+        runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c",
+                                            "copy", "-f", "flv", base + "/bench"});
         int oursStatus = 0;
         rusage oursUsage{};
         wait4(ours, &oursStatus, 0, &oursUsage);

@@ -99,8 +99,8 @@ void TcpTransport::setReadGathering(int maxDelayMs)
 void TcpTransport::applyGathering()
 {
     // Only a socket we read ourselves can gather: the buffered (server) side reads in Qt.
-    if (!(m_socket->openMode() & QIODevice::Unbuffered) || m_socket->state() != QAbstractSocket::ConnectedState ||
-        m_finished)
+    if (!(m_socket->openMode() & QIODevice::Unbuffered) ||
+        m_socket->state() != QAbstractSocket::ConnectedState || m_finished)
         return;
     const int lowWater = m_gatherMs > 0 ? GatherLowWater : 1;
     const qintptr fd = m_socket->socketDescriptor();
