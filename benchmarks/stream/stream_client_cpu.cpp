@@ -1,8 +1,11 @@
-// Receives one live stream from nginx-rtmp with our client (in this process) and with
-// rtmpdump (a child) at the same time, and prints the CPU time each spent and their ratio.
+// Receives one live stream from nginx-rtmp with our client and with rtmpdump, each in a child
+// process of its own and at the same time, and prints the CPU time (user + system, from
+// getrusage) each spent and their ratio. Both do the same work with what they receive: write
+// it as FLV to /dev/null. Several rounds; the medians are what counts.
 // Target: our client at most 0.7 times rtmpdump's CPU time. Prints figures, never fails on them.
 //
-//   bench_stream_client [seconds]   (default 60)
+//   bench_stream_client [seconds] [rounds]   (default 60 s, 3 rounds)
+#include "rtmp/FlvWriter.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
 #include "rtmp/RtmpMessage.h"
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -52,18 +56,33 @@ int runToEnd(const QString &program, const QStringList &args)
         loop.exec();
     return p.exitCode();
 }
+
+double median(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 } // namespace
 
-// Child mode: our client alone in its process, receiving until the stream ends; writes the CPU
-// time from connect to the end (and the bytes received) to a file.
+// Child mode: our client alone in its process, receiving until the stream ends and writing the
+// tags as FLV to /dev/null (as rtmpdump does with -o /dev/null); writes the CPU time from
+// connect to the end (and the bytes received) to a file.
 int receive(const QString &base, const QString &report)
 {
     rusage start{};
     getrusage(RUSAGE_SELF, &start);
+    QFile sink(QStringLiteral("/dev/null"));
+    sink.open(QIODevice::WriteOnly);
+    rtmp::FlvWriter flv(&sink);
+    flv.writeHeader(true, true);
     rtmp::NetConnection nc;
     rtmp::NetStream *ns = nullptr;
     quint64 tags = 0, bytes = 0;
     const auto finish = [&] {
+        sink.flush();
         rusage end{};
         getrusage(RUSAGE_SELF, &end);
         QFile f(report);
@@ -79,10 +98,12 @@ int receive(const QString &base, const QString &report)
             return;
         }
         ns = new rtmp::NetStream(&nc, &nc);
-        ns->setBufferTime(0);
+        // A player's usual buffer (rtmpdump asks the server for hours of it).
+        ns->setBufferTime(0.1);
         QObject::connect(ns, &rtmp::NetStream::tagReceived, [&](const rtmp::FlvTag &t) {
             ++tags;
             bytes += quint64(t.data.size());
+            flv.writeTag(t);
         });
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
@@ -110,6 +131,7 @@ int main(int argc, char **argv)
         return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
+    const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
     QTemporaryDir dir;
 
     std::printf("generating a %d s H.264/AAC stream...\n", seconds);
@@ -182,55 +204,69 @@ int main(int argc, char **argv)
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
     const QByteArray baseUrl = base.toLocal8Bit();
     const QByteArray reportFile = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
-    const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
-                              nullptr};
-    pid_t ours = 0;
-    if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) != 0) {
-        std::printf("our receiver did not start\n");
-        return 1;
-    }
     const QByteArray url = (base + QStringLiteral("/bench")).toUtf8();
-    const QByteArray dumpFile = dir.filePath(QStringLiteral("rtmpdump.flv")).toLocal8Bit();
-    const char *dumpArgs[] = {"rtmpdump",           "-q",   "--live", "-m", "10", "-r", url.constData(), "-o",
-                              dumpFile.constData(), nullptr};
-    pid_t dump = 0;
-    if (posix_spawnp(&dump, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
-        std::printf("rtmpdump did not start\n");
-        return 1;
-    }
-    spin(1000);
+    QList<double> oursWindows, oursTotals, dumps, ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        QFile::remove(QString::fromLocal8Bit(reportFile));
+        const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
+                                  nullptr};
+        pid_t ours = 0;
+        if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) !=
+            0) {
+            std::printf("our receiver did not start\n");
+            return 1;
+        }
+        const char *dumpArgs[] = {"rtmpdump",      "-q", "--live",    "-m",   "3", "-r",
+                                  url.constData(), "-o", "/dev/null", nullptr};
+        pid_t dump = 0;
+        if (posix_spawnp(&dump, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
+            std::printf("rtmpdump did not start\n");
+            return 1;
+        }
+        spin(1000);
 
-    QElapsedTimer wall;
-    wall.start();
-    std::printf("publishing for %d s...\n", seconds);
-    runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c", "copy",
-                                        "-f", "flv", base + "/bench"});
-    int oursStatus = 0;
-    rusage oursUsage{};
-    wait4(ours, &oursStatus, 0, &oursUsage);
-    int status = 0;
-    rusage dumpUsage{};
-    // rtmpdump ends when the stream is unpublished; its own timeout bounds the wait.
-    wait4(dump, &status, 0, &dumpUsage);
+        QElapsedTimer wall;
+        wall.start();
+        std::printf("round %d: publishing for %d s...\n", round, seconds);
+        runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c",
+                                            "copy", "-f", "flv", base + "/bench"});
+        int oursStatus = 0;
+        rusage oursUsage{};
+        wait4(ours, &oursStatus, 0, &oursUsage);
+        int status = 0;
+        rusage dumpUsage{};
+        // rtmpdump ends when the stream is unpublished; its own timeout bounds the wait.
+        wait4(dump, &status, 0, &dumpUsage);
+
+        QFile reportIn(QString::fromLocal8Bit(reportFile));
+        reportIn.open(QIODevice::ReadOnly);
+        const QList<QByteArray> fields = reportIn.readAll().split(' ');
+        const double oursWindow = fields.value(0).toDouble();
+        const double oursTotal = cpuMs(oursUsage);
+        const double theirs = cpuMs(dumpUsage);
+        std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms from connect to end, %.1f ms "
+                    "whole process; rtmpdump: CPU %.1f ms whole process (exit %d)\n",
+                    wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
+                    oursWindow, oursTotal, theirs, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        oursWindows.append(oursWindow);
+        oursTotals.append(oursTotal);
+        dumps.append(theirs);
+        if (theirs > 0)
+            ratios.append(oursWindow / theirs);
+    }
     nginx.terminate();
     nginx.waitForFinished(3000);
 
-    QFile reportIn(QString::fromLocal8Bit(reportFile));
-    reportIn.open(QIODevice::ReadOnly);
-    const QList<QByteArray> fields = reportIn.readAll().split(' ');
-    const double oursWindow = fields.value(0).toDouble();
-    const double oursTotal = cpuMs(oursUsage);
-    const double theirs = cpuMs(dumpUsage);
-    std::printf("\nstream: %d s, %.1f s wall\n", seconds, wall.elapsed() / 1000.0);
-    std::printf("our client: %s tags, %.2f MB, CPU %.1f ms from connect to end, %.1f ms whole process\n",
-                fields.value(1).constData(), fields.value(2).toDouble() / 1e6, oursWindow, oursTotal);
-    std::printf("rtmpdump:   %.2f MB written, CPU %.1f ms whole process (exit %d)\n",
-                QFile(QString::fromLocal8Bit(dumpFile)).size() / 1e6, theirs,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    if (theirs > 0) {
-        std::printf("ratio ours/rtmpdump, receiving: %.2fx (target at most 0.70x: %s)\n", oursWindow / theirs,
-                    oursWindow / theirs <= 0.7 ? "met" : "not met");
-        std::printf("ratio ours/rtmpdump, whole process (incl. Qt start-up): %.2fx\n", oursTotal / theirs);
+    const double ratio = median(ratios);
+    std::printf("\nstream: %d s, %d rounds, medians\n", seconds, rounds);
+    std::printf("our client: CPU %.1f ms from connect to end, %.1f ms whole process (incl. Qt start-up)\n",
+                median(oursWindows), median(oursTotals));
+    std::printf("rtmpdump:   CPU %.1f ms whole process\n", median(dumps));
+    if (!ratios.isEmpty()) {
+        std::printf("ratio ours/rtmpdump, receiving: %.2fx (target at most 0.70x: %s)\n", ratio,
+                    ratio <= 0.7 ? "met" : "not met");
+        if (median(dumps) > 0)
+            std::printf("ratio ours/rtmpdump, whole process: %.2fx\n", median(oursTotals) / median(dumps));
     }
     return 0;
 }

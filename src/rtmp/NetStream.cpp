@@ -120,6 +120,7 @@ void NetStream::play(const QString &name, double start, double length, bool rese
         m_paused = false;
         m_ended = false;
         resetBuffer(start > 0 ? start : 0);
+        applyReadGathering();
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
     });
@@ -168,8 +169,21 @@ void NetStream::close()
                                   {AmfValue(nullptr), AmfValue(double(m_streamId))});
     }
     m_streamId = 0;
+    const bool wasPlaying = m_mode == Mode::Playing;
     m_mode = Mode::Idle;
     m_paused = false;
+    if (wasPlaying)
+        applyReadGathering();
+}
+
+// A player that keeps a buffer can take its data a little late without any effect on what
+// it plays: reads are then gathered for up to half the buffer time, 50 ms at most.
+void NetStream::applyReadGathering()
+{
+    if (!m_connection || !m_connection->session() || !m_connection->session()->transport())
+        return;
+    const int ms = m_mode == Mode::Playing ? qMin(50, int(m_bufferTime * 500)) : 0;
+    m_connection->session()->transport()->setReadGathering(ms);
 }
 
 void NetStream::receiveAudio(bool on)
@@ -193,6 +207,8 @@ void NetStream::setBufferTime(double seconds)
     m_bufferTime = qMax(0.0, seconds);
     if (m_streamId)
         sendBufferLength();
+    if (m_mode == Mode::Playing)
+        applyReadGathering();
 }
 
 void NetStream::sendBufferLength()
@@ -396,14 +412,22 @@ void NetStream::onMedia(const FlvTag &tag)
     Q_EMIT tagReceived(tag);
 }
 
-// One single-shot timer, pushed back by every arrival, fires only when the data stops long
-// enough for the head to catch up: no periodic wake-ups while a stream flows.
+// One single-shot timer for the moment the head would catch up with the data. Arrivals only
+// move that moment later, so a running timer is left alone (re-arming it for every tag costs
+// more than the whole tag); when it fires early, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
         return;
     const quint32 head = headMs();
-    m_timer->start(int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150);
+    const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
+    if (!m_drainClock.isValid())
+        m_drainClock.start();
+    const qint64 at = m_drainClock.elapsed() + wait;
+    if (m_timer->isActive() && m_drainAt <= at)
+        return;
+    m_drainAt = at;
+    m_timer->start(wait);
 }
 
 void NetStream::flushBuffer()

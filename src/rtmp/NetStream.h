@@ -90,6 +90,7 @@ private:
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();
+    void applyReadGathering();
 
     QPointer<RtmpConnection> m_connection;
     quint32 m_streamId = 0;
@@ -116,6 +117,8 @@ private:
     quint32 m_sentTimestamp = 0;
     quint32 m_seekTarget = 0;
     QTimer *m_timer;
+    QElapsedTimer m_drainClock;
+    qint64 m_drainAt = 0;
 };
 
 } // namespace rtmp

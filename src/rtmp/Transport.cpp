@@ -1,7 +1,11 @@
 #include "rtmp/Transport.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace rtmp {
 
@@ -19,18 +23,24 @@ TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(pare
 TcpTransport::~TcpTransport()
 {
     m_socket->disconnect(this);
+    if (m_reading) {
+        // Deleted from inside the socket's own readyRead: the socket must outlive that call.
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
+        return;
+    }
     m_socket->abort();
 }
 
 void TcpTransport::wire()
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(m_socket, &QTcpSocket::connected, this, &Transport::connected);
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        const QByteArray data = m_socket->readAll();
-        if (!data.isEmpty())
-            Q_EMIT dataReceived(data);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        if (m_gatherMs > 0)
+            applyGathering();
+        Q_EMIT connected();
     });
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(QString()); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
@@ -40,17 +50,91 @@ void TcpTransport::wire()
     });
 }
 
+void TcpTransport::readAvailable()
+{
+    if (!(m_socket->openMode() & QIODevice::Unbuffered)) {
+        const QByteArray data = m_socket->readAll();
+        if (!data.isEmpty())
+            Q_EMIT dataReceived(data);
+        return;
+    }
+    // Straight from the kernel into the buffer the chunk reader keeps: one read per wake-up,
+    // no size query and no copy through the socket's own buffer.
+    QPointer<TcpTransport> self(this);
+    m_reading = true;
+    const auto done = qScopeGuard([&] {
+        if (self)
+            m_reading = false;
+    });
+    for (;;) {
+        QByteArray data(ReadSize, Qt::Uninitialized);
+        const qint64 n = m_socket->read(data.data(), ReadSize);
+        if (n < 0) {
+            // An unbuffered socket reports the peer's end here, without a signal of its own.
+            if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
+                m_socket->error() == QAbstractSocket::UnknownSocketError)
+                finish(QString());
+            else
+                finish(m_socket->errorString());
+            return;
+        }
+        if (n == 0)
+            return;
+        data.truncate(n);
+        Q_EMIT dataReceived(data);
+        if (!self || n < ReadSize || m_finished)
+            return;
+    }
+}
+
+void TcpTransport::setReadGathering(int maxDelayMs)
+{
+    maxDelayMs = qBound(0, maxDelayMs, 1000);
+    if (maxDelayMs == m_gatherMs)
+        return;
+    m_gatherMs = maxDelayMs;
+    applyGathering();
+}
+
+void TcpTransport::applyGathering()
+{
+    // Only a socket we read ourselves can gather: the buffered (server) side reads in Qt.
+    if (!(m_socket->openMode() & QIODevice::Unbuffered) ||
+        m_socket->state() != QAbstractSocket::ConnectedState || m_finished)
+        return;
+    const int lowWater = m_gatherMs > 0 ? GatherLowWater : 1;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || ::setsockopt(int(fd), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) != 0) {
+        if (m_gatherTimer)
+            m_gatherTimer->stop();
+        return;
+    }
+    if (m_gatherMs == 0) {
+        if (m_gatherTimer)
+            m_gatherTimer->stop();
+        return;
+    }
+    if (!m_gatherTimer) {
+        m_gatherTimer = new QTimer(this);
+        m_gatherTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_gatherTimer, &QTimer::timeout, this, &TcpTransport::readAvailable);
+    }
+    m_gatherTimer->start(m_gatherMs);
+}
+
 void TcpTransport::finish(const QString &error)
 {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_gatherTimer)
+        m_gatherTimer->stop();
     Q_EMIT closed(error);
 }
 
 void TcpTransport::connectToHost(const QString &host, quint16 port)
 {
-    m_socket->connectToHost(host, port);
+    m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TcpTransport::write(const QByteArray &data)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QTcpSocket;
+class QTimer;
 
 namespace rtmp {
 
@@ -20,6 +21,9 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString peerAddress() const = 0;
+    // While media streams in, reads may wait up to this long to be taken together, which
+    // saves wake-ups; 0 reads as soon as anything arrives. Pipes that cannot gather ignore it.
+    virtual void setReadGathering(int maxDelayMs) { Q_UNUSED(maxDelayMs); }
 
 Q_SIGNALS:
     void connected();
@@ -34,6 +38,10 @@ class TcpTransport : public Transport
 public:
     // A peer that stops reading must not make us queue without end.
     static constexpr qint64 MaxQueuedBytes = 64 * 1024 * 1024;
+    static constexpr qint64 ReadSize = 64 * 1024;
+    // While gathering, the socket reports data once this much is queued; the gathering timer
+    // takes smaller remainders.
+    static constexpr int GatherLowWater = 32 * 1024;
 
     // Client side: call connectToHost().
     explicit TcpTransport(QObject *parent = nullptr);
@@ -46,13 +54,19 @@ public:
     void close() override;
     bool isOpen() const override;
     QString peerAddress() const override;
+    void setReadGathering(int maxDelayMs) override;
 
 private:
+    void applyGathering();
     void wire();
+    void readAvailable();
     void finish(const QString &error);
 
     QTcpSocket *m_socket;
     bool m_finished = false;
+    bool m_reading = false;
+    int m_gatherMs = 0;
+    QTimer *m_gatherTimer = nullptr;
 };
 
 } // namespace rtmp

@@ -1,0 +1,130 @@
+// The client's TCP pipe: what it reads straight from the socket, with and without gathering,
+// arrives whole and in order, small pieces are not held back, and the peer's end is seen.
+#include "rtmp/Transport.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using rtmp::TcpTransport;
+
+namespace {
+struct Pair
+{
+    QTcpServer server;
+    TcpTransport client;
+    QTcpSocket *peer = nullptr;
+    QByteArray received;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        QObject::connect(&client, &rtmp::Transport::dataReceived, &client,
+                         [this](const QByteArray &d) { received += d; });
+        QSignalSpy connected(&client, &rtmp::Transport::connected);
+        client.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+        if (!server.waitForNewConnection(5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return peer && (connected.size() > 0 || connected.wait(5000));
+    }
+};
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed) & 0xff);
+    return b;
+}
+} // namespace
+
+class TestTcpTransport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void deliversWholeAndInOrder_data()
+    {
+        QTest::addColumn<int>("gatherMs");
+        QTest::newRow("immediate") << 0;
+        QTest::newRow("gathering") << 30;
+    }
+
+    void deliversWholeAndInOrder()
+    {
+        QFETCH(int, gatherMs);
+        Pair p;
+        QVERIFY(p.open());
+        p.client.setReadGathering(gatherMs);
+        QByteArray sent;
+        // Pieces below and far above the socket's low-water mark and the read size.
+        for (const int size : {1, 10, 500, 4096, 40000, 200000, 3}) {
+            const QByteArray piece = pattern(size, int(sent.size()));
+            sent += piece;
+            p.peer->write(piece);
+            p.peer->flush();
+            // Every piece arrives on its own, even one far below what gathering waits for.
+            QTRY_COMPARE_WITH_TIMEOUT(p.received.size(), sent.size(), 5000);
+        }
+        QCOMPARE(p.received, sent);
+    }
+
+    void endingGatheringReleasesWhatWaits()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        // A long gathering interval: only ending it can deliver the small piece in time.
+        p.client.setReadGathering(1000);
+        p.peer->write("tail");
+        p.peer->flush();
+        QTest::qWait(50);
+        p.client.setReadGathering(0);
+        QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 800);
+    }
+
+    void peerEndIsSeen_data()
+    {
+        QTest::addColumn<int>("gatherMs");
+        QTest::newRow("immediate") << 0;
+        QTest::newRow("gathering") << 30;
+    }
+
+    void peerEndIsSeen()
+    {
+        QFETCH(int, gatherMs);
+        Pair p;
+        QVERIFY(p.open());
+        p.client.setReadGathering(gatherMs);
+        QSignalSpy closed(&p.client, &rtmp::Transport::closed);
+        p.peer->write("last words");
+        p.peer->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
+        QCOMPARE(closed.at(0).at(0).toString(), QString());
+        QCOMPARE(p.received, QByteArray("last words"));
+        QVERIFY(!p.client.isOpen());
+    }
+
+    void transportDeletedWhileDelivering()
+    {
+        // A receiver may end everything from inside its handler: the pipe goes, nothing crashes.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto *client = new TcpTransport;
+        QPointer<TcpTransport> guard(client);
+        QObject::connect(client, &rtmp::Transport::dataReceived, client, [client] { delete client; });
+        client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_VERIFY(peer->state() == QAbstractSocket::ConnectedState);
+        peer->write(pattern(100000, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+        QTest::qWait(50);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTcpTransport)
+#include "tst_tcptransport.moc"
