@@ -303,6 +303,7 @@ void TestSignIn::failedAutomaticSignInLeavesNoMark()
     else
         QTest::qWait(300);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), certifyRequests);
+    QVERIFY(!app->autoLoginFlag);
     QVERIFY(!app->loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
 

@@ -407,9 +407,10 @@ void TestStartup::storedSignIn_data()
     QTest::addColumn<QString>("signInName"); // empty: no sign-in starts
 
     QTest::newRow("none") << QString() << false << QString();
-    QTest::newRow("bar inside the password") << "member@example.com|pa&ss=w|rd" << true << QString();
+    // A value that is no name|password pair starts nothing and leaves no automatic mark.
+    QTest::newRow("bar inside the password") << "member@example.com|pa&ss=w|rd" << false << QString();
     QTest::newRow("two pieces") << "member@example.com|p&ss w=rd" << true << "member@example.com";
-    QTest::newRow("three pieces") << "a|b|c" << true << QString();
+    QTest::newRow("three pieces") << "a|b|c" << false << QString();
 }
 
 void TestStartup::storedSignIn()

@@ -164,9 +164,11 @@ void Lumora::dataInit()
     readLocalUserFile([this](const QString &stored) {
         if (stored.isEmpty())
             return;
-        autoLoginFlag = true;
         const QStringList pieces = stored.split(QLatin1Char('|'));
-        if (pieces.size() == 2)
+        // A value that is no name|password pair starts nothing, so it must not leave the
+        // automatic mark behind for the next sign-in from the form.
+        autoLoginFlag = pieces.size() == 2;
+        if (autoLoginFlag)
             sendAuthLoginRequest(pieces.at(0), pieces.at(1));
     });
 }
