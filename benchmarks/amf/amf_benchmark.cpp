@@ -49,7 +49,8 @@ QList<QList<AmfValue>> amf0Payloads()
 {
     return {
         {"connect", 1.0, connectRecord(), "student", 42.0, true},
-        {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}, {"capabilities", 31.0}, {"mode", 1.0}}),
+        {"_result", 1.0,
+         AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}, {"capabilities", 31.0}, {"mode", 1.0}}),
          AmfValue::object({{"level", "status"},
                            {"code", "NetConnection.Connect.Success"},
                            {"description", "Connection succeeded."},
@@ -57,16 +58,28 @@ QList<QList<AmfValue>> amf0Payloads()
                            {"data", AmfValue::ecmaArray({{"version", "3,5,7,7009"}})}})},
         {"onStatus", 0.0, AmfValue::null(), statusObject("NetStream.Play.Start", "Started playing lesson.")},
         {"onStatus", 0.0, AmfValue::null(), statusObject("NetStream.Buffer.Full", "Buffer full.")},
-        {"setMaterial", 7.0, AmfValue::null(), "page-3", 0.75, false, "https://cdn.example.net/m/lesson-12.pdf"},
-        {"onMetaData", AmfValue::ecmaArray({{"duration", 3600.0}, {"width", 1280.0}, {"height", 720.0},
-                                            {"videodatarate", 800.0}, {"framerate", 25.0}, {"videocodecid", 7.0},
-                                            {"audiodatarate", 64.0}, {"audiosamplerate", 44100.0},
-                                            {"audiosamplesize", 16.0}, {"stereo", true}, {"audiocodecid", 10.0},
-                                            {"encoder", "Lavf59.27.100"}, {"filesize", 0.0}})},
+        {"setMaterial", 7.0, AmfValue::null(), "page-3", 0.75, false,
+         "https://cdn.example.net/m/lesson-12.pdf"},
+        {"onMetaData", AmfValue::ecmaArray({{"duration", 3600.0},
+                                            {"width", 1280.0},
+                                            {"height", 720.0},
+                                            {"videodatarate", 800.0},
+                                            {"framerate", 25.0},
+                                            {"videocodecid", 7.0},
+                                            {"audiodatarate", 64.0},
+                                            {"audiosamplerate", 44100.0},
+                                            {"audiosamplesize", 16.0},
+                                            {"stereo", true},
+                                            {"audiocodecid", 10.0},
+                                            {"encoder", "Lavf59.27.100"},
+                                            {"filesize", 0.0}})},
     };
 }
 
-QByteArray amf0Bytes(const QList<AmfValue> &values) { return rtmp::Amf0Writer::encodeAll(values); }
+QByteArray amf0Bytes(const QList<AmfValue> &values)
+{
+    return rtmp::Amf0Writer::encodeAll(values);
+}
 
 // AMF3 messages: a status object, a roster with repeated traits and strings, and bulk data.
 QList<QPair<std::string, AmfValue>> amf3Values()
@@ -107,6 +120,35 @@ void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
+        AMF_Reset(&obj);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// For context only: librtmp's tree points into the buffer; a Qt caller still has to turn its
+// names and strings into QStrings before it can use them.
+qsizetype toQtStrings(AMFObject *obj)
+{
+    qsizetype n = 0;
+    for (int i = 0; i < obj->o_num; ++i) {
+        AMFObjectProperty *p = &obj->o_props[i];
+        if (p->p_name.av_len > 0)
+            n += QString::fromUtf8(p->p_name.av_val, p->p_name.av_len).size();
+        if (p->p_type == AMF_STRING || p->p_type == AMF_LONG_STRING || p->p_type == AMF_XML_DOC)
+            n += QString::fromUtf8(p->p_vu.p_aval.av_val, p->p_vu.p_aval.av_len).size();
+        else if (p->p_type == AMF_OBJECT || p->p_type == AMF_ECMA_ARRAY || p->p_type == AMF_STRICT_ARRAY)
+            n += toQtStrings(&p->p_vu.p_object);
+    }
+    return n;
+}
+
+void BM_Amf0DecodeLibrtmpQt(benchmark::State &state, QByteArray bytes)
+{
+    for (auto _ : state) {
+        AMFObject obj;
+        const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
+        benchmark::DoNotOptimize(used);
+        benchmark::DoNotOptimize(toQtStrings(&obj));
         AMF_Reset(&obj);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -165,6 +207,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("amf0_decode/ours/all", BM_Amf0DecodeOurs, all);
 #ifdef LUMORA_HAVE_LIBRTMP
     benchmark::RegisterBenchmark("amf0_decode/librtmp/all", BM_Amf0DecodeLibrtmp, all);
+    benchmark::RegisterBenchmark("amf0_decode/librtmp+qstrings/all", BM_Amf0DecodeLibrtmpQt, all);
 #endif
     const auto amf3 = amf3Values();
     for (const auto &[name, value] : amf3) {
@@ -194,6 +237,17 @@ int main(int argc, char **argv)
         const double ratio = value / other->second;
         std::printf("  %-22s ours %8.1f MB/s  librtmp %8.1f MB/s  ratio %.2fx  %s\n", rest.c_str(), mb(value),
                     mb(other->second), ratio, ratio >= 2.0 ? "meets 2x" : "below 2x");
+    }
+    for (const auto &[name, value] : bps) {
+        const std::string prefix = "amf0_decode/librtmp+qstrings/";
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto ours = bps.find("amf0_decode/ours/" + rest);
+        if (ours != bps.end())
+            std::printf(
+                "  (context) %-12s librtmp turning its strings into QString %8.1f MB/s, ours %.2fx of that\n",
+                rest.c_str(), mb(value), ours->second / value);
     }
     std::printf("\nAMF3 (target: at least 1000 MB/s)\n");
     for (const auto &[name, value] : bps) {

@@ -2,6 +2,7 @@
 
 #include "files/DataFiles.h"
 #include "http/HttpHost.h"
+#include "member/MemberServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ bool LocalServiceApp::start(QString *error)
     m_files->setPlaceholder("HOST", m_http->hostText().toUtf8());
 
     // Code routes (web applications, APIs) go here, before the data-file fallback.
+    (new MemberServices(roots, m_options.testRoutes, this))->addRoutes(m_http);
     DataFiles *files = m_files.get();
     m_http->setFallback([files](const HttpRequest &request, const HttpRespond &respond) {
         if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {

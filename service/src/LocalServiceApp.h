@@ -15,6 +15,8 @@ struct ServiceOptions
     quint16 httpPort = 0;
     QString dataDir;
     QString overlayDir;
+    // Serves /_test/requests and /_test/reset (what the member services received).
+    bool testRoutes = false;
 };
 
 // The service: its listeners, their routes, and the one ready line that names every listener.

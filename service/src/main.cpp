@@ -45,7 +45,9 @@ int main(int argc, char **argv)
                                            QStringLiteral("DIR"));
     const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
                                          QStringLiteral("Quit when standard input closes."));
-    parser.addOptions({portOption, dataOption, overlayOption, watchOption});
+    const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
+                                              QStringLiteral("Serve /_test/requests and /_test/reset."));
+    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption});
     parser.process(app);
 
     bool portOk = false;
@@ -59,6 +61,7 @@ int main(int argc, char **argv)
     options.httpPort = static_cast<quint16>(port);
     options.dataDir = parser.value(dataOption);
     options.overlayDir = parser.value(overlayOption);
+    options.testRoutes = parser.isSet(testRoutesOption);
 
     LocalServiceApp service(options);
     QString error;

@@ -9,7 +9,8 @@
 namespace rtmp {
 
 namespace {
-enum Marker : quint8 {
+enum Marker : quint8
+{
     Number = 0x00,
     Boolean = 0x01,
     String = 0x02,
@@ -34,8 +35,8 @@ constexpr int MaxReference = 0xFFFF;
 bool amf3Only(AmfValue::Type t)
 {
     using T = AmfValue::Type;
-    return t == T::Xml || t == T::ByteArray || t == T::VectorInt || t == T::VectorUInt
-        || t == T::VectorDouble || t == T::VectorObject || t == T::Dictionary;
+    return t == T::Xml || t == T::ByteArray || t == T::VectorInt || t == T::VectorUInt ||
+           t == T::VectorDouble || t == T::VectorObject || t == T::Dictionary;
 }
 } // namespace
 
@@ -71,7 +72,10 @@ QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
     return w.takeData();
 }
 
-void Amf0Writer::writeU8(quint8 value) { m_out.append(char(value)); }
+void Amf0Writer::writeU8(quint8 value)
+{
+    m_out.append(char(value));
+}
 
 void Amf0Writer::writeU16(quint16 value)
 {
@@ -96,7 +100,10 @@ void Amf0Writer::writeDouble(double value)
     m_out.append(buf, 8);
 }
 
-void Amf0Writer::writeRaw(const QByteArray &bytes) { m_out.append(bytes); }
+void Amf0Writer::writeRaw(const QByteArray &bytes)
+{
+    m_out.append(bytes);
+}
 
 void Amf0Writer::writeUtf8Short(const QByteArray &utf8)
 {
@@ -110,10 +117,28 @@ void Amf0Writer::writeUtf8Short(const QByteArray &utf8)
     m_out.append(utf8);
 }
 
-void Amf0Writer::writeShortString(const QString &value) { writeUtf8Short(value.toUtf8()); }
+void Amf0Writer::writeShortString(const QString &value)
+{
+    if (value.size() <= 0xFFFF) {
+        const qsizetype at = m_out.size();
+        writeU16(quint16(value.size()));
+        if (amfAppendAscii(m_out, value))
+            return;
+        m_out.truncate(at);
+    }
+    writeUtf8Short(value.toUtf8());
+}
 
 void Amf0Writer::writeText(const QString &text)
 {
+    if (text.size() <= 0xFFFF) {
+        const qsizetype at = m_out.size();
+        m_out.append(char(String));
+        writeU16(quint16(text.size()));
+        if (amfAppendAscii(m_out, text))
+            return;
+        m_out.truncate(at);
+    }
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() <= 0xFFFF) {
         m_out.append(char(String));
@@ -130,8 +155,12 @@ void Amf0Writer::writeText(const QString &text)
 void Amf0Writer::writeMembers(const AmfMembers &members)
 {
     for (const AmfMember &m : members) {
-        if (m.first.isEmpty())
-            continue; // the empty name is the end marker; such a member cannot be sent
+        if (m.first.isEmpty()) {
+            // The empty name is the end marker: such a member cannot be sent.
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("AMF0: a member with an empty name cannot be written");
+            continue;
+        }
         writeShortString(m.first);
         writeValue(m.second);
     }
@@ -139,7 +168,12 @@ void Amf0Writer::writeMembers(const AmfMembers &members)
     m_out.append(char(ObjectEnd));
 }
 
-void Amf0Writer::write(const AmfValue &value) { writeValue(value); }
+void Amf0Writer::write(const AmfValue &value)
+{
+    if (m_out.capacity() == 0)
+        m_out.reserve(256); // a command or status body in one allocation
+    writeValue(value);
+}
 
 void Amf0Writer::writeAsAmf3(const AmfValue &value)
 {
@@ -160,9 +194,15 @@ void Amf0Writer::writeValue(const AmfValue &value)
         return;
     }
     switch (t) {
-    case T::Undefined: m_out.append(char(Undefined)); return;
-    case T::Null: m_out.append(char(Null)); return;
-    case T::Unsupported: m_out.append(char(Unsupported)); return;
+    case T::Undefined:
+        m_out.append(char(Undefined));
+        return;
+    case T::Null:
+        m_out.append(char(Null));
+        return;
+    case T::Unsupported:
+        m_out.append(char(Unsupported));
+        return;
     case T::Boolean:
         m_out.append(char(Boolean));
         m_out.append(char(value.toBool() ? 1 : 0));
@@ -172,7 +212,9 @@ void Amf0Writer::writeValue(const AmfValue &value)
         m_out.append(char(Number));
         writeDouble(value.toDouble());
         return;
-    case T::String: writeText(value.toString()); return;
+    case T::String:
+        writeText(value.toString());
+        return;
     case T::Date:
         m_out.append(char(Date));
         writeDouble(value.dateMs());
@@ -189,10 +231,10 @@ void Amf0Writer::writeValue(const AmfValue &value)
     case T::EcmaArray:
     case T::StrictArray: {
         const void *id = value.identity();
-        const auto it = m_objects.constFind(id);
-        if (it != m_objects.constEnd()) {
+        const int known = m_objects.value(id);
+        if (known >= 0) {
             m_out.append(char(Reference));
-            writeU16(quint16(it.value()));
+            writeU16(quint16(known));
             return;
         }
         if (m_objectCount <= MaxReference) {
@@ -216,8 +258,8 @@ void Amf0Writer::writeValue(const AmfValue &value)
             for (const AmfMember &m : value.members()) {
                 bool isIndex = false;
                 const qsizetype i = m.first.toLongLong(&isIndex);
-                if (!(isIndex && i >= 0 && i < dense.size() && QString::number(i) == m.first)
-                    && !m.first.isEmpty())
+                if (!(isIndex && i >= 0 && i < dense.size() && QString::number(i) == m.first) &&
+                    !m.first.isEmpty())
                     named.append(m);
             }
             m_out.append(char(EcmaArray));
@@ -236,7 +278,9 @@ void Amf0Writer::writeValue(const AmfValue &value)
         }
         return;
     }
-    default: writeAsAmf3(value); return;
+    default:
+        writeAsAmf3(value);
+        return;
     }
 }
 
@@ -400,11 +444,14 @@ AmfValue Amf0Reader::readValue(int depth)
         QString s;
         if (!readUtf8(len, &s))
             return {};
-        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(s);
+        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(std::move(s));
     }
-    case Null: return AmfValue(nullptr);
-    case Undefined: return {};
-    case Unsupported: return AmfValue::unsupported();
+    case Null:
+        return AmfValue(nullptr);
+    case Undefined:
+        return {};
+    case Unsupported:
+        return AmfValue::unsupported();
     case Date: {
         double ms;
         quint16 tz;
@@ -444,8 +491,8 @@ AmfValue Amf0Reader::readValue(int depth)
         m_objectDone.append(false);
         auto *d = AmfComplex::create();
         AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
-                       : marker == EcmaArray ? AmfValue::Type::EcmaArray
-                                             : AmfValue::Type::Object,
+                   : marker == EcmaArray ? AmfValue::Type::EcmaArray
+                                         : AmfValue::Type::Object,
                    d);
         if (marker == TypedObject) {
             if (!readShortString(&d->name))
@@ -542,8 +589,7 @@ AmfDecodeResult decodeAmfValues(const QByteArray &payload, qsizetype from, const
     return result;
 }
 
-AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message,
-                                     const AmfLimits &limits)
+AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message, const AmfLimits &limits)
 {
     qsizetype from = 0;
     if (amf3Message) {

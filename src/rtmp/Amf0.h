@@ -1,8 +1,7 @@
 #pragma once
 
+#include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
-
-#include <QHash>
 
 namespace rtmp {
 
@@ -48,7 +47,7 @@ private:
 
     QByteArray m_out;
     QString m_error;
-    QHash<const void *, int> m_objects;
+    AmfIndexMap<const void *> m_objects;
     QList<AmfValue> m_written;
     int m_objectCount = 0;
     bool m_amf3 = false;

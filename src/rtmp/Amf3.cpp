@@ -8,7 +8,8 @@
 namespace rtmp {
 
 namespace {
-enum Marker : quint8 {
+enum Marker : quint8
+{
     Undefined = 0x00,
     Null = 0x01,
     False = 0x02,
@@ -71,7 +72,12 @@ QByteArray Amf3Writer::encode(const AmfValue &value)
     return w.takeData();
 }
 
-void Amf3Writer::write(const AmfValue &value) { writeValue(value); }
+void Amf3Writer::write(const AmfValue &value)
+{
+    if (m_out.capacity() == 0)
+        m_out.reserve(256); // a command or status body in one allocation
+    writeValue(value);
+}
 
 void Amf3Writer::writeU29(quint32 value)
 {
@@ -125,19 +131,32 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     m_out.append(utf8);
 }
 
+void Amf3Writer::writeText(const QString &text)
+{
+    // An ASCII text has as many bytes as characters, so its length can go first.
+    if (quint64(text.size()) <= InlineMax) {
+        const qsizetype at = m_out.size();
+        writeU29((quint32(text.size()) << 1) | 1);
+        if (amfAppendAscii(m_out, text))
+            return;
+        m_out.truncate(at);
+    }
+    writeUtf8(text.toUtf8());
+}
+
 void Amf3Writer::writeString(const QString &value)
 {
     if (value.isEmpty()) {
         m_out.append(char(0x01)); // the empty string is never sent by reference
         return;
     }
-    const auto it = m_strings.constFind(value);
-    if (it != m_strings.constEnd()) {
-        writeU29(quint32(it.value()) << 1);
+    const int known = m_strings.value(value);
+    if (known >= 0) {
+        writeU29(quint32(known) << 1);
         return;
     }
-    m_strings.insert(value, int(m_strings.size()));
-    writeUtf8(value.toUtf8());
+    m_strings.insert(value, m_strings.size());
+    writeText(value);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -145,9 +164,9 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
     const void *id = value.identity();
     if (id) {
-        const auto it = m_objects.constFind(id);
-        if (it != m_objects.constEnd()) {
-            writeU29(quint32(it.value()) << 1);
+        const int known = m_objects.value(id);
+        if (known >= 0) {
+            writeU29(quint32(known) << 1);
             return true;
         }
         m_objects.insert(id, m_objectCount);
@@ -166,14 +185,14 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         return;
     }
     const QString key = traitsKey(value);
-    const auto it = m_traits.constFind(key);
-    if (it != m_traits.constEnd()) {
-        writeU29((quint32(it.value()) << 2) | 0x01);
+    const int known = m_traits.value(key);
+    if (known >= 0) {
+        writeU29((quint32(known) << 2) | 0x01);
         return;
     }
     if (anonymous)
-        m_anonymousTraits = int(m_traits.size());
-    m_traits.insert(key, int(m_traits.size()));
+        m_anonymousTraits = m_traits.size();
+    m_traits.insert(key, m_traits.size());
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
@@ -197,9 +216,15 @@ void Amf3Writer::writeValue(const AmfValue &value)
     using T = AmfValue::Type;
     switch (value.type()) {
     case T::Undefined:
-    case T::Unsupported: m_out.append(char(Undefined)); return;
-    case T::Null: m_out.append(char(Null)); return;
-    case T::Boolean: m_out.append(char(value.toBool() ? True : False)); return;
+    case T::Unsupported:
+        m_out.append(char(Undefined));
+        return;
+    case T::Null:
+        m_out.append(char(Null));
+        return;
+    case T::Boolean:
+        m_out.append(char(value.toBool() ? True : False));
+        return;
     case T::Integer: {
         const qint32 i = value.toInt();
         if (i >= IntMin && i <= IntMax) {
@@ -229,7 +254,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::Xml:
         m_out.append(char(value.type() == T::Xml ? Xml : XmlDoc));
         ++m_objectCount;
-        writeUtf8(value.toString().toUtf8());
+        writeText(value.toString());
         return;
     case T::Object: {
         m_out.append(char(Object));
@@ -242,8 +267,13 @@ void Amf3Writer::writeValue(const AmfValue &value)
             writeValue(m.at(i).second);
         if (value.isDynamic()) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
-                if (m.at(i).first.isEmpty())
-                    continue; // the empty name ends the list; such a member cannot be sent
+                if (m.at(i).first.isEmpty()) {
+                    // The empty name ends the list: such a member cannot be sent.
+                    if (m_error.isEmpty())
+                        m_error =
+                            QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+                    continue;
+                }
                 writeString(m.at(i).first);
                 writeValue(m.at(i).second);
             }
@@ -261,8 +291,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             return;
         writeU29((quint32(dense.size()) << 1) | 1);
         for (const AmfMember &m : value.members()) {
-            if (m.first.isEmpty())
+            if (m.first.isEmpty()) {
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("AMF3: an array key that is empty cannot be written");
                 continue;
+            }
             writeString(m.first);
             writeValue(m.second);
         }
@@ -423,18 +456,24 @@ bool Amf3Reader::readU29Raw(quint32 *value)
     return true;
 }
 
-bool Amf3Reader::readU29(quint32 *value) { return !hasError() && readU29Raw(value); }
+bool Amf3Reader::readU29(quint32 *value)
+{
+    return !hasError() && readU29Raw(value);
+}
 
-bool Amf3Reader::readString(QString *value) { return !hasError() && readStringValue(value); }
+bool Amf3Reader::readString(QString *value)
+{
+    return !hasError() && readStringValue(value);
+}
 
-bool Amf3Reader::readStringValue(QString *out, bool allowReference)
+bool Amf3Reader::readStringValue(QString *out)
 {
     quint32 header;
     if (!readU29Raw(&header))
         return false;
     if (!(header & 1)) {
         const quint32 index = header >> 1;
-        if (!allowReference || index >= quint32(m_strings.size()))
+        if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
         *out = m_strings.at(index);
         return true;
@@ -493,10 +532,14 @@ AmfValue Amf3Reader::readValue(int depth)
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
     switch (marker) {
-    case Undefined: return {};
-    case Null: return AmfValue(nullptr);
-    case False: return AmfValue(false);
-    case True: return AmfValue(true);
+    case Undefined:
+        return {};
+    case Null:
+        return AmfValue(nullptr);
+    case False:
+        return AmfValue(false);
+    case True:
+        return AmfValue(true);
     case Integer: {
         quint32 u;
         if (!readU29Raw(&u))
@@ -520,7 +563,7 @@ AmfValue Amf3Reader::readValue(int depth)
         QString s;
         if (!readStringValue(&s))
             return {};
-        return AmfValue(s);
+        return AmfValue(std::move(s));
     }
     case XmlDoc:
     case Xml:
@@ -534,8 +577,8 @@ AmfValue Amf3Reader::readValue(int depth)
             if (!objectReference(header, &v))
                 return {};
             const AmfValue::Type want = marker == XmlDoc ? AmfValue::Type::XmlDocument
-                : marker == Xml                          ? AmfValue::Type::Xml
-                : marker == Date                         ? AmfValue::Type::Date
+                                        : marker == Xml  ? AmfValue::Type::Xml
+                                        : marker == Date ? AmfValue::Type::Date
                                                          : AmfValue::Type::ByteArray;
             if (v.type() != want) {
                 fail(QStringLiteral("reference to a %1 where a %2 was expected")
@@ -761,10 +804,10 @@ AmfValue Amf3Reader::readArray(int depth)
 
 AmfValue Amf3Reader::readVector(quint8 marker, int depth)
 {
-    const AmfValue::Type type = marker == VectorInt ? AmfValue::Type::VectorInt
-        : marker == VectorUInt                      ? AmfValue::Type::VectorUInt
-        : marker == VectorDouble                    ? AmfValue::Type::VectorDouble
-                                                    : AmfValue::Type::VectorObject;
+    const AmfValue::Type type = marker == VectorInt      ? AmfValue::Type::VectorInt
+                                : marker == VectorUInt   ? AmfValue::Type::VectorUInt
+                                : marker == VectorDouble ? AmfValue::Type::VectorDouble
+                                                         : AmfValue::Type::VectorObject;
     quint32 header;
     if (!readU29Raw(&header))
         return {};
@@ -789,9 +832,9 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         return {};
     }
     const bool fixed = m_data.at(m_pos++) != 0;
-    const qsizetype width = type == AmfValue::Type::VectorDouble ? 8
-        : type == AmfValue::Type::VectorObject                   ? 1
-                                                                 : 4;
+    const qsizetype width = type == AmfValue::Type::VectorDouble   ? 8
+                            : type == AmfValue::Type::VectorObject ? 1
+                                                                   : 4;
     if (qsizetype(count) > remaining() / width || qsizetype(count) > m_limits.maxItems) {
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
-
-#include <QHash>
 
 #include <deque>
 
@@ -36,13 +35,14 @@ private:
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);
     void writeUtf8(const QByteArray &utf8);
+    void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);
 
     QByteArray m_out;
     QString m_error;
-    QHash<QString, int> m_strings;
-    QHash<const void *, int> m_objects;
-    QHash<QString, int> m_traits;
+    AmfIndexMap<QString, 32> m_strings;
+    AmfIndexMap<const void *> m_objects;
+    AmfIndexMap<QString, 4> m_traits;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
     QList<AmfValue> m_written;
@@ -85,7 +85,7 @@ private:
     bool fail(const QString &what);
     AmfValue readValue(int depth);
     bool readU29Raw(quint32 *value);
-    bool readStringValue(QString *out, bool allowReference = true);
+    bool readStringValue(QString *out);
     AmfValue readObject(int depth);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
@@ -101,7 +101,7 @@ private:
     QString m_error;
     QList<QString> m_strings;
     QList<AmfValue> m_objects;
-    QList<bool> m_objectDone; // false while an instance is still being decoded
+    QList<bool> m_objectDone;    // false while an instance is still being decoded
     std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
 };
 

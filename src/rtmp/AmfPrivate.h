@@ -11,14 +11,14 @@ namespace rtmp {
 // the decoders simple; unused lists cost only their empty headers.
 struct AmfComplex : detail::AmfRefCount
 {
-    AmfMembers members;     // object members, associative part of an ECMA array
-    QList<AmfValue> items;  // dense part of an array, Vector<object>
+    AmfMembers members;    // object members, associative part of an ECMA array
+    QList<AmfValue> items; // dense part of an array, Vector<object>
     QByteArray bytes;
     QList<qint32> ints;
     QList<quint32> uints;
     QList<double> doubles;
     QList<AmfDictionaryEntry> entries;
-    QString name;           // class name of an object, type name of a Vector<object>
+    QString name; // class name of an object, type name of a Vector<object>
     int sealedCount = 0;
     bool dynamic = true;
     bool fixed = false;
@@ -72,7 +72,29 @@ struct AmfComplex : detail::AmfRefCount
 // message to the next, so a small per-thread cache hands out the string made last time.
 QString amfDecodeString(const char *utf8, qsizetype size);
 
-inline AmfComplex *AmfValue::complex() const { return static_cast<AmfComplex *>(m_shared); }
+// Appends text as UTF-8 when it is plain ASCII, the usual case for names and codes, without the
+// temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise.
+inline bool amfAppendAscii(QByteArray &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= p[i];
+    if (any >= 0x80)
+        return false;
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = char(p[i]);
+    return true;
+}
+
+inline AmfComplex *AmfValue::complex() const
+{
+    return static_cast<AmfComplex *>(m_shared);
+}
 
 // Takes the fresh data as its first owner.
 inline AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_shared(data)

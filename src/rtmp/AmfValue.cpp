@@ -4,8 +4,8 @@
 #include <QDebug>
 
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace rtmp {
 
@@ -26,8 +26,14 @@ constexpr qint32 Amf3IntMax = (1 << 28) - 1;
 
 AmfValue::AmfValue() = default;
 AmfValue::AmfValue(std::nullptr_t) : m_type(Type::Null) {}
-AmfValue::AmfValue(bool value) : m_type(Type::Boolean) { m_num.b = value; }
-AmfValue::AmfValue(int value) : m_type(Type::Integer) { m_num.i = value; }
+AmfValue::AmfValue(bool value) : m_type(Type::Boolean)
+{
+    m_num.b = value;
+}
+AmfValue::AmfValue(int value) : m_type(Type::Integer)
+{
+    m_num.i = value;
+}
 AmfValue::AmfValue(qint64 value)
 {
     if (value >= Amf3IntMin && value <= Amf3IntMax) {
@@ -40,16 +46,20 @@ AmfValue::AmfValue(qint64 value)
 }
 AmfValue::AmfValue(unsigned long value)
     : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
-                                                                     : AmfValue(double(value)))
+                                                                    : AmfValue(double(value)))
 {
 }
 AmfValue::AmfValue(unsigned long long value)
     : AmfValue(value <= quint64(std::numeric_limits<qint64>::max()) ? AmfValue(qint64(value))
-                                                                     : AmfValue(double(value)))
+                                                                    : AmfValue(double(value)))
 {
 }
-AmfValue::AmfValue(double value) : m_type(Type::Double) { m_num.d = value; }
+AmfValue::AmfValue(double value) : m_type(Type::Double)
+{
+    m_num.d = value;
+}
 AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
+AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
 AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
 AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
@@ -64,26 +74,58 @@ QString amfDecodeString(const char *utf8, qsizetype size)
         return QString::fromUtf8(utf8, size);
     struct Slot
     {
+        quint64 words[4]; // the bytes as loaded below
         qsizetype size = 0;
-        char bytes[MaxCached];
         QString text;
     };
     // The library lives in executables, so the cheap initial-exec model fits.
     static thread_local Slot cache[Slots] __attribute__((tls_model("initial-exec")));
-    // Length, first and last bytes are enough to spread names and codes over the slots.
-    quint64 head = 0, tail = 0;
-    std::memcpy(&head, utf8, size_t(qMin<qsizetype>(size, 8)));
-    if (size > 8)
-        std::memcpy(&tail, utf8 + size - 8, 8);
-    quint64 mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
-    const quint32 h = quint32(mix >> 32) ^ quint32(mix);
-    Slot &slot = cache[(h ^ (h >> 13)) & (Slots - 1)];
-    if (slot.size == size && std::memcmp(slot.bytes, utf8, size_t(size)) == 0)
-        return slot.text;
-    slot.size = size;
-    std::memcpy(slot.bytes, utf8, size_t(size));
-    slot.text = QString::fromUtf8(utf8, size);
-    return slot.text;
+    // Fixed-size loads that together cover every byte; equal sizes and words mean equal bytes.
+    quint64 w[4] = {0, 0, 0, 0};
+    auto load8 = [](const char *p) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char *p) {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return quint64(v);
+    };
+    if (size >= 16) {
+        w[0] = load8(utf8);
+        w[1] = load8(utf8 + 8);
+        w[2] = load8(utf8 + size - 16);
+        w[3] = load8(utf8 + size - 8);
+    } else if (size >= 8) {
+        w[0] = load8(utf8);
+        w[1] = load8(utf8 + size - 8);
+    } else if (size >= 4) {
+        w[0] = load4(utf8) | (load4(utf8 + size - 4) << 32);
+    } else {
+        w[0] = quint64(quint8(utf8[0])) | (quint64(quint8(utf8[size / 2])) << 8) |
+               (quint64(quint8(utf8[size - 1])) << 16);
+    }
+    const quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                        (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull) ^ quint64(size);
+    // Two ways per set, most recent first, so two busy strings that meet in a set both stay.
+    static_assert(Slots == 512, "the set index below takes 8 bits");
+    Slot *set = &cache[((mix * 0x9E3779B97F4A7C15ull) >> 56) << 1];
+    auto same = [&](const Slot &s) {
+        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] && s.words[2] == w[2] &&
+               s.words[3] == w[3];
+    };
+    if (same(set[0]))
+        return set[0].text;
+    if (same(set[1])) {
+        std::swap(set[0], set[1]);
+        return set[0].text;
+    }
+    std::swap(set[0], set[1]);
+    std::memcpy(set[0].words, w, sizeof w);
+    set[0].size = size;
+    set[0].text = QString::fromUtf8(utf8, size);
+    return set[0].text;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -129,10 +171,9 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
     auto *d = static_cast<AmfComplex *>(shared);
     ComplexPool &pool = complexPool();
     // Only small, plain instances are kept; the rest give their memory back.
-    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom
-        || d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty()
-        || !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty()
-        || !d->index.isEmpty()) {
+    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom ||
+        d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty() ||
+        !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty() || !d->index.isEmpty()) {
         delete d;
         return;
     }
@@ -146,8 +187,14 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
     pool.free[pool.count++] = d;
 }
 
-AmfValue AmfValue::integer(qint32 value) { return AmfValue(int(value)); }
-AmfValue AmfValue::number(double value) { return AmfValue(value); }
+AmfValue AmfValue::integer(qint32 value)
+{
+    return AmfValue(int(value));
+}
+AmfValue AmfValue::number(double value)
+{
+    return AmfValue(value);
+}
 
 AmfValue AmfValue::date(double msSinceEpoch, qint16 timeZone)
 {
@@ -271,36 +318,58 @@ AmfValue AmfValue::dictionary(const QList<AmfDictionaryEntry> &entries, bool wea
 const char *AmfValue::typeName(Type type)
 {
     switch (type) {
-    case Type::Undefined: return "undefined";
-    case Type::Null: return "null";
-    case Type::Boolean: return "Boolean";
-    case Type::Integer: return "integer";
-    case Type::Double: return "double";
-    case Type::String: return "string";
-    case Type::Date: return "Date";
-    case Type::XmlDocument: return "XMLDocument";
-    case Type::Xml: return "XML";
-    case Type::Unsupported: return "unsupported";
-    case Type::Object: return "object";
-    case Type::EcmaArray: return "ECMA array";
-    case Type::StrictArray: return "strict array";
-    case Type::ByteArray: return "ByteArray";
-    case Type::VectorInt: return "Vector<int>";
-    case Type::VectorUInt: return "Vector<uint>";
-    case Type::VectorDouble: return "Vector<Number>";
-    case Type::VectorObject: return "Vector<Object>";
-    case Type::Dictionary: return "Dictionary";
+    case Type::Undefined:
+        return "undefined";
+    case Type::Null:
+        return "null";
+    case Type::Boolean:
+        return "Boolean";
+    case Type::Integer:
+        return "integer";
+    case Type::Double:
+        return "double";
+    case Type::String:
+        return "string";
+    case Type::Date:
+        return "Date";
+    case Type::XmlDocument:
+        return "XMLDocument";
+    case Type::Xml:
+        return "XML";
+    case Type::Unsupported:
+        return "unsupported";
+    case Type::Object:
+        return "object";
+    case Type::EcmaArray:
+        return "ECMA array";
+    case Type::StrictArray:
+        return "strict array";
+    case Type::ByteArray:
+        return "ByteArray";
+    case Type::VectorInt:
+        return "Vector<int>";
+    case Type::VectorUInt:
+        return "Vector<uint>";
+    case Type::VectorDouble:
+        return "Vector<Number>";
+    case Type::VectorObject:
+        return "Vector<Object>";
+    case Type::Dictionary:
+        return "Dictionary";
     }
     return "?";
 }
 
 bool AmfValue::isVector() const
 {
-    return m_type == Type::VectorInt || m_type == Type::VectorUInt || m_type == Type::VectorDouble
-        || m_type == Type::VectorObject;
+    return m_type == Type::VectorInt || m_type == Type::VectorUInt || m_type == Type::VectorDouble ||
+           m_type == Type::VectorObject;
 }
 
-bool AmfValue::isComplex() const { return m_type >= Type::Object; }
+bool AmfValue::isComplex() const
+{
+    return m_type >= Type::Object;
+}
 
 AmfComplex &AmfValue::mutableComplex()
 {
@@ -321,20 +390,27 @@ AmfComplex &AmfValue::mutableComplex()
 bool AmfValue::toBool() const
 {
     switch (m_type) {
-    case Type::Boolean: return m_num.b;
-    case Type::Integer: return m_num.i != 0;
-    case Type::Double: return m_num.d != 0.0 && !std::isnan(m_num.d);
-    default: return false;
+    case Type::Boolean:
+        return m_num.b;
+    case Type::Integer:
+        return m_num.i != 0;
+    case Type::Double:
+        return m_num.d != 0.0 && !std::isnan(m_num.d);
+    default:
+        return false;
     }
 }
 
 double AmfValue::toDouble() const
 {
     switch (m_type) {
-    case Type::Integer: return m_num.i;
+    case Type::Integer:
+        return m_num.i;
     case Type::Double:
-    case Type::Date: return m_num.d;
-    default: return 0.0;
+    case Type::Date:
+        return m_num.d;
+    default:
+        return 0.0;
     }
 }
 
@@ -342,8 +418,8 @@ int AmfValue::toInt() const
 {
     if (m_type == Type::Integer)
         return m_num.i;
-    if (m_type == Type::Double && std::isfinite(m_num.d) && m_num.d >= -2147483648.0
-        && m_num.d < 2147483648.0)
+    if (m_type == Type::Double && std::isfinite(m_num.d) && m_num.d >= -2147483648.0 &&
+        m_num.d < 2147483648.0)
         return int(m_num.d);
     return 0;
 }
@@ -353,11 +429,16 @@ QString AmfValue::toString() const
     switch (m_type) {
     case Type::String:
     case Type::XmlDocument:
-    case Type::Xml: return m_text;
-    case Type::Integer: return QString::number(m_num.i);
-    case Type::Double: return QString::number(m_num.d, 'g', 17);
-    case Type::Boolean: return m_num.b ? QStringLiteral("true") : QStringLiteral("false");
-    default: return {};
+    case Type::Xml:
+        return m_text;
+    case Type::Integer:
+        return QString::number(m_num.i);
+    case Type::Double:
+        return QString::number(m_num.d, 'g', 17);
+    case Type::Boolean:
+        return m_num.b ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
     }
 }
 
@@ -427,7 +508,10 @@ void AmfValue::setClassName(const QString &name)
         mutableComplex().name = name;
 }
 
-bool AmfValue::isDynamic() const { return m_type == Type::Object && m_shared && complex()->dynamic; }
+bool AmfValue::isDynamic() const
+{
+    return m_type == Type::Object && m_shared && complex()->dynamic;
+}
 
 void AmfValue::setDynamic(bool dynamic)
 {
@@ -450,8 +534,8 @@ void AmfValue::setSealedMemberCount(int count)
 
 const QList<AmfValue> &AmfValue::items() const
 {
-    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject)
-        && m_shared)
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+        m_shared)
         return complex()->items;
     return noItems();
 }
@@ -474,16 +558,25 @@ qsizetype AmfValue::size() const
     if (!m_shared)
         return 0;
     switch (m_type) {
-    case Type::Object: return complex()->members.size();
-    case Type::EcmaArray: return complex()->items.size() + complex()->members.size();
+    case Type::Object:
+        return complex()->members.size();
+    case Type::EcmaArray:
+        return complex()->items.size() + complex()->members.size();
     case Type::StrictArray:
-    case Type::VectorObject: return complex()->items.size();
-    case Type::ByteArray: return complex()->bytes.size();
-    case Type::VectorInt: return complex()->ints.size();
-    case Type::VectorUInt: return complex()->uints.size();
-    case Type::VectorDouble: return complex()->doubles.size();
-    case Type::Dictionary: return complex()->entries.size();
-    default: return 0;
+    case Type::VectorObject:
+        return complex()->items.size();
+    case Type::ByteArray:
+        return complex()->bytes.size();
+    case Type::VectorInt:
+        return complex()->ints.size();
+    case Type::VectorUInt:
+        return complex()->uints.size();
+    case Type::VectorDouble:
+        return complex()->doubles.size();
+    case Type::Dictionary:
+        return complex()->entries.size();
+    default:
+        return 0;
     }
 }
 
@@ -510,7 +603,10 @@ QString AmfValue::vectorTypeName() const
     return m_type == Type::VectorObject ? complex()->name : QString();
 }
 
-bool AmfValue::isFixedVector() const { return isVector() && complex()->fixed; }
+bool AmfValue::isFixedVector() const
+{
+    return isVector() && complex()->fixed;
+}
 
 const QList<AmfDictionaryEntry> &AmfValue::entries() const
 {
@@ -518,7 +614,10 @@ const QList<AmfDictionaryEntry> &AmfValue::entries() const
     return m_type == Type::Dictionary ? complex()->entries : empty;
 }
 
-bool AmfValue::hasWeakKeys() const { return m_type == Type::Dictionary && complex()->weakKeys; }
+bool AmfValue::hasWeakKeys() const
+{
+    return m_type == Type::Dictionary && complex()->weakKeys;
+}
 
 AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
 {
@@ -529,7 +628,10 @@ AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
     return {};
 }
 
-const void *AmfValue::identity() const { return isComplex() ? complex() : nullptr; }
+const void *AmfValue::identity() const
+{
+    return isComplex() ? complex() : nullptr;
+}
 
 static bool sameDouble(double a, double b)
 {
@@ -544,15 +646,22 @@ bool AmfValue::operator==(const AmfValue &other) const
     switch (m_type) {
     case Type::Undefined:
     case Type::Null:
-    case Type::Unsupported: return true;
-    case Type::Boolean: return m_num.b == other.m_num.b;
-    case Type::Integer: return m_num.i == other.m_num.i;
-    case Type::Double: return sameDouble(m_num.d, other.m_num.d);
-    case Type::Date: return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
+    case Type::Unsupported:
+        return true;
+    case Type::Boolean:
+        return m_num.b == other.m_num.b;
+    case Type::Integer:
+        return m_num.i == other.m_num.i;
+    case Type::Double:
+        return sameDouble(m_num.d, other.m_num.d);
+    case Type::Date:
+        return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
     case Type::String:
     case Type::XmlDocument:
-    case Type::Xml: return m_text == other.m_text;
-    default: break;
+    case Type::Xml:
+        return m_text == other.m_text;
+    default:
+        break;
     }
     const AmfComplex *a = complex();
     const AmfComplex *b = other.complex();
@@ -562,13 +671,18 @@ bool AmfValue::operator==(const AmfValue &other) const
         return false;
     switch (m_type) {
     case Type::Object:
-        return a->name == b->name && a->dynamic == b->dynamic && a->sealedCount == b->sealedCount
-            && a->members == b->members;
-    case Type::EcmaArray: return a->members == b->members && a->items == b->items;
-    case Type::StrictArray: return a->items == b->items;
-    case Type::ByteArray: return a->bytes == b->bytes;
-    case Type::VectorInt: return a->fixed == b->fixed && a->ints == b->ints;
-    case Type::VectorUInt: return a->fixed == b->fixed && a->uints == b->uints;
+        return a->name == b->name && a->dynamic == b->dynamic && a->sealedCount == b->sealedCount &&
+               a->members == b->members;
+    case Type::EcmaArray:
+        return a->members == b->members && a->items == b->items;
+    case Type::StrictArray:
+        return a->items == b->items;
+    case Type::ByteArray:
+        return a->bytes == b->bytes;
+    case Type::VectorInt:
+        return a->fixed == b->fixed && a->ints == b->ints;
+    case Type::VectorUInt:
+        return a->fixed == b->fixed && a->uints == b->uints;
     case Type::VectorDouble:
         if (a->fixed != b->fixed || a->doubles.size() != b->doubles.size())
             return false;
@@ -579,8 +693,10 @@ bool AmfValue::operator==(const AmfValue &other) const
         return true;
     case Type::VectorObject:
         return a->fixed == b->fixed && a->name == b->name && a->items == b->items;
-    case Type::Dictionary: return a->weakKeys == b->weakKeys && a->entries == b->entries;
-    default: return false;
+    case Type::Dictionary:
+        return a->weakKeys == b->weakKeys && a->entries == b->entries;
+    default:
+        return false;
     }
 }
 
@@ -607,19 +723,40 @@ void AmfValue::appendDebug(QString &out, int depth) const
     }
     const AmfComplex *d = complex();
     switch (m_type) {
-    case Type::Undefined: out += QStringLiteral("undefined"); return;
-    case Type::Null: out += QStringLiteral("null"); return;
-    case Type::Unsupported: out += QStringLiteral("unsupported"); return;
-    case Type::Boolean: out += m_num.b ? QStringLiteral("true") : QStringLiteral("false"); return;
-    case Type::Integer: out += QString::number(m_num.i); return;
-    case Type::Double: out += QString::number(m_num.d, 'g', 17) + QStringLiteral("d"); return;
-    case Type::String: appendQuoted(out, m_text); return;
+    case Type::Undefined:
+        out += QStringLiteral("undefined");
+        return;
+    case Type::Null:
+        out += QStringLiteral("null");
+        return;
+    case Type::Unsupported:
+        out += QStringLiteral("unsupported");
+        return;
+    case Type::Boolean:
+        out += m_num.b ? QStringLiteral("true") : QStringLiteral("false");
+        return;
+    case Type::Integer:
+        out += QString::number(m_num.i);
+        return;
+    case Type::Double:
+        out += QString::number(m_num.d, 'g', 17) + QStringLiteral("d");
+        return;
+    case Type::String:
+        appendQuoted(out, m_text);
+        return;
     case Type::Date:
         out += QStringLiteral("Date(%1, tz %2)").arg(QString::number(m_num.d, 'g', 17)).arg(m_timeZone);
         return;
-    case Type::XmlDocument: out += QStringLiteral("XMLDocument"); appendQuoted(out, m_text); return;
-    case Type::Xml: out += QStringLiteral("XML"); appendQuoted(out, m_text); return;
-    default: break;
+    case Type::XmlDocument:
+        out += QStringLiteral("XMLDocument");
+        appendQuoted(out, m_text);
+        return;
+    case Type::Xml:
+        out += QStringLiteral("XML");
+        appendQuoted(out, m_text);
+        return;
+    default:
+        break;
     }
     if (!d) {
         out += QString::fromLatin1(typeName(m_type)) + QStringLiteral("(empty)");
@@ -665,14 +802,14 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out += u']';
         return;
     case Type::ByteArray:
-        out += QStringLiteral("ByteArray(") + QString::fromLatin1(d->bytes.left(64).toHex())
-            + (d->bytes.size() > 64 ? QStringLiteral("...") : QString()) + u')';
+        out += QStringLiteral("ByteArray(") + QString::fromLatin1(d->bytes.left(64).toHex()) +
+               (d->bytes.size() > 64 ? QStringLiteral("...") : QString()) + u')';
         return;
     case Type::VectorInt:
     case Type::VectorUInt:
     case Type::VectorDouble: {
-        out += QString::fromLatin1(typeName(m_type)) + (d->fixed ? QStringLiteral(" fixed") : QString())
-            + u'[';
+        out +=
+            QString::fromLatin1(typeName(m_type)) + (d->fixed ? QStringLiteral(" fixed") : QString()) + u'[';
         const qsizetype n = size();
         for (qsizetype i = 0; i < n; ++i) {
             if (i > 0)
@@ -688,14 +825,13 @@ void AmfValue::appendDebug(QString &out, int depth) const
         return;
     }
     case Type::VectorObject:
-        out += QStringLiteral("Vector<") + d->name + u'>' + (d->fixed ? QStringLiteral(" fixed") : QString())
-            + u'[';
+        out += QStringLiteral("Vector<") + d->name + u'>' +
+               (d->fixed ? QStringLiteral(" fixed") : QString()) + u'[';
         appendItems();
         out += u']';
         return;
     case Type::Dictionary:
-        out += QStringLiteral("Dictionary") + (d->weakKeys ? QStringLiteral(" weak") : QString())
-            + u'{';
+        out += QStringLiteral("Dictionary") + (d->weakKeys ? QStringLiteral(" weak") : QString()) + u'{';
         for (qsizetype i = 0; i < d->entries.size(); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
@@ -705,7 +841,8 @@ void AmfValue::appendDebug(QString &out, int depth) const
         }
         out += u'}';
         return;
-    default: return;
+    default:
+        return;
     }
 }
 

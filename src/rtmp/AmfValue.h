@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QAtomicInt>
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -46,12 +46,13 @@ using AmfDictionaryEntry = QPair<AmfValue, AmfValue>;
 class AmfValue
 {
 public:
-    enum class Type : quint8 {
+    enum class Type : quint8
+    {
         Undefined,
         Null,
         Boolean,
-        Integer,     // AMF3 int (29 bits signed on the wire)
-        Double,      // AMF0 number, AMF3 double
+        Integer, // AMF3 int (29 bits signed on the wire)
+        Double,  // AMF0 number, AMF3 double
         String,
         Date,        // ms since the epoch, plus the AMF0 time-zone field
         XmlDocument, // AMF0 0x0F, AMF3 0x07
@@ -71,14 +72,15 @@ public:
     AmfValue(); // undefined
     AmfValue(std::nullptr_t);
     AmfValue(bool value);
-    AmfValue(int value);      // integer
-    AmfValue(qint64 value);   // integer when it fits in AMF3's 29 bits, else double
+    AmfValue(int value);    // integer
+    AmfValue(qint64 value); // integer when it fits in AMF3's 29 bits, else double
     AmfValue(long value) : AmfValue(qint64(value)) {}
     AmfValue(unsigned value) : AmfValue(qint64(value)) {}
     AmfValue(unsigned long value);      // as qint64 when it fits, else double
     AmfValue(unsigned long long value); // as qint64 when it fits, else double
     AmfValue(double value);
     AmfValue(const QString &value);
+    AmfValue(QString &&value);
     AmfValue(QStringView value);
     AmfValue(const char *utf8);
     AmfValue(QLatin1StringView value);
@@ -175,10 +177,10 @@ public:
     bool isComplex() const;
 
     // Conversions. Each gives a neutral value (0, false, empty) when the kind does not fit.
-    bool toBool() const;        // Boolean; numbers are true when non-zero
-    double toDouble() const;    // integer, double, date
-    int toInt() const;          // integer, or a double in range truncated toward zero
-    QString toString() const;   // string, XML; numbers and Booleans in their text form
+    bool toBool() const;      // Boolean; numbers are true when non-zero
+    double toDouble() const;  // integer, double, date
+    int toInt() const;        // integer, or a double in range truncated toward zero
+    QString toString() const; // string, XML; numbers and Booleans in their text form
     QByteArray toByteArray() const;
     double dateMs() const { return isDate() ? m_num.d : 0.0; }
     qint16 timeZone() const { return isDate() ? m_timeZone : qint16(0); }
@@ -257,12 +259,12 @@ private:
 // input ends in an error instead of an allocation.
 struct AmfLimits
 {
-    int maxDepth = 64;                      // nesting of objects, arrays, vectors, dictionaries
+    int maxDepth = 64; // nesting of objects, arrays, vectors, dictionaries
     qsizetype maxStringBytes = 16 * 1024 * 1024;
     qsizetype maxByteArrayBytes = 64 * 1024 * 1024;
-    qsizetype maxItems = 1024 * 1024;       // elements, members or entries of one value
-    qsizetype maxReferences = 1024 * 1024;  // entries of each reference table
-    qsizetype maxValues = 256 * 1024;       // values decoded by one reader, all kinds together
+    qsizetype maxItems = 1024 * 1024;      // elements, members or entries of one value
+    qsizetype maxReferences = 1024 * 1024; // entries of each reference table
+    qsizetype maxValues = 256 * 1024;      // values decoded by one reader, all kinds together
 };
 
 QDebug operator<<(QDebug debug, const AmfValue &value);

@@ -4,10 +4,7 @@
 
 namespace rtmp {
 
-ChunkReader::ChunkReader(const ChunkLimits &limits)
-    : m_limits(limits)
-{
-}
+ChunkReader::ChunkReader(const ChunkLimits &limits) : m_limits(limits) {}
 
 void ChunkReader::append(const QByteArray &data)
 {
@@ -138,8 +135,8 @@ ChunkReader::Status ChunkReader::next(RtmpMessage &out)
             type = u[off + 6];
         }
         if (fmt == 0)
-            streamId = quint32(u[off + 7]) | (quint32(u[off + 8]) << 8) | (quint32(u[off + 9]) << 16)
-                | (quint32(u[off + 10]) << 24);
+            streamId = quint32(u[off + 7]) | (quint32(u[off + 8]) << 8) | (quint32(u[off + 9]) << 16) |
+                       (quint32(u[off + 10]) << 24);
         off += hsize;
         if (extended) {
             if (avail < off + 4)

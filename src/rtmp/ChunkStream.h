@@ -24,7 +24,12 @@ struct ChunkLimits
 class ChunkReader
 {
 public:
-    enum class Status { NeedMore, Message, Error };
+    enum class Status
+    {
+        NeedMore,
+        Message,
+        Error
+    };
 
     static constexpr quint32 DefaultChunkSize = 128;
     static constexpr quint32 MaxChunkSize = 0x7FFFFFFF;

@@ -15,12 +15,25 @@ class ClientCallTable
 {
 public:
     // Kind check of one argument.
-    enum class Arg { Any, String, Number, Boolean, Object, Array };
+    enum class Arg
+    {
+        Any,
+        String,
+        Number,
+        Boolean,
+        Object,
+        Array
+    };
     static constexpr int AnyCount = -1;
 
     using Handler = std::function<AmfValue(const QList<AmfValue> &args)>;
 
-    enum class Outcome { Handled, UnknownName, WrongArguments };
+    enum class Outcome
+    {
+        Handled,
+        UnknownName,
+        WrongArguments
+    };
 
     // Exactly argCount arguments (AnyCount: any number), any kinds.
     void add(const QString &name, int argCount, Handler handler);

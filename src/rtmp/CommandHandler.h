@@ -18,9 +18,8 @@ public:
 
     // args holds every value after the transaction id; the first is the command object
     // (null for most commands). Return true when the command was taken.
-    virtual bool handleCommand(RtmpConnection *connection, const RtmpMessage &message,
-                               const QString &name, double transactionId,
-                               const QList<AmfValue> &args) = 0;
+    virtual bool handleCommand(RtmpConnection *connection, const RtmpMessage &message, const QString &name,
+                               double transactionId, const QList<AmfValue> &args) = 0;
 };
 
 } // namespace rtmp

@@ -79,11 +79,7 @@ QByteArray signedResponse(const QByteArray &peerDigest, const QByteArray &fullKe
 
 } // namespace
 
-Handshake::Handshake(Role role, bool digest)
-    : m_role(role)
-    , m_digest(digest)
-{
-}
+Handshake::Handshake(Role role, bool digest) : m_role(role), m_digest(digest) {}
 
 Handshake::Status Handshake::fail(const QString &why)
 {

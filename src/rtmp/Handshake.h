@@ -11,8 +11,17 @@ namespace rtmp {
 class Handshake
 {
 public:
-    enum class Role { Client, Server };
-    enum class Status { InProgress, Done, Failed };
+    enum class Role
+    {
+        Client,
+        Server
+    };
+    enum class Status
+    {
+        InProgress,
+        Done,
+        Failed
+    };
 
     static constexpr int PacketSize = 1536;
 
@@ -47,7 +56,7 @@ private:
     bool m_digest;
     Status m_status = Status::InProgress;
     QString m_error;
-    QByteArray m_own;      // our C1 or S1
+    QByteArray m_own;       // our C1 or S1
     QByteArray m_ownDigest; // signature inside it, when signed
     bool m_started = false;
     bool m_waitingC2 = false;

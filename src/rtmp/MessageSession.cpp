@@ -10,10 +10,7 @@ namespace rtmp {
 
 MessageSession::MessageSession(Handshake::Role role, Transport *transport, QObject *parent,
                                const ChunkLimits &limits)
-    : QObject(parent)
-    , m_handshake(role, true)
-    , m_reader(limits)
-    , m_transport(transport)
+    : QObject(parent), m_handshake(role, true), m_reader(limits), m_transport(transport)
 {
     transport->setParent(this);
     m_handshakeTimer.setSingleShot(true);
@@ -208,9 +205,7 @@ void MessageSession::onData(const QByteArray &data)
 bool MessageSession::handleControl(const RtmpMessage &m)
 {
     const QByteArray &p = m.payload;
-    const int need = m.type == MessageType::UserControl ? 2
-        : m.type == MessageType::SetPeerBandwidth      ? 5
-                                                       : 4;
+    const int need = m.type == MessageType::UserControl ? 2 : m.type == MessageType::SetPeerBandwidth ? 5 : 4;
     if (p.size() < need) {
         fail(QStringLiteral("control message of type %1 is truncated").arg(m.type));
         return false;

@@ -11,8 +11,6 @@
 
 namespace rtmp {
 
-
-
 // One RTMP session over a transport: the handshake, chunking in both directions and the
 // protocol control and user control messages. Everything else goes up as messageReceived.
 class MessageSession : public QObject

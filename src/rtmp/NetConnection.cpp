@@ -19,8 +19,7 @@ const QString kClosed = QStringLiteral("NetConnection.Connect.Closed");
 const QString kCallFailed = QStringLiteral("NetConnection.Call.Failed");
 } // namespace
 
-NetConnection::NetConnection(QObject *parent)
-    : RtmpConnection(parent)
+NetConnection::NetConnection(QObject *parent) : RtmpConnection(parent)
 {
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);
@@ -93,8 +92,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
     if (m_address.protocol == RtmpAddress::Protocol::Rtmfp) {
         // Not built: report at once so the caller moves on to its next protocol.
         m_state = State::Closed;
-        emitStatusLater(statusInfo(kFailed, QStringLiteral("error"),
-                                   QStringLiteral("RTMFP is not supported")));
+        emitStatusLater(
+            statusInfo(kFailed, QStringLiteral("error"), QStringLiteral("RTMFP is not supported")));
         return;
     }
 
@@ -239,8 +238,8 @@ void NetConnection::onSessionClosed(const QString &error)
     emitStatus(info);
 }
 
-bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
-                                    double transactionId, const QList<AmfValue> &args)
+bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                    const QList<AmfValue> &args)
 {
     if (m_state == State::Connecting) {
         if (transactionId == 1 && (name == u"_result" || name == u"_error")) {
@@ -276,7 +275,7 @@ bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &n
     qCWarning(lcNetConnection).noquote()
         << "server call" << name << "with" << callArgs.size() << "arguments dropped:"
         << (outcome == ClientCallTable::Outcome::UnknownName ? "not an allowed name"
-                                                              : "arguments do not fit");
+                                                             : "arguments do not fit");
     if (transactionId != 0 && isOpen())
         sendError(0, transactionId,
                   statusInfo(kCallFailed, QStringLiteral("error"),

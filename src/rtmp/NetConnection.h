@@ -19,7 +19,13 @@ class NetConnection : public RtmpConnection
 {
     Q_OBJECT
 public:
-    enum class State { Idle, Connecting, Connected, Closed };
+    enum class State
+    {
+        Idle,
+        Connecting,
+        Connected,
+        Closed
+    };
 
     explicit NetConnection(QObject *parent = nullptr);
     ~NetConnection() override;

@@ -29,11 +29,20 @@ double wireStart(double seconds)
 NetStream::NetStream(RtmpConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection), m_timer(new QTimer(this))
 {
-    m_timer->setInterval(50);
+    m_timer->setSingleShot(true);
     QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
     if (m_connection) {
         m_connection->addCommandHandler(this);
         QObject::connect(m_connection, &RtmpConnection::messageReceived, this, &NetStream::onMessage);
+        QObject::connect(m_connection, &RtmpConnection::userControlReceived, this,
+                         [this](quint16 event, const QByteArray &data) {
+                             // Stream EOF: the server sends nothing more; play out the rest.
+                             if (event == UserControlEvent::StreamEof && data.size() >= 4 && m_streamId &&
+                                 readUInt32BE(data.constData()) == m_streamId) {
+                                 m_ended = true;
+                                 flushBuffer();
+                             }
+                         });
     }
     whenReady({});
 }
@@ -114,7 +123,6 @@ void NetStream::play(const QString &name, double start, double length, bool rese
         resetBuffer(start > 0 ? start : 0);
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
                                           AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
-        m_timer->start();
     });
 }
 
@@ -293,6 +301,7 @@ void NetStream::handleStatus(const AmfValue &info)
     } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
         m_paused = false;
         m_headClock.start();
+        armDrainTimer();
     } else if (code == QLatin1String("NetStream.Play.Stop") ||
                code == QLatin1String("NetStream.Play.UnpublishNotify")) {
         m_ended = true;
@@ -382,8 +391,19 @@ void NetStream::onMedia(const FlvTag &tag)
             m_headClock.start();
             emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status"));
         }
+        armDrainTimer();
     }
     Q_EMIT tagReceived(tag);
+}
+
+// One single-shot timer, pushed back by every arrival, fires only when the data stops long
+// enough for the head to catch up: no periodic wake-ups while a stream flows.
+void NetStream::armDrainTimer()
+{
+    if (m_buffering || m_paused)
+        return;
+    const quint32 head = headMs();
+    m_timer->start(int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150);
 }
 
 void NetStream::flushBuffer()
@@ -394,6 +414,7 @@ void NetStream::flushBuffer()
     m_buffering = false;
     m_headClock.start();
     emitStatus(QStringLiteral("NetStream.Buffer.Flush"), QStringLiteral("status"));
+    armDrainTimer();
 }
 
 void NetStream::tick()
@@ -407,7 +428,9 @@ void NetStream::tick()
         m_headBase = m_lastTimestamp;
         m_buffering = true;
         emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status"));
+        return;
     }
+    armDrainTimer();
 }
 
 } // namespace rtmp

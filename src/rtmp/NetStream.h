@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rtmp/AmfValue.h"
-#include "rtmp/AmfPrivate.h"
 #include "rtmp/CommandHandler.h"
 #include "rtmp/FlvTag.h"
 
@@ -87,6 +86,7 @@ private:
     void handleStatus(const AmfValue &info);
     void tick();
     void flushBuffer();
+    void armDrainTimer();
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();

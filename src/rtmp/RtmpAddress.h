@@ -9,7 +9,12 @@ namespace rtmp {
 // proxy forwards to the inner address.
 struct RtmpAddress
 {
-    enum class Protocol { Rtmp, Rtmpt, Rtmfp };
+    enum class Protocol
+    {
+        Rtmp,
+        Rtmpt,
+        Rtmfp
+    };
 
     bool valid = false;
     QString error;

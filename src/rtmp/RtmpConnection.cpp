@@ -6,15 +6,13 @@
 #include "rtmp/Transport.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcConnection, "lumora.rtmp.connection")
 
 namespace rtmp {
 
-RtmpConnection::RtmpConnection(QObject *parent)
-    : QObject(parent)
-{
-}
+RtmpConnection::RtmpConnection(QObject *parent) : QObject(parent) {}
 
 RtmpConnection::~RtmpConnection()
 {
@@ -35,12 +33,9 @@ void RtmpConnection::attachSession(MessageSession *session)
         return;
     session->setParent(this);
     connect(session, &MessageSession::messageReceived, this, &RtmpConnection::onMessage);
-    connect(session, &MessageSession::userControlReceived, this,
-            &RtmpConnection::userControlReceived);
-    connect(session, &MessageSession::established, this,
-            [this] { onSessionEstablished(); });
-    connect(session, &MessageSession::closed, this,
-            [this](const QString &error) { onSessionClosed(error); });
+    connect(session, &MessageSession::userControlReceived, this, &RtmpConnection::userControlReceived);
+    connect(session, &MessageSession::established, this, [this] { onSessionEstablished(); });
+    connect(session, &MessageSession::closed, this, [this](const QString &error) { onSessionClosed(error); });
 }
 
 quint64 RtmpConnection::bytesIn() const
@@ -63,8 +58,7 @@ QString RtmpConnection::peerAddress() const
     return m_session && m_session->transport() ? m_session->transport()->peerAddress() : QString();
 }
 
-AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level,
-                                    const QString &description)
+AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level, const QString &description)
 {
     return AmfValue::object({{QStringLiteral("level"), level},
                              {QStringLiteral("code"), code},
@@ -100,8 +94,8 @@ void RtmpConnection::sendCommand(quint32 streamId, const QString &name, double t
     sendMessage(m);
 }
 
-double RtmpConnection::sendCall(quint32 streamId, const QString &name,
-                                const QList<AmfValue> &args, ResultHandler handler)
+double RtmpConnection::sendCall(quint32 streamId, const QString &name, const QList<AmfValue> &args,
+                                ResultHandler handler)
 {
     if (!isOpen()) {
         if (handler) {
@@ -115,6 +109,18 @@ double RtmpConnection::sendCall(quint32 streamId, const QString &name,
     if (handler) {
         id = nextTransactionId();
         m_pending.insert(id, std::move(handler));
+        if (m_callTimeout > 0) {
+            QTimer::singleShot(m_callTimeout, this, [this, id] {
+                const auto it = m_pending.find(id);
+                if (it == m_pending.end())
+                    return;
+                const ResultHandler h = std::move(it.value());
+                m_pending.erase(it);
+                CallResult r;
+                r.error = QStringLiteral("timed out");
+                h(r);
+            });
+        }
     }
     sendCommand(streamId, name, id, args);
     return id;
@@ -155,13 +161,14 @@ void RtmpConnection::failPendingCalls(const QString &why)
 void RtmpConnection::onMessage(const RtmpMessage &message)
 {
     if (!message.isCommand()) {
-        Q_EMIT messageReceived(message);
+        if (admitMessage(message, nullptr))
+            Q_EMIT messageReceived(message);
         return;
     }
     const AmfDecodeResult decoded =
         decodeCommandPayload(message.payload, message.type == MessageType::CommandAmf3);
-    if (!decoded.ok() || decoded.values.size() < 2 || !decoded.values.at(0).isString()
-        || !decoded.values.at(1).isNumber()) {
+    if (!decoded.ok() || decoded.values.size() < 2 || !decoded.values.at(0).isString() ||
+        !decoded.values.at(1).isNumber()) {
         qCWarning(lcConnection) << "malformed command dropped:"
                                 << (decoded.ok() ? QStringLiteral("no name or transaction id")
                                                  : decoded.error);
@@ -170,6 +177,8 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
     const QString name = decoded.values.at(0).toString();
     const double txn = decoded.values.at(1).toDouble();
     const QList<AmfValue> args = decoded.values.mid(2);
+    if (!admitMessage(message, &name))
+        return;
 
     if ((name == u"_result" || name == u"_error") && txn != 0) {
         auto it = m_pending.find(txn);

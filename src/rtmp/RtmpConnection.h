@@ -52,6 +52,11 @@ public:
     void sendResult(quint32 streamId, double transactionId, const AmfValue &value);
     void sendError(quint32 streamId, double transactionId, const AmfValue &info);
 
+    // A call still unanswered after this long gets a failure ("timed out"); 0 waits for ever
+    // (until the connection ends). Applies to calls made afterwards.
+    void setCallTimeout(int ms) { m_callTimeout = ms; }
+    int callTimeout() const { return m_callTimeout; }
+
     void addCommandHandler(CommandHandler *handler);
     void removeCommandHandler(CommandHandler *handler);
 
@@ -64,8 +69,7 @@ public:
     QString peerAddress() const;
     int pendingCallCount() const { return int(m_pending.size()); }
 
-    static AmfValue statusInfo(const QString &code, const QString &level,
-                               const QString &description);
+    static AmfValue statusInfo(const QString &code, const QString &level, const QString &description);
 
 Q_SIGNALS:
     // Every message the connection does not consume itself.
@@ -77,8 +81,17 @@ protected:
     void setObjectEncodingInternal(int encoding) { m_objectEncoding = encoding; }
     // The connection's own handling of a command the handlers did not take; false passes it
     // on as messageReceived.
-    virtual bool dispatchCommand(const RtmpMessage &message, const QString &name,
-                                 double transactionId, const QList<AmfValue> &args) = 0;
+    virtual bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                 const QList<AmfValue> &args) = 0;
+    // Whether a message may reach the handlers and the dispatch at all; commandName is null
+    // for messages that are not commands. A server admits nothing but connect before it has
+    // accepted the client.
+    virtual bool admitMessage(const RtmpMessage &message, const QString *commandName)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(commandName);
+        return true;
+    }
     virtual void onSessionEstablished() {}
     virtual void onSessionClosed(const QString &error) = 0;
     // Fails every call still waiting for an answer.
@@ -95,6 +108,7 @@ private:
     QHash<double, ResultHandler> m_pending;
     double m_nextTransaction = 1;
     int m_objectEncoding = 0;
+    int m_callTimeout = 0;
     quint64 m_bytesInBase = 0;
     quint64 m_bytesOutBase = 0;
 };

@@ -8,7 +8,8 @@ namespace rtmp {
 
 // Message type ids as they travel in the chunk header.
 namespace MessageType {
-enum : quint8 {
+enum : quint8
+{
     SetChunkSize = 1,
     Abort = 2,
     Acknowledgement = 3,
@@ -29,7 +30,8 @@ enum : quint8 {
 
 // User control event types (first two bytes of a type 4 payload).
 namespace UserControlEvent {
-enum : quint16 {
+enum : quint16
+{
     StreamBegin = 0,
     StreamEof = 1,
     StreamDry = 2,
@@ -44,7 +46,12 @@ enum : quint16 {
 
 // Peer bandwidth limit types.
 namespace BandwidthLimit {
-enum : quint8 { Hard = 0, Soft = 1, Dynamic = 2 };
+enum : quint8
+{
+    Hard = 0,
+    Soft = 1,
+    Dynamic = 2
+};
 }
 
 struct RtmpMessage
@@ -57,10 +64,7 @@ struct RtmpMessage
     QByteArray payload;
 
     bool isControl() const { return type >= 1 && type <= 6; }
-    bool isCommand() const
-    {
-        return type == MessageType::CommandAmf0 || type == MessageType::CommandAmf3;
-    }
+    bool isCommand() const { return type == MessageType::CommandAmf0 || type == MessageType::CommandAmf3; }
     bool isData() const { return type == MessageType::DataAmf0 || type == MessageType::DataAmf3; }
     bool isSharedObject() const
     {

@@ -6,8 +6,7 @@
 namespace rtmp {
 
 RtmptClientTransport::RtmptClientTransport(QObject *parent)
-    : Transport(parent)
-    , m_socket(new QTcpSocket(this))
+    : Transport(parent), m_socket(new QTcpSocket(this))
 {
     m_pollTimer.setSingleShot(true);
     connect(&m_pollTimer, &QTimer::timeout, this, &RtmptClientTransport::pump);
@@ -27,8 +26,7 @@ RtmptClientTransport::RtmptClientTransport(QObject *parent)
             return;
         }
         if (m_inFlight)
-            finish(m_state == State::Closing ? QString()
-                                             : QStringLiteral("tunnel connection lost"));
+            finish(m_state == State::Closing ? QString() : QStringLiteral("tunnel connection lost"));
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
@@ -62,7 +60,8 @@ void RtmptClientTransport::sendRequest(const QByteArray &path, const QByteArray 
     QByteArray req;
     req.reserve(body.size() + 200);
     req += "POST " + path + " HTTP/1.1\r\n";
-    req += "Host: " + m_host.toUtf8() + ':' + QByteArray::number(m_port) + "\r\n";
+    const QByteArray host = m_host.contains(u':') ? '[' + m_host.toUtf8() + ']' : m_host.toUtf8();
+    req += "Host: " + host + ':' + QByteArray::number(m_port) + "\r\n";
     req += "Content-Type: application/x-fcs\r\n";
     req += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     req += "Connection: Keep-Alive\r\n";

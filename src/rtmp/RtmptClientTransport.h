@@ -30,7 +30,15 @@ public:
     int requestCount() const { return m_requests; }
 
 private:
-    enum class State { Idle, Ident, Opening, Open, Closing, Closed };
+    enum class State
+    {
+        Idle,
+        Ident,
+        Opening,
+        Open,
+        Closing,
+        Closed
+    };
 
     void sendRequest(const QByteArray &path, const QByteArray &body);
     void onReadyRead();

@@ -12,9 +12,8 @@ namespace rtmp {
 RtmptServerTransport::RtmptServerTransport(RtmptServer *server, const QString &id,
                                            const QString &peer)
     : Transport(server) // until a session takes it over
-    , m_server(server)
-    , m_id(id)
-    , m_peer(peer)
+      ,
+      m_server(server), m_id(id), m_peer(peer)
 {
     m_lastRequest.start();
 }
@@ -73,9 +72,7 @@ void RtmptServerTransport::finish(const QString &error)
     Q_EMIT closed(error);
 }
 
-RtmptServer::RtmptServer(QObject *parent)
-    : QObject(parent)
-    , m_server(new QTcpServer(this))
+RtmptServer::RtmptServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &RtmptServer::onNewConnection);
     m_sweepTimer.setInterval(1000);
@@ -149,11 +146,11 @@ void RtmptServer::onNewConnection()
 
 void RtmptServer::reply(QTcpSocket *socket, int status, const QByteArray &body)
 {
-    const char *reason = status == 200 ? "OK"
-        : status == 400                ? "Bad Request"
-        : status == 404                ? "Not Found"
-        : status == 413                ? "Payload Too Large"
-                                       : "Error";
+    const char *reason = status == 200   ? "OK"
+                         : status == 400 ? "Bad Request"
+                         : status == 404 ? "Not Found"
+                         : status == 413 ? "Payload Too Large"
+                                         : "Error";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     head += "Content-Type: application/x-fcs\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -225,8 +222,8 @@ void RtmptServer::onReadyRead(QTcpSocket *socket)
     }
 }
 
-void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method,
-                                const QByteArray &path, const QByteArray &body)
+void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
+                                const QByteArray &body)
 {
     if (method != "POST") {
         reply(socket, 400, {});
@@ -241,8 +238,8 @@ void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method,
         return;
     }
     if (cmd == "open" && parts.size() == 3) {
-        const QString id = QString::number(m_nextSession++) + u'-'
-            + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
+        const QString id = QString::number(m_nextSession++) + u'-' +
+                           QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
         auto *t = new RtmptServerTransport(this, id, socket->peerAddress().toString());
         m_sessions.insert(id, t);
         reply(socket, 200, id.toLatin1() + '\n');

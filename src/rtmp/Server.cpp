@@ -13,10 +13,7 @@ Q_LOGGING_CATEGORY(lcServer, "lumora.rtmp.server.core")
 
 namespace rtmp {
 
-Server::Server(QObject *parent)
-    : QObject(parent)
-{
-}
+Server::Server(QObject *parent) : QObject(parent) {}
 
 Server::~Server()
 {
@@ -43,8 +40,7 @@ bool Server::listenRtmpt(const QHostAddress &address, quint16 port)
 {
     if (!m_rtmpt) {
         m_rtmpt = new RtmptServer(this);
-        connect(m_rtmpt, &RtmptServer::sessionOpened, this,
-                [this](RtmptServerTransport *t) { adopt(t); });
+        connect(m_rtmpt, &RtmptServer::sessionOpened, this, [this](RtmptServerTransport *t) { adopt(t); });
     }
     if (!m_rtmpt->listen(address, port)) {
         m_error = m_rtmpt->errorString();

@@ -5,10 +5,8 @@
 namespace rtmp {
 
 CallReply::CallReply(ServerConnection *connection, quint32 streamId, double transactionId)
-    : m_connection(connection)
-    , m_streamId(streamId)
-    , m_txn(transactionId)
-    , m_done(std::make_shared<bool>(false))
+    : m_connection(connection), m_streamId(streamId), m_txn(transactionId),
+      m_done(std::make_shared<bool>(false))
 {
 }
 
@@ -30,9 +28,7 @@ void CallReply::error(const AmfValue &info)
         m_connection->sendError(m_streamId, m_txn, info);
 }
 
-void ServerApplication::installServices(ServerConnection *)
-{
-}
+void ServerApplication::installServices(ServerConnection *) {}
 
 ConnectDecision ServerApplication::onConnect(ServerConnection *, const QList<AmfValue> &)
 {
@@ -47,9 +43,7 @@ void ServerApplication::onCall(ServerConnection *, const QString &name, const QL
                                            QStringLiteral("Method not found (%1).").arg(name)));
 }
 
-void ServerApplication::onDisconnect(ServerConnection *)
-{
-}
+void ServerApplication::onDisconnect(ServerConnection *) {}
 
 QList<ServerConnection *> ServerApplication::connections() const
 {

@@ -36,7 +36,12 @@ private:
 // client, or left pending until the application calls ServerConnection::accept()/reject().
 struct ConnectDecision
 {
-    enum class Kind { Accept, Reject, Pending };
+    enum class Kind
+    {
+        Accept,
+        Reject,
+        Pending
+    };
     Kind kind = Kind::Accept;
     AmfValue application;
     QString description;
@@ -66,8 +71,8 @@ public:
     // args are the values after the connect command object.
     virtual ConnectDecision onConnect(ServerConnection *connection, const QList<AmfValue> &args);
     // A command on stream 0 that no service took. The default answers with an error.
-    virtual void onCall(ServerConnection *connection, const QString &name,
-                        const QList<AmfValue> &args, CallReply reply);
+    virtual void onCall(ServerConnection *connection, const QString &name, const QList<AmfValue> &args,
+                        CallReply reply);
     virtual void onDisconnect(ServerConnection *connection);
 
     QList<ServerConnection *> connections() const;

@@ -7,6 +7,7 @@
 #include "rtmp/ServerApplication.h"
 #include "rtmp/Transport.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
@@ -14,11 +15,11 @@ Q_LOGGING_CATEGORY(lcServerConnection, "lumora.rtmp.server")
 namespace rtmp {
 
 ServerConnection::ServerConnection(Server *server, Transport *transport, quint64 id)
-    : RtmpConnection(server)
-    , m_server(server)
-    , m_id(id)
+    : RtmpConnection(server), m_server(server), m_id(id)
 {
     attachSession(new MessageSession(Handshake::Role::Server, transport, this, m_chunkLimits));
+    // A client that never answers must not make the table of waiting calls grow for ever.
+    setCallTimeout(60000);
     // A client that never sends its connect does not keep a slot.
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);
@@ -27,6 +28,7 @@ ServerConnection::ServerConnection(Server *server, Transport *transport, quint64
             session()->fail(QStringLiteral("no connect in time"));
     });
     m_connectTimer.start();
+    connect(&m_pingTimer, &QTimer::timeout, this, &ServerConnection::onPingTick);
     session()->start();
 }
 
@@ -38,6 +40,30 @@ ServerConnection::~ServerConnection()
 bool ServerConnection::handshakeUsedDigest() const
 {
     return session() && session()->peerUsedDigest();
+}
+
+void ServerConnection::setPingInterval(int ms)
+{
+    m_pingInterval = qMax(0, ms);
+    m_pingTimer.stop();
+    if (m_pingInterval > 0 && m_state == State::Connected) {
+        m_silentTicks = 0;
+        m_pingTimer.start(m_pingInterval);
+    }
+}
+
+void ServerConnection::onPingTick()
+{
+    if (m_state != State::Connected || !session())
+        return;
+    const quint64 in = session()->bytesIn();
+    m_silentTicks = in == m_bytesAtLastTick ? m_silentTicks + 1 : 0;
+    m_bytesAtLastTick = in;
+    if (m_silentTicks >= 3) {
+        session()->fail(QStringLiteral("client stopped answering"));
+        return;
+    }
+    sendMessage(Control::pingRequest(quint32(QDateTime::currentMSecsSinceEpoch())));
 }
 
 void ServerConnection::onSessionEstablished()
@@ -54,6 +80,7 @@ void ServerConnection::onSessionClosed(const QString &error)
     const bool wasConnected = m_state == State::Connected;
     m_state = State::Closed;
     m_connectTimer.stop();
+    m_pingTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
     failPendingCalls(QStringLiteral("client disconnected"));
@@ -72,8 +99,7 @@ void ServerConnection::close()
         session()->close();
 }
 
-void ServerConnection::call(const QString &name, ResultHandler handler,
-                            const QList<AmfValue> &args)
+void ServerConnection::call(const QString &name, ResultHandler handler, const QList<AmfValue> &args)
 {
     if (m_state != State::Connected) {
         if (handler) {
@@ -93,18 +119,28 @@ void ServerConnection::sendStatus(quint32 streamId, const AmfValue &info)
     sendCommand(streamId, QStringLiteral("onStatus"), 0, {AmfValue::null(), info});
 }
 
-bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name,
-                                       double transactionId, const QList<AmfValue> &args)
+bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *commandName)
+{
+    if (m_state == State::Connected)
+        return true;
+    if (m_state == State::AwaitingConnect && commandName && *commandName == u"connect" &&
+        message.streamId == 0)
+        return true;
+    // Nothing reaches the application or its services before the connect is accepted.
+    qCWarning(lcServerConnection) << "client" << m_id << "sent"
+                                  << (commandName ? *commandName : QStringLiteral("a message"))
+                                  << "before its connect was accepted; dropped";
+    return false;
+}
+
+bool ServerConnection::dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
+                                       const QList<AmfValue> &args)
 {
     if (name == u"connect") {
         if (m_state == State::AwaitingConnect && message.streamId == 0)
             handleConnect(transactionId, args);
         else
             qCWarning(lcServerConnection) << "client" << m_id << "sent a second connect";
-        return true;
-    }
-    if (m_state != State::Connected) {
-        qCWarning(lcServerConnection) << "command" << name << "before the connect was accepted";
         return true;
     }
     if (message.streamId != 0)
@@ -135,8 +171,7 @@ void ServerConnection::handleConnect(double transactionId, const QList<AmfValue>
     if (!m_app) {
         // Rejected rather than InvalidApp: clients treat both alike and fall back on it.
         rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName),
-                   AmfValue());
+                   QStringLiteral("Application \"%1\" is not available.").arg(m_appName), AmfValue());
         return;
     }
     m_state = State::Deciding;
@@ -160,6 +195,7 @@ void ServerConnection::accept(const AmfValue &application)
         return;
     m_state = State::Connected;
     m_connectTimer.stop();
+    setPingInterval(m_pingInterval);
     session()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
     session()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
     sendMessage(Control::streamBegin(0));
@@ -174,8 +210,7 @@ void ServerConnection::accept(const AmfValue &application)
         {QStringLiteral("code"), QStringLiteral("NetConnection.Connect.Success")},
         {QStringLiteral("description"), QStringLiteral("Connection succeeded.")},
         {QStringLiteral("objectEncoding"), AmfValue::number(m_clientEncoding)},
-        {QStringLiteral("data"),
-         AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
+        {QStringLiteral("data"), AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
     });
     if (!application.isUndefined())
         info.insert(QStringLiteral("application"), application);
@@ -192,8 +227,7 @@ void ServerConnection::reject(const AmfValue &application, const QString &descri
     if (m_state != State::Deciding)
         return;
     rejectWith(QStringLiteral("NetConnection.Connect.Rejected"),
-               description.isEmpty() ? QStringLiteral("Connection failed.") : description,
-               application);
+               description.isEmpty() ? QStringLiteral("Connection failed.") : description, application);
 }
 
 void ServerConnection::rejectWith(const QString &code, const QString &description,

@@ -17,7 +17,14 @@ class ServerConnection : public RtmpConnection
 {
     Q_OBJECT
 public:
-    enum class State { Handshaking, AwaitingConnect, Deciding, Connected, Closed };
+    enum class State
+    {
+        Handshaking,
+        AwaitingConnect,
+        Deciding,
+        Connected,
+        Closed
+    };
 
     ServerConnection(Server *server, Transport *transport, quint64 id);
     ~ServerConnection() override;
@@ -44,6 +51,11 @@ public:
     void sendStatus(quint32 streamId, const AmfValue &info);
     void close();
 
+    // While connected the server pings the client this often and ends the connection when
+    // nothing at all came from it for three intervals. 0 turns it off.
+    void setPingInterval(int ms);
+    int pingInterval() const { return m_pingInterval; }
+
     static QString serverVersion() { return QStringLiteral("3,5,1,525"); }
 
 Q_SIGNALS:
@@ -52,6 +64,7 @@ Q_SIGNALS:
 protected:
     bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,
                          const QList<AmfValue> &args) override;
+    bool admitMessage(const RtmpMessage &message, const QString *commandName) override;
     void onSessionEstablished() override;
     void onSessionClosed(const QString &error) override;
 
@@ -70,7 +83,13 @@ private:
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
     bool m_finished = false;
+    void onPingTick();
+
     QTimer m_connectTimer;
+    QTimer m_pingTimer;
+    int m_pingInterval = 30000;
+    int m_silentTicks = 0;
+    quint64 m_bytesAtLastTick = 0;
 };
 
 } // namespace rtmp

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rtmp/AmfValue.h"
-#include "rtmp/AmfPrivate.h"
 #include "rtmp/FlvTag.h"
 
 #include <QHash>

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "rtmp/AmfValue.h"
-// AmfValue needs its shared data complete wherever it is built or destroyed inline.
-#include "rtmp/AmfPrivate.h"
 
 #include <QList>
 #include <QString>

@@ -5,16 +5,12 @@
 
 namespace rtmp {
 
-TcpTransport::TcpTransport(QObject *parent)
-    : Transport(parent)
-    , m_socket(new QTcpSocket(this))
+TcpTransport::TcpTransport(QObject *parent) : Transport(parent), m_socket(new QTcpSocket(this))
 {
     wire();
 }
 
-TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent)
-    : Transport(parent)
-    , m_socket(socket)
+TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(parent), m_socket(socket)
 {
     m_socket->setParent(this);
     wire();
@@ -59,8 +55,14 @@ void TcpTransport::connectToHost(const QString &host, quint16 port)
 
 void TcpTransport::write(const QByteArray &data)
 {
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(data);
+    if (m_finished || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_socket->bytesToWrite() + data.size() > MaxQueuedBytes) {
+        finish(QStringLiteral("peer is not reading"));
+        m_socket->abort();
+        return;
+    }
+    m_socket->write(data);
 }
 
 void TcpTransport::close()

@@ -32,6 +32,9 @@ class TcpTransport : public Transport
 {
     Q_OBJECT
 public:
+    // A peer that stops reading must not make us queue without end.
+    static constexpr qint64 MaxQueuedBytes = 64 * 1024 * 1024;
+
     // Client side: call connectToHost().
     explicit TcpTransport(QObject *parent = nullptr);
     // Server side: adopts an accepted socket.

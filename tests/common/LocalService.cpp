@@ -4,10 +4,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 namespace {
+
+// One GET over a fresh connection, waited for (tests only); the body of a 200, else null.
+QByteArray getBody(quint16 port, const QByteArray &target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(200);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    if (headEnd < 0 || !answer.startsWith("HTTP/1.1 200 "))
+        return {};
+    return answer.mid(headEnd + 4);
+}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -53,6 +77,8 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
 
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--overlay"),
                      m_overlay.path(), QStringLiteral("--watch-stdin")};
+    if (m_testRoutes)
+        args.append(QStringLiteral("--test-routes"));
     args += extraArguments;
     m_process.start(QStringLiteral(LUMORA_SERVICE_EXE), args);
     if (!m_process.waitForStarted(timeoutMs)) {
@@ -173,4 +199,33 @@ void LocalService::removeReply(const QString &urlPath)
     const QString path = overlayPath(urlPath);
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".meta.json"));
+}
+
+QJsonArray LocalService::receivedRequests(int last) const
+{
+    const QByteArray body = getBody(port(), "/_test/requests?last=" + QByteArray::number(last));
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
+}
+
+bool LocalService::resetReceivedRequests() const
+{
+    return !getBody(port(), "/_test/reset").isNull();
+}
+
+QString LocalService::fixturePassword(const QString &account)
+{
+#ifndef LUMORA_SOURCE_DIR
+    Q_UNUSED(account);
+    return {};
+#else
+    QFile f(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/members.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray members = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("members")).toArray();
+    for (const QJsonValue &m : members) {
+        if (m[QStringLiteral("account")].toString() == account)
+            return m[QStringLiteral("password")].toString();
+    }
+    return {};
+#endif
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -24,10 +25,13 @@ public:
     LocalService &operator=(const LocalService &) = delete;
 
     // Starts the service and waits (bounded) for its ready line. Extra arguments go to the
-    // service as they stand (e.g. {"--data", dir}).
+    // service as they stand (e.g. {"--data", dir}). The service runs with --test-routes unless
+    // setTestRoutes(false) came first.
     bool start(const QStringList &extraArguments = {}, int timeoutMs = 15000);
     void stop();
     bool isRunning() const;
+    // Whether the next start serves /_test/requests and /_test/reset (what it received).
+    void setTestRoutes(bool on) { m_testRoutes = on; }
     QString errorString() const { return m_error; }
 
     // "http://127.0.0.1:<port>"
@@ -52,6 +56,17 @@ public:
     // Drops what the overlay holds for the path, so the built-in reply comes back.
     void removeReply(const QString &urlPath);
 
+    // What the member web, booking and free-lobby routes received, oldest first (needs the test
+    // routes): each {"method", "path", "raw", "fields": [{"name", "value"}], "status", "reason"}.
+    // Empty when the service does not answer.
+    QJsonArray receivedRequests(int last = 100) const;
+    // Forgets them; false when the service did not answer.
+    bool resetReceivedRequests() const;
+
+    // A fixture member's password as the built-in fixture file holds it (empty for an unknown
+    // account), so tests name accounts and never repeat passwords.
+    static QString fixturePassword(const QString &account);
+
 private:
     QString overlayPath(const QString &urlPath) const;
 
@@ -60,4 +75,5 @@ private:
     QString m_error;
     QString m_readyLine;
     QMap<QString, QString> m_listeners;
+    bool m_testRoutes = true;
 };

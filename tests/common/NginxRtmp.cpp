@@ -7,10 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
-NginxRtmp::NginxRtmp(const QString &extraApplications)
-    : m_extra(extraApplications)
-{
-}
+NginxRtmp::NginxRtmp(const QString &extraApplications) : m_extra(extraApplications) {}
 
 NginxRtmp::~NginxRtmp()
 {
@@ -19,8 +16,8 @@ NginxRtmp::~NginxRtmp()
 
 bool NginxRtmp::available(QString *why)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"),
-                                                                 QStringLiteral("/usr/bin")})
+    if (QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
             .isEmpty()) {
         if (why)
             *why = QStringLiteral("nginx is not installed");
@@ -91,22 +88,21 @@ bool NginxRtmp::start(QString *error)
     // Another test may grab the port between our probe and nginx's bind: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
-        const QString conf = QStringLiteral(
-                                 "load_module %1;\n"
-                                 "daemon off;\n"
-                                 "master_process off;\n"
-                                 "worker_processes 1;\n"
-                                 "error_log %2/error.log info;\n"
-                                 "pid %2/nginx.pid;\n"
-                                 "events { worker_connections 256; }\n"
-                                 "rtmp {\n"
-                                 "  server {\n"
-                                 "    listen 127.0.0.1:%3;\n"
-                                 "    chunk_size 4096;\n"
-                                 "    application live { live on; }\n"
-                                 "%4\n"
-                                 "  }\n"
-                                 "}\n")
+        const QString conf = QStringLiteral("load_module %1;\n"
+                                            "daemon off;\n"
+                                            "master_process off;\n"
+                                            "worker_processes 1;\n"
+                                            "error_log %2/error.log info;\n"
+                                            "pid %2/nginx.pid;\n"
+                                            "events { worker_connections 256; }\n"
+                                            "rtmp {\n"
+                                            "  server {\n"
+                                            "    listen 127.0.0.1:%3;\n"
+                                            "    chunk_size 4096;\n"
+                                            "    application live { live on; }\n"
+                                            "%4\n"
+                                            "  }\n"
+                                            "}\n")
                                  .arg(QString::fromLatin1(ModulePath), d)
                                  .arg(m_port)
                                  .arg(m_extra);
@@ -120,10 +116,9 @@ bool NginxRtmp::start(QString *error)
 
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->start(QStringLiteral("nginx"),
-                         {QStringLiteral("-p"), d + u'/', QStringLiteral("-c"),
-                          d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
-                          d + QStringLiteral("/error.log")});
+        m_process->start(QStringLiteral("nginx"), {QStringLiteral("-p"), d + u'/', QStringLiteral("-c"),
+                                                   d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
+                                                   d + QStringLiteral("/error.log")});
         if (!m_process->waitForStarted(5000)) {
             *error = QStringLiteral("nginx did not start: ") + m_process->errorString();
             return false;

@@ -25,29 +25,51 @@ void TestAddress::parse_data()
     QTest::addColumn<QString>("instance");
     QTest::addColumn<bool>("relay");
 
-    QTest::newRow("direct") << "rtmp://media.example/kavant/room1_77" << "media.example" << 1935
-                            << "kavant/room1_77" << "rtmp://media.example/kavant/room1_77"
-                            << "kavant" << "room1_77" << false;
-    QTest::newRow("port") << "rtmp://10.0.0.1:1936/live" << "10.0.0.1" << 1936 << "live"
-                          << "rtmp://10.0.0.1:1936/live" << "live" << "" << false;
-    QTest::newRow("tunnel default port") << "rtmpt://host/kavant/r" << "host" << 80 << "kavant/r"
-                                         << "rtmpt://host/kavant/r" << "kavant" << "r" << false;
-    QTest::newRow("upper-case scheme") << "RTMP://host/app/inst" << "host" << 1935 << "app/inst"
-                                       << "rtmp://host/app/inst" << "app" << "inst" << false;
-    QTest::newRow("deep instance") << "rtmp://host/app/a/b" << "host" << 1935 << "app/a/b"
-                                   << "rtmp://host/app/a/b" << "app" << "a/b" << false;
-    QTest::newRow("ipv6") << "rtmp://[::1]:1940/app" << "::1" << 1940 << "app"
-                          << "rtmp://[::1]:1940/app" << "app" << "" << false;
+    QTest::newRow("direct") << "rtmp://media.example/kavant/room1_77"
+                            << "media.example" << 1935 << "kavant/room1_77"
+                            << "rtmp://media.example/kavant/room1_77"
+                            << "kavant"
+                            << "room1_77" << false;
+    QTest::newRow("port") << "rtmp://10.0.0.1:1936/live"
+                          << "10.0.0.1" << 1936 << "live"
+                          << "rtmp://10.0.0.1:1936/live"
+                          << "live"
+                          << "" << false;
+    QTest::newRow("tunnel default port") << "rtmpt://host/kavant/r"
+                                         << "host" << 80 << "kavant/r"
+                                         << "rtmpt://host/kavant/r"
+                                         << "kavant"
+                                         << "r" << false;
+    QTest::newRow("upper-case scheme") << "RTMP://host/app/inst"
+                                       << "host" << 1935 << "app/inst"
+                                       << "rtmp://host/app/inst"
+                                       << "app"
+                                       << "inst" << false;
+    QTest::newRow("deep instance") << "rtmp://host/app/a/b"
+                                   << "host" << 1935 << "app/a/b"
+                                   << "rtmp://host/app/a/b"
+                                   << "app"
+                                   << "a/b" << false;
+    QTest::newRow("ipv6") << "rtmp://[::1]:1940/app"
+                          << "::1" << 1940 << "app"
+                          << "rtmp://[::1]:1940/app"
+                          << "app"
+                          << "" << false;
     QTest::newRow("relay") << "rtmp://proxy.example/?rtmp://inner.example/kavant/room_5"
                            << "proxy.example" << 1935 << "?rtmp://inner.example/kavant/room_5"
                            << "rtmp://proxy.example/?rtmp://inner.example/kavant/room_5"
-                           << "kavant" << "room_5" << true;
-    QTest::newRow("relay over tunnel")
-        << "rtmpt://proxy:8080/?rtmp://10.1.1.1/kavant/r" << "proxy" << 8080
-        << "?rtmp://10.1.1.1/kavant/r" << "rtmpt://proxy:8080/?rtmp://10.1.1.1/kavant/r"
-        << "kavant" << "r" << true;
-    QTest::newRow("rtmfp parses") << "rtmfp://host/kavant/r" << "host" << 1935 << "kavant/r"
-                                  << "rtmfp://host/kavant/r" << "kavant" << "r" << false;
+                           << "kavant"
+                           << "room_5" << true;
+    QTest::newRow("relay over tunnel") << "rtmpt://proxy:8080/?rtmp://10.1.1.1/kavant/r"
+                                       << "proxy" << 8080 << "?rtmp://10.1.1.1/kavant/r"
+                                       << "rtmpt://proxy:8080/?rtmp://10.1.1.1/kavant/r"
+                                       << "kavant"
+                                       << "r" << true;
+    QTest::newRow("rtmfp parses") << "rtmfp://host/kavant/r"
+                                  << "host" << 1935 << "kavant/r"
+                                  << "rtmfp://host/kavant/r"
+                                  << "kavant"
+                                  << "r" << false;
 }
 
 void TestAddress::parse()

@@ -15,17 +15,23 @@ using rtmp::AmfLimits;
 using rtmp::AmfValue;
 
 namespace QTest {
-template<>
-char *toString(const AmfValue &value)
+template <> char *toString(const AmfValue &value)
 {
     return qstrdup(value.toDebugString().toUtf8().constData());
 }
 } // namespace QTest
 
 namespace {
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
 
-enum Format { Amf0, Amf3 };
+enum Format
+{
+    Amf0,
+    Amf3
+};
 
 QByteArray encode(Format f, const AmfValue &v)
 {
@@ -74,6 +80,8 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences_data();
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
+    void manyReferences();
+    void decodedStringsAreExact();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -215,21 +223,24 @@ void TestAmf::roundTrip_data()
     same("typed object sealed", AmfValue::typedObject("com.lumora.Seat", {{"row", 1.0}, {"col", 2.0}}));
     AmfValue mixedTraits = AmfValue::typedObject("com.lumora.Mixed", {{"fixed", "a"}, {"extra", "b"}}, true);
     mixedTraits.setSealedMemberCount(1);
-    QTest::newRow("typed object sealed and dynamic") << mixedTraits
-        << AmfValue::typedObject("com.lumora.Mixed", {{"fixed", "a"}, {"extra", "b"}});
+    QTest::newRow("typed object sealed and dynamic")
+        << mixedTraits << AmfValue::typedObject("com.lumora.Mixed", {{"fixed", "a"}, {"extra", "b"}});
     same("ecma array", AmfValue::ecmaArray({{"duration", 12.5}, {"width", 640.0}}));
     QTest::newRow("ecma array with dense part")
         << AmfValue::ecmaArray({{"name", "x"}}, {1.5, "two"})
         << AmfValue::ecmaArray({{"0", 1.5}, {"1", "two"}, {"name", "x"}});
-    same("strict array", AmfValue::strictArray({1.5, "s", AmfValue::null(), AmfValue::object({{"k", false}})}));
+    same("strict array",
+         AmfValue::strictArray({1.5, "s", AmfValue::null(), AmfValue::object({{"k", false}})}));
     same("strict array empty", AmfValue::strictArray());
     same("byte array", AmfValue::byteArray(hex("00ff10200000")));
     same("vector int", AmfValue::vectorInt({0, -1, 2147483647, -2147483647 - 1}, true));
     same("vector uint", AmfValue::vectorUInt({0, 1, 4294967295u}));
     same("vector double", AmfValue::vectorDouble({0.5, -1e300, std::nan("")}, true));
-    same("vector object", AmfValue::vectorObject({AmfValue::object({{"a", 1}}), AmfValue::null()}, "flash.geom.Point"));
+    same("vector object",
+         AmfValue::vectorObject({AmfValue::object({{"a", 1}}), AmfValue::null()}, "flash.geom.Point"));
     same("vector object untyped", AmfValue::vectorObject({"a", 2.5}));
-    same("dictionary", AmfValue::dictionary({{AmfValue("k"), AmfValue(1)}, {AmfValue::object(), AmfValue("v")}}, true));
+    same("dictionary",
+         AmfValue::dictionary({{AmfValue("k"), AmfValue(1)}, {AmfValue::object(), AmfValue("v")}}, true));
     same("deep", nested(40));
 }
 
@@ -259,13 +270,26 @@ void TestAmf::knownBytes_data()
     QTest::newRow("0 string") << Amf0 << AmfValue("hello") << hex("02000568656c6c6f");
     QTest::newRow("0 null undefined unsupported")
         << Amf0 << AmfValue::strictArray({nullptr, AmfValue(), AmfValue::unsupported()})
-        << hex("0a00000003" "05" "06" "0d");
-    QTest::newRow("0 object") << Amf0 << AmfValue::object({{"a", 1.0}}) << hex("0300016100" "3ff0000000000000" "000009");
+        << hex("0a00000003"
+               "05"
+               "06"
+               "0d");
+    QTest::newRow("0 object") << Amf0 << AmfValue::object({{"a", 1.0}})
+                              << hex("0300016100"
+                                     "3ff0000000000000"
+                                     "000009");
     QTest::newRow("0 typed object") << Amf0 << AmfValue::typedObject("T", {{"a", true}})
-                                    << hex("10000154" "0001610101" "000009");
+                                    << hex("10000154"
+                                           "0001610101"
+                                           "000009");
     QTest::newRow("0 ecma array") << Amf0 << AmfValue::ecmaArray({{"a", "b"}})
-                                  << hex("0800000001" "00016102000162" "000009");
-    QTest::newRow("0 date") << Amf0 << AmfValue::date(0.0, 0) << hex("0b" "0000000000000000" "0000");
+                                  << hex("0800000001"
+                                         "00016102000162"
+                                         "000009");
+    QTest::newRow("0 date") << Amf0 << AmfValue::date(0.0, 0)
+                            << hex("0b"
+                                   "0000000000000000"
+                                   "0000");
     QTest::newRow("0 xml document") << Amf0 << AmfValue::xmlDocument("<a/>") << hex("0f000000043c612f3e");
     QTest::newRow("0 long string") << Amf0 << AmfValue(QString(65536, u'a'))
                                    << (hex("0c00010000") + QByteArray(65536, 'a'));
@@ -292,20 +316,49 @@ void TestAmf::knownBytes_data()
     QTest::newRow("3 date") << Amf3 << AmfValue::date(1.0) << hex("08013ff0000000000000");
     QTest::newRow("3 xml") << Amf3 << AmfValue::xml("<a/>") << hex("0b093c612f3e");
     QTest::newRow("3 xml document") << Amf3 << AmfValue::xmlDocument("<a/>") << hex("07093c612f3e");
-    QTest::newRow("3 anonymous object") << Amf3 << AmfValue::object({{"a", 1}}) << hex("0a0b01" "0361" "0401" "01");
+    QTest::newRow("3 anonymous object") << Amf3 << AmfValue::object({{"a", 1}})
+                                        << hex("0a0b01"
+                                               "0361"
+                                               "0401"
+                                               "01");
     QTest::newRow("3 sealed object") << Amf3 << AmfValue::typedObject("P", {{"x", 1}, {"y", 2}})
-                                     << hex("0a23" "0350" "0378" "0379" "0401" "0402");
-    QTest::newRow("3 dense array") << Amf3 << AmfValue::strictArray({1, 2}) << hex("0905" "01" "0401" "0402");
+                                     << hex("0a23"
+                                            "0350"
+                                            "0378"
+                                            "0379"
+                                            "0401"
+                                            "0402");
+    QTest::newRow("3 dense array") << Amf3 << AmfValue::strictArray({1, 2})
+                                   << hex("0905"
+                                          "01"
+                                          "0401"
+                                          "0402");
     QTest::newRow("3 mixed array") << Amf3 << AmfValue::ecmaArray({{"k", "v"}}, {true})
-                                   << hex("0903" "036b" "0603" "76" "01" "03");
+                                   << hex("0903"
+                                          "036b"
+                                          "0603"
+                                          "76"
+                                          "01"
+                                          "03");
     QTest::newRow("3 byte array") << Amf3 << AmfValue::byteArray(hex("0102")) << hex("0c050102");
-    QTest::newRow("3 vector int") << Amf3 << AmfValue::vectorInt({1, -1}) << hex("0d0500" "00000001" "ffffffff");
-    QTest::newRow("3 vector uint fixed") << Amf3 << AmfValue::vectorUInt({7}, true) << hex("0e0301" "00000007");
-    QTest::newRow("3 vector double") << Amf3 << AmfValue::vectorDouble({1.0}) << hex("0f0300" "3ff0000000000000");
+    QTest::newRow("3 vector int") << Amf3 << AmfValue::vectorInt({1, -1})
+                                  << hex("0d0500"
+                                         "00000001"
+                                         "ffffffff");
+    QTest::newRow("3 vector uint fixed") << Amf3 << AmfValue::vectorUInt({7}, true)
+                                         << hex("0e0301"
+                                                "00000007");
+    QTest::newRow("3 vector double") << Amf3 << AmfValue::vectorDouble({1.0})
+                                     << hex("0f0300"
+                                            "3ff0000000000000");
     QTest::newRow("3 vector object") << Amf3 << AmfValue::vectorObject({AmfValue::null()}, "T")
-                                     << hex("100300" "0354" "01");
+                                     << hex("100300"
+                                            "0354"
+                                            "01");
     QTest::newRow("3 dictionary") << Amf3 << AmfValue::dictionary({{AmfValue(1), AmfValue("a")}}, true)
-                                  << hex("110301" "0401" "060361");
+                                  << hex("110301"
+                                         "0401"
+                                         "060361");
 }
 
 void TestAmf::knownBytes()
@@ -327,16 +380,33 @@ void TestAmf::sharedInstancesBecomeReferences_data()
     QTest::addColumn<QByteArray>("bytes");
     const AmfValue inner = AmfValue::object({{"a", true}});
     QTest::newRow("0 object twice") << Amf0 << AmfValue::strictArray({inner, inner})
-                                    << hex("0a00000002" "03000161" "0101" "000009" "070001");
+                                    << hex("0a00000002"
+                                           "03000161"
+                                           "0101"
+                                           "000009"
+                                           "070001");
     // Equal but distinct instances are written in full.
-    QTest::newRow("0 equal objects") << Amf0 << AmfValue::strictArray({AmfValue::object({{"a", true}}), inner})
-                                     << hex("0a00000002" "030001610101000009" "030001610101000009");
+    QTest::newRow("0 equal objects") << Amf0
+                                     << AmfValue::strictArray({AmfValue::object({{"a", true}}), inner})
+                                     << hex("0a00000002"
+                                            "030001610101000009"
+                                            "030001610101000009");
     QTest::newRow("3 object twice") << Amf3 << AmfValue::strictArray({inner, inner})
-                                    << hex("0905" "01" "0a0b01" "0361" "03" "01" "0a02");
+                                    << hex("0905"
+                                           "01"
+                                           "0a0b01"
+                                           "0361"
+                                           "03"
+                                           "01"
+                                           "0a02");
     const AmfValue bytes = AmfValue::byteArray("z");
-    QTest::newRow("3 byte array twice, after a date") << Amf3
-        << AmfValue::strictArray({AmfValue::date(0.0), bytes, bytes})
-        << hex("0907" "01" "08010000000000000000" "0c037a" "0c04");
+    QTest::newRow("3 byte array twice, after a date")
+        << Amf3 << AmfValue::strictArray({AmfValue::date(0.0), bytes, bytes})
+        << hex("0907"
+               "01"
+               "08010000000000000000"
+               "0c037a"
+               "0c04");
 }
 
 void TestAmf::sharedInstancesBecomeReferences()
@@ -357,9 +427,19 @@ void TestAmf::amf3StringAndTraitReferences()
     // object's traits, its member name and the repeated value are references.
     const AmfValue value = AmfValue::strictArray(
         {AmfValue::object({{"id", "same"}}), AmfValue::object({{"id", "same"}}), AmfValue("same")});
-    const QByteArray expected = hex("0907" "01"
-                                    "0a0b01" "05" "6964" "06" "09" "73616d65" "01"
-                                    "0a01" "00" "0602" "01"
+    const QByteArray expected = hex("0907"
+                                    "01"
+                                    "0a0b01"
+                                    "05"
+                                    "6964"
+                                    "06"
+                                    "09"
+                                    "73616d65"
+                                    "01"
+                                    "0a01"
+                                    "00"
+                                    "0602"
+                                    "01"
                                     "0602");
     QCOMPARE(Amf3Writer::encode(value).toHex(), expected.toHex());
     QString error;
@@ -369,26 +449,124 @@ void TestAmf::amf3StringAndTraitReferences()
     // Sealed traits by reference: the second object of the class sends only its values.
     const AmfValue points = AmfValue::strictArray(
         {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"x", 2}})});
-    const QByteArray pointBytes = hex("0905" "01" "0a13" "0350" "0378" "0401" "0a01" "0402");
+    const QByteArray pointBytes = hex("0905"
+                                      "01"
+                                      "0a13"
+                                      "0350"
+                                      "0378"
+                                      "0401"
+                                      "0a01"
+                                      "0402");
     QCOMPARE(Amf3Writer::encode(points).toHex(), pointBytes.toHex());
     QCOMPARE(Amf3Reader::decode(pointBytes, &error), points);
 
     // The same class with other sealed members has traits of its own.
     const AmfValue other = AmfValue::strictArray(
         {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"y", 2}})});
-    QCOMPARE(Amf3Writer::encode(other).toHex(),
-             hex("0905" "01" "0a13" "0350" "0378" "0401" "0a13" "00" "0379" "0402").toHex());
+    QCOMPARE(Amf3Writer::encode(other).toHex(), hex("0905"
+                                                    "01"
+                                                    "0a13"
+                                                    "0350"
+                                                    "0378"
+                                                    "0401"
+                                                    "0a13"
+                                                    "00"
+                                                    "0379"
+                                                    "0402")
+                                                    .toHex());
+}
+
+void TestAmf::manyReferences()
+{
+    // Past the encoders' inline table room: every repeat must still find its first copy.
+    QList<AmfValue> firsts, items;
+    for (int i = 0; i < 1000; ++i)
+        firsts.append(AmfValue::object({{QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)}}));
+    items = firsts;
+    for (int i = 999; i >= 0; --i)
+        items.append(firsts.at(i));
+    const AmfValue value = AmfValue::strictArray(items);
+    for (Format f : {Amf0, Amf3}) {
+        const QByteArray bytes = encode(f, value);
+        const QByteArray half = encode(f, AmfValue::strictArray(firsts));
+        // Each repeat is a 2- or 3-byte reference.
+        QVERIFY2(bytes.size() - half.size() <= 3 * 1000,
+                 qPrintable(QString::number(bytes.size() - half.size())));
+        QString error;
+        const AmfValue back = decode(f, bytes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(back.size(), 2000);
+        QCOMPARE(back.at(1999).identity(), back.at(0).identity());
+        QCOMPARE(back.at(1000).identity(), back.at(999).identity());
+        QCOMPARE(back.at(1500)["k499"].toString(), QStringLiteral("v499"));
+    }
+    // AMF3 string references: a thousand names, each used again as a value.
+    AmfValue o = AmfValue::object();
+    for (int i = 0; i < 1000; ++i)
+        o.insert(QStringLiteral("name%1").arg(i), QStringLiteral("name%1").arg(999 - i));
+    QString error;
+    QCOMPARE(Amf3Reader::decode(Amf3Writer::encode(o), &error), o);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestAmf::decodedStringsAreExact()
+{
+    // Short strings come from a cache: strings that differ in a single byte at any position,
+    // decoded over and over, must each come back as themselves.
+    QList<QByteArray> texts;
+    for (int size = 1; size <= 40; ++size) {
+        const QByteArray base(size, 'a');
+        texts.append(base);
+        for (int at = 0; at < size; ++at) {
+            QByteArray t = base;
+            t[at] = 'b';
+            texts.append(t);
+        }
+    }
+    texts.append(QByteArray("\xc3\xbc"));     // two UTF-8 bytes, one character
+    texts.append(QByteArray("\xff\xfe\x41")); // invalid UTF-8 is replaced, consistently
+    for (int round = 0; round < 3; ++round) {
+        for (const QByteArray &t : std::as_const(texts)) {
+            QByteArray amf0 =
+                hex("02") + QByteArray(1, char(t.size() >> 8)) + QByteArray(1, char(t.size())) + t;
+            QByteArray amf3 = hex("06") + QByteArray(1, char((t.size() << 1) | 1)) + t;
+            QString error;
+            const QString want = QString::fromUtf8(t);
+            QCOMPARE(Amf0Reader::decode(amf0, &error).toString(), want);
+            QCOMPARE(Amf3Reader::decode(amf3, &error).toString(), want);
+        }
+    }
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
 {
     QTest::addColumn<Format>("format");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("amf0") << Amf0 << hex("0a00000002" "0300016105000009" "070001");
-    QTest::newRow("amf3 object") << Amf3 << hex("0905" "01" "0a0b0103610101" "0a02");
-    QTest::newRow("amf3 vector") << Amf3 << hex("0905" "01" "0d030000000005" "0d02");
-    QTest::newRow("amf3 dictionary") << Amf3 << hex("0905" "01" "110300" "0401" "01" "1102");
-    QTest::newRow("amf0 switch") << Amf0 << hex("0a00000002" "110c0361" "110c0362");
+    QTest::newRow("amf0") << Amf0
+                          << hex("0a00000002"
+                                 "0300016105000009"
+                                 "070001");
+    QTest::newRow("amf3 object") << Amf3
+                                 << hex("0905"
+                                        "01"
+                                        "0a0b0103610101"
+                                        "0a02");
+    QTest::newRow("amf3 vector") << Amf3
+                                 << hex("0905"
+                                        "01"
+                                        "0d030000000005"
+                                        "0d02");
+    QTest::newRow("amf3 dictionary") << Amf3
+                                     << hex("0905"
+                                            "01"
+                                            "110300"
+                                            "0401"
+                                            "01"
+                                            "1102");
+    QTest::newRow("amf0 switch") << Amf0
+                                 << hex("0a00000002"
+                                        "110c0361"
+                                        "110c0362");
 }
 
 void TestAmf::decodedReferencesShareOneInstance()
@@ -420,7 +598,10 @@ void TestAmf::hostileInput_data()
     QTest::newRow("0 strict array claims 4 G items") << Amf0 << hex("0affffffff05") << "4294967295 elements";
     QTest::newRow("0 reference ahead") << Amf0 << hex("070000") << "reference 0 out of range";
     QTest::newRow("0 reference to itself") << Amf0 << hex("03000161070000000009") << "cyclic";
-    QTest::newRow("0 empty name, no end") << Amf0 << hex("030000" "05") << "without the object end";
+    QTest::newRow("0 empty name, no end") << Amf0
+                                          << hex("030000"
+                                                 "05")
+                                          << "without the object end";
     QTest::newRow("0 trailing bytes") << Amf0 << hex("0505") << "1 bytes after the value";
     QTest::newRow("0 bad switch") << Amf0 << hex("1112") << "unknown marker 0x12";
     QTest::newRow("3 empty") << Amf3 << QByteArray() << "truncated";
@@ -429,16 +610,53 @@ void TestAmf::hostileInput_data()
     QTest::newRow("3 string reference ahead") << Amf3 << hex("0604") << "string reference 2 out of range";
     QTest::newRow("3 object reference ahead") << Amf3 << hex("0a00") << "object reference 0 out of range";
     QTest::newRow("3 traits reference ahead") << Amf3 << hex("0a05") << "traits reference 1 out of range";
-    QTest::newRow("3 externalizable") << Amf3 << hex("0a07" "0d" "666c65782e58") << "externalizable class \"flex.X\"";
-    QTest::newRow("3 object refers to itself") << Amf3 << hex("0a0b01" "0361" "0a00" "01") << "cyclic";
-    QTest::newRow("3 reference of the wrong kind") << Amf3 << hex("0905" "01" "0c0361" "0a02") << "where an object";
-    QTest::newRow("3 array claims 256 M items") << Amf3 << hex("09ffffffff01" "01") << "elements with 1 bytes left";
-    QTest::newRow("3 sealed count past the data") << Amf3 << hex("0affffff73" "01") << "sealed members";
-    QTest::newRow("3 vector claims too much") << Amf3 << hex("0d7f00" "00000001") << "vector of 63 elements";
-    QTest::newRow("3 vector double short") << Amf3 << hex("0f0500" "3ff0000000000000") << "vector of 2 elements";
-    QTest::newRow("3 dictionary claims too much") << Amf3 << hex("117f00" "0101") << "dictionary of 63 entries";
-    QTest::newRow("3 byte array claims too much") << Amf3 << hex("0c0b" "0102") << "5 bytes claimed with 2 left";
-    QTest::newRow("3 date reference to string slot") << Amf3 << hex("0905" "01" "0b0361" "0802") << "where a Date";
+    QTest::newRow("3 externalizable") << Amf3
+                                      << hex("0a07"
+                                             "0d"
+                                             "666c65782e58")
+                                      << "externalizable class \"flex.X\"";
+    QTest::newRow("3 object refers to itself") << Amf3
+                                               << hex("0a0b01"
+                                                      "0361"
+                                                      "0a00"
+                                                      "01")
+                                               << "cyclic";
+    QTest::newRow("3 reference of the wrong kind") << Amf3
+                                                   << hex("0905"
+                                                          "01"
+                                                          "0c0361"
+                                                          "0a02")
+                                                   << "where an object";
+    QTest::newRow("3 array claims 256 M items") << Amf3
+                                                << hex("09ffffffff01"
+                                                       "01")
+                                                << "elements with 1 bytes left";
+    QTest::newRow("3 sealed count past the data") << Amf3
+                                                  << hex("0affffff73"
+                                                         "01")
+                                                  << "sealed members";
+    QTest::newRow("3 vector claims too much") << Amf3
+                                              << hex("0d7f00"
+                                                     "00000001")
+                                              << "vector of 63 elements";
+    QTest::newRow("3 vector double short") << Amf3
+                                           << hex("0f0500"
+                                                  "3ff0000000000000")
+                                           << "vector of 2 elements";
+    QTest::newRow("3 dictionary claims too much") << Amf3
+                                                  << hex("117f00"
+                                                         "0101")
+                                                  << "dictionary of 63 entries";
+    QTest::newRow("3 byte array claims too much") << Amf3
+                                                  << hex("0c0b"
+                                                         "0102")
+                                                  << "5 bytes claimed with 2 left";
+    QTest::newRow("3 date reference to string slot") << Amf3
+                                                     << hex("0905"
+                                                            "01"
+                                                            "0b0361"
+                                                            "0802")
+                                                     << "where a Date";
 }
 
 void TestAmf::hostileInput()
@@ -478,7 +696,8 @@ void TestAmf::everyTruncationFails()
     for (qsizetype n = 0; n < bytes.size(); ++n) {
         const AmfValue v = decode(format, bytes.left(n), &error);
         if (error.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("prefix of %1 bytes decoded as %2").arg(n).arg(v.toDebugString())));
+            QFAIL(
+                qPrintable(QStringLiteral("prefix of %1 bytes decoded as %2").arg(n).arg(v.toDebugString())));
     }
 }
 
@@ -529,7 +748,9 @@ void TestAmf::valueBudget_data()
     QTest::newRow("over") << Amf0Writer::encode(AmfValue::strictArray(QList<AmfValue>(10))) << false;
     // Values behind the switch count against the same budget.
     QTest::newRow("over behind the switch")
-        << (hex("0a00000002" "05") + hex("11") + Amf3Writer::encode(AmfValue::strictArray(QList<AmfValue>(8))))
+        << (hex("0a00000002"
+                "05") +
+            hex("11") + Amf3Writer::encode(AmfValue::strictArray(QList<AmfValue>(8))))
         << false;
 }
 
@@ -553,6 +774,18 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
     QVERIFY(w0.hasError());
     QVERIFY2(w0.errorString().contains("name of 70000 bytes"), qPrintable(w0.errorString()));
 
+    // The empty name ends a member list on the wire, so it cannot be a member's name.
+    Amf0Writer empty0;
+    empty0.write(AmfValue::object({{"", 1}}));
+    QVERIFY2(empty0.errorString().contains("empty name"), qPrintable(empty0.errorString()));
+    Amf3Writer empty3;
+    empty3.write(AmfValue::ecmaArray({{"", 1}}));
+    QVERIFY2(empty3.errorString().contains("empty"), qPrintable(empty3.errorString()));
+    // A sealed member may have it: its name travels in the traits.
+    Amf3Writer sealed;
+    sealed.write(AmfValue::typedObject("T", {{"", 1}}));
+    QVERIFY(!sealed.hasError());
+
     Amf0Writer ok;
     ok.write(statusObject());
     QVERIFY(!ok.hasError());
@@ -560,7 +793,8 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
 
 void TestAmf::commandPayloads()
 {
-    const QList<AmfValue> call = {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}}), statusObject()};
+    const QList<AmfValue> call = {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}}),
+                                  statusObject()};
 
     const QByteArray amf0 = rtmp::encodeCommandPayload(call, false);
     QCOMPARE(amf0.left(10).toHex(), hex("0200075f726573756c74").toHex());
@@ -603,8 +837,16 @@ void TestAmf::readerKeepsTablesAcrossValues()
 
     Amf3Writer w3;
     w3.write("name");
+    // A copy of a writer goes on with the same tables.
+    Amf3Writer copy = w3;
+    copy.write("name");
+    QCOMPARE(copy.data().toHex(), hex("06096e616d65"
+                                      "0600")
+                                      .toHex());
     w3.write("name");
-    QCOMPARE(w3.data().toHex(), hex("06096e616d65" "0600").toHex());
+    QCOMPARE(w3.data().toHex(), hex("06096e616d65"
+                                    "0600")
+                                    .toHex());
     w3.resetReferences();
     w3.write("name");
     QCOMPARE(w3.data().right(6).toHex(), hex("06096e616d65").toHex());
@@ -612,7 +854,10 @@ void TestAmf::readerKeepsTablesAcrossValues()
     QCOMPARE(r3.readAll(), QList<AmfValue>({"name", "name", "name"}));
 
     // A position to start from, and a reader that stays failed.
-    Amf0Reader from(hex("ff" "0101" "04"), 1);
+    Amf0Reader from(hex("ff"
+                        "0101"
+                        "04"),
+                    1);
     QCOMPARE(from.read(), AmfValue(true));
     QVERIFY(from.read().isUndefined());
     QVERIFY(from.hasError());

@@ -17,8 +17,7 @@
 using rtmp::AmfValue;
 
 namespace QTest {
-template<>
-char *toString(const AmfValue &value)
+template <> char *toString(const AmfValue &value)
 {
     return qstrdup(value.toDebugString().toUtf8().constData());
 }
@@ -81,7 +80,7 @@ AmfValue build(const QJsonObject &d, QHash<QString, AmfValue> &ids, const QStrin
             uints.append(quint32(qint64(x.toDouble())));
             doubles.append(x.toDouble());
         }
-        v = t == "vint" ? AmfValue::vectorInt(ints, fixed)
+        v = t == "vint"    ? AmfValue::vectorInt(ints, fixed)
             : t == "vuint" ? AmfValue::vectorUInt(uints, fixed)
                            : AmfValue::vectorDouble(doubles, fixed);
     } else if (t == "vobject") {
@@ -90,7 +89,7 @@ AmfValue build(const QJsonObject &d, QHash<QString, AmfValue> &ids, const QStrin
         QList<rtmp::AmfDictionaryEntry> entries;
         for (const QJsonValue &e : d.value("entries").toArray())
             entries.append({build(e.toArray().at(0).toObject(), ids, format),
-                             build(e.toArray().at(1).toObject(), ids, format)});
+                            build(e.toArray().at(1).toObject(), ids, format)});
         v = AmfValue::dictionary(entries);
     } else {
         qFatal("unknown descriptor %s", qPrintable(t));
@@ -104,7 +103,8 @@ AmfValue build(const QJsonObject &d, QHash<QString, AmfValue> &ids, const QStrin
 AmfValue asAmf0(const AmfValue &v)
 {
     switch (v.type()) {
-    case AmfValue::Type::Integer: return AmfValue(v.toDouble());
+    case AmfValue::Type::Integer:
+        return AmfValue(v.toDouble());
     case AmfValue::Type::Object: {
         AmfValue out = v.className().isEmpty() ? AmfValue::object() : AmfValue::typedObject(v.className());
         for (const rtmp::AmfMember &m : v.members())
@@ -127,7 +127,8 @@ AmfValue asAmf0(const AmfValue &v)
             items.append(asAmf0(x));
         return AmfValue::strictArray(items);
     }
-    default: return v;
+    default:
+        return v;
     }
 }
 
@@ -186,9 +187,10 @@ void TestAmfOracle::initTestCase()
 {
     const QString node = QStandardPaths::findExecutable("node");
     QVERIFY2(!node.isEmpty(), "node is not on PATH: run scripts/install-deps.sh (Debian package nodejs)");
-    QVERIFY2(QDir(oracleDir + "/node_modules/amf0-ts").exists() && QDir(oracleDir + "/node_modules/amf3-ts").exists(),
-             qPrintable("the npm oracles are not installed in " + oracleDir
-                        + "/node_modules: run scripts/install-deps.sh (it runs npm install there)"));
+    QVERIFY2(QDir(oracleDir + "/node_modules/amf0-ts").exists() &&
+                 QDir(oracleDir + "/node_modules/amf3-ts").exists(),
+             qPrintable("the npm oracles are not installed in " + oracleDir +
+                        "/node_modules: run scripts/install-deps.sh (it runs npm install there)"));
 
     QFile tableFile(oracleDir + "/table.json");
     QVERIFY(tableFile.open(QIODevice::ReadOnly));

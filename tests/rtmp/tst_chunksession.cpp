@@ -32,9 +32,8 @@ struct Pair
         auto *t = new TcpTransport;
         client = new MessageSession(Handshake::Role::Client, t);
         t->connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
-        return QTest::qWaitFor([this] {
-            return server && client && server->isEstablished() && client->isEstablished();
-        }, 5000);
+        return QTest::qWaitFor(
+            [this] { return server && client && server->isEstablished() && client->isEstablished(); }, 5000);
     }
     ~Pair()
     {
@@ -151,8 +150,7 @@ void TestChunkSession::hostilePeer()
     ChunkLimits limits;
     limits.maxMessageSize = 1 << 20;
     auto *session = new MessageSession(Handshake::Role::Server,
-                                       new TcpTransport(listener.nextPendingConnection()), nullptr,
-                                       limits);
+                                       new TcpTransport(listener.nextPendingConnection()), nullptr, limits);
     std::unique_ptr<MessageSession> owner(session);
     QSignalSpy closed(session, &MessageSession::closed);
     session->start();
@@ -162,14 +160,16 @@ void TestChunkSession::hostilePeer()
     QVERIFY(raw.waitForConnected(3000));
     raw.write(hs.start());
     QByteArray in;
-    const bool shook = QTest::qWaitFor([&] {
-        in += raw.readAll();
-        QByteArray out;
-        hs.feed(in, out);
-        if (!out.isEmpty())
-            raw.write(out);
-        return hs.status() != Handshake::Status::InProgress;
-    }, 3000);
+    const bool shook = QTest::qWaitFor(
+        [&] {
+            in += raw.readAll();
+            QByteArray out;
+            hs.feed(in, out);
+            if (!out.isEmpty())
+                raw.write(out);
+            return hs.status() != Handshake::Status::InProgress;
+        },
+        3000);
     QVERIFY(shook);
     QCOMPARE(hs.status(), Handshake::Status::Done);
     raw.write(bytes);
@@ -187,8 +187,8 @@ void TestChunkSession::silentPeerTimesOut()
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     QVERIFY(listener.waitForNewConnection(3000));
-    std::unique_ptr<MessageSession> session(new MessageSession(
-        Handshake::Role::Server, new TcpTransport(listener.nextPendingConnection())));
+    std::unique_ptr<MessageSession> session(
+        new MessageSession(Handshake::Role::Server, new TcpTransport(listener.nextPendingConnection())));
     session->setHandshakeTimeout(200);
     QSignalSpy closed(session.get(), &MessageSession::closed);
     session->start();

@@ -86,30 +86,28 @@ void TestChunkStream::roundTrip_data()
 
     QTest::newRow("single small") << QList<RtmpMessage>{msg(20, 0, 0, 30)} << 128u;
     QTest::newRow("exact chunk multiple") << QList<RtmpMessage>{msg(9, 1, 40, 256)} << 128u;
-    QTest::newRow("empty payload") << QList<RtmpMessage>{msg(18, 1, 5, 0), msg(18, 1, 9, 0)}
-                                   << 128u;
+    QTest::newRow("empty payload") << QList<RtmpMessage>{msg(18, 1, 5, 0), msg(18, 1, 9, 0)} << 128u;
     QTest::newRow("chunk size 1") << QList<RtmpMessage>{msg(8, 1, 0, 17), msg(8, 1, 23, 17)} << 1u;
     QTest::newRow("interleaved streams")
-        << QList<RtmpMessage>{msg(8, 1, 0, 300), msg(9, 1, 0, 5000), msg(8, 1, 23, 300),
+        << QList<RtmpMessage>{msg(8, 1, 0, 300),   msg(9, 1, 0, 5000), msg(8, 1, 23, 300),
                               msg(9, 1, 40, 4000), msg(8, 2, 10, 300), msg(9, 1, 80, 4000)}
         << 128u;
     QTest::newRow("timestamps going back")
         << QList<RtmpMessage>{msg(9, 1, 1000, 50), msg(9, 1, 500, 50), msg(9, 1, 500, 50)} << 128u;
     QTest::newRow("two-byte csid") << QList<RtmpMessage>{msg(9, 1, 0, 400, 64), msg(9, 1, 33, 400, 319)}
                                    << 128u;
-    QTest::newRow("three-byte csid")
-        << QList<RtmpMessage>{msg(9, 1, 0, 400, 320), msg(9, 1, 33, 400, 65599)} << 128u;
+    QTest::newRow("three-byte csid") << QList<RtmpMessage>{msg(9, 1, 0, 400, 320), msg(9, 1, 33, 400, 65599)}
+                                     << 128u;
     QTest::newRow("extended timestamp")
         << QList<RtmpMessage>{msg(9, 1, 0x01000000, 1000), msg(9, 1, 0x01000010, 1000),
                               msg(9, 1, 0x01000020, 1000)}
         << 128u;
     QTest::newRow("extended delta repeated")
-        << QList<RtmpMessage>{msg(9, 1, 0, 10), msg(9, 1, 0x01000000, 300),
-                              msg(9, 1, 0x02000000, 300), msg(9, 1, 0x03000000, 300)}
+        << QList<RtmpMessage>{msg(9, 1, 0, 10), msg(9, 1, 0x01000000, 300), msg(9, 1, 0x02000000, 300),
+                              msg(9, 1, 0x03000000, 300)}
         << 128u;
     QTest::newRow("timestamp at field edge")
-        << QList<RtmpMessage>{msg(9, 1, 0xFFFFFE, 200), msg(9, 1, 0xFFFFFF, 200),
-                              msg(9, 1, 0xFFFFFFFF, 200)}
+        << QList<RtmpMessage>{msg(9, 1, 0xFFFFFE, 200), msg(9, 1, 0xFFFFFF, 200), msg(9, 1, 0xFFFFFFFF, 200)}
         << 128u;
     QTest::newRow("large message") << QList<RtmpMessage>{msg(9, 1, 0, 1 << 20)} << 4096u;
     QTest::newRow("chunk size change between messages")
@@ -153,8 +151,9 @@ void TestChunkStream::roundTrip()
             QCOMPARE(got[i].streamId, sent[i].streamId);
             QCOMPARE(got[i].timestamp, sent[i].timestamp);
             QCOMPARE(got[i].payload, sent[i].payload);
-            QCOMPARE(got[i].chunkStreamId, sent[i].chunkStreamId ? sent[i].chunkStreamId
-                                                                 : ChunkWriter::defaultChunkStreamId(sent[i]));
+            QCOMPARE(got[i].chunkStreamId, sent[i].chunkStreamId
+                                               ? sent[i].chunkStreamId
+                                               : ChunkWriter::defaultChunkStreamId(sent[i]));
         }
         QCOMPARE(r.bufferedBytes(), 0);
     }
@@ -188,19 +187,18 @@ void TestChunkStream::knownWireForm_data()
     // Audio on csid 3: a full header at 1000, a delta of 20, then bare one-byte headers that
     // repeat the delta.
     QTest::newRow("deltas carried by type 3")
-        << hex("03 0003e8 000020 08 01000000") + QByteArray(32, 'a') + hex("43 000014 000020 08")
-               + QByteArray(32, 'b') + hex("c3") + QByteArray(32, 'c') + hex("c3")
-               + QByteArray(32, 'd')
+        << hex("03 0003e8 000020 08 01000000") + QByteArray(32, 'a') + hex("43 000014 000020 08") +
+               QByteArray(32, 'b') + hex("c3") + QByteArray(32, 'c') + hex("c3") + QByteArray(32, 'd')
         << QList<quint32>{1000, 1020, 1040, 1060} << QList<int>{32, 32, 32, 32};
     // A 307-byte video message in three chunks of 128 with one-byte continuation headers.
     QTest::newRow("continuation chunks")
-        << hex("04 0003e8 000133 09 01000000") + QByteArray(128, 'v') + hex("c4")
-               + QByteArray(128, 'v') + hex("c4") + QByteArray(51, 'v')
+        << hex("04 0003e8 000133 09 01000000") + QByteArray(128, 'v') + hex("c4") + QByteArray(128, 'v') +
+               hex("c4") + QByteArray(51, 'v')
         << QList<quint32>{1000} << QList<int>{307};
     // Extended timestamp: the 4-byte field follows the header and every continuation.
     QTest::newRow("extended timestamp on continuations")
-        << hex("04 ffffff 000100 09 01000000 12345678") + QByteArray(128, 'x')
-               + hex("c4 12345678") + QByteArray(128, 'y')
+        << hex("04 ffffff 000100 09 01000000 12345678") + QByteArray(128, 'x') + hex("c4 12345678") +
+               QByteArray(128, 'y')
         << QList<quint32>{0x12345678} << QList<int>{256};
     QTest::newRow("two-byte basic header")
         << hex("00 10 000001 000002 14 00000000 ab cd") << QList<quint32>{1} << QList<int>{2};
@@ -231,15 +229,13 @@ void TestChunkStream::hostileInput_data()
     QTest::addColumn<QString>("errorPart");
 
     QTest::newRow("continuation on an unknown csid") << hex("c5 00") << "without a first header";
-    QTest::newRow("delta header on an unknown csid") << hex("45 000001 000004 08 00000000")
-                                                     << "without a first header";
+    QTest::newRow("delta header on an unknown csid")
+        << hex("45 000001 000004 08 00000000") << "without a first header";
     QTest::newRow("chunk size 0") << hex("02 000000 000004 01 00000000 00000000") << "chunk size";
-    QTest::newRow("chunk size over 2^31") << hex("02 000000 000004 01 00000000 80000000")
-                                          << "chunk size";
+    QTest::newRow("chunk size over 2^31") << hex("02 000000 000004 01 00000000 80000000") << "chunk size";
     QTest::newRow("huge message length") << hex("03 000000 ffffff 09 01000000") << "over the limit";
     QTest::newRow("new header inside a message")
-        << hex("04 000000 000100 09 01000000") + QByteArray(128, 'x')
-               + hex("04 000000 000010 09 01000000")
+        << hex("04 000000 000100 09 01000000") + QByteArray(128, 'x') + hex("04 000000 000010 09 01000000")
         << "inside another";
     QTest::newRow("garbage") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << "";
 }

@@ -41,8 +41,8 @@ Outcome run(Handshake &client, Handshake &server, int step,
             client.feed(clientIn, out);
             toServer += out;
         }
-        if (client.status() != Handshake::Status::InProgress
-            && server.status() != Handshake::Status::InProgress)
+        if (client.status() != Handshake::Status::InProgress &&
+            server.status() != Handshake::Status::InProgress)
             break;
     }
     return {client.status(), server.status(), clientIn, serverIn};

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, video);
         QFETCH(QString, audio);
         Nginx nginx;
-        QVERIFY(nginx.start());
+        QVERIFY2(nginx.start(), qPrintable(nginx.error));
         const QString src = nginx.dir.filePath(QStringLiteral("src.flv"));
         QVERIFY(makeFlv(src, video, audio));
         const QList<FlvTag> fileTags = readFlv(src);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QString, audio);
         QFETCH(QString, expected);
         Nginx nginx;
-        QVERIFY(nginx.start());
+        QVERIFY2(nginx.start(), qPrintable(nginx.error));
         const QString src = nginx.dir.filePath(QStringLiteral("src.flv"));
         const QString out = nginx.dir.filePath(QStringLiteral("out.flv"));
         QVERIFY(makeFlv(src, video, audio));
@@ -151,7 +151,6 @@ private Q_SLOTS:
                                                 QStringLiteral("-i"), nginx.url(QStringLiteral("upload")), QStringLiteral("-c"),
                                                 QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("flv"), out});
         QVERIFY(reader.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(nginx.dir.filePath(QStringLiteral("error.log"))), 2000);
         QTest::qWait(500); // ffmpeg connects and waits for the publisher
 
         rtmp::NetConnection nc;

@@ -1,6 +1,7 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/MessageSession.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void rejectionCarriesApplicationObject();
     void unknownApplicationIsRejected();
     void pendingConnectAcceptedLater();
+    void nothingPassesBeforeAccept();
     void callWithoutAnswerFailsOnClose_data();
     void callWithoutAnswerFailsOnClose();
     void serverClosing_data();
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void failuresAtConnect_data();
     void failuresAtConnect();
     void callOnClosedConnection();
+    void connectWithoutAnswerTimesOut();
+    void reconnectAndReplace();
 
 private:
     QString url(const QString &protocol, const QString &path) const;
@@ -164,11 +168,10 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
         ++pings;
         return AmfValue(true);
     });
-    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String},
-              [&](const QList<AmfValue> &args) {
-                  setNameCalls.append(args);
-                  return AmfValue();
-              });
+    table.add(QStringLiteral("setName"), {ClientCallTable::Arg::String}, [&](const QList<AmfValue> &args) {
+        setNameCalls.append(args);
+        return AmfValue();
+    });
     table.add(QStringLiteral("close"), ClientCallTable::AnyCount,
               [](const QList<AmfValue> &) { return AmfValue(); });
 
@@ -190,15 +193,16 @@ void TestNetConnection::serverCallsReachOnlyAllowedNames()
     const QList<Case> cases = {
         {QStringLiteral("pingFromSvr"), {}, true},
         {QStringLiteral("setName"), {QStringLiteral("Cy")}, true},
-        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},        // wrong kind
+        {QStringLiteral("setName"), {AmfValue::integer(5)}, false},                     // wrong kind
         {QStringLiteral("setName"), {QStringLiteral("a"), QStringLiteral("b")}, false}, // count
-        {QStringLiteral("deleteEverything"), {}, false},                    // not in the table
+        {QStringLiteral("deleteEverything"), {}, false},                                // not in the table
         {QStringLiteral("toString"), {}, false},
         {QStringLiteral("close"), {AmfValue::integer(1), QStringLiteral("x")}, true},
     };
     QList<CallResult> answers;
     for (const Case &c : cases)
-        sc->call(c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
+        sc->call(
+            c.name, [&](const CallResult &r) { answers.append(r); }, c.args);
     // And one the server wants no answer to.
     sc->call(QStringLiteral("pingFromSvr"), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), cases.size(), 5000);
@@ -260,6 +264,34 @@ void TestNetConnection::pendingConnectAcceptedLater()
     nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("later"))});
     QVERIFY(status.wait(5000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+}
+
+void TestNetConnection::nothingPassesBeforeAccept()
+{
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("later"))});
+    // Right behind the connect, while the application still decides: a call, a command for a
+    // stream service and a data message. None may reach the application or its services.
+    QVERIFY(nc.session());
+    connect(nc.session(), &MessageSession::established, &nc, [&nc] {
+        nc.sendCommand(0, QStringLiteral("echo"), 7, {AmfValue::null(), QStringLiteral("early")});
+        nc.sendCommand(1, QStringLiteral("publish"), 0, {AmfValue::null(), QStringLiteral("cam")});
+        RtmpMessage data;
+        data.type = MessageType::DataAmf0;
+        data.streamId = 1;
+        data.payload = QByteArray::fromHex("020003616263");
+        nc.sendMessage(data);
+    });
+    QVERIFY(status.wait(5000));
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    QTest::qWait(100);
+    QVERIFY(m_app->calls.isEmpty());
+    QVERIFY2(m_app->service.names.isEmpty(), qPrintable(m_app->service.names.join(u',')));
+    // After the accept the same kinds of traffic pass.
+    nc.call(QStringLiteral("note"), nullptr);
+    QTRY_COMPARE(m_app->calls.size(), 1);
+    QCOMPARE(m_app->service.names, QStringList{QStringLiteral("note")});
 }
 
 void TestNetConnection::callWithoutAnswerFailsOnClose_data()
@@ -365,6 +397,43 @@ void TestNetConnection::callOnClosedConnection()
     QVERIFY(failed);
     QVERIFY(status.wait(1000));
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Call.Failed"));
+}
+
+void TestNetConnection::connectWithoutAnswerTimesOut()
+{
+    NetConnection nc;
+    nc.setConnectTimeout(300);
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("never"))});
+    QVERIFY(status.wait(5000));
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Failed"));
+    QTRY_COMPARE(m_server->connections().size(), 0);
+    QTest::qWait(100);
+    QCOMPARE(status.size(), 1);
+}
+
+void TestNetConnection::reconnectAndReplace()
+{
+    NetConnection nc;
+    QSignalSpy status(&nc, &NetConnection::netStatus);
+    // A second connect while the first is under way replaces it: only its outcome counts.
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:1/lesson"));
+    nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QVERIFY(status.wait(5000));
+    QTest::qWait(200);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    // Closed, then the same object connects again over the tunnel.
+    nc.close();
+    QTRY_COMPARE(status.size(), 2);
+    QCOMPARE(code(status, 1), QStringLiteral("NetConnection.Connect.Closed"));
+    nc.connect(url(QStringLiteral("rtmpt"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
+    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 3, 5000);
+    QCOMPARE(code(status, 2), QStringLiteral("NetConnection.Connect.Success"));
+    bool answered = false;
+    nc.call(QStringLiteral("echo"), [&](const CallResult &r) { answered = r.ok; }, {AmfValue::integer(1)});
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(m_app->connects, 2);
 }
 
 QTEST_GUILESS_MAIN(TestNetConnection)

@@ -21,25 +21,27 @@ QByteArray exchange(quint16 port, const QByteArray &request)
         return {};
     s.write(request);
     QByteArray answer;
-    (void)QTest::qWaitFor([&] {
-        answer += s.readAll();
-        const qsizetype end = answer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        const qsizetype lenAt = answer.toLower().indexOf("content-length:");
-        if (lenAt < 0 || lenAt > end)
-            return true;
-        const qsizetype lenEnd = answer.indexOf("\r\n", lenAt);
-        const int len = answer.mid(lenAt + 15, lenEnd - lenAt - 15).trimmed().toInt();
-        return answer.size() >= end + 4 + len;
-    }, 3000);
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += s.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const qsizetype lenAt = answer.toLower().indexOf("content-length:");
+            if (lenAt < 0 || lenAt > end)
+                return true;
+            const qsizetype lenEnd = answer.indexOf("\r\n", lenAt);
+            const int len = answer.mid(lenAt + 15, lenEnd - lenAt - 15).trimmed().toInt();
+            return answer.size() >= end + 4 + len;
+        },
+        3000);
     return answer;
 }
 
 QByteArray post(const QByteArray &path, const QByteArray &body)
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-fcs\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-fcs\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 QByteArray bodyOf(const QByteArray &answer)
@@ -73,16 +75,16 @@ void TestRtmpt::serverAnswers_data()
     QTest::newRow("unknown command") << post("/steal/1/1", "x") << QByteArray("404");
     QTest::newRow("send to unknown session") << post("/send/999-abc/1", "x") << QByteArray("404");
     QTest::newRow("idle without sequence") << post("/idle/999-abc", "x") << QByteArray("404");
-    QTest::newRow("oversized body")
-        << QByteArray("POST /send/1/1 HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
-        << QByteArray("413");
-    QTest::newRow("negative length")
-        << QByteArray("POST /send/1/1 HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << QByteArray("400");
+    QTest::newRow("oversized body") << QByteArray(
+                                           "POST /send/1/1 HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n")
+                                    << QByteArray("413");
+    QTest::newRow("negative length") << QByteArray("POST /send/1/1 HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
+                                     << QByteArray("400");
     QTest::newRow("chunked body")
         << QByteArray("POST /send/1/1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n")
         << QByteArray("400");
-    QTest::newRow("endless header")
-        << QByteArray("POST /open/1 HTTP/1.1\r\nX: ") + QByteArray(20000, 'a') << QByteArray("400");
+    QTest::newRow("endless header") << QByteArray("POST /open/1 HTTP/1.1\r\nX: ") + QByteArray(20000, 'a')
+                                    << QByteArray("400");
 }
 
 void TestRtmpt::serverAnswers()
@@ -100,8 +102,7 @@ void TestRtmpt::sessionLifecycle()
     RtmptServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QPointer<RtmptServerTransport> transport;
-    connect(&server, &RtmptServer::sessionOpened, this,
-            [&](RtmptServerTransport *t) { transport = t; });
+    connect(&server, &RtmptServer::sessionOpened, this, [&](RtmptServerTransport *t) { transport = t; });
 
     const QByteArray id = bodyOf(exchange(server.port(), post("/open/1", QByteArray(1, '\0')))).trimmed();
     QVERIFY(!id.isEmpty());
@@ -123,10 +124,12 @@ void TestRtmpt::sessionLifecycle()
     QCOMPARE(idle1.size(), 1);
     QVERIFY(uchar(idle2.at(0)) > uchar(idle1.at(0)));
 
-    QVERIFY(exchange(server.port(), post("/close/" + id + "/4", QByteArray(1, '\0'))).startsWith("HTTP/1.1 200"));
+    QVERIFY(
+        exchange(server.port(), post("/close/" + id + "/4", QByteArray(1, '\0'))).startsWith("HTTP/1.1 200"));
     QCOMPARE(closed.size(), 1);
     QVERIFY(closed.at(0).at(0).toString().isEmpty());
-    QVERIFY(exchange(server.port(), post("/idle/" + id + "/5", QByteArray(1, '\0'))).startsWith("HTTP/1.1 404"));
+    QVERIFY(
+        exchange(server.port(), post("/idle/" + id + "/5", QByteArray(1, '\0'))).startsWith("HTTP/1.1 404"));
 }
 
 void TestRtmpt::quietSessionTimesOut()
@@ -135,8 +138,7 @@ void TestRtmpt::quietSessionTimesOut()
     server.setSessionTimeout(100);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QPointer<RtmptServerTransport> transport;
-    connect(&server, &RtmptServer::sessionOpened, this,
-            [&](RtmptServerTransport *t) { transport = t; });
+    connect(&server, &RtmptServer::sessionOpened, this, [&](RtmptServerTransport *t) { transport = t; });
     exchange(server.port(), post("/open/1", QByteArray(1, '\0')));
     QVERIFY(transport);
     std::unique_ptr<RtmptServerTransport> owner(transport.data());
@@ -150,18 +152,18 @@ void TestRtmpt::clientTakesBrokenAnswers_data()
     QTest::addColumn<QByteArray>("openAnswer");
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n\r\n") << "not HTTP";
-    QTest::newRow("no length")
-        << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n12\n") << "no length";
-    QTest::newRow("huge length")
-        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n") << "too long";
-    QTest::newRow("chunked")
-        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") << "transfer encoding";
-    QTest::newRow("open refused")
-        << QByteArray("HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n") << "refused";
+    QTest::newRow("no length") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n12\n")
+                               << "no length";
+    QTest::newRow("huge length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n")
+                                 << "too long";
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                             << "transfer encoding";
+    QTest::newRow("open refused") << QByteArray("HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n")
+                                  << "refused";
     QTest::newRow("session id with a path in it")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n../../x\n") << "refused";
-    QTest::newRow("endless header")
-        << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(40000, 'a') << "oversized";
+    QTest::newRow("endless header") << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(40000, 'a')
+                                    << "oversized";
 }
 
 void TestRtmpt::clientTakesBrokenAnswers()
@@ -190,8 +192,7 @@ void TestRtmpt::clientTakesBrokenAnswers()
     QSignalSpy connected(&client, &Transport::connected);
     client.connectToHost(QStringLiteral("127.0.0.1"), fake.serverPort());
     QVERIFY(closed.wait(5000));
-    QVERIFY2(closed.at(0).at(0).toString().contains(errorPart),
-             qPrintable(closed.at(0).at(0).toString()));
+    QVERIFY2(closed.at(0).at(0).toString().contains(errorPart), qPrintable(closed.at(0).at(0).toString()));
     QCOMPARE(connected.size(), 0);
     QCOMPARE(requests, 2);
 }

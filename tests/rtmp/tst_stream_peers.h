@@ -2,6 +2,8 @@
 // Helpers shared by the stream tests: our own server with a small test application, and
 // real outside peers (nginx-rtmp, ffmpeg, rtmpdump) started on free loopback ports.
 
+#include "NginxRtmp.h"
+
 #include "rtmp/FlvReader.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
@@ -149,74 +151,17 @@ inline bool makeFlv(const QString &path, const QString &video, const QString &au
     return run(QStringLiteral("ffmpeg"), args) == 0;
 }
 
-inline quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-inline bool portOpen(quint16 port)
-{
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    return s.waitForConnected(200);
-}
-
-// nginx with the RTMP module, one live application "live", in a private prefix.
+// nginx with the RTMP module (the shared starter), its "live" application, and a scratch folder.
 class Nginx
 {
 public:
+    NginxRtmp server;
     QTemporaryDir dir;
-    quint16 port = 0;
-    QProcess process;
-
-    bool start(const QString &extra = {})
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port = freePort();
-            const QString conf = QStringLiteral(
-                "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
-                "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                "error_log %1/error.log warn;\npid %1/nginx.pid;\n"
-                "events { worker_connections 64; }\n"
-                "rtmp { server { listen 127.0.0.1:%2; chunk_size 4096;\n"
-                "  application live { live on; %3 } } }\n")
-                                     .arg(dir.path())
-                                     .arg(port)
-                                     .arg(extra);
-            QFile f(dir.filePath(QStringLiteral("nginx.conf")));
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            f.write(conf.toUtf8());
-            f.close();
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(QStringLiteral("nginx"),
-                          {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"), f.fileName()});
-            if (!process.waitForStarted(5000))
-                return false;
-            for (int i = 0; i < 100 && process.state() == QProcess::Running; ++i) {
-                if (portOpen(port))
-                    return true;
-                QTest::qWait(20);
-            }
-            process.kill();
-            process.waitForFinished(2000);
-        }
-        return false;
-    }
+    QString error;
+    bool start() { return server.start(&error); }
     QString url(const QString &name = {}) const
     {
-        return QStringLiteral("rtmp://127.0.0.1:%1/live").arg(port) + (name.isEmpty() ? QString() : u'/' + name);
-    }
-    ~Nginx()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(2000);
-        }
+        return server.url(QStringLiteral("live")) + (name.isEmpty() ? QString() : u'/' + name);
     }
 };
 

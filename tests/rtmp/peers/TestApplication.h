@@ -2,14 +2,29 @@
 
 // A small server application for the connection tests: accepts or rejects by the connect
 // record's "userName", answers a few calls and calls the client back.
+#include "rtmp/CommandHandler.h"
 #include "rtmp/ServerApplication.h"
 #include "rtmp/ServerConnection.h"
 
 #include <QTimer>
 
+// A per-connection service that only records what reaches it.
+struct RecordingService : rtmp::CommandHandler
+{
+    QStringList names;
+    bool handleCommand(rtmp::RtmpConnection *, const rtmp::RtmpMessage &, const QString &name, double,
+                       const QList<rtmp::AmfValue> &) override
+    {
+        names.append(name);
+        return false;
+    }
+};
+
 class TestApplication : public rtmp::ServerApplication
 {
 public:
+    RecordingService service;
+
     struct Call
     {
         QString name;
@@ -27,8 +42,16 @@ public:
     int connects = 0;
     QPointer<rtmp::ServerConnection> last;
 
-    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c,
-                                    const QList<rtmp::AmfValue> &args) override
+    int pingInterval = -1; // left as the server's default when negative
+
+    void installServices(rtmp::ServerConnection *c) override
+    {
+        c->addCommandHandler(&service);
+        if (pingInterval >= 0)
+            c->setPingInterval(pingInterval);
+    }
+
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c, const QList<rtmp::AmfValue> &args) override
     {
         ++connects;
         last = c;
@@ -41,6 +64,8 @@ public:
             return rtmp::ConnectDecision::reject(
                 rtmp::AmfValue::object({{QStringLiteral("msg"), QStringLiteral("3 room is full")}}),
                 QStringLiteral("Room is full"));
+        if (user == u"never")
+            return rtmp::ConnectDecision::pending();
         if (user == u"later") {
             QPointer<rtmp::ServerConnection> conn(c);
             QTimer::singleShot(50, this, [conn] {

@@ -1,0 +1,100 @@
+#include "member/CheckedRoute.h"
+
+#include "fixtures/Fixtures.h"
+#include "http/HttpHost.h"
+#include "testing/RequestLog.h"
+
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Far beyond any request of ours; longer ones are refused unread.
+constexpr qsizetype maxFieldBytes = 16 * 1024;
+
+void complain(const QString &path, int status, const QString &reason)
+{
+    std::fprintf(stderr, "lumora-service: %d %s: %s\n", status, path.toUtf8().constData(),
+                 reason.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, CheckedRoute route)
+{
+    auto shared = std::make_shared<CheckedRoute>(std::move(route));
+    http->addExactRoute(shared->path, [shared, fixtures, log](const HttpRequest &request,
+                                                              const HttpRespond &respond) {
+        RequestLog::Entry entry;
+        entry.method = request.method;
+        entry.path = request.path;
+
+        auto finish = [&](HttpReply reply, const QString &reason) {
+            if (!reason.isEmpty()) {
+                complain(request.path, reply.status, reason);
+                reply.body = reason.toUtf8() + '\n';
+                reply.contentType = "text/plain; charset=utf-8";
+            }
+            entry.status = reply.status;
+            entry.reason = reason;
+            if (log)
+                log->record(entry);
+            respond(reply);
+        };
+
+        if (request.method != "GET" && request.method != "POST") {
+            finish(HttpReply::text(405, {}), QStringLiteral("method not allowed here (GET or POST)"));
+            return;
+        }
+        QByteArray raw = request.query.query(QUrl::FullyEncoded).toUtf8();
+        bool plusIsSpace = false;
+        if (request.method == "POST" && !request.body.isEmpty()) {
+            if (!shared->formBody) {
+                finish(HttpReply::text(400, {}), QStringLiteral("fields belong in the query, not in a body"));
+                return;
+            }
+            if (!raw.isEmpty()) {
+                finish(HttpReply::text(400, {}), QStringLiteral("fields both in the query and in the body"));
+                return;
+            }
+            if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+                finish(HttpReply::text(400, {}),
+                       QStringLiteral("the body is not application/x-www-form-urlencoded"));
+                return;
+            }
+            raw = request.body;
+            plusIsSpace = true;
+        }
+        entry.rawFields = QString::fromUtf8(raw.left(maxFieldBytes));
+        if (raw.size() > maxFieldBytes) {
+            finish(HttpReply::text(400, {}),
+                   QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
+            return;
+        }
+
+        ReceivedFields fields;
+        QString reason;
+        const bool parsed = parseEncodedFields(raw, plusIsSpace, fieldNames(shared->rule), &fields, &reason);
+        entry.fields = fields.items;
+        if (!parsed) {
+            finish(HttpReply::text(400, {}), reason);
+            return;
+        }
+        QString error;
+        if (!fixtures->load(&error)) {
+            finish(HttpReply::text(500, {}), error);
+            return;
+        }
+        FieldRule rule = shared->rule;
+        if (shared->refineRule)
+            shared->refineRule(&rule, *fixtures);
+        if (!checkFields(fields, rule, &reason)) {
+            finish(HttpReply::text(400, {}), reason);
+            return;
+        }
+        finish(shared->answer(fields, *fixtures), {});
+    });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "http/HttpMessage.h"
+#include "member/QueryFields.h"
+
+#include <functional>
+
+class Fixtures;
+class HttpHost;
+class RequestLog;
+
+// A route whose fields are checked before it answers. GET or POST; the fields travel in the
+// query, or, where `formBody` is set, also as a form body of a POST. A request that breaks the
+// rule gets 400 with a one-line reason, and the reason goes to standard error; values never do.
+struct CheckedRoute
+{
+    QString path;
+    FieldRule rule;
+    bool formBody = false;
+    // Answers a request that passed the checks; the fixtures are freshly loaded.
+    std::function<HttpReply(const ReceivedFields &, const Fixtures &)> answer;
+    // Adds field rules that need the fixtures (the known site names).
+    std::function<void(FieldRule *, const Fixtures &)> refineRule;
+};
+
+// Registers the route on the host. `log` may be null (no test routes).
+void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, CheckedRoute route);

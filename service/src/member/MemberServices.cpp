@@ -1,0 +1,30 @@
+#include "member/MemberServices.h"
+
+#include "booking/BookingApi.h"
+#include "fixtures/Fixtures.h"
+#include "http/HttpHost.h"
+#include "member/MemberWebApp.h"
+#include "testing/RequestLog.h"
+
+MemberServices::MemberServices(QStringList roots, bool testRoutes, QObject *parent)
+    : QObject(parent), m_roots(std::move(roots))
+{
+    if (testRoutes)
+        m_log = std::make_unique<RequestLog>();
+}
+
+MemberServices::~MemberServices() = default;
+
+void MemberServices::addRoutes(HttpHost *http)
+{
+    m_fixtures = std::make_unique<Fixtures>(m_roots, http->hostText());
+    // The fixture members (with their passwords) are data of the service, not files it serves.
+    http->addPrefixRoute(QStringLiteral("/fixtures/"), [](const HttpRequest &, const HttpRespond &respond) {
+        respond(HttpReply::notFound());
+    });
+    addMemberWebRoutes(http, m_fixtures.get(), m_log.get());
+    addBookingApiRoutes(http, m_fixtures.get(), m_log.get(), QStringLiteral("/ReservationAPI"));
+    addFreeLobbyRoute(http, m_fixtures.get(), m_log.get());
+    if (m_log)
+        m_log->addRoutes(http);
+}

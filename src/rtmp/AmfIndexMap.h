@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QtGlobal>
+
+#include <memory>
+#include <utility>
+
+namespace rtmp {
+
+// Hash map from a key to its index in an encoder's reference table. Open addressing with room
+// for a small message's entries inline, so encoding a status object allocates nothing for its
+// tables; larger tables move to the heap and keep growing at half load.
+template <typename Key, size_t Inline = 16> class AmfIndexMap
+{
+public:
+    AmfIndexMap() = default;
+    AmfIndexMap(const AmfIndexMap &other) { *this = other; }
+    AmfIndexMap &operator=(const AmfIndexMap &other)
+    {
+        if (this == &other)
+            return *this;
+        for (size_t i = 0; i < Inline; ++i)
+            m_inline[i] = other.m_inline[i];
+        m_capacity = other.m_capacity;
+        m_count = other.m_count;
+        m_heap.reset();
+        if (other.m_heap) {
+            m_heap.reset(new Slot[m_capacity]);
+            for (size_t i = 0; i < m_capacity; ++i)
+                m_heap[i] = other.m_heap[i];
+        }
+        return *this;
+    }
+
+    // The index stored for key, or -1.
+    int value(const Key &key) const
+    {
+        if (m_count == 0)
+            return -1;
+        const size_t h = qHash(key);
+        const size_t mask = m_capacity - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &s = slotTable()[i];
+            if (s.index < 0)
+                return -1;
+            if (s.hash == h && s.key == key)
+                return s.index;
+        }
+    }
+
+    // Adds a key that is not in the map.
+    void insert(const Key &key, int index)
+    {
+        if (2 * (m_count + 1) > m_capacity)
+            grow();
+        place(Slot{qHash(key), index, key});
+        ++m_count;
+    }
+
+    int size() const { return int(m_count); }
+
+    void clear()
+    {
+        m_heap.reset();
+        m_capacity = Inline;
+        m_count = 0;
+        for (Slot &s : m_inline)
+            s = Slot();
+    }
+
+private:
+    struct Slot
+    {
+        size_t hash = 0;
+        int index = -1;
+        Key key{};
+    };
+    static_assert(Inline >= 2 && (Inline & (Inline - 1)) == 0, "inline room is a power of two");
+
+    Slot *slotTable() { return m_heap ? m_heap.get() : m_inline; }
+    const Slot *slotTable() const { return m_heap ? m_heap.get() : m_inline; }
+
+    void place(Slot &&slot)
+    {
+        Slot *table = slotTable();
+        const size_t mask = m_capacity - 1;
+        size_t i = slot.hash & mask;
+        while (table[i].index >= 0)
+            i = (i + 1) & mask;
+        table[i] = std::move(slot);
+    }
+
+    void grow()
+    {
+        const size_t oldCapacity = m_capacity;
+        std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
+        Slot *old = oldHeap ? oldHeap.get() : m_inline;
+        m_capacity = oldCapacity * 2;
+        m_heap.reset(new Slot[m_capacity]);
+        for (size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i].index >= 0)
+                place(std::move(old[i]));
+            old[i] = Slot();
+        }
+    }
+
+    Slot m_inline[Inline];
+    std::unique_ptr<Slot[]> m_heap;
+    size_t m_capacity = Inline;
+    size_t m_count = 0;
+};
+
+} // namespace rtmp
