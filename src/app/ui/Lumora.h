@@ -13,6 +13,15 @@
 #include "core/state/TimerState.h"
 #include "core/util/Callback.h"
 #include "ui/LumoraControls.h"
+#include "core/state/ClassBandwidthTestState.h"
+#include "core/state/ClassClockModerationState.h"
+#include "core/state/ClassConnectionState.h"
+#include "core/state/ClassLoginState.h"
+#include "core/state/ClassSessionOptionsState.h"
+#include "core/state/ClassroomObjectsState.h"
+#include "core/state/PageModelState.h"
+#include "ui/pages/PageControls.h"
+#include "ui/pages/PageNeighbours.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -38,7 +47,15 @@ class Lumora : public QWidget,
                public RequestUrlState,
                public HttpRequestObjects,
                public TimerState,
-               public LumoraControls
+               public LumoraControls,
+               public ClassLoginState,
+               public ClassConnectionState,
+               public ClassSessionOptionsState,
+               public ClassBandwidthTestState,
+               public ClassClockModerationState,
+               public ClassroomObjectsState,
+               public PageControls,
+               public PageModelState
 {
     Q_OBJECT
 public:
@@ -152,6 +169,60 @@ public:
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
+
+    // --- page model and navigation (LumoraPages.cpp, LumoraNavigation*.cpp)
+    void gotoMobilePage(int page, int topicIndex);
+    void backToMobilePage();
+    void resetAllPages();
+    void showHomePage();
+    void showBarLogin(bool show = true);
+    void setRecordingView();
+    void topBarButtonClicked(int page);
+    void wifi1ToNCallBackFunc();
+    void micReadyCallBackFunc();
+    void exitKavantFromBackBtnCallBackFunc();
+    void exitKavantFromHommeBtnCallBackFunc();
+    void gotoOrder1ToMNow();
+    void oneOnMNow();
+    void closeFirstReserveGiftPopUpForOneOnMNow(QObject *event = nullptr);
+    // The parent page that the back button sends a page to.
+    int parentMobilePage(int page) const;
+    // The short-session feedback is due and not given.
+    bool isFeedbackPending() const;
+    // Sample consultant name on the session page of a local demonstration account.
+    static inline const QString DEMO_CONSULTANT_NAME = QStringLiteral("Emma Lawson");
+    // Features built elsewhere that the pages call.
+    PageNeighbours neighbours;
+    // The page model's own controls exist from construction (before the layout builder runs);
+    // they are placed into their pages on the first page operation.
+    bool pageControlsMade = makePageControls();
+    bool pageControlsPlaced = false;
+    bool makePageControls();
+    void placePageControls();
+    void enterClassroomPage();
+    // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
+    // while those features are not built.
+    void fullScreenWhiteboardSwitch();
+    void switchWBChatForPhoneToggle();
+    // Panels that stay above whatever page is shown.
+    void raiseOverlays();
+    QMetaObject::Connection oneOnMNowGiftClose;
+
+    // --- role tests (LumoraRoles.cpp); without a user they speak of the member's own record
+    bool isMeetingHost(const User *user = nullptr) const;
+    bool isMeetingCoHost(const User *user = nullptr) const;
+    bool isAdmin(const User *user = nullptr) const;
+    bool isStudent(const User *user = nullptr) const;
+    bool isTokenHolder(const User *user = nullptr) const;
+    QString getRoleNum() const;
+    bool isWebcastSession() const;
+    bool isPlaybackWebcastSession() const;
+    bool hasDrawPermission() const;
+    bool isLoggedIn() const;
+
+    // --- classroom session state (LumoraClassState.cpp): the groups' part of the class-state
+    // reset; the class logout adds the chat, slide and volume renewals of its features.
+    void resetClassroomGroups();
 
 Q_SIGNALS:
     void viewModeChanged(const QString &mode);

@@ -1,32 +1,69 @@
-// The page containers and the page switch. The full page model (leave actions, per-page loads,
-// bars) arrives with the screens; this keeps its contract: hide every page, show the target.
+// The page model: the page switch with the content of every page, the hide-all step, the home
+// page, the session bar and the recording view.
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
+#include "core/util/NumberUtil.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "ui/pages/PageIcons.h"
+
+#include <QJsonValue>
+
+namespace {
+
+template<typename F, typename... A>
+void run(const F &hook, A &&...args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
+
+// A member record's level as a number: blank text reads as 0, other non-numbers as no number.
+bool levelIsZero(const QJsonObject &member)
+{
+    const QJsonValue v = member.value(QStringLiteral("Level"));
+    if (v.isDouble())
+        return v.toDouble() == 0;
+    if (v.isString()) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return true;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok && d == 0;
+    }
+    if (v.isBool())
+        return !v.toBool();
+    return false;
+}
+
+} // namespace
 
 QWidget *Lumora::pageContainer(int page) const
 {
     using K = KavantConstants;
     switch (page) {
     case K::MOBILE_PAGE_HOME:
+    case K::MOBILE_PAGE_DEMO:
         return hboxMainMenu;
     case K::MOBILE_PAGE_MEMBER_LOGIN:
         return hboxMemberLoginForm;
     case K::MOBILE_PAGE_MEMBER_AREA:
+    case K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW:
         return vboxMemberArea;
     case K::MOBILE_PAGE_SESSION:
         return vboxSession;
     case K::MOBILE_PAGE_KAVANT:
     case K::MOBILE_PAGE_RECORDING:
+    case K::MOBILE_PAGE_REVIEW_VIDEO:
         return vboxKavant;
     case K::MOBILE_PAGE_SHORT_SESSION:
         return vboxShortSession;
+    case K::MOBILE_PAGE_ZS_ORDER_1TO1:
     case K::MOBILE_PAGE_ZS_ORDER_1TOM:
         return vboxZestra1ToMSession;
     case K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW:
         return vboxZestraSession;
-    case K::MOBILE_PAGE_STUDY_PLAN:
     case K::MOBILE_PAGE_ZS_STUDY_PLAN:
         return vboxStudyPlan;
     case K::MOBILE_PAGE_REVIEW_LIST:
@@ -43,26 +80,444 @@ QWidget *Lumora::pageContainer(int page) const
         return vboxAppraisalList;
     case K::MOBILE_PAGE_APPRAISAL_DETAIL:
         return vboxAppraisalUse;
-    case K::MOBILE_PAGE_WEEKLY_SPECIAL:
-        return vboxWeeklySpecial;
     default:
         return nullptr;
     }
 }
 
+bool Lumora::isFeedbackPending() const
+{
+    return isShortSession && showFeedbackForBackBtn && !feedbackFilled;
+}
+
 void Lumora::gotoMobilePage(int page)
 {
-#define LUMORA_HIDE_PAGE(T, name) name->hide();
-    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE_PAGE)
-#undef LUMORA_HIDE_PAGE
-    // During start-up the spinner stays up across the switch.
+    gotoMobilePage(page, -1);
+}
+
+// The topic index of the home tiles is passed along and not used.
+void Lumora::gotoMobilePage(int page, int)
+{
+    using K = KavantConstants;
+    placePageControls();
+
+    // The Wi-Fi notice is not a page: whatever the network, it asks first.
+    if (page == K::MOBILE_PAGE_ORDER_1TOM_WIFI) {
+        showAlertMsg(bundleText(QStringLiteral("lblWifiOnly")),
+                     Callback([this] { wifi1ToNCallBackFunc(); }), {}, false, 1);
+        return;
+    }
+
+    switch (page) {
+    case K::MOBILE_PAGE_ORDER_1TO1:
+        page = K::MOBILE_PAGE_ZS_ORDER_1TO1;
+        break;
+    case K::MOBILE_PAGE_ORDER_1TOM:
+        page = K::MOBILE_PAGE_ZS_ORDER_1TOM;
+        break;
+    case K::MOBILE_PAGE_ORDER_SPECIAL:
+        page = K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW;
+        break;
+    case K::MOBILE_PAGE_STUDY_PLAN:
+        page = K::MOBILE_PAGE_ZS_STUDY_PLAN;
+        break;
+    case K::MOBILE_PAGE_REVIEW_LIST:
+        piWhiteboard->hide();
+        break;
+    default:
+        break;
+    }
+
+    // Booking needs a level; the study plan, reviews and ratings do not.
+    const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM
+        || page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW || page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW
+        || page == K::MOBILE_PAGE_SHORT_SESSION;
+    if (gated && !loginUserObj.isEmpty() && levelIsZero(loginUserObj)) {
+        showAlertMsg(bundleText(QStringLiteral("lblNoLevel")));
+        return;
+    }
+
+    // Leave actions of the current page.
+    switch (curMobilePage) {
+    case K::MOBILE_PAGE_RECORDING:
+    case K::MOBILE_PAGE_REVIEW_VIDEO:
+        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
+                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
+                           static_cast<QWidget *>(btnPhoneWBFullScreen)})
+            w->hide();
+        run(neighbours.stopPlayer);
+        run(neighbours.logout, 5);
+        isPlayback = false;
+        isPlaybackChatReady = false;
+        break;
+    case K::MOBILE_PAGE_SESSION:
+        if (isOneToOneSession && !isHeadsetReady && page == K::MOBILE_PAGE_KAVANT) {
+            showAlertMsg(bundleText(QStringLiteral("btnMicReady")),
+                         Callback([this] { micReadyCallBackFunc(); }), {}, true, 2);
+            return;
+        }
+        break;
+    case K::MOBILE_PAGE_KAVANT:
+        if (page == K::MOBILE_PAGE_HOME && !unplugLoginRetry) {
+            if (isFeedbackPending())
+                run(neighbours.showFeedbackForm, Callback([this] { run(neighbours.sendFeedbackCallBackFunc); }));
+            else
+                exitKavantFromHommeBtnCallBackFunc();
+            return;
+        }
+        unplugLoginRetry = false;
+        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
+                           static_cast<QWidget *>(btnPhoneWBFullScreen),
+                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
+                           hboxBarClass, static_cast<QWidget *>(wifiStatus)})
+            w->hide();
+        run(neighbours.stopBandwidthDetect);
+        run(neighbours.removeAllHelpPopups);
+        run(neighbours.logoutKavantSessionWithDelay, 12);
+        break;
+    default:
+        break;
+    }
+
+    if (page == K::MOBILE_PAGE_SESSION)
+        loadSessionInfoFlag = curMobilePage == K::MOBILE_PAGE_MEMBER_AREA;
+
+    curMobilePage = page;
+    resetAllPages();
+
+    if (isZestraSessionAccount)
+        K::PRODUCT_MODE =
+            page == K::MOBILE_PAGE_ZS_ORDER_1TO1 ? K::PRODUCT_NORMAL : K::PRODUCT_ZESTRA_SESSION;
+
+    // Pages whose lists arrive with their features open with their containers only; the
+    // spinner goes up only where something will take it down.
+    auto loadList = [this](const std::function<void()> &hook) {
+        if (hook) {
+            showSpinner();
+            hook();
+        }
+    };
+    const bool branded = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION;
+
+    switch (page) {
+    case K::MOBILE_PAGE_HOME:
+        showHomePage();
+        break;
+    case K::MOBILE_PAGE_DEMO:
+        hboxMainMenu->show();
+        break;
+    case K::MOBILE_PAGE_RECORDING:
+    case K::MOBILE_PAGE_REVIEW_VIDEO:
+        setRecordingView();
+        break;
+    case K::MOBILE_PAGE_SESSION:
+        if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
+            run(neighbours.demoLogService);
+            gotoMobilePage(K::MOBILE_PAGE_KAVANT);
+            return;
+        }
+        showBarLogin();
+        if (loadSessionInfoFlag) {
+            run(neighbours.addGradeChildren, 0);
+            btnMaterialPreview->hide();
+        }
+        if (demoForAndroidFlag) {
+            if (auto *consultant = findChild<QLabel *>(QStringLiteral("lblSessionConsultant")))
+                consultant->setText(DEMO_CONSULTANT_NAME);
+        } else if (loadSessionInfoFlag && neighbours.fillSessionIntroData) {
+            showSpinner();
+            neighbours.fillSessionIntroData();
+        }
+        vboxSession->show();
+        break;
+    case K::MOBILE_PAGE_MEMBER_AREA:
+        if (!demoForAndroidFlag)
+            enterSessionObj = QJsonObject();
+        vboxMemberArea->show();
+        if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
+            btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
+        } else {
+            btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphoneAlert")));
+            info(bundleText(QStringLiteral("lblTestNotFinish")));
+        }
+        showBarLogin();
+        break;
+    case K::MOBILE_PAGE_MEMBER_LOGIN:
+        if (loginSuccessFlag) {
+            gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+            return;
+        }
+        showBarLogin();
+        hboxMemberLoginForm->show();
+        btnGoTest->hide();
+        break;
+    case K::MOBILE_PAGE_KAVANT:
+        enterClassroomPage();
+        break;
+    case K::MOBILE_PAGE_CONSULTANT_INTRO:
+    case K::MOBILE_PAGE_MGM:
+        break;
+    case K::MOBILE_PAGE_MATERIAL_VIEWER:
+        run(neighbours.loadMaterialViewer);
+        vboxMaterialViewer->show();
+        break;
+    case K::MOBILE_PAGE_SHORT_SESSION: {
+        showSpinner();
+        run(neighbours.checkFirstReserve);
+        hboxBarSSS->show();
+        vboxShortSession->show();
+        shortSessionListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
+            + QStringLiteral("/reservation/schedule");
+        const int rnd = qRound(NumberUtil::randomNumber(0, 1000));
+        if (!sendHttpRequest(shortSessionListService,
+                             {{QStringLiteral("rnd"), QString::number(rnd)}}))
+            removeSpinner();
+        break;
+    }
+    case K::MOBILE_PAGE_ZS_ORDER_1TO1:
+    case K::MOBILE_PAGE_ZS_ORDER_1TOM: {
+        const bool oneToOne = page == K::MOBILE_PAGE_ZS_ORDER_1TO1;
+        run(neighbours.checkFirstReserve);
+        curSelected1ToMDate.clear();
+        vboxZestra1ToMSession->show();
+        if (oneToOne) {
+            lblZestraSession1ToM->setText(bundleText(QStringLiteral("lbl1to1")));
+            lblSelZS1ToMDate->hide();
+        } else {
+            lblZestraSession1ToM->setText(
+                bundleText(branded ? QStringLiteral("lblPS1toM") : QStringLiteral("lbl1toM")));
+            lblSelZS1ToMDate->show();
+        }
+        if (branded) {
+            curSelectedProduct = oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1
+                                          : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+            // A demonstration account holds no member record: there is nothing to ask for.
+            const QJsonValue sn = loginUserObj.value(QStringLiteral("ClientSn"));
+            if (!sn.isUndefined() && !sn.isNull()) {
+                showSpinner();
+                zestraSession1ToMListServiceURL = QStringLiteral("http://")
+                    + K::LUMORA_BOOKING_API_HOST
+                    + QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
+                const QString clientSnText =
+                    sn.isDouble() ? QString::number(sn.toInteger()) : sn.toString();
+                if (!sendHttpRequest(zestraSession1ToMListService,
+                                     {{QStringLiteral("ClientSn"), clientSnText}}))
+                    removeSpinner();
+            }
+        } else {
+            curSelectedProduct = oneToOne ? K::PRODUCT_ORDER_1TO1 : K::PRODUCT_ORDER_1TOM;
+            loadList(neighbours.setSession1ToMListData);
+        }
+        break;
+    }
+    case K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW:
+        showBarLogin();
+        vboxMemberArea->show();
+        curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM_NOW;
+        run(neighbours.sendZestraSessionReseveDataForImage);
+        break;
+    case K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW:
+        run(neighbours.checkFirstReserve);
+        vboxZestraSession->show();
+        curSelectedProduct = branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
+                                     : K::PRODUCT_ORDER_SPECIAL_SESSION;
+        loadList(neighbours.setSessionSpecialDateListData);
+        break;
+    case K::MOBILE_PAGE_ZS_STUDY_PLAN:
+        vboxStudyPlan->show();
+        loadList(neighbours.setStudyPlanDateList);
+        break;
+    case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL:
+        grpRecordingList->show();
+        btnGoTest->hide();
+        piWhiteboard->show();
+        break;
+    case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO: {
+        showBarLogin();
+        vboxVideoThumbNailIntro->show();
+        btnGoTest->hide();
+        const QJsonObject &v = videoThumbNailInfoObj;
+        imgVideoThumbNailTitle->setProperty("source", v.value(QStringLiteral("thumbnail")).toString());
+        txtSessionTitle->setText(v.value(QStringLiteral("title")).toString());
+        txtSessionInfo->setText(v.value(QStringLiteral("intro")).toString());
+        txtSessionInfo->setGraphicsEffect(nullptr);
+        lblSessionConsultantName->setText(bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ')
+                                          + v.value(QStringLiteral("consultName")).toString());
+        break;
+    }
+    case K::MOBILE_PAGE_APPRAISAL_LIST:
+        if (neighbours.enterAppraisalList)
+            neighbours.enterAppraisalList();
+        else
+            vboxAppraisalList->show();
+        break;
+    case K::MOBILE_PAGE_APPRAISAL_DETAIL:
+        if (neighbours.enterAssignAppraisal)
+            neighbours.enterAssignAppraisal();
+        else
+            vboxAppraisalUse->show();
+        break;
+    case K::MOBILE_PAGE_VOCAB_VIEWER:
+        run(neighbours.loadVocabData);
+        vboxVocabViewer->show();
+        break;
+    case K::MOBILE_PAGE_REVIEW_LIST:
+        if (neighbours.getClassReviewDateList)
+            loadList(neighbours.getClassReviewDateList);
+        else
+            vboxClassReview->show();
+        break;
+    default:
+        hboxMainMenu->show();
+        break;
+    }
+    raiseOverlays();
+}
+
+void Lumora::enterClassroomPage()
+{
+    using K = KavantConstants;
+    showSpinner();
+    if (!readKavantOpenFile()) {
+        run(neighbours.seeHelpPage);
+        saveKavantOpenFile(true);
+    }
+    if (demoForAndroidFlag) {
+        run(neighbours.changeLayout, true);
+        showWebConf(true);
+    } else {
+        run(neighbours.changeLayout, false);
+        isWhiteboardFullScreen = true;
+        fullScreenWhiteboardSwitch();
+    }
+
+    hboxBarReg->hide();
+    btnGoTest->hide();
+    hboxMain->setGraphicsEffect(nullptr);
+    for (QWidget *w : {vboxKavant, static_cast<QWidget *>(lblPageNumDisplay), hboxBarClass,
+                       static_cast<QWidget *>(wifiStatus)})
+        w->show();
+    run(neighbours.startBandwidthDetect);
+    isPlayback = false;
+    run(neighbours.emptyChatList);
+    imgFullScreen->show();
+    imgRsestScreen->show();
+
+    for (QRadioButton *rb : {rbEveryOne, rbEveryIT}) {
+        rb->setFixedWidth(0);
+        rb->hide();
+    }
+    btnPhoneWBChat->show();
+    btnHelp->show();
+    btnVideo->hide();
+    labelArea->hide();
+    btnPhoneWBFullScreen->show();
+    imgFullScreen->hide();
+    switchWBChatForPhoneToggle();
+
+    qDeleteAll(piWhiteboard->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+
+    run(neighbours.processAfterLoadInitSetup);
+
+    if (roomType == K::ROOM_TYPE_NORMAL && (isMeetingHost() || isStudent()))
+        run(neighbours.updateTalkTime, 4 * NumberUtil::randomNumber(120, 300));
+}
+
+void Lumora::fullScreenWhiteboardSwitch()
+{
+    if (neighbours.fullScreenWhiteboard)
+        neighbours.fullScreenWhiteboard();
+    else
+        isWhiteboardFullScreen = !isWhiteboardFullScreen;
+}
+
+void Lumora::switchWBChatForPhoneToggle()
+{
+    if (neighbours.switchWBChatForPhone) {
+        neighbours.switchWBChatForPhone();
+        return;
+    }
+    switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
+    // The button offers the other pane.
+    btnPhoneWBChat->setIcon(PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat")
+                                                                     : QStringLiteral("video")));
+}
+
+void Lumora::resetAllPages()
+{
+    placePageControls();
     if (uiInitLoaded)
         removeSpinner();
-    curMobilePage = page;
-    if (QWidget *target = pageContainer(page)) {
-        target->show();
-        target->raise();
-        pnlSpinner->raise();
-        pnlAlertMsg->raise();
+    const QWidget *hidden[] = {
+        imgFullScreen,    imgRsestScreen,         ipRecordingList,      hboxMainMenu,
+        vboxRecordingIntro, vboxVideoThumbNailIntro, vboxKavant,         cvsRegSession,
+        cvsMeeting,       vboxWeeklySpecial,      vboxMemberArea,       hboxMemberLoginForm,
+        vboxSession,      vboxMaterialViewer,     vboxVocabViewer,      hboxContactForm,
+        vboxShortSession, vboxShortSessionPhone,  vboxZestraSession,    vboxZestra1ToMSession,
+        vboxStudyPlan,    vboxClassReview,        grpRecordingList,     pnlCustSupHelp,
+        vboxAppraisalList, vboxAppraisalUse,      btnGoRefresh,         hboxBarSSS,
+        btnPhoneWBChat,   btnHelp,                btnMuteMic,           labelArea,
+    };
+    for (const QWidget *w : hidden)
+        const_cast<QWidget *>(w)->hide();
+    btnGoBack->show();
+    btnGoTest->show();
+    showBarLogin(false);
+    if (isWhiteboardFullScreen)
+        fullScreenWhiteboardSwitch();
+}
+
+void Lumora::showHomePage()
+{
+    placePageControls();
+    if (wbCntrForm->isVisible())
+        wbCntrForm->hide();
+    if (hboxContactForm->isVisible())
+        hboxContactForm->hide();
+    hboxMainMenu->show();
+    for (QWidget *w : {static_cast<QWidget *>(btnGoBack), static_cast<QWidget *>(btnGoTest),
+                       static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp)})
+        w->hide();
+    showBarLogin(true);
+}
+
+void Lumora::showBarLogin(bool show)
+{
+    placePageControls();
+    hboxBarSession->setVisible(show);
+    lblPageNumDisplay->clear();
+    if (show) {
+        btnLogout->setVisible(loginSuccessFlag);
+        hboxBarSession->setFixedWidth(qRound(280 * dpiRate));
+    } else {
+        hboxBarSession->setFixedWidth(0);
     }
+}
+
+void Lumora::setRecordingView()
+{
+    placePageControls();
+    pnChatMessage->hide();
+    hboxMain->setGraphicsEffect(nullptr);
+    vboxKavant->show();
+    btnGoTest->hide();
+    lblPageNumDisplay->show();
+    imgFullScreen->hide();
+    imgRsestScreen->show();
+    btnPhoneWBChat->setIcon(PageIcons::icon(QStringLiteral("chat")));
+    btnPhoneWBChat->show();
+    btnVideo->hide();
+    btnPhoneWBFullScreen->show();
+    // The layout stays as the hide-all step left it: whiteboard beside the video column.
+    isWhiteboardFullScreen = true;
+    switchWBChatForPhoneFlag = true;
+    for (QRadioButton *rb : {rbEveryOne, rbEveryIT}) {
+        rb->setFixedWidth(0);
+        rb->hide();
+    }
+    vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+    pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
+    switchWBChatForPhoneToggle();
+    labelArea->hide();
+    isPlayback = true;
 }

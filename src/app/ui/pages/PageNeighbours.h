@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/util/Callback.h"
+
+#include <functional>
+
+// What the page model asks of features that are built elsewhere (the classroom media and help,
+// the whiteboard, playback, the lesson lists, the ratings, the enter-session card). Each feature
+// sets its entries when it is built; an unset entry does nothing (a test sets it to watch).
+struct PageNeighbours
+{
+    // Playback.
+    std::function<void()> stopPlayer;
+    // Class connection: immediate logout, and the logout one second later.
+    std::function<void(int source)> logout;
+    std::function<void(int source)> logoutKavantSessionWithDelay;
+    std::function<void()> processAfterLoadInitSetup;
+    std::function<void(double fourTimesSeconds)> updateTalkTime;
+    // Classroom media and help.
+    std::function<void()> startBandwidthDetect;
+    std::function<void()> stopBandwidthDetect;
+    std::function<void()> removeAllHelpPopups;
+    std::function<void(const Callback &ok)> showFeedbackForm;
+    std::function<void()> seeHelpPage;
+    std::function<void()> emptyChatList;
+    // Whiteboard and material: when set, the whiteboard's switch (it toggles the flag itself).
+    std::function<void()> fullScreenWhiteboard;
+    std::function<void()> loadMaterialViewer;
+    // Shell toggle: when set, the phone's chat/video pane switch (it toggles the flag itself).
+    std::function<void()> switchWBChatForPhone;
+    // Sign-in and enter session.
+    std::function<void(bool demo)> changeLayout;
+    std::function<void()> sendFeedbackCallBackFunc;
+    std::function<void(int grade)> addGradeChildren;
+    std::function<void()> fillSessionIntroData;
+    std::function<void()> demoLogService;
+    std::function<void()> checkFirstReserve;
+    // Lessons and library.
+    std::function<void()> setSession1ToMListData;
+    std::function<void()> setSessionSpecialDateListData;
+    std::function<void()> setStudyPlanDateList;
+    std::function<void()> getClassReviewDateList;
+    std::function<void()> loadVocabData;
+    std::function<void()> oneOnMNowFirstReserve;
+    std::function<void()> sendZestraSessionReseveDataForImage;
+    // Ratings.
+    std::function<void()> enterAppraisalList;
+    std::function<void()> enterAssignAppraisal;
+    std::function<bool()> canShowTips;
+    std::function<bool()> checkIsExit;
+    std::function<bool()> checkIsNeedTipsWrite;
+    std::function<void()> setHaveTips;
+    std::function<void()> confirmFeedback;
+    std::function<void()> confirmNotFeedback;
+    // Self-test store: finished when it holds a value other than "notfinish".
+    std::function<bool()> ifFinishTest;
+};

@@ -1,0 +1,137 @@
+#include "LocalService.h"
+
+#include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/model/KavantModelLocator.h"
+#include "core/platform/Platform.h"
+#include "core/store/PlainStore.h"
+#include "ui/Lumora.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using K = KavantConstants;
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesFitTheScreen_data();
+    void pagesFitTheScreen();
+
+private:
+    LocalService m_service;
+};
+
+void TestLayout::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+}
+
+void TestLayout::cleanupTestCase()
+{
+    m_service.stop();
+}
+
+void TestLayout::pagesFitTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("langId");
+    for (const QSize s : {QSize(1080, 1920), QSize(720, 1280)})
+        for (int lang : {1, 3})
+            QTest::addRow("%dx%d-%s", s.width(), s.height(), lang == 1 ? "en" : "zh")
+                << s << lang;
+}
+
+// Every control on screen lies inside the screen.
+static QStringList outside(Lumora &app)
+{
+    QStringList bad;
+    const QRect screen = app.rect();
+    const auto widgets = app.findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(&app) || w->width() <= 0 || w->height() <= 0 || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(&app, QPoint(0, 0)), w->size());
+        if (!screen.contains(r))
+            bad << QStringLiteral("%1 %2,%3 %4x%5")
+                       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                      : w->objectName())
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+    }
+    return bad;
+}
+
+void TestLayout::pagesFitTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, langId);
+
+    QTemporaryDir dir;
+    PlainStore::setFolder(dir.filePath(QStringLiteral("stores")));
+    K::resetSettings();
+    KavantModelLocator::getInstance()->reset();
+    Lumora::dpiRate = 1;
+    Lumora::isPhone = false;
+    Platform &p = Platform::instance();
+    p.resetToHost();
+    p.setScreen(screen, 320);
+    EditionSettings::Hosts::MESTREL_API_HOST = m_service.host();
+    const QString bootstrap = dir.filePath(QStringLiteral("bootstrap.txt"));
+    {
+        QFile f(bootstrap);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8()
+                + QByteArrayLiteral("\", \"TEST_MODE\": \"0\"}"));
+    }
+
+    Lumora app;
+    app.setBootstrapOverride(bootstrap);
+    app.resize(screen);
+    app.show();
+    QSignalSpy configured(&app, &Lumora::configured);
+    app.start();
+    QVERIFY(configured.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasBundle() && !app.bundleLoaded, 10000);
+    if (langId != app.currentLangId) {
+        QSignalSpy labels(&app, &Lumora::labelsUpdated);
+        app.loadResourceBundle(langId);
+        QVERIFY(labels.wait(10000));
+    }
+    // Later requests stay on loopback.
+    K::LUMORA_API_HOST = m_service.host();
+    K::LUMORA_BOOKING_API_HOST = m_service.host() + QStringLiteral("/ReservationAPI");
+    app.videoThumbNailInfoObj = QJsonObject{
+        {"title", "Ordering food in a busy restaurant, with a very long title that must wrap"},
+        {"intro", "Learn the phrases you need to order, ask about dishes and pay the bill."},
+        {"consultName", "Grace Whitfield"}};
+
+    const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+    const int pages[] = {0, 1, 2, 3, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20,
+                         21, 22, 23, 24, 27, 28, 29, 30, 31, -1};
+    for (int page : pages) {
+        app.closeAlertForm();
+        app.gotoMobilePage(page);
+        app.closeAlertForm();
+        QTest::qWait(20);
+        QCOMPARE(app.curMobilePage, page);
+        const QStringList bad = outside(app);
+        QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + bad.join(u"; ")));
+        if (!shots.isEmpty())
+            app.grab().save(shots + QStringLiteral("/page%1-").arg(page, 2, 10, QLatin1Char('0'))
+                            + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    }
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
