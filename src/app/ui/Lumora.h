@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/KavantController.h"
+#include "core/data/CertifyAccountData.h"
 #include "core/net/HttpRequestObjects.h"
 #include "core/state/BandwidthState.h"
 #include "core/state/ClassEntryData.h"
@@ -29,6 +30,9 @@
 #include <QWidget>
 
 class AlertForm;
+class AppraisalTipsCountdown;
+class GradeBar;
+class QNetworkReply;
 class LocalStores;
 class PopUpImage;
 class TapGlow;
@@ -258,4 +262,77 @@ private:
     QString m_pendingFaultKey;
     bool m_started = false;
     bool m_awakeHandlers = false;
+
+    // ===== member sign-in, enter session, first reservation (LumoraLogin.cpp, LumoraSignIn.cpp,
+    // LumoraEnterSession.cpp, LumoraFirstReserve.cpp, pages/MemberArea*, pages/SessionIntro*)
+public:
+    void verifyLogin();
+    void changeLayout(bool demoLayout);
+    CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
+    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
+    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
+    static int localDemoNumber(const QString &username);
+    // The name shown in the session bar: up to the first "@".
+    static QString shownMemberName(const QString &username);
+
+    // Requests of the enter tiles and the session page (the tiles' own actions call these).
+    void sendEnterSessionRequest();
+    void refreshEnterSessionBtn(bool = false);
+    void sendFreeSessionRequest();
+    void setEnterSessionData(const QString &text);
+    void setEnterSessionBtnData(const QString &text);
+    void setEnterFreeSessionData(const QString &text);
+    void sessionIntroCallBackFunc();
+    void setSessionIntroData(const QString &text);
+    void fillSessionIntroData(const QJsonObject &record);
+    void addGradeChildren(GradeBar *bar, int level);
+    // The short-session feedback: the three ratings and the two texts of the feedback form.
+    void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
+                                  const QString &suggestion, const QString &compliment);
+    void sendDemoLog();
+
+    void checkFirstReserve();
+    void showFirstReserveGiftNotice(const QString &reply);
+
+    // Builds the member-area tiles, the session intro card and their wiring once.
+    void ensureSignInPages();
+    // A named part of the class page, created there when the page has none yet.
+    QWidget *classPagePart(const QString &name);
+
+    QWidget *gridZestraSessionMemberArea = nullptr;
+    Picture *imgZSEnterSessionRoom = nullptr;
+    Picture *imgEnterDemoSessionRoom = nullptr;
+    QLabel *lblZestraSession1ToMReminder = nullptr;
+    QLabel *lblSSTitle = nullptr;
+    QLabel *txtStartSession1 = nullptr;
+    QLabel *txtStartSession2 = nullptr;
+    QLabel *lblSessionConsultant = nullptr;
+    GradeBar *imgListening = nullptr;
+    GradeBar *imgSentance = nullptr;
+    GradeBar *imgReading = nullptr;
+    GradeBar *imgGrammar = nullptr;
+    GradeBar *imgVocabulary = nullptr;
+    GradeBar *imgPronunciation = nullptr;
+    QPushButton *btnMaterialPreview = nullptr;
+    // The after-class rating prompt's countdown (the rating form takes it over).
+    AppraisalTipsCountdown *appraisalTips = nullptr;
+    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
+    QLabel *consultantPhoto = nullptr;
+    QString consultantPhotoUrl;
+
+Q_SIGNALS:
+    void consultantPhotoLoaded(bool ok);
+
+private:
+    void localDemoSignIn(int number);
+    void showLoginFailure();
+    void loadConsultantPhoto(const QString &url);
+    void buildMemberAreaPage();
+    void buildSessionIntroPage();
+    bool m_signInPagesBuilt = false;
+    QNetworkReply *m_photoReply = nullptr;
+    // Builds the sign-in pages on the first turn of the event loop, once the layout exists.
+    bool scheduleSignInPages();
+    bool m_signInPagesScheduled = scheduleSignInPages();
+    // ===== end of sign-in block
 };

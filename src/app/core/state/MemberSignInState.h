@@ -17,4 +17,6 @@ struct MemberSignInState
     bool isZestraSessionAccount = false;
     bool demoForAndroidFlag = false;
     int smallClassSessionType = -1;
+    // Every participant's video is played in class (local demonstration accounts).
+    bool allVideoEnabled = false;
 };

@@ -1,0 +1,160 @@
+// The session intro card: material title and description, the consultant with the picture
+// loaded from its URL, the six grade bars and the enter button.
+#include "ui/Lumora.h"
+
+#include "ui/pages/SessionIntroGradeBar.h"
+
+#include <QFormLayout>
+#include <QImageReader>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace {
+
+// A consultant picture is a small photo; anything larger is refused rather than held.
+constexpr qint64 MaxPhotoBytes = 4 * 1024 * 1024;
+constexpr int PhotoTimeoutMs = 15000;
+
+} // namespace
+
+void Lumora::buildSessionIntroPage()
+{
+    auto *page = qobject_cast<QVBoxLayout *>(vboxSession->layout());
+    if (!page)
+        page = new QVBoxLayout(vboxSession);
+    page->setContentsMargins(0, 0, 0, 0);
+
+    auto *scroll = new QScrollArea(vboxSession);
+    scroll->setObjectName(QStringLiteral("scrollSession"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("sessionIntroCard"));
+    auto *v = new QVBoxLayout(card);
+    const int pad = qRound(16 * dpiRate);
+    v->setContentsMargins(pad, pad, pad, pad);
+    v->setSpacing(qRound(10 * dpiRate));
+    scroll->setWidget(card);
+    page->addWidget(scroll, 1);
+
+    txtStartSession1->setParent(card);
+    txtStartSession1->setProperty("role", QStringLiteral("title"));
+    txtStartSession1->setWordWrap(true);
+    v->addWidget(txtStartSession1);
+
+    auto *consultant = new QHBoxLayout;
+    imgSessionConsultant->setParent(card);
+    imgSessionConsultant->show();
+    consultantPhoto = new QLabel(imgSessionConsultant);
+    consultantPhoto->setObjectName(QStringLiteral("consultantPhoto"));
+    consultantPhoto->setAlignment(Qt::AlignCenter);
+    consultantPhoto->setScaledContents(false);
+    auto *photoLayout = new QVBoxLayout(imgSessionConsultant);
+    photoLayout->setContentsMargins(0, 0, 0, 0);
+    photoLayout->addWidget(consultantPhoto);
+    consultant->addWidget(imgSessionConsultant);
+    lblSessionConsultant->setParent(card);
+    lblSessionConsultant->setWordWrap(true);
+    consultant->addWidget(lblSessionConsultant, 1);
+    v->addLayout(consultant);
+
+    txtStartSession2->setParent(card);
+    txtStartSession2->setWordWrap(true);
+    v->addWidget(txtStartSession2);
+
+    vboxSessionGrade->setParent(card);
+    auto *grades = new QFormLayout(vboxSessionGrade);
+    grades->setVerticalSpacing(qRound(20 * dpiRate));
+    const QList<QPair<GradeBar *, const char *>> bars = {
+        {imgListening, "lblGradeListening"},   {imgSentance, "lblGradeSentence"},
+        {imgReading, "lblGradeReading"},       {imgGrammar, "lblGradeGrammar"},
+        {imgVocabulary, "lblGradeVocabulary"}, {imgPronunciation, "lblGradePronunciation"}};
+    for (const auto &[bar, key] : bars) {
+        auto *name = new QLabel(vboxSessionGrade);
+        name->setObjectName(bar->objectName() + QStringLiteral("Label"));
+        name->setProperty("bundleKey", QString::fromLatin1(key));
+        bar->setParent(vboxSessionGrade);
+        bar->setMinimumHeight(qRound(24 * dpiRate));
+        grades->addRow(name, bar);
+    }
+    vboxSessionGrade->show();
+    v->addWidget(vboxSessionGrade);
+
+    btnMaterialPreview->setParent(card);
+    btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
+    btnMaterialPreview->hide();
+    v->addWidget(btnMaterialPreview);
+    v->addStretch(1);
+
+    // The enter button sits under the card, always in reach.
+    imgEnterKavant->setParent(vboxSession);
+    imgEnterKavant->setAttribute(Qt::WA_StyledBackground);
+    imgEnterKavant->setProperty("role", QStringLiteral("tile"));
+    imgEnterKavant->setMinimumHeight(qRound(56 * dpiRate));
+    imgEnterKavant->show();
+    page->addWidget(imgEnterKavant);
+    connect(imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
+    imgStartSession->hide();
+}
+
+void Lumora::loadConsultantPhoto(const QString &url)
+{
+    if (url == consultantPhotoUrl && (m_photoReply || !consultantPhoto->pixmap().isNull()))
+        return;
+    if (m_photoReply) {
+        QNetworkReply *old = m_photoReply;
+        m_photoReply = nullptr;
+        old->abort();
+    }
+    consultantPhotoUrl = url;
+    const QUrl target(url, QUrl::StrictMode);
+    if (!target.isValid()
+        || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+        Q_EMIT consultantPhotoLoaded(false);
+        return;
+    }
+    QNetworkRequest request(target);
+    request.setTransferTimeout(PhotoTimeoutMs);
+    QNetworkReply *reply = networkAccess->get(request);
+    m_photoReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
+        if (got > MaxPhotoBytes || total > MaxPhotoBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply != m_photoReply)
+            return; // replaced by a newer picture
+        m_photoReply = nullptr;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError) {
+            QByteArray bytes = reply->readAll();
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            // Refuse pictures whose declared size would need an unreasonable amount of memory.
+            const QSize declared = reader.size();
+            if (declared.isValid() && qint64(declared.width()) * declared.height() <= 16'000'000)
+                image = reader.read();
+        }
+        if (image.isNull()) {
+            Q_EMIT consultantPhotoLoaded(false);
+            return;
+        }
+        const QSize box = imgSessionConsultant->size().isEmpty()
+            ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
+            : imgSessionConsultant->size();
+        consultantPhoto->setPixmap(QPixmap::fromImage(
+            image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        Q_EMIT consultantPhotoLoaded(true);
+    });
+}
