@@ -17,6 +17,6 @@ struct MemberSignInState
     bool isZestraSessionAccount = false;
     bool demoForAndroidFlag = false;
     int smallClassSessionType = -1;
-    // Every participant's video is played in class (local demonstration accounts).
-    bool allVideoEnabled = false;
+    // allVideoEnabled (every participant's video is played, also set by local demonstration
+    // accounts) lives in ClassSessionOptionsState.
 };
