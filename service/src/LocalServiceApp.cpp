@@ -35,13 +35,16 @@ bool LocalServiceApp::start(QString *error)
     m_files->setPlaceholder("HOST", m_http->hostText().toUtf8());
 
     // Code routes (web applications, APIs) go here, before the data-file fallback.
-    (new MemberServices(roots, m_options.testRoutes, this))->addRoutes(m_http);
+    auto *member = new MemberServices(roots, m_options.testRoutes, this);
+    member->addRoutes(m_http);
     DataFiles *files = m_files.get();
-    m_http->setFallback([files](const HttpRequest &request, const HttpRespond &respond) {
+    m_http->setFallback([files, member](const HttpRequest &request, const HttpRespond &respond) {
         if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
             respond(HttpReply::text(405, "Method Not Allowed\n"));
             return;
         }
+        if (member->answerNearMiss(request, respond))
+            return;
         respond(files->replyFor(request.path));
     });
 

@@ -217,4 +217,26 @@ inline void tap(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// A 1-to-1 class asks to confirm the headset before the class page opens: confirm it.
+inline bool confirmHeadset(Lumora &app)
+{
+    auto asked = [&] {
+        auto *form = app.findChild<QWidget *>(QStringLiteral("alertMsgForm"));
+        return form && form->isVisible();
+    };
+    if (!QTest::qWaitFor(
+            [&] { return app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT || asked(); }, 10000))
+        return false;
+    if (app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT)
+        return true;
+    auto *form = app.findChild<QWidget *>(QStringLiteral("alertMsgForm"));
+    auto *ok = form->findChild<QWidget *>(QStringLiteral("btnSend"));
+    if (!ok)
+        return false;
+    // The panel takes taps once it has faded in.
+    QTest::qWait(400);
+    tap(ok);
+    return QTest::qWaitFor([&] { return app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT; }, 10000);
+}
+
 } // namespace SignInSteps

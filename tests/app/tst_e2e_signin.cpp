@@ -120,7 +120,8 @@ void TestE2eSignIn::startToClassPage()
     checkPage(*app, app->vboxSession, QStringLiteral("session"));
 
     tap(app->imgEnterKavant);
-    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
+    QVERIFY(app->isOneToOneSession);
+    QVERIFY(confirmHeadset(*app));
     QVERIFY(app->vboxKavant->isVisible());
     QVERIFY(!app->vboxSession->isVisible());
     // The class entry parameters the class login reads.

@@ -205,8 +205,7 @@ void TestEnterSession::enterSession()
     QVERIFY(reachSessionPage(*app));
     m_world.resetRequests();
     tap(app->imgEnterKavant);
-    QTRY_VERIFY_WITH_TIMEOUT(app->curMobilePage == K::MOBILE_PAGE_KAVANT && !app->pnlSpinner->isVisible(),
-                             10000);
+    QVERIFY(confirmHeadset(*app));
     QVERIFY(app->vboxKavant->isVisible());
     QCOMPARE(app->sessionSn, sessionSn);
     QCOMPARE(app->userSn, userSn);
@@ -287,8 +286,9 @@ void TestEnterSession::demonstrationRoom()
     QVERIFY(app);
     QVERIFY(app->imgEnterDemoSessionRoom->isVisible());
     tap(app->imgEnterDemoSessionRoom);
+    // The class page keeps the spinner up for the class login; elsewhere it goes off.
     QTRY_VERIFY_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1
-                                 && !app->pnlSpinner->isVisible(),
+                                 && (!app->pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
                              10000);
     const QJsonArray info = m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx"));
     QCOMPARE(SignInWorld::fields(info.at(0)),
@@ -299,7 +299,6 @@ void TestEnterSession::demonstrationRoom()
         QTest::qWait(200);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
         QVERIFY(!openDialog(*app));
-        QVERIFY(!app->pnlAlertMsg->isVisible());
         QCOMPARE(m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).size(), 0);
         return;
     }

@@ -389,7 +389,7 @@ void TestSignIn::localDemonstrationAccounts()
         QCOMPARE(app->isMestrelDisplayMode, editionTwo);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
         QCOMPARE(app->lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
-        QCOMPARE(app->imgMemberArea->pictureName(), QStringLiteral("bannerGirl2"));
+        QCOMPARE(app->imgMemberArea->property("bannerName").toString(), QStringLiteral("bannerGirl2"));
         QCOMPARE(app->videoQuality, 90.0);
         QCOMPARE(app->videoWinWidth, 450.0);
         QCOMPARE(app->loginUserObj, before);

@@ -272,6 +272,9 @@ void TestBookingApi::evaluation_data()
     QTest::newRow("body not a form") << QByteArray("POST") << QByteArray() << five
                                      << QByteArray("application/json") << 400
                                      << "not application/x-www-form-urlencoded";
+    QTest::newRow("oversized form") << QByteArray("POST") << QByteArray()
+                                    << five + "&suggestion=" + QByteArray(100000, 'x') << form << 400
+                                    << "longer than";
     QTest::newRow("other method") << QByteArray("PUT") << five << QByteArray() << QByteArray() << 405
                                   << "GET or POST";
 }
@@ -365,7 +368,9 @@ void TestBookingApi::bookingPathsNeedTheirPrefix()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, query);
-    QCOMPARE(rawGet(m_service.port(), path, query).status, 404);
+    const RawAnswer a = rawGet(m_service.port(), path, query);
+    QCOMPARE(a.status, 404);
+    QVERIFY2(a.body.startsWith("no such path; the one of this name is /ReservationAPI/"), a.body.constData());
 }
 
 QTEST_GUILESS_MAIN(TestBookingApi)

@@ -335,6 +335,13 @@ void TestMemberWeb::fieldsAreChecked_data()
     QTest::newRow("certify: field without value sign")
         << c << QByteArray("Account&Password=x&WebSite=mestrel") << 400 << "field #1 is not name=value";
 
+    QTest::newRow("certify: oversized value")
+        << c << "Account=" + QByteArray(20000, 'a') + "&Password=x&WebSite=mestrel" << 400 << "longer than";
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "f" + QByteArray::number(i) + "=v&";
+    QTest::newRow("certify: too many fields") << c << many + "Account=amy" << 400 << "more than 32 fields";
+
     const QString d = demoInfoPath;
     QTest::newRow("demo info: as the client sends it")
         << d << QByteArray("account=dora.demo%40lumora.test&password=Demo-meet&WebSite=mestrel") << 200 << "";
@@ -384,21 +391,36 @@ void TestMemberWeb::pathCaseMatters_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("meant");
 
     const QByteArray credentials("Account=dora&Password=x&WebSite=mestrel");
-    QTest::newRow("certify with capital S") << "/Sondel/app/CertifyAccount.aspx" << credentials;
-    QTest::newRow("demo log with small s") << "/sondel/app/UpdateClientDemoLog.aspx" << credentials;
+    QTest::newRow("certify with capital S")
+        << "/Sondel/app/CertifyAccount.aspx" << credentials << certifyPath;
+    QTest::newRow("demo log with small s")
+        << "/sondel/app/UpdateClientDemoLog.aspx" << credentials << demoLogPath;
     QTest::newRow("demo info with capital S")
-        << "/Sondel/app/GetClientDemoInfo.aspx" << QByteArray("account=dora&password=x&WebSite=mestrel");
+        << "/Sondel/app/GetClientDemoInfo.aspx" << QByteArray("account=dora&password=x&WebSite=mestrel")
+        << demoInfoPath;
     QTest::newRow("lobby in other case")
-        << "/program/free_lobby/MobileGetClassAPI.asp" << QByteArray("mail=dan");
+        << "/program/free_lobby/MobileGetClassAPI.asp" << QByteArray("mail=dan") << lobbyPath;
+    QTest::newRow("certify without its folder") << "/CertifyAccount.aspx" << credentials << certifyPath;
+    QTest::newRow("unrelated path") << "/sondel/app/Other.aspx" << credentials << QString();
 }
 
 void TestMemberWeb::pathCaseMatters()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, query);
-    QCOMPARE(rawGet(m_service.port(), path, query).status, 404);
+    QFETCH(QString, meant);
+    const RawAnswer a = rawGet(m_service.port(), path, query);
+    QCOMPARE(a.status, 404);
+    if (meant.isEmpty())
+        QCOMPARE(a.body, QByteArray("Not Found\n"));
+    else
+        QCOMPARE(a.body, "no such path; the one of this name is " + meant.toUtf8() + '\n');
+    // Near misses show up among what the service received, so a client test can see them.
+    const QJsonArray seen = m_service.receivedRequests(1);
+    QCOMPARE(seen.size() == 1 && seen.at(0)[QStringLiteral("path")].toString() == path, !meant.isEmpty());
 }
 
 void TestMemberWeb::fixtureFileIsNotServed()

@@ -21,12 +21,11 @@ CheckedRoute byClientSn(const QString &path, const QString &field, const QString
 
 } // namespace
 
-void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, const QString &prefix)
+void addBookingApiRoutes(CheckedRoutes &routes, const QString &prefix)
 {
     const QString clientSn = QStringLiteral("clientSn");
 
-    addCheckedRoute(
-        http, fixtures, log,
+    routes.add(
         byClientSn(prefix + QStringLiteral("/ReservationService/ViewMaterial"), clientSn,
                    QStringLiteral("viewMaterial"), [](const Fixtures &fx) {
                        return fx.jsonReply(QJsonObject{
@@ -34,8 +33,7 @@ void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, co
                    }));
 
     // Lower-case "r" in the path, as the client calls it.
-    addCheckedRoute(
-        http, fixtures, log,
+    routes.add(
         byClientSn(prefix + QStringLiteral("/reservationService/entersession"), clientSn,
                    QStringLiteral("enterSession"), [](const Fixtures &fx) {
                        return fx.jsonReply(QJsonObject{
@@ -43,10 +41,9 @@ void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, co
                    }));
 
     // Answers 1 while the member is a first reserver, anything else once not.
-    addCheckedRoute(http, fixtures, log,
-                    byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"),
-                               QStringLiteral("clientsn"), QStringLiteral("firstReserve"),
-                               [](const Fixtures &) { return HttpReply::text(200, "0"); }));
+    routes.add(byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"),
+                          QStringLiteral("clientsn"), QStringLiteral("firstReserve"),
+                          [](const Fixtures &) { return HttpReply::text(200, "0"); }));
 
     // The feedback may come as a query or as a form; its fields are a record, in no fixed order.
     CheckedRoute evaluation;
@@ -65,5 +62,5 @@ void addBookingApiRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log, co
                         QStringLiteral("evaluation"),
                         fx.jsonReply(QJsonObject{{QStringLiteral("result"), true}}));
     };
-    addCheckedRoute(http, fixtures, log, evaluation);
+    routes.add(evaluation);
 }

@@ -23,9 +23,12 @@ void complain(const QString &path, int status, const QString &reason)
 
 } // namespace
 
-void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, CheckedRoute route)
+void CheckedRoutes::add(CheckedRoute route)
 {
+    paths.append(route.path);
     auto shared = std::make_shared<CheckedRoute>(std::move(route));
+    Fixtures *fixtures = this->fixtures;
+    RequestLog *log = this->log;
     http->addExactRoute(shared->path, [shared, fixtures, log](const HttpRequest &request,
                                                               const HttpRespond &respond) {
         RequestLog::Entry entry;
@@ -60,7 +63,7 @@ void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, Checke
                 finish(HttpReply::text(400, {}), QStringLiteral("fields both in the query and in the body"));
                 return;
             }
-            if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+            if (!request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded")) {
                 finish(HttpReply::text(400, {}),
                        QStringLiteral("the body is not application/x-www-form-urlencoded"));
                 return;
@@ -97,4 +100,27 @@ void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, Checke
         }
         finish(shared->answer(fields, *fixtures), {});
     });
+}
+
+bool CheckedRoutes::answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const
+{
+    QString meant;
+    for (const QString &p : paths) {
+        if (request.path.size() > 1 && p.endsWith(request.path, Qt::CaseInsensitive))
+            meant = p;
+    }
+    if (meant.isEmpty())
+        return false;
+    const QString reason = QStringLiteral("no such path; the one of this name is ") + meant;
+    complain(request.path, 404, reason);
+    if (log) {
+        RequestLog::Entry entry;
+        entry.method = request.method;
+        entry.path = request.path;
+        entry.status = 404;
+        entry.reason = reason;
+        log->record(entry);
+    }
+    respond(HttpReply::text(404, reason.toUtf8() + '\n'));
+    return true;
 }

@@ -3,6 +3,8 @@
 #include "http/HttpMessage.h"
 #include "member/QueryFields.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class Fixtures;
@@ -23,5 +25,17 @@ struct CheckedRoute
     std::function<void(FieldRule *, const Fixtures &)> refineRule;
 };
 
-// Registers the route on the host. `log` may be null (no test routes).
-void addCheckedRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log, CheckedRoute route);
+// Registers checked routes on one host and keeps their paths. `log` may be null (no test routes).
+struct CheckedRoutes
+{
+    HttpHost *http = nullptr;
+    Fixtures *fixtures = nullptr;
+    RequestLog *log = nullptr;
+    QStringList paths;
+
+    void add(CheckedRoute route);
+    // For a path that no route took: when it is one of ours in other case or without its host's
+    // prefix, answers 404 with a reason naming ours and returns true, so a client that spells a
+    // path wrong learns why.
+    bool answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const;
+};

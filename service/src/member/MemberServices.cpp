@@ -22,9 +22,15 @@ void MemberServices::addRoutes(HttpHost *http)
     http->addPrefixRoute(QStringLiteral("/fixtures/"), [](const HttpRequest &, const HttpRespond &respond) {
         respond(HttpReply::notFound());
     });
-    addMemberWebRoutes(http, m_fixtures.get(), m_log.get());
-    addBookingApiRoutes(http, m_fixtures.get(), m_log.get(), QStringLiteral("/ReservationAPI"));
-    addFreeLobbyRoute(http, m_fixtures.get(), m_log.get());
+    m_routes = CheckedRoutes{http, m_fixtures.get(), m_log.get(), {}};
+    addMemberWebRoutes(m_routes);
+    addBookingApiRoutes(m_routes, QStringLiteral("/ReservationAPI"));
+    addFreeLobbyRoute(m_routes);
     if (m_log)
         m_log->addRoutes(http);
+}
+
+bool MemberServices::answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const
+{
+    return m_routes.answerNearMiss(request, respond);
 }

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "http/HttpMessage.h"
+#include "member/CheckedRoute.h"
+
 class Fixtures;
 class HttpHost;
 class RequestLog;
@@ -20,9 +23,12 @@ public:
     ~MemberServices() override;
 
     void addRoutes(HttpHost *http);
+    // For the fallback: answers a misspelt path of ours (see CheckedRoutes::answerNearMiss).
+    bool answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const;
 
 private:
     QStringList m_roots;
     std::unique_ptr<Fixtures> m_fixtures;
     std::unique_ptr<RequestLog> m_log;
+    CheckedRoutes m_routes;
 };

@@ -32,7 +32,7 @@ QJsonObject signedMember(const Fixtures &fixtures, const QString &account, const
 
 } // namespace
 
-void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
+void addMemberWebRoutes(CheckedRoutes &routes)
 {
     const QString account = QStringLiteral("Account");
     const QString password = QStringLiteral("Password");
@@ -46,7 +46,7 @@ void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
         const QJsonObject m = signedMember(fx, f.value(account), f.value(password));
         return fx.reply(m, QStringLiteral("certify"), refused);
     };
-    addCheckedRoute(http, fixtures, log, certify);
+    routes.add(certify);
 
     // The demonstration-information request names its fields in lower case.
     CheckedRoute demoInfo;
@@ -59,7 +59,7 @@ void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
             signedMember(fx, f.value(QStringLiteral("account")), f.value(QStringLiteral("password")));
         return fx.reply(m, QStringLiteral("demoInfo"), none);
     };
-    addCheckedRoute(http, fixtures, log, demoInfo);
+    routes.add(demoInfo);
 
     CheckedRoute demoLog;
     demoLog.path = QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx");
@@ -72,10 +72,10 @@ void addMemberWebRoutes(HttpHost *http, Fixtures *fixtures, RequestLog *log)
         return fx.reply(m, QStringLiteral("demoLog"),
                         fx.jsonReply(QJsonObject{{QStringLiteral("result"), true}}));
     };
-    addCheckedRoute(http, fixtures, log, demoLog);
+    routes.add(demoLog);
 }
 
-void addFreeLobbyRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log)
+void addFreeLobbyRoute(CheckedRoutes &routes)
 {
     CheckedRoute lobby;
     lobby.path = QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp");
@@ -85,5 +85,5 @@ void addFreeLobbyRoute(HttpHost *http, Fixtures *fixtures, RequestLog *log)
         return fx.reply(m, QStringLiteral("freeLobby"),
                         fx.jsonReply(QJsonObject{{QStringLiteral("CanEnter"), false}}));
     };
-    addCheckedRoute(http, fixtures, log, lobby);
+    routes.add(lobby);
 }

@@ -330,6 +330,7 @@ Q_SIGNALS:
 private:
     void localDemoSignIn(int number);
     void showLoginFailure();
+    void showPackedBanner();
     void loadConsultantPhoto(const QString &url);
     void buildMemberAreaPage();
     void buildSessionIntroPage();

@@ -151,9 +151,9 @@ void Lumora::setEnterSessionData(const QString &replyText)
         AppraisalDetail::instance().description = text(info, "materialDescription");
         browser = platformBrowser();
         launchFromAndroidFlag = true;
+        // The session page fills the intro card from enterSessionObj as it opens.
         loadSessionInfoFlag = true;
         gotoMobilePage(K::MOBILE_PAGE_SESSION);
-        fillSessionIntroData(enterSessionObj);
     } else {
         materialPreviewNum.clear();
         showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,

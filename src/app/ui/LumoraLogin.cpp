@@ -71,6 +71,7 @@ void Lumora::setAuthLoginData(const QString &text)
         toCheckFirstReserve = true;
         imgMemberArea->setPicture(isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl2")
                                                        : QStringLiteral("bannerGirl2"));
+        showPackedBanner();
 
         if (member.ZestraSession()) {
             K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE = K::PRODUCT_ZESTRA_SESSION;

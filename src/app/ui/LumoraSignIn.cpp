@@ -79,6 +79,7 @@ void Lumora::localDemoSignIn(int n)
     loginSuccessFlag = true;
     lblLoginUsername->setText(shownMemberName(memberUsername));
     imgMemberArea->setPicture(QStringLiteral("bannerGirl2"));
+    showPackedBanner();
     showWebConf(true);
     hboxMainVideoUsername->hide();
     if (autoLoginFlag) {
@@ -187,7 +188,6 @@ void Lumora::ensureSignInPages()
     imgGrammar = named<GradeBar>(vboxSession, "imgGrammar");
     imgVocabulary = named<GradeBar>(vboxSession, "imgVocabulary");
     imgPronunciation = named<GradeBar>(vboxSession, "imgPronunciation");
-    btnMaterialPreview = named<QPushButton>(vboxSession, "btnMaterialPreview");
     appraisalTips = new AppraisalTipsCountdown(this);
     appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
 
@@ -220,6 +220,32 @@ void Lumora::ensureSignInPages()
     connect(demoLogService, &RequestObject::fault, this, shared);
     connect(feedbackService, &RequestObject::fault, this, shared);
 
+    // What the page model asks of sign-in and class entry.
+    neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
+    neighbours.fillSessionIntroData = [this] { fillSessionIntroData(enterSessionObj); };
+    neighbours.addGradeChildren = [this](int grade) {
+        for (GradeBar *bar : {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary,
+                              imgPronunciation})
+            addGradeChildren(bar, grade);
+    };
+    neighbours.demoLogService = [this] { sendDemoLog(); };
+    neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
+    neighbours.canShowTips = [this] { return appraisalTips->canShowTips(); };
+    neighbours.checkIsNeedTipsWrite = [] { return AppraisalDetail::instance().checkIsNeedTipsWrite(); };
+    neighbours.setHaveTips = [] { AppraisalDetail::instance().setHaveTips(); };
+
     if (model->hasBundle())
         applyTexts();
+}
+
+void Lumora::showPackedBanner()
+{
+    // The banner keeps its name; where no picture of that name is packed, the edition's own
+    // banner stands in so the member area never opens on an empty band.
+    const QString wanted = imgMemberArea->pictureName();
+    imgMemberArea->setProperty("bannerName", wanted);
+    if (imgMemberArea->hasPicture())
+        return;
+    imgMemberArea->setPicture(isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
+                                                   : QStringLiteral("bannerGirl1"));
 }

@@ -17,6 +17,4 @@ struct MemberSignInState
     bool isZestraSessionAccount = false;
     bool demoForAndroidFlag = false;
     int smallClassSessionType = -1;
-    // allVideoEnabled (every participant's video is played, also set by local demonstration
-    // accounts) lives in ClassSessionOptionsState.
 };

@@ -2,6 +2,7 @@
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
+#include "ui/LumoraStyle.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -11,21 +12,26 @@
 
 namespace {
 
-// A tile that reads as one: white, rounded, with its caption under the picture.
-void styleTile(Picture *tile, const QString &captionKey)
+// A tile that reads as one: a white rounded card with its caption, drawn over the picture box.
+void styleTile(Picture *tile, const QString &captionKey, double dpiRate)
 {
-    tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setProperty("role", QStringLiteral("tile"));
-    tile->setMinimumHeight(tile->fontMetrics().height() * 4);
+    tile->setMinimumHeight(qRound(64 * dpiRate));
     tile->setCursor(Qt::PointingHandCursor);
     auto *caption = new QLabel(tile);
     caption->setObjectName(tile->objectName() + QStringLiteral("Caption"));
     caption->setProperty("bundleKey", captionKey);
-    caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    caption->setAlignment(Qt::AlignCenter);
     caption->setWordWrap(true);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int radius = qMax(1, qRound(10 * dpiRate));
+    caption->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px;"
+                                          " border-left: %2px solid %3; font-weight: 600; }"
+                                          "QLabel:disabled { color: #A0A4AA; border-left-color: #D0D4DA; }")
+                               .arg(radius)
+                               .arg(qMax(1, qRound(5 * dpiRate)))
+                               .arg(QLatin1String(LumoraStyle::BRAND)));
     auto *l = new QVBoxLayout(tile);
-    l->addStretch(1);
+    l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(caption);
 }
 
@@ -41,6 +47,7 @@ void Lumora::buildMemberAreaPage()
 
     imgMemberArea->setParent(vboxMemberArea);
     imgMemberArea->setMinimumHeight(qRound(120 * dpiRate));
+    imgMemberArea->setMaximumHeight(qRound(260 * dpiRate));
     imgMemberArea->show();
     page->addWidget(imgMemberArea, 2);
 
@@ -48,11 +55,14 @@ void Lumora::buildMemberAreaPage()
     scroll->setObjectName(QStringLiteral("scrollMemberArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #memberAreaBody { background: transparent; }"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("memberAreaBody"));
     auto *bodyLayout = new QVBoxLayout(body);
+    const int margin = qRound(16 * dpiRate);
+    bodyLayout->setContentsMargins(margin, margin, margin, margin);
     scroll->setWidget(body);
     page->addWidget(scroll, 5);
 
@@ -69,7 +79,7 @@ void Lumora::buildMemberAreaPage()
     int i = 0;
     for (const auto &[tile, key] : tiles) {
         tile->setParent(gridMemberArea);
-        styleTile(tile, QString::fromLatin1(key));
+        styleTile(tile, QString::fromLatin1(key), dpiRate);
         tile->show();
         grid->addWidget(tile, i / 2, i % 2);
         ++i;
@@ -89,7 +99,7 @@ void Lumora::buildMemberAreaPage()
     i = 0;
     for (const auto &[tile, key] : zsTiles) {
         tile->setParent(gridZestraSessionMemberArea);
-        styleTile(tile, QString::fromLatin1(key));
+        styleTile(tile, QString::fromLatin1(key), dpiRate);
         tile->show();
         zs->addWidget(tile, i / 2, i % 2);
         ++i;

@@ -2,6 +2,7 @@
 // loaded from its URL, the six grade bars and the enter button.
 #include "ui/Lumora.h"
 
+#include "ui/LumoraStyle.h"
 #include "ui/pages/SessionIntroGradeBar.h"
 
 #include <QFormLayout>
@@ -36,6 +37,7 @@ void Lumora::buildSessionIntroPage()
     scroll->setObjectName(QStringLiteral("scrollSession"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sessionIntroCard { background: transparent; }"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *card = new QWidget;
@@ -90,19 +92,28 @@ void Lumora::buildSessionIntroPage()
     vboxSessionGrade->show();
     v->addWidget(vboxSessionGrade);
 
-    btnMaterialPreview->setParent(card);
-    btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
-    btnMaterialPreview->hide();
-    v->addWidget(btnMaterialPreview);
-    v->addStretch(1);
-
-    // The enter button sits under the card, always in reach.
-    imgEnterKavant->setParent(vboxSession);
-    imgEnterKavant->setAttribute(Qt::WA_StyledBackground);
-    imgEnterKavant->setProperty("role", QStringLiteral("tile"));
+    // The enter button closes the card; the page's own buttons keep the bottom row.
+    imgEnterKavant->setParent(card);
     imgEnterKavant->setMinimumHeight(qRound(56 * dpiRate));
+    imgEnterKavant->setCursor(Qt::PointingHandCursor);
+    auto *enterCaption = new QLabel(imgEnterKavant);
+    enterCaption->setObjectName(QStringLiteral("imgEnterKavantCaption"));
+    enterCaption->setProperty("bundleKey", QStringLiteral("btnEnterSession"));
+    enterCaption->setAlignment(Qt::AlignCenter);
+    enterCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    enterCaption->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 600;"
+                                               " border-radius: %2px; }")
+                                    .arg(QLatin1String(LumoraStyle::BRAND))
+                                    .arg(qMax(1, qRound(10 * dpiRate))));
+    auto *enterLayout = new QVBoxLayout(imgEnterKavant);
+    const int m = qRound(12 * dpiRate);
+    enterLayout->setContentsMargins(m, m / 2, m, m);
+    enterLayout->addWidget(enterCaption);
     imgEnterKavant->show();
-    page->addWidget(imgEnterKavant);
+    v->addWidget(imgEnterKavant);
+    v->addStretch(1);
+    if (QWidget *row = vboxSession->findChild<QWidget *>(QStringLiteral("hboxSessionPageButtons")))
+        page->addSpacing(row->sizeHint().height());
     connect(imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
     imgStartSession->hide();
 }
