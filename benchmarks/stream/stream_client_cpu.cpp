@@ -8,8 +8,8 @@
 #include "rtmp/RtmpMessage.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -27,7 +27,8 @@ extern char **environ;
 namespace {
 double cpuMs(const rusage &r)
 {
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
+           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
 }
 
 // The benchmark's own waits sleep in an event loop, so they cost no CPU of their own.
@@ -87,7 +88,8 @@ int receive(const QString &base, const QString &report)
             const QString c = s[u"code"].toString();
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                 std::fprintf(stderr, "receiver: %s\n", qPrintable(c));
-            if (c == QLatin1String("NetStream.Play.UnpublishNotify") || c == QLatin1String("NetStream.Play.Stop"))
+            if (c == QLatin1String("NetStream.Play.UnpublishNotify") ||
+                c == QLatin1String("NetStream.Play.Stop"))
                 finish();
         });
         ns->play(QStringLiteral("bench"), -1);
@@ -112,11 +114,37 @@ int main(int argc, char **argv)
 
     std::printf("generating a %d s H.264/AAC stream...\n", seconds);
     const QString src = dir.filePath(QStringLiteral("src.flv"));
-    if (runToEnd(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", QString::number(seconds),
-                  "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "1500k", "-g", "50", "-pix_fmt", "yuv420p",
-                  "-c:a", "aac", "-b:a", "128k", "-f", "flv", src}) != 0) {
+    if (runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner",
+                                            "-loglevel",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc=size=640x360:rate=25",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=440:sample_rate=44100",
+                                            "-t",
+                                            QString::number(seconds),
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-b:v",
+                                            "1500k",
+                                            "-g",
+                                            "50",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            "-b:a",
+                                            "128k",
+                                            "-f",
+                                            "flv",
+                                            src}) != 0) {
         std::printf("ffmpeg could not generate the stream\n");
         return 1;
     }
@@ -154,7 +182,8 @@ int main(int argc, char **argv)
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
     const QByteArray baseUrl = base.toLocal8Bit();
     const QByteArray reportFile = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
-    const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(), nullptr};
+    const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
+                              nullptr};
     pid_t ours = 0;
     if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) != 0) {
         std::printf("our receiver did not start\n");
@@ -162,7 +191,7 @@ int main(int argc, char **argv)
     }
     const QByteArray url = (base + QStringLiteral("/bench")).toUtf8();
     const QByteArray dumpFile = dir.filePath(QStringLiteral("rtmpdump.flv")).toLocal8Bit();
-    const char *dumpArgs[] = {"rtmpdump", "-q", "--live", "-m", "10", "-r", url.constData(), "-o",
+    const char *dumpArgs[] = {"rtmpdump",           "-q",   "--live", "-m", "10", "-r", url.constData(), "-o",
                               dumpFile.constData(), nullptr};
     pid_t dump = 0;
     if (posix_spawnp(&dump, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
@@ -174,8 +203,8 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     std::printf("publishing for %d s...\n", seconds);
-    runToEnd(QStringLiteral("ffmpeg"),
-             {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c", "copy", "-f", "flv", base + "/bench"});
+    runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c", "copy",
+                                        "-f", "flv", base + "/bench"});
     int oursStatus = 0;
     rusage oursUsage{};
     wait4(ours, &oursStatus, 0, &oursUsage);

@@ -7,12 +7,16 @@
 
 #include <memory>
 
+class ClassFixtures;
 class DataFiles;
+class MediaServer;
 class HttpHost;
 
 struct ServiceOptions
 {
     quint16 httpPort = 0;
+    // RTMP and RTMPT on 127.0.0.1; 0 lets the OS pick.
+    quint16 mediaPort = 0;
     QString dataDir;
     QString overlayDir;
     // Serves /_test/requests and /_test/reset (what the member services received).
@@ -36,6 +40,8 @@ public:
 private:
     ServiceOptions m_options;
     std::unique_ptr<DataFiles> m_files;
+    std::unique_ptr<ClassFixtures> m_classes;
+    MediaServer *m_media = nullptr;
     HttpHost *m_http = nullptr;
     QList<QPair<QString, QString>> m_listeners;
 };

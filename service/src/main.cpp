@@ -46,8 +46,11 @@ int main(int argc, char **argv)
     const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
                                          QStringLiteral("Quit when standard input closes."));
     const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
-                                              QStringLiteral("Serve /_test/requests and /_test/reset."));
-    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption});
+                                              QStringLiteral("Serve the test routes under /_test/."));
+    const QCommandLineOption mediaPortOption(QStringLiteral("media-port"),
+                                             QStringLiteral("RTMP and RTMPT port on 127.0.0.1; 0 lets the system pick one."),
+                                             QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption, mediaPortOption});
     parser.process(app);
 
     bool portOk = false;
@@ -57,7 +60,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const uint mediaPort = parser.value(mediaPortOption).toUInt(&portOk);
+    if (!portOk || mediaPort > 65535) {
+        std::fprintf(stderr, "lumora-service: --media-port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
     ServiceOptions options;
+    options.mediaPort = static_cast<quint16>(mediaPort);
     options.httpPort = static_cast<quint16>(port);
     options.dataDir = parser.value(dataOption);
     options.overlayDir = parser.value(overlayOption);

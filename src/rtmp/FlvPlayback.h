@@ -56,10 +56,10 @@ private:
     bool m_hasVideo = false;
     QTimer *m_timer;
     QElapsedTimer m_clock;
-    quint32 m_base = 0;     // stream time at m_clock's start
+    quint32 m_base = 0; // stream time at m_clock's start
     quint32 m_lastSent = 0;
-    quint32 m_first = 0;    // timestamp of the first tag
-    qint64 m_end = -1;      // stream time to stop after, -1 none
+    quint32 m_first = 0; // timestamp of the first tag
+    qint64 m_end = -1;   // stream time to stop after, -1 none
     int m_lead = 500;
     bool m_paused = false;
     bool m_running = false;

@@ -7,8 +7,14 @@
 namespace rtmp {
 
 namespace {
-quint32 be24(const uchar *p) { return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2]; }
-quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | be24(p + 1); }
+quint32 be24(const uchar *p)
+{
+    return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2];
+}
+quint32 be32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | be24(p + 1);
+}
 } // namespace
 
 FlvReader::FlvReader(QIODevice *device, FlvLimits limits) : m_device(device), m_limits(limits) {}
@@ -69,7 +75,10 @@ FlvReader::Result FlvReader::readTag(FlvTag *tag)
     return Result::Tag;
 }
 
-qint64 FlvReader::position() const { return m_device->pos(); }
+qint64 FlvReader::position() const
+{
+    return m_device->pos();
+}
 
 bool FlvReader::seek(qint64 offset)
 {

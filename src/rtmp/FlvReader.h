@@ -27,7 +27,12 @@ struct FlvSeekPoint
 class FlvReader
 {
 public:
-    enum class Result { Tag, End, Error };
+    enum class Result
+    {
+        Tag,
+        End,
+        Error
+    };
 
     explicit FlvReader(QIODevice *device, FlvLimits limits = {});
 

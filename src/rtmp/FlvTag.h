@@ -8,7 +8,12 @@ namespace rtmp {
 // One FLV tag: the same opaque payload an RTMP audio (8), video (9) or data (18) message carries.
 struct FlvTag
 {
-    enum Type : quint8 { Audio = 8, Video = 9, Script = 18 };
+    enum Type : quint8
+    {
+        Audio = 8,
+        Video = 9,
+        Script = 18
+    };
 
     quint8 type = 0;
     quint32 timestamp = 0; // milliseconds, 32 bits (24 + extension byte on disk)

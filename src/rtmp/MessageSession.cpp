@@ -9,8 +9,8 @@ Q_LOGGING_CATEGORY(lcSession, "lumora.rtmp.session")
 namespace rtmp {
 
 MessageSession::MessageSession(Handshake::Role role, Transport *transport, QObject *parent,
-                               const ChunkLimits &limits)
-    : QObject(parent), m_handshake(role, true), m_reader(limits), m_transport(transport)
+                               const ChunkLimits &limits, bool signedHandshake)
+    : QObject(parent), m_handshake(role, signedHandshake), m_reader(limits), m_transport(transport)
 {
     transport->setParent(this);
     m_handshakeTimer.setSingleShot(true);

@@ -22,8 +22,10 @@ public:
 
     // Takes ownership of the transport. A client starts the handshake when the transport
     // reports connected() (or at once if it is already open).
+    // A client signs its handshake unless signedHandshake is false (for old servers that
+    // only know the plain form); a server answers in whichever form the client used.
     MessageSession(Handshake::Role role, Transport *transport, QObject *parent = nullptr,
-                   const ChunkLimits &limits = {});
+                   const ChunkLimits &limits = {}, bool signedHandshake = true);
     ~MessageSession() override;
 
     void start();

@@ -72,7 +72,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         // A new connect replaces the old connection without its status events.
         ++m_attempt;
         teardown();
-        failPendingCalls(QStringLiteral("connection replaced"));
+        if (!failPendingCalls(QStringLiteral("connection replaced")))
+            return;
     }
     ++m_attempt;
     m_uri = address;
@@ -107,7 +108,8 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         t->connectToHost(m_address.host, m_address.port);
         transport = t;
     }
-    attachSession(new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits));
+    attachSession(
+        new MessageSession(Handshake::Role::Client, transport, this, m_chunkLimits, m_signedHandshake));
     m_connectTimer.start();
 }
 
@@ -151,7 +153,8 @@ void NetConnection::failConnect(const QString &description)
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection failed"));
+    if (!failPendingCalls(QStringLiteral("connection failed")))
+        return;
     emitStatus(statusInfo(kFailed, QStringLiteral("error"), description));
 }
 
@@ -187,7 +190,8 @@ void NetConnection::onConnectAnswer(const CallResult &result)
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection rejected"));
+    if (!failPendingCalls(QStringLiteral("connection rejected")))
+        return;
     emitStatus(info);
 }
 
@@ -218,7 +222,8 @@ void NetConnection::close()
     m_state = State::Closed;
     ++m_attempt;
     teardown();
-    failPendingCalls(QStringLiteral("connection closed"));
+    if (!failPendingCalls(QStringLiteral("connection closed")))
+        return;
     if (wasConnected)
         emitStatusLater(statusInfo(kClosed, QStringLiteral("status"), QString()));
 }
@@ -233,7 +238,8 @@ void NetConnection::onSessionClosed(const QString &error)
     if (m_state != State::Connected)
         return;
     m_state = State::Closed;
-    failPendingCalls(QStringLiteral("connection closed"));
+    if (!failPendingCalls(QStringLiteral("connection closed")))
+        return;
     AmfValue info = statusInfo(kClosed, QStringLiteral("status"), error);
     emitStatus(info);
 }
@@ -266,9 +272,11 @@ bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &n
 
     const QList<AmfValue> callArgs = args.mid(1); // after the command object
     AmfValue answer;
+    QPointer<NetConnection> self(this);
     const ClientCallTable::Outcome outcome = client()->invoke(name, callArgs, &answer);
     if (outcome == ClientCallTable::Outcome::Handled) {
-        if (transactionId != 0 && isOpen())
+        // The handler may have closed or even deleted this connection.
+        if (self && transactionId != 0 && isOpen())
             sendResult(0, transactionId, answer);
         return true;
     }

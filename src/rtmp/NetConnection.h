@@ -35,6 +35,8 @@ public:
     int requestedObjectEncoding() const { return m_requestedEncoding; }
     void setConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
     void setFlashVersion(const QString &version) { m_flashVer = version; }
+    // The signed handshake is the default; some old servers only know the plain one.
+    void setSignedHandshake(bool on) { m_signedHandshake = on; }
 
     // Opens the connection; args follow the command object of the connect command. The
     // outcome arrives as a status event (never synchronously).
@@ -75,6 +77,7 @@ private:
 
     State m_state = State::Idle;
     int m_requestedEncoding = 3;
+    bool m_signedHandshake = true;
     QString m_flashVer = QStringLiteral("LNX 11,2,202,235");
     RtmpAddress m_address;
     QString m_uri;

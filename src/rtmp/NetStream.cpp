@@ -2,9 +2,9 @@
 
 #include "rtmp/Amf0.h"
 #include "rtmp/MessageSession.h"
-#include "rtmp/Transport.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
+#include "rtmp/Transport.h"
 
 #include <QTimer>
 
@@ -69,31 +69,30 @@ void NetStream::whenReady(std::function<void()> action)
         return;
     m_creating = true;
     QPointer<NetStream> self(this);
-    m_connection->sendCall(0, QStringLiteral("createStream"), {AmfValue(nullptr)},
-                           [self](const CallResult &r) {
-                               if (!self)
-                                   return;
-                               self->m_creating = false;
-                               const double id = r.value.toDouble();
-                               if (!r.ok || id < 1 || id > 0xffffff) {
-                                   self->m_queued.clear();
-                                   self->emitStatus(QStringLiteral("NetStream.Failed"), QStringLiteral("error"),
-                                                    r.error.isEmpty() ? QStringLiteral("createStream refused")
-                                                                      : r.error);
-                                   return;
-                               }
-                               self->m_streamId = quint32(id);
-                               if (self->m_bufferTime > 0)
-                                   self->sendBufferLength();
-                               const auto queued = std::move(self->m_queued);
-                               self->m_queued.clear();
-                               for (const auto &a : queued) {
-                                   if (self)
-                                       a();
-                               }
-                               if (self)
-                                   Q_EMIT self->ready();
-                           });
+    m_connection->sendCall(
+        0, QStringLiteral("createStream"), {AmfValue(nullptr)}, [self](const CallResult &r) {
+            if (!self)
+                return;
+            self->m_creating = false;
+            const double id = r.value.toDouble();
+            if (!r.ok || id < 1 || id > 0xffffff) {
+                self->m_queued.clear();
+                self->emitStatus(QStringLiteral("NetStream.Failed"), QStringLiteral("error"),
+                                 r.error.isEmpty() ? QStringLiteral("createStream refused") : r.error);
+                return;
+            }
+            self->m_streamId = quint32(id);
+            if (self->m_bufferTime > 0)
+                self->sendBufferLength();
+            const auto queued = std::move(self->m_queued);
+            self->m_queued.clear();
+            for (const auto &a : queued) {
+                if (self)
+                    a();
+            }
+            if (self)
+                Q_EMIT self->ready();
+        });
 }
 
 void NetStream::command(const QString &name, const QList<AmfValue> &args)
@@ -122,7 +121,7 @@ void NetStream::play(const QString &name, double start, double length, bool rese
         m_ended = false;
         resetBuffer(start > 0 ? start : 0);
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
-                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
+                                         AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
     });
 }
 
@@ -262,7 +261,7 @@ void NetStream::sendTag(const FlvTag &tag)
     m.type = tag.type == FlvTag::Script ? quint8(MessageType::DataAmf0) : tag.type;
     m.streamId = m_streamId;
     m.timestamp = tag.timestamp;
-    m.chunkStreamId = tag.type == FlvTag::Video ? VideoChunkStream
+    m.chunkStreamId = tag.type == FlvTag::Video   ? VideoChunkStream
                       : tag.type == FlvTag::Audio ? AudioChunkStream
                                                   : DataChunkStream;
     m.payload = tag.data;
@@ -292,7 +291,8 @@ void NetStream::handleStatus(const AmfValue &info)
     const QString code = info[u"code"].toString();
     if (code == QLatin1String("NetStream.Play.Reset") || code == QLatin1String("NetStream.Seek.Notify")) {
         m_ended = false;
-        resetBuffer(code == QLatin1String("NetStream.Seek.Notify") ? m_seekTarget / 1000.0 : m_headBase / 1000.0);
+        resetBuffer(code == QLatin1String("NetStream.Seek.Notify") ? m_seekTarget / 1000.0
+                                                                   : m_headBase / 1000.0);
     } else if (code == QLatin1String("NetStream.Play.Start")) {
         m_ended = false;
     } else if (code == QLatin1String("NetStream.Pause.Notify")) {
@@ -336,9 +336,8 @@ void NetStream::onMessage(const RtmpMessage &message)
         const bool complete = handler == QLatin1String("onPlayStatus") &&
                               args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete");
         if (m_mode == Mode::Playing)
-            onMedia({FlvTag::Script, message.timestamp, message.type == MessageType::DataAmf0
-                                                            ? message.payload
-                                                            : message.payload.mid(1)});
+            onMedia({FlvTag::Script, message.timestamp,
+                     message.type == MessageType::DataAmf0 ? message.payload : message.payload.mid(1)});
         Q_EMIT dataReceived(handler, args);
         if (complete) {
             m_ended = true;
@@ -386,7 +385,8 @@ void NetStream::onMedia(const FlvTag &tag)
         }
         if (tag.timestamp > m_lastTimestamp)
             m_lastTimestamp = tag.timestamp;
-        if (m_buffering && (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
+        if (m_buffering &&
+            (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
             m_buffering = false;
             m_headClock.start();
             emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status"));

@@ -95,7 +95,12 @@ private:
     quint32 m_streamId = 0;
     bool m_creating = false;
     QList<std::function<void()>> m_queued;
-    enum class Mode { Idle, Publishing, Playing } m_mode = Mode::Idle;
+    enum class Mode
+    {
+        Idle,
+        Publishing,
+        Playing
+    } m_mode = Mode::Idle;
 
     double m_bufferTime = 0.1;
     double m_volume = 1.0;

@@ -147,15 +147,17 @@ void RtmpConnection::removeCommandHandler(CommandHandler *handler)
     m_handlers.removeAll(handler);
 }
 
-void RtmpConnection::failPendingCalls(const QString &why)
+bool RtmpConnection::failPendingCalls(const QString &why)
 {
     const auto pending = std::move(m_pending);
     m_pending.clear();
+    QPointer<RtmpConnection> self(this);
     for (const ResultHandler &h : pending) {
         CallResult r;
         r.error = why;
         h(r);
     }
+    return !self.isNull();
 }
 
 void RtmpConnection::onMessage(const RtmpMessage &message)

@@ -94,8 +94,9 @@ protected:
     }
     virtual void onSessionEstablished() {}
     virtual void onSessionClosed(const QString &error) = 0;
-    // Fails every call still waiting for an answer.
-    void failPendingCalls(const QString &why);
+    // Fails every call still waiting for an answer. False when a handler deleted this
+    // connection: the caller must then return at once.
+    [[nodiscard]] bool failPendingCalls(const QString &why);
     double nextTransactionId() { return m_nextTransaction++; }
     void setNextTransactionId(double id) { m_nextTransaction = id; }
     ChunkLimits m_chunkLimits;

@@ -83,7 +83,8 @@ void ServerConnection::onSessionClosed(const QString &error)
     m_pingTimer.stop();
     if (!error.isEmpty())
         qCInfo(lcServerConnection) << "client" << m_id << "ended:" << error;
-    failPendingCalls(QStringLiteral("client disconnected"));
+    if (!failPendingCalls(QStringLiteral("client disconnected")))
+        return;
     if (m_app) {
         m_app->m_connections.removeAll(this);
         if (wasConnected)
@@ -127,9 +128,13 @@ bool ServerConnection::admitMessage(const RtmpMessage &message, const QString *c
         message.streamId == 0)
         return true;
     // Nothing reaches the application or its services before the connect is accepted.
-    qCWarning(lcServerConnection) << "client" << m_id << "sent"
-                                  << (commandName ? *commandName : QStringLiteral("a message"))
-                                  << "before its connect was accepted; dropped";
+    // Said once per client: a flood must not flood the log too.
+    if (!m_droppedEarly) {
+        m_droppedEarly = true;
+        qCWarning(lcServerConnection)
+            << "client" << m_id << "sent" << (commandName ? *commandName : QStringLiteral("a message"))
+            << "before its connect was accepted; dropped (and what follows)";
+    }
     return false;
 }
 

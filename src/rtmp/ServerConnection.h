@@ -83,6 +83,7 @@ private:
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
     bool m_finished = false;
+    bool m_droppedEarly = false;
     void onPingTick();
 
     QTimer m_connectTimer;

@@ -87,7 +87,8 @@ SharedObjectEvent ServerSharedObject::currentState(const QString &key) const
     return {SharedObjectEvent::Change, key, it->value, {}};
 }
 
-QList<ServerSharedObject::Delivery> ServerSharedObject::handle(MemberId from, const SharedObjectMessage &request)
+QList<ServerSharedObject::Delivery> ServerSharedObject::handle(MemberId from,
+                                                               const SharedObjectMessage &request)
 {
     QHash<MemberId, QList<SharedObjectEvent>> out;
     QList<Delivery> joined;

@@ -31,8 +31,9 @@ void ServerSharedObjectService::attach(RtmpConnection *connection)
     m->amf3 = connection->objectEncoding() == 3;
     m_members.insert(connection, m);
     m_byId.insert(m->id, m);
-    m->links.append(QObject::connect(connection, &RtmpConnection::messageReceived, this,
-                                     [this, connection](const RtmpMessage &msg) { onMessage(connection, msg); }));
+    m->links.append(
+        QObject::connect(connection, &RtmpConnection::messageReceived, this,
+                         [this, connection](const RtmpMessage &msg) { onMessage(connection, msg); }));
     m->links.append(
         QObject::connect(connection, &QObject::destroyed, this, [this, connection] { detach(connection); }));
     if (auto *sc = qobject_cast<ServerConnection *>(connection)) {
@@ -72,7 +73,8 @@ void ServerSharedObjectService::setServerOnly(const QString &name, bool serverOn
 {
     ServerSharedObject *so = object(name);
     if (serverOnly)
-        so->setWriteFilter([](ServerSharedObject::MemberId, const QString &, const AmfValue &) { return false; });
+        so->setWriteFilter(
+            [](ServerSharedObject::MemberId, const QString &, const AmfValue &) { return false; });
     else
         so->setWriteFilter({});
 }

@@ -31,7 +31,13 @@ struct ServerStreamService::Stream
 {
     Client *client = nullptr;
     quint32 id = 0;
-    enum class Role { None, Publisher, LivePlayer, FilePlayer } role = Role::None;
+    enum class Role
+    {
+        None,
+        Publisher,
+        LivePlayer,
+        FilePlayer
+    } role = Role::None;
     QString name;
     QString key;
     // player side
@@ -65,8 +71,8 @@ class ServerStreamService::Handler : public CommandHandler
 {
 public:
     Handler(ServerStreamService *service, Client *client) : m_service(service), m_client(client) {}
-    bool handleCommand(RtmpConnection *, const RtmpMessage &message, const QString &name, double transactionId,
-                       const QList<AmfValue> &args) override
+    bool handleCommand(RtmpConnection *, const RtmpMessage &message, const QString &name,
+                       double transactionId, const QList<AmfValue> &args) override
     {
         return m_service->handleCommand(m_client, message, name, transactionId, args);
     }
@@ -107,12 +113,11 @@ void ServerStreamService::attach(RtmpConnection *connection)
     connection->addCommandHandler(client->handler.get());
     client->links.append(QObject::connect(connection, &RtmpConnection::messageReceived, this,
                                           [this, client](const RtmpMessage &m) { onMessage(client, m); }));
-    client->links.append(QObject::connect(connection, &RtmpConnection::userControlReceived, this,
-                                          [this, client](quint16 event, const QByteArray &data) {
-                                              onUserControl(client, event, data);
-                                          }));
-    client->links.append(QObject::connect(connection, &QObject::destroyed, this,
-                                          [this, connection] { detach(connection); }));
+    client->links.append(QObject::connect(
+        connection, &RtmpConnection::userControlReceived, this,
+        [this, client](quint16 event, const QByteArray &data) { onUserControl(client, event, data); }));
+    client->links.append(
+        QObject::connect(connection, &QObject::destroyed, this, [this, connection] { detach(connection); }));
     if (auto *sc = qobject_cast<ServerConnection *>(connection)) {
         client->links.append(QObject::connect(sc, &ServerConnection::disconnected, this,
                                               [this, connection] { detach(connection); }));
@@ -206,7 +211,8 @@ bool ServerStreamService::handleCommand(Client *client, const RtmpMessage &messa
         if (client->streams.size() >= MaxStreamsPerConnection) {
             c->sendError(message.streamId, transactionId,
                          RtmpConnection::statusInfo(QStringLiteral("NetConnection.Call.Failed"),
-                                                    QStringLiteral("error"), QStringLiteral("too many streams")));
+                                                    QStringLiteral("error"),
+                                                    QStringLiteral("too many streams")));
             return true;
         }
         while (client->streams.contains(client->nextId) || client->nextId == 0)
@@ -278,7 +284,10 @@ void ServerStreamService::publish(Stream *s, const QString &name, const QString 
     Live *existing = m_live.value(parsed.key());
     const bool taken = existing && existing->publisher;
     const bool refused = m_publishFilter && !m_publishFilter(s->client->connection, name, type);
-    const QString path = record ? parsed.filePath(m_root) : QString();
+    const QString path = !record ? QString()
+                         : m_recordNamer
+                             ? StreamName::parse(m_recordNamer(s->client->connection, name)).filePath(m_root)
+                             : parsed.filePath(m_root);
     if (!parsed.isValid() || taken || refused || (record && (m_root.isEmpty() || path.isEmpty()))) {
         status(s, QStringLiteral("NetStream.Publish.BadName"), QStringLiteral("error"),
                taken ? QStringLiteral("%1 is already being published").arg(name)
@@ -430,7 +439,8 @@ void ServerStreamService::play(Stream *s, const QString &name, double start, dou
             m.chunkStreamId = StatusChunkStream;
             m.payload = Amf0Writer::encodeAll(
                 {AmfValue("onPlayStatus"),
-                 AmfValue::object({{"code", "NetStream.Play.Complete"}, {"level", "status"},
+                 AmfValue::object({{"code", "NetStream.Play.Complete"},
+                                   {"level", "status"},
                                    {"duration", double(s->playback ? s->playback->duration() : 0) / 1000.0},
                                    {"bytes", 0.0}})});
             conn->sendMessage(m);
@@ -555,7 +565,7 @@ void ServerStreamService::sendTag(Stream *s, const FlvTag &t)
     m.type = t.type == FlvTag::Script ? quint8(MessageType::DataAmf0) : t.type;
     m.streamId = s->id;
     m.timestamp = t.timestamp;
-    m.chunkStreamId = t.type == FlvTag::Video ? VideoChunkStream
+    m.chunkStreamId = t.type == FlvTag::Video   ? VideoChunkStream
                       : t.type == FlvTag::Audio ? AudioChunkStream
                                                 : StatusChunkStream;
     m.payload = t.data;
@@ -653,9 +663,11 @@ void ServerStreamService::publisherMedia(Stream *s, const FlvTag &tag)
             s->firstTimestamp = tag.timestamp;
         }
         FlvTag rec = tag;
-        rec.timestamp = s->recordOffset + (tag.timestamp >= s->firstTimestamp ? tag.timestamp - s->firstTimestamp : 0);
+        rec.timestamp =
+            s->recordOffset + (tag.timestamp >= s->firstTimestamp ? tag.timestamp - s->firstTimestamp : 0);
         if (!s->writer->writeTag(rec)) {
-            status(s, QStringLiteral("NetStream.Record.Failed"), QStringLiteral("error"), s->writer->errorString());
+            status(s, QStringLiteral("NetStream.Record.Failed"), QStringLiteral("error"),
+                   s->writer->errorString());
             s->writer.reset();
             s->recordFile.reset();
         }

@@ -32,6 +32,12 @@ public:
     using PublishFilter = std::function<bool(RtmpConnection *, const QString &name, const QString &type)>;
     void setPublishFilter(PublishFilter filter) { m_publishFilter = std::move(filter); }
 
+    // Where a recording of a published name goes, as a stream name relative to the record
+    // folder (the classroom keeps each class's recordings in a folder of its own). The result is
+    // checked like any stream name. Default: the published name itself.
+    using RecordNamer = std::function<QString(RtmpConnection *, const QString &name)>;
+    void setRecordNamer(RecordNamer namer) { m_recordNamer = std::move(namer); }
+
     void attach(RtmpConnection *connection);
     void detach(RtmpConnection *connection);
 
@@ -74,6 +80,7 @@ private:
 
     QString m_root;
     PublishFilter m_publishFilter;
+    RecordNamer m_recordNamer;
     QHash<RtmpConnection *, Client *> m_clients;
     QHash<QString, Live *> m_live;
 };

@@ -79,6 +79,8 @@ void SharedObject::close()
     m_outbox.clear();
     if (m_link)
         QObject::disconnect(m_link);
+    if (m_statusLink)
+        QObject::disconnect(m_statusLink);
     m_sender = nullptr;
 }
 

@@ -85,8 +85,8 @@ private:
     quint32 m_version = 0;
     QHash<QString, AmfValue> m_slots;
     QStringList m_order;
-    QStringList m_dirty;        // slots changed locally, not yet sent
-    QSet<QString> m_pending;    // sent, awaiting success or the server's value
+    QStringList m_dirty;               // slots changed locally, not yet sent
+    QSet<QString> m_pending;           // sent, awaiting success or the server's value
     QList<SharedObjectEvent> m_outbox; // messages waiting for the flush
     double m_fps = 0;
     QTimer *m_timer;
@@ -94,6 +94,7 @@ private:
     Sender m_sender;
     QPointer<QObject> m_connection;
     QMetaObject::Connection m_link;
+    QMetaObject::Connection m_statusLink;
 };
 
 } // namespace rtmp

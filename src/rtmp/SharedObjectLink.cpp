@@ -2,6 +2,7 @@
 #include "rtmp/SharedObject.h"
 
 #include "rtmp/MessageSession.h"
+#include "rtmp/NetConnection.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
 #include "rtmp/Transport.h"
@@ -14,6 +15,8 @@ bool SharedObject::connectTo(RtmpConnection *connection)
         return false;
     if (m_link)
         QObject::disconnect(m_link);
+    if (m_statusLink)
+        QObject::disconnect(m_statusLink);
     m_connection = connection;
     const bool amf3 = connection->objectEncoding() == 3;
     QPointer<RtmpConnection> conn(connection);
@@ -44,6 +47,19 @@ bool SharedObject::connectTo(RtmpConnection *connection)
         m_joining = false;
         m_sender = nullptr;
     });
+    if (auto *nc = qobject_cast<NetConnection *>(connection)) {
+        // A closed connection ends the membership; the local copy stays readable.
+        m_statusLink = QObject::connect(nc, &NetConnection::netStatus, this, [this](const AmfValue &info) {
+            const QString code = info[u"code"].toString();
+            if (code == QLatin1String("NetConnection.Connect.Closed") ||
+                code == QLatin1String("NetConnection.Connect.Failed")) {
+                m_connected = false;
+                m_joining = false;
+                m_pending.clear();
+                m_timer->stop();
+            }
+        });
+    }
     join();
     return true;
 }

@@ -201,7 +201,8 @@ bool SharedObjectMessage::decode(const QByteArray &payload, bool amf3Form, Share
 QDebug operator<<(QDebug debug, const SharedObjectMessage &m)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "SharedObjectMessage(" << m.name << " v" << m.version << (m.persistent ? " persistent" : "");
+    debug.nospace() << "SharedObjectMessage(" << m.name << " v" << m.version
+                    << (m.persistent ? " persistent" : "");
     for (const SharedObjectEvent &ev : m.events) {
         debug << " [" << int(ev.type) << ' ' << ev.key;
         if (!ev.value.isUndefined())

@@ -10,7 +10,8 @@ namespace rtmp {
 // One event inside a shared-object message (message types 16 and 19).
 struct SharedObjectEvent
 {
-    enum Type : quint8 {
+    enum Type : quint8
+    {
         Use = 1,            // client joins
         Release = 2,        // client leaves
         RequestChange = 3,  // client asks to set a slot
@@ -25,9 +26,9 @@ struct SharedObjectEvent
     };
 
     Type type = Use;
-    QString key;           // slot name, handler name (SendMessage) or status code
-    AmfValue value;        // slot value (Change, RequestChange) or status level
-    QList<AmfValue> args;  // SendMessage arguments
+    QString key;          // slot name, handler name (SendMessage) or status code
+    AmfValue value;       // slot value (Change, RequestChange) or status level
+    QList<AmfValue> args; // SendMessage arguments
 
     bool operator==(const SharedObjectEvent &o) const
     {

@@ -181,7 +181,7 @@ void TestStartup::normalLaunchPhases()
     QCOMPARE(app->webHostName, m_service.host());
     QCOMPARE(app->airConfigServiceURL,
              QStringLiteral("http://") + m_service.host() + QStringLiteral("/kavant/config/kavant_init.txt"));
-    QCOMPARE(app->FMSHost, m_service.host());
+    QCOMPARE(app->FMSHost, m_service.mediaHost());
     QCOMPARE(app->FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     QCOMPARE(K::WEB_SERVER_URL, QStringLiteral("http://") + m_service.host());
     QVERIFY(!app->pnlSpinner->isVisible());

@@ -30,13 +30,13 @@ void TestStartupCli::launches_data()
     QTest::addColumn<QString>("expected"); // the report line; HOST stands for the service
 
     QTest::newRow("override names the service")
-        << "SERVICE" << QStringList() << "STARTUP settled page=0 web=HOST fms=HOST";
+        << "SERVICE" << QStringList() << "STARTUP settled page=0 web=HOST fms=MEDIA";
     QTest::newRow("override unreadable")
         << "/nonexistent/bootstrap.txt" << QStringList() << "STARTUP settled page=0 web= fms=";
     QTest::newRow("demonstration invocation") << "SERVICE" << QStringList{"lumora://start?data=7&host=HOST"}
-                                              << "STARTUP settled page=11 web=HOST fms=HOST";
+                                              << "STARTUP settled page=11 web=HOST fms=MEDIA";
     QTest::newRow("plain invocation")
-        << "SERVICE" << QStringList{"lumora://start"} << "STARTUP settled page=0 web=HOST fms=HOST";
+        << "SERVICE" << QStringList{"lumora://start"} << "STARTUP settled page=0 web=HOST fms=MEDIA";
 }
 
 void TestStartupCli::launches()
@@ -76,7 +76,10 @@ void TestStartupCli::launches()
     QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains('\n'), 15000);
     app.kill();
     app.waitForFinished();
-    QCOMPARE(QString::fromUtf8(out).trimmed(), QString(expected).replace(QLatin1String("HOST"), host));
+    // The init configuration names the service's media port as the media host.
+    QCOMPARE(QString::fromUtf8(out).trimmed(), QString(expected)
+                                                   .replace(QLatin1String("HOST"), host)
+                                                   .replace(QLatin1String("MEDIA"), m_service.mediaHost()));
 }
 
 QTEST_GUILESS_MAIN(TestStartupCli)

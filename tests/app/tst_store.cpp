@@ -32,6 +32,7 @@ private Q_SLOTS:
     void logoutClearsSignIn();
     void legacyValueMovesToSecureStore();
     void secureValueWinsOverLegacy();
+    void storeGoneBeforeJobsFinish();
 
     // Last: stops the keyring.
     void keyringFailureIsReported();
@@ -257,6 +258,25 @@ void TestStore::secureValueWinsOverLegacy()
     QVERIFY(PlainStore::write(store, LocalStores::UserKey, QStringLiteral("old|stale")));
     QCOMPARE(readSignIn(stores, false).value, QStringLiteral("new|pw"));
     QVERIFY(!plainFileText(store).contains(QStringLiteral("stale")));
+}
+
+// A caller that goes away while the keychain is still answering must not take the process down,
+// and its callbacks must not run into freed state.
+void TestStore::storeGoneBeforeJobsFinish()
+{
+    bool called = false;
+    for (int i = 0; i < 5; ++i) {
+        LocalStores stores;
+        stores.saveUserFile(true, QStringLiteral("amy"), QStringLiteral("pw"), false,
+                            [&](bool, const QString &) { called = true; });
+        stores.readLocalUserFile(true, [&](const StoredSignIn &) { called = true; });
+        stores.secureStore()->read(LocalStores::userStoreName(false), LocalStores::UserKey,
+                                   [&](const SecureReadResult &) { called = true; });
+    }
+    QTest::qWait(1500); // let the keychain's late answers arrive
+    QVERIFY(!called);
+    LocalStores later;
+    QVERIFY(readSignIn(later, true).ok);
 }
 
 void TestStore::keyringFailureIsReported()

@@ -156,6 +156,11 @@ quint16 LocalService::port() const
     return quint16(baseUrl().port());
 }
 
+QString LocalService::mediaHost() const
+{
+    return QUrl(m_listeners.value(QStringLiteral("rtmp"))).authority();
+}
+
 QUrl LocalService::url(const QString &path) const
 {
     QUrl u = baseUrl();
@@ -210,6 +215,42 @@ QJsonArray LocalService::receivedRequests(int last) const
 bool LocalService::resetReceivedRequests() const
 {
     return !getBody(port(), "/_test/reset").isNull();
+}
+
+bool LocalService::setMediaMode(const QString &mode, const QString &transport) const
+{
+    const QByteArray target = "/_test/media?mode=" + QUrl::toPercentEncoding(mode) + "&transport=" +
+                              QUrl::toPercentEncoding(transport);
+    return !getBody(port(), target).isNull();
+}
+
+int LocalService::kickMediaUser(const QString &fullUserName) const
+{
+    const QByteArray body = getBody(port(), "/_test/media/kick?user=" + QUrl::toPercentEncoding(fullUserName));
+    const QJsonValue n = QJsonDocument::fromJson(body).object().value(QStringLiteral("kicked"));
+    return n.isDouble() ? n.toInt() : -1;
+}
+
+QJsonArray LocalService::mediaConnects() const
+{
+    const QByteArray body = getBody(port(), "/_test/media/connects");
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("connects")).toArray();
+}
+
+bool LocalService::resetMedia() const
+{
+    return !getBody(port(), "/_test/media/reset").isNull();
+}
+
+QJsonArray LocalService::classWebRequests() const
+{
+    const QByteArray body = getBody(port(), "/_test/kavantweb/requests");
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
+}
+
+bool LocalService::resetClassWebRequests() const
+{
+    return !getBody(port(), "/_test/kavantweb/reset").isNull();
 }
 
 QString LocalService::fixturePassword(const QString &account)

@@ -39,6 +39,9 @@ public:
     // "127.0.0.1:<port>", as a bootstrap file names a web host.
     QString host() const;
     quint16 port() const;
+    // "127.0.0.1:<port>" of the media server (RTMP and RTMPT on one port), the media host of
+    // the init configuration and the class session records.
+    QString mediaHost() const;
     // baseUrl() + path ("/kavant/config/kavant_init.txt").
     QUrl url(const QString &path) const;
     // Every key=value token of the ready line ("http" -> "http://127.0.0.1:<port>", later
@@ -62,6 +65,21 @@ public:
     QJsonArray receivedRequests(int last = 100) const;
     // Forgets them; false when the service did not answer.
     bool resetReceivedRequests() const;
+
+    // The media server's test controls (need the test routes). Mode "normal", "refuse", "drop"
+    // or "silent" for new connections of "rtmp", "rtmpt" or "all"; false when refused.
+    bool setMediaMode(const QString &mode, const QString &transport = QStringLiteral("rtmp")) const;
+    // Closes the connections of a full user name ("Amy~30001"); how many, -1 on failure.
+    int kickMediaUser(const QString &fullUserName) const;
+    // The connects the media server received, oldest first: each with "app", "instance",
+    // "tcUrl", "relay", "args", "record" ([{"name", "type", "value"}] in order), "accepted",
+    // "reason", "msg".
+    QJsonArray mediaConnects() const;
+    // Forgets the connects and sets every mode back to normal.
+    bool resetMedia() const;
+    // What the classroom web application (/kavantweb/) received, as receivedRequests().
+    QJsonArray classWebRequests() const;
+    bool resetClassWebRequests() const;
 
     // A fixture member's password as the built-in fixture file holds it (empty for an unknown
     // account), so tests name accounts and never repeat passwords.

@@ -14,11 +14,19 @@ NginxRtmp::~NginxRtmp()
     stop();
 }
 
+static QString nginxBinary()
+{
+    // As root /usr/sbin is usually on PATH, but not always (CI, cron-like shells).
+    QString path = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    return path;
+}
+
 bool NginxRtmp::available(QString *why)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
-            .isEmpty()) {
+    if (nginxBinary().isEmpty()) {
         if (why)
             *why = QStringLiteral("nginx is not installed");
         return false;
@@ -116,9 +124,9 @@ bool NginxRtmp::start(QString *error)
 
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->start(QStringLiteral("nginx"), {QStringLiteral("-p"), d + u'/', QStringLiteral("-c"),
-                                                   d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
-                                                   d + QStringLiteral("/error.log")});
+        m_process->start(nginxBinary(), {QStringLiteral("-p"), d + u'/', QStringLiteral("-c"),
+                                         d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
+                                         d + QStringLiteral("/error.log")});
         if (!m_process->waitForStarted(5000)) {
             *error = QStringLiteral("nginx did not start: ") + m_process->errorString();
             return false;

@@ -11,7 +11,10 @@ using rtmp::FlvTag;
 using rtmp::FlvWriter;
 
 namespace {
-FlvTag tag(quint8 type, quint32 ts, const QByteArray &data) { return FlvTag{type, ts, data}; }
+FlvTag tag(quint8 type, quint32 ts, const QByteArray &data)
+{
+    return FlvTag{type, ts, data};
+}
 
 QByteArray sampleFile(const QList<FlvTag> &tags)
 {
@@ -24,13 +27,28 @@ QByteArray sampleFile(const QList<FlvTag> &tags)
 QList<FlvTag> sampleTags()
 {
     return {tag(FlvTag::Script, 0, QByteArray("\x02\x00\x0aonMetaData\x05", 14)),
-            tag(FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00" "avcC", 9)),
+            tag(FlvTag::Video, 0,
+                QByteArray("\x17\x00\x00\x00\x00"
+                           "avcC",
+                           9)),
             tag(FlvTag::Audio, 0, QByteArray("\xaf\x00\x12\x10", 4)),
-            tag(FlvTag::Video, 40, QByteArray("\x27\x01" "frame", 7)),
-            tag(FlvTag::Audio, 46, QByteArray("\xaf\x01" "aac", 5)),
-            tag(FlvTag::Video, 2000, QByteArray("\x17\x01" "key2", 6)),
+            tag(FlvTag::Video, 40,
+                QByteArray("\x27\x01"
+                           "frame",
+                           7)),
+            tag(FlvTag::Audio, 46,
+                QByteArray("\xaf\x01"
+                           "aac",
+                           5)),
+            tag(FlvTag::Video, 2000,
+                QByteArray("\x17\x01"
+                           "key2",
+                           6)),
             // beyond 24 bits: the extension byte carries the high part
-            tag(FlvTag::Video, 0x01234567, QByteArray("\x17\x01" "key3", 6))};
+            tag(FlvTag::Video, 0x01234567,
+                QByteArray("\x17\x01"
+                           "key3",
+                           6))};
 }
 
 QList<FlvTag> readAll(const QByteArray &bytes, QString *error)
@@ -159,7 +177,9 @@ private Q_SLOTS:
     {
         QList<FlvTag> tags;
         for (quint32 ts = 0; ts < 3000; ts += 23)
-            tags.append(tag(FlvTag::Audio, ts, "\x2a" "nelly"));
+            tags.append(tag(FlvTag::Audio, ts,
+                            "\x2a"
+                            "nelly"));
         QBuffer buf;
         buf.setData(sampleFile(tags));
         buf.open(QIODevice::ReadOnly);

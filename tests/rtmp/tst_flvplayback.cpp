@@ -22,13 +22,24 @@ QString writeSample(const QTemporaryDir &dir, quint32 offset = 0)
     rtmp::FlvWriter w(&f);
     w.writeHeader(true, true);
     w.writeTag({FlvTag::Script, offset, QByteArray("\x02\x00\x0aonMetaData\x05", 14)});
-    w.writeTag({FlvTag::Video, offset, QByteArray("\x17\x00\x00\x00\x00" "cfg", 8)});
+    w.writeTag({FlvTag::Video, offset,
+                QByteArray("\x17\x00\x00\x00\x00"
+                           "cfg",
+                           8)});
     w.writeTag({FlvTag::Audio, offset, QByteArray("\xaf\x00\x12\x10", 4)});
     for (quint32 t = 0, a = 0; t < 3000; t += 40) {
         for (; a <= t; a += 46)
-            w.writeTag({FlvTag::Audio, offset + a, QByteArray("\xaf\x01" "a", 3)});
+            w.writeTag({FlvTag::Audio, offset + a,
+                        QByteArray("\xaf\x01"
+                                   "a",
+                                   3)});
         const bool key = t % 1000 == 0;
-        w.writeTag({FlvTag::Video, offset + t, QByteArray(key ? "\x17\x01" "k" : "\x27\x01" "i", 3)});
+        w.writeTag({FlvTag::Video, offset + t,
+                    QByteArray(key ? "\x17\x01"
+                                     "k"
+                                   : "\x27\x01"
+                                     "i",
+                               3)});
     }
     return path;
 }

@@ -30,7 +30,8 @@ QList<FlvTag> comparable(const QList<FlvTag> &tags)
         out.append(t);
     }
     // Relays send the codec headers ahead of the first frame in an order of their own.
-    std::sort(headers.begin(), headers.end(), [](const FlvTag &a, const FlvTag &b) { return a.type < b.type; });
+    std::sort(headers.begin(), headers.end(),
+              [](const FlvTag &a, const FlvTag &b) { return a.type < b.type; });
     return headers + out;
 }
 
@@ -50,8 +51,13 @@ QString describe(const QList<FlvTag> &a, const QList<FlvTag> &b)
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
         if (!(a[i] == b[i]))
             return QStringLiteral("tag %1 differs: type %2/%3 ts %4/%5 size %6/%7")
-                .arg(i).arg(a[i].type).arg(b[i].type).arg(a[i].timestamp).arg(b[i].timestamp)
-                .arg(a[i].data.size()).arg(b[i].data.size());
+                .arg(i)
+                .arg(a[i].type)
+                .arg(b[i].type)
+                .arg(a[i].timestamp)
+                .arg(b[i].timestamp)
+                .arg(a[i].data.size())
+                .arg(b[i].data.size());
     }
     return QStringLiteral("counts %1/%2").arg(a.size()).arg(b.size());
 }
@@ -59,9 +65,9 @@ QString describe(const QList<FlvTag> &a, const QList<FlvTag> &b)
 QString probeCodecs(const QString &target)
 {
     QByteArray out;
-    run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                    QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-                                    QStringLiteral("csv=p=0"), target},
+    run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), target},
         30000, &out);
     QStringList codecs = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     for (QString &c : codecs)
@@ -80,7 +86,8 @@ private Q_SLOTS:
         qRegisterMetaType<FlvTag>();
         for (const char *t : {"nginx", "ffmpeg", "ffprobe"}) {
             if (!tool(t))
-                QFAIL(qPrintable(QStringLiteral("%1 is not installed (scripts/deps/media.txt)").arg(QLatin1String(t))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 is not installed (scripts/deps/media.txt)").arg(QLatin1String(t))));
         }
         QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/nginx/modules/ngx_rtmp_module.so")),
                  "libnginx-mod-rtmp is not installed");
@@ -91,9 +98,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("h264 aac") << "libx264" << "aac" << "aac,h264";
-        QTest::newRow("sorenson nellymoser") << "flv" << "nellymoser" << "flv1,nellymoser";
-        QTest::newRow("sorenson speex") << "flv" << "libspeex" << "flv1,speex";
+        QTest::newRow("h264 aac") << "libx264"
+                                  << "aac"
+                                  << "aac,h264";
+        QTest::newRow("sorenson nellymoser") << "flv"
+                                             << "nellymoser"
+                                             << "flv1,nellymoser";
+        QTest::newRow("sorenson speex") << "flv"
+                                        << "libspeex"
+                                        << "flv1,speex";
     }
 
     void playWhatFfmpegPublishes_data() { codecs_data(); }
@@ -116,10 +129,11 @@ private Q_SLOTS:
         ns.play(QStringLiteral("lesson"), -1);
         QVERIFY(waitForStatus(status, QStringLiteral("NetStream.Play.Start")));
 
-        QCOMPARE(run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-i"), src,
-                                                 QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                                 QStringLiteral("flv"), nginx.url(QStringLiteral("lesson"))}),
+        QCOMPARE(run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-re"), QStringLiteral("-i"), src, QStringLiteral("-c"),
+                      QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("flv"),
+                      nginx.url(QStringLiteral("lesson"))}),
                  0);
         const QList<FlvTag> expected = comparable(fileTags);
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(expected.size()), 10000);
@@ -144,12 +158,12 @@ private Q_SLOTS:
 
         QProcess reader;
         reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        reader.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                QStringLiteral("error"), QStringLiteral("-y"),
-                                                QStringLiteral("-analyzeduration"), QStringLiteral("1000000"),
-                                                QStringLiteral("-rw_timeout"), QStringLiteral("3000000"),
-                                                QStringLiteral("-i"), nginx.url(QStringLiteral("upload")), QStringLiteral("-c"),
-                                                QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("flv"), out});
+        reader.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-y"), QStringLiteral("-analyzeduration"), QStringLiteral("1000000"),
+                      QStringLiteral("-rw_timeout"), QStringLiteral("3000000"), QStringLiteral("-i"),
+                      nginx.url(QStringLiteral("upload")), QStringLiteral("-c"), QStringLiteral("copy"),
+                      QStringLiteral("-f"), QStringLiteral("flv"), out});
         QVERIFY(reader.waitForStarted());
         QTest::qWait(500); // ffmpeg connects and waits for the publisher
 

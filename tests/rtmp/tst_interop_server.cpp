@@ -32,7 +32,11 @@ QString describe(const QList<FlvTag> &a, const QList<FlvTag> &b)
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
         if (!(a[i] == b[i]))
             return QStringLiteral("tag %1 differs: ts %2/%3 size %4/%5")
-                .arg(i).arg(a[i].timestamp).arg(b[i].timestamp).arg(a[i].data.size()).arg(b[i].data.size());
+                .arg(i)
+                .arg(a[i].timestamp)
+                .arg(b[i].timestamp)
+                .arg(a[i].data.size())
+                .arg(b[i].data.size());
     }
     return QStringLiteral("counts %1/%2").arg(a.size()).arg(b.size());
 }
@@ -53,7 +57,8 @@ private Q_SLOTS:
     {
         for (const char *t : {"ffmpeg", "rtmpdump"}) {
             if (!tool(t))
-                QFAIL(qPrintable(QStringLiteral("%1 is not installed (scripts/deps/media.txt)").arg(QLatin1String(t))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 is not installed (scripts/deps/media.txt)").arg(QLatin1String(t))));
         }
     }
 
@@ -61,8 +66,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
-        QTest::newRow("h264 aac") << "libx264" << "aac";
-        QTest::newRow("sorenson nellymoser") << "flv" << "nellymoser";
+        QTest::newRow("h264 aac") << "libx264"
+                                  << "aac";
+        QTest::newRow("sorenson nellymoser") << "flv"
+                                             << "nellymoser";
     }
     void relayToOutsidePlayers()
     {
@@ -81,34 +88,38 @@ private Q_SLOTS:
         const QString rtmptUrl = QStringLiteral("rtmpt://127.0.0.1:%1/kavant/lesson").arg(server.rtmptPort());
 
         std::vector<Player> players;
-        const QStringList ffIn{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                               QStringLiteral("-y"), QStringLiteral("-analyzeduration"), QStringLiteral("1000000"),
-                               QStringLiteral("-rw_timeout"), QStringLiteral("4000000"), QStringLiteral("-i")};
-        const QStringList ffOut{QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("flv")};
+        const QStringList ffIn{
+            QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),        QStringLiteral("error"),
+            QStringLiteral("-y"),           QStringLiteral("-analyzeduration"), QStringLiteral("1000000"),
+            QStringLiteral("-rw_timeout"),  QStringLiteral("4000000"),          QStringLiteral("-i")};
+        const QStringList ffOut{QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                QStringLiteral("flv")};
         for (const QString &url : {rtmpUrl, rtmptUrl}) {
             Player p;
             p.name = QStringLiteral("ffmpeg ") + url.left(url.indexOf(u':'));
             p.output = dir.filePath(QStringLiteral("ffmpeg-%1.flv").arg(players.size()));
-            p.process->start(QStringLiteral("ffmpeg"), ffIn + QStringList{url} + ffOut + QStringList{p.output});
+            p.process->start(QStringLiteral("ffmpeg"),
+                             ffIn + QStringList{url} + ffOut + QStringList{p.output});
             players.push_back(std::move(p));
         }
         {
             Player p;
             p.name = QStringLiteral("rtmpdump");
             p.output = dir.filePath(QStringLiteral("rtmpdump.flv"));
-            p.process->start(QStringLiteral("rtmpdump"), {QStringLiteral("-q"), QStringLiteral("--live"),
-                                                           QStringLiteral("-m"), QStringLiteral("5"),
-                                                           QStringLiteral("-r"), rtmpUrl, QStringLiteral("-o"), p.output});
+            p.process->start(QStringLiteral("rtmpdump"),
+                             {QStringLiteral("-q"), QStringLiteral("--live"), QStringLiteral("-m"),
+                              QStringLiteral("5"), QStringLiteral("-r"), rtmpUrl, QStringLiteral("-o"),
+                              p.output});
             players.push_back(std::move(p));
         }
         for (Player &p : players)
             QVERIFY(p.process->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(app.streams.playerCount(QStringLiteral("lesson")) == 3, 10000);
 
-        QCOMPARE(run(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-i"), src,
-                                                 QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                                 QStringLiteral("flv"), rtmpUrl}),
+        QCOMPARE(run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-re"), QStringLiteral("-i"), src, QStringLiteral("-c"),
+                      QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("flv"), rtmpUrl}),
                  0);
         QTRY_VERIFY(!app.streams.isPublished(QStringLiteral("lesson")));
         for (Player &p : players) {

@@ -1,4 +1,5 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
+#include "NginxRtmp.h"
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/MessageSession.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void failuresAtConnect_data();
     void failuresAtConnect();
     void callOnClosedConnection();
+    void serverCallMayDeleteTheConnection();
     void connectWithoutAnswerTimesOut();
     void reconnectAndReplace();
 
@@ -368,8 +370,10 @@ void TestNetConnection::failuresAtConnect_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("rtmfp") << "rtmfp://127.0.0.1/lesson/room";
     QTest::newRow("bad address") << "rtmp://127.0.0.1:notaport/lesson";
-    QTest::newRow("nothing listening") << "rtmp://127.0.0.1:1/lesson";
-    QTest::newRow("tunnel, nothing listening") << "rtmpt://127.0.0.1:1/lesson";
+    // A port the system just handed out and took back: nothing listens there.
+    const quint16 free = NginxRtmp::freePort();
+    QTest::newRow("nothing listening") << QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(free);
+    QTest::newRow("tunnel, nothing listening") << QStringLiteral("rtmpt://127.0.0.1:%1/lesson").arg(free);
 }
 
 void TestNetConnection::failuresAtConnect()
@@ -399,6 +403,29 @@ void TestNetConnection::callOnClosedConnection()
     QCOMPARE(code(status, 0), QStringLiteral("NetConnection.Call.Failed"));
 }
 
+void TestNetConnection::serverCallMayDeleteTheConnection()
+{
+    // The server asks the client to leave, and the client drops its connection object right
+    // inside the handler.
+    auto *nc = new NetConnection;
+    QPointer<NetConnection> guard(nc);
+    ClientCallTable table;
+    table.add(QStringLiteral("kick"), 0, [&](const QList<AmfValue> &) {
+        delete nc;
+        return AmfValue(true);
+    });
+    nc->setClient(&table);
+    QSignalSpy status(nc, &NetConnection::netStatus);
+    nc->connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Hal"))});
+    QVERIFY(status.wait(5000));
+    QVERIFY(m_app->last);
+    bool failed = false;
+    m_app->last->call(QStringLiteral("kick"), [&](const CallResult &r) { failed = !r.ok; });
+    QTRY_VERIFY(!guard);
+    QTRY_VERIFY(failed); // the answer never came: the client went away
+    QTRY_COMPARE(m_app->disconnects, 1);
+}
+
 void TestNetConnection::connectWithoutAnswerTimesOut()
 {
     NetConnection nc;
@@ -417,7 +444,7 @@ void TestNetConnection::reconnectAndReplace()
     NetConnection nc;
     QSignalSpy status(&nc, &NetConnection::netStatus);
     // A second connect while the first is under way replaces it: only its outcome counts.
-    nc.connect(QStringLiteral("rtmp://127.0.0.1:1/lesson"));
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(NginxRtmp::freePort()));
     nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
     QVERIFY(status.wait(5000));
     QTest::qWait(200);

@@ -38,15 +38,19 @@ void TestNetConnectionNginx::cleanupTestCase()
 void TestNetConnectionNginx::connectCallClose_data()
 {
     QTest::addColumn<int>("encoding");
-    QTest::newRow("AMF0") << 0;
-    QTest::newRow("AMF3") << 3;
+    QTest::addColumn<bool>("signedHandshake");
+    QTest::newRow("AMF0") << 0 << true;
+    QTest::newRow("AMF3") << 3 << true;
+    QTest::newRow("AMF0, plain handshake") << 0 << false;
 }
 
 void TestNetConnectionNginx::connectCallClose()
 {
     QFETCH(int, encoding);
+    QFETCH(bool, signedHandshake);
     NetConnection nc;
     nc.setObjectEncoding(encoding);
+    nc.setSignedHandshake(signedHandshake);
     QSignalSpy status(&nc, &NetConnection::netStatus);
     nc.connect(m_nginx.url(QStringLiteral("live")));
     QVERIFY(status.wait(5000));
@@ -54,8 +58,8 @@ void TestNetConnectionNginx::connectCallClose()
     QCOMPARE(info["code"].toString(), QStringLiteral("NetConnection.Connect.Success"));
     QCOMPARE(info["level"].toString(), QStringLiteral("status"));
     QVERIFY(nc.isConnected());
-    // nginx signs its answer only for a signed request, and checks nothing else.
-    QVERIFY(nc.handshakeUsedDigest());
+    // nginx signs its answer only for a signed request.
+    QCOMPARE(nc.handshakeUsedDigest(), signedHandshake);
     QVERIFY(nc.session()->handshakeResponseVerified());
     QVERIFY(nc.serverProperties()["fmsVer"].toString().startsWith(QStringLiteral("FMS/")));
     // nginx announced its chunk size and acknowledgement window.

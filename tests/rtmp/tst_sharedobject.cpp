@@ -31,7 +31,10 @@ QList<Ev> eventsFor(const QList<ServerSharedObject::Delivery> &out, ServerShared
     return events;
 }
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 } // namespace
 
 class TestSharedObject : public QObject
@@ -41,24 +44,30 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<SharedObjectMessage>("msg");
-        const AmfValue slot = AmfValue::object({{"id", "7"}, {"role", "student"}, {"classType", 2.0},
-                                                {"liveDelay", false}, {"connectTime", 1.7e12}});
-        QTest::newRow("initial sync") << message({{Ev::UseSuccess, {}, {}, {}},
-                                                  {Ev::Clear, {}, {}, {}},
-                                                  {Ev::Change, QStringLiteral("Ann~3"), slot, {}},
-                                                  {Ev::Change, QStringLiteral("\u5f20~1"), AmfValue("x"), {}}},
-                                                 4);
+        const AmfValue slot = AmfValue::object({{"id", "7"},
+                                                {"role", "student"},
+                                                {"classType", 2.0},
+                                                {"liveDelay", false},
+                                                {"connectTime", 1.7e12}});
+        QTest::newRow("initial sync")
+            << message({{Ev::UseSuccess, {}, {}, {}},
+                        {Ev::Clear, {}, {}, {}},
+                        {Ev::Change, QStringLiteral("Ann~3"), slot, {}},
+                        {Ev::Change, QStringLiteral("\u5f20~1"), AmfValue("x"), {}}},
+                       4);
         QTest::newRow("requests") << message({{Ev::Use, {}, {}, {}},
                                               {Ev::RequestChange, QStringLiteral("k"), AmfValue(1.5), {}},
                                               {Ev::RequestRemove, QStringLiteral("gone"), {}, {}},
                                               {Ev::Release, {}, {}, {}}});
-        QTest::newRow("message") << message({{Ev::SendMessage, QStringLiteral("raise"), {},
-                                              {AmfValue("Ann"), AmfValue(nullptr),
-                                               AmfValue::strictArray({1.0, 2.0})}}});
-        QTest::newRow("answers") << message({{Ev::Success, QStringLiteral("k"), {}, {}},
-                                             {Ev::Remove, QStringLiteral("j"), {}, {}},
-                                             {Ev::Status, QStringLiteral("SharedObject.BadPersistence"),
-                                              AmfValue("error"), {}}});
+        QTest::newRow("message") << message(
+            {{Ev::SendMessage,
+              QStringLiteral("raise"),
+              {},
+              {AmfValue("Ann"), AmfValue(nullptr), AmfValue::strictArray({1.0, 2.0})}}});
+        QTest::newRow("answers") << message(
+            {{Ev::Success, QStringLiteral("k"), {}, {}},
+             {Ev::Remove, QStringLiteral("j"), {}, {}},
+             {Ev::Status, QStringLiteral("SharedObject.BadPersistence"), AmfValue("error"), {}}});
     }
     void roundTrip()
     {
@@ -79,13 +88,22 @@ private Q_SLOTS:
                                         3);
         m.name = QStringLiteral("so");
         m.persistent = true;
-        const QByteArray amf0 = hex("0002736f" "00000003" "00000002" "00000000"
-                                    "04" "00000005" "000161" "0101"
-                                    "05" "00000003" "000162");
+        const QByteArray amf0 = hex("0002736f"
+                                    "00000003"
+                                    "00000002"
+                                    "00000000"
+                                    "04"
+                                    "00000005"
+                                    "000161"
+                                    "0101"
+                                    "05"
+                                    "00000003"
+                                    "000162");
         QCOMPARE(m.encode(false).toHex(), amf0.toHex());
         QCOMPARE(m.encode(true).toHex(), QByteArray(hex("00") + amf0).toHex());
         // An object in the AMF3 form travels behind the switch marker.
-        SharedObjectMessage o = message({{Ev::Change, QStringLiteral("a"), AmfValue::object({{"x", 1}}), {}}});
+        SharedObjectMessage o =
+            message({{Ev::Change, QStringLiteral("a"), AmfValue::object({{"x", 1}}), {}}});
         o.name = QStringLiteral("so");
         QVERIFY(o.encode(true).contains(hex("000161110a")));
     }
@@ -93,8 +111,17 @@ private Q_SLOTS:
     void rawAmf3Values()
     {
         // Format byte 3: values are AMF3 without the switch marker.
-        const QByteArray payload = hex("03" "0002736f" "00000001" "00000000" "00000000"
-                                       "04" "00000005" "000161" "0403" "02" "00000000");
+        const QByteArray payload = hex("03"
+                                       "0002736f"
+                                       "00000001"
+                                       "00000000"
+                                       "00000000"
+                                       "04"
+                                       "00000005"
+                                       "000161"
+                                       "0403"
+                                       "02"
+                                       "00000000");
         SharedObjectMessage m;
         QString error;
         QVERIFY2(SharedObjectMessage::decode(payload, true, &m, &error), qPrintable(error));
@@ -109,17 +136,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("amf3");
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("empty amf3") << QByteArray() << true;
-        QTest::newRow("bad format byte") << hex("07" "0002736f000000000000000000000000") << true;
+        QTest::newRow("bad format byte") << hex("07"
+                                                "0002736f000000000000000000000000")
+                                         << true;
         QTest::newRow("name beyond end") << hex("00ff736f") << false;
         QTest::newRow("header cut") << hex("0002736f000000") << false;
-        QTest::newRow("no name") << hex("0000" "00000000" "00000000" "00000000") << false;
-        QTest::newRow("event length beyond end") << hex("0002736f000000000000000000000000" "04" "7fffffff" "00")
+        QTest::newRow("no name") << hex("0000"
+                                        "00000000"
+                                        "00000000"
+                                        "00000000")
+                                 << false;
+        QTest::newRow("event length beyond end") << hex("0002736f000000000000000000000000"
+                                                        "04"
+                                                        "7fffffff"
+                                                        "00")
                                                  << false;
-        QTest::newRow("event header cut") << hex("0002736f000000000000000000000000" "04" "0000") << false;
-        QTest::newRow("change value cut") << hex("0002736f000000000000000000000000" "04" "00000004" "00016102")
+        QTest::newRow("event header cut") << hex("0002736f000000000000000000000000"
+                                                 "04"
+                                                 "0000")
                                           << false;
-        QTest::newRow("change without key") << hex("0002736f000000000000000000000000" "04" "00000000") << false;
-        QTest::newRow("message without handler") << hex("0002736f000000000000000000000000" "06" "00000002" "0101")
+        QTest::newRow("change value cut") << hex("0002736f000000000000000000000000"
+                                                 "04"
+                                                 "00000004"
+                                                 "00016102")
+                                          << false;
+        QTest::newRow("change without key") << hex("0002736f000000000000000000000000"
+                                                   "04"
+                                                   "00000000")
+                                            << false;
+        QTest::newRow("message without handler") << hex("0002736f000000000000000000000000"
+                                                        "06"
+                                                        "00000002"
+                                                        "0101")
                                                  << false;
     }
     void hostile()
@@ -134,8 +182,13 @@ private Q_SLOTS:
 
     void unknownEventSkipped()
     {
-        const QByteArray payload = hex("0002736f000000000000000000000000" "2a" "00000002" "abcd"
-                                       "05" "00000003" "000162");
+        const QByteArray payload = hex("0002736f000000000000000000000000"
+                                       "2a"
+                                       "00000002"
+                                       "abcd"
+                                       "05"
+                                       "00000003"
+                                       "000162");
         SharedObjectMessage m;
         QString error;
         QVERIFY(SharedObjectMessage::decode(payload, false, &m, &error));
@@ -178,8 +231,8 @@ private Q_SLOTS:
         so.join(2);
         so.setSlot(QStringLiteral("k"), AmfValue("older"));
         so.setSlot(QStringLiteral("k"), AmfValue("old")); // version 2
-        const auto out = so.handle(1, message({{Ev::RequestChange, QStringLiteral("k"), AmfValue("new"), {}}},
-                                              requestVersion));
+        const auto out = so.handle(
+            1, message({{Ev::RequestChange, QStringLiteral("k"), AmfValue("new"), {}}}, requestVersion));
         if (accepted) {
             QCOMPARE(so.slot(QStringLiteral("k")), AmfValue("new"));
             QCOMPARE(so.version(), 3u);
@@ -199,7 +252,8 @@ private Q_SLOTS:
         so.join(2);
         so.setSlot(QStringLiteral("k"), 0); // both have seen version 1
         so.handle(1, message({{Ev::RequestChange, QStringLiteral("k"), AmfValue(1), {}}}, 1));
-        const auto out = so.handle(2, message({{Ev::RequestChange, QStringLiteral("k"), AmfValue(2), {}}}, 1));
+        const auto out =
+            so.handle(2, message({{Ev::RequestChange, QStringLiteral("k"), AmfValue(2), {}}}, 1));
         QCOMPARE(so.slot(QStringLiteral("k")), AmfValue(1));
         QCOMPARE(eventsFor(out, 2), (QList<Ev>{{Ev::Change, QStringLiteral("k"), AmfValue(1), {}}}));
     }

@@ -29,13 +29,16 @@ public:
         clients.insert(id, so);
         so->setSender([this, id, amf3](const SharedObjectMessage &m) {
             const QByteArray wire = m.encode(amf3);
-            QMetaObject::invokeMethod(this, [this, id, amf3, wire] {
-                SharedObjectMessage in;
-                QString error;
-                QVERIFY2(SharedObjectMessage::decode(wire, amf3, &in, &error), qPrintable(error));
-                ++messagesFromClients;
-                deliver(store.handle(id, in), amf3);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, amf3, wire] {
+                    SharedObjectMessage in;
+                    QString error;
+                    QVERIFY2(SharedObjectMessage::decode(wire, amf3, &in, &error), qPrintable(error));
+                    ++messagesFromClients;
+                    deliver(store.handle(id, in), amf3);
+                },
+                Qt::QueuedConnection);
         });
         return so;
     }
@@ -51,7 +54,10 @@ public:
     }
 };
 
-QList<Change> lastSync(const QSignalSpy &spy) { return spy.last().at(0).value<QList<Change>>(); }
+QList<Change> lastSync(const QSignalSpy &spy)
+{
+    return spy.last().at(0).value<QList<Change>>();
+}
 } // namespace
 
 class TestSharedObjectSync : public QObject
@@ -79,8 +85,9 @@ private Q_SLOTS:
         a->join();
         b->join();
         QTRY_VERIFY(a->isConnected() && b->isConnected());
-        QCOMPARE(lastSync(syncA), (QList<Change>{{QStringLiteral("clear"), {}, {}, false},
-                                                 {QStringLiteral("change"), QStringLiteral("Ann~1"), {}, false}}));
+        QCOMPARE(lastSync(syncA),
+                 (QList<Change>{{QStringLiteral("clear"), {}, {}, false},
+                                {QStringLiteral("change"), QStringLiteral("Ann~1"), {}, false}}));
         QCOMPARE(a->property(QStringLiteral("Ann~1"))["role"], AmfValue("coordinator"));
         if (amf3)
             QVERIFY(a->property(QStringLiteral("Ann~1"))["seqNum"].isInteger());
@@ -90,9 +97,11 @@ private Q_SLOTS:
         QCOMPARE(seen["role"], AmfValue("coordinator"));
         a->setProperty(QStringLiteral("Ann~1"), AmfValue("x"));
         QTRY_COMPARE(syncB.size(), 2);
-        QCOMPARE(lastSync(syncB), (QList<Change>{{QStringLiteral("change"), QStringLiteral("Ann~1"), seen, true}}));
+        QCOMPARE(lastSync(syncB),
+                 (QList<Change>{{QStringLiteral("change"), QStringLiteral("Ann~1"), seen, true}}));
         QTRY_COMPARE(syncA.size(), 2);
-        QCOMPARE(lastSync(syncA), (QList<Change>{{QStringLiteral("success"), QStringLiteral("Ann~1"), {}, false}}));
+        QCOMPARE(lastSync(syncA),
+                 (QList<Change>{{QStringLiteral("success"), QStringLiteral("Ann~1"), {}, false}}));
 
         // a server-side delete reaches both as "delete" with the old value
         hub.deliver(hub.store.removeSlot(QStringLiteral("Ann~1")), amf3);
@@ -115,8 +124,9 @@ private Q_SLOTS:
         a->setProperty(QStringLiteral("new"), AmfValue("mine"));
         QCOMPARE(a->property(QStringLiteral("k")), AmfValue("mine")); // local at once
         QTRY_COMPARE(sync.size(), 2);
-        QCOMPARE(lastSync(sync), (QList<Change>{{QStringLiteral("reject"), QStringLiteral("k"), {}, false},
-                                                {QStringLiteral("reject"), QStringLiteral("new"), {}, false}}));
+        QCOMPARE(lastSync(sync),
+                 (QList<Change>{{QStringLiteral("reject"), QStringLiteral("k"), {}, false},
+                                {QStringLiteral("reject"), QStringLiteral("new"), {}, false}}));
         QCOMPARE(a->property(QStringLiteral("k")), AmfValue("server"));
         QVERIFY(!a->hasProperty(QStringLiteral("new")));
     }

@@ -106,10 +106,14 @@ inline QList<rtmp::FlvTag> mediaOnly(const QList<rtmp::FlvTag> &tags)
     return out;
 }
 
-inline bool tool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+inline bool tool(const char *name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
 
 // Runs a program to its end; the event loop keeps turning meanwhile.
-inline int run(const QString &program, const QStringList &args, int timeoutMs = 60000, QByteArray *output = nullptr)
+inline int run(const QString &program, const QStringList &args, int timeoutMs = 60000,
+               QByteArray *output = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -133,20 +137,25 @@ inline int run(const QString &program, const QStringList &args, int timeoutMs = 
 // A short FLV from ffmpeg's generated sources: video and audio codecs as named.
 inline bool makeFlv(const QString &path, const QString &video, const QString &audio, int seconds = 2)
 {
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=160x120:rate=15"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"),
-                     QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"), video,
-                     QStringLiteral("-g"), QStringLiteral("15")};
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),        QStringLiteral("-y"),
+                     QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),           QStringLiteral("testsrc=size=160x120:rate=15"),
+                     QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),           QStringLiteral("sine=frequency=440:sample_rate=44100"),
+                     QStringLiteral("-t"),           QString::number(seconds),
+                     QStringLiteral("-c:v"),         video,
+                     QStringLiteral("-g"),           QStringLiteral("15")};
     if (video == QLatin1String("libx264"))
         args << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
              << QStringLiteral("yuv420p");
     args << QStringLiteral("-c:a") << audio;
     if (audio == QLatin1String("libspeex"))
-        args << QStringLiteral("-ar") << QStringLiteral("16000") << QStringLiteral("-ac") << QStringLiteral("1");
+        args << QStringLiteral("-ar") << QStringLiteral("16000") << QStringLiteral("-ac")
+             << QStringLiteral("1");
     else if (audio == QLatin1String("nellymoser"))
-        args << QStringLiteral("-ar") << QStringLiteral("22050") << QStringLiteral("-ac") << QStringLiteral("1");
+        args << QStringLiteral("-ar") << QStringLiteral("22050") << QStringLiteral("-ac")
+             << QStringLiteral("1");
     args << QStringLiteral("-f") << QStringLiteral("flv") << path;
     return run(QStringLiteral("ffmpeg"), args) == 0;
 }
@@ -172,9 +181,12 @@ struct Receiver
     QList<QPair<QString, QList<rtmp::AmfValue>>> data;
     explicit Receiver(rtmp::NetStream *ns)
     {
-        QObject::connect(ns, &rtmp::NetStream::tagReceived, ns, [this](const rtmp::FlvTag &t) { tags.append(t); });
+        QObject::connect(ns, &rtmp::NetStream::tagReceived, ns,
+                         [this](const rtmp::FlvTag &t) { tags.append(t); });
         QObject::connect(ns, &rtmp::NetStream::dataReceived, ns,
-                         [this](const QString &h, const QList<rtmp::AmfValue> &a) { data.append({h, a}); });
+                         [this](const QString &h, const QList<rtmp::AmfValue> &a) {
+                             data.append({h, a});
+                         });
     }
     int media() const
     {

@@ -15,13 +15,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("query");
-        QTest::newRow("bare") << "Ann~3" << "" << "Ann~3" << "" << "";
-        QTest::newRow("prefix and format") << "flv:Ann~3.flv" << "flv" << "Ann~3" << ".flv" << "";
-        QTest::newRow("recorded folder") << "mp4:room_12/12_presenter.flv" << "mp4" << "room_12/12_presenter"
-                                         << ".flv" << "";
-        QTest::newRow("query") << "live?token=a:b" << "" << "live" << "" << "token=a:b";
-        QTest::newRow("dot in a folder only") << "a.b/c" << "" << "a.b/c" << "" << "";
-        QTest::newRow("tilde name with dot") << "J.~x" << "" << "J.~x" << "" << "";
+        QTest::newRow("bare") << "Ann~3"
+                              << ""
+                              << "Ann~3"
+                              << ""
+                              << "";
+        QTest::newRow("prefix and format") << "flv:Ann~3.flv"
+                                           << "flv"
+                                           << "Ann~3"
+                                           << ".flv"
+                                           << "";
+        QTest::newRow("recorded folder") << "mp4:room_12/12_presenter.flv"
+                                         << "mp4"
+                                         << "room_12/12_presenter"
+                                         << ".flv"
+                                         << "";
+        QTest::newRow("query") << "live?token=a:b"
+                               << ""
+                               << "live"
+                               << ""
+                               << "token=a:b";
+        QTest::newRow("dot in a folder only") << "a.b/c"
+                                              << ""
+                                              << "a.b/c"
+                                              << ""
+                                              << "";
+        QTest::newRow("tilde name with dot") << "J.~x"
+                                             << ""
+                                             << "J.~x"
+                                             << ""
+                                             << "";
     }
     void parse()
     {
@@ -43,16 +66,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relative"); // empty: refused
-        QTest::newRow("plain") << "lesson" << "lesson.flv";
-        QTest::newRow("folder") << "flv:r_1/1_presenter.flv" << "r_1/1_presenter.flv";
-        QTest::newRow("parent") << "../etc/passwd" << "";
-        QTest::newRow("inner parent") << "a/../../x" << "";
-        QTest::newRow("absolute") << "/etc/passwd" << "";
-        QTest::newRow("empty segment") << "a//b" << "";
-        QTest::newRow("backslash") << "a\\..\\b" << "";
+        QTest::newRow("plain") << "lesson"
+                               << "lesson.flv";
+        QTest::newRow("folder") << "flv:r_1/1_presenter.flv"
+                                << "r_1/1_presenter.flv";
+        QTest::newRow("parent") << "../etc/passwd"
+                                << "";
+        QTest::newRow("inner parent") << "a/../../x"
+                                      << "";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "";
+        QTest::newRow("empty segment") << "a//b"
+                                       << "";
+        QTest::newRow("backslash") << "a\\..\\b"
+                                   << "";
         QTest::newRow("control char") << QStringLiteral("a\nb") << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("query only") << "?x" << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("query only") << "?x"
+                                    << "";
     }
     void filePath()
     {

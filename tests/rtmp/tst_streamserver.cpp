@@ -4,6 +4,7 @@
 #include "rtmp/Amf0.h"
 #include "rtmp/FlvWriter.h"
 #include "rtmp/SharedObject.h"
+#include "rtmp/StreamName.h"
 
 using namespace peers;
 using rtmp::AmfValue;
@@ -17,14 +18,18 @@ namespace {
 // ~1.2 s of media: key frame every 400 ms, frames every 40 ms, audio every 23 ms, all distinct.
 QList<FlvTag> sampleMedia(quint32 length = 1200, char mark = 'a')
 {
-    QList<FlvTag> out{{FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00" "avcC", 9)},
+    QList<FlvTag> out{{FlvTag::Video, 0,
+                       QByteArray("\x17\x00\x00\x00\x00"
+                                  "avcC",
+                                  9)},
                       {FlvTag::Audio, 0, QByteArray("\xaf\x00\x12\x10", 4)}};
     quint32 a = 0;
     for (quint32 t = 0; t < length; t += 40) {
         for (; a <= t; a += 23)
             out.append({FlvTag::Audio, a, QByteArray("\xaf\x01") + mark + QByteArray::number(a)});
         const bool key = t % 400 == 0;
-        out.append({FlvTag::Video, t, QByteArray(key ? "\x17\x01" : "\x27\x01") + mark + QByteArray::number(t)});
+        out.append(
+            {FlvTag::Video, t, QByteArray(key ? "\x17\x01" : "\x27\x01") + mark + QByteArray::number(t)});
     }
     return out;
 }
@@ -55,7 +60,10 @@ struct Rig
     QString url() const { return QStringLiteral("rtmp://127.0.0.1:%1/kavant/room1").arg(server.rtmpPort()); }
 };
 
-AmfValue lastInfo(const QSignalSpy &spy) { return spy.last().at(0).value<AmfValue>(); }
+AmfValue lastInfo(const QSignalSpy &spy)
+{
+    return spy.last().at(0).value<AmfValue>();
+}
 } // namespace
 
 class TestStreamServer : public QObject
@@ -128,11 +136,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("taken live name") << "flv:taken.flv" << "live";
-        QTest::newRow("taken, bare form") << "taken" << "append";
-        QTest::newRow("leaves the record folder") << "../../etc/x" << "record";
-        QTest::newRow("absolute path") << "/tmp/x" << "append";
-        QTest::newRow("empty") << "" << "live";
+        QTest::newRow("taken live name") << "flv:taken.flv"
+                                         << "live";
+        QTest::newRow("taken, bare form") << "taken"
+                                          << "append";
+        QTest::newRow("leaves the record folder") << "../../etc/x"
+                                                  << "record";
+        QTest::newRow("absolute path") << "/tmp/x"
+                                       << "append";
+        QTest::newRow("empty") << ""
+                               << "live";
     }
     void publishRefusals()
     {
@@ -161,17 +174,22 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         NetConnection nc;
         QVERIFY(connectTo(nc, rig.url()));
+        // the class publishes its bare name; the application files it under the class's folder
+        rig.app.streams.setRecordNamer([](rtmp::RtmpConnection *, const QString &published) -> QString {
+            return QStringLiteral("room_7/") + rtmp::StreamName::parse(published).path;
+        });
+        const QString published = QStringLiteral("flv:7_presenter.flv");
         const QString name = QStringLiteral("flv:room_7/7_presenter.flv");
         // two sessions appended to one file, as a class that reconnects
         for (char mark : {'a', 'b'}) {
             NetStream pub(&nc);
             QSignalSpy st(&pub, &NetStream::netStatus);
-            pub.publish(name, QStringLiteral("append"));
+            pub.publish(published, QStringLiteral("append"));
             QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
             pub.send(QStringLiteral("onTimeCodeEvent"), {AmfValue(mark == 'a' ? 1.0 : 2.0)});
             publishPaced(&pub, sampleMedia(1200, mark), 8);
             pub.close();
-            QTRY_VERIFY(!rig.app.streams.isPublished(name));
+            QTRY_VERIFY(!rig.app.streams.isPublished(published));
         }
         const QString file = rig.records.filePath(QStringLiteral("room_7/7_presenter.flv"));
         QString error;
@@ -193,6 +211,7 @@ private Q_SLOTS:
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Play.Start")));
         QTRY_VERIFY(got.gotData(QStringLiteral("onTimeCodeEvent")));
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Buffer.Full")));
+        QVERIFY2(player.bufferLength() > 0.2, qPrintable(QString::number(player.bufferLength())));
         player.pause();
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Pause.Notify")));
         QVERIFY(player.isPaused());
@@ -208,7 +227,8 @@ private Q_SLOTS:
         for (const FlvTag &t : std::as_const(got.tags)) {
             if (t.type == FlvTag::Video && !t.isSequenceHeader()) {
                 QVERIFY(t.isVideoKeyFrame());
-                QVERIFY(t.data.startsWith("\x17\x01" "b")); // the second session
+                QVERIFY(t.data.startsWith("\x17\x01"
+                                          "b")); // the second session
                 sawKey = true;
                 break;
             }
@@ -219,7 +239,72 @@ private Q_SLOTS:
             if (d.first == QLatin1String("onPlayStatus"))
                 QCOMPARE(d.second.value(0)[u"code"].toString(), QStringLiteral("NetStream.Play.Complete"));
         }
-        QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")), qPrintable(codes(st).join(u' ')));
+        QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")),
+                 qPrintable(codes(st).join(u' ')));
+    }
+
+    void droppedPublisherFreesItsName()
+    {
+        // A publisher whose connection drops must not keep the name: its re-entry publishes again.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection playConn;
+        QVERIFY(connectTo(playConn, rig.url()));
+        NetStream player(&playConn);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        player.play(QStringLiteral("Ann~3"), -1);
+        {
+            NetConnection pubConn;
+            QVERIFY(connectTo(pubConn, rig.url()));
+            NetStream pub(&pubConn);
+            QSignalSpy st(&pub, &NetStream::netStatus);
+            pub.publish(QStringLiteral("Ann~3"), QStringLiteral("append"));
+            QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+            pub.sendTag({FlvTag::Video, 0, QByteArray("\x17\x01k0")});
+            pubConn.close();
+        }
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify")));
+        QTRY_VERIFY(!rig.app.streams.isPublished(QStringLiteral("Ann~3")));
+        NetConnection again;
+        QVERIFY(connectTo(again, rig.url()));
+        NetStream pub(&again);
+        QSignalSpy st(&pub, &NetStream::netStatus);
+        pub.publish(QStringLiteral("Ann~3"), QStringLiteral("append"));
+        QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+        QVERIFY(!codes(st).contains(QStringLiteral("NetStream.Publish.BadName")));
+        QTRY_COMPARE(codes(playStatus).count(QStringLiteral("NetStream.Play.PublishNotify")), 2);
+    }
+
+    void aggregateMessagesAreSplit()
+    {
+        // Servers of this family may bundle tags into one aggregate message; a cut last tag is dropped.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection nc;
+        QVERIFY(connectTo(nc, rig.url()));
+        NetStream pub(&nc), player(&nc);
+        QSignalSpy st(&pub, &NetStream::netStatus), ps(&player, &NetStream::netStatus);
+        Receiver got(&player);
+        player.play(QStringLiteral("agg"), -1);
+        QVERIFY(waitForStatus(ps, QStringLiteral("NetStream.Play.Start")));
+        pub.publish(QStringLiteral("agg"));
+        QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Publish.Start")));
+        QByteArray bundle;
+        for (quint32 ts : {1000u, 1040u, 1080u})
+            bundle += rtmp::FlvWriter::encodeTag(
+                {FlvTag::Video, ts, QByteArray("\x17\x01") + QByteArray::number(ts)});
+        bundle += rtmp::FlvWriter::encodeTag({FlvTag::Audio, 1100, QByteArray("\xaf\x01lost")}).left(14);
+        rtmp::RtmpMessage m;
+        m.type = rtmp::MessageType::Aggregate;
+        m.streamId = pub.streamId();
+        m.timestamp = 5000;
+        m.payload = bundle;
+        nc.sendMessage(m);
+        QTRY_COMPARE(got.media(), 3);
+        QCOMPARE(got.tags[0].timestamp, 5000u);
+        QCOMPARE(got.tags[2].timestamp, 5080u);
+        QCOMPARE(got.tags[2].data, QByteArray("\x17\x01"
+                                              "1080"));
     }
 
     void playMissingRecording()
@@ -287,7 +372,8 @@ private Q_SLOTS:
         QVERIFY(so1.connectTo(&nc1));
         QVERIFY(so2.connectTo(&nc2));
         QTRY_VERIFY(so1.isConnected() && so2.isConnected());
-        QTRY_COMPARE(so2.property(QStringLiteral("Teacher~1"))[u"role"].toString(), QStringLiteral("coordinator"));
+        QTRY_COMPARE(so2.property(QStringLiteral("Teacher~1"))[u"role"].toString(),
+                     QStringLiteral("coordinator"));
         QTRY_COMPARE(sync1.size(), 1);
 
         rig.app.objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Ann~3"),
@@ -306,7 +392,9 @@ private Q_SLOTS:
         QCOMPARE(sync1.last().at(0).value<QList<rtmp::SharedObject::Change>>().value(0).code,
                  QStringLiteral("reject"));
         QCOMPARE(so1.property(QStringLiteral("Ann~3"))[u"role"].toString(), QStringLiteral("student"));
-        QCOMPARE(rig.app.objects.findObject(QStringLiteral("users_so"))->slot(QStringLiteral("Ann~3"))[u"role"].toString(),
+        QCOMPARE(rig.app.objects.findObject(QStringLiteral("users_so"))
+                     ->slot(QStringLiteral("Ann~3"))[u"role"]
+                     .toString(),
                  QStringLiteral("student"));
 
         // a writable object relays between the two encodings
@@ -320,9 +408,11 @@ private Q_SLOTS:
         QTRY_COMPARE(hand2.property(QStringLiteral("Ann~3")), AmfValue(true));
         QTRY_COMPARE(msg2.size(), 1);
 
-        // a member that disconnects is forgotten
+        // a member that disconnects is forgotten, and its side knows it is no longer joined
         nc2.close();
         QTRY_COMPARE(rig.app.objects.findObject(QStringLiteral("raise_hand_so"))->members().size(), 1);
+        QTRY_VERIFY(!hand2.isConnected());
+        QCOMPARE(hand2.property(QStringLiteral("Ann~3")), AmfValue(true));
     }
 };
 

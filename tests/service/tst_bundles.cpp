@@ -48,11 +48,12 @@ QJsonObject readBundle(const QString &name, QString *error)
 }
 
 // Bundle keys ("lbl...", "btn...", the telephone keys) looked up with a literal in C++ source:
-// model->text("k"), defaultText(QStringLiteral("k")), bundle.toObject().value(u"k"), bundle["k"].
+// model->text("k"), defaultText(QStringLiteral("k")), bundle.toObject().value(u"k"), bundle["k"],
+// and the keys controls carry for their texts: setProperty("bundleKey", "k"), bundleKey("k").
 QSet<QString> lookedUpKeys(const QString &source)
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((?:\b(?:text|defaultText|bundleText|defaultBundleText)\s*\(|\bbundle\b[^;\n]*?(?:\bvalue\s*\(|\[))\s*(?:QStringLiteral\s*\(|QLatin1String\s*\(|QString::fromLatin1\s*\(|QString\s*\(|u8?)?\s*"((?:lbl|btn)[A-Za-z0-9_]*|[A-Za-z]+Phone)")re"));
+        R"re((?:\b(?:text|defaultText|bundleText|defaultBundleText|bundleKey)\s*\(|"bundleKey"\s*,|\bbundle\b[^;\n]*?(?:\bvalue\s*\(|\[))\s*(?:QStringLiteral\s*\(|QLatin1String\s*\(|QString::fromLatin1\s*\(|QString\s*\(|u8?)?\s*"((?:lbl|btn)[A-Za-z0-9_]*|[A-Za-z]+Phone)")re"));
     QSet<QString> keys;
     auto it = call.globalMatch(source);
     while (it.hasNext())
@@ -229,6 +230,11 @@ void TestBundles::lookUpScanner_data()
                                   << QStringList{"lblClap"};
     QTest::newRow("two on a line") << QStringLiteral(R"(text("lblClassCountDown") + n + text("lblEnd"))")
                                    << QStringList{"lblClassCountDown", "lblEnd"};
+    QTest::newRow("control's bundle key") << QStringLiteral(
+                                                 R"(w->setProperty("bundleKey", QStringLiteral("btnLogin"));)")
+                                          << QStringList{"btnLogin"};
+    QTest::newRow("key kept in a table") << QStringLiteral(R"({"tileTopicBook", bundleKey("lblMenuBook")},)")
+                                         << QStringList{"lblMenuBook"};
     QTest::newRow("object name is no look-up")
         << QStringLiteral(R"(btn->setObjectName(QStringLiteral("btnLogin")); w->setText("x");)")
         << QStringList{};

@@ -537,7 +537,7 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
     const QString ready = QString::fromUtf8(process.readLine()).trimmed();
     QVERIFY2(ready.startsWith(QLatin1String("READY http=")), qPrintable(ready));
-    const quint16 port = quint16(QUrl(ready.section(QLatin1Char('='), 1)).port());
+    const quint16 port = quint16(QUrl(ready.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1)).port());
 
     // Accepted, split by a raw '&' inside the password, a misspelt name, and a raw '@'.
     QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")))

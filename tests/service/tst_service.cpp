@@ -185,8 +185,9 @@ void TestService::initFileNamesThisService()
     // The app reads every value as text; an empty one would count as absent.
     QVERIFY2(value.isString(), qPrintable(key));
     QVERIFY(!value.toString().isEmpty());
+    // The media host is the media server's port, every other host the HTTP port.
     if (isHost)
-        QCOMPARE(value.toString(), m_service.host());
+        QCOMPARE(value.toString(), key == QLatin1String("FMS_CLUSTER_HOST") ? m_service.mediaHost() : m_service.host());
 }
 
 void TestService::overlayReplies_data()
@@ -429,7 +430,7 @@ void TestService::logHoldsPathButNeverQuery()
     QVERIFY(process.waitForReadyRead(10000));
     const QString ready = QString::fromUtf8(process.readLine()).trimmed();
     QVERIFY2(ready.startsWith(QLatin1String("READY http=http://127.0.0.1:")), qPrintable(ready));
-    QUrl url(ready.section(QLatin1Char('='), 1));
+    QUrl url(ready.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1));
     url.setPath(initPath);
     url.setQuery(QStringLiteral("user=ann&password=hunter2"));
     QCOMPARE(fetch(m_nam, url).status, 200);

@@ -16,6 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// Marks a bundle key kept in a table, so the bundle check finds it.
+constexpr const char *bundleKey(const char *key)
+{
+    return key;
+}
+} // namespace
+
 // The packed files live in a static library; make sure they are registered.
 static void initPackedFiles()
 {
@@ -183,10 +191,10 @@ void Lumora::buildHomePage()
         const char *picture;
         const char *key;
     } topics[] = {
-        {"tileTopicBook", "topicBook", "lblMenuBook"},
-        {"tileTopicClass", "topicClass", "lblMenuClass"},
-        {"tileTopicRecording", "topicRecording", "lblMenuRecording"},
-        {"tileTopicReview", "topicReview", "lblMenuReview"},
+        {"tileTopicBook", "topicBook", bundleKey("lblMenuBook")},
+        {"tileTopicClass", "topicClass", bundleKey("lblMenuClass")},
+        {"tileTopicRecording", "topicRecording", bundleKey("lblMenuRecording")},
+        {"tileTopicReview", "topicReview", bundleKey("lblMenuReview")},
     };
     int i = 0;
     for (const auto &t : topics) {

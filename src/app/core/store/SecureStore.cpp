@@ -4,9 +4,12 @@
 
 namespace {
 
-template <typename JobType> JobType *makeJob(const QString &storeName, const QString &key, QObject *parent)
+// Jobs have no parent: a store that goes away while the keychain is still answering must not
+// delete a job in flight. Each job deletes itself when done; its callback is bound to the store
+// and so never runs after the store is gone.
+template <typename JobType> JobType *makeJob(const QString &storeName, const QString &key)
 {
-    auto *job = new JobType(storeName, parent);
+    auto *job = new JobType(storeName);
     job->setKey(key);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -42,7 +45,7 @@ SecureStore::SecureStore(QObject *parent) : QObject(parent) {}
 
 void SecureStore::read(const QString &storeName, const QString &key, ReadDone done)
 {
-    auto *job = makeJob<QKeychain::ReadPasswordJob>(storeName, key, this);
+    auto *job = makeJob<QKeychain::ReadPasswordJob>(storeName, key);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         SecureReadResult result;
         if (job->error() == QKeychain::NoError) {
@@ -62,7 +65,7 @@ void SecureStore::read(const QString &storeName, const QString &key, ReadDone do
 
 void SecureStore::write(const QString &storeName, const QString &key, const QString &value, WriteDone done)
 {
-    auto *job = makeJob<QKeychain::WritePasswordJob>(storeName, key, this);
+    auto *job = makeJob<QKeychain::WritePasswordJob>(storeName, key);
     job->setTextData(value);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError;
@@ -74,7 +77,7 @@ void SecureStore::write(const QString &storeName, const QString &key, const QStr
 
 void SecureStore::remove(const QString &storeName, const QString &key, WriteDone done)
 {
-    auto *job = makeJob<QKeychain::DeletePasswordJob>(storeName, key, this);
+    auto *job = makeJob<QKeychain::DeletePasswordJob>(storeName, key);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
         if (done)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+// The fixture classes, from "fixtures/classes/classes.json" in the first root that holds it (the
+// overlay first), read again on every use so a test may replace it between two requests. Each
+// class: "sessionSn", a "note", the class session record "record" that login.do answers, and for
+// the media server optional "reject" (the rejection "msg", e.g. "3"), "rejectUsers" (user name to
+// rejection "msg") and "recordedUsers" (slot name to slot, the participants a recording replays).
+// "{{HOST}}", "{{RTMP_HOST}}" ... become the service's hosts before the file is read.
+class ClassFixtures
+{
+public:
+    explicit ClassFixtures(QStringList roots);
+
+    void setPlaceholder(const QString &name, const QString &value);
+
+    // Reads the file; on failure says why.
+    bool load(QString *error);
+    // The class with this session serial, or an empty object.
+    QJsonObject classBySessionSn(const QString &sessionSn) const;
+    // Room ids (the part of an instance before any "_") that take connects without a session
+    // serial: the demonstration rooms.
+    QStringList demoRooms() const;
+
+private:
+    QStringList m_roots;
+    QList<QPair<QString, QString>> m_placeholders;
+    QJsonObject m_file;
+};

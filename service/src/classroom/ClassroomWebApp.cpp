@@ -1,0 +1,373 @@
+#include "classroom/ClassroomWebApp.h"
+
+#include "classroom/ClassFixtures.h"
+#include "http/HttpHost.h"
+#include "member/QueryFields.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qsizetype maxFieldBytes = 16 * 1024;
+constexpr int maxReceived = 500;
+
+// One field of a classroom request. Unlike the member services, the class requests send some
+// fields empty (a company status, a random room text), so emptiness is a kind of its own.
+struct ClassField
+{
+    enum Kind
+    {
+        Any,      // any text, also empty
+        NonEmpty, // any non-empty text
+        Integer,  // digits, optionally after one "-"
+        Fixed,    // exactly `value`
+    };
+    QString name;
+    Kind kind = Any;
+    bool optional = false;
+    QString value;
+};
+
+using ClassRule = QList<ClassField>;
+
+ClassField any(const QString &n)
+{
+    return {n, ClassField::Any, false, {}};
+}
+ClassField nonEmpty(const QString &n)
+{
+    return {n, ClassField::NonEmpty, false, {}};
+}
+ClassField integer(const QString &n)
+{
+    return {n, ClassField::Integer, false, {}};
+}
+ClassField fixed(const QString &n, const QString &v)
+{
+    return {n, ClassField::Fixed, false, v};
+}
+ClassField optional(ClassField f)
+{
+    f.optional = true;
+    return f;
+}
+
+bool isInteger(const QString &v)
+{
+    const QString digits = v.startsWith(QLatin1Char('-')) ? v.mid(1) : v;
+    if (digits.isEmpty() || digits.size() > 18)
+        return false;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Names exact and in the rule's order, each once, optional ones may be left out, nothing else.
+// The reason names only the rule's fields, never a value.
+bool checkRule(const ReceivedFields &got, const ClassRule &rule, QString *reason)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < got.items.size(); ++i) {
+        const QString &name = got.items.at(i).first;
+        const QString &value = got.items.at(i).second;
+        qsizetype found = -1;
+        for (qsizetype r = at; r < rule.size(); ++r) {
+            if (rule.at(r).name == name) {
+                found = r;
+                break;
+            }
+            if (!rule.at(r).optional) {
+                *reason = QStringLiteral("field #%1: expected %2").arg(i + 1).arg(rule.at(r).name);
+                return false;
+            }
+        }
+        if (found < 0) {
+            bool known = false;
+            for (const ClassField &f : rule)
+                known = known || f.name == name;
+            *reason = known ? QStringLiteral("field #%1 (%2) repeated or out of order").arg(i + 1).arg(name)
+                            : QStringLiteral("field #%1 is not one of this action's fields").arg(i + 1);
+            return false;
+        }
+        const ClassField &f = rule.at(found);
+        at = found + 1;
+        switch (f.kind) {
+        case ClassField::Any:
+            break;
+        case ClassField::NonEmpty:
+            if (value.isEmpty()) {
+                *reason = QStringLiteral("%1 is empty").arg(f.name);
+                return false;
+            }
+            break;
+        case ClassField::Integer:
+            if (!isInteger(value)) {
+                *reason = QStringLiteral("%1 is not a whole number").arg(f.name);
+                return false;
+            }
+            break;
+        case ClassField::Fixed:
+            if (value != f.value) {
+                *reason = QStringLiteral("%1 is not \"%2\"").arg(f.name, f.value);
+                return false;
+            }
+            break;
+        }
+    }
+    for (qsizetype r = at; r < rule.size(); ++r) {
+        if (!rule.at(r).optional) {
+            *reason = QStringLiteral("%1 is missing").arg(rule.at(r).name);
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList namesOf(const QList<ClassRule> &rules)
+{
+    QStringList out;
+    for (const ClassRule &rule : rules) {
+        for (const ClassField &f : rule) {
+            if (!out.contains(f.name))
+                out.append(f.name);
+        }
+    }
+    return out;
+}
+
+// The actions of one path, each with one or more accepted field lists.
+using ActionTable = QList<QPair<QString, QList<ClassRule>>>;
+
+ActionTable loginActions()
+{
+    return {{QStringLiteral("kavantLogin"),
+             {{fixed(QStringLiteral("action"), QStringLiteral("kavantLogin")),
+               nonEmpty(QStringLiteral("session_sn")), optional(integer(QStringLiteral("user_sn"))),
+               any(QStringLiteral("session_room_id")), any(QStringLiteral("session_room_rand_str")),
+               integer(QStringLiteral("class_type")), any(QStringLiteral("comp_status"))}}}};
+}
+
+ActionTable userActions()
+{
+    const ClassField action = nonEmpty(QStringLiteral("action"));
+    const ClassField userSn = optional(integer(QStringLiteral("userSn")));
+    return {
+        {QStringLiteral("updateUserInfo"),
+         {// At logout.
+          {action, userSn, integer(QStringLiteral("userType")), any(QStringLiteral("comp_status")),
+           any(QStringLiteral("sessionSn")), integer(QStringLiteral("micGainSetting")),
+           integer(QStringLiteral("micSetting")), integer(QStringLiteral("volumeSetting")),
+           integer(QStringLiteral("lang")), any(QStringLiteral("ip")),
+           optional(integer(QStringLiteral("talkTime"))), any(QStringLiteral("totalTime"))},
+          // After the server changed the microphone gain.
+          {action, userSn, integer(QStringLiteral("userType")), any(QStringLiteral("comp_status")),
+           integer(QStringLiteral("micGainSetting"))}}},
+        {QStringLiteral("updateTalkTime"),
+         {{action, userSn, integer(QStringLiteral("userType")), any(QStringLiteral("comp_status")),
+           any(QStringLiteral("sessionSn")), integer(QStringLiteral("talkTime"))}}},
+        {QStringLiteral("loginStatus"),
+         {{action, userSn, any(QStringLiteral("userType")), any(QStringLiteral("sessionSn")),
+           fixed(QStringLiteral("status"), QStringLiteral("1")), optional(any(QStringLiteral("ip"))),
+           any(QStringLiteral("comp_status"))}}},
+        {QStringLiteral("teachingNotes"),
+         {{action, any(QStringLiteral("materialSn")), any(QStringLiteral("compStatus"))}}},
+    };
+}
+
+ActionTable logActions()
+{
+    const ClassField action = nonEmpty(QStringLiteral("action"));
+    return {
+        {QStringLiteral("addSessionLog"),
+         {{action, integer(QStringLiteral("userSn")), fixed(QStringLiteral("logType"), QStringLiteral("1")),
+           integer(QStringLiteral("userType")), any(QStringLiteral("sessionSn")),
+           nonEmpty(QStringLiteral("event")), optional(nonEmpty(QStringLiteral("content"))),
+           any(QStringLiteral("compStatus"))}}},
+        {QStringLiteral("addChatLog"),
+         {{action, any(QStringLiteral("sessionSn")), any(QStringLiteral("senderUserSn")),
+           any(QStringLiteral("senderUserType")), any(QStringLiteral("receiverUserSn")),
+           any(QStringLiteral("receiverUserType")), any(QStringLiteral("msg")),
+           any(QStringLiteral("compStatus"))}}},
+    };
+}
+
+void complain(const QString &path, int status, const QString &reason)
+{
+    std::fprintf(stderr, "lumora-service: %d %s: %s\n", status, path.toUtf8().constData(),
+                 reason.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+HttpReply jsonReply(const QJsonObject &o)
+{
+    HttpReply r;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+// The class login: the fixture class of the session serial. A class that is not there, or whose
+// room or room text differs from what was sent, gets a refusal record.
+HttpReply answerLogin(const ReceivedFields &f, ClassFixtures *fixtures, QString *note)
+{
+    const QJsonObject refused{{QStringLiteral("status"), QStringLiteral("1")}};
+    const QJsonObject c = fixtures->classBySessionSn(f.value(QStringLiteral("session_sn")));
+    if (c.isEmpty()) {
+        *note = QStringLiteral("no such class session");
+        return jsonReply(refused);
+    }
+    for (const auto &[key, field] :
+         {QPair<QString, QString>{QStringLiteral("sessionRoomId"), QStringLiteral("session_room_id")},
+          {QStringLiteral("sessionRoomRandStr"), QStringLiteral("session_room_rand_str")}}) {
+        if (c.contains(key) && c.value(key).toString() != f.value(field)) {
+            *note = QStringLiteral("%1 is not the class's").arg(field);
+            return jsonReply(refused);
+        }
+    }
+    if (c.value(QStringLiteral("loginText")).isString()) {
+        HttpReply r;
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = c.value(QStringLiteral("loginText")).toString().toUtf8();
+        return r;
+    }
+    return jsonReply(c.value(QStringLiteral("record")).toObject());
+}
+
+} // namespace
+
+ClassroomWebApp::ClassroomWebApp(ClassFixtures *fixtures, bool testRoutes, QObject *parent)
+    : QObject(parent), m_fixtures(fixtures), m_testRoutes(testRoutes)
+{
+}
+
+ClassroomWebApp::~ClassroomWebApp() = default;
+
+void ClassroomWebApp::addRoutes(HttpHost *http)
+{
+    const QList<QPair<QString, ActionTable>> paths{{QStringLiteral("/kavantweb/login.do"), loginActions()},
+                                                   {QStringLiteral("/kavantweb/user.do"), userActions()},
+                                                   {QStringLiteral("/kavantweb/log.do"), logActions()}};
+    for (const auto &[path, actions] : paths) {
+        http->addExactRoute(path, [this, actions](const HttpRequest &request, const HttpRespond &respond) {
+            QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
+                              {QStringLiteral("path"), request.path}};
+            QJsonArray fieldList;
+            auto finish = [&](HttpReply reply, const QString &reason) {
+                if (!reason.isEmpty()) {
+                    complain(request.path, reply.status, reason);
+                    if (reply.status != 200) {
+                        reply.body = reason.toUtf8() + '\n';
+                        reply.contentType = "text/plain; charset=utf-8";
+                    }
+                }
+                if (m_testRoutes) {
+                    entry.insert(QStringLiteral("fields"), fieldList);
+                    entry.insert(QStringLiteral("status"), reply.status);
+                    entry.insert(QStringLiteral("reason"), reason);
+                    m_received.append(entry);
+                    while (m_received.size() > maxReceived)
+                        m_received.removeFirst();
+                }
+                respond(reply);
+            };
+
+            if (request.method != "GET" && request.method != "POST") {
+                finish(HttpReply::text(405, {}), QStringLiteral("method not allowed here (GET or POST)"));
+                return;
+            }
+            QByteArray raw = request.query.query(QUrl::FullyEncoded).toUtf8();
+            bool plusIsSpace = false;
+            if (request.method == "POST" && !request.body.isEmpty()) {
+                if (!raw.isEmpty()) {
+                    finish(HttpReply::text(400, {}),
+                           QStringLiteral("fields both in the query and in the body"));
+                    return;
+                }
+                if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+                    finish(HttpReply::text(400, {}),
+                           QStringLiteral("the body is not application/x-www-form-urlencoded"));
+                    return;
+                }
+                raw = request.body;
+                plusIsSpace = true;
+            }
+            if (raw.size() > maxFieldBytes) {
+                finish(HttpReply::text(400, {}),
+                       QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
+                return;
+            }
+            QList<ClassRule> allRules;
+            for (const auto &a : actions)
+                allRules += a.second;
+            ReceivedFields fields;
+            QString reason;
+            const bool parsed = parseEncodedFields(raw, plusIsSpace, namesOf(allRules), &fields, &reason);
+            for (const auto &i : std::as_const(fields.items))
+                fieldList.append(
+                    QJsonObject{{QStringLiteral("name"), i.first}, {QStringLiteral("value"), i.second}});
+            if (!parsed) {
+                finish(HttpReply::text(400, {}), reason);
+                return;
+            }
+            if (fields.items.isEmpty() || fields.items.first().first != QLatin1String("action")) {
+                finish(HttpReply::text(400, {}), QStringLiteral("field #1: expected action"));
+                return;
+            }
+            const QString action = fields.items.first().second;
+            const QList<ClassRule> *rules = nullptr;
+            for (const auto &a : actions) {
+                if (a.first == action)
+                    rules = &a.second;
+            }
+            if (!rules) {
+                finish(HttpReply::text(400, {}), QStringLiteral("unknown action"));
+                return;
+            }
+            entry.insert(QStringLiteral("action"), action);
+            QString firstReason;
+            bool ok = false;
+            for (const ClassRule &rule : *rules) {
+                QString why;
+                if (checkRule(fields, rule, &why)) {
+                    ok = true;
+                    break;
+                }
+                if (firstReason.isEmpty())
+                    firstReason = why;
+            }
+            if (!ok) {
+                finish(HttpReply::text(400, {}), action + QStringLiteral(": ") + firstReason);
+                return;
+            }
+            if (action != QLatin1String("kavantLogin")) {
+                finish(jsonReply({{QStringLiteral("status"), QStringLiteral("0")}}), {});
+                return;
+            }
+            QString error;
+            if (!m_fixtures->load(&error)) {
+                finish(HttpReply::text(500, {}), error);
+                return;
+            }
+            QString note;
+            HttpReply reply = answerLogin(fields, m_fixtures, &note);
+            finish(reply, note);
+        });
+    }
+    if (!m_testRoutes)
+        return;
+    http->addExactRoute(QStringLiteral("/_test/kavantweb/requests"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            respond(jsonReply({{QStringLiteral("requests"), m_received}}));
+                        });
+    http->addExactRoute(QStringLiteral("/_test/kavantweb/reset"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            m_received = {};
+                            respond(HttpReply::text(200, "reset\n"));
+                        });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class ClassFixtures;
+class HttpHost;
+
+// The classroom web application under /kavantweb/: the class login ("login.do", action
+// "kavantLogin") answers the fixture class's session record; "user.do" and "log.do" check their
+// fields and answer a plain acknowledgement. A request whose fields break the rule of its action
+// gets 400 with a one-line reason, also on standard error; values never reach the log.
+class ClassroomWebApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // With `testRoutes`, GET /_test/kavantweb/requests lists what arrived (fields in order) and
+    // /_test/kavantweb/reset forgets it.
+    ClassroomWebApp(ClassFixtures *fixtures, bool testRoutes, QObject *parent = nullptr);
+    ~ClassroomWebApp() override;
+
+    void addRoutes(HttpHost *http);
+
+private:
+    ClassFixtures *m_fixtures;
+    bool m_testRoutes;
+    QJsonArray m_received;
+};

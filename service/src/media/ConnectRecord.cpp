@@ -1,0 +1,178 @@
+#include "media/ConnectRecord.h"
+
+#include <QList>
+
+using rtmp::AmfValue;
+
+namespace {
+
+enum class Kind
+{
+    Text,
+    Integer,
+    Boolean
+};
+
+struct RecordField
+{
+    const char *name;
+    Kind kind;
+    bool optional = false;
+};
+
+const QList<RecordField> &recordFields()
+{
+    static const QList<RecordField> fields{
+        {"sessionSn", Kind::Text},
+        {"userSn", Kind::Text},
+        {"userType", Kind::Integer},
+        {"auth", Kind::Text},
+        {"userName", Kind::Text},
+        {"password", Kind::Text},
+        {"role", Kind::Text},
+        {"camera", Kind::Text},
+        {"recordStatus", Kind::Text},
+        {"liveDelay", Kind::Boolean},
+        {"roomType", Kind::Integer},
+        {"closeType", Kind::Integer},
+        {"clockStartMin", Kind::Integer},
+        {"sessionRoomId", Kind::Text},
+        {"compStatus", Kind::Text},
+        {"rating", Kind::Text},
+        {"commProcMode", Kind::Integer},
+        {"cname", Kind::Text},
+        {"lobbySession", Kind::Boolean},
+        {"firstName", Kind::Text, true},
+        {"streamFileFormatPrefix", Kind::Text},
+        {"streamFileFormat", Kind::Text},
+        {"protocol", Kind::Text},
+        {"stealth", Kind::Boolean, true},
+    };
+    return fields;
+}
+
+const char *kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Text:
+        return "text";
+    case Kind::Integer:
+        return "integer";
+    case Kind::Boolean:
+        return "Boolean";
+    }
+    return "?";
+}
+
+bool hasKind(const AmfValue &v, Kind k)
+{
+    switch (k) {
+    case Kind::Text:
+        return v.isString();
+    case Kind::Integer:
+        return v.isInteger();
+    case Kind::Boolean:
+        return v.isBool();
+    }
+    return false;
+}
+
+QString typeOf(const AmfValue &v)
+{
+    if (v.isUndefined())
+        return QStringLiteral("undefined");
+    if (v.isNull())
+        return QStringLiteral("null");
+    if (v.isBool())
+        return QStringLiteral("boolean");
+    if (v.isInteger())
+        return QStringLiteral("integer");
+    if (v.isDouble())
+        return QStringLiteral("double");
+    if (v.isString())
+        return QStringLiteral("string");
+    if (v.isObject())
+        return QStringLiteral("object");
+    if (v.isEcmaArray())
+        return QStringLiteral("ecma-array");
+    if (v.isStrictArray())
+        return QStringLiteral("array");
+    if (v.isDate())
+        return QStringLiteral("date");
+    return QStringLiteral("other");
+}
+
+} // namespace
+
+QString checkConnectRecord(const AmfValue &record)
+{
+    if (!record.isObject())
+        return QStringLiteral("the connect record is no object (%1)").arg(typeOf(record));
+    const rtmp::AmfMembers &members = record.members();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QString &name = members.at(i).first;
+        qsizetype found = -1;
+        for (qsizetype r = at; r < recordFields().size(); ++r) {
+            if (name == QLatin1String(recordFields().at(r).name)) {
+                found = r;
+                break;
+            }
+            if (!recordFields().at(r).optional)
+                return QStringLiteral("field #%1: expected %2")
+                    .arg(i + 1)
+                    .arg(QLatin1String(recordFields().at(r).name));
+        }
+        if (found < 0)
+            return QStringLiteral("field #%1 (%2) unknown, repeated or out of order")
+                .arg(i + 1)
+                .arg(name.left(40));
+        const RecordField &f = recordFields().at(found);
+        at = found + 1;
+        const AmfValue &v = members.at(i).second;
+        if (!hasKind(v, f.kind))
+            return QStringLiteral("%1 is %2, not %3").arg(name, typeOf(v), QLatin1String(kindName(f.kind)));
+        if (f.optional && f.kind == Kind::Text && v.toString().isEmpty())
+            return QStringLiteral("%1 is present but empty").arg(name);
+        if (f.optional && f.kind == Kind::Boolean && !v.toBool())
+            return QStringLiteral("%1 is present but false").arg(name);
+    }
+    for (qsizetype r = at; r < recordFields().size(); ++r) {
+        if (!recordFields().at(r).optional)
+            return QStringLiteral("%1 is missing").arg(QLatin1String(recordFields().at(r).name));
+    }
+    return {};
+}
+
+QJsonObject describeAmf(const AmfValue &value, int depth)
+{
+    QJsonObject o{{QStringLiteral("type"), typeOf(value)}};
+    if (value.isBool())
+        o.insert(QStringLiteral("value"), value.toBool());
+    else if (value.isNumber())
+        o.insert(QStringLiteral("value"), value.toDouble());
+    else if (value.isString())
+        o.insert(QStringLiteral("value"), value.toString());
+    else if ((value.isObject() || value.isEcmaArray()) && depth < 4)
+        o.insert(QStringLiteral("members"), describeMembers(value, depth + 1));
+    else if (value.isStrictArray() && depth < 4) {
+        QJsonArray items;
+        for (qsizetype i = 0; i < value.size() && i < 100; ++i)
+            items.append(describeAmf(value.at(i), depth + 1));
+        o.insert(QStringLiteral("items"), items);
+    }
+    return o;
+}
+
+QJsonArray describeMembers(const AmfValue &object, int depth)
+{
+    QJsonArray out;
+    if (!object.isObject() && !object.isEcmaArray())
+        return out;
+    for (const auto &m : object.members()) {
+        QJsonObject d = describeAmf(m.second, depth);
+        d.insert(QStringLiteral("name"), m.first);
+        out.append(d);
+    }
+    return out;
+}

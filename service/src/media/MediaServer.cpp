@@ -1,0 +1,291 @@
+#include "media/MediaServer.h"
+
+#include "http/HttpHost.h"
+#include "media/ConnectRecord.h"
+#include "media/KavantApp.h"
+#include "media/PlaybackApp.h"
+#include "rtmp/Server.h"
+#include "rtmp/ServerConnection.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int maxConnects = 200;
+// A spliced direction stops reading while this much waits to be written on the other side.
+constexpr qint64 maxInFlight = 4 * 1024 * 1024;
+constexpr int firstByteTimeoutMs = 10000;
+// An HTTP request line longer than this is a web request (the tunnel's are short).
+constexpr qint64 maxRequestLine = 2048;
+
+HttpReply jsonReply(const QJsonObject &o)
+{
+    HttpReply r;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+QString modeName(MediaServer::Mode m)
+{
+    switch (m) {
+    case MediaServer::Mode::Normal:
+        return QStringLiteral("normal");
+    case MediaServer::Mode::Refuse:
+        return QStringLiteral("refuse");
+    case MediaServer::Mode::Drop:
+        return QStringLiteral("drop");
+    case MediaServer::Mode::Silent:
+        return QStringLiteral("silent");
+    }
+    return {};
+}
+
+// Bytes one way, with back-pressure: a side stops being read while the other is far behind.
+void pump(QTcpSocket *from, QTcpSocket *to)
+{
+    if (to->state() != QAbstractSocket::ConnectedState)
+        return;
+    while (from->bytesAvailable() > 0 && to->bytesToWrite() < maxInFlight)
+        to->write(from->read(64 * 1024));
+}
+
+bool isTunnelled(rtmp::ServerConnection *c)
+{
+    return c->connectObject().member(u"tcUrl").toString().startsWith(QLatin1String("rtmpt:"),
+                                                                     Qt::CaseInsensitive);
+}
+
+} // namespace
+
+MediaServer::MediaServer(ClassFixtures *fixtures, QObject *parent) : QObject(parent), m_fixtures(fixtures)
+{
+    m_server = new rtmp::Server(this);
+    m_kavant = new KavantApp(this, fixtures, this);
+    m_playback = new PlaybackApp(this, fixtures, this);
+    m_server->addApplication(QStringLiteral("kavant"), m_kavant);
+    m_server->addApplication(QStringLiteral("kavantplayback"), m_playback);
+}
+
+MediaServer::~MediaServer() = default;
+
+bool MediaServer::listen(quint16 port, QString *error)
+{
+    if (!m_server->listenRtmp(QHostAddress::LocalHost, 0) ||
+        !m_server->listenRtmpt(QHostAddress::LocalHost, 0)) {
+        *error = QStringLiteral("media server: ") + m_server->errorString();
+        return false;
+    }
+    m_front = new QTcpServer(this);
+    if (!m_front->listen(QHostAddress::LocalHost, port)) {
+        *error = QStringLiteral("media port: ") + m_front->errorString();
+        return false;
+    }
+    connect(m_front, &QTcpServer::newConnection, this, &MediaServer::onFrontConnection);
+    return true;
+}
+
+QString MediaServer::hostText() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_front ? m_front->serverPort() : 0);
+}
+
+void MediaServer::onFrontConnection()
+{
+    while (QTcpSocket *client = m_front->nextPendingConnection()) {
+        client->setParent(this);
+        auto *timer = new QTimer(client);
+        timer->setSingleShot(true);
+        timer->start(firstByteTimeoutMs);
+        connect(timer, &QTimer::timeout, client, [client] { client->abort(); });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        auto decided = std::make_shared<bool>(false);
+        connect(client, &QTcpSocket::readyRead, this, [this, client, timer, decided] {
+            if (*decided)
+                return;
+            const QByteArray head = client->peek(maxRequestLine);
+            if (head.isEmpty())
+                return;
+            Target target = Target::Rtmp;
+            if (head.at(0) != 3 && head.at(0) != 6) {
+                // HTTP: the tunnel's commands, or a web request.
+                const qsizetype eol = head.indexOf('\n');
+                if (eol < 0 && head.size() < maxRequestLine)
+                    return;
+                const QByteArray line = head.left(eol < 0 ? head.size() : eol);
+                const QByteArray path = line.split(' ').value(1);
+                bool tunnel = false;
+                for (const char *cmd : {"/open/", "/send/", "/idle/", "/close/", "/fcs/"})
+                    tunnel = tunnel || path.startsWith(cmd);
+                target = tunnel ? Target::Rtmpt : Target::Web;
+            }
+            *decided = true;
+            timer->stop();
+            if (target != Target::Web && modeFor(target == Target::Rtmpt) == Mode::Refuse) {
+                std::fprintf(stderr, "lumora-service: media: %s connection refused (test mode)\n",
+                             target == Target::Rtmpt ? "RTMPT" : "RTMP");
+                client->abort();
+                client->deleteLater();
+                return;
+            }
+            if (target == Target::Web && m_webPort == 0) {
+                client->abort();
+                client->deleteLater();
+                return;
+            }
+            splice(client, target == Target::Rtmp    ? m_server->rtmpPort()
+                           : target == Target::Rtmpt ? m_server->rtmptPort()
+                                                     : m_webPort);
+        });
+    }
+}
+
+void MediaServer::splice(QTcpSocket *client, quint16 port)
+{
+    auto *inner = new QTcpSocket(client);
+    inner->setProxy(QNetworkProxy::NoProxy);
+    inner->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A side that is not read fast enough fills its buffer and then waits on TCP, not on memory.
+    client->setReadBufferSize(maxInFlight);
+    inner->setReadBufferSize(maxInFlight);
+    QPointer<QTcpSocket> c(client);
+    QPointer<QTcpSocket> i(inner);
+    auto end = [c, i] {
+        if (c && c->state() != QAbstractSocket::UnconnectedState)
+            c->disconnectFromHost();
+        if (i && i->state() != QAbstractSocket::UnconnectedState)
+            i->disconnectFromHost();
+    };
+    QObject::disconnect(client, &QTcpSocket::readyRead, this, nullptr);
+    connect(client, &QTcpSocket::readyRead, inner, [client, inner] { pump(client, inner); });
+    connect(inner, &QTcpSocket::readyRead, client, [client, inner] { pump(inner, client); });
+    connect(inner, &QTcpSocket::bytesWritten, client, [client, inner] { pump(client, inner); });
+    connect(client, &QTcpSocket::bytesWritten, inner, [client, inner] { pump(inner, client); });
+    connect(inner, &QTcpSocket::connected, client, [client, inner] { pump(client, inner); });
+    connect(inner, &QTcpSocket::disconnected, client, [client, inner, end] {
+        pump(inner, client);
+        end();
+    });
+    connect(client, &QTcpSocket::disconnected, inner, end);
+    connect(inner, &QTcpSocket::errorOccurred, client, [end](QAbstractSocket::SocketError) { end(); });
+    inner->connectToHost(QHostAddress::LocalHost, port);
+}
+
+bool MediaServer::admitConnect(rtmp::ServerConnection *connection)
+{
+    const Mode mode = modeFor(isTunnelled(connection));
+    if (mode == Mode::Drop) {
+        recordConnect(connection, false, QStringLiteral("dropped (test mode)"));
+        QPointer<rtmp::ServerConnection> c(connection);
+        QTimer::singleShot(0, this, [c] {
+            if (c)
+                c->close();
+        });
+        return false;
+    }
+    if (mode == Mode::Silent) {
+        recordConnect(connection, false, QStringLiteral("left unanswered (test mode)"));
+        return false;
+    }
+    return true;
+}
+
+void MediaServer::recordConnect(rtmp::ServerConnection *connection, bool accepted, const QString &reason,
+                                const QJsonObject &decision)
+{
+    const rtmp::AmfValue object = connection->connectObject();
+    QJsonArray args;
+    for (const rtmp::AmfValue &a : connection->connectArgs())
+        args.append(describeAmf(a));
+    const QString app = object.member(u"app").toString();
+    QJsonObject entry{{QStringLiteral("id"), QString::number(connection->id())},
+                      {QStringLiteral("app"), app},
+                      {QStringLiteral("appName"), connection->appName()},
+                      {QStringLiteral("instance"), connection->instanceName()},
+                      {QStringLiteral("tcUrl"), object.member(u"tcUrl").toString()},
+                      {QStringLiteral("relay"), app.startsWith(QLatin1Char('?'))},
+                      {QStringLiteral("objectEncoding"), object.member(u"objectEncoding").toDouble()},
+                      {QStringLiteral("args"), args},
+                      {QStringLiteral("accepted"), accepted},
+                      {QStringLiteral("reason"), reason},
+                      {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch()}};
+    if (connection->connectArgs().size() == 1 && connection->connectArgs().first().isObject())
+        entry.insert(QStringLiteral("record"), describeMembers(connection->connectArgs().first()));
+    for (auto it = decision.begin(); it != decision.end(); ++it)
+        entry.insert(it.key(), it.value());
+    m_connects.append(entry);
+    while (m_connects.size() > maxConnects)
+        m_connects.removeFirst();
+    std::fprintf(stderr, "lumora-service: media: connect to %s %s%s%s\n",
+                 connection->appName().toUtf8().constData(), accepted ? "accepted" : "not accepted",
+                 reason.isEmpty() ? "" : ": ", reason.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+void MediaServer::addTestRoutes(HttpHost *http)
+{
+    http->addExactRoute(
+        QStringLiteral("/_test/media"), [this](const HttpRequest &request, const HttpRespond &respond) {
+            const QString transport = request.query.hasQueryItem(QStringLiteral("transport"))
+                                          ? request.query.queryItemValue(QStringLiteral("transport"))
+                                          : QStringLiteral("rtmp");
+            if (request.query.hasQueryItem(QStringLiteral("mode"))) {
+                const QString name = request.query.queryItemValue(QStringLiteral("mode"));
+                Mode mode;
+                if (name == QLatin1String("normal"))
+                    mode = Mode::Normal;
+                else if (name == QLatin1String("refuse"))
+                    mode = Mode::Refuse;
+                else if (name == QLatin1String("drop"))
+                    mode = Mode::Drop;
+                else if (name == QLatin1String("silent"))
+                    mode = Mode::Silent;
+                else {
+                    respond(HttpReply::text(400, "mode is one of normal, refuse, drop, silent\n"));
+                    return;
+                }
+                if (transport == QLatin1String("rtmp"))
+                    m_rtmpMode = mode;
+                else if (transport == QLatin1String("rtmpt"))
+                    m_rtmptMode = mode;
+                else if (transport == QLatin1String("all"))
+                    m_rtmpMode = m_rtmptMode = mode;
+                else {
+                    respond(HttpReply::text(400, "transport is one of rtmp, rtmpt, all\n"));
+                    return;
+                }
+            }
+            respond(jsonReply({{QStringLiteral("rtmp"), modeName(m_rtmpMode)},
+                               {QStringLiteral("rtmpt"), modeName(m_rtmptMode)},
+                               {QStringLiteral("host"), hostText()},
+                               {QStringLiteral("rooms"), QJsonArray::fromStringList(m_kavant->rooms())}}));
+        });
+    http->addExactRoute(
+        QStringLiteral("/_test/media/kick"), [this](const HttpRequest &request, const HttpRespond &respond) {
+            if (!request.query.hasQueryItem(QStringLiteral("user"))) {
+                respond(HttpReply::text(400, "user names the full user name to disconnect\n"));
+                return;
+            }
+            const QString user = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
+            const int n = m_kavant->kick(user) + m_playback->kick(user);
+            respond(jsonReply({{QStringLiteral("kicked"), n}}));
+        });
+    http->addExactRoute(QStringLiteral("/_test/media/connects"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            respond(jsonReply({{QStringLiteral("connects"), m_connects}}));
+                        });
+    http->addExactRoute(QStringLiteral("/_test/media/reset"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            m_connects = {};
+                            m_rtmpMode = m_rtmptMode = Mode::Normal;
+                            respond(HttpReply::text(200, "reset\n"));
+                        });
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+class ClassFixtures;
+class HttpHost;
+class KavantApp;
+class PlaybackApp;
+class QTcpServer;
+class QTcpSocket;
+
+namespace rtmp {
+class Server;
+class ServerConnection;
+} // namespace rtmp
+
+// The media server of the service: the classroom application "kavant" and the playback
+// application "kavantplayback" over RTMP and RTMPT. Like the real media hosts it takes both on one
+// port: the first byte of a connection tells an RTMP handshake (3 or 6) from HTTP, the request
+// line a tunnel command from a web request, and the connection is spliced to the matching
+// listener of the protocol library, or to the web port, so the media host also serves the web
+// pages (the stand-alone demonstration mode connects to its web host).
+class MediaServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a test makes the server do with new connections of one transport.
+    enum class Mode
+    {
+        Normal,
+        Refuse, // reset before the handshake
+        Drop,   // handshake, then closed when the connect arrives
+        Silent, // handshake and connect, never answered
+    };
+
+    MediaServer(ClassFixtures *fixtures, QObject *parent = nullptr);
+    ~MediaServer() override;
+
+    bool listen(quint16 port, QString *error);
+    // Where web requests to the media port go.
+    void setWebPort(quint16 port) { m_webPort = port; }
+    // "127.0.0.1:<port>": the media host for RTMP and RTMPT.
+    QString hostText() const;
+
+    // /_test/media, /_test/media/kick, /_test/media/connects, /_test/media/reset.
+    void addTestRoutes(HttpHost *http);
+
+    // Used by the applications: what the connect meets in the current mode. True when the
+    // application should go on deciding; false when the mode has taken the connect over.
+    bool admitConnect(rtmp::ServerConnection *connection);
+    // Keeps what a connect carried, for /_test/media/connects.
+    void recordConnect(rtmp::ServerConnection *connection, bool accepted, const QString &reason,
+                       const QJsonObject &decision = {});
+
+private:
+    void onFrontConnection();
+    enum class Target
+    {
+        Rtmp,
+        Rtmpt,
+        Web
+    };
+    void splice(QTcpSocket *client, quint16 port);
+    Mode modeFor(bool rtmpt) const { return rtmpt ? m_rtmptMode : m_rtmpMode; }
+
+    ClassFixtures *m_fixtures;
+    rtmp::Server *m_server = nullptr;
+    QTcpServer *m_front = nullptr;
+    KavantApp *m_kavant = nullptr;
+    PlaybackApp *m_playback = nullptr;
+    Mode m_rtmpMode = Mode::Normal;
+    Mode m_rtmptMode = Mode::Normal;
+    QJsonArray m_connects;
+    quint16 m_webPort = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "rtmp/ServerApplication.h"
+
+#include <QHash>
+
+class ClassFixtures;
+class MediaServer;
+
+namespace rtmp {
+class ServerSharedObjectService;
+class ServerStreamService;
+} // namespace rtmp
+
+// The playback application "kavantplayback". A connect carries four plain texts (user name,
+// password, role, "false") and the instance <session serial>_<user name>_<number>; the
+// instance's "users_so" holds the participants of the recorded class (the fixture's
+// "recordedUsers"), and the connection's streams are served from the stream service.
+class PlaybackApp : public rtmp::ServerApplication
+{
+    Q_OBJECT
+
+public:
+    PlaybackApp(MediaServer *media, ClassFixtures *fixtures, QObject *parent = nullptr);
+    ~PlaybackApp() override;
+
+    void installServices(rtmp::ServerConnection *connection) override;
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *connection,
+                                    const QList<rtmp::AmfValue> &args) override;
+    void onCall(rtmp::ServerConnection *connection, const QString &name, const QList<rtmp::AmfValue> &args,
+                rtmp::CallReply reply) override;
+    void onDisconnect(rtmp::ServerConnection *connection) override;
+
+    int kick(const QString &userName);
+
+private:
+    MediaServer *m_media;
+    ClassFixtures *m_fixtures;
+    QHash<QString, rtmp::ServerSharedObjectService *> m_instances;
+    QHash<rtmp::ServerConnection *, QString> m_users;
+    rtmp::ServerStreamService *m_streams = nullptr;
+};
