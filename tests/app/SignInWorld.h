@@ -75,15 +75,16 @@ public:
     }
 
     // An application through its whole start-up, settled (spinner off, bundle applied).
-    std::unique_ptr<Lumora> startApp(QSize screen = QSize(720, 1280))
+    std::unique_ptr<Lumora> startApp(QSize screen = QSize(720, 1280), const QByteArray &extraBootstrap = {})
     {
         Platform::instance().setScreen(screen, 320);
         auto app = std::make_unique<Lumora>();
         const QString file = m_dir->filePath(QStringLiteral("bootstrap.txt"));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
-            f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8()
-                    + QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\"}"));
+            f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8() +
+                    QByteArrayLiteral("\", \"WEB_HOST\": \"wrong.invalid\"") + extraBootstrap +
+                    QByteArrayLiteral("}"));
         f.close();
         app->setBootstrapOverride(file);
         app->resize(screen);
@@ -150,8 +151,8 @@ public:
     {
         QStringList out;
         for (const QJsonValue &f : request.toObject().value(QStringLiteral("fields")).toArray())
-            out << f.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=')
-                    + f.toObject().value(QStringLiteral("value")).toString();
+            out << f.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=') +
+                       f.toObject().value(QStringLiteral("value")).toString();
         return out;
     }
 
@@ -206,9 +207,7 @@ inline bool signIn(Lumora &app, const QString &name, const QString &password)
     app.tiPassword->setText(password);
     QTest::mouseClick(app.btnLogin, Qt::LeftButton);
     return QTest::qWaitFor(
-        [&] {
-            return app.loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible();
-        },
+        [&] { return app.loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible(); },
         10000);
 }
 
@@ -224,8 +223,8 @@ inline bool confirmHeadset(Lumora &app)
         auto *form = app.findChild<QWidget *>(QStringLiteral("alertMsgForm"));
         return form && form->isVisible();
     };
-    if (!QTest::qWaitFor(
-            [&] { return app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT || asked(); }, 10000))
+    if (!QTest::qWaitFor([&] { return app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT || asked(); },
+                         10000))
         return false;
     if (app.curMobilePage == KavantConstants::MOBILE_PAGE_KAVANT)
         return true;

@@ -41,14 +41,15 @@ void TestAppraisal::classTimeLine_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("line");
-    QTest::newRow("afternoon") << QString::fromUtf8("2014/3/5 下午 07:30:00") << 45 << "2014/3/5  19:30~20:15";
-    QTest::newRow("afternoon noon stays") << QString::fromUtf8("2014/3/5 下午 12:30:00") << 45
-                                          << "2014/3/5  12:30~13:15";
+    QTest::newRow("afternoon") << QString::fromUtf8("2014/3/5 下午 07:30:00") << 45
+                               << "2014/3/5  19:30~20:15";
+    QTest::newRow("afternoon noon stays")
+        << QString::fromUtf8("2014/3/5 下午 12:30:00") << 45 << "2014/3/5  12:30~13:15";
     QTest::newRow("other marker keeps hour") << "2014/3/5 X 09:05" << 30 << "2014/3/5  09:05~09:35";
-    QTest::newRow("morning, padded date") << QString::fromUtf8("2026/01/09 上午 08:00:00") << 25
-                                          << "2026/1/9  08:00~08:25";
-    QTest::newRow("runs past midnight") << QString::fromUtf8("2026/12/31 下午 11:30") << 45
-                                        << "2026/12/31  23:30~00:15";
+    QTest::newRow("morning, padded date")
+        << QString::fromUtf8("2026/01/09 上午 08:00:00") << 25 << "2026/1/9  08:00~08:25";
+    QTest::newRow("runs past midnight")
+        << QString::fromUtf8("2026/12/31 下午 11:30") << 45 << "2026/12/31  23:30~00:15";
     QTest::newRow("no marker field") << "2014/3/5 09:05" << 30 << "2014/3/5 09:05";
     QTest::newRow("blank") << "" << 45 << "";
     QTest::newRow("letters for numbers") << "aaaa/b/c PM xx:yy" << 45 << "aaaa/b/c PM xx:yy";
@@ -92,7 +93,8 @@ void TestAppraisal::promptMarkSurvivesRestart()
     d.saveEnterClassInfo(QStringLiteral("S9"), QStringLiteral("U9"));
     d.setHaveTips();
     // What the next run reads is what the store file holds.
-    QCOMPARE(PlainStore::read(AppraisalDetail::STORE_NAME, QStringLiteral("sn")).toString(), QStringLiteral("S9"));
+    QCOMPARE(PlainStore::read(AppraisalDetail::STORE_NAME, QStringLiteral("sn")).toString(),
+             QStringLiteral("S9"));
     QCOMPARE(PlainStore::readBool(AppraisalDetail::STORE_NAME, QStringLiteral("haveTips")), true);
     PlainStore::setFolder(m_dir->path());
     QVERIFY(!d.checkIsNeedTipsWrite());

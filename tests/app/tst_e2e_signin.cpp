@@ -77,8 +77,9 @@ void TestE2eSignIn::checkPage(Lumora &app, QWidget *page, const QString &name)
             app.loadResourceBundle(lang);
             QTRY_VERIFY_WITH_TIMEOUT(!app.bundleLoaded, 5000);
             QCoreApplication::processEvents();
-            app.grab().save(dir + QStringLiteral("/signin-%1-%2-%3.png")
-                                      .arg(m_tag, name, lang == 1 ? QStringLiteral("en") : QStringLiteral("zh")));
+            app.grab().save(dir +
+                            QStringLiteral("/signin-%1-%2-%3.png")
+                                .arg(m_tag, name, lang == 1 ? QStringLiteral("en") : QStringLiteral("zh")));
         }
     }
 }
@@ -108,6 +109,12 @@ void TestE2eSignIn::startToClassPage()
     tap(app->btnLogin);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
+    // The member area may open with the self-test reminder; the member closes it first.
+    if (auto *form = app->findChild<QWidget *>(QStringLiteral("alertMsgForm")); form && form->isVisible()) {
+        QTest::qWait(400);
+        tap(form->findChild<QWidget *>(QStringLiteral("btnClose")));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+    }
     checkPage(*app, app->vboxMemberArea, QStringLiteral("memberarea"));
 
     QSignalSpy photo(app.get(), &Lumora::consultantPhotoLoaded);

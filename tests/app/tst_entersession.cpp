@@ -71,8 +71,7 @@ bool TestEnterSession::reachSessionPage(Lumora &app)
 {
     tap(app.imgEnterSessionRoom);
     return QTest::qWaitFor(
-        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.pnlSpinner->isVisible(); },
-        10000);
+        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.pnlSpinner->isVisible(); }, 10000);
 }
 
 void TestEnterSession::sessionToEnter_data()
@@ -85,16 +84,30 @@ void TestEnterSession::sessionToEnter_data()
     QTest::addColumn<QString>("flags"); // short session, preview, 1-to-N, 1-to-1
     QTest::addColumn<bool>("photo");
 
-    QTest::newRow("1-to-1") << "amy.normal@lumora.test" << "Lumora-1on1" << "30001" << "M10234"
-                            << "5 6 7 4 9 3" << "---1" << true;
-    QTest::newRow("1-to-N, levels out of range") << "ben.small@lumora.test" << "Lumora-1on6" << "30002"
-                                                 << "M20411" << "12 1 9 0 0 8" << "--N-" << true;
-    QTest::newRow("booked short session, no picture")
-        << "cara.six@lumora.test" << "Lumora-six5" << "30003" << "M30007" << "5 6 7 4 9 3" << "S---"
-        << false;
-    QTest::newRow("unbooked short session is a preview")
-        << "dan.lobby@lumora.test" << "Lumora-lobby" << "30004" << "M40002" << "5 6 7 4 9 3"
-        << "SPN-" << true;
+    QTest::newRow("1-to-1") << "amy.normal@lumora.test"
+                            << "Lumora-1on1"
+                            << "30001"
+                            << "M10234"
+                            << "5 6 7 4 9 3"
+                            << "---1" << true;
+    QTest::newRow("1-to-N, levels out of range") << "ben.small@lumora.test"
+                                                 << "Lumora-1on6"
+                                                 << "30002"
+                                                 << "M20411"
+                                                 << "12 1 9 0 0 8"
+                                                 << "--N-" << true;
+    QTest::newRow("booked short session, no picture") << "cara.six@lumora.test"
+                                                      << "Lumora-six5"
+                                                      << "30003"
+                                                      << "M30007"
+                                                      << "5 6 7 4 9 3"
+                                                      << "S---" << false;
+    QTest::newRow("unbooked short session is a preview") << "dan.lobby@lumora.test"
+                                                         << "Lumora-lobby"
+                                                         << "30004"
+                                                         << "M40002"
+                                                         << "5 6 7 4 9 3"
+                                                         << "SPN-" << true;
 }
 
 void TestEnterSession::sessionToEnter()
@@ -137,7 +150,8 @@ void TestEnterSession::sessionToEnter()
     seen += app->isOneToOneSession ? QLatin1Char('1') : QLatin1Char('-');
     QCOMPARE(seen, flags);
 
-    const QJsonArray sent = m_world.requestsTo(QStringLiteral("/ReservationAPI/ReservationService/ViewMaterial"));
+    const QJsonArray sent =
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/ReservationService/ViewMaterial"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(SignInWorld::fields(sent.at(0)), QStringList{QStringLiteral("clientSn=") + clientSn});
 
@@ -181,11 +195,17 @@ void TestEnterSession::enterSession_data()
     QTest::addColumn<bool>("promptAtOnce");
 
     QTest::newRow("own serial, afternoon")
-        << "amy.normal@lumora.test" << "Lumora-1on1" << "2026122619300001" << "30001" << "session_9001"
-        << 1 << "2026/12/26  19:30~20:15" << false << false;
+        << "amy.normal@lumora.test"
+        << "Lumora-1on1"
+        << "2026122619300001"
+        << "30001"
+        << "session_9001" << 1 << "2026/12/26  19:30~20:15" << false << false;
     QTest::newRow("consultant serial stands in, morning")
-        << "ben.small@lumora.test" << "Lumora-1on6" << "2026122610000002" << "80002" << "session_9002"
-        << 3 << "2026/12/26  10:00~10:45" << true << true;
+        << "ben.small@lumora.test"
+        << "Lumora-1on6"
+        << "2026122610000002"
+        << "80002"
+        << "session_9002" << 3 << "2026/12/26  10:00~10:45" << true << true;
 }
 
 void TestEnterSession::enterSession()
@@ -236,10 +256,14 @@ void TestEnterSession::enterSessionRefused_data()
 {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
-    QTest::newRow("refused") << "cara.six@lumora.test" << "Lumora-six5";
-    QTest::newRow("no result") << "dan.lobby@lumora.test" << "Lumora-lobby";
-    QTest::newRow("blank reply") << "eve.nocontract@lumora.test" << "Lumora-none";
-    QTest::newRow("not JSON") << "zed.zestrademo@lumora.test" << "Zestra-demo";
+    QTest::newRow("refused") << "cara.six@lumora.test"
+                             << "Lumora-six5";
+    QTest::newRow("no result") << "dan.lobby@lumora.test"
+                               << "Lumora-lobby";
+    QTest::newRow("blank reply") << "eve.nocontract@lumora.test"
+                                 << "Lumora-none";
+    QTest::newRow("not JSON") << "zed.zestrademo@lumora.test"
+                              << "Zestra-demo";
 }
 
 void TestEnterSession::enterSessionRefused()
@@ -270,10 +294,18 @@ void TestEnterSession::demonstrationRoom_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("userSn"); // empty: no entry
     QTest::addColumn<QString>("room");
-    QTest::newRow("own serial") << "dora.demo@lumora.test" << "Demo-meet" << "30008" << "demo_5008";
-    QTest::newRow("consultant serial") << "dina.demo@lumora.test" << "Demo-consultant" << "80003"
+    QTest::newRow("own serial") << "dora.demo@lumora.test"
+                                << "Demo-meet"
+                                << "30008"
+                                << "demo_5008";
+    QTest::newRow("consultant serial") << "dina.demo@lumora.test"
+                                       << "Demo-consultant"
+                                       << "80003"
                                        << "demo_5010";
-    QTest::newRow("no session now") << "dino.demo@lumora.test" << "Demo-none" << "" << "";
+    QTest::newRow("no session now") << "dino.demo@lumora.test"
+                                    << "Demo-none"
+                                    << ""
+                                    << "";
 }
 
 void TestEnterSession::demonstrationRoom()
@@ -287,9 +319,10 @@ void TestEnterSession::demonstrationRoom()
     QVERIFY(app->imgEnterDemoSessionRoom->isVisible());
     tap(app->imgEnterDemoSessionRoom);
     // The class page keeps the spinner up for the class login; elsewhere it goes off.
-    QTRY_VERIFY_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1
-                                 && (!app->pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1 &&
+            (!app->pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
+        10000);
     const QJsonArray info = m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx"));
     QCOMPARE(SignInWorld::fields(info.at(0)),
              QStringList({QStringLiteral("account=") + account, QStringLiteral("password=") + password,
@@ -309,8 +342,8 @@ void TestEnterSession::demonstrationRoom()
     QVERIFY(app->launchFromAndroidFlag);
     QVERIFY(!app->materialPreviewNum.isEmpty());
     // The demonstration log, with the password encoded on the wire like every value.
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).size(), 1,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).size(), 1, 10000);
     const QJsonValue log = m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).at(0);
     QCOMPARE(SignInWorld::fields(log),
              QStringList({QStringLiteral("Account=") + account, QStringLiteral("Password=") + password,
@@ -325,10 +358,15 @@ void TestEnterSession::freeLobby_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("userSn"); // after the reply; "before" when it keeps its value
     QTest::addColumn<bool>("enters");
-    QTest::newRow("with member serial") << "dan.lobby@lumora.test" << "Lumora-lobby" << "30004" << true;
-    QTest::newRow("without member serial") << "eve.nocontract@lumora.test" << "Lumora-none" << "before"
-                                           << true;
-    QTest::newRow("refused") << "amy.normal@lumora.test" << "Lumora-1on1" << "before" << false;
+    QTest::newRow("with member serial") << "dan.lobby@lumora.test"
+                                        << "Lumora-lobby"
+                                        << "30004" << true;
+    QTest::newRow("without member serial") << "eve.nocontract@lumora.test"
+                                           << "Lumora-none"
+                                           << "before" << true;
+    QTest::newRow("refused") << "amy.normal@lumora.test"
+                             << "Lumora-1on1"
+                             << "before" << false;
 }
 
 void TestEnterSession::freeLobby()
@@ -398,9 +436,11 @@ void TestEnterSession::feedbackFields_data()
     QTest::addColumn<QString>("suggestion");
     QTest::addColumn<QString>("compliment");
     QTest::addColumn<int>("fieldCount");
-    QTest::newRow("no texts") << "" << "" << 5;
+    QTest::newRow("no texts") << ""
+                              << "" << 5;
     QTest::newRow("both texts") << QString::fromUtf8("更慢一点 & slower") << "Great, thanks!" << 7;
-    QTest::newRow("praise only") << "" << "Great" << 6;
+    QTest::newRow("praise only") << ""
+                                 << "Great" << 6;
 }
 
 void TestEnterSession::feedbackFields()
@@ -415,9 +455,10 @@ void TestEnterSession::feedbackFields()
     app->sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
     QVERIFY(app->feedbackFilled);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Evaluation")).size(), 1,
-                              10000);
-    const QJsonValue sent = m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Evaluation")).at(0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Evaluation")).size(), 1, 10000);
+    const QJsonValue sent =
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Evaluation")).at(0);
     QCOMPARE(sent.toObject().value(QStringLiteral("reason")).toString(), QString());
     const QStringList fields = SignInWorld::fields(sent);
     QCOMPARE(fields.size(), fieldCount);
@@ -437,8 +478,9 @@ void TestEnterSession::introCardEdges_data()
     QTest::addColumn<int>("listening");
     QTest::addColumn<int>("sessionType");
     QTest::newRow("no classInfo: nothing") << QByteArray(R"({"SessionType": 1})") << "unchanged" << 7 << -1;
-    QTest::newRow("levels as text") << QByteArray(R"({"SessionType": "7", "classInfo": {"materialTitle": "T", "listening": "9"}})")
-                                    << "T" << 9 << 7;
+    QTest::newRow("levels as text")
+        << QByteArray(R"({"SessionType": "7", "classInfo": {"materialTitle": "T", "listening": "9"}})") << "T"
+        << 9 << 7;
     QTest::newRow("negative and missing level")
         << QByteArray(R"({"classInfo": {"materialTitle": 12, "listening": -1}})") << "12" << 0 << 0;
     QTest::newRow("not JSON") << QByteArray("<html>") << "unchanged" << 7 << -1;

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void localDemonstrationAccounts_data();
     void localDemonstrationAccounts();
     void storedLocalDemonstrationLandsHome();
+    void demonstrationPasswordFromDeployment();
     void passwordNeverLoggedOrShown();
     void shownName_data();
     void shownName();
@@ -53,10 +54,7 @@ private:
     // Types into the form and presses the sign-in button.
     void signInByForm(Lumora &app, const QString &name, const QString &password);
     // The form's sign-in has answered: the button is usable again and the spinner is gone.
-    static bool answered(Lumora &app)
-    {
-        return app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible();
-    }
+    static bool answered(Lumora &app) { return app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible(); }
 
     SignInWorld m_world;
 };
@@ -97,27 +95,31 @@ void TestSignIn::formSignIn_data()
     // visible enter tile, demonstration tile and branded grid.
     QTest::addColumn<QString>("tiles");
 
-    QTest::newRow("1-to-1") << "amy.normal@lumora.test" << "Lumora-1on1" << K::PRODUCT_NORMAL
-                            << K::PRODUCT_NORMAL << 30001 << 7 << "1000111 E--";
+    QTest::newRow("1-to-1") << "amy.normal@lumora.test"
+                            << "Lumora-1on1" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL << 30001 << 7
+                            << "1000111 E--";
     QTest::newRow("1-to-1 and 1-to-6 without type")
-        << "ben.small@lumora.test" << "Lumora-1on6" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL
-        << 30002 << 4 << "1100111 E--";
+        << "ben.small@lumora.test"
+        << "Lumora-1on6" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL << 30002 << 4 << "1100111 E--";
     QTest::newRow("1-to-6 with type as text, serial as text")
-        << "cara.six@lumora.test" << "Lumora-six5" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL
-        << 30003 << 5 << "0100111 E--";
+        << "cara.six@lumora.test"
+        << "Lumora-six5" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL << 30003 << 5 << "0100111 E--";
     QTest::newRow("special and live sessions")
-        << "dan.lobby@lumora.test" << "Lumora-lobby" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL
-        << 30004 << -1 << "0011111 E--";
-    QTest::newRow("no product") << "eve.nocontract@lumora.test" << "Lumora-none" << K::PRODUCT_NORMAL
-                                << K::PRODUCT_NORMAL << 30005 << -1 << "0000001 ---";
-    QTest::newRow("branded line") << "zoe.zestra@lumora.test" << "Zestra-1on1"
-                                  << K::PRODUCT_ZESTRA_SESSION << K::PRODUCT_ZESTRA_SESSION << 30006
-                                  << -1 << "0000110 --Z";
+        << "dan.lobby@lumora.test"
+        << "Lumora-lobby" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL << 30004 << -1 << "0011111 E--";
+    QTest::newRow("no product") << "eve.nocontract@lumora.test"
+                                << "Lumora-none" << K::PRODUCT_NORMAL << K::PRODUCT_NORMAL << 30005 << -1
+                                << "0000001 ---";
+    QTest::newRow("branded line") << "zoe.zestra@lumora.test"
+                                  << "Zestra-1on1" << K::PRODUCT_ZESTRA_SESSION << K::PRODUCT_ZESTRA_SESSION
+                                  << 30006 << -1 << "0000110 --Z";
     QTest::newRow("branded and demonstration is branded")
-        << "zed.zestrademo@lumora.test" << "Zestra-demo" << K::PRODUCT_ZESTRA_SESSION
-        << K::PRODUCT_ZESTRA_SESSION << 30007 << -1 << "0000110 --Z";
-    QTest::newRow("demonstration account") << "dora.demo@lumora.test" << "Demo-meet" << K::PRODUCT_DEMO
-                                           << K::PRODUCT_NORMAL << 30008 << -1 << "0000000 -D-";
+        << "zed.zestrademo@lumora.test"
+        << "Zestra-demo" << K::PRODUCT_ZESTRA_SESSION << K::PRODUCT_ZESTRA_SESSION << 30007 << -1
+        << "0000110 --Z";
+    QTest::newRow("demonstration account")
+        << "dora.demo@lumora.test"
+        << "Demo-meet" << K::PRODUCT_DEMO << K::PRODUCT_NORMAL << 30008 << -1 << "0000000 -D-";
     QTest::newRow("blanks, reserved characters and Chinese")
         << "li wei+tag@lumora.test" << QString::fromUtf8("p&ss= w%rd/中?#") << K::PRODUCT_NORMAL
         << K::PRODUCT_NORMAL << -2 << 7 << "1000111 E--";
@@ -154,9 +156,8 @@ void TestSignIn::formSignIn()
     QVERIFY(!app->autoLoginFlag);
     QVERIFY(Lumora::toCheckFirstReserve);
 
-    const QList<Picture *> enabledTiles = {app->img1on1,     app->img1on61,   app->imgss,
-                                           app->imgsss,      app->imgschedule, app->imgFeedback,
-                                           app->imgReview};
+    const QList<Picture *> enabledTiles = {app->img1on1,     app->img1on61,    app->imgss,    app->imgsss,
+                                           app->imgschedule, app->imgFeedback, app->imgReview};
     QString seen;
     for (Picture *tile : enabledTiles)
         seen += tile->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
@@ -198,12 +199,18 @@ void TestSignIn::refused_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("signUp");
 
-    QTest::newRow("not approved") << "refused@lumora.test" << "Lumora-refused" << false;
-    QTest::newRow("wrong password") << "amy.normal@lumora.test" << "Lumora-1on2" << false;
-    QTest::newRow("unknown name") << "nobody@lumora.test" << "whatever" << false;
-    QTest::newRow("blank reply") << "blank@lumora.test" << "Lumora-blank" << false;
-    QTest::newRow("not JSON") << "garbled@lumora.test" << "Lumora-garbled" << false;
-    QTest::newRow("sign-up offered") << "refused@lumora.test" << "Lumora-refused" << true;
+    QTest::newRow("not approved") << "refused@lumora.test"
+                                  << "Lumora-refused" << false;
+    QTest::newRow("wrong password") << "amy.normal@lumora.test"
+                                    << "Lumora-1on2" << false;
+    QTest::newRow("unknown name") << "nobody@lumora.test"
+                                  << "whatever" << false;
+    QTest::newRow("blank reply") << "blank@lumora.test"
+                                 << "Lumora-blank" << false;
+    QTest::newRow("not JSON") << "garbled@lumora.test"
+                              << "Lumora-garbled" << false;
+    QTest::newRow("sign-up offered") << "refused@lumora.test"
+                                     << "Lumora-refused" << true;
 }
 
 void TestSignIn::refused()
@@ -234,9 +241,12 @@ void TestSignIn::emptyFieldsSendNothing_data()
 {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
-    QTest::newRow("no name") << "" << "Lumora-1on1";
-    QTest::newRow("no password") << "amy.normal@lumora.test" << "";
-    QTest::newRow("neither") << "" << "";
+    QTest::newRow("no name") << ""
+                             << "Lumora-1on1";
+    QTest::newRow("no password") << "amy.normal@lumora.test"
+                                 << "";
+    QTest::newRow("neither") << ""
+                             << "";
 }
 
 void TestSignIn::emptyFieldsSendNothing()
@@ -315,6 +325,7 @@ void TestSignIn::automaticSignInStaysOnItsPage()
         QVERIFY(!app->autoLoginFlag);
         QCOMPARE(app->lblLoginUsername->text(), QStringLiteral("amy.normal"));
         QVERIFY(app->lblLoginUsername->isVisible());
+        QVERIFY(app->hboxBarSession->isVisible());
         QCOMPARE(app->loginUser().ClientSn(), QStringLiteral("30001"));
     }
     // A slow reply that arrives while another page is shown changes no page.
@@ -361,8 +372,13 @@ void TestSignIn::localDemonstrationAccounts_data()
     QTest::newRow("49: edition two") << pw << "quenda49" << pw << "local" << true;
     QTest::newRow("0 fails") << pw << "quenda0" << pw << "fail" << false;
     QTest::newRow("letters fail") << pw << "quendaabc" << pw << "fail" << false;
-    QTest::newRow("other password asks") << pw << "quenda45" << "other" << "request" << false;
-    QTest::newRow("setting empty asks") << "" << "quenda45" << "anything" << "request" << false;
+    QTest::newRow("other password asks") << pw << "quenda45"
+                                         << "other"
+                                         << "request" << false;
+    QTest::newRow("setting empty asks") << ""
+                                        << "quenda45"
+                                        << "anything"
+                                        << "request" << false;
 }
 
 void TestSignIn::localDemonstrationAccounts()
@@ -423,6 +439,20 @@ void TestSignIn::storedLocalDemonstrationLandsHome()
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
 }
 
+void TestSignIn::demonstrationPasswordFromDeployment()
+{
+    // Off by default: the packed bootstrap names no password.
+    QVERIFY(K::LOCAL_DEMO_PASSWORD.isEmpty());
+    auto app = m_world.startApp(QSize(720, 1280),
+                                QByteArrayLiteral(", \"LOCAL_DEMO_PASSWORD\": \"from-deployment\""));
+    QVERIFY(app);
+    QCOMPARE(K::LOCAL_DEMO_PASSWORD, QStringLiteral("from-deployment"));
+    signInByForm(*app, QStringLiteral("quenda45"), QStringLiteral("from-deployment"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 5000);
+    QVERIFY(app->demoForAndroidFlag);
+    QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
+}
+
 void TestSignIn::passwordNeverLoggedOrShown()
 {
     const QString password = QStringLiteral("Lumora-1on1");
@@ -452,14 +482,22 @@ void TestSignIn::shownName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("demoNumber");
-    QTest::newRow("mail address") << "amy@lumora.test" << "amy" << 0;
-    QTest::newRow("two at signs") << "a@b@c" << "a" << 0;
-    QTest::newRow("no at sign") << "plain name" << "plain name" << 0;
-    QTest::newRow("demonstration number") << "quenda45@x" << "quenda45" << 0;
-    QTest::newRow("number up to the next word") << "quenda42quenda7" << "quenda42quenda7" << 42;
-    QTest::newRow("fraction cut") << "quenda4.9" << "quenda4.9" << 4;
-    QTest::newRow("negative") << "quenda-3" << "quenda-3" << -3;
-    QTest::newRow("huge") << "quenda99999999999" << "quenda99999999999" << 0;
+    QTest::newRow("mail address") << "amy@lumora.test"
+                                  << "amy" << 0;
+    QTest::newRow("two at signs") << "a@b@c"
+                                  << "a" << 0;
+    QTest::newRow("no at sign") << "plain name"
+                                << "plain name" << 0;
+    QTest::newRow("demonstration number") << "quenda45@x"
+                                          << "quenda45" << 0;
+    QTest::newRow("number up to the next word") << "quenda42quenda7"
+                                                << "quenda42quenda7" << 42;
+    QTest::newRow("fraction cut") << "quenda4.9"
+                                  << "quenda4.9" << 4;
+    QTest::newRow("negative") << "quenda-3"
+                              << "quenda-3" << -3;
+    QTest::newRow("huge") << "quenda99999999999"
+                          << "quenda99999999999" << 0;
 }
 
 void TestSignIn::shownName()

@@ -46,7 +46,7 @@ static void resetEntryState(Lumora &app)
 static QString platformBrowser()
 {
     return Platform::instance().versionText().contains(QLatin1String("IOS")) ? QStringLiteral("6")
-                                                                            : QStringLiteral("5");
+                                                                             : QStringLiteral("5");
 }
 
 void Lumora::sendEnterSessionRequest()
@@ -54,8 +54,8 @@ void Lumora::sendEnterSessionRequest()
     ensureSignInPages();
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
         showSpinner();
-        enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST
-            + QStringLiteral("/sondel/app/GetClientDemoInfo.aspx");
+        enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST +
+                                 QStringLiteral("/sondel/app/GetClientDemoInfo.aspx");
         enterSessionService->send({{QStringLiteral("account"), memberUsername},
                                    {QStringLiteral("password"), memberPassword},
                                    {QStringLiteral("WebSite"), siteName}});
@@ -70,8 +70,8 @@ void Lumora::sendEnterSessionRequest()
         return;
     }
     showSpinner();
-    enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
-        + QStringLiteral("/ReservationService/ViewMaterial");
+    enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST +
+                             QStringLiteral("/ReservationService/ViewMaterial");
     enterSessionService->send({{QStringLiteral("clientSn"), member}});
 }
 
@@ -81,15 +81,15 @@ void Lumora::refreshEnterSessionBtn(bool)
     const QString member = loginUser().ClientSn();
     if (member.isEmpty()) {
         SignInUtil::setAlpha(txtStartSession2, 0.1);
-        showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSesson1Alert")),
-                                   [this] { sessionIntroCallBackFunc(); },
-                                   bundleText(QStringLiteral("btnClose")));
+        showCusDialogFromSingleBtn(
+            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
+            bundleText(QStringLiteral("btnClose")));
         return;
     }
     showSpinner();
     if (K::PRODUCT_MODE != K::PRODUCT_DEMO)
-        getEnterSessionBtnURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
-            + QStringLiteral("/reservationService/entersession");
+        getEnterSessionBtnURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST +
+                                QStringLiteral("/reservationService/entersession");
     getEnterSessionBtnService->send({{QStringLiteral("clientSn"), member}});
 }
 
@@ -99,15 +99,16 @@ void Lumora::sendFreeSessionRequest()
     showSpinner();
     integrationMode = true;
     // The free lobby lives on edition two's main web host in every display edition.
-    enterFreeSessionService->setUrl(QStringLiteral("http://") + EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST
-                                    + QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
+    enterFreeSessionService->setUrl(QStringLiteral("http://") +
+                                    EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST +
+                                    QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
     enterFreeSessionService->send({{QStringLiteral("mail"), memberUsername}});
 }
 
 void Lumora::sendDemoLog()
 {
-    demoLogServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST
-        + QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx");
+    demoLogServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST +
+                        QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx");
     demoLogService->send({{QStringLiteral("Account"), memberUsername},
                           {QStringLiteral("Password"), memberPassword},
                           {QStringLiteral("WebSite"), siteName}});
@@ -193,9 +194,9 @@ void Lumora::setEnterSessionBtnData(const QString &replyText)
         gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
         SignInUtil::setAlpha(txtStartSession2, 0.1);
-        showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSesson1Alert")),
-                                   [this] { sessionIntroCallBackFunc(); },
-                                   bundleText(QStringLiteral("btnClose")));
+        showCusDialogFromSingleBtn(
+            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
+            bundleText(QStringLiteral("btnClose")));
     }
     removeSpinner();
 }
@@ -219,9 +220,9 @@ void Lumora::setEnterFreeSessionData(const QString &replyText)
         gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
         SignInUtil::setAlpha(txtStartSession2, 0.1);
-        showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSesson1Alert")),
-                                   [this] { sessionIntroCallBackFunc(); },
-                                   bundleText(QStringLiteral("btnClose")));
+        showCusDialogFromSingleBtn(
+            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
+            bundleText(QStringLiteral("btnClose")));
     }
     removeSpinner();
 }
@@ -294,8 +295,8 @@ void Lumora::sendFeedbackCallBackFunc(int consultantRating, int materialRating, 
         params.append({QStringLiteral("suggestion"), suggestion});
     if (!compliment.isEmpty())
         params.append({QStringLiteral("compliment"), compliment});
-    feedbackServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
-        + QStringLiteral("/Reservation/Evaluation");
+    feedbackServiceURL =
+        QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST + QStringLiteral("/Reservation/Evaluation");
     feedbackService->send(params);
     feedbackFilled = true;
     if (logoutBtnClicked) {

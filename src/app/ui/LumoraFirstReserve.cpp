@@ -19,8 +19,8 @@ void Lumora::checkFirstReserve()
         return;
     ensureSignInPages();
     showSpinner();
-    checkFirstReserveService->setUrl(QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST
-                                     + QStringLiteral("/ReservationService/FirstReserve"));
+    checkFirstReserveService->setUrl(QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST +
+                                     QStringLiteral("/ReservationService/FirstReserve"));
     checkFirstReserveService->send({{QStringLiteral("clientsn"), loginUser().ClientSn()}});
 }
 
@@ -50,8 +50,7 @@ static QPixmap drawnGiftPicture(const QSize &size)
 void Lumora::showFirstReserveGiftNotice(const QString &reply)
 {
     bool isNumber = false;
-    const double value =
-        JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
+    const double value = JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
     if (isNumber && value == IS_FIRST_RESERVE) {
         const QSize size(qMax(1, qRound(GIFT_NOTICE_IMAGE_WIDTH * dpiRate)),
                          qMax(1, qRound(GIFT_NOTICE_IMAGE_HEIGHT * dpiRate)));
@@ -59,8 +58,7 @@ void Lumora::showFirstReserveGiftNotice(const QString &reply)
         const QString file = QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
         if (!QFile::exists(file) || !firstReserveGiftPopUp->setSvgPicture(file, size))
             firstReserveGiftPopUp->setPicture(drawnGiftPicture(size), size);
-        firstReserveGiftPopUp->openCentred(this, GIFT_NOTICE_IMAGE_WIDTH, GIFT_NOTICE_IMAGE_HEIGHT,
-                                           dpiRate);
+        firstReserveGiftPopUp->openCentred(this, GIFT_NOTICE_IMAGE_WIDTH, GIFT_NOTICE_IMAGE_HEIGHT, dpiRate);
     } else {
         toCheckFirstReserve = false;
     }

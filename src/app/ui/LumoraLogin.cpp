@@ -16,8 +16,8 @@ void Lumora::sendAuthLoginRequest(const QString &username, const QString &passwo
     memberPassword = password;
 
     const QString &demoPassword = KavantConstants::LOCAL_DEMO_PASSWORD;
-    if (memberUsername.startsWith(QLatin1String("quenda")) && !demoPassword.isEmpty()
-        && memberPassword == demoPassword) {
+    if (memberUsername.startsWith(QLatin1String("quenda")) && !demoPassword.isEmpty() &&
+        memberPassword == demoPassword) {
         const int n = localDemoNumber(memberUsername);
         if (n > 0) {
             localDemoSignIn(n);
@@ -32,8 +32,8 @@ void Lumora::sendAuthLoginRequest(const QString &username, const QString &passwo
     btnLogin->setEnabled(false);
     SignInUtil::setAlpha(btnLogin, 0.3);
     hboxMainVideoUsername->show();
-    authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST
-        + QStringLiteral("/sondel/app/CertifyAccount.aspx");
+    authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST +
+                          QStringLiteral("/sondel/app/CertifyAccount.aspx");
     Q_EMIT signInStarted(username);
     // Every value is percent-encoded as a URI component when the address is built.
     authLoginService->send({{QStringLiteral("Account"), username},
@@ -123,8 +123,8 @@ void Lumora::setAuthLoginData(const QString &text)
             imgFeedback->setEnabled(hasContract);
             imgschedule->setEnabled(hasContract);
         }
-        const QString enterPicture = isMestrelDisplayMode ? QStringLiteral("iconMestrelOrderstart")
-                                                          : QStringLiteral("iconOrderstart");
+        const QString enterPicture =
+            isMestrelDisplayMode ? QStringLiteral("iconMestrelOrderstart") : QStringLiteral("iconOrderstart");
         const QString demoPicture = isMestrelDisplayMode ? QStringLiteral("iconMestrelEnterDemoRoom")
                                                          : QStringLiteral("iconEnterDemoRoom");
         if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION) {
@@ -137,8 +137,10 @@ void Lumora::setAuthLoginData(const QString &text)
         if (autoLoginFlag) {
             // The stored sign-in changes no page; on the home page the session bar shows the
             // member.
-            if (curMobilePage == K::MOBILE_PAGE_HOME)
+            if (curMobilePage == K::MOBILE_PAGE_HOME) {
+                showBarLogin();
                 lblLoginUsername->show();
+            }
         } else {
             lblLoginFail->hide();
             gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);

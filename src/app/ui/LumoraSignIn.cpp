@@ -3,13 +3,13 @@
 
 #include "core/KavantConstants.h"
 #include "core/data/AppraisalDetail.h"
-#include "ui/pages/SessionIntroGradeBar.h"
 #include "ui/LumoraSignInUtil.h"
+#include "ui/pages/SessionIntroGradeBar.h"
 
 #include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -102,8 +102,7 @@ QWidget *Lumora::classPagePart(const QString &name)
 {
     if (QWidget *found = vboxKavant->findChild<QWidget *>(name))
         return found;
-    QWidget *part = name == QLatin1String("txtMessage") ? new QLineEdit(vboxKavant)
-                                                         : new QWidget(vboxKavant);
+    QWidget *part = name == QLatin1String("txtMessage") ? new QLineEdit(vboxKavant) : new QWidget(vboxKavant);
     part->setObjectName(name);
     if (name == QLatin1String("txtMessage")) {
         if (QWidget *bar = classPagePart(QStringLiteral("pnChatMessage")))
@@ -158,8 +157,7 @@ void Lumora::changeLayout(bool demoLayout)
 
 namespace {
 
-template<typename T>
-T *named(QWidget *parent, const char *name)
+template <typename T> T *named(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -220,12 +218,20 @@ void Lumora::ensureSignInPages()
     connect(demoLogService, &RequestObject::fault, this, shared);
     connect(feedbackService, &RequestObject::fault, this, shared);
 
+    // The local demonstration accounts are off until a deployment's bootstrap names their
+    // password; the packed bootstrap never does.
+    connect(this, &Lumora::bootstrapApplied, this, [this] {
+        const QJsonValue pw = model->config.toObject().value(QStringLiteral("LOCAL_DEMO_PASSWORD"));
+        if (pw.isString() && !pw.toString().isEmpty())
+            KavantConstants::LOCAL_DEMO_PASSWORD = pw.toString();
+    });
+
     // What the page model asks of sign-in and class entry.
     neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
     neighbours.fillSessionIntroData = [this] { fillSessionIntroData(enterSessionObj); };
     neighbours.addGradeChildren = [this](int grade) {
-        for (GradeBar *bar : {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary,
-                              imgPronunciation})
+        for (GradeBar *bar :
+             {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})
             addGradeChildren(bar, grade);
     };
     neighbours.demoLogService = [this] { sendDemoLog(); };

@@ -28,8 +28,8 @@ void AppraisalDetail::saveEnterClassInfo(const QString &sessionSn, const QString
 {
     const QVariant storedSn = PlainStore::read(STORE_NAME, QStringLiteral("sn"));
     const QVariant storedUser = PlainStore::read(STORE_NAME, QStringLiteral("userSn"));
-    if (!storedSn.isValid() || storedSn.toString() != sessionSn || !storedUser.isValid()
-        || storedUser.toString() != userSn) {
+    if (!storedSn.isValid() || storedSn.toString() != sessionSn || !storedUser.isValid() ||
+        storedUser.toString() != userSn) {
         // Each write flushes the store.
         PlainStore::write(STORE_NAME, QStringLiteral("userSn"), userSn);
         PlainStore::write(STORE_NAME, QStringLiteral("sn"), sessionSn);
@@ -82,9 +82,9 @@ QString AppraisalDetail::classTimeLine(const QString &startText, int minutes)
     const QStringList date = fields.at(0).split(QLatin1Char('/'));
     const QStringList time = fields.at(2).split(QLatin1Char(':'));
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    if (date.size() != 3 || time.size() < 2 || !wholeNumber(date.at(0), &year)
-        || !wholeNumber(date.at(1), &month) || !wholeNumber(date.at(2), &day)
-        || !wholeNumber(time.at(0), &hour) || !wholeNumber(time.at(1), &minute))
+    if (date.size() != 3 || time.size() < 2 || !wholeNumber(date.at(0), &year) ||
+        !wholeNumber(date.at(1), &month) || !wholeNumber(date.at(2), &day) ||
+        !wholeNumber(time.at(0), &hour) || !wholeNumber(time.at(1), &minute))
         return {};
     if (afternoon && hour < 12)
         hour += 12;
@@ -101,9 +101,7 @@ QString AppraisalDetail::classTimeLine(const QString &startText, int minutes)
         .arg(start.toString(QStringLiteral("HH:mm")), end.toString(QStringLiteral("HH:mm")));
 }
 
-AppraisalTipsCountdown::AppraisalTipsCountdown(QObject *parent)
-    : QObject(parent)
-    , m_timer(new QTimer(this))
+AppraisalTipsCountdown::AppraisalTipsCountdown(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
 {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &AppraisalTipsCountdown::tick);

@@ -9,10 +9,7 @@ class CertifyAccountData
 {
 public:
     CertifyAccountData() = default;
-    explicit CertifyAccountData(const QJsonObject &reply)
-        : m_reply(reply)
-    {
-    }
+    explicit CertifyAccountData(const QJsonObject &reply) : m_reply(reply) {}
 
     const QJsonObject &object() const { return m_reply; }
     bool isEmpty() const { return m_reply.isEmpty(); }

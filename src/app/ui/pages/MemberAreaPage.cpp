@@ -24,12 +24,13 @@ void styleTile(Picture *tile, const QString &captionKey, double dpiRate)
     caption->setWordWrap(true);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int radius = qMax(1, qRound(10 * dpiRate));
-    caption->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px;"
+    caption->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px; font-size: %4px;"
                                           " border-left: %2px solid %3; font-weight: 600; }"
                                           "QLabel:disabled { color: #A0A4AA; border-left-color: #D0D4DA; }")
                                .arg(radius)
                                .arg(qMax(1, qRound(5 * dpiRate)))
-                               .arg(QLatin1String(LumoraStyle::BRAND)));
+                               .arg(QLatin1String(LumoraStyle::BRAND))
+                               .arg(qMax(1, qRound(17 * dpiRate))));
     auto *l = new QVBoxLayout(tile);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(caption);
@@ -55,7 +56,9 @@ void Lumora::buildMemberAreaPage()
     scroll->setObjectName(QStringLiteral("scrollMemberArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #memberAreaBody { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #memberAreaBody { background: transparent; }"
+                                         "QLabel { font-size: %1px; }")
+                              .arg(qMax(1, qRound(17 * dpiRate))));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *body = new QWidget;
@@ -70,12 +73,15 @@ void Lumora::buildMemberAreaPage()
     auto *grid = new QGridLayout(gridMemberArea);
     const int gap = qRound(15 * dpiRate);
     grid->setSpacing(gap);
-    const QList<QPair<Picture *, const char *>> tiles = {
-        {img1on1, "lblTile1on1"},           {img1on61, "lblTile1on6"},
-        {imgss, "lblTileSpecial"},          {imgsss, "lblTileLive"},
-        {imgschedule, "lblTileSchedule"},   {imgFeedback, "lblTileFeedback"},
-        {imgReview, "lblTileReview"},       {imgEnterSessionRoom, "lblTileEnter"},
-        {imgEnterDemoSessionRoom, "lblTileDemo"}};
+    const QList<QPair<Picture *, const char *>> tiles = {{img1on1, "lblTile1on1"},
+                                                         {img1on61, "lblTile1on6"},
+                                                         {imgss, "lblTileSpecial"},
+                                                         {imgsss, "lblTileLive"},
+                                                         {imgschedule, "lblTileSchedule"},
+                                                         {imgFeedback, "lblTileFeedback"},
+                                                         {imgReview, "lblTileReview"},
+                                                         {imgEnterSessionRoom, "lblTileEnter"},
+                                                         {imgEnterDemoSessionRoom, "lblTileDemo"}};
     int i = 0;
     for (const auto &[tile, key] : tiles) {
         tile->setParent(gridMemberArea);

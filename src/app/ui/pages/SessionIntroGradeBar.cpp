@@ -4,8 +4,7 @@
 
 #include <QPainter>
 
-GradeBar::GradeBar(QWidget *parent)
-    : QWidget(parent)
+GradeBar::GradeBar(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -5,10 +5,10 @@
 #include "ui/LumoraStyle.h"
 #include "ui/pages/SessionIntroGradeBar.h"
 
-#include <QFormLayout>
-#include <QImageReader>
 #include <QBuffer>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,7 +37,12 @@ void Lumora::buildSessionIntroPage()
     scroll->setObjectName(QStringLiteral("scrollSession"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sessionIntroCard { background: transparent; }"));
+    // Explicit sizes: the root's font does not reach children under a style sheet.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sessionIntroCard { background: transparent; }"
+                                         "QLabel { font-size: %1px; }"
+                                         "QLabel[role=\"title\"] { font-size: %2px; }")
+                              .arg(qMax(1, qRound(17 * dpiRate)))
+                              .arg(qMax(1, qRound(24 * dpiRate))));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *card = new QWidget;
@@ -102,9 +107,10 @@ void Lumora::buildSessionIntroPage()
     enterCaption->setAlignment(Qt::AlignCenter);
     enterCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
     enterCaption->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 600;"
-                                               " border-radius: %2px; }")
+                                               " border-radius: %2px; font-size: %3px; }")
                                     .arg(QLatin1String(LumoraStyle::BRAND))
-                                    .arg(qMax(1, qRound(10 * dpiRate))));
+                                    .arg(qMax(1, qRound(10 * dpiRate)))
+                                    .arg(qMax(1, qRound(20 * dpiRate))));
     auto *enterLayout = new QVBoxLayout(imgEnterKavant);
     const int m = qRound(12 * dpiRate);
     enterLayout->setContentsMargins(m, m / 2, m, m);
@@ -129,8 +135,8 @@ void Lumora::loadConsultantPhoto(const QString &url)
     }
     consultantPhotoUrl = url;
     const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid()
-        || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+    if (!target.isValid() ||
+        (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
         Q_EMIT consultantPhotoLoaded(false);
         return;
     }
@@ -162,10 +168,10 @@ void Lumora::loadConsultantPhoto(const QString &url)
             return;
         }
         const QSize box = imgSessionConsultant->size().isEmpty()
-            ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
-            : imgSessionConsultant->size();
-        consultantPhoto->setPixmap(QPixmap::fromImage(
-            image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                              ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
+                              : imgSessionConsultant->size();
+        consultantPhoto->setPixmap(
+            QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         Q_EMIT consultantPhotoLoaded(true);
     });
 }
