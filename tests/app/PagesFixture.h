@@ -66,6 +66,7 @@ inline void watchNeighbours(Lumora &app, NeighbourLog &log)
     n.addGradeChildren = [&log](int g) { log.add(QStringLiteral("addGradeChildren:%1").arg(g)); };
     n.fillSessionIntroData = [&log] { log.add(QStringLiteral("fillSessionIntroData")); };
     n.demoLogService = [&log] { log.add(QStringLiteral("demoLogService")); };
+    n.ifFinishTest = [] { return false; };
     n.checkFirstReserve = [&log] { log.add(QStringLiteral("checkFirstReserve")); };
     n.loadMaterialViewer = [&log] { log.add(QStringLiteral("loadMaterialViewer")); };
     n.loadVocabData = [&log] { log.add(QStringLiteral("loadVocabData")); };

@@ -234,11 +234,13 @@ void Lumora::gotoMobilePage(int page, int)
         if (!demoForAndroidFlag)
             enterSessionObj = QJsonObject();
         vboxMemberArea->show();
+        // Until the self-test is built there is nothing to finish: the icon warns, no notice.
         if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
             btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
         } else {
             btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphoneAlert")));
-            info(bundleText(QStringLiteral("lblTestNotFinish")));
+            if (neighbours.ifFinishTest)
+                info(bundleText(QStringLiteral("lblTestNotFinish")));
         }
         showBarLogin();
         break;
@@ -377,7 +379,9 @@ void Lumora::gotoMobilePage(int page, int)
 void Lumora::enterClassroomPage()
 {
     using K = KavantConstants;
-    showSpinner();
+    // The class login takes the spinner down; without it nothing would.
+    if (neighbours.processAfterLoadInitSetup)
+        showSpinner();
     if (!readKavantOpenFile()) {
         run(neighbours.seeHelpPage);
         saveKavantOpenFile(true);
