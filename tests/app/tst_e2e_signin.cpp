@@ -141,7 +141,8 @@ void TestE2eSignIn::startToClassPage()
     QCOMPARE(app->browser, QStringLiteral("5"));
     QCOMPARE(app->materialPreviewNum, QStringLiteral("M10234"));
     QVERIFY(app->launchFromAndroidFlag);
-    QVERIFY(!app->integrationMode);
+    // Entered from the member area: the class page takes the integration login.
+    QVERIFY(app->integrationMode);
     QCOMPARE(AppraisalDetail::instance().startTime, QStringLiteral("2026/12/26  19:30~20:15"));
     // Every request of the way was accepted by the service as sent.
     for (const QJsonValue &r : m_world.requests())

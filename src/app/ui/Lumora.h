@@ -13,6 +13,8 @@
 #include "core/state/StartupState.h"
 #include "core/state/TimerState.h"
 #include "core/util/Callback.h"
+#include "core/data/ClassSessionRecord.h"
+#include "core/data/ConnectRecord.h"
 #include "ui/LumoraControls.h"
 #include "core/state/ClassBandwidthTestState.h"
 #include "core/state/ClassClockModerationState.h"
@@ -20,6 +22,7 @@
 #include "core/state/ClassLoginState.h"
 #include "core/state/ClassSessionOptionsState.h"
 #include "core/state/ClassroomObjectsState.h"
+#include "core/state/ConnectionAttemptState.h"
 #include "core/state/PageModelState.h"
 #include "ui/pages/PageControls.h"
 #include "ui/pages/PageNeighbours.h"
@@ -27,6 +30,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 class AlertForm;
@@ -59,7 +63,8 @@ class Lumora : public QWidget,
                public ClassClockModerationState,
                public ClassroomObjectsState,
                public PageControls,
-               public PageModelState
+               public PageModelState,
+               public ConnectionAttemptState
 {
     Q_OBJECT
 public:
@@ -335,4 +340,77 @@ private:
     bool scheduleSignInPages();
     bool m_signInPagesScheduled = scheduleSignInPages();
     // ===== end of sign-in block
+
+    // ===== class login and the media-server connection
+public:
+    // --- class entry and class login (LumoraClassLogin.cpp)
+    void processAfterLoadInitSetup();
+    void doLogin();
+    void loginFromIMS();
+    void login();
+    void processIntegrationLogin();
+    void handleLoginFault(const HttpFault &fault);
+    void navTabResult(int tab);
+
+    // --- class session record (LumoraSessionRecord.cpp)
+    void setLoginData(const QString &text);
+    void sendAttendanceReport();
+    QString invalidSessionText() const;
+
+    // --- class connection (LumoraConnection.cpp)
+    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
+                                 const QString &role, bool liveDelay);
+    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
+                                                const QString &password, const QString &role, bool liveDelay);
+    void netStatusHandler(const rtmp::AmfValue &info);
+    void retryFMSConnection();
+    void rtmfpTimeoutHandler();
+    void retryWebKavant();
+    void retryWebKavantConfirm();
+    void verifyFMSVersion(const QString &text);
+    void setupFMSProtocolList(const QString &protocol);
+    int findFMSProtocolIndex(const QString &protocol) const;
+    void loginSuccess();
+    void connectUserSharedObject();
+    void unplug(const QString &reason);
+    void unplugCallbackFunc();
+    // The connect record the next class connection sends.
+    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
+                                   bool liveDelay) const;
+
+    // --- playback connection (LumoraPlaybackConnection.cpp)
+    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
+                                                     const QString &password, const QString &role = {});
+    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
+    void playBackLoginSuccess();
+
+    // --- server calls (LumoraServerCalls.cpp)
+    rtmp::ClientCallTable *serverCallTable();
+
+    // --- recording cue events (LumoraRecordingCue.cpp)
+    static QString recordingCueText(const QString &code, const QString &payload);
+    void sendCuePointEvent(const QString &code, const QString &payload);
+
+Q_SIGNALS:
+    // A class or playback connection is up, and its shared objects have been asked to join.
+    void classConnected();
+    void playbackConnected();
+    // Every status code of the class and the playback connection, after it was handled.
+    void connectionStatus(const QString &code);
+    // A session log event (the log request itself comes with the session log).
+    void sessionLogged(const QString &tag, const QString &detail);
+    // The web start page was opened and the class will be left.
+    void webKavantOpened(const QUrl &url);
+    void classExitRequested(int code);
+    // The shared tab to switch to (the tab switch comes with the classroom tabs).
+    void navTabChosen(int tab);
+
+private:
+    void dropConnection(rtmp::NetConnection *connection);
+    void stopRtmfpTimer();
+    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
+    void applySessionRecord(const ClassSessionRecord &record);
+    bool wireClassLogin();
+    bool m_classLoginWiredOnce = wireClassLogin();
+    // ===== end of class login block
 };

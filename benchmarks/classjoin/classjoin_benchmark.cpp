@@ -1,0 +1,135 @@
+#include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
+#include "rtmp/SharedObject.h"
+#include "ui/Lumora.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+bool get(QNetworkAccessManager &net, const QString &url)
+{
+    QNetworkReply *r = net.get(QNetworkRequest(QUrl(url)));
+    waitFor([r] { return r->isFinished(); }, 5000);
+    const bool ok = r->error() == QNetworkReply::NoError;
+    r->deleteLater();
+    return ok;
+}
+
+struct Run
+{
+    double ms = -1;
+    int connects = 0;
+};
+
+Run joinOnce(const QString &webHost)
+{
+    Lumora app;
+    app.webAuthHostName = webHost;
+    app.webHostName = webHost;
+    app.FMSProtocolList = {QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
+    app.FMSDefaultProtocol = QStringLiteral("rtmp");
+    app.sessionSn = QStringLiteral("5001");
+    app.sessionRoomId = QStringLiteral("room5001");
+    app.sessionRoomRandStr = QStringLiteral("r5001");
+    app.userSn = QStringLiteral("30001");
+    app.classType = 1;
+    app.launchFromAndroidFlag = true;
+    QElapsedTimer t;
+    t.start();
+    app.processAfterLoadInitSetup();
+    const bool joined = waitFor(
+        [&] {
+            for (rtmp::SharedObject *so : {app.users_so, app.bw_so, app.mic_vol_so, app.spkr_vol_so})
+                if (!so || !so->isConnected())
+                    return false;
+            return true;
+        },
+        20000);
+    Run r;
+    r.ms = joined ? t.nsecsElapsed() / 1e6 : -1;
+    r.connects = app.connectAttempts;
+    app.logoutFlag = true;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
+
+    QProcess service;
+    service.start(QStringLiteral(SERVICE_EXE), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                 QStringLiteral("--test-routes"), QStringLiteral("--watch-stdin")});
+    QString ready;
+    waitFor(
+        [&] {
+            ready += QString::fromUtf8(service.readAllStandardOutput());
+            return ready.contains(QLatin1Char('\n'));
+        },
+        15000);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "the local service did not start\n");
+        return 1;
+    }
+    const QString webHost = m.captured(1);
+    QNetworkAccessManager net;
+    const QString base = QStringLiteral("http://") + webHost;
+
+    std::printf("class join: class page entry to users_so, bw_so, mic_vol_so, spkr_vol_so joined, local service on 127.0.0.1\n");
+    double rtmpMedian = -1;
+    for (const QString &mode : {QStringLiteral("normal"), QStringLiteral("refuse")}) {
+        get(net, base + QStringLiteral("/_test/media/reset"));
+        get(net, base + QStringLiteral("/_test/media?mode=") + mode + QStringLiteral("&transport=rtmp"));
+        joinOnce(webHost); // warm-up
+        QList<double> times;
+        int connects = 0;
+        const int runs = 15;
+        for (int i = 0; i < runs; ++i) {
+            const Run r = joinOnce(webHost);
+            if (r.ms >= 0)
+                times << r.ms;
+            connects = r.connects;
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times.isEmpty() ? -1 : times.at(times.size() / 2);
+        const double best = times.isEmpty() ? -1 : times.first();
+        // Round trips on the critical path: the class login request, then per connection attempt
+        // the handshake and the connect answer (RTMPT: one HTTP exchange each, plus its open), then
+        // the shared-object joins, which go out together.
+        const QString carrier = mode == QLatin1String("normal") ? QStringLiteral("RTMP") : QStringLiteral("RTMPT (RTMP refused)");
+        std::printf("  %-22s median %7.2f ms  best %7.2f ms  (%lld of %d runs joined)  connection attempts %d, "
+                    "round trips: 1 class login + %d per attempt + 1 join\n",
+                    qPrintable(carrier), median, best, static_cast<long long>(times.size()), runs, connects,
+                    mode == QLatin1String("normal") ? 2 : 3);
+        if (mode == QLatin1String("normal"))
+            rtmpMedian = median;
+    }
+    std::printf("  target over RTMP: under 150 ms; median/target = %.2f\n", rtmpMedian / 150.0);
+    service.closeWriteChannel();
+    service.waitForFinished(5000);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "rtmp/ClientCallTable.h"
+
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+namespace rtmp {
+class NetConnection;
+}
+
+// One attempt of the class or playback connection: its time-outs and the server calls it allows.
+// The connection itself and its recovery flags live in ClassConnectionState.
+struct ConnectionAttemptState
+{
+    QTimer *webExitTimer = nullptr; // the exit after the web start page
+    rtmp::ClientCallTable serverCalls;
+    bool serverCallsBuilt = false;
+    bool classLoginWired = false;
+    bool isMicActiviated = false;
+    // The launch data text the web start page carries ("" for entries from the member area).
+    QString loginRandomDataStr;
+    // Hooks of parts that come later: the Wi-Fi check of one-to-many classes and leaving the class.
+    std::function<bool()> checkWifiNetworkConnectivity;
+    std::function<void(int code)> exitApp;
+    // Connection count, for the figures of the benchmark.
+    int connectAttempts = 0;
+};

@@ -1,0 +1,138 @@
+#include "core/KavantConstants.h"
+#include "core/data/ConnectRecord.h"
+#include "ui/Lumora.h"
+
+#include <QStringList>
+#include <QUrl>
+
+using K = KavantConstants;
+
+bool Lumora::wireClassLogin()
+{
+    // Runs while the object is being built: only hooks, nothing that needs the layout.
+    neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+    return true;
+}
+
+void Lumora::processAfterLoadInitSetup()
+{
+    if (isPlayback) {
+        if (recordingFileName.isEmpty()) {
+            error(QStringLiteral("Recorded file name not found"));
+            return;
+        }
+        const QStringList parts = recordingFileName.split(QLatin1Char('_'));
+        if (parts.size() < 5) {
+            error(QStringLiteral("Invalid recorded file name"));
+            return;
+        }
+        sessionRoomId = parts.at(2);
+        sessionSn = parts.at(4);
+        // The recording lookup opens the playback connection with its reply.
+        return;
+    }
+    if (launchFromAndroidFlag || K::MOBILE_STAND_ALONE_MODE)
+        integrationMode = true;
+    doLogin();
+}
+
+void Lumora::doLogin()
+{
+    if (integrationMode) {
+        loginType = K::LOGIN_INTEGRATION;
+        loginFromIMS();
+    } else {
+        loginType = K::LOGIN_TESTING;
+        login();
+    }
+}
+
+void Lumora::loginFromIMS()
+{
+    if (!classLoginWired) {
+        classLoginWired = true;
+        connect(loginHttpService, &RequestObject::result, this,
+                [this](const QString &text, quint64) { setLoginData(text); });
+        connect(loginHttpService, &RequestObject::fault, this,
+                [this](const HttpFault &f, quint64) { handleLoginFault(f); });
+    }
+    const QString authHost = webAuthHostName.isEmpty() ? webHostName : webAuthHostName;
+    if (!ConnectRules::isHostAndPort(authHost)) {
+        handleLoginFault(HttpFault{0, 0, QStringLiteral("web host is not a host name")});
+        return;
+    }
+    if (K::MOBILE_STAND_ALONE_MODE) {
+        // The launch data names a file on the web host: a plain name only, so it cannot
+        // reach outside the host's root or add a query.
+        if (!ConnectRules::isPlainName(standAloneDemoJsonIndex)) {
+            handleLoginFault(HttpFault{0, 0, QStringLiteral("launch data is not a plain name")});
+            return;
+        }
+        loginServiceURL = QStringLiteral("http://") + authHost + QLatin1Char('/')
+            + QString::fromLatin1(QUrl::toPercentEncoding(standAloneDemoJsonIndex))
+            + QStringLiteral(".json");
+        loginHttpService->send();
+        return;
+    }
+    loginServiceURL = QStringLiteral("http://") + authHost + QLatin1Char('/') + K::WEB_APP_NAME
+        + QStringLiteral("/login.do");
+    HttpParams params;
+    params.append({QStringLiteral("action"), QStringLiteral("kavantLogin")});
+    params.append({QStringLiteral("session_sn"), sessionSn});
+    if (!userSn.isEmpty())
+        params.append({QStringLiteral("user_sn"), userSn});
+    params.append({QStringLiteral("session_room_id"), sessionRoomId});
+    params.append({QStringLiteral("session_room_rand_str"), sessionRoomRandStr});
+    params.append({QStringLiteral("class_type"), QString::number(classType)});
+    params.append({QStringLiteral("comp_status"), compStatus});
+    sendHttpRequest(loginHttpService, params);
+}
+
+void Lumora::login()
+{
+    if (nc)
+        return;
+    if (loginType == K::LOGIN_INTEGRATION) {
+        processIntegrationLogin();
+        return;
+    }
+    if (loginType != K::LOGIN_TESTING || !demoForAndroidFlag
+        || !memberUsername.startsWith(QLatin1String("quenda")))
+        return;
+    bool ok = false;
+    const qint64 n = memberUsername.mid(6).toLongLong(&ok);
+    if (!ok || n < 0)
+        return;
+    const qint64 tens = n / 10;
+    if (memberUsername.startsWith(QLatin1String("quenda4")) && tens == 4) {
+        isMestrelDisplayMode = true;
+        FMSHost = K::LUMORA_MESTREL_DEMO_HOST;
+    } else {
+        isMestrelDisplayMode = false;
+        FMSHost = K::LUMORA_DEMO_HOST;
+    }
+    setMainLogo();
+    sessionRoomId = QStringLiteral("session") + QString::number(9000 + tens);
+    createInitNetConnection(sessionRoomId, memberUsername, memberPassword, QString(), false);
+}
+
+void Lumora::processIntegrationLogin()
+{
+    const QString ename = userSessionData ? userSessionData->value(QStringLiteral("ename")).toString()
+                                          : QString();
+    createInitNetConnection(sessionRoomId, ename, QString(), loginRole, false);
+}
+
+void Lumora::handleLoginFault(const HttpFault &fault)
+{
+    showSpinner(false);
+    error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("201"), K::LOG_LOGIN_FAIL);
+    Q_EMIT sessionLogged(K::LOG_LOGIN_FAIL, fault.message);
+}
+
+void Lumora::navTabResult(int tab)
+{
+    if (tab == K::TAB_BROWSER && !isMicActiviated)
+        return;
+    Q_EMIT navTabChosen(tab);
+}

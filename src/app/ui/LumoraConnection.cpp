@@ -1,0 +1,341 @@
+#include "core/KavantConstants.h"
+#include "core/data/ClassSessionRecord.h"
+#include "core/data/ConnectRecord.h"
+#include "core/model/KavantModelLocator.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/SharedObject.h"
+#include "ui/Lumora.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+using K = KavantConstants;
+
+namespace {
+QString statusCode(const rtmp::AmfValue &info)
+{
+    return info.member(u"code").toString();
+}
+
+QString recordText(const std::optional<QJsonObject> &record, const QString &key)
+{
+    if (!record)
+        return QString();
+    const QJsonValue v = record->value(key);
+    return v.isString() ? v.toString() : QString();
+}
+} // namespace
+
+void Lumora::createInitNetConnection(const QString &room, const QString &userName, const QString &password,
+                                     const QString &role, bool liveDelay)
+{
+    FMSProtocolIndex = 0;
+    const QString code = recordText(userSessionData, QStringLiteral("userProtocol"));
+    const QString wanted = ClassSessionRecord::protocolForCode(code, QString());
+    if (!wanted.isEmpty()) {
+        const int at = findFMSProtocolIndex(wanted);
+        if (at >= 0)
+            FMSProtocolIndex = at;
+    }
+    nc = createFMSNetConnection(room, userName, password, role, liveDelay);
+}
+
+ConnectRecord Lumora::connectRecordFor(const QString &userName, const QString &password, const QString &role,
+                                       bool liveDelay) const
+{
+    ConnectRecord c;
+    c.sessionSn = sessionSn;
+    c.userSn = userSn;
+    c.userType = classType;
+    c.auth = authFlag;
+    c.userName = userName;
+    c.password = password;
+    c.role = role;
+    c.camera = camera != nullptr;
+    c.recordStatus = recordStatus;
+    c.liveDelay = liveDelay;
+    c.roomType = roomType;
+    c.closeType = closeType;
+    c.clockStartMin = clockStartMin;
+    c.sessionRoomId = sessionRoomId;
+    c.compStatus = compStatus;
+    c.rating = consultantRating;
+    c.commProcMode = commProcMode;
+    c.cname = loginCName;
+    c.lobbySession = isLobbySession;
+    c.firstName = recordText(userSessionData, QStringLiteral("firstName"));
+    c.streamFileFormatPrefix = K::PLAYBACK_FILE_FORMAT_PREFIX;
+    c.streamFileFormat = K::PLAYBACK_FILE_FORMAT;
+    c.protocol = FMSCurProtocol;
+    c.stealth = recordText(userSessionData, QStringLiteral("stealth")) == QLatin1String("Y");
+    return c;
+}
+
+rtmp::NetConnection *Lumora::createFMSNetConnection(const QString &room, const QString &userName,
+                                                    const QString &password, const QString &role, bool liveDelay)
+{
+    if (is1ToNSession && checkWifiNetworkConnectivity && !checkWifiNetworkConnectivity()) {
+        showSpinner(false);
+        info(bundleText(QStringLiteral("lblWifiOnly")));
+        gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+        return nullptr;
+    }
+    FMSCurProtocol = FMSProtocolList.value(FMSProtocolIndex);
+    if (firstTimeLogin) {
+        loginUsername = userName + K::NAME_DELIMITER + userSn;
+        firstTimeLogin = false;
+    } else {
+        loginUsername = userName;
+    }
+    loginPassword = password;
+    loginRole = role;
+
+    if (!KavantModelLocator::getInstance()->config.isObject()) {
+        Q_EMIT sessionLogged(K::LOG_CONNECTION_INFO, QStringLiteral("N/A"));
+        error(QStringLiteral("Failed to load Kavant init file"));
+        return nullptr;
+    }
+    if (room.isEmpty() || room == QLatin1String("null")) {
+        error(QStringLiteral("Invalid class room"));
+        return nullptr;
+    }
+    const QString path = unplugLoginRetry ? currentClassRoom : ConnectRules::roomPath(room, sessionSn, false);
+    currentClassRoom = path;
+
+    const bool relay = !FMSProxyHost.isEmpty()
+        && recordText(userSessionData, QStringLiteral("relay")) == QLatin1String("Y");
+    QString address;
+    if (relay) {
+        address = ConnectRules::relayAddress(FMSProxyRelayProtocol, FMSProxyHost, FMSRelayProtocol,
+                                             useVpnFlag ? FMSInternalHost : FMSHost, K::APP_NAME, path);
+        Q_EMIT sessionLogged(K::LOG_FMS_RELAY, address);
+    } else {
+        address = ConnectRules::directAddress(FMSCurProtocol, FMSHost, K::APP_NAME, path);
+    }
+
+    auto *connection = new rtmp::NetConnection(this);
+    connection->setObjectEncoding(3);
+    connection->setClient(serverCallTable());
+    connect(connection, &rtmp::NetConnection::netStatus, this, &Lumora::netStatusHandler);
+
+    if (!relay && FMSCurProtocol == QLatin1String("rtmfp") && loginRetry) {
+        stopRtmfpTimer();
+        rtmfpTimer = new QTimer(this);
+        rtmfpTimer->setSingleShot(true);
+        rtmfpTimer->setInterval(int(K::RTMFP_TIME_OUT));
+        connect(rtmfpTimer, &QTimer::timeout, this, &Lumora::rtmfpTimeoutHandler);
+        rtmfpTimer->start();
+    }
+    ++connectAttempts;
+    connection->connect(address, {connectRecordFor(loginUsername, password, role, liveDelay).toAmf()});
+    return connection;
+}
+
+void Lumora::stopRtmfpTimer()
+{
+    if (!rtmfpTimer)
+        return;
+    rtmfpTimer->stop();
+    rtmfpTimer->deleteLater();
+    rtmfpTimer = nullptr;
+}
+
+void Lumora::dropConnection(rtmp::NetConnection *connection)
+{
+    if (!connection)
+        return;
+    disconnect(connection, nullptr, this, nullptr);
+    connection->close();
+    connection->deleteLater();
+}
+
+void Lumora::netStatusHandler(const rtmp::AmfValue &infoObject)
+{
+    // Events of a connection we have let go of are not ours any more.
+    if (sender() && sender() != nc)
+        return;
+    const QString code = statusCode(infoObject);
+    const bool success = code == QLatin1String("NetConnection.Connect.Success");
+    if (!success)
+        showSpinner(false);
+    stopRtmfpTimer();
+
+    if (success) {
+        verifyFMSVersion(infoObject.member(u"data").member(u"version").toString());
+        loginSuccess();
+    } else if (code == QLatin1String("NetConnection.Connect.Closed")) {
+        if (!logoutFlag)
+            unplug(code);
+    } else if (code == QLatin1String("NetConnection.Call.Failed")) {
+    } else if (code == QLatin1String("NetConnection.Connect.Rejected")) {
+        const rtmp::AmfValue app = infoObject.member(u"application");
+        const bool hasApp = !app.isNullOrUndefined()
+            && !(app.isString() && app.toString() == QLatin1String("undefined"));
+        if (hasApp) {
+            const QString msg = app.member(u"msg").toString();
+            const QChar reason = msg.isEmpty() ? QChar() : msg.at(0);
+            if (reason == QLatin1Char('1')) {
+                error(bundleText(QStringLiteral("lblInvalidLogin")), QStringLiteral("101"), K::LOG_LOGIN_FAIL);
+            } else if (reason == QLatin1Char('2')) {
+                error(bundleText(QStringLiteral("lblConsultantLoginInUse")), QStringLiteral("102"), K::LOG_LOGIN_FAIL);
+            } else if (reason == QLatin1Char('3')) {
+                error(bundleText(QStringLiteral("lblExceedMaxConn")), QStringLiteral("103"), K::LOG_LOGIN_FAIL);
+                loginRetry = false;
+            } else if (reason == QLatin1Char('4')) {
+                error(bundleText(QStringLiteral("lblAccessDenied")), QStringLiteral("104"), K::LOG_LOGIN_FAIL);
+                loginRetry = false;
+            } else if (reason == QLatin1Char('5')) {
+                error(invalidSessionText(), QStringLiteral("105"), K::LOG_LOGIN_FAIL);
+                loginRetry = false;
+            } else {
+                error(msg);
+            }
+        } else if (loginRetry) {
+            retryFMSConnection();
+        } else {
+            error(infoObject.member(u"description").toString());
+        }
+    } else if (unplugLoginRetry) {
+        unplug(code);
+    } else if (loginRetry) {
+        retryFMSConnection();
+    } else {
+        retryWebKavant();
+        dropConnection(nc);
+        nc = nullptr;
+    }
+    showSpinner(false);
+    Q_EMIT connectionStatus(code);
+}
+
+void Lumora::retryFMSConnection()
+{
+    ++FMSProtocolIndex;
+    if (FMSProtocolIndex >= FMSProtocolList.size()) {
+        loginRetry = false;
+        // Left silent, the member would sit on a class page that never connects.
+        dropConnection(nc);
+        nc = nullptr;
+        error(bundleText(QStringLiteral("lblFailConnect")));
+        return;
+    }
+    dropConnection(nc);
+    nc = nullptr;
+    nc = createFMSNetConnection(sessionRoomId, loginUsername, loginPassword, loginRole, false);
+}
+
+void Lumora::rtmfpTimeoutHandler()
+{
+    dropConnection(nc);
+    nc = nullptr;
+    stopRtmfpTimer();
+    retryFMSConnection();
+}
+
+void Lumora::retryWebKavant()
+{
+    retryWebKavantConfirm();
+}
+
+void Lumora::retryWebKavantConfirm()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(webHostName.section(QLatin1Char(':'), 0, 0));
+    const int port = webHostName.section(QLatin1Char(':'), 1, 1).toInt();
+    if (port > 0)
+        url.setPort(port);
+    url.setPath(QStringLiteral("/kavant/index.html"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("data"), QString::fromLatin1(QUrl::toPercentEncoding(loginRandomDataStr)));
+    url.setQuery(q);
+    QDesktopServices::openUrl(url);
+    Q_EMIT webKavantOpened(url);
+    if (!webExitTimer) {
+        webExitTimer = new QTimer(this);
+        webExitTimer->setSingleShot(true);
+        connect(webExitTimer, &QTimer::timeout, this, [this] {
+            if (exitApp)
+                exitApp(5);
+            Q_EMIT classExitRequested(5);
+        });
+    }
+    webExitTimer->start(5000);
+}
+
+void Lumora::verifyFMSVersion(const QString &text)
+{
+    fmsVersion = ClassSessionRecord::versionNumber(text);
+}
+
+void Lumora::setupFMSProtocolList(const QString &protocol)
+{
+    FMSProtocolList = ConnectRules::cutProtocolList(FMSProtocolList, protocol, FMSDefaultProtocol);
+}
+
+int Lumora::findFMSProtocolIndex(const QString &protocol) const
+{
+    return int(FMSProtocolList.indexOf(protocol));
+}
+
+void Lumora::loginSuccess()
+{
+    logoutFlag = false;
+    connectUserSharedObject();
+    Q_EMIT classConnected();
+}
+
+void Lumora::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
+{
+    if (slot) {
+        slot->close();
+        slot->deleteLater();
+    }
+    slot = new rtmp::SharedObject(name, false, this);
+    if (throttled)
+        slot->setFps(K::SHARED_OBJECT_FPS);
+    if (nc)
+        slot->connectTo(nc);
+}
+
+void Lumora::connectUserSharedObject()
+{
+    if (isWebcastSession()) {
+        joinSharedObject(webinar_users_so, QStringLiteral("webinar_users_so"), false);
+        joinSharedObject(raise_hand_so, QStringLiteral("raise_hand_so"), false);
+        return;
+    }
+    joinSharedObject(users_so, QStringLiteral("users_so"), false);
+    if (isPlayback || recordText(userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
+        return;
+    joinSharedObject(bw_so, QStringLiteral("bw_so"), true);
+    joinSharedObject(mic_vol_so, QStringLiteral("mic_vol_so"), true);
+    joinSharedObject(spkr_vol_so, QStringLiteral("spkr_vol_so"), true);
+}
+
+void Lumora::unplug(const QString &reason)
+{
+    if (isPlayback) {
+        if (neighbours.stopPlayer)
+            neighbours.stopPlayer();
+        error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("106"));
+        return;
+    }
+    if (classPendingFlag)
+        return;
+    unplugLoginRetry = true;
+    reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
+    addReconnectLogoutFlag = true;
+    ++connDropCount;
+    showSpinner(false);
+    Q_EMIT sessionLogged(K::LOG_CONNECTION_LOST, reason);
+    error1(bundleText(QStringLiteral("lblRetry")), Callback([this] { unplugCallbackFunc(); }));
+}
+
+void Lumora::unplugCallbackFunc()
+{
+    gotoMobilePage(K::MOBILE_PAGE_HOME);
+}

@@ -1,0 +1,121 @@
+#include "SignInWorld.h"
+
+#include "rtmp/SharedObject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+using K = KavantConstants;
+using namespace SignInSteps;
+
+// From start-up through sign-in and the session page to the class connection with its shared
+// objects joined, against the local service: over RTMP, and with RTMP refused so that the tunnel
+// carries the class.
+class TestClassLoginE2e : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void enterToConnected_data();
+    void enterToConnected();
+
+private:
+    SignInWorld m_world;
+};
+
+void TestClassLoginE2e::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_world.startPeers(&error), qPrintable(error));
+}
+
+void TestClassLoginE2e::init()
+{
+    m_world.resetWorld();
+    QVERIFY(m_world.service().resetMedia());
+    QVERIFY(m_world.service().resetClassWebRequests());
+}
+
+// The member fixture's next class is a normal 1-to-1 class: the class fixture's first class
+// under the serial and room that enter session hands out.
+static bool addMemberClass(LocalService &service, const QString &sn, const QString &room, const QString &rand)
+{
+    QFile in(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/classes/classes.json"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject all = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonArray classes = all.value(QStringLiteral("classes")).toArray();
+    QJsonObject cls = classes.first().toObject();
+    cls.insert(QStringLiteral("sessionSn"), sn);
+    cls.insert(QStringLiteral("sessionRoomId"), room);
+    cls.insert(QStringLiteral("sessionRoomRandStr"), rand);
+    classes.append(cls);
+    all.insert(QStringLiteral("classes"), classes);
+    const QString dir = service.overlayDir() + QStringLiteral("/fixtures/classes");
+    QDir().mkpath(dir);
+    QFile out(dir + QStringLiteral("/classes.json"));
+    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson()) > 0;
+}
+
+void TestClassLoginE2e::cleanupTestCase()
+{
+    m_world.service().resetMedia();
+    m_world.stopPeers();
+}
+
+void TestClassLoginE2e::enterToConnected_data()
+{
+    QTest::addColumn<QString>("rtmpMode");
+    QTest::addColumn<QString>("carrier");
+    QTest::newRow("rtmp") << "normal" << "rtmp";
+    QTest::newRow("rtmp refused") << "refuse" << "rtmpt";
+}
+
+void TestClassLoginE2e::enterToConnected()
+{
+    QFETCH(QString, rtmpMode);
+    QFETCH(QString, carrier);
+    QVERIFY(m_world.service().setMediaMode(rtmpMode, QStringLiteral("rtmp")));
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    const QString account = QStringLiteral("amy.normal@lumora.test");
+    QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
+    tap(app->imgEnterSessionRoom);
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
+    // The class that the member fixture's enter session hands out to this member.
+    QVERIFY(addMemberClass(m_world.service(), QStringLiteral("2026122619300001"), QStringLiteral("session_9001"),
+                           QStringLiteral("k7Q2xP9a")));
+    QSignalSpy connected(app.get(), &Lumora::classConnected);
+    tap(app->imgEnterKavant);
+    QVERIFY(confirmHeadset(*app));
+    QSignalSpy status(app.get(), &Lumora::connectionStatus);
+    const bool up = connected.wait(20000) || !connected.isEmpty();
+    if (!up) {
+        qWarning() << "statuses" << status << "integration" << app->integrationMode << app->loginType
+                   << "entry" << app->sessionSn << app->sessionRoomId << app->sessionRoomRandStr << app->userSn << app->classType << "url" << app->loginServiceURL << "host" << app->FMSHost << app->FMSProtocolList;
+        qWarning() << m_world.service().readyLine() << m_world.service().overlayDir()
+                   << QFile::exists(m_world.service().overlayDir() + "/fixtures/classes/classes.json") << m_world.service().classWebRequests()
+;
+    }
+    QVERIFY(up);
+    QCOMPARE(app->FMSCurProtocol, carrier);
+    QVERIFY(app->nc);
+    QCOMPARE(app->loginUsername, QStringLiteral("Amy~") + app->userSn);
+    QCOMPARE(app->fmsVersion, 3.5);
+    for (rtmp::SharedObject *so : {app->users_so, app->bw_so, app->mic_vol_so, app->spkr_vol_so}) {
+        QVERIFY(so);
+        QTRY_VERIFY_WITH_TIMEOUT(so->isConnected(), 5000);
+    }
+    // The own slot arrives with the first synchronisation.
+    QTRY_VERIFY_WITH_TIMEOUT(app->users_so->hasProperty(app->loginUsername), 5000);
+    app->logoutFlag = true;
+}
+
+QTEST_MAIN(TestClassLoginE2e)
+#include "tst_classlogin_e2e.moc"

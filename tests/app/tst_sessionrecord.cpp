@@ -1,0 +1,109 @@
+#include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
+#include "ui/Lumora.h"
+
+#include <QTest>
+
+using K = KavantConstants;
+
+// How the class session record lands in the application state. The login kind is left at
+// testing with no demonstration account, so applying a record opens no connection.
+class TestSessionRecord : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { K::resetSettings(); }
+    void shortSessionMinutes_data();
+    void shortSessionMinutes();
+    void settings();
+    void sendLimitOutlivesTheClass();
+    void protocolListAcrossClasses();
+};
+
+void TestSessionRecord::shortSessionMinutes_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("warningFlag");
+    QTest::addColumn<double>("warningMin");
+    QTest::newRow("ten minutes, start 55") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
+                                           << false << 6.0;
+    QTest::newRow("twenty minutes, start 10") << R"({"roomType":"26","role":"user","sessionStartTime":"2026-12-26-19-10-00"})"
+                                              << false << 29.0;
+    QTest::newRow("five parts") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55"})" << true
+                                << -1.0;
+    QTest::newRow("host") << R"({"roomType":"24","role":"host","sessionStartTime":"2026-12-26-19-55-00"})" << true
+                          << -1.0;
+    QTest::newRow("normal room") << R"({"roomType":"1","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
+                                 << true << -1.0;
+}
+
+void TestSessionRecord::shortSessionMinutes()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, warningFlag);
+    QFETCH(double, warningMin);
+    Lumora app;
+    app.setLoginData(record);
+    QCOMPARE(app.shortSession10MinWarningTimerFlag, warningFlag);
+    QCOMPARE(app.sessionWarningTimeMin, warningMin);
+    QCOMPARE(app.sessionFeedBackTimeMin, warningMin);
+}
+
+void TestSessionRecord::settings()
+{
+    Lumora app;
+    app.setLoginData(QStringLiteral(R"({"role":"host","ename":"  Amy  ","showName":"Y","displayName":"Teacher A",
+        "micGainSetting":"0","codec":"1","streamFormatPrefix":"mp4","streamFormat":"flv","fmsVersion":"4,5,1",
+        "roomType":"4","tokenStatus":"N","resizeVideoWinow":"Y","showZoomVideo":"Y","recordType":"0"})"));
+    QCOMPARE(app.loginRole, K::ROLE_COORDINATOR);
+    QCOMPARE(app.userSessionData->value("ename").toString(), QStringLiteral("Teacher A"));
+    QCOMPARE(app.oldMicGain.value_or(-1), 60.0);
+    QCOMPARE(K::AUDIO_CODEC, QStringLiteral("Speex"));
+    QCOMPARE(K::PLAYBACK_FILE_FORMAT_PREFIX, QStringLiteral("mp4:"));
+    QCOMPARE(K::PLAYBACK_FILE_FORMAT, QStringLiteral(".flv"));
+    QCOMPARE(app.fmsVersion, 4.5);
+    QVERIFY(app.textDelayMode);
+    QVERIFY(!app.allowedToTalk);
+    QVERIFY(!app.recordStatus);
+    QVERIFY(app.bwUploadTestFlag);
+    QCOMPARE(app.videoQuality, 55.0);
+    QCOMPARE(app.serverToClientBW, 65000.0);
+    QCOMPARE(K::CLIENT_TO_SERVER_BANDWIDTH, 60000.0);
+    QCOMPARE(app.authFlag, QStringLiteral("0"));
+
+    Lumora student;
+    student.setLoginData(QStringLiteral(R"({"role":"user","ename":" Bo "})"));
+    QCOMPARE(student.userSessionData->value("ename").toString(), QStringLiteral("Bo"));
+    QVERIFY(!student.bwUploadTestFlag);
+    QVERIFY(!student.textDelayMode);
+}
+
+void TestSessionRecord::sendLimitOutlivesTheClass()
+{
+    Lumora first;
+    first.setLoginData(QStringLiteral(R"({"role":"user","clientToServerBandwidth":"44000"})"));
+    Lumora second;
+    second.setLoginData(QStringLiteral(R"({"role":"user"})"));
+    QCOMPARE(K::CLIENT_TO_SERVER_BANDWIDTH, 44000.0);
+}
+
+void TestSessionRecord::protocolListAcrossClasses()
+{
+    Lumora app;
+    app.FMSDefaultProtocol = QStringLiteral("rtmp");
+    app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
+    app.setLoginData(QStringLiteral(R"({"role":"user","protocol":"2"})"));
+    QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
+    // A later class asking for rtmfp finds it cut away and gets the default alone.
+    app.setLoginData(QStringLiteral(R"({"role":"user","protocol":"1"})"));
+    QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp"}));
+    // A webcast session always starts with rtmp.
+    Lumora webcast;
+    webcast.FMSDefaultProtocol = QStringLiteral("rtmpt");
+    webcast.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
+    webcast.setLoginData(QStringLiteral(R"({"role":"user","protocol":"1","lobbySession":"Y","roomType":"10"})"));
+    QCOMPARE(webcast.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
+}
+
+QTEST_MAIN(TestSessionRecord)
+#include "tst_sessionrecord.moc"
