@@ -343,6 +343,12 @@ void TestStartup::launchInvocation_data()
     QTest::newRow("empty data") << QStringList{"lumora://start?data="} << "" << QString() << false;
     QTest::newRow("no query") << QStringList{"lumora://start"} << QString() << QString() << false;
     QTest::newRow("not decoded") << QStringList{"x?data=a%20b"} << "a%20b" << QString() << true;
+    QTest::newRow("host with port") << QStringList{"x?data=7&host=127.0.0.1:8080"} << "7"
+                                    << "127.0.0.1:8080" << true;
+    QTest::newRow("host with a path is dropped")
+        << QStringList{"x?data=7&host=h/evil?q"} << "7" << QString() << true;
+    QTest::newRow("host with a user is dropped")
+        << QStringList{"x?data=7&host=u@h"} << "7" << QString() << true;
     QTest::newRow("first argument only") << QStringList{"x?host=h", "y?data=9"} << QString() << "h" << false;
 }
 

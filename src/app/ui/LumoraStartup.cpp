@@ -3,6 +3,7 @@
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
+#include "core/data/ConnectRecord.h"
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
 #include "ui/LumoraStyle.h"
@@ -40,7 +41,11 @@ void Lumora::onPreInitInvoke(const QStringList &arguments)
         return;
     const QMap<QString, QString> params = URLParserUtil::getUrlParams(arguments.first());
     standAloneDemoJsonIndex = params.value(QStringLiteral("data"));
-    KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE = params.value(QStringLiteral("host"));
+    // The launch host becomes the web host of every later request: only host[:port] is taken, so
+    // a launch link cannot slip in a path, a user or a query.
+    const QString host = params.value(QStringLiteral("host"));
+    KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE =
+        ConnectRules::isHostAndPort(host) ? host : QString();
     KavantConstants::MOBILE_STAND_ALONE_MODE = !standAloneDemoJsonIndex.isEmpty();
 }
 
