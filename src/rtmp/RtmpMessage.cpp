@@ -1,5 +1,34 @@
 #include "rtmp/RtmpMessage.h"
 
+namespace rtmp {
+
+QList<RtmpMessage> splitAggregate(const RtmpMessage &aggregate)
+{
+    QList<RtmpMessage> parts;
+    const QByteArray &p = aggregate.payload;
+    qsizetype at = 0;
+    qint64 first = -1;
+    while (p.size() - at >= 11) {
+        const char *h = p.constData() + at;
+        const quint32 size = readUInt24BE(h + 1);
+        if (qint64(size) > p.size() - at - 11)
+            break;
+        const quint32 ts = readUInt24BE(h + 4) | (quint32(quint8(h[7])) << 24);
+        if (first < 0)
+            first = ts;
+        RtmpMessage sub;
+        sub.type = quint8(h[0]) & 0x1f;
+        sub.streamId = aggregate.streamId;
+        sub.timestamp = aggregate.timestamp + (ts - quint32(first));
+        sub.payload = p.mid(at + 11, size);
+        at += 11 + size + 4;
+        parts.append(std::move(sub));
+    }
+    return parts;
+}
+
+} // namespace rtmp
+
 namespace rtmp::Control {
 
 static RtmpMessage control(quint8 type, quint32 value)

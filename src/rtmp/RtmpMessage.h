@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QtGlobal>
 
@@ -104,6 +105,10 @@ inline void appendUInt16BE(QByteArray &out, quint16 v)
     const char b[2] = {char(v >> 8), char(v)};
     out.append(b, 2);
 }
+
+// The messages inside an aggregate: FLV tags back to back, their timestamps relative to the first
+// one and rebased on the aggregate's own. A truncated tail is dropped.
+QList<RtmpMessage> splitAggregate(const RtmpMessage &aggregate);
 
 // Builders for the protocol control and user control messages.
 namespace Control {

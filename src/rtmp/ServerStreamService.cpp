@@ -599,23 +599,7 @@ void ServerStreamService::onMessage(Client *client, const RtmpMessage &message)
         publisherData(s, message);
         break;
     case MessageType::Aggregate: {
-        const QByteArray &p = message.payload;
-        qsizetype at = 0;
-        qint64 first = -1;
-        while (p.size() - at >= 11) {
-            const char *h = p.constData() + at;
-            const quint32 size = readUInt24BE(h + 1);
-            if (qint64(size) > p.size() - at - 11)
-                break;
-            const quint32 ts = readUInt24BE(h + 4) | (quint32(quint8(h[7])) << 24);
-            if (first < 0)
-                first = ts;
-            RtmpMessage sub;
-            sub.type = quint8(h[0]) & 0x1f;
-            sub.streamId = message.streamId;
-            sub.timestamp = message.timestamp + (ts - quint32(first));
-            sub.payload = p.mid(at + 11, size);
-            at += 11 + size + 4;
+        for (const RtmpMessage &sub : splitAggregate(message)) {
             if (sub.type != MessageType::Aggregate)
                 onMessage(client, sub);
         }
