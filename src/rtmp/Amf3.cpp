@@ -517,14 +517,33 @@ qsizetype Amf3Reader::reserveObject()
     return m_objects.size() - 1;
 }
 
-bool Amf3Reader::objectReference(quint32 header, AmfValue *out)
+// A reference to an earlier complex value, which must be of the kind its marker promised.
+bool Amf3Reader::objectReference(quint32 header, AmfValue *out, const char *expected,
+                                 bool (*isExpected)(const AmfValue &))
 {
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
         return fail(QStringLiteral("object reference %1 out of range").arg(index));
-    if (m_objects[index].isUndefined())
+    const AmfValue &target = m_objects.at(index);
+    if (target.isUndefined())
         return fail(QStringLiteral("object reference %1 is cyclic").arg(index));
-    *out = m_objects.at(index);
+    if (!isExpected(target))
+        return fail(QStringLiteral("reference to a %1 where %2 was expected")
+                        .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)));
+    *out = target;
+    return true;
+}
+
+bool Amf3Reader::typedReference(quint32 header, AmfValue::Type type, AmfValue *out)
+{
+    AmfValue target;
+    if (!objectReference(header, &target, "", [](const AmfValue &) { return true; }))
+        return false;
+    if (target.type() != type)
+        return fail(QStringLiteral("reference to a %1 where a %2 was expected")
+                        .arg(QLatin1String(AmfValue::typeName(target.type())),
+                             QLatin1String(AmfValue::typeName(type))));
+    *out = target;
     return true;
 }
 
@@ -582,18 +601,12 @@ AmfValue Amf3Reader::readValue(int depth)
             return {};
         AmfValue v;
         if (!(header & 1)) {
-            if (!objectReference(header, &v))
-                return {};
             const AmfValue::Type want = marker == XmlDoc ? AmfValue::Type::XmlDocument
                                         : marker == Xml  ? AmfValue::Type::Xml
                                         : marker == Date ? AmfValue::Type::Date
                                                          : AmfValue::Type::ByteArray;
-            if (v.type() != want) {
-                fail(QStringLiteral("reference to a %1 where a %2 was expected")
-                         .arg(QLatin1String(AmfValue::typeName(v.type())),
-                              QLatin1String(AmfValue::typeName(want))));
+            if (!typedReference(header, want, &v))
                 return {};
-            }
             return v;
         }
         const qsizetype slot = reserveObject();
@@ -664,13 +677,9 @@ AmfValue Amf3Reader::readObject(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v))
+        if (!objectReference(header, &v, "an object",
+                             [](const AmfValue &r) { return r.type() == AmfValue::Type::Object; }))
             return {};
-        if (v.type() != AmfValue::Type::Object) {
-            fail(QStringLiteral("reference to a %1 where an object was expected")
-                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
-            return {};
-        }
         return v;
     }
     const qsizetype slot = reserveObject();
@@ -764,13 +773,8 @@ AmfValue Amf3Reader::readArray(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v))
+        if (!objectReference(header, &v, "an array", [](const AmfValue &r) { return r.isArray(); }))
             return {};
-        if (!v.isArray()) {
-            fail(QStringLiteral("reference to a %1 where an array was expected")
-                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
-            return {};
-        }
         return v;
     }
     const qsizetype slot = reserveObject();
@@ -821,14 +825,8 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v))
+        if (!typedReference(header, type, &v))
             return {};
-        if (v.type() != type) {
-            fail(QStringLiteral("reference to a %1 where a %2 was expected")
-                     .arg(QLatin1String(AmfValue::typeName(v.type())),
-                          QLatin1String(AmfValue::typeName(type))));
-            return {};
-        }
         return v;
     }
     const qsizetype slot = reserveObject();
@@ -893,13 +891,8 @@ AmfValue Amf3Reader::readDictionary(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v))
+        if (!objectReference(header, &v, "a Dictionary", [](const AmfValue &r) { return r.isDictionary(); }))
             return {};
-        if (!v.isDictionary()) {
-            fail(QStringLiteral("reference to a %1 where a Dictionary was expected")
-                     .arg(QLatin1String(AmfValue::typeName(v.type()))));
-            return {};
-        }
         return v;
     }
     const qsizetype slot = reserveObject();

@@ -92,7 +92,9 @@ private:
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
-    bool objectReference(quint32 header, AmfValue *out);
+    bool objectReference(quint32 header, AmfValue *out, const char *expected,
+                         bool (*isExpected)(const AmfValue &));
+    bool typedReference(quint32 header, AmfValue::Type type, AmfValue *out);
     qsizetype reserveObject();
     qsizetype remaining() const { return m_data.size() - m_pos; }
 
