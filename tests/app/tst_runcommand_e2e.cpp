@@ -45,6 +45,13 @@ private:
     {
         return waitFor([page](const QJsonObject &s) { return s.value("page").toInt() == page; }, timeoutMs);
     }
+    // With LUMORA_SCREENSHOT_DIR set, a picture of the window under that name.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            ask(QStringLiteral("grab ") + dir + QStringLiteral("/road-") + name + QStringLiteral(".png"));
+    }
     // Confirms the open message panel once it takes taps.
     bool confirm();
     QString lastState() const
@@ -194,6 +201,7 @@ void TestRunCommandE2e::lessonToClassConnection()
     // Home, its sign-in button, the form.
     QVERIFY(click(QStringLiteral("btnMainLogin")));
     QVERIFY2(onPage(10), qPrintable(lastState()));
+    shoot(QStringLiteral("1-sign-in"));
     QVERIFY(type(QStringLiteral("tiUsername"), account));
     QVERIFY(type(QStringLiteral("tiPassword"), LocalService::fixturePassword(account)));
     QVERIFY(click(QStringLiteral("btnLogin")));
@@ -202,9 +210,12 @@ void TestRunCommandE2e::lessonToClassConnection()
                         !s.value("spinner").toBool();
              }),
              qPrintable(lastState()));
+    shoot(QStringLiteral("2-member-area"));
     // The member area's lesson card, then into the lesson; a 1-to-1 lesson asks for the headset.
     QVERIFY(click(QStringLiteral("imgEnterSessionRoom")));
     QVERIFY2(onPage(3), qPrintable(lastState()));
+    QTest::qWait(300);
+    shoot(QStringLiteral("3-lesson"));
     QVERIFY(click(QStringLiteral("imgEnterKavant")));
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));
@@ -221,6 +232,7 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  30000),
              qPrintable(lastState()));
+    shoot(QStringLiteral("4-class"));
     QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
     QVERIFY(m_last.value("user").toString().startsWith(QLatin1String("Amy~")));
 
@@ -230,6 +242,7 @@ void TestRunCommandE2e::lessonToClassConnection()
     QVERIFY2(onPage(9), qPrintable(lastState()));
     QVERIFY(click(QStringLiteral("btnGoBack")));
     QVERIFY2(onPage(0), qPrintable(lastState()));
+    shoot(QStringLiteral("5-home"));
 }
 
 // The deployment file's made-up password opens the local demonstration accounts without a

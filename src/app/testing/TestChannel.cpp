@@ -85,6 +85,11 @@ QByteArray TestChannel::handle(const QString &line)
     const QString name = line.section(QLatin1Char(' '), 1, 1);
     if (command == QLatin1String("state"))
         return state();
+    if (command == QLatin1String("grab")) {
+        const QString file = line.section(QLatin1Char(' '), 1);
+        return m_app.window()->grab().save(file) ? reply({{"ok", true}})
+                                                 : failure(QStringLiteral("not saved"));
+    }
     QWidget *w = visibleControl(name);
     if (!w)
         return failure(QStringLiteral("no visible control ") + name);
