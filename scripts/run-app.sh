@@ -190,7 +190,7 @@ print_accounts() {
         def row($account; $what): (.members[] | select(.account == $account)
             | "run-app:   \(.account)  password \(.password)  \($what)");
         row("amy.normal@lumora.test"; "a 1-to-1 lesson to enter"),
-        row("zoe.zestra@lumora.test"; "a member of the branded Zestra line"),
+        row("zoe.zestra@lumora.test"; "a branded (Zestra line) member, with a lesson to enter"),
         row("refused@lumora.test"; "an account the service refuses"),
         "run-app:   quenda45  password \($demo)  a local demonstration account (this run only)"
     ' "$members" >&2

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void lessonToClassConnection_data();
     void lessonToClassConnection();
     void localDemonstrationAccount();
 
@@ -50,7 +51,9 @@ private:
     {
         const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
         if (!dir.isEmpty())
-            ask(QStringLiteral("grab ") + dir + QStringLiteral("/road-") + name + QStringLiteral(".png"));
+            ask(QStringLiteral("grab ") + dir + QStringLiteral("/road-") +
+                QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-') + name +
+                QStringLiteral(".png"));
     }
     // Confirms the open message panel once it takes taps.
     bool confirm();
@@ -195,9 +198,24 @@ bool TestRunCommandE2e::confirm()
     return click(QStringLiteral("btnSend"));
 }
 
+void TestRunCommandE2e::lessonToClassConnection_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("enterTile");
+    QTest::addColumn<QString>("userName");
+    QTest::newRow("1-to-1 member") << "amy.normal@lumora.test"
+                                   << "imgEnterSessionRoom"
+                                   << "Amy~";
+    QTest::newRow("branded member") << "zoe.zestra@lumora.test"
+                                    << "imgZSEnterSessionRoom"
+                                    << "Zoe~";
+}
+
 void TestRunCommandE2e::lessonToClassConnection()
 {
-    const QString account = QStringLiteral("amy.normal@lumora.test");
+    QFETCH(QString, account);
+    QFETCH(QString, enterTile);
+    QFETCH(QString, userName);
     // Home, its sign-in button, the form.
     QVERIFY(click(QStringLiteral("btnMainLogin")));
     QVERIFY2(onPage(10), qPrintable(lastState()));
@@ -212,7 +230,7 @@ void TestRunCommandE2e::lessonToClassConnection()
              qPrintable(lastState()));
     shoot(QStringLiteral("2-member-area"));
     // The member area's lesson card, then into the lesson; a 1-to-1 lesson asks for the headset.
-    QVERIFY(click(QStringLiteral("imgEnterSessionRoom")));
+    QVERIFY(click(enterTile));
     QVERIFY2(onPage(3), qPrintable(lastState()));
     QTest::qWait(300);
     shoot(QStringLiteral("3-lesson"));
@@ -234,7 +252,7 @@ void TestRunCommandE2e::lessonToClassConnection()
              qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
     QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
-    QVERIFY(m_last.value("user").toString().startsWith(QLatin1String("Amy~")));
+    QVERIFY(m_last.value("user").toString().startsWith(userName));
 
     // Back: the exit question, the member area, home.
     QVERIFY(click(QStringLiteral("btnGoBack")));
