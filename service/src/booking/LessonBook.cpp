@@ -32,10 +32,15 @@ QDateTime LessonBook::now() const
     return m_fixedClock.isValid() ? m_fixedClock : QDateTime::currentDateTime();
 }
 
-void LessonBook::setClock(const QDateTime &fixed)
+void LessonBook::setClock(const QDateTime &fixed, bool keep)
 {
+    if (keep) { // the book counts its days from the clock before the move
+        QString error;
+        ensureLoaded(&error);
+    } else {
+        reset();
+    }
     m_fixedClock = fixed;
-    reset();
 }
 
 void LessonBook::reset()

@@ -50,8 +50,9 @@ public:
     bool ensureLoaded(QString *error);
     // The service's clock: the system's local time, or the local time a test fixed.
     QDateTime now() const;
-    // An invalid time goes back to the system clock. Either way the book starts over.
-    void setClock(const QDateTime &fixed);
+    // An invalid time goes back to the system clock. The book starts over unless `keep` is set
+    // (a test moves the clock past what it booked).
+    void setClock(const QDateTime &fixed, bool keep = false);
     void reset();
 
     const QJsonObject &config() const { return m_config; }

@@ -987,7 +987,7 @@ void addLessonTestRoutes(HttpHost *http, LessonBook *book)
                 return;
             }
         }
-        book->setClock(fixed);
+        book->setClock(fixed, request.query.queryItemValue(QStringLiteral("keep")) == QLatin1String("1"));
         respond(jsonAnswer(QJsonObject{{QStringLiteral("now"), book->now().toString(Qt::ISODateWithMs)}}));
     });
     http->addExactRoute(QStringLiteral("/_test/lessons/reset"),

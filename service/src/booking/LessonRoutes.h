@@ -12,6 +12,6 @@ class LessonBook;
 // and booking now) and cancelling. Their answers come from the book.
 void addLessonRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book);
 
-// GET /_test/lessons/clock[?now=<ISO local time>], /_test/lessons/reset and
+// GET /_test/lessons/clock[?now=<ISO local time>[&keep=1]], /_test/lessons/reset and
 // /_test/lessons/state?clientSn=N (points and lessons of a member).
 void addLessonTestRoutes(HttpHost *http, LessonBook *book);
