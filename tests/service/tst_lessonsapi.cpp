@@ -1,8 +1,8 @@
 #include "LocalService.h"
+#include "LoggedService.h"
 #include "MemberHttp.h"
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtTest>
@@ -994,15 +994,9 @@ void TestLessonsApi::noPasswordInTheLog()
 #ifndef LUMORA_SERVICE_EXE
     QSKIP("built without the local service");
 #else
-    QProcess service;
-    service.start(QStringLiteral(LUMORA_SERVICE_EXE),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--watch-stdin")});
-    QVERIFY(service.waitForStarted());
-    QVERIFY(service.waitForReadyRead(15000));
-    const QString ready = QString::fromUtf8(service.readLine());
-    const quint16 port =
-        ready.section(QStringLiteral("http=http://127.0.0.1:"), 1).section(QLatin1Char(' '), 0, 0).toUShort();
-    QVERIFY2(port != 0, qPrintable(ready));
+    LoggedService service;
+    const quint16 port = service.start();
+    QVERIFY2(port != 0, qPrintable(service.readyLine()));
 
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     QStringList passwords;
@@ -1024,9 +1018,7 @@ void TestLessonsApi::noPasswordInTheLog()
         // A refused request logs its reason, which names fields only.
         QCOMPARE(rawGet(port, normalPath, "SessionType=07&" + creds).status, 400);
     }
-    service.closeWriteChannel();
-    QVERIFY(service.waitForFinished(10000));
-    const QByteArray log = service.readAllStandardError() + service.readAllStandardOutput();
+    const QByteArray log = service.stopAndReadLog().toUtf8();
     QVERIFY(log.contains(normalPath.toUtf8()));
     for (const QString &p : passwords) {
         QVERIFY(!p.isEmpty());

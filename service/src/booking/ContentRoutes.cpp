@@ -1,7 +1,7 @@
 #include "booking/ContentRoutes.h"
 
 #include "booking/LessonBook.h"
-#include "booking/LessonMember.h"
+#include "booking/LessonRoutes.h"
 #include "files/DataFiles.h"
 #include "fixtures/Fixtures.h"
 #include "http/HttpHost.h"
@@ -16,18 +16,6 @@ namespace {
 
 constexpr int reviewClasses = 15;
 const QString reviewPrefix = QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/");
-
-using Answer = std::function<HttpReply(const ReceivedFields &, const Fixtures &)>;
-
-Answer withBook(LessonBook *book, Answer answer)
-{
-    return [book, answer](const ReceivedFields &f, const Fixtures &fx) {
-        QString error;
-        if (!book->ensureLoaded(&error))
-            return HttpReply::text(500, error.toUtf8() + '\n');
-        return answer(f, fx);
-    };
-}
 
 FieldSpec oneOf(const QString &name, const QStringList &allowed)
 {
@@ -125,7 +113,7 @@ void addReviewRoutes(CheckedRoutes &routes, LessonBook *book)
     CheckedRoute months;
     months.path = reviewPrefix + QStringLiteral("GetAttendClassDateList");
     months.rule = FieldRule{{{QStringLiteral("ClientSn"), FieldSpec::Digits}, brand}, true};
-    months.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    months.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         QJsonArray list;
         const QList<ReviewClass> classes = reviewClassesOf(*book, f.value(QStringLiteral("ClientSn")));
         for (const ReviewClass &c : classes) {
@@ -152,7 +140,7 @@ void addReviewRoutes(CheckedRoutes &routes, LessonBook *book)
         }
         return QString();
     };
-    classes.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    classes.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const QDate from = reviewBound(f.value(QStringLiteral("startDate"))).date();
         const QDate to = reviewBound(f.value(QStringLiteral("endDate"))).date();
         QJsonArray list;
@@ -172,7 +160,7 @@ void addReviewRoutes(CheckedRoutes &routes, LessonBook *book)
                            {QStringLiteral("fileSn"), FieldSpec::Digits},
                            {QStringLiteral("VideoBrand")}},
                           true};
-    view.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    view.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         for (const ReviewClass &c : reviewClassesOf(*book, f.value(QStringLiteral("ClientSn")))) {
             const QString sessionSn = QString::number(c.row.value(QStringLiteral("SessionSn")).toInt());
             if (c.fileSn != f.value(QStringLiteral("fileSn")) || c.fileSn.toInt() == 0 ||
@@ -237,7 +225,7 @@ void addLibraryRoutes(CheckedRoutes &routes, LessonBook *book)
             const int c = f.value(QStringLiteral("category")).toInt();
             return c >= 1 && c <= 20 ? QString() : QStringLiteral("field 'category' is not from 1 to 20");
         };
-        list.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+        list.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
             return fx.jsonReply(
                 QJsonObject{{QStringLiteral("videos"),
                              libraryVideos(*book, f.value(QStringLiteral("category")).toInt())}});
@@ -257,7 +245,7 @@ void addVocabularyRoute(CheckedRoutes &routes, LessonBook *book)
                             {QStringLiteral("language")},
                             oneOf(QStringLiteral("brandId"), {QStringLiteral("1"), QStringLiteral("2")})},
                            true};
-    vocab.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    vocab.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const QJsonValue words = book->config()
                                      .value(QStringLiteral("vocabulary"))
                                      .toObject()

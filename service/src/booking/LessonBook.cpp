@@ -1,16 +1,14 @@
 #include "booking/LessonBook.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "fixtures/Fixtures.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
 
-constexpr qint64 maxFixtureBytes = 1024 * 1024;
 const QString fixturePath = QStringLiteral("/fixtures/lessons.json");
 
 const QList<QPair<Lesson::Kind, QString>> &kindNames()
@@ -62,85 +60,71 @@ bool LessonBook::ensureLoaded(QString *error)
 
 bool LessonBook::build(QString *error)
 {
-    for (const QString &root : m_roots) {
-        const QString path = root + fixturePath;
-        if (!QFileInfo::exists(path))
-            continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > maxFixtureBytes) {
-            *error = QStringLiteral("fixture file unreadable or too large: ") + path;
-            return false;
-        }
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
-        if (!doc.isObject()) {
-            *error = QStringLiteral("fixture file %1 is no object: %2").arg(path, parseError.errorString());
-            return false;
-        }
-        m_config = doc.object();
-        m_base = now().date();
-        for (const QJsonValue &v : m_config.value(QStringLiteral("members")).toArray()) {
-            const QJsonObject m = v.toObject();
-            const QString sn = m.value(QStringLiteral("clientSn")).toString();
-            m_points.insert(sn, m.value(QStringLiteral("points")).toInt());
-            for (const QJsonValue &b : m.value(QStringLiteral("bookings")).toArray()) {
-                Lesson l = fixtureLesson(b.toObject());
-                if (!l.start.isValid()) {
-                    *error =
-                        QStringLiteral("fixture file %1: a booking of %2 has no valid time").arg(path, sn);
-                    return false;
-                }
-                l.attendSn = QString::number(m_nextAttendSn++);
-                m_lessons[sn].append(l);
+    if (!readFixtureObject(m_roots, fixturePath, QStringLiteral("members"), &m_config, error))
+        return false;
+    m_base = now().date();
+    for (const QJsonValue &v : m_config.value(QStringLiteral("members")).toArray()) {
+        const QJsonObject m = v.toObject();
+        const QString sn = m.value(QStringLiteral("clientSn")).toString();
+        m_points.insert(sn, m.value(QStringLiteral("points")).toInt());
+        for (const QJsonValue &b : m.value(QStringLiteral("bookings")).toArray()) {
+            Lesson l = fixtureLesson(b.toObject());
+            if (!l.start.isValid()) {
+                *error = QStringLiteral("lesson fixtures: a booking of %1 has no valid time").arg(sn);
+                return false;
             }
+            l.attendSn = QString::number(m_nextAttendSn++);
+            m_lessons[sn].append(l);
         }
-        return true;
     }
-    *error = QStringLiteral("no fixture file") + fixturePath;
-    return false;
+    return true;
 }
 
 Lesson LessonBook::fixtureLesson(const QJsonObject &b) const
 {
-    Lesson l;
-    const QString kind = b.value(QStringLiteral("kind")).toString();
+    Lesson::Kind kind = Lesson::OneToOne;
     for (const auto &k : kindNames()) {
-        if (k.second == kind)
-            l.kind = k.first;
+        if (k.second == b.value(QStringLiteral("kind")).toString())
+            kind = k.first;
     }
     const QDate day = m_base.addDays(b.value(QStringLiteral("day")).toInt());
     QString time = b.value(QStringLiteral("time")).toString();
     const int index = b.value(QStringLiteral("index")).toInt();
-    const QJsonObject points = m_config.value(QStringLiteral("points")).toObject();
-    const QJsonObject titles = m_config.value(QStringLiteral("titles")).toObject();
-    l.points = points.value(kind).toInt();
-    l.title = titles.value(kind).toString();
-    switch (l.kind) {
-    case Lesson::OneToOne:
-        l.sessionType = 7;
-        break;
+    QJsonObject special;
+    if (kind == Lesson::Special) {
+        special = m_config.value(QStringLiteral("specials")).toArray().at(index).toObject();
+        time = special.value(QStringLiteral("time")).toString();
+    }
+    Lesson l = newLesson(kind, QDateTime(day, QTime::fromString(time, QStringLiteral("HH:mm"))));
+    switch (kind) {
     case Lesson::OneToMany:
         l.sessionType = b.value(QStringLiteral("type")).toInt(4);
         break;
-    case Lesson::Special: {
-        const QJsonObject s = m_config.value(QStringLiteral("specials")).toArray().at(index).toObject();
-        time = s.value(QStringLiteral("time")).toString();
-        l.sessionType = 99;
+    case Lesson::Special:
         l.lobbySn = QString::number(specialLobbySn(day, index));
-        l.title = s.value(QStringLiteral("title")).toString().remove(QStringLiteral("<br>")).simplified();
+        l.title =
+            special.value(QStringLiteral("title")).toString().remove(QStringLiteral("<br>")).simplified();
         break;
-    }
     case Lesson::Short:
         l.sessionType = index % 2 == 0 ? 98 : 97;
         l.minutes = l.sessionType == 98 ? 10 : 20;
+        l.lobbySn = l.start.toString(QStringLiteral("MMddHHmm")) + QString::number(index);
         break;
+    case Lesson::OneToOne:
     case Lesson::Branded:
-        l.sessionType = 0;
         break;
     }
-    l.start = QDateTime(day, QTime::fromString(time, QStringLiteral("HH:mm")));
-    if (l.kind == Lesson::Short)
-        l.lobbySn = l.start.toString(QStringLiteral("MMddHHmm")) + QString::number(index);
+    return l;
+}
+
+Lesson LessonBook::newLesson(Lesson::Kind kind, const QDateTime &start) const
+{
+    Lesson l;
+    l.kind = kind;
+    l.start = start;
+    l.sessionType = kind == Lesson::OneToOne ? 7 : kind == Lesson::Special ? 99 : 0;
+    l.points = m_config.value(QStringLiteral("points")).toObject().value(kindName(kind)).toInt();
+    l.title = m_config.value(QStringLiteral("titles")).toObject().value(kindName(kind)).toString();
     return l;
 }
 

@@ -61,6 +61,9 @@ public:
     // Lobby number of special session `index` on `date` (500 + 10 x day + index).
     int specialLobbySn(const QDate &date, int index) const;
 
+    // A lesson of that kind with the fixture's points and title for its line.
+    Lesson newLesson(Lesson::Kind kind, const QDateTime &start) const;
+
     QList<Lesson> lessonsOf(const QString &clientSn) const;
     // The member's lesson of that kind starting then, or null.
     const Lesson *find(const QString &clientSn, Lesson::Kind kind, const QDateTime &start) const;

@@ -81,6 +81,12 @@ QString lineKey(Lesson::Kind kind)
     return LessonBook::kindName(kind);
 }
 
+// The points a line costs, as the fixture gives them.
+int priceOf(const LessonBook &book, Lesson::Kind kind)
+{
+    return book.config().value(QStringLiteral("points")).toObject().value(lineKey(kind)).toInt();
+}
+
 SlotLook normalSlot(const LessonBook &book, const LessonMember &m, Lesson::Kind kind, int type,
                     const QDateTime &start)
 {
@@ -112,7 +118,7 @@ QJsonArray normalSlots(const LessonBook &book, const LessonMember &m, Lesson::Ki
 {
     QJsonArray out;
     const QJsonObject &cfg = book.config();
-    const int points = cfg.value(QStringLiteral("points")).toObject().value(lineKey(kind)).toInt();
+    const int points = priceOf(book, kind);
     for (const QJsonValue &h : intsOf(cfg.value(QStringLiteral("hours")).toObject().value(lineKey(kind)))) {
         const QDateTime start(date, QTime(h.toInt(), 0));
         const SlotLook look = normalSlot(book, m, kind, type, start);
@@ -184,10 +190,17 @@ QJsonObject specialItem(const LessonBook &book, const LessonMember &m, const Spe
         {QStringLiteral("Level"), d.value(QStringLiteral("level"))},
         {QStringLiteral("Consultant"), d.value(QStringLiteral("consultant"))},
         {QStringLiteral("Description"), d.value(QStringLiteral("description"))},
-        {QStringLiteral("UsePoints"),
-         book.config().value(QStringLiteral("points")).toObject().value(QStringLiteral("special"))},
+        {QStringLiteral("UsePoints"), priceOf(book, Lesson::Special)},
         {QStringLiteral("SessionType"), 99}};
     return item;
+}
+
+Lesson specialLesson(const LessonBook &book, const SpecialAt &s)
+{
+    Lesson l = book.newLesson(Lesson::Special, s.start);
+    l.lobbySn = QString::number(s.lobbySn);
+    l.title = s.desc.value(QStringLiteral("title")).toString().remove(QStringLiteral("<br>")).simplified();
+    return l;
 }
 
 // --- short sessions (live broadcasts) --------------------------------------------------------
@@ -273,21 +286,19 @@ QJsonObject shortInfo(const LessonBook &book, const LessonMember &m, const QDate
     const Lesson *own = book.find(m.sn, Lesson::Short, start);
     const QString picture = QStringLiteral("http://{{HOST}}/member/consultants/%1.png")
                                 .arg(t.value(QStringLiteral("picture")).toString());
-    return QJsonObject{
-        {QStringLiteral("SpecialId"), id},
-        {QStringLiteral("SessionType"), shortType(index)},
-        {QStringLiteral("Topic"), t.value(QStringLiteral("topic"))},
-        {QStringLiteral("Intro"), t.value(QStringLiteral("intro"))},
-        {QStringLiteral("Category"), t.value(QStringLiteral("category"))},
-        {QStringLiteral("Level"), t.value(QStringLiteral("level"))},
-        {QStringLiteral("Consultant"), t.value(QStringLiteral("consultant"))},
-        {QStringLiteral("MaterialImage"),
-         QStringLiteral("http://{{HOST}}/lessons/materials/m%1.png").arg(k % 6 + 1)},
-        {QStringLiteral("ConsultImage"), picture},
-        {QStringLiteral("ConsultantImage"), picture},
-        {QStringLiteral("HasBooked"), own != nullptr && own->lobbySn == id},
-        {QStringLiteral("Points"),
-         book.config().value(QStringLiteral("points")).toObject().value(QStringLiteral("short"))}};
+    return QJsonObject{{QStringLiteral("SpecialId"), id},
+                       {QStringLiteral("SessionType"), shortType(index)},
+                       {QStringLiteral("Topic"), t.value(QStringLiteral("topic"))},
+                       {QStringLiteral("Intro"), t.value(QStringLiteral("intro"))},
+                       {QStringLiteral("Category"), t.value(QStringLiteral("category"))},
+                       {QStringLiteral("Level"), t.value(QStringLiteral("level"))},
+                       {QStringLiteral("Consultant"), t.value(QStringLiteral("consultant"))},
+                       {QStringLiteral("MaterialImage"),
+                        QStringLiteral("http://{{HOST}}/lessons/materials/m%1.png").arg(k % 6 + 1)},
+                       {QStringLiteral("ConsultImage"), picture},
+                       {QStringLiteral("ConsultantImage"), picture},
+                       {QStringLiteral("HasBooked"), own != nullptr && own->lobbySn == id},
+                       {QStringLiteral("Points"), priceOf(book, Lesson::Short)}};
 }
 
 QJsonArray schedule(const LessonBook &book)
@@ -436,19 +447,6 @@ QJsonArray reserveListAnswer(bool success, int errorCode)
 
 // --- helpers for the routes ------------------------------------------------------------------
 
-using Answer = std::function<HttpReply(const ReceivedFields &, const Fixtures &)>;
-
-// The book is read from its fixture file at first use; a broken file gives 500.
-Answer withBook(LessonBook *book, Answer answer)
-{
-    return [book, answer](const ReceivedFields &f, const Fixtures &fx) {
-        QString error;
-        if (!book->ensureLoaded(&error))
-            return HttpReply::text(500, error.toUtf8() + '\n');
-        return answer(f, fx);
-    };
-}
-
 std::function<void(FieldRule *, const Fixtures &)> sitesIn(const QString &field)
 {
     return [field](FieldRule *rule, const Fixtures &fx) {
@@ -484,15 +482,27 @@ FieldRule listRule(const QList<FieldSpec> &before)
     return rule;
 }
 
-FieldRule shortRule(bool withLobby)
+using MemberAnswer = std::function<HttpReply(const LessonMember &, const ReceivedFields &, const Fixtures &)>;
+
+// The short-session routes name the member by name and password, in the query or a form.
+CheckedRoute shortRoute(const QString &path, bool withLobby, LessonBook *book, MemberAnswer answer)
 {
-    FieldRule rule{{{QStringLiteral("email")},
-                    {QStringLiteral("password")},
-                    {QStringLiteral("webSite"), FieldSpec::OneOf}},
-                   true};
+    CheckedRoute r;
+    r.path = path;
+    r.formBody = true;
+    r.rule = FieldRule{{{QStringLiteral("email")},
+                        {QStringLiteral("password")},
+                        {QStringLiteral("webSite"), FieldSpec::OneOf}},
+                       true};
     if (withLobby)
-        rule.fields.append({QStringLiteral("lobbysn"), FieldSpec::Digits});
-    return rule;
+        r.rule.fields.append({QStringLiteral("lobbysn"), FieldSpec::Digits});
+    r.refineRule = sitesIn(QStringLiteral("webSite"));
+    r.answer = answerWithBook(book, [answer](const ReceivedFields &f, const Fixtures &fx) {
+        return answer(
+            LessonMember::signedIn(fx, f.value(QStringLiteral("email")), f.value(QStringLiteral("password"))),
+            f, fx);
+    });
+    return r;
 }
 
 LessonMember listMember(const ReceivedFields &f, const Fixtures &fx)
@@ -514,116 +524,95 @@ void addShortSessionRoutes(CheckedRoutes &routes, const QString &prefix, LessonB
         return f.value(QStringLiteral("rnd")).toInt() <= 1000 ? QString()
                                                               : QStringLiteral("field 'rnd' is above 1000");
     };
-    list.answer = withBook(
+    list.answer = answerWithBook(
         book, [book](const ReceivedFields &, const Fixtures &fx) { return fx.jsonReply(schedule(*book)); });
     routes.add(list);
 
     const QString infoPrefix = prefix + QStringLiteral("/reservation/info/");
-    CheckedRoute info;
-    info.path = infoPrefix;
+    CheckedRoute info =
+        shortRoute(infoPrefix, false, book,
+                   [book, infoPrefix](const LessonMember &m, const ReceivedFields &f, const Fixtures &fx) {
+                       const QDateTime start = infoStart(f.path, infoPrefix);
+                       QJsonArray out;
+                       if (m.known() && !m.demo && onShortGrid(*book, start)) {
+                           for (int i = 0; i < shortCount(start); ++i)
+                               out.append(shortInfo(*book, m, start, i));
+                       }
+                       return fx.jsonReply(out);
+                   });
     info.prefix = true;
-    info.formBody = true;
-    info.rule = shortRule(false);
-    info.refineRule = sitesIn(QStringLiteral("webSite"));
     info.check = [infoPrefix](const ReceivedFields &f, const Fixtures &) {
         return infoStart(f.path, infoPrefix).isValid()
                    ? QString()
                    : QStringLiteral("the path is not %1yyyy-MM-dd/HH/mm").arg(infoPrefix);
     };
-    info.answer = withBook(book, [book, infoPrefix](const ReceivedFields &f, const Fixtures &fx) {
-        const LessonMember m =
-            LessonMember::signedIn(fx, f.value(QStringLiteral("email")), f.value(QStringLiteral("password")));
-        const QDateTime start = infoStart(f.path, infoPrefix);
-        QJsonArray out;
-        if (m.known() && !m.demo && onShortGrid(*book, start)) {
-            for (int i = 0; i < shortCount(start); ++i)
-                out.append(shortInfo(*book, m, start, i));
-        }
-        return fx.jsonReply(out);
-    });
     routes.add(info);
 
-    CheckedRoute reserve;
-    reserve.path = prefix + QStringLiteral("/Reservation/Reserve");
-    reserve.formBody = true;
-    reserve.rule = shortRule(true);
-    reserve.refineRule = sitesIn(QStringLiteral("webSite"));
-    reserve.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
-        const LessonMember m =
-            LessonMember::signedIn(fx, f.value(QStringLiteral("email")), f.value(QStringLiteral("password")));
-        if (!m.known() || m.demo)
-            return shortReserveAnswer(false, QStringLiteral("Account or password is wrong."), fx);
-        if (!m.lobby10)
-            return shortReserveAnswer(false, QStringLiteral("Your contract has no live broadcasts."), fx);
-        const auto [start, index] = parseSpecialId(*book, f.value(QStringLiteral("lobbysn")));
-        if (index < 0)
-            return shortReserveAnswer(false, QStringLiteral("There is no such session."), fx);
-        const int type = shortType(index);
-        if (book->now() >= start.addSecs(qint64(shortMinutes(type)) * 60))
-            return shortReserveAnswer(false, QStringLiteral("This session has ended."), fx);
-        const Lesson *own = book->find(m.sn, Lesson::Short, start);
-        if (own && own->lobbySn == shortSpecialId(start, index))
-            return shortReserveAnswer(false, QStringLiteral("This session already booked."), fx);
-        if (book->overlapping(m.sn, start, shortMinutes(type)))
-            return shortReserveAnswer(
-                false, QStringLiteral("You have booked another session in the same time slot."), fx);
-        Lesson l;
-        l.kind = Lesson::Short;
-        l.start = start;
-        l.minutes = shortMinutes(type);
-        l.sessionType = type;
-        l.lobbySn = shortSpecialId(start, index);
-        l.points =
-            book->config().value(QStringLiteral("points")).toObject().value(QStringLiteral("short")).toInt();
-        l.title = shortInfo(*book, m, start, index)
-                      .value(QStringLiteral("Topic"))
-                      .toString()
-                      .remove(QStringLiteral("<br>"));
-        if (!m.unlimited && book->points(m.sn) < l.points)
-            return shortReserveAnswer(false, QStringLiteral("You have not enough credit points."), fx);
-        book->add(m.sn, l, !m.unlimited);
-        return shortReserveAnswer(true, {}, fx);
-    });
-    routes.add(reserve);
+    routes.add(shortRoute(
+        prefix + QStringLiteral("/Reservation/Reserve"), true, book,
+        [book](const LessonMember &m, const ReceivedFields &f, const Fixtures &fx) {
+            if (!m.known() || m.demo)
+                return shortReserveAnswer(false, QStringLiteral("Account or password is wrong."), fx);
+            if (!m.lobby10)
+                return shortReserveAnswer(false, QStringLiteral("Your contract has no live broadcasts."), fx);
+            const auto [start, index] = parseSpecialId(*book, f.value(QStringLiteral("lobbysn")));
+            if (index < 0)
+                return shortReserveAnswer(false, QStringLiteral("There is no such session."), fx);
+            const int type = shortType(index);
+            if (book->now() >= start.addSecs(qint64(shortMinutes(type)) * 60))
+                return shortReserveAnswer(false, QStringLiteral("This session has ended."), fx);
+            const Lesson *own = book->find(m.sn, Lesson::Short, start);
+            if (own && own->lobbySn == shortSpecialId(start, index))
+                return shortReserveAnswer(false, QStringLiteral("This session already booked."), fx);
+            if (book->overlapping(m.sn, start, shortMinutes(type)))
+                return shortReserveAnswer(
+                    false, QStringLiteral("You have booked another session in the same time slot."), fx);
+            Lesson l = book->newLesson(Lesson::Short, start);
+            l.minutes = shortMinutes(type);
+            l.sessionType = type;
+            l.lobbySn = shortSpecialId(start, index);
+            l.title = shortInfo(*book, m, start, index)
+                          .value(QStringLiteral("Topic"))
+                          .toString()
+                          .remove(QStringLiteral("<br>"));
+            if (!m.unlimited && book->points(m.sn) < l.points)
+                return shortReserveAnswer(false, QStringLiteral("You have not enough credit points."), fx);
+            book->add(m.sn, l, !m.unlimited);
+            return shortReserveAnswer(true, {}, fx);
+        }));
 
     // Watching a live broadcast: the session record the session page and class entry read.
-    CheckedRoute check;
-    check.path = prefix + QStringLiteral("/Reservation/Check");
-    check.formBody = true;
-    check.rule = shortRule(true);
-    check.refineRule = sitesIn(QStringLiteral("webSite"));
-    check.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
-        const LessonMember m =
-            LessonMember::signedIn(fx, f.value(QStringLiteral("email")), f.value(QStringLiteral("password")));
-        const auto [start, index] = parseSpecialId(*book, f.value(QStringLiteral("lobbysn")));
-        if (!m.known() || m.demo || index < 0)
-            return fx.jsonReply(
-                QJsonObject{{QStringLiteral("result"), QJsonObject{{QStringLiteral("canView"), false}}}});
-        const QJsonObject s = shortInfo(*book, m, start, index);
-        const QJsonObject classInfo{
-            {QStringLiteral("materialSn"),
-             QString(QStringLiteral("S") + s.value(QStringLiteral("SpecialId")).toString())},
-            {QStringLiteral("materialTitle"),
-             s.value(QStringLiteral("Topic")).toString().remove(QStringLiteral("<br>"))},
-            {QStringLiteral("materialDescription"), s.value(QStringLiteral("Intro"))},
-            {QStringLiteral("consultantName"), s.value(QStringLiteral("Consultant"))},
-            {QStringLiteral("consultImage"), s.value(QStringLiteral("ConsultImage"))},
-            {QStringLiteral("listening"), 5},
-            {QStringLiteral("sentance"), 5},
-            {QStringLiteral("reading"), 4},
-            {QStringLiteral("gramar"), 4},
-            {QStringLiteral("vocabulary"), 6},
-            {QStringLiteral("pronunciation"), 5}};
-        QJsonObject record{{QStringLiteral("canView"), true},
-                           {QStringLiteral("is10MinutesLobby"), true},
-                           {QStringLiteral("hasBooked"), s.value(QStringLiteral("HasBooked"))},
-                           {QStringLiteral("SessionType"), s.value(QStringLiteral("SessionType"))},
-                           {QStringLiteral("classInfo"), classInfo}};
-        QJsonObject reply = record;
-        reply.insert(QStringLiteral("result"), record);
-        return fx.jsonReply(reply);
-    });
-    routes.add(check);
+    routes.add(shortRoute(
+        prefix + QStringLiteral("/Reservation/Check"), true, book,
+        [book](const LessonMember &m, const ReceivedFields &f, const Fixtures &fx) {
+            const auto [start, index] = parseSpecialId(*book, f.value(QStringLiteral("lobbysn")));
+            if (!m.known() || m.demo || index < 0)
+                return fx.jsonReply(
+                    QJsonObject{{QStringLiteral("result"), QJsonObject{{QStringLiteral("canView"), false}}}});
+            const QJsonObject s = shortInfo(*book, m, start, index);
+            const QJsonObject classInfo{
+                {QStringLiteral("materialSn"),
+                 QString(QStringLiteral("S") + s.value(QStringLiteral("SpecialId")).toString())},
+                {QStringLiteral("materialTitle"),
+                 s.value(QStringLiteral("Topic")).toString().remove(QStringLiteral("<br>"))},
+                {QStringLiteral("materialDescription"), s.value(QStringLiteral("Intro"))},
+                {QStringLiteral("consultantName"), s.value(QStringLiteral("Consultant"))},
+                {QStringLiteral("consultImage"), s.value(QStringLiteral("ConsultImage"))},
+                {QStringLiteral("listening"), 5},
+                {QStringLiteral("sentance"), 5},
+                {QStringLiteral("reading"), 4},
+                {QStringLiteral("gramar"), 4},
+                {QStringLiteral("vocabulary"), 6},
+                {QStringLiteral("pronunciation"), 5}};
+            QJsonObject record{{QStringLiteral("canView"), true},
+                               {QStringLiteral("is10MinutesLobby"), true},
+                               {QStringLiteral("hasBooked"), s.value(QStringLiteral("HasBooked"))},
+                               {QStringLiteral("SessionType"), s.value(QStringLiteral("SessionType"))},
+                               {QStringLiteral("classInfo"), classInfo}};
+            QJsonObject reply = record;
+            reply.insert(QStringLiteral("result"), record);
+            return fx.jsonReply(reply);
+        }));
 }
 
 void addListRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book)
@@ -633,7 +622,7 @@ void addListRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *boo
     normal.rule = listRule({{QStringLiteral("SessionType"), FieldSpec::Digits}});
     normal.refineRule = sitesIn(QStringLiteral("WebSite"));
     normal.check = searchDateChecked();
-    normal.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    normal.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const LessonMember m = listMember(f, fx);
         const int type = f.value(QStringLiteral("SessionType")).toInt();
         const QDate date = searchDate(f.value(QStringLiteral("SearchDate")));
@@ -650,7 +639,7 @@ void addListRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *boo
     CheckedRoute branded;
     branded.path = prefix + QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
     branded.rule = FieldRule{{{QStringLiteral("ClientSn"), FieldSpec::Digits}}, true};
-    branded.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    branded.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const LessonMember m = LessonMember::byClientSn(fx, f.value(QStringLiteral("ClientSn")));
         QJsonArray out;
         if (m.known() && m.branded && !m.demo) {
@@ -670,7 +659,7 @@ void addListRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *boo
     special.rule = listRule({type});
     special.refineRule = sitesIn(QStringLiteral("WebSite"));
     special.check = searchDateChecked();
-    special.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    special.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const LessonMember m = listMember(f, fx);
         QJsonArray out;
         if (m.known() && !m.demo && (m.lobby45 || m.branded)) {
@@ -688,7 +677,7 @@ void addListRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *boo
     plan.rule = listRule({});
     plan.refineRule = sitesIn(QStringLiteral("WebSite"));
     plan.check = searchDateChecked();
-    plan.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    plan.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const LessonMember m = listMember(f, fx);
         const QDate date = searchDate(f.value(QStringLiteral("SearchDate")));
         QJsonArray out;
@@ -731,9 +720,6 @@ QString reserveByCode(LessonBook *book, const LessonMember &m, const QString &co
     if (code.size() < 12 || !start.isValid() || (type != 99 && code.size() != 12))
         return failed + QStringLiteral("预约代码无效");
     Lesson l;
-    l.start = start;
-    const QJsonObject points = book->config().value(QStringLiteral("points")).toObject();
-    const QJsonObject titles = book->config().value(QStringLiteral("titles")).toObject();
     if (type == 99) {
         if (!(m.lobby45 || m.branded))
             return failed + QStringLiteral("合约不含此课程");
@@ -743,13 +729,7 @@ QString reserveByCode(LessonBook *book, const LessonMember &m, const QString &co
         });
         if (it == specials.end())
             return failed + QStringLiteral("没有这个课程");
-        l.kind = Lesson::Special;
-        l.start = it->start;
-        l.sessionType = 99;
-        l.lobbySn = QString::number(it->lobbySn);
-        l.points = points.value(QStringLiteral("special")).toInt();
-        l.title =
-            it->desc.value(QStringLiteral("title")).toString().remove(QStringLiteral("<br>")).simplified();
+        l = specialLesson(*book, *it);
         if (book->now().msecsTo(l.start) < specialLimitMs)
             return failed + QStringLiteral("课程开始前5分钟内不能预约");
         if (book->find(m.sn, Lesson::Special, l.start))
@@ -757,7 +737,7 @@ QString reserveByCode(LessonBook *book, const LessonMember &m, const QString &co
         if (book->overlapping(m.sn, l.start, lessonMinutes))
             return failed + QStringLiteral("您在这个时段已有其他课程");
     } else {
-        l.kind = type == 7 ? Lesson::OneToOne : Lesson::OneToMany;
+        l = book->newLesson(type == 7 ? Lesson::OneToOne : Lesson::OneToMany, start);
         if (type == 7 ? !m.oneToOne : !(m.oneToMany && type == m.smallType))
             return failed + QStringLiteral("合约不含此课程");
         const SlotLook look = normalSlot(*book, m, l.kind, type, start);
@@ -776,8 +756,6 @@ QString reserveByCode(LessonBook *book, const LessonMember &m, const QString &co
             break;
         }
         l.sessionType = type;
-        l.points = points.value(lineKey(l.kind)).toInt();
-        l.title = titles.value(lineKey(l.kind)).toString();
     }
     if (!m.unlimited && book->points(m.sn) < l.points)
         return failed + QStringLiteral("点数不足");
@@ -826,9 +804,7 @@ QJsonArray reserveList(LessonBook *book, const ReserveRecord &r, const Fixtures 
         book->remove(m.sn, l->attendSn, !m.unlimited);
         return reserveListAnswer(true, 0);
     }
-    const QJsonObject points = book->config().value(QStringLiteral("points")).toObject();
     Lesson l;
-    l.start = start;
     if (r.classType == QLatin1String("10")) {
         const QList<SpecialAt> specials = specialsOn(*book, start.date());
         const auto it = std::find_if(specials.begin(), specials.end(), [&](const SpecialAt &s) {
@@ -836,23 +812,11 @@ QJsonArray reserveList(LessonBook *book, const ReserveRecord &r, const Fixtures 
         });
         if (it == specials.end() || book->now().msecsTo(start) < specialLimitMs)
             return reserveListAnswer(false, 3);
-        l.kind = Lesson::Special;
-        l.sessionType = 99;
-        l.lobbySn = QString::number(it->lobbySn);
-        l.points = points.value(QStringLiteral("special")).toInt();
-        l.title =
-            it->desc.value(QStringLiteral("title")).toString().remove(QStringLiteral("<br>")).simplified();
+        l = specialLesson(*book, *it);
     } else {
         if (!brandedStarts(*book).contains(start) || start <= book->now())
             return reserveListAnswer(false, 3);
-        l.kind = Lesson::Branded;
-        l.sessionType = 0;
-        l.points = points.value(QStringLiteral("branded")).toInt();
-        l.title = book->config()
-                      .value(QStringLiteral("titles"))
-                      .toObject()
-                      .value(QStringLiteral("branded"))
-                      .toString();
+        l = book->newLesson(Lesson::Branded, start);
     }
     if (book->overlapping(m.sn, start, lessonMinutes))
         return reserveListAnswer(false, 2);
@@ -868,7 +832,7 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
     fromApi.path = prefix + QStringLiteral("/reservation/ReserveFromApi");
     fromApi.rule =
         FieldRule{{{QStringLiteral("c"), FieldSpec::Digits}, {QStringLiteral("s"), FieldSpec::Digits}}, true};
-    fromApi.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    fromApi.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         return plainText(reserveByCode(book, LessonMember::byClientSn(fx, f.value(QStringLiteral("c"))),
                                        f.value(QStringLiteral("s"))));
     });
@@ -890,7 +854,7 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
             return QStringLiteral("field 'time' is no hour from 0 to 23");
         return QString();
     };
-    cancel.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    cancel.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         return plainText(cancelByApi(book, LessonMember::byClientSn(fx, f.value(QStringLiteral("c"))), f));
     });
     routes.add(cancel);
@@ -902,7 +866,7 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
         ReserveRecord r;
         return readReserveRecord(f.value(QStringLiteral("data")), fx.sites(), &r);
     };
-    list.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    list.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         ReserveRecord r;
         readReserveRecord(f.value(QStringLiteral("data")), fx.sites(), &r);
         return fx.jsonReply(reserveList(book, r, fx));
@@ -918,7 +882,7 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
                           {QStringLiteral("contractId")}},
                          true};
     now.refineRule = sitesIn(QStringLiteral("webSite"));
-    now.answer = withBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
+    now.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         const LessonMember m = LessonMember::byClientSn(fx, f.value(QStringLiteral("clientSn")));
         if (!m.known() || m.demo || !m.branded || f.value(QStringLiteral("contractId")) != m.contract)
             return brandedNowAnswer(false, QStringLiteral("1"), {}, fx);
@@ -935,20 +899,7 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
         const QString startText = start.toString(startForm);
         if (book->overlapping(m.sn, start, lessonMinutes))
             return brandedNowAnswer(false, QStringLiteral("2"), startText, fx);
-        Lesson l;
-        l.kind = Lesson::Branded;
-        l.start = start;
-        l.sessionType = 0;
-        l.points = book->config()
-                       .value(QStringLiteral("points"))
-                       .toObject()
-                       .value(QStringLiteral("branded"))
-                       .toInt();
-        l.title = book->config()
-                      .value(QStringLiteral("titles"))
-                      .toObject()
-                      .value(QStringLiteral("branded"))
-                      .toString();
+        const Lesson l = book->newLesson(Lesson::Branded, start);
         if (!m.unlimited && book->points(m.sn) < l.points)
             return brandedNowAnswer(false, QStringLiteral("1"), {}, fx);
         book->add(m.sn, l, !m.unlimited);
@@ -966,6 +917,16 @@ HttpReply jsonAnswer(const QJsonObject &o)
 }
 
 } // namespace
+
+CheckedAnswer answerWithBook(LessonBook *book, CheckedAnswer answer)
+{
+    return [book, answer](const ReceivedFields &f, const Fixtures &fx) {
+        QString error;
+        if (!book->ensureLoaded(&error))
+            return HttpReply::text(500, error.toUtf8() + '\n');
+        return answer(f, fx);
+    };
+}
 
 void addLessonRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book)
 {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "member/CheckedRoute.h"
+
 #include <QString>
 
-struct CheckedRoutes;
 class HttpHost;
 class LessonBook;
+
+using CheckedAnswer = std::function<HttpReply(const ReceivedFields &, const Fixtures &)>;
+
+// An answer that first reads the book from its fixture file; a broken file gives 500.
+CheckedAnswer answerWithBook(LessonBook *book, CheckedAnswer answer);
 
 // The lesson lists and reservations of the booking API under `prefix` ("/ReservationAPI"): the
 // short-session schedule and details, the slot lists, the branded line's list, the special
