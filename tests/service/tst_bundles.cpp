@@ -230,11 +230,11 @@ void TestBundles::lookUpScanner_data()
                                   << QStringList{"lblClap"};
     QTest::newRow("two on a line") << QStringLiteral(R"(text("lblClassCountDown") + n + text("lblEnd"))")
                                    << QStringList{"lblClassCountDown", "lblEnd"};
-    QTest::newRow("control's bundle key")
-        << QStringLiteral(R"(w->setProperty("bundleKey", QStringLiteral("btnLogin"));)")
-        << QStringList{"btnLogin"};
-    QTest::newRow("key kept in a table")
-        << QStringLiteral(R"({"tileTopicBook", bundleKey("lblMenuBook")},)") << QStringList{"lblMenuBook"};
+    QTest::newRow("control's bundle key") << QStringLiteral(
+                                                 R"(w->setProperty("bundleKey", QStringLiteral("btnLogin"));)")
+                                          << QStringList{"btnLogin"};
+    QTest::newRow("key kept in a table") << QStringLiteral(R"({"tileTopicBook", bundleKey("lblMenuBook")},)")
+                                         << QStringList{"lblMenuBook"};
     QTest::newRow("object name is no look-up")
         << QStringLiteral(R"(btn->setObjectName(QStringLiteral("btnLogin")); w->setText("x");)")
         << QStringList{};

@@ -187,8 +187,7 @@ void TestService::initFileNamesThisService()
     QVERIFY(!value.toString().isEmpty());
     // The media host is the media server's port, every other host the HTTP port.
     if (isHost)
-        QCOMPARE(value.toString(),
-                 key == QLatin1String("FMS_CLUSTER_HOST") ? m_service.mediaHost() : m_service.host());
+        QCOMPARE(value.toString(), key == QLatin1String("FMS_CLUSTER_HOST") ? m_service.mediaHost() : m_service.host());
 }
 
 void TestService::overlayReplies_data()
