@@ -24,14 +24,9 @@ constexpr int listDays = 7;
 const QString startForm = QStringLiteral("yyyy/MM/dd HH:mm");
 const QString brandedForm = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 
-QJsonArray intsOf(const QJsonValue &v)
-{
-    return v.toArray();
-}
-
 bool containsInt(const QJsonValue &list, int n)
 {
-    for (const QJsonValue &v : intsOf(list)) {
+    for (const QJsonValue &v : list.toArray()) {
         if (v.toInt(-1) == n)
             return true;
     }
@@ -119,7 +114,7 @@ QJsonArray normalSlots(const LessonBook &book, const LessonMember &m, Lesson::Ki
     QJsonArray out;
     const QJsonObject &cfg = book.config();
     const int points = priceOf(book, kind);
-    for (const QJsonValue &h : intsOf(cfg.value(QStringLiteral("hours")).toObject().value(lineKey(kind)))) {
+    for (const QJsonValue &h : cfg.value(QStringLiteral("hours")).toObject().value(lineKey(kind)).toArray()) {
         const QDateTime start(date, QTime(h.toInt(), 0));
         const SlotLook look = normalSlot(book, m, kind, type, start);
         if (look.state == SlotState::None)
