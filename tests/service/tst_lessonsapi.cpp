@@ -521,9 +521,15 @@ void TestLessonsApi::brandedReserveList()
         const RawAnswer a = get(reserveListPath, "data=" + enc(QString::fromUtf8(record)));
         return jsonArray(a).at(0).toObject();
     };
-    QJsonObject r =
-        send(reserveRecord(free, QStringLiteral("2"), QStringLiteral("13"), "\"\"", QStringLiteral("4")));
+    QVERIFY(m_service.resetReceivedRequests());
+    const QByteArray record =
+        reserveRecord(free, QStringLiteral("2"), QStringLiteral("13"), "\"\"", QStringLiteral("4"));
+    QJsonObject r = send(record);
     QCOMPARE(r[QStringLiteral("IsSuccess")].toBool(), true);
+    // What arrived is the record itself, decoded.
+    const QJsonArray received = m_service.receivedRequests(1);
+    QCOMPARE(received.at(0)[QStringLiteral("fields")][0][QStringLiteral("value")].toString(),
+             QString::fromUtf8(record));
     const QJsonArray slots = jsonArray(get(brandedPath, "ClientSn=30006"));
     QVERIFY(!itemAt(slots, free)[QStringLiteral("ClassRecordId")].toString().isEmpty());
     QCOMPARE(itemAt(planOf(zoe, 2), free)[QStringLiteral("RecordClassType")].toInt(), 13);
@@ -805,6 +811,8 @@ void TestLessonsApi::classReview()
                 "ClientSn=30001&SessionSn=5001&mateialSn=M10004&fileSn=0&VideoBrand=2")
                 .json()
                 .isEmpty());
+    // The fixture file itself is not served.
+    QCOMPARE(get(QStringLiteral("/fixtures/lessons.json"), {}).status, 404);
     QCOMPARE(get(reviewPath + QStringLiteral("GetAttendClassDateList"), "ClientSn=30004&BrandId=2")
                  .json()[QStringLiteral("ClassDateList")]
                  .toArray()
