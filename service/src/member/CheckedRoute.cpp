@@ -29,8 +29,7 @@ void CheckedRoutes::add(CheckedRoute route)
     auto shared = std::make_shared<CheckedRoute>(std::move(route));
     Fixtures *fixtures = this->fixtures;
     RequestLog *log = this->log;
-    http->addExactRoute(shared->path, [shared, fixtures, log](const HttpRequest &request,
-                                                              const HttpRespond &respond) {
+    auto handler = [shared, fixtures, log](const HttpRequest &request, const HttpRespond &respond) {
         RequestLog::Entry entry;
         entry.method = request.method;
         entry.path = request.path;
@@ -98,8 +97,20 @@ void CheckedRoutes::add(CheckedRoute route)
             finish(HttpReply::text(400, {}), reason);
             return;
         }
+        fields.path = request.path;
+        if (shared->check) {
+            reason = shared->check(fields, *fixtures);
+            if (!reason.isEmpty()) {
+                finish(HttpReply::text(400, {}), reason);
+                return;
+            }
+        }
         finish(shared->answer(fields, *fixtures), {});
-    });
+    };
+    if (shared->prefix)
+        http->addPrefixRoute(shared->path, handler);
+    else
+        http->addExactRoute(shared->path, handler);
 }
 
 bool CheckedRoutes::answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const
