@@ -2,14 +2,15 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
 // A private D-Bus session bus with a Secret Service provider (gnome-keyring) for one test
-// process: fresh HOME and XDG_RUNTIME_DIR folders, an unlocked login keyring, and
-// DBUS_SESSION_BUS_ADDRESS set for this process while the session runs. Qt keeps its first
+// process: HOME and every per-user XDG folder of the bus and the keyring in a fresh folder, an unlocked login
+// keyring, and DBUS_SESSION_BUS_ADDRESS set for this process while the session runs. Qt keeps its first
 // session-bus connection for the life of the process, so start one session per test program.
 class KeyringSession
 {
@@ -33,6 +34,7 @@ private:
     bool waitForSecretService(int timeoutMs);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QProcessEnvironment m_env;
     std::unique_ptr<QProcess> m_bus;
     std::unique_ptr<QProcess> m_keyring;
     QString m_address;

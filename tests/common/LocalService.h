@@ -89,6 +89,8 @@ private:
     QString overlayPath(const QString &urlPath) const;
 
     QTemporaryDir m_overlay;
+    // HOME and the XDG folders of the service process.
+    QTemporaryDir m_home;
     QProcess m_process;
     QString m_error;
     QString m_readyLine;
