@@ -9,6 +9,8 @@ namespace rtmp {
 
 Listener::Listener(QObject *parent) : QTcpServer(parent)
 {
+    // Qt's 50 makes a burst of clients wait for TCP's one-second SYN retry.
+    setListenBacklogSize(1024);
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &Listener::resume);

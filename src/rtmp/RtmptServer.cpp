@@ -238,6 +238,8 @@ void RtmptServer::onReadyRead(QTcpSocket *socket)
         in.remove(0, headerEnd + 4 + length);
         if (in.isEmpty())
             it->timer->start(m_idleTimeout);
+        if (m_budget)
+            m_budget->touch(it->ticket);
         handleRequest(socket, request.at(0), request.at(1), body);
     }
 }
