@@ -65,8 +65,9 @@ public:
             });
         }
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        // The request log would only drown the figures.
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        // The request log would only drown the figures; LUMORA_PROBE_LOG names a file for it.
+        const QString log = qEnvironmentVariable("LUMORA_PROBE_LOG");
+        m_process.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
         m_process.start(QStringLiteral(LUMORA_SERVICE_EXE),
                         args + QStringList{QStringLiteral("--watch-stdin")});
         if (!m_process.waitForStarted(5000))
@@ -230,17 +231,28 @@ struct KindFigures
 class OpenFlood
 {
 public:
-    OpenFlood(quint16 port, int count) : m_port(port), m_count(count) {}
+    // `opens` session opens on each of `connections` connections.
+    OpenFlood(quint16 port, int connections, int opens)
+        : m_port(port), m_connections(connections), m_opens(opens)
+    {
+    }
 
     void start()
     {
-        m_socket = std::make_unique<QTcpSocket>();
-        QObject::connect(m_socket.get(), &QTcpSocket::readyRead, [this] { readOpens(); });
-        m_socket->connectToHost(QHostAddress::LocalHost, m_port);
         QByteArray out;
-        for (int i = 0; i < m_count; ++i)
+        for (int i = 0; i < m_opens; ++i)
             out += "POST /open/1 HTTP/1.1\r\nContent-Length: 1\r\n\r\n" + QByteArray(1, '\0');
-        m_socket->write(out);
+        for (int c = 0; c < m_connections; ++c) {
+            auto s = std::make_unique<QTcpSocket>();
+            QTcpSocket *raw = s.get();
+            auto in = std::make_shared<QByteArray>();
+            QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, raw, in] { readOpens(raw, in.get()); });
+            raw->connectToHost(QHostAddress::LocalHost, m_port);
+            raw->write(out);
+            m_sockets.push_back(std::move(s));
+            if (c % 50 == 49)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         m_started.start();
     }
     // Asks for every session on one connection; each answer says whether it is still held. A
@@ -277,22 +289,22 @@ public:
     QList<qint64> dropTimes() const { return m_dropMs.values(); }
 
 private:
-    void readOpens()
+    void readOpens(QTcpSocket *socket, QByteArray *in)
     {
-        m_in += m_socket->readAll();
+        *in += socket->readAll();
         for (;;) {
-            const qsizetype head = m_in.indexOf("\r\n\r\n");
+            const qsizetype head = in->indexOf("\r\n\r\n");
             if (head < 0)
                 return;
-            const qsizetype nl = m_in.indexOf('\n', head + 4);
-            if (!m_in.startsWith("HTTP/1.1 200")) {
-                m_in.remove(0, head + 4);
+            const qsizetype nl = in->indexOf('\n', head + 4);
+            if (!in->startsWith("HTTP/1.1 200")) {
+                in->remove(0, head + 4);
                 continue;
             }
             if (nl < 0)
                 return;
-            m_ids.append(m_in.mid(head + 4, nl - head - 4));
-            m_in.remove(0, nl + 1);
+            m_ids.append(in->mid(head + 4, nl - head - 4));
+            in->remove(0, nl + 1);
             m_heldAtOnce = qMax(m_heldAtOnce, held());
         }
     }
@@ -330,10 +342,10 @@ private:
     }
 
     quint16 m_port;
-    int m_count;
-    std::unique_ptr<QTcpSocket> m_socket;
+    int m_connections;
+    int m_opens;
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     std::unique_ptr<QTcpSocket> m_poll;
-    QByteArray m_in;
     QByteArray m_pollIn;
     QList<QByteArray> m_ids;
     QList<QByteArray> m_asked;
@@ -475,10 +487,19 @@ struct Settings
     int descriptorLimit = 256;
 };
 
-// Every bad kind at once (or the tunnel's opens alone), with good clients all the while. True
-// when all went as it should.
-bool floodPhase(const Settings &settings, bool tunnel, QStringList *failures)
+enum class Phase
 {
+    // Many session opens on one connection.
+    TunnelOneConnection,
+    // Four opens (as many as one connection may have waiting) on each of many connections.
+    TunnelManyConnections,
+    EveryOtherKind,
+};
+
+// Bad clients of one phase, with good clients all the while. True when all went as it should.
+bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
+{
+    const bool tunnel = phase != Phase::EveryOtherKind;
     const QString t = QString::number(settings.timeoutMs);
     Service service;
     if (!service.start({QStringLiteral("--request-timeout"), t, QStringLiteral("--idle-timeout"), t,
@@ -501,7 +522,8 @@ bool floodPhase(const Settings &settings, bool tunnel, QStringList *failures)
     QElapsedTimer clock;
     clock.start();
     const QByteArray big = unfinishedBigMessages();
-    OpenFlood flood(service.mediaPort, settings.count);
+    OpenFlood flood(service.mediaPort, phase == Phase::TunnelOneConnection ? 1 : settings.count,
+                    phase == Phase::TunnelOneConnection ? settings.count : 4);
     if (tunnel)
         flood.start();
     for (int n = 0; n < settings.count; ++n) {
@@ -589,8 +611,10 @@ bool floodPhase(const Settings &settings, bool tunnel, QStringList *failures)
     runFor(1500);
     const Sample after = sample(service);
 
-    if (tunnel)
+    if (phase == Phase::TunnelOneConnection)
         std::printf("The tunnel: %d session opens on one connection", settings.count);
+    else if (phase == Phase::TunnelManyConnections)
+        std::printf("The tunnel: 4 session opens on each of %d connections", settings.count);
     else
         std::printf("Every other kind at once, %d of each", settings.count);
     std::printf("; time-outs %d ms (connect %d ms);\nall sent within %lld ms, all dropped after %lld ms.\n",
@@ -763,9 +787,11 @@ int main(int argc, char **argv)
     }
 
     QStringList failures;
-    const bool tunnelOk = floodPhase(settings, true, &failures);
-    std::printf("\n");
-    const bool floodOk = floodPhase(settings, false, &failures) && tunnelOk;
+    bool floodOk = true;
+    for (Phase phase : {Phase::TunnelOneConnection, Phase::TunnelManyConnections, Phase::EveryOtherKind}) {
+        floodOk = floodPhase(settings, phase, &failures) && floodOk;
+        std::printf("\n");
+    }
     std::printf("\n");
     const bool limitOk = descriptorPhase(settings, &failures);
     std::printf("\n");

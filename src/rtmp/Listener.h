@@ -3,12 +3,15 @@
 #include <QTcpServer>
 #include <QTimer>
 
+class QSocketNotifier;
+
 namespace rtmp {
 
-// A TCP listener for the server side. When the process runs out of descriptors, Qt's own
-// listener stops accepting for good; this one stops only until one of its connections ends
-// (or, for a descriptor freed elsewhere, a short pause has passed), then tries again, so a full
-// descriptor table neither keeps the port shut nor makes the loop spin.
+// A TCP listener for the server side. Qt's listener either stops accepting for good when the
+// process runs out of descriptors or, as seen with Qt 6.4, retries the failing accept at once,
+// round after round, at 100% of a core. This one accepts by itself: out of descriptors, it stops
+// only until one of its connections ends (or, for a descriptor freed elsewhere, a short pause
+// has passed), then tries again.
 class Listener : public QTcpServer
 {
     Q_OBJECT
@@ -16,6 +19,13 @@ public:
     static constexpr int RetryMs = 250;
 
     explicit Listener(QObject *parent = nullptr);
+    ~Listener() override;
+
+    // These hide QTcpServer's (which are not virtual); callers hold a Listener.
+    bool listen(const QHostAddress &address, quint16 port);
+    void close();
+
+    QTcpSocket *nextPendingConnection() override;
 
     bool isPaused() const { return m_paused; }
     // How often accepting failed (and paused).
@@ -25,9 +35,11 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    void onAcceptError(QAbstractSocket::SocketError error);
+    void acceptPending();
+    void pause(int error);
     void resume();
 
+    QSocketNotifier *m_notifier = nullptr;
     QTimer m_retry;
     bool m_paused = false;
     quint64 m_failures = 0;

@@ -165,6 +165,7 @@ void RtmptServer::reply(QTcpSocket *socket, int status, const QByteArray &body)
                          : status == 400 ? "Bad Request"
                          : status == 404 ? "Not Found"
                          : status == 413 ? "Payload Too Large"
+                         : status == 503 ? "Service Unavailable"
                                          : "Error";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     head += "Content-Type: application/x-fcs\r\n";
@@ -278,10 +279,18 @@ void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method, co
         return;
     }
     if (cmd == "open" && parts.size() == 3) {
+        QList<QPointer<RtmptServerTransport>> &opened = m_clients[socket].opened;
+        opened.removeIf(
+            [](const QPointer<RtmptServerTransport> &t) { return !t || t->m_finished || t->isAdmitted(); });
+        if (opened.size() >= MaxOpensBeforeConnect) {
+            reply(socket, 503, {});
+            return;
+        }
         const QString id = QString::number(m_nextSession++) + u'-' +
                            QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
         auto *t = new RtmptServerTransport(this, id, socket->peerAddress().toString());
         m_sessions.insert(id, t);
+        opened.append(t);
         reply(socket, 200, id.toLatin1() + '\n');
         Q_EMIT sessionOpened(t);
         return;

@@ -64,6 +64,9 @@ public:
     static constexpr qsizetype MaxBody = 16 * 1024 * 1024;
     // Any other request, and a post to a session whose connect is not accepted yet.
     static constexpr qsizetype MaxBodyBeforeConnect = 64 * 1024;
+    // Sessions one connection may have open before their connects are accepted (a client opens
+    // one); more would let one connection take the admission budget's slots by itself.
+    static constexpr int MaxOpensBeforeConnect = 4;
 
     explicit RtmptServer(QObject *parent = nullptr);
     ~RtmptServer() override;
@@ -93,6 +96,7 @@ private:
         QByteArray in;
         QTimer *timer = nullptr;
         quint64 ticket = 0;
+        QList<QPointer<RtmptServerTransport>> opened;
     };
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
