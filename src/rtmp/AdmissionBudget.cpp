@@ -18,16 +18,11 @@ AdmissionBudget::Ticket AdmissionBudget::admit(const QString &peer, Evict evict)
     if (heldBy(peer) >= perPeer()) {
         evictOldest([&peer](Ticket, const Entry &e) { return e.peer == peer; });
     } else if (held() >= m_total) {
-        // The address holding most gives way.
-        QString biggest;
+        // The address holding most gives way (of several, the one with the quietest holder).
         int most = 0;
-        for (auto it = m_perPeer.cbegin(); it != m_perPeer.cend(); ++it) {
-            if (it.value() > most) {
-                most = it.value();
-                biggest = it.key();
-            }
-        }
-        evictOldest([&biggest](Ticket, const Entry &e) { return e.peer == biggest; });
+        for (const int n : std::as_const(m_perPeer))
+            most = qMax(most, n);
+        evictOldest([this, most](Ticket, const Entry &e) { return m_perPeer.value(e.peer) == most; });
     }
     const Ticket t = m_next++;
     m_entries.emplace(t, Entry{peer, ++m_clock, 0, std::move(evict)});

@@ -167,6 +167,11 @@ bool KeyringSession::waitForSecretService(int timeoutMs)
     return false;
 }
 
+QString KeyringSession::folder() const
+{
+    return m_dir ? m_dir->path() : QString();
+}
+
 bool KeyringSession::keyringRunning() const
 {
     return m_keyring && m_keyring->state() != QProcess::NotRunning;

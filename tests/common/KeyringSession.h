@@ -27,6 +27,8 @@ public:
     void stop();
 
     QString busAddress() const { return m_address; }
+    // The folder that holds HOME and the XDG folders of the bus and the keyring.
+    QString folder() const;
     bool keyringRunning() const;
 
 private:

@@ -296,6 +296,8 @@ bool HttpConnection::takeHead()
         return false;
     }
     m_length = length;
+    // A whole head is progress a stalled client never makes: it is not the next to give way.
+    m_host->m_budget->touch(m_ticket);
     if (length > 0 && m_request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     m_state = State::Body;
