@@ -353,9 +353,9 @@ void HttpConnection::respond(HttpReply reply)
         return;
     }
     m_state = State::Head;
-    m_requestStarted = false;
-    m_timer.start(m_host->m_idleTimeoutMs);
-    // A request that came behind this one is already waiting.
+    // A request that came behind this one has started already.
+    m_requestStarted = !m_in.isEmpty();
+    m_timer.start(m_requestStarted ? m_host->m_requestTimeoutMs : m_host->m_idleTimeoutMs);
     QTimer::singleShot(0, this, &HttpConnection::parse);
 }
 
