@@ -627,7 +627,7 @@ bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
             flood.poll();
             lastPoll.restart();
         }
-        return allDropped() && good.idle();
+        return allDropped() && good.idle() && good.attempts(0) > 0;
     });
     const qint64 heldFor = clock.elapsed();
     runUntil(GoodClients::TimeoutMs + 2000, [&] { return good.idle() && burst.idle(); });
