@@ -498,6 +498,8 @@ struct Settings
     int count = 1000;
     int timeoutMs = 3000;
     int descriptorLimit = 256;
+    // Also each kind by itself.
+    bool eachAlone = true;
 };
 
 enum class Phase
@@ -507,12 +509,14 @@ enum class Phase
     // Four opens (as many as one connection may have waiting) on each of many connections.
     TunnelManyConnections,
     EveryOtherKind,
+    // One kind alone (the full form only).
+    OneKind,
 };
 
 // Bad clients of one phase, with good clients all the while. True when all went as it should.
-bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
+bool floodPhase(const Settings &settings, Phase phase, QStringList *failures, int onlyKind = -1)
 {
-    const bool tunnel = phase != Phase::EveryOtherKind;
+    const bool tunnel = phase == Phase::TunnelOneConnection || phase == Phase::TunnelManyConnections;
     const QString t = QString::number(settings.timeoutMs);
     Service service;
     if (!service.start({QStringLiteral("--request-timeout"), t, QStringLiteral("--idle-timeout"), t,
@@ -530,7 +534,9 @@ bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
     runFor(300);
     const Sample before = sample(service);
 
-    const QList<Kind> kinds = tunnel ? QList<Kind>() : badKinds();
+    const QList<Kind> kinds = tunnel          ? QList<Kind>()
+                              : onlyKind >= 0 ? badKinds().mid(onlyKind, 1)
+                                              : badKinds();
     QList<KindFigures> figures(kinds.size());
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     QElapsedTimer clock;
@@ -635,26 +641,45 @@ bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
     runFor(1500);
     const Sample after = sample(service);
 
-    if (phase == Phase::TunnelOneConnection)
-        std::printf("The tunnel: %d session opens on one connection", settings.count);
-    else if (phase == Phase::TunnelManyConnections)
-        std::printf("The tunnel: 4 session opens on each of %d connections", settings.count);
-    else
-        std::printf("Every other kind at once, %d of each", settings.count);
-    std::printf("; time-outs %d ms (connect %d ms);\nall sent within %lld ms, all dropped after %lld ms.\n",
-                settings.timeoutMs, 2 * settings.timeoutMs, static_cast<long long>(openedAfter),
-                static_cast<long long>(heldFor));
-    printSample("before", before);
-    printSample("during", during);
-    printSample("after", after);
-    std::printf("  %-40s %6s %6s %6s %9s %9s\n", "bad client", "opened", "held", "early", "drop p50",
-                "drop max");
+    const bool compact = phase == Phase::OneKind;
+    if (compact) {
+        const KindFigures &f = figures.first();
+        int served = 0, attempts = 0;
+        for (int i = 0; i < 4; ++i) {
+            served += good.served(i);
+            attempts += good.attempts(i);
+        }
+        std::printf("  %-38s %5d %6lld %6lld   %4d %4d %4d   %5.1f %5.1f %5.1f   %3d of %3d\n",
+                    kinds.first().name, f.heldAtOnce, static_cast<long long>(percentile(f.dropMs, 0.5)),
+                    static_cast<long long>(percentile(f.dropMs, 1.0)), before.descriptors, during.descriptors,
+                    after.descriptors, before.residentMb, during.residentMb, after.residentMb, served,
+                    attempts);
+    } else {
+        if (phase == Phase::TunnelOneConnection)
+            std::printf("The tunnel: %d session opens on one connection", settings.count);
+        else if (phase == Phase::TunnelManyConnections)
+            std::printf("The tunnel: 4 session opens on each of %d connections", settings.count);
+        else
+            std::printf("%s, %d of each", onlyKind >= 0 ? "One kind alone" : "Every other kind at once",
+                        settings.count);
+        std::printf(
+            "; time-outs %d ms (connect %d ms);\nall sent within %lld ms, all dropped after %lld ms.\n",
+            settings.timeoutMs, 2 * settings.timeoutMs, static_cast<long long>(openedAfter),
+            static_cast<long long>(heldFor));
+        printSample("before", before);
+        printSample("during", during);
+        printSample("after", after);
+        std::printf("  %-40s %6s %6s %6s %9s %9s\n", "bad client", "opened", "held", "early", "drop p50",
+                    "drop max");
+    }
     bool ok = true;
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         const KindFigures &f = figures.at(k);
-        std::printf("  %-40s %6d %6d %6d %6lld ms %6lld ms%s\n", kinds.at(k).name, f.opened, f.heldAtOnce,
-                    f.refusedEarly, static_cast<long long>(percentile(f.dropMs, 0.5)),
-                    static_cast<long long>(percentile(f.dropMs, 1.0)), f.open > 0 ? "  NOT ALL DROPPED" : "");
+        if (!compact)
+            std::printf("  %-40s %6d %6d %6d %6lld ms %6lld ms%s\n", kinds.at(k).name, f.opened, f.heldAtOnce,
+                        f.refusedEarly, static_cast<long long>(percentile(f.dropMs, 0.5)),
+                        static_cast<long long>(percentile(f.dropMs, 1.0)),
+                        f.open > 0 ? "  NOT ALL DROPPED" : "");
         if (f.open > 0) {
             ok = false;
             failures->append(
@@ -676,17 +701,19 @@ bool floodPhase(const Settings &settings, Phase phase, QStringList *failures)
         ok = false;
         failures->append(QStringLiteral("tunnel sessions: %1 never dropped").arg(flood.held()));
     }
-    std::printf("  (held: open at once as the probe saw them; early: dropped before half the time-out,\n"
-                "   refused or evicted to make room; drop: from opening to the service closing it)\n");
-    for (int i = 0; i < 4; ++i) {
-        std::printf("  good client while held, %-24s served %3d of %3d, slowest %lld ms\n",
-                    GoodClients::name(i), good.served(i), good.attempts(i),
-                    static_cast<long long>(good.slowestMs(i)));
+    if (!compact) {
+        std::printf("  (held: open at once as the probe saw them; early: dropped before half the time-out,\n"
+                    "   refused or evicted to make room; drop: from opening to the service closing it)\n");
+        for (int i = 0; i < 4; ++i) {
+            std::printf("  good client while held, %-24s served %3d of %3d, slowest %lld ms\n",
+                        GoodClients::name(i), good.served(i), good.attempts(i),
+                        static_cast<long long>(good.slowestMs(i)));
+        }
+        int burstServed = 0;
+        for (int i = 0; i < 4; ++i)
+            burstServed += burst.served(i);
+        std::printf("  good clients started with the opening burst: %d of 4 served\n", burstServed);
     }
-    int burstServed = 0;
-    for (int i = 0; i < 4; ++i)
-        burstServed += burst.served(i);
-    std::printf("  good clients started with the opening burst: %d of 4 served\n", burstServed);
     if (!good.allServed()) {
         ok = false;
         failures->append(QStringLiteral("a good client was not served while the flood was held"));
@@ -794,7 +821,7 @@ int main(int argc, char **argv)
 
     Settings settings;
     if (parser.isSet(shortOption))
-        settings = {40, 1000, 128};
+        settings = {40, 1000, 128, false};
     if (parser.isSet(countOption))
         settings.count = qMax(1, parser.value(countOption).toInt());
     if (parser.isSet(timeoutOption))
@@ -821,6 +848,16 @@ int main(int argc, char **argv)
         floodOk = floodPhase(settings, phase, &failures) && floodOk;
         std::printf("\n");
     }
+    if (settings.eachAlone) {
+        std::printf("Each kind alone, %d of it; time-outs %d ms (connect %d ms):\n", settings.count,
+                    settings.timeoutMs, 2 * settings.timeoutMs);
+        std::printf("  %-38s %5s %6s %6s   %-14s   %-17s   %s\n", "bad client", "held", "p50 ms", "max ms",
+                    "descriptors", "memory (MB)", "good clients");
+        std::printf("  %-38s %5s %6s %6s   %-14s   %-17s   %s\n", "", "", "drop", "drop", "bef. dur. aft.",
+                    "bef.  dur.  aft.", "served");
+    }
+    for (qsizetype k = 0; settings.eachAlone && k < badKinds().size(); ++k)
+        floodOk = floodPhase(settings, Phase::OneKind, &failures, int(k)) && floodOk;
     std::printf("\n");
     const bool limitOk = descriptorPhase(settings, &failures);
     std::printf("\n");
