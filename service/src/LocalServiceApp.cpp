@@ -94,11 +94,6 @@ bool LocalServiceApp::start(QString *error)
     return true;
 }
 
-int LocalServiceApp::pendingSlots() const
-{
-    return m_budget ? m_budget->total() : 0;
-}
-
 QString LocalServiceApp::readyLine() const
 {
     QString line = QStringLiteral("READY");

@@ -50,7 +50,6 @@ public:
     bool start(QString *error);
     // "READY http=http://127.0.0.1:<port>" and one "key=value" per further listener.
     QString readyLine() const;
-    int pendingSlots() const;
 
 private:
     ServiceOptions m_options;
