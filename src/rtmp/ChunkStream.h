@@ -44,6 +44,8 @@ public:
     bool setChunkSize(quint32 size);
     quint32 chunkSize() const { return m_chunkSize; }
     void abortMessage(quint32 chunkStreamId);
+    // Applies to messages that start after the call.
+    void setLimits(const ChunkLimits &limits) { m_limits = limits; }
 
     bool hasError() const { return m_failed; }
     QString errorString() const { return m_error; }

@@ -52,6 +52,8 @@ public:
     bool handshakeResponseVerified() const { return m_handshake.responseVerified(); }
     Transport *transport() const { return m_transport; }
     void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
+    // Bounds for the incoming messages that start from now on.
+    void setChunkLimits(const ChunkLimits &limits) { m_reader.setLimits(limits); }
 
 Q_SIGNALS:
     void established();
