@@ -13,7 +13,7 @@ namespace rtmp {
 
 // One RTMP session over a transport: the handshake, chunking in both directions and the
 // protocol control and user control messages. Everything else goes up as messageReceived.
-class MessageSession : public QObject
+class MessageSession : public QObject, private Transport::Sink
 {
     Q_OBJECT
 public:
@@ -62,7 +62,13 @@ Q_SIGNALS:
     void closed(const QString &error);
 
 private:
+    // Free space offered for each read straight from the pipe.
+    static constexpr qsizetype MinReadRoom = 64 * 1024;
+
     void onData(const QByteArray &data);
+    char *receiveSpace(qsizetype *room) override;
+    void received(qsizetype size) override;
+    void readMessages();
     void onTransportClosed(const QString &error);
     bool handleControl(const RtmpMessage &m);
     void writeNow(const RtmpMessage &m);

@@ -58,8 +58,8 @@ void TcpTransport::readAvailable()
             Q_EMIT dataReceived(data);
         return;
     }
-    // Straight from the kernel into the buffer the chunk reader keeps: one read per wake-up,
-    // no size query and no copy through the socket's own buffer.
+    // Straight from the kernel into the receiver's own buffer (or a fresh one without a sink):
+    // one read per wake-up, no size query and no copy through the socket's own buffer.
     QPointer<TcpTransport> self(this);
     m_reading = true;
     const auto done = qScopeGuard([&] {
@@ -67,8 +67,15 @@ void TcpTransport::readAvailable()
             m_reading = false;
     });
     for (;;) {
-        QByteArray data(ReadSize, Qt::Uninitialized);
-        const qint64 n = m_socket->read(data.data(), ReadSize);
+        qsizetype room = ReadSize;
+        QByteArray data;
+        char *into = m_sink ? m_sink->receiveSpace(&room) : nullptr;
+        if (!into) {
+            room = ReadSize;
+            data = QByteArray(ReadSize, Qt::Uninitialized);
+            into = data.data();
+        }
+        const qint64 n = m_socket->read(into, room);
         if (n < 0) {
             // An unbuffered socket reports the peer's end here, without a signal of its own.
             if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
@@ -80,11 +87,24 @@ void TcpTransport::readAvailable()
         }
         if (n == 0)
             return;
-        data.truncate(n);
-        Q_EMIT dataReceived(data);
-        if (!self || n < ReadSize || m_finished)
+        if (data.isNull()) {
+            m_sink->received(n);
+        } else {
+            data.truncate(n);
+            Q_EMIT dataReceived(data);
+        }
+        if (!self || n < room || m_finished)
             return;
     }
+}
+
+bool TcpTransport::setSink(Sink *sink)
+{
+    // Only a socket we read ourselves can: the buffered (server) side reads in Qt.
+    if (sink && !(m_socket->openMode() & QIODevice::Unbuffered))
+        return false;
+    m_sink = sink;
+    return true;
 }
 
 void TcpTransport::setReadGathering(int maxDelayMs)
