@@ -1,10 +1,8 @@
 #include "rtmp/NetStream.h"
 
 #include "rtmp/Amf0.h"
-#include "rtmp/MessageSession.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
-#include "rtmp/Transport.h"
 
 #include <QTimer>
 
@@ -120,7 +118,6 @@ void NetStream::play(const QString &name, double start, double length, bool rese
         m_paused = false;
         m_ended = false;
         resetBuffer(start > 0 ? start : 0);
-        applyReadGathering();
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
     });
@@ -169,21 +166,8 @@ void NetStream::close()
                                   {AmfValue(nullptr), AmfValue(double(m_streamId))});
     }
     m_streamId = 0;
-    const bool wasPlaying = m_mode == Mode::Playing;
     m_mode = Mode::Idle;
     m_paused = false;
-    if (wasPlaying)
-        applyReadGathering();
-}
-
-// A player that keeps a buffer can take its data a little late without any effect on what
-// it plays: reads are then gathered for up to half the buffer time, 50 ms at most.
-void NetStream::applyReadGathering()
-{
-    if (!m_connection || !m_connection->session() || !m_connection->session()->transport())
-        return;
-    const int ms = m_mode == Mode::Playing ? qMin(50, int(m_bufferTime * 500)) : 0;
-    m_connection->session()->transport()->setReadGathering(ms);
 }
 
 void NetStream::receiveAudio(bool on)
@@ -207,8 +191,6 @@ void NetStream::setBufferTime(double seconds)
     m_bufferTime = qMax(0.0, seconds);
     if (m_streamId)
         sendBufferLength();
-    if (m_mode == Mode::Playing)
-        applyReadGathering();
 }
 
 void NetStream::sendBufferLength()

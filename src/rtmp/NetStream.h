@@ -90,7 +90,6 @@ private:
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();
-    void applyReadGathering();
 
     QPointer<RtmpConnection> m_connection;
     quint32 m_streamId = 0;

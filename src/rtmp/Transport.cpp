@@ -59,13 +59,16 @@ void TcpTransport::readAvailable()
         return;
     }
     // Straight from the kernel into the receiver's own buffer (or a fresh one without a sink):
-    // one read per wake-up, no size query and no copy through the socket's own buffer.
+    // no size query and no copy through the socket's own buffer. After a short read one more
+    // is tried: a server often sends the next message (video after audio) right behind, and
+    // taking it now saves a turn of the event loop.
     QPointer<TcpTransport> self(this);
     m_reading = true;
     const auto done = qScopeGuard([&] {
         if (self)
             m_reading = false;
     });
+    int shortReads = 0;
     for (;;) {
         qsizetype room = ReadSize;
         QByteArray data;
@@ -93,7 +96,7 @@ void TcpTransport::readAvailable()
             data.truncate(n);
             Q_EMIT dataReceived(data);
         }
-        if (!self || n < room || m_finished)
+        if (!self || m_finished || (n < room && ++shortReads > 1))
             return;
     }
 }
