@@ -80,8 +80,9 @@ struct SyscallCount
     {
         output = file;
         const QByteArray pid = QByteArray::number(target), out = file.toLocal8Bit();
-        const char *args[] = {"perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-p", pid.constData(),
-                              "-o", out.constData(), nullptr};
+        const char *args[] = {
+            "perf",          "stat", "-x,",           "-e",   "raw_syscalls:sys_enter", "-p",
+            pid.constData(), "-o",   out.constData(), nullptr};
         if (posix_spawnp(&perf, "perf", nullptr, nullptr, const_cast<char **>(args), environ) != 0)
             perf = 0;
     }
@@ -275,15 +276,16 @@ int main(int argc, char **argv)
         const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
                                   nullptr};
         pid_t oursPid = 0;
-        if (posix_spawn(&oursPid, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) !=
-            0) {
+        if (posix_spawn(&oursPid, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs),
+                        environ) != 0) {
             std::printf("our receiver did not start\n");
             return 1;
         }
         const char *dumpArgs[] = {"rtmpdump",      "-q", "--live",    "-m",   "3", "-r",
                                   url.constData(), "-o", "/dev/null", nullptr};
         pid_t dumpPid = 0;
-        if (posix_spawnp(&dumpPid, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
+        if (posix_spawnp(&dumpPid, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) !=
+            0) {
             std::printf("rtmpdump did not start\n");
             return 1;
         }
@@ -300,9 +302,9 @@ int main(int argc, char **argv)
             std::printf("counting system calls: publishing for %d s...\n", publishSeconds);
         else
             std::printf("round %d: publishing for %d s...\n", round, publishSeconds);
-        runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-t",
-                                            QString::number(publishSeconds), "-i", src, "-c", "copy", "-f", "flv",
-                                            base + "/bench"});
+        runToEnd(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-re", "-t", QString::number(publishSeconds), "-i",
+                  src, "-c", "copy", "-f", "flv", base + "/bench"});
         int oursStatus = 0;
         rusage oursUsage{};
         wait4(oursPid, &oursStatus, 0, &oursUsage);
@@ -321,7 +323,8 @@ int main(int argc, char **argv)
                 oursSyscallRate = oursSyscalls / secs;
                 dumpSyscallRate = dumpSyscalls / secs;
             }
-            std::printf("  our client %.1f, rtmpdump %.1f system calls/s\n", oursSyscallRate, dumpSyscallRate);
+            std::printf("  our client %.1f, rtmpdump %.1f system calls/s\n", oursSyscallRate,
+                        dumpSyscallRate);
             continue;
         }
         const double oursWindow = fields.value(0).toDouble();
@@ -363,8 +366,8 @@ int main(int argc, char **argv)
     const double theirs = median(dump.cpu);
     if (theirs > 0) {
         const double ratio = median(ours.cpu) / theirs;
-        targets.add("stream_receive_cpu", bench::format("%.2fx rtmpdump", ratio), "at most 0.70x, whole process",
-                    ratio <= 0.7);
+        targets.add("stream_receive_cpu", bench::format("%.2fx rtmpdump", ratio),
+                    "at most 0.70x, whole process", ratio <= 0.7);
     } else {
         targets.unmeasured("stream_receive_cpu", "at most 0.70x, whole process", "rtmpdump used no CPU");
     }

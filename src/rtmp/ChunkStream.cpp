@@ -286,7 +286,8 @@ ChunkReader::Status ChunkReader::next(RtmpMessage &out)
             continue;
 
         if (piece != st->length)
-            out.payload = st->assembly ? sharedView(st->payload, st->assembly, st->length) : std::move(st->payload);
+            out.payload =
+                st->assembly ? sharedView(st->payload, st->assembly, st->length) : std::move(st->payload);
         st->payload = QByteArray();
         st->assembly = nullptr;
         m_pending -= st->length;
