@@ -1,5 +1,6 @@
-// The client's TCP pipe: what it reads straight from the socket, with and without gathering,
-// arrives whole and in order, small pieces are not held back, and the peer's end is seen.
+// The client's TCP pipe: what it reads straight from the socket, with and without gathering and
+// into a receiver's own space, arrives whole and in order, small pieces are not held back, and
+// the peer's end is seen.
 #include "rtmp/Transport.h"
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using rtmp::TcpTransport;
@@ -31,6 +33,26 @@ struct Pair
             return false;
         peer = server.nextPendingConnection();
         return peer && (connected.size() > 0 || connected.wait(5000));
+    }
+};
+
+// Takes what the pipe reads straight into its own space, in small rooms so that reads split.
+struct Sink : rtmp::Transport::Sink
+{
+    QByteArray space = QByteArray(1000, Qt::Uninitialized);
+    QByteArray got;
+    std::function<void()> onReceived;
+
+    char *receiveSpace(qsizetype *room) override
+    {
+        *room = space.size();
+        return space.data();
+    }
+    void received(qsizetype size) override
+    {
+        got.append(space.constData(), size);
+        if (onReceived)
+            onReceived();
     }
 };
 
@@ -106,6 +128,47 @@ private Q_SLOTS:
         QCOMPARE(closed.at(0).at(0).toString(), QString());
         QCOMPARE(p.received, QByteArray("last words"));
         QVERIFY(!p.client.isOpen());
+    }
+
+    void sinkTakesWholeAndInOrder()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        Sink sink;
+        QVERIFY(p.client.setSink(&sink));
+        QByteArray sent;
+        for (const int size : {1, 999, 1000, 1001, 200000, 3}) {
+            const QByteArray piece = pattern(size, int(sent.size()));
+            sent += piece;
+            p.peer->write(piece);
+            p.peer->flush();
+            QTRY_COMPARE_WITH_TIMEOUT(sink.got.size(), sent.size(), 5000);
+        }
+        QCOMPARE(sink.got, sent);
+        QVERIFY(p.received.isEmpty());
+        // Without the sink, reads come as signals again.
+        QVERIFY(p.client.setSink(nullptr));
+        p.peer->write("tail");
+        QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 5000);
+    }
+
+    void transportDeletedInsideSink()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto *client = new TcpTransport;
+        QPointer<TcpTransport> guard(client);
+        Sink sink;
+        sink.onReceived = [&] { delete client; };
+        client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+        QVERIFY(client->setSink(&sink));
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_VERIFY(peer->state() == QAbstractSocket::ConnectedState);
+        peer->write(pattern(100000, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+        QTest::qWait(50);
+        QCOMPARE(sink.got.size(), 1000);
     }
 
     void transportDeletedWhileDelivering()
