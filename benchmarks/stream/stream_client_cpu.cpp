@@ -33,6 +33,11 @@
 extern char **environ;
 
 namespace {
+double userMs(const rusage &r)
+{
+    return r.ru_utime.tv_sec * 1000.0 + r.ru_utime.tv_usec / 1000.0;
+}
+
 double cpuMs(const rusage &r)
 {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
@@ -262,7 +267,7 @@ int main(int argc, char **argv)
         std::printf("(perf cannot count system calls here: those figures are left out)\n");
     struct Side
     {
-        QList<double> cpu, wakeups;
+        QList<double> cpu, user, wakeups;
     } ours, dump;
     QList<double> oursWindows;
     // The CPU rounds run without perf, which costs time of its own on every system call it
@@ -330,6 +335,8 @@ int main(int argc, char **argv)
         const double oursWindow = fields.value(0).toDouble();
         ours.cpu.append(cpuMs(oursUsage));
         dump.cpu.append(cpuMs(dumpUsage));
+        ours.user.append(userMs(oursUsage));
+        dump.user.append(userMs(dumpUsage));
         ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
         oursWindows.append(oursWindow);
@@ -355,6 +362,7 @@ int main(int argc, char **argv)
                 seconds, rounds, countSeconds);
     std::printf("  %-34s %12s %12s %8s\n", "", "our client", "rtmpdump", "ratio");
     row("CPU ms, whole process", ours.cpu, dump.cpu);
+    row("  of it in user space", ours.user, dump.user);
     row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
     row("wake-ups per second", ours.wakeups, dump.wakeups);
     if (oursSyscallRate >= 0)

@@ -377,9 +377,10 @@ void NetStream::onMedia(const FlvTag &tag)
     Q_EMIT tagReceived(tag);
 }
 
-// One single-shot timer for the moment the head would catch up with the data. Arrivals only
-// move that moment later, so a running timer is left alone (re-arming it for every tag costs
-// more than the whole tag); when it fires early, tick() arms it again for the rest.
+// One single-shot timer for the moment the head would catch up with the data. Arrivals move
+// that moment later; the timer follows once it lags 50 ms behind (not for every tag, which
+// costs more than the tag), so that while data flows it never fires: a wake-up costs far more
+// than moving a timer. Should it fire early all the same, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
@@ -389,7 +390,7 @@ void NetStream::armDrainTimer()
     if (!m_drainClock.isValid())
         m_drainClock.start();
     const qint64 at = m_drainClock.elapsed() + wait;
-    if (m_timer->isActive() && m_drainAt <= at)
+    if (m_timer->isActive() && m_drainAt <= at && at - m_drainAt < 50)
         return;
     m_drainAt = at;
     m_timer->start(wait);
