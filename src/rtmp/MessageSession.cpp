@@ -221,6 +221,11 @@ void MessageSession::readMessages()
             if (!handleControl(msg))
                 return;
         } else {
+            if (m_handler) {
+                m_handler(msg);
+                if (!self)
+                    return;
+            }
             Q_EMIT messageReceived(msg);
         }
         if (!self || m_closed)

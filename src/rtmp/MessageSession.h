@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace rtmp {
 
 // One RTMP session over a transport: the handshake, chunking in both directions and the
@@ -51,6 +53,11 @@ public:
     bool peerUsedDigest() const { return m_handshake.peerUsedDigest(); }
     bool handshakeResponseVerified() const { return m_handshake.responseVerified(); }
     Transport *transport() const { return m_transport; }
+    // Gets every message ahead of messageReceived, by a plain call (the owning connection).
+    void setMessageHandler(std::function<void(const RtmpMessage &)> handler)
+    {
+        m_handler = std::move(handler);
+    }
     void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
 
 Q_SIGNALS:
@@ -78,6 +85,7 @@ private:
     ChunkReader m_reader;
     ChunkWriter m_writer;
     QPointer<Transport> m_transport;
+    std::function<void(const RtmpMessage &)> m_handler;
     QByteArray m_handshakeIn;
     QByteArray m_out;
     QList<RtmpMessage> m_queued;

@@ -31,7 +31,7 @@ NetStream::NetStream(RtmpConnection *connection, QObject *parent)
     QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
     if (m_connection) {
         m_connection->addCommandHandler(this);
-        QObject::connect(m_connection, &RtmpConnection::messageReceived, this, &NetStream::onMessage);
+        m_connection->addStreamReceiver(this);
         QObject::connect(m_connection, &RtmpConnection::userControlReceived, this,
                          [this](quint16 event, const QByteArray &data) {
                              // Stream EOF: the server sends nothing more; play out the rest.
@@ -51,6 +51,7 @@ NetStream::~NetStream()
         if (m_streamId)
             close();
         m_connection->removeCommandHandler(this);
+        m_connection->removeStreamReceiver(this);
     }
 }
 
