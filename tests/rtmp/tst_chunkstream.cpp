@@ -56,6 +56,21 @@ QByteArray writeAll(ChunkWriter &w, const QList<RtmpMessage> &msgs)
     return out;
 }
 
+// The messages on the wire at the chunk size (announced first when not the default); *sent gets
+// every message the reader must give back.
+QByteArray wireFor(const QList<RtmpMessage> &messages, quint32 chunkSize, QList<RtmpMessage> *sent)
+{
+    ChunkWriter w;
+    QByteArray wire;
+    if (chunkSize != ChunkWriter::DefaultChunkSize) {
+        sent->append(Control::setChunkSize(chunkSize));
+        wire += writeAll(w, {sent->last()});
+    }
+    wire += writeAll(w, messages);
+    *sent += messages;
+    return wire;
+}
+
 QByteArray hex(const char *h)
 {
     return QByteArray::fromHex(QByteArray(h).replace(' ', ""));
@@ -126,15 +141,8 @@ void TestChunkStream::roundTrip()
     QFETCH(QList<RtmpMessage>, messages);
     QFETCH(quint32, chunkSize);
 
-    ChunkWriter w;
     QList<RtmpMessage> sent;
-    QByteArray wire;
-    if (chunkSize != ChunkWriter::DefaultChunkSize) {
-        sent.append(Control::setChunkSize(chunkSize));
-        wire += writeAll(w, {sent.last()});
-    }
-    wire += writeAll(w, messages);
-    sent += messages;
+    const QByteArray wire = wireFor(messages, chunkSize, &sent);
 
     // All at once, then one byte at a time: a chunk split anywhere must give the same result.
     for (int mode = 0; mode < 2; ++mode) {
@@ -172,15 +180,8 @@ void TestChunkStream::inPlaceReading()
     QFETCH(QList<RtmpMessage>, messages);
     QFETCH(quint32, chunkSize);
 
-    ChunkWriter w;
     QList<RtmpMessage> sent;
-    QByteArray wire;
-    if (chunkSize != ChunkWriter::DefaultChunkSize) {
-        sent.append(Control::setChunkSize(chunkSize));
-        wire += writeAll(w, {sent.last()});
-    }
-    wire += writeAll(w, messages);
-    sent += messages;
+    const QByteArray wire = wireFor(messages, chunkSize, &sent);
 
     ChunkReader r;
     r.setMediaViews(true);

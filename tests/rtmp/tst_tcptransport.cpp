@@ -63,6 +63,22 @@ QByteArray pattern(int size, int seed)
         b[i] = char((i * 31 + seed) & 0xff);
     return b;
 }
+// Sends pieces of these sizes one after the other, each once all before it arrived (got()
+// says how much has); what was sent, or nothing when a piece did not arrive in time.
+QByteArray sendOneByOne(QTcpSocket *peer, std::initializer_list<int> sizes,
+                        const std::function<qsizetype()> &got)
+{
+    QByteArray sent;
+    for (const int size : sizes) {
+        const QByteArray piece = pattern(size, int(sent.size()));
+        sent += piece;
+        peer->write(piece);
+        peer->flush();
+        if (!QTest::qWaitFor([&] { return got() == sent.size(); }, 5000))
+            return {};
+    }
+    return sent;
+}
 } // namespace
 
 class TestTcpTransport : public QObject
@@ -82,16 +98,11 @@ private Q_SLOTS:
         Pair p;
         QVERIFY(p.open());
         p.client.setReadGathering(gatherMs);
-        QByteArray sent;
-        // Pieces below and far above the socket's low-water mark and the read size.
-        for (const int size : {1, 10, 500, 4096, 40000, 200000, 3}) {
-            const QByteArray piece = pattern(size, int(sent.size()));
-            sent += piece;
-            p.peer->write(piece);
-            p.peer->flush();
-            // Every piece arrives on its own, even one far below what gathering waits for.
-            QTRY_COMPARE_WITH_TIMEOUT(p.received.size(), sent.size(), 5000);
-        }
+        // Pieces below and far above the socket's low-water mark and the read size. Every piece
+        // arrives on its own, even one far below what gathering waits for.
+        const QByteArray sent =
+            sendOneByOne(p.peer, {1, 10, 500, 4096, 40000, 200000, 3}, [&] { return p.received.size(); });
+        QVERIFY(!sent.isEmpty());
         QCOMPARE(p.received, sent);
     }
 
@@ -136,14 +147,9 @@ private Q_SLOTS:
         QVERIFY(p.open());
         Sink sink;
         QVERIFY(p.client.setSink(&sink));
-        QByteArray sent;
-        for (const int size : {1, 999, 1000, 1001, 200000, 3}) {
-            const QByteArray piece = pattern(size, int(sent.size()));
-            sent += piece;
-            p.peer->write(piece);
-            p.peer->flush();
-            QTRY_COMPARE_WITH_TIMEOUT(sink.got.size(), sent.size(), 5000);
-        }
+        const QByteArray sent =
+            sendOneByOne(p.peer, {1, 999, 1000, 1001, 200000, 3}, [&] { return sink.got.size(); });
+        QVERIFY(!sent.isEmpty());
         QCOMPARE(sink.got, sent);
         QVERIFY(p.received.isEmpty());
         // Without the sink, reads come as signals again.
@@ -152,40 +158,37 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 5000);
     }
 
-    void transportDeletedInsideSink()
+    void transportDeletedWhileDelivering_data()
     {
+        QTest::addColumn<bool>("viaSink");
+        QTest::newRow("signal") << false;
+        QTest::newRow("sink") << true;
+    }
+
+    void transportDeletedWhileDelivering()
+    {
+        // A receiver may end everything from inside its handler: the pipe goes, nothing crashes.
+        QFETCH(bool, viaSink);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         auto *client = new TcpTransport;
         QPointer<TcpTransport> guard(client);
         Sink sink;
         sink.onReceived = [&] { delete client; };
+        if (!viaSink)
+            QObject::connect(client, &rtmp::Transport::dataReceived, client, [client] { delete client; });
         client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
-        QVERIFY(client->setSink(&sink));
+        if (viaSink)
+            QVERIFY(client->setSink(&sink));
         QVERIFY(server.waitForNewConnection(5000));
         QTcpSocket *peer = server.nextPendingConnection();
         QTRY_VERIFY(peer->state() == QAbstractSocket::ConnectedState);
         peer->write(pattern(100000, 1));
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
         QTest::qWait(50);
-        QCOMPARE(sink.got.size(), 1000);
-    }
-
-    void transportDeletedWhileDelivering()
-    {
-        // A receiver may end everything from inside its handler: the pipe goes, nothing crashes.
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        auto *client = new TcpTransport;
-        QPointer<TcpTransport> guard(client);
-        QObject::connect(client, &rtmp::Transport::dataReceived, client, [client] { delete client; });
-        client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
-        QVERIFY(server.waitForNewConnection(5000));
-        QTcpSocket *peer = server.nextPendingConnection();
-        QTRY_VERIFY(peer->state() == QAbstractSocket::ConnectedState);
-        peer->write(pattern(100000, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
-        QTest::qWait(50);
+        // Nothing more was read after the deletion.
+        if (viaSink)
+            QCOMPARE(sink.got.size(), 1000);
     }
 };
 
