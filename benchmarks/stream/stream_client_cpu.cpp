@@ -267,7 +267,7 @@ int main(int argc, char **argv)
         std::printf("(perf cannot count system calls here: those figures are left out)\n");
     struct Side
     {
-        QList<double> cpu, user, wakeups;
+        QList<double> cpu, user, wakeups, faults;
     } ours, dump;
     QList<double> oursWindows;
     // The CPU rounds run without perf, which costs time of its own on every system call it
@@ -337,6 +337,8 @@ int main(int argc, char **argv)
         dump.cpu.append(cpuMs(dumpUsage));
         ours.user.append(userMs(oursUsage));
         dump.user.append(userMs(dumpUsage));
+        ours.faults.append(double(oursUsage.ru_minflt));
+        dump.faults.append(double(dumpUsage.ru_minflt));
         ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
         oursWindows.append(oursWindow);
@@ -365,6 +367,7 @@ int main(int argc, char **argv)
     row("  of it in user space", ours.user, dump.user);
     row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
     row("wake-ups per second", ours.wakeups, dump.wakeups);
+    row("page faults, whole process", ours.faults, dump.faults);
     if (oursSyscallRate >= 0)
         row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});
     else
