@@ -91,7 +91,8 @@ void TcpTransport::readAvailable()
         if (n == 0)
             return;
         if (data.isNull()) {
-            m_sink->received(n);
+            if (m_sink)
+                m_sink->received(n);
         } else {
             data.truncate(n);
             Q_EMIT dataReceived(data);
