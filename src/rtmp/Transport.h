@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -80,6 +81,8 @@ private:
     void applyGathering();
     void wire();
     void readAvailable();
+    qint64 readSome(char *into, qint64 room, QString *error);
+    void stopOwnReads();
     void finish(const QString &error);
 
     QTcpSocket *m_socket;
@@ -88,6 +91,7 @@ private:
     int m_gatherMs = 0;
     QTimer *m_gatherTimer = nullptr;
     Sink *m_sink = nullptr;
+    QSocketNotifier *m_readNotifier = nullptr;
 };
 
 } // namespace rtmp
