@@ -41,10 +41,12 @@ struct Sink : rtmp::Transport::Sink
 {
     QByteArray space = QByteArray(1000, Qt::Uninitialized);
     QByteArray got;
+    int asked = 0;
     std::function<void()> onReceived;
 
     char *receiveSpace(qsizetype *room) override
     {
+        ++asked;
         *room = space.size();
         return space.data();
     }
@@ -122,23 +124,35 @@ private Q_SLOTS:
     void peerEndIsSeen_data()
     {
         QTest::addColumn<int>("gatherMs");
-        QTest::newRow("immediate") << 0;
-        QTest::newRow("gathering") << 30;
+        QTest::addColumn<bool>("viaSink");
+        QTest::newRow("immediate") << 0 << false;
+        QTest::newRow("gathering") << 30 << false;
+        QTest::newRow("sink") << 0 << true;
     }
 
     void peerEndIsSeen()
     {
         QFETCH(int, gatherMs);
+        QFETCH(bool, viaSink);
         Pair p;
         QVERIFY(p.open());
         p.client.setReadGathering(gatherMs);
+        Sink sink;
+        if (viaSink)
+            QVERIFY(p.client.setSink(&sink));
         QSignalSpy closed(&p.client, &rtmp::Transport::closed);
         p.peer->write("last words");
         p.peer->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
         QCOMPARE(closed.at(0).at(0).toString(), QString());
-        QCOMPARE(p.received, QByteArray("last words"));
+        QCOMPARE(viaSink ? sink.got : p.received, QByteArray("last words"));
         QVERIFY(!p.client.isOpen());
+        // The end is told once, and the pipe stays quiet after it (a socket at its end stays
+        // readable: nothing may go on waking up for it).
+        const int asked = sink.asked;
+        QTest::qWait(50);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(sink.asked, asked);
     }
 
     void sinkTakesWholeAndInOrder()
