@@ -312,9 +312,9 @@ bool Amf0Reader::fail(const QString &what)
     return false;
 }
 
-bool Amf0Reader::failOver(AmfBudget::Over over)
+bool Amf0Reader::failBudget(AmfBudget::Over over)
 {
-    return over == AmfBudget::Within || fail(AmfBudget::describe(over, m_limits));
+    return fail(AmfBudget::describe(over, m_limits));
 }
 
 AmfValue Amf0Reader::read()

@@ -88,7 +88,8 @@ public:
 
 private:
     bool fail(const QString &what);
-    bool failOver(AmfBudget::Over over);
+    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
+    bool failBudget(AmfBudget::Over over);
     AmfValue readValue(int depth);
     bool readUtf8(qsizetype size, QString *out);
 

@@ -403,9 +403,9 @@ bool Amf3Reader::fail(const QString &what)
     return false;
 }
 
-bool Amf3Reader::failOver(AmfBudget::Over over)
+bool Amf3Reader::failBudget(AmfBudget::Over over)
 {
-    return over == AmfBudget::Within || fail(AmfBudget::describe(over, m_limits));
+    return fail(AmfBudget::describe(over, m_limits));
 }
 
 AmfValue Amf3Reader::read()
@@ -873,6 +873,9 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
+    // Numbers are data, like a byte array's; objects count as values.
+    if (type != AmfValue::Type::VectorObject && !failOver(m_budget.spend(width * qsizetype(count), m_limits)))
+        return {};
     auto *d = AmfComplex::create();
     v = AmfValue(type, d);
     d->fixed = fixed;

@@ -87,7 +87,8 @@ private:
         bool dynamic = false;
     };
     bool fail(const QString &what);
-    bool failOver(AmfBudget::Over over);
+    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
+    bool failBudget(AmfBudget::Over over);
     AmfValue readValue(int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);

@@ -196,16 +196,24 @@ void TestAmfHostile::decodeAndRelease_data()
         hex("09") + u29(201 << 1 | 1) + hex("01") + hex("06") + u29(1000 << 1 | 1) + QByteArray(1000, 's');
     QByteArray bytes =
         hex("09") + u29(201 << 1 | 1) + hex("01") + hex("0c") + u29(1000 << 1 | 1) + QByteArray(1000, 'b');
+    QByteArray ints = hex("09") + u29(61 << 1 | 1) + hex("01") + hex("0d") + u29(1000 << 1 | 1) + hex("00") +
+                      QByteArray(4000, '\1');
     for (int i = 0; i < 200; ++i) {
         strings += hex("0600");
         bytes += hex("0c02");
     }
-    QTest::newRow("3 string 201 times, room for 300")
+    for (int i = 0; i < 60; ++i)
+        ints += hex("0d02");
+    QTest::newRow("3 string 201 times, room for 300 KB")
         << Amf3 << strings << limits(64, 100000, 300000) << QString();
-    QTest::newRow("3 string 201 times, room for 200")
+    QTest::newRow("3 string 201 times, room for 200 KB")
         << Amf3 << strings << limits(64, 100000, 200000) << "more than 200000 bytes of text and data";
-    QTest::newRow("3 byte array 201 times, room for 200")
+    QTest::newRow("3 byte array 201 times, room for 200 KB")
         << Amf3 << bytes << limits(64, 100000, 200000) << "more than 200000 bytes of text and data";
+    QTest::newRow("3 Vector<int> 61 times, room for 200 KB")
+        << Amf3 << ints << limits(64, 100000, 200000) << "more than 200000 bytes of text and data";
+    QTest::newRow("3 Vector<int> 61 times, room for 300 KB")
+        << Amf3 << ints << limits(64, 100000, 300000) << QString();
 }
 
 void TestAmfHostile::decodeAndRelease()
