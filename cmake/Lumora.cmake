@@ -3,6 +3,9 @@
 if(LUMORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+elseif(LUMORA_UBSAN)
+    add_compile_options(-fsanitize=undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=undefined)
 endif()
 
 # Warnings as errors for our own code only (Qt headers are system headers).
@@ -44,6 +47,7 @@ endfunction()
 
 # In the libFuzzer build every library is instrumented for coverage.
 if(LUMORA_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link,${LUMORA_FUZZ_SANITIZERS} -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${LUMORA_FUZZ_SANITIZERS})
 endif()

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    checkAmfRoundTrip<rtmp::Amf0Reader, rtmp::Amf0Writer>(input);
+    checkAmfRoundTrip<rtmp::Amf0Reader, rtmp::Amf0Writer, false>(input);
     (void)rtmp::decodeCommandPayload(input, true);
     return 0;
 }

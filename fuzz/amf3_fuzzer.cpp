@@ -7,6 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    checkAmfRoundTrip<rtmp::Amf3Reader, rtmp::Amf3Writer>(input);
+    checkAmfRoundTrip<rtmp::Amf3Reader, rtmp::Amf3Writer, true>(input);
     return 0;
 }

@@ -232,15 +232,23 @@ void Amf0Writer::writeValue(const AmfValue &value)
     case T::StrictArray: {
         const void *id = value.identity();
         const int known = m_objects.value(id);
+        if (known > MaxReference) {
+            // Written in full again it would repeat everything below it, and a chain of such
+            // repeats grows with the square of its length.
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("AMF0: object #%1 repeats past the %2 that a reference can reach")
+                              .arg(known)
+                              .arg(MaxReference + 1);
+            m_out.append(char(Undefined));
+            return;
+        }
         if (known >= 0) {
             m_out.append(char(Reference));
             writeU16(quint16(known));
             return;
         }
-        if (m_objectCount <= MaxReference) {
-            m_objects.insert(id, m_objectCount);
-            m_written.append(value);
-        }
+        m_objects.insert(id, m_objectCount);
+        m_written.append(value);
         ++m_objectCount;
         if (t == T::Object) {
             if (value.className().isEmpty()) {
@@ -294,6 +302,7 @@ Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimi
 void Amf0Reader::resetReferences()
 {
     m_objects.clear();
+    m_weights.clear();
 }
 
 bool Amf0Reader::fail(const QString &what)
@@ -301,6 +310,11 @@ bool Amf0Reader::fail(const QString &what)
     if (m_error.isEmpty())
         m_error = QStringLiteral("AMF0 at byte %1: %2").arg(m_pos).arg(what);
     return false;
+}
+
+bool Amf0Reader::failBudget(AmfBudget::Over over)
+{
+    return fail(AmfBudget::describe(over, m_limits));
 }
 
 AmfValue Amf0Reader::read()
@@ -387,6 +401,8 @@ Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
         return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
     if (size > m_limits.maxStringBytes)
         return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
+    if (!failOver(m_budget.spend(size, m_limits)))
+        return false;
     *out = amfDecodeString(m_data.constData() + m_pos, size);
     m_pos += size;
     return true;
@@ -419,7 +435,7 @@ AmfValue Amf0Reader::readValue(int depth)
         fail(QStringLiteral("truncated: value expected"));
         return {};
     }
-    if (++m_valueCount > m_limits.maxValues) {
+    if (++m_budget.values > m_limits.maxValues) {
         fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
@@ -494,6 +510,8 @@ AmfValue Amf0Reader::readValue(int depth)
             fail(QStringLiteral("reference %1 is cyclic").arg(index));
             return {};
         }
+        if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
+            return {};
         return m_objects.at(index);
     }
     case Object:
@@ -511,6 +529,8 @@ AmfValue Amf0Reader::readValue(int depth)
         // The slot is taken before the contents, so inner objects get the later indexes.
         const qsizetype slot = m_objects.size();
         m_objects.append(AmfValue());
+        m_weights.append(AmfWeight());
+        const AmfBudget::Mark mark = m_budget.open(depth + 1);
         auto *d = AmfComplex::create();
         AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
                    : marker == EcmaArray ? AmfValue::Type::EcmaArray
@@ -585,14 +605,15 @@ AmfValue Amf0Reader::readValue(int depth)
                 d->sealedCount = int(d->members.size());
         }
         m_objects[slot] = v;
+        m_weights[slot] = m_budget.close(mark);
         return v;
     }
     case AvmPlus: {
-        // Fresh AMF3 tables for each switch; the budget of values is shared.
+        // Fresh AMF3 tables for each switch; the budget is shared.
         Amf3Reader r(m_data, m_pos, m_limits);
-        r.m_valueCount = m_valueCount;
+        r.m_budget = m_budget;
         AmfValue v = r.readValue(depth);
-        m_valueCount = r.m_valueCount;
+        m_budget = r.m_budget;
         m_pos = r.position();
         if (r.hasError()) {
             m_error = r.errorString(); // already says where

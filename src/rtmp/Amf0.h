@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/AmfBudget.h"
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
@@ -87,17 +88,20 @@ public:
 
 private:
     bool fail(const QString &what);
+    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
+    bool failBudget(AmfBudget::Over over);
     AmfValue readValue(int depth);
     bool readUtf8(qsizetype size, QString *out);
 
     QByteArray m_data;
     qsizetype m_pos = 0;
-    qsizetype m_valueCount = 0;
+    AmfBudget m_budget;
     AmfLimits m_limits;
     QString m_error;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;
+    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
 };
 
 // The values of a command or data message body. Format 3 bodies (message types 15 and 17) start

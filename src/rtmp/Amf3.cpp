@@ -392,6 +392,7 @@ void Amf3Reader::resetReferences()
 {
     m_strings.clear();
     m_objects.clear();
+    m_weights.clear();
     m_traits.clear();
 }
 
@@ -400,6 +401,11 @@ bool Amf3Reader::fail(const QString &what)
     if (m_error.isEmpty())
         m_error = QStringLiteral("AMF3 at byte %1: %2").arg(m_pos).arg(what);
     return false;
+}
+
+bool Amf3Reader::failBudget(AmfBudget::Over over)
+{
+    return fail(AmfBudget::describe(over, m_limits));
 }
 
 AmfValue Amf3Reader::read()
@@ -485,7 +491,7 @@ inline bool Amf3Reader::readStringValue(QString *out)
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
         QString known = m_strings[index]; // copy and swap stay inline, unlike the assignment
         out->swap(known);
-        return true;
+        return failOver(m_budget.spend(out->size(), m_limits));
     }
     const quint32 len = header >> 1;
     if (len > remaining())
@@ -498,6 +504,8 @@ inline bool Amf3Reader::readStringValue(QString *out)
     }
     if (m_strings.size() >= m_limits.maxReferences)
         return fail(QStringLiteral("too many strings"));
+    if (!failOver(m_budget.spend(len, m_limits)))
+        return false;
     *out = amfDecodeString(m_data.constData() + m_pos, len);
     m_pos += len;
     m_strings.append(*out);
@@ -514,11 +522,18 @@ qsizetype Amf3Reader::reserveObject()
         return -1;
     }
     m_objects.append(AmfValue());
+    m_weights.append(AmfWeight());
     return m_objects.size() - 1;
 }
 
+void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
+{
+    m_objects[slot] = value;
+    m_weights[slot] = weight;
+}
+
 // A reference to an earlier complex value, which must be of the kind its marker promised.
-bool Amf3Reader::objectReference(quint32 header, AmfValue *out, const char *expected,
+bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const char *expected,
                                  bool (*isExpected)(const AmfValue &))
 {
     const quint32 index = header >> 1;
@@ -530,14 +545,16 @@ bool Amf3Reader::objectReference(quint32 header, AmfValue *out, const char *expe
     if (!isExpected(target))
         return fail(QStringLiteral("reference to a %1 where %2 was expected")
                         .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)));
+    if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
+        return false;
     *out = target;
     return true;
 }
 
-bool Amf3Reader::typedReference(quint32 header, AmfValue::Type type, AmfValue *out)
+bool Amf3Reader::typedReference(quint32 header, int level, AmfValue::Type type, AmfValue *out)
 {
     AmfValue target;
-    if (!objectReference(header, &target, "", [](const AmfValue &) { return true; }))
+    if (!objectReference(header, level, &target, "", [](const AmfValue &) { return true; }))
         return false;
     if (target.type() != type)
         return fail(QStringLiteral("reference to a %1 where a %2 was expected")
@@ -553,7 +570,7 @@ AmfValue Amf3Reader::readValue(int depth)
         fail(QStringLiteral("truncated: value expected"));
         return {};
     }
-    if (++m_valueCount > m_limits.maxValues) {
+    if (++m_budget.values > m_limits.maxValues) {
         fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
         return {};
     }
@@ -605,13 +622,14 @@ AmfValue Amf3Reader::readValue(int depth)
                                         : marker == Xml  ? AmfValue::Type::Xml
                                         : marker == Date ? AmfValue::Type::Date
                                                          : AmfValue::Type::ByteArray;
-            if (!typedReference(header, want, &v))
+            if (!typedReference(header, depth + 1, want, &v))
                 return {};
             return v;
         }
         const qsizetype slot = reserveObject();
         if (slot < 0)
             return {};
+        AmfWeight weight{1, 0, 0};
         if (marker == Date) {
             if (remaining() < 8) {
                 fail(QStringLiteral("truncated date"));
@@ -634,6 +652,9 @@ AmfValue Amf3Reader::readValue(int depth)
                 fail(QStringLiteral("%1 bytes over the limit").arg(len));
                 return {};
             }
+            if (!failOver(m_budget.spend(len, m_limits)))
+                return {};
+            weight.bytes = len;
             if (marker == ByteArray) {
                 v = AmfValue::byteArray(m_data.mid(m_pos, len));
             } else {
@@ -642,7 +663,7 @@ AmfValue Amf3Reader::readValue(int depth)
             }
             m_pos += len;
         }
-        m_objects[slot] = v;
+        completeObject(slot, v, weight);
         return v;
     }
     case Array:
@@ -677,7 +698,7 @@ AmfValue Amf3Reader::readObject(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v, "an object",
+        if (!objectReference(header, depth, &v, "an object",
                              [](const AmfValue &r) { return r.type() == AmfValue::Type::Object; }))
             return {};
         return v;
@@ -685,6 +706,7 @@ AmfValue Amf3Reader::readObject(int depth)
     const qsizetype slot = reserveObject();
     if (slot < 0)
         return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
     qsizetype traitsIndex;
     if (!(header & 2)) {
         const quint32 index = header >> 2;
@@ -693,6 +715,8 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
         traitsIndex = index;
+        if (!failOver(m_budget.spend(m_traits[size_t(index)].nameBytes, m_limits)))
+            return {};
     } else if (header & 4) {
         QString name;
         readStringValue(&name);
@@ -714,8 +738,10 @@ AmfValue Amf3Reader::readObject(int depth)
             QString name;
             if (!readStringValue(&name))
                 return {};
+            t.nameBytes += name.size();
             t.sealed.append(name);
         }
+        t.nameBytes += t.className.size();
         if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
             fail(QStringLiteral("too many traits"));
             return {};
@@ -762,7 +788,7 @@ AmfValue Amf3Reader::readObject(int depth)
                 return {};
         }
     }
-    m_objects[slot] = v;
+    completeObject(slot, v, m_budget.close(mark));
     return v;
 }
 
@@ -773,13 +799,14 @@ AmfValue Amf3Reader::readArray(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v, "an array", [](const AmfValue &r) { return r.isArray(); }))
+        if (!objectReference(header, depth, &v, "an array", [](const AmfValue &r) { return r.isArray(); }))
             return {};
         return v;
     }
     const qsizetype slot = reserveObject();
     if (slot < 0)
         return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::StrictArray, d);
@@ -810,7 +837,7 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     if (!d->members.isEmpty())
         v.m_type = AmfValue::Type::EcmaArray;
-    m_objects[slot] = v;
+    completeObject(slot, v, m_budget.close(mark));
     return v;
 }
 
@@ -825,13 +852,14 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!typedReference(header, type, &v))
+        if (!typedReference(header, depth, type, &v))
             return {};
         return v;
     }
     const qsizetype slot = reserveObject();
     if (slot < 0)
         return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
         fail(QStringLiteral("truncated vector"));
@@ -845,6 +873,9 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
         return {};
     }
+    // Numbers are data, like a byte array's; objects count as values.
+    if (type != AmfValue::Type::VectorObject && !failOver(m_budget.spend(width * qsizetype(count), m_limits)))
+        return {};
     auto *d = AmfComplex::create();
     v = AmfValue(type, d);
     d->fixed = fixed;
@@ -880,7 +911,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
                 return {};
         }
     }
-    m_objects[slot] = v;
+    completeObject(slot, v, m_budget.close(mark));
     return v;
 }
 
@@ -891,13 +922,15 @@ AmfValue Amf3Reader::readDictionary(int depth)
         return {};
     AmfValue v;
     if (!(header & 1)) {
-        if (!objectReference(header, &v, "a Dictionary", [](const AmfValue &r) { return r.isDictionary(); }))
+        if (!objectReference(header, depth, &v, "a Dictionary",
+                             [](const AmfValue &r) { return r.isDictionary(); }))
             return {};
         return v;
     }
     const qsizetype slot = reserveObject();
     if (slot < 0)
         return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
         fail(QStringLiteral("truncated dictionary"));
@@ -921,7 +954,7 @@ AmfValue Amf3Reader::readDictionary(int depth)
             return {};
         d->entries.append(AmfDictionaryEntry(key, value));
     }
-    m_objects[slot] = v;
+    completeObject(slot, v, m_budget.close(mark));
     return v;
 }
 

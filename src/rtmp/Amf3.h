@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/AmfBudget.h"
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfValue.h"
 
@@ -82,9 +83,12 @@ private:
     {
         QString className;
         QStringList sealed;
+        qsizetype nameBytes = 0; // of the class and sealed names, counted again at each use
         bool dynamic = false;
     };
     bool fail(const QString &what);
+    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
+    bool failBudget(AmfBudget::Over over);
     AmfValue readValue(int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);
@@ -92,21 +96,24 @@ private:
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
-    bool objectReference(quint32 header, AmfValue *out, const char *expected,
+    // level: the nesting level at which the reference stands (1 at the top).
+    bool objectReference(quint32 header, int level, AmfValue *out, const char *expected,
                          bool (*isExpected)(const AmfValue &));
-    bool typedReference(quint32 header, AmfValue::Type type, AmfValue *out);
+    bool typedReference(quint32 header, int level, AmfValue::Type type, AmfValue *out);
     qsizetype reserveObject();
+    void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
     qsizetype remaining() const { return m_data.size() - m_pos; }
 
     QByteArray m_data;
     qsizetype m_pos = 0;
-    qsizetype m_valueCount = 0;
+    AmfBudget m_budget;
     AmfLimits m_limits;
     QString m_error;
     QVarLengthArray<QString, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;
+    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
     std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
 };
 

@@ -25,6 +25,7 @@ struct AmfComplex : detail::AmfRefCount
     bool weakKeys = false;
     // Built once an object grows past a few members, so inserting n members stays linear.
     QHash<QString, qsizetype> index;
+    AmfComplex *nextReleased = nullptr; // while waiting in the per-thread release list
 
     static constexpr qsizetype IndexThreshold = 24;
 

@@ -51,11 +51,20 @@ AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fro
 AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
 
 #if defined(__SANITIZE_ADDRESS__)
-#define LUMORA_AMF_NO_POOL 1
+#define LUMORA_AMF_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define LUMORA_AMF_NO_POOL 1
+#define LUMORA_AMF_ASAN 1
 #endif
+#endif
+#ifdef LUMORA_AMF_ASAN
+#include <sanitizer/asan_interface.h>
+// Pooled data is poisoned, and the leak checker skips poisoned memory unless told otherwise: the
+// buffers a pooled instance keeps for reuse would look leaked.
+extern "C" const char *__lsan_default_options()
+{
+    return "use_poisoned=1";
+}
 #endif
 
 namespace {
@@ -64,9 +73,6 @@ namespace {
 // arena is bounded; past it strings are ordinary shared ones.
 QString amfPermanentString(QString text)
 {
-#ifdef LUMORA_AMF_NO_POOL
-    return text; // AddressSanitizer keeps seeing every string's real owner
-#else
     constexpr qsizetype BlockChars = 32 * 1024;
     constexpr int MaxBlocks = 32; // 2 MB of UTF-16 per thread at most
     struct Arena
@@ -74,6 +80,7 @@ QString amfPermanentString(QString text)
         char16_t *block = nullptr;
         qsizetype used = BlockChars;
         int blocks = 0;
+        char16_t *all[MaxBlocks] = {}; // every block stays reachable, so leak checkers see no leak
     };
     static thread_local Arena arena __attribute__((tls_model("initial-exec")));
     const qsizetype n = text.size();
@@ -82,14 +89,13 @@ QString amfPermanentString(QString text)
             return text;
         arena.block = static_cast<char16_t *>(::operator new(BlockChars * sizeof(char16_t)));
         arena.used = 0;
-        ++arena.blocks;
+        arena.all[arena.blocks++] = arena.block;
     }
     char16_t *at = arena.block + arena.used;
     std::memcpy(at, text.constData(), size_t(n) * sizeof(char16_t));
     at[n] = u'\0'; // terminated like the data of any other QString
     arena.used += n + 1;
     return QString::fromRawData(reinterpret_cast<const QChar *>(at), n);
-#endif
 }
 } // namespace
 
@@ -157,22 +163,67 @@ QString amfDecodeString(const char *utf8, qsizetype size)
     return set[0].text;
 }
 
-
 namespace {
+// Released data waits in a per-thread pool for reuse. Under AddressSanitizer the pooled data is
+// poisoned, so a use after release is still reported while the pool runs as it ships.
 struct ComplexPool
 {
-#ifdef LUMORA_AMF_NO_POOL
-    static constexpr int Capacity = 0; // so AddressSanitizer sees every use after release
-#else
     static constexpr int Capacity = 256;
-#endif
     static constexpr qsizetype KeptRoom = 16;
-    AmfComplex *free[Capacity > 0 ? Capacity : 1];
+    AmfComplex *free[Capacity];
     int count = 0;
+    // Data whose last holder went away, waiting for its members and items to be released in turn.
+    AmfComplex *released = nullptr;
+    bool releasing = false;
+
+    static void poison(AmfComplex *d)
+    {
+#ifdef LUMORA_AMF_ASAN
+        ASAN_POISON_MEMORY_REGION(d, sizeof(AmfComplex));
+#else
+        Q_UNUSED(d);
+#endif
+    }
+    static void unpoison(AmfComplex *d)
+    {
+#ifdef LUMORA_AMF_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(d, sizeof(AmfComplex));
+#else
+        Q_UNUSED(d);
+#endif
+    }
+    void recycle(AmfComplex *d)
+    {
+        // Only small, plain instances are kept; the rest give their memory back.
+        if (d->members.capacity() > KeptRoom || d->items.capacity() > KeptRoom || !d->bytes.isNull() ||
+            !d->ints.isEmpty() || !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty() ||
+            !d->index.isEmpty()) {
+            delete d;
+            return;
+        }
+        d->members.clear();
+        d->items.clear();
+        d->name = QString();
+        d->sealedCount = 0;
+        d->dynamic = true;
+        d->fixed = false;
+        d->weakKeys = false;
+        // Clearing released the members and items, which only joined the released list: the room
+        // left is known only now.
+        if (count == Capacity) {
+            delete d;
+            return;
+        }
+        poison(d);
+        free[count++] = d;
+    }
     ~ComplexPool()
     {
-        while (count > 0)
-            delete free[--count];
+        while (count > 0) {
+            AmfComplex *d = free[--count];
+            unpoison(d);
+            delete d;
+        }
     }
 };
 ComplexPool &complexPool()
@@ -185,28 +236,29 @@ ComplexPool &complexPool()
 AmfComplex *AmfComplex::create()
 {
     ComplexPool &pool = complexPool();
-    return pool.count > 0 ? pool.free[--pool.count] : new AmfComplex;
+    if (pool.count == 0)
+        return new AmfComplex;
+    AmfComplex *d = pool.free[--pool.count];
+    ComplexPool::unpoison(d);
+    return d;
 }
 
 void detail::destroyComplex(AmfRefCount *shared) noexcept
 {
+    // Releasing data releases its members and items, and those theirs: a list instead of
+    // recursion, so however deep a value is, releasing it takes constant stack.
     auto *d = static_cast<AmfComplex *>(shared);
     ComplexPool &pool = complexPool();
-    // Only small, plain instances are kept; the rest give their memory back.
-    if (pool.count == ComplexPool::Capacity || d->members.capacity() > ComplexPool::KeptRoom ||
-        d->items.capacity() > ComplexPool::KeptRoom || !d->bytes.isNull() || !d->ints.isEmpty() ||
-        !d->uints.isEmpty() || !d->doubles.isEmpty() || !d->entries.isEmpty() || !d->index.isEmpty()) {
-        delete d;
+    d->nextReleased = pool.released;
+    pool.released = d;
+    if (pool.releasing)
         return;
+    pool.releasing = true;
+    while (AmfComplex *next = pool.released) {
+        pool.released = next->nextReleased;
+        pool.recycle(next);
     }
-    d->members.clear();
-    d->items.clear();
-    d->name = QString();
-    d->sealedCount = 0;
-    d->dynamic = true;
-    d->fixed = false;
-    d->weakKeys = false;
-    pool.free[pool.count++] = d;
+    pool.releasing = false;
 }
 
 AmfValue AmfValue::integer(qint32 value)
@@ -736,10 +788,21 @@ static void appendQuoted(QString &out, const QString &text)
     out += u'"';
 }
 
+namespace {
+constexpr qsizetype DebugChars = 200000;
+// Shared instances can make a small value print huge; a dump is for reading, so it stops here.
+bool debugFull(QString &out)
+{
+    if (out.size() <= DebugChars)
+        return false;
+    out += QStringLiteral("...");
+    return true;
+}
+} // namespace
+
 void AmfValue::appendDebug(QString &out, int depth) const
 {
-    // Shared instances can make a small value print huge; a dump is for reading, so cap it.
-    if (depth > 32 || out.size() > 200000) {
+    if (depth > 32 || out.size() > DebugChars) {
         out += QStringLiteral("...");
         return;
     }
@@ -785,7 +848,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         return;
     }
     auto appendMembers = [&](qsizetype from) {
-        for (qsizetype i = 0; i < d->members.size(); ++i) {
+        for (qsizetype i = 0; i < d->members.size() && !debugFull(out); ++i) {
             if (i > 0 || from > 0)
                 out += QStringLiteral(", ");
             if (m_type == Type::Object && i == d->sealedCount && d->sealedCount > 0)
@@ -796,7 +859,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         }
     };
     auto appendItems = [&]() {
-        for (qsizetype i = 0; i < d->items.size(); ++i) {
+        for (qsizetype i = 0; i < d->items.size() && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
             d->items.at(i).appendDebug(out, depth + 1);
@@ -833,7 +896,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out +=
             QString::fromLatin1(typeName(m_type)) + (d->fixed ? QStringLiteral(" fixed") : QString()) + u'[';
         const qsizetype n = size();
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = 0; i < n && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
             if (m_type == Type::VectorInt)
@@ -854,7 +917,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         return;
     case Type::Dictionary:
         out += QStringLiteral("Dictionary") + (d->weakKeys ? QStringLiteral(" weak") : QString()) + u'{';
-        for (qsizetype i = 0; i < d->entries.size(); ++i) {
+        for (qsizetype i = 0; i < d->entries.size() && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
             d->entries.at(i).first.appendDebug(out, depth + 1);

@@ -267,14 +267,19 @@ namespace rtmp {
 
 // Decoder limits. Lengths and counts are also checked against the bytes that remain, so hostile
 // input ends in an error instead of an allocation.
+//
+// A reference counts as a copy of what it refers to: toward the depth where it stands, the values
+// and the expanded bytes. So whatever walks a decoded value as a tree (comparing, describing,
+// re-encoding in a form without references) meets these limits too.
 struct AmfLimits
 {
     int maxDepth = 64; // nesting of objects, arrays, vectors, dictionaries
     qsizetype maxStringBytes = 16 * 1024 * 1024;
     qsizetype maxByteArrayBytes = 64 * 1024 * 1024;
-    qsizetype maxItems = 1024 * 1024;      // elements, members or entries of one value
-    qsizetype maxReferences = 1024 * 1024; // entries of each reference table
-    qsizetype maxValues = 256 * 1024;      // values decoded by one reader, all kinds together
+    qsizetype maxItems = 1024 * 1024;               // elements, members or entries of one value
+    qsizetype maxReferences = 1024 * 1024;          // entries of each reference table
+    qsizetype maxValues = 256 * 1024;               // values decoded by one reader, all kinds together
+    qsizetype maxExpandedBytes = 128 * 1024 * 1024; // text and bytes of those values, names too
 };
 
 QDebug operator<<(QDebug debug, const AmfValue &value);

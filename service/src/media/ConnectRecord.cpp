@@ -144,34 +144,68 @@ QString checkConnectRecord(const AmfValue &record)
     return {};
 }
 
-QJsonObject describeAmf(const AmfValue &value, int depth)
+namespace {
+QString spend(DescribeBudget &budget, const QString &text, bool *truncated)
 {
+    const QString kept = text.left(qMax(qsizetype(0), budget.chars));
+    *truncated = kept.size() < text.size();
+    budget.chars -= kept.size();
+    return kept;
+}
+} // namespace
+
+QJsonObject describeAmf(const AmfValue &value, int depth, DescribeBudget *budget)
+{
+    DescribeBudget own;
+    DescribeBudget &b = budget ? *budget : own;
     QJsonObject o{{QStringLiteral("type"), typeOf(value)}};
+    bool truncated = b.values <= 0;
+    if (truncated) {
+        o.insert(QStringLiteral("truncated"), true);
+        return o;
+    }
+    --b.values;
     if (value.isBool())
         o.insert(QStringLiteral("value"), value.toBool());
     else if (value.isNumber())
         o.insert(QStringLiteral("value"), value.toDouble());
     else if (value.isString())
-        o.insert(QStringLiteral("value"), value.toString());
+        o.insert(QStringLiteral("value"), spend(b, value.toString(), &truncated));
     else if ((value.isObject() || value.isEcmaArray()) && depth < 4)
-        o.insert(QStringLiteral("members"), describeMembers(value, depth + 1));
+        o.insert(QStringLiteral("members"), describeMembers(value, depth + 1, &b));
     else if (value.isStrictArray() && depth < 4) {
         QJsonArray items;
-        for (qsizetype i = 0; i < value.size() && i < 100; ++i)
-            items.append(describeAmf(value.at(i), depth + 1));
+        for (qsizetype i = 0; i < value.size() && i < 100; ++i) {
+            if (b.values <= 0) {
+                truncated = true;
+                break;
+            }
+            items.append(describeAmf(value.at(i), depth + 1, &b));
+        }
         o.insert(QStringLiteral("items"), items);
     }
+    if (truncated)
+        o.insert(QStringLiteral("truncated"), true);
     return o;
 }
 
-QJsonArray describeMembers(const AmfValue &object, int depth)
+QJsonArray describeMembers(const AmfValue &object, int depth, DescribeBudget *budget)
 {
+    DescribeBudget own;
+    DescribeBudget &b = budget ? *budget : own;
     QJsonArray out;
     if (!object.isObject() && !object.isEcmaArray())
         return out;
     for (const auto &m : object.members()) {
-        QJsonObject d = describeAmf(m.second, depth);
-        d.insert(QStringLiteral("name"), m.first);
+        if (b.values <= 0) {
+            out.append(QJsonObject{{QStringLiteral("truncated"), true}});
+            break;
+        }
+        QJsonObject d = describeAmf(m.second, depth, &b);
+        bool truncated = false;
+        d.insert(QStringLiteral("name"), spend(b, m.first, &truncated));
+        if (truncated)
+            d.insert(QStringLiteral("truncated"), true);
         out.append(d);
     }
     return out;

@@ -10,7 +10,16 @@
 // else the first fault (names and types only).
 QString checkConnectRecord(const rtmp::AmfValue &record);
 
+// What one description may hold, so a client cannot make its log entry large: members that refer
+// to the same instance are described again each time. Past the budget, "truncated": true.
+struct DescribeBudget
+{
+    int values = 512;
+    qsizetype chars = 16 * 1024; // of names and strings
+};
+
 // A value as tests see it: {"type": "string|integer|double|boolean|null|undefined|object|...",
-// "value": ...}; objects list their members in wire order as {"name", "type", "value"}.
-QJsonObject describeAmf(const rtmp::AmfValue &value, int depth = 0);
-QJsonArray describeMembers(const rtmp::AmfValue &object, int depth = 0);
+// "value": ...}; objects list their members in wire order as {"name", "type", "value"}. Without a
+// budget each call has a budget of its own.
+QJsonObject describeAmf(const rtmp::AmfValue &value, int depth = 0, DescribeBudget *budget = nullptr);
+QJsonArray describeMembers(const rtmp::AmfValue &object, int depth = 0, DescribeBudget *budget = nullptr);

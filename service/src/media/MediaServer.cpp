@@ -219,8 +219,9 @@ void MediaServer::recordConnect(rtmp::ServerConnection *connection, bool accepte
 {
     const rtmp::AmfValue object = connection->connectObject();
     QJsonArray args;
+    DescribeBudget argsBudget; // one for all the arguments, however many
     for (const rtmp::AmfValue &a : connection->connectArgs())
-        args.append(describeAmf(a));
+        args.append(describeAmf(a, 0, &argsBudget));
     const QString app = object.member(u"app").toString();
     QJsonObject entry{{QStringLiteral("id"), QString::number(connection->id())},
                       {QStringLiteral("app"), app},
