@@ -127,22 +127,22 @@ void TestE2eSignIn::startToClassPage()
     checkPage(*app, app->vboxSession, QStringLiteral("session"));
 
     tap(app->imgEnterKavant);
-    QVERIFY(app->isOneToOneSession);
+    QVERIFY(app->classroom().isOneToOneSession);
     QVERIFY(confirmHeadset(*app));
     QVERIFY(app->vboxKavant->isVisible());
     QVERIFY(!app->vboxSession->isVisible());
     // The class entry parameters the class login reads.
-    QCOMPARE(app->sessionSn, QStringLiteral("2026122619300001"));
-    QCOMPARE(app->userSn, QStringLiteral("30001"));
-    QCOMPARE(app->sessionRoomId, QStringLiteral("session_9001"));
-    QCOMPARE(app->sessionRoomRandStr, QStringLiteral("k7Q2xP9a"));
-    QCOMPARE(app->classType, 1);
-    QCOMPARE(app->compStatus, QStringLiteral("mestrel"));
-    QCOMPARE(app->browser, QStringLiteral("5"));
-    QCOMPARE(app->materialPreviewNum, QStringLiteral("M10234"));
-    QVERIFY(app->launchFromAndroidFlag);
+    QCOMPARE(app->classroom().sessionSn, QStringLiteral("2026122619300001"));
+    QCOMPARE(app->classroom().userSn, QStringLiteral("30001"));
+    QCOMPARE(app->classroom().sessionRoomId, QStringLiteral("session_9001"));
+    QCOMPARE(app->classroom().sessionRoomRandStr, QStringLiteral("k7Q2xP9a"));
+    QCOMPARE(app->classroom().classType, 1);
+    QCOMPARE(app->classroom().compStatus, QStringLiteral("mestrel"));
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
+    QCOMPARE(app->classroom().materialPreviewNum, QStringLiteral("M10234"));
+    QVERIFY(app->classroom().launchFromAndroidFlag);
     // Entered from the member area: the class page takes the integration login.
-    QVERIFY(app->integrationMode);
+    QVERIFY(app->classroom().integrationMode);
     QCOMPARE(AppraisalDetail::instance().startTime, QStringLiteral("2026/12/26  19:30~20:15"));
     // Every request of the way was accepted by the service as sent.
     for (const QJsonValue &r : m_world.requests())

@@ -123,14 +123,14 @@ void TestEnterSession::sessionToEnter()
     auto app = signedIn(account, password);
     QVERIFY(app);
     // A previous class's serial must not survive the new entry.
-    app->sessionSn = QStringLiteral("old");
+    app->classroom().sessionSn = QStringLiteral("old");
     QSignalSpy photoLoaded(app.get(), &Lumora::consultantPhotoLoaded);
     QVERIFY(reachSessionPage(*app));
     QVERIFY(app->vboxSession->isVisible());
-    QCOMPARE(app->sessionSn, QString());
-    QCOMPARE(app->materialPreviewNum, material);
-    QVERIFY(app->launchFromAndroidFlag);
-    QCOMPARE(app->browser, QStringLiteral("5"));
+    QCOMPARE(app->classroom().sessionSn, QString());
+    QCOMPARE(app->classroom().materialPreviewNum, material);
+    QVERIFY(app->classroom().launchFromAndroidFlag);
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
     QVERIFY(!app->txtStartSession1->text().isEmpty());
     QVERIFY(!app->lblSessionConsultant->text().isEmpty());
     QCOMPARE(AppraisalDetail::instance().description, app->txtStartSession2->text());
@@ -144,10 +144,10 @@ void TestEnterSession::sessionToEnter()
     QCOMPARE(app->imgVocabulary->pictureName().isEmpty(), app->imgVocabulary->level() == 0);
 
     QString seen;
-    seen += app->isShortSession ? QLatin1Char('S') : QLatin1Char('-');
-    seen += app->isVideoPreview ? QLatin1Char('P') : QLatin1Char('-');
-    seen += app->is1ToNSession ? QLatin1Char('N') : QLatin1Char('-');
-    seen += app->isOneToOneSession ? QLatin1Char('1') : QLatin1Char('-');
+    seen += app->classroom().isShortSession ? QLatin1Char('S') : QLatin1Char('-');
+    seen += app->classroom().isVideoPreview ? QLatin1Char('P') : QLatin1Char('-');
+    seen += app->classroom().is1ToNSession ? QLatin1Char('N') : QLatin1Char('-');
+    seen += app->classroom().isOneToOneSession ? QLatin1Char('1') : QLatin1Char('-');
     QCOMPARE(seen, flags);
 
     const QJsonArray sent =
@@ -169,15 +169,15 @@ void TestEnterSession::sessionToEnterRefused()
 {
     auto app = signedIn(QStringLiteral("eve.nocontract@lumora.test"), QStringLiteral("Lumora-none"));
     QVERIFY(app);
-    app->sessionSn = QStringLiteral("old");
-    app->materialPreviewNum = QStringLiteral("old");
+    app->classroom().sessionSn = QStringLiteral("old");
+    app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
     app->sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
-    QCOMPARE(app->sessionSn, QString());
-    QCOMPARE(app->materialPreviewNum, QString());
+    QCOMPARE(app->classroom().sessionSn, QString());
+    QCOMPARE(app->classroom().materialPreviewNum, QString());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!app->pnlSpinner->isVisible());
 }
@@ -227,14 +227,14 @@ void TestEnterSession::enterSession()
     tap(app->imgEnterKavant);
     QVERIFY(confirmHeadset(*app));
     QVERIFY(app->vboxKavant->isVisible());
-    QCOMPARE(app->sessionSn, sessionSn);
-    QCOMPARE(app->userSn, userSn);
-    QCOMPARE(app->sessionRoomId, room);
-    QVERIFY(!app->sessionRoomRandStr.isEmpty());
-    QCOMPARE(app->classType, classType);
-    QCOMPARE(app->compStatus, QStringLiteral("mestrel"));
-    QCOMPARE(app->browser, QStringLiteral("5"));
-    QVERIFY(app->showName.isEmpty());
+    QCOMPARE(app->classroom().sessionSn, sessionSn);
+    QCOMPARE(app->classroom().userSn, userSn);
+    QCOMPARE(app->classroom().sessionRoomId, room);
+    QVERIFY(!app->classroom().sessionRoomRandStr.isEmpty());
+    QCOMPARE(app->classroom().classType, classType);
+    QCOMPARE(app->classroom().compStatus, QStringLiteral("mestrel"));
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
+    QVERIFY(app->classroom().showName.isEmpty());
 
     AppraisalDetail &rating = AppraisalDetail::instance();
     QCOMPARE(rating.getEnterClassSn(), sessionSn);
@@ -273,13 +273,13 @@ void TestEnterSession::enterSessionRefused()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->sessionSn = QStringLiteral("kept");
+    app->classroom().sessionSn = QStringLiteral("kept");
     tap(app->imgEnterKavant);
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
     QCOMPARE(SignInUtil::alphaOf(app->txtStartSession2), 0.1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
-    QCOMPARE(app->sessionSn, QStringLiteral("kept"));
+    QCOMPARE(app->classroom().sessionSn, QStringLiteral("kept"));
     QVERIFY(!app->pnlSpinner->isVisible());
     // Closing the dialog restores the description line.
     auto *close = openDialog(*app)->findChild<QWidget *>(QStringLiteral("btnCloseCusDialog"));
@@ -336,11 +336,11 @@ void TestEnterSession::demonstrationRoom()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
-    QCOMPARE(app->userSn, userSn);
-    QCOMPARE(app->sessionRoomId, room);
-    QCOMPARE(app->classType, 2);
-    QVERIFY(app->launchFromAndroidFlag);
-    QVERIFY(!app->materialPreviewNum.isEmpty());
+    QCOMPARE(app->classroom().userSn, userSn);
+    QCOMPARE(app->classroom().sessionRoomId, room);
+    QCOMPARE(app->classroom().classType, 2);
+    QVERIFY(app->classroom().launchFromAndroidFlag);
+    QVERIFY(!app->classroom().materialPreviewNum.isEmpty());
     // The demonstration log, with the password encoded on the wire like every value.
     QTRY_COMPARE_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).size(), 1, 10000);
@@ -377,21 +377,21 @@ void TestEnterSession::freeLobby()
     QFETCH(bool, enters);
     auto app = signedIn(account, password);
     QVERIFY(app);
-    app->userSn = QStringLiteral("before");
+    app->classroom().userSn = QStringLiteral("before");
     app->sendFreeSessionRequest();
-    QVERIFY(app->integrationMode);
+    QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
-        QVERIFY(app->sessionSn.startsWith(QLatin1String("20261226")));
-        QVERIFY(app->sessionRoomId.startsWith(QLatin1String("lobby_")));
-        QCOMPARE(app->classType, 4);
-        QVERIFY(!app->materialPreviewNum.isEmpty());
+        QVERIFY(app->classroom().sessionSn.startsWith(QLatin1String("20261226")));
+        QVERIFY(app->classroom().sessionRoomId.startsWith(QLatin1String("lobby_")));
+        QCOMPARE(app->classroom().classType, 4);
+        QVERIFY(!app->classroom().materialPreviewNum.isEmpty());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
         QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     }
-    QCOMPARE(app->userSn, userSn);
+    QCOMPARE(app->classroom().userSn, userSn);
     QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
     const QJsonArray sent = m_world.requestsTo(QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
     QCOMPARE(sent.size(), 1);
@@ -450,8 +450,8 @@ void TestEnterSession::feedbackFields()
     QFETCH(int, fieldCount);
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
     QVERIFY(app);
-    app->sessionSn = QStringLiteral("2026122619300001");
-    app->userSn = QStringLiteral("30001");
+    app->classroom().sessionSn = QStringLiteral("2026122619300001");
+    app->classroom().userSn = QStringLiteral("30001");
     app->sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
     QVERIFY(app->feedbackFilled);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
@@ -499,8 +499,8 @@ void TestEnterSession::introCardEdges()
     app.setSessionIntroData(QString::fromUtf8(record));
     QCOMPARE(app.txtStartSession1->text(), title);
     QCOMPARE(app.imgListening->level(), listening);
-    QCOMPARE(app.sessionType, sessionType);
-    QCOMPARE(app.isOneToOneSession, false);
+    QCOMPARE(app.classroom().sessionType, sessionType);
+    QCOMPARE(app.classroom().isOneToOneSession, false);
 }
 
 QTEST_MAIN(TestEnterSession)

@@ -79,7 +79,7 @@ static void applySetup(Lumora &app, const QString &setup)
     if (flags.contains(QStringLiteral("level3")))
         app.loginUserObj = QJsonObject{{"Level", 3}, {"ClientSn", 101}};
     if (flags.contains(QStringLiteral("oneToOne")))
-        app.isOneToOneSession = true;
+        app.classroom().isOneToOneSession = true;
     if (flags.contains(QStringLiteral("headsetReady")))
         app.isHeadsetReady = true;
     if (flags.contains(QStringLiteral("demoProduct")))
@@ -270,9 +270,9 @@ void TestNavigation::classroomLeave()
     app->show();
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QVERIFY(app->hboxBarClass->isVisible());
-    app->isShortSession = feedbackPending;
+    app->classroom().isShortSession = feedbackPending;
     app->showFeedbackForBackBtn = feedbackPending;
-    app->unplugLoginRetry = reconnecting;
+    app->classroom().unplugLoginRetry = reconnecting;
     log.calls.clear();
 
     app->gotoMobilePage(target);
@@ -283,7 +283,7 @@ void TestNavigation::classroomLeave()
                                                    && !c.startsWith("logout"); });
     QCOMPARE(seen, calls);
     if (landed != K::MOBILE_PAGE_KAVANT) {
-        QVERIFY(!app->unplugLoginRetry);
+        QVERIFY(!app->classroom().unplugLoginRetry);
         QVERIFY(!app->hboxBarClass->isVisible());
         QVERIFY(!app->wifiStatus->isVisible());
         QVERIFY(!app->btnHelp->isVisible());
@@ -316,7 +316,7 @@ void TestNavigation::classroomBack()
     // With the feedback due the form comes first and the member stays.
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     app->closeAlertForm();
-    app->isShortSession = app->showFeedbackForBackBtn = true;
+    app->classroom().isShortSession = app->showFeedbackForBackBtn = true;
     log.calls.clear();
     app->backToMobilePage();
     QCOMPARE(log.calls, QStringList{"showFeedbackForm"});
@@ -396,7 +396,7 @@ void TestNavigation::headsetQuestionUntilConfirmed()
     NeighbourLog log;
     watchNeighbours(*app, log);
     app->show();
-    app->isOneToOneSession = true;
+    app->classroom().isOneToOneSession = true;
     app->curMobilePage = K::MOBILE_PAGE_SESSION;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
@@ -454,7 +454,7 @@ void TestNavigation::classroomEntry()
     NeighbourLog log;
     watchNeighbours(*app, log);
     app->show();
-    app->loginRole = K::ROLE_STUDENT;
+    app->classroom().loginRole = K::ROLE_STUDENT;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
 
     QVERIFY(log.has(QStringLiteral("seeHelpPage")));
@@ -484,7 +484,7 @@ void TestNavigation::classroomEntry()
     // reports no talk time.
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     log.calls.clear();
-    app->roomType = K::ROOM_TYPE_WEBCAST1;
+    app->classroom().roomType = K::ROOM_TYPE_WEBCAST1;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QVERIFY(!log.has(QStringLiteral("seeHelpPage")));
     QVERIFY(!app->switchWBChatForPhoneFlag);
@@ -498,8 +498,8 @@ void TestNavigation::classroomEntry()
     } roles[] = {{K::ROLE_COORDINATOR, true}, {K::ROLE_COHOST, false}, {QString(), false}};
     for (const auto &r : roles) {
         app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-        app->roomType = K::ROOM_TYPE_NORMAL;
-        app->loginRole = r.role;
+        app->classroom().roomType = K::ROOM_TYPE_NORMAL;
+        app->classroom().loginRole = r.role;
         log.calls.clear();
         app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
         QCOMPARE(log.calls.filter(QStringLiteral("updateTalkTime:")).size(), r.reports ? 1 : 0);

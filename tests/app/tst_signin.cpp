@@ -176,9 +176,9 @@ void TestSignIn::formSignIn()
 
     // Class settings of a member sign-in.
     QVERIFY(!app->demoForAndroidFlag);
-    QVERIFY(!app->allVideoEnabled);
-    QCOMPARE(app->videoBandwidth, K::VIDEO_BANDWIDTH);
-    QCOMPARE(app->serverToClientBW, K::SERVER_TO_CLIENT_BANDWIDTH);
+    QVERIFY(!app->classroom().allVideoEnabled);
+    QCOMPARE(app->classroom().videoBandwidth, K::VIDEO_BANDWIDTH);
+    QCOMPARE(app->classroom().serverToClientBW, K::SERVER_TO_CLIENT_BANDWIDTH);
 
     // The request as the service read it: names in order, each value encoded and decoded back.
     const QJsonArray sent = m_world.requestsTo(certifyPath);
@@ -402,13 +402,13 @@ void TestSignIn::localDemonstrationAccounts()
         QCOMPARE(requests, 0);
         QVERIFY(app->loginSuccessFlag);
         QVERIFY(app->demoForAndroidFlag);
-        QVERIFY(app->allVideoEnabled);
+        QVERIFY(app->classroom().allVideoEnabled);
         QCOMPARE(app->isMestrelDisplayMode, editionTwo);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
         QCOMPARE(app->lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
         QCOMPARE(app->imgMemberArea->property("bannerName").toString(), QStringLiteral("bannerGirl2"));
-        QCOMPARE(app->videoQuality, 90.0);
-        QCOMPARE(app->videoWinWidth, 450.0);
+        QCOMPARE(app->classroom().videoQuality, 90.0);
+        QCOMPARE(app->classroom().videoWinWidth, 450.0);
         QCOMPARE(app->loginUserObj, before);
         // The demonstration layout: participant videos in the left column, no chat.
         QCOMPARE(app->pnlWebConf->parentWidget(), app->classPagePart(QStringLiteral("vboxLeftSide")));

@@ -3,29 +3,20 @@
 #include "core/config/KavantController.h"
 #include "core/data/CertifyAccountData.h"
 #include "core/net/HttpRequestObjects.h"
-#include "core/state/BandwidthState.h"
-#include "core/state/ClassEntryData.h"
 #include "core/state/ConfigDeviceState.h"
 #include "core/state/ConnectionHostsState.h"
 #include "core/state/MemberSignInState.h"
+#include "core/state/PageModelState.h"
 #include "core/state/PageNavState.h"
 #include "core/state/RequestUrlState.h"
 #include "core/state/StartupState.h"
 #include "core/state/TimerState.h"
 #include "core/util/Callback.h"
-#include "core/data/ClassSessionRecord.h"
-#include "core/data/ConnectRecord.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+#include "features/classroom/ClassroomController.h"
 #include "ui/LumoraControls.h"
-#include "core/state/ClassBandwidthTestState.h"
-#include "core/state/ClassClockModerationState.h"
-#include "core/state/ClassConnectionState.h"
-#include "core/state/ClassLoginState.h"
-#include "core/state/ClassSessionOptionsState.h"
-#include "core/state/ClassroomObjectsState.h"
-#include "core/state/ConnectionAttemptState.h"
-#include "core/state/PageModelState.h"
 #include "ui/pages/PageControls.h"
-#include "ui/pages/PageNeighbours.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -41,32 +32,34 @@ class LocalStores;
 class PopUpImage;
 class TapGlow;
 
-// The application object: the root view of every page and panel, the owner of every request
-// object and timer, and the holder of the application state in its feature groups. Each feature's
-// operations live in their own Lumora<Feature>.cpp.
+// The application shell: start-up, configuration, bundles, layout, the page switch, messages and
+// the spinner. It owns the request objects, the shared groups every feature reads, and one
+// controller per feature (features/<subsystem>/), which it serves through AppShell.
 class Lumora : public QWidget,
+               public AppShell,
                public ConfigDeviceState,
                public StartupState,
                public MemberSignInState,
-               public ClassEntryData,
                public PageNavState,
                public ConnectionHostsState,
-               public BandwidthState,
                public RequestUrlState,
                public HttpRequestObjects,
                public TimerState,
                public LumoraControls,
-               public ClassLoginState,
-               public ClassConnectionState,
-               public ClassSessionOptionsState,
-               public ClassBandwidthTestState,
-               public ClassClockModerationState,
-               public ClassroomObjectsState,
                public PageControls,
-               public PageModelState,
-               public ConnectionAttemptState
+               public PageModelState
 {
     Q_OBJECT
+
+    // First of the members: the controllers fill the page hooks while they are built.
+public:
+    // Features built elsewhere that the pages call.
+    PageNeighbours neighbours;
+
+private:
+    AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
+    ClassroomController *m_classroom = new ClassroomController(m_context, *this);
+
 public:
     // Class-level members, readable without an instance.
     static inline double dpiRate = 1;
@@ -98,9 +91,9 @@ public:
     static QString getDevice();
     static QString deviceKindFor(const QString &osText);
     static double dpiRateFor(QSize resolution, double dpi);
-    void setMainLogo();
+    void setMainLogo() override;
     void airLogin();
-    void showWebConf(bool show = true);
+    void showWebConf(bool show = true) override;
     void showNavChatMember(bool show = true);
     void handleActivate();
     void handleDeactivate();
@@ -125,27 +118,29 @@ public:
     void initAmbrel();
 
     // --- busy spinner, guarded send, shared fault handler (LumoraHttp.cpp)
-    void showSpinner(bool show = true);
-    void removeSpinner();
+    void showSpinner(bool show = true) override;
+    void removeSpinner() override;
     void popupSpinner(double) {}
     void turnOnLoadingIndicator();
     void turnOffLoadingIndicator();
     QString getCurrentSkinState() const { return _viewMode; }
-    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {});
-    void handleHttpServiceFault(const HttpFault &fault);
+    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) override;
+    void handleHttpServiceFault(const HttpFault &fault) override;
     void popupDownloadProgressBar() {}
     void removeDownloadProgressBar() {}
     void removeErrorWin() {}
 
     // --- messages and dialogs (LumoraMessages.cpp)
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
-                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0);
+                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) override;
     void closeAlertForm();
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
-    void error1(const QString &text, const Callback &okCallback, int variant = 0);
-    void info(const QString &text, bool flag = false, const Callback &okCallback = {}, int variant = 0);
+    void error1(const QString &text, const Callback &okCallback, int variant = 0) override;
+    void errorText(const QString &text) override;
+    void info(const QString &text, bool flag = false, const Callback &okCallback = {},
+              int variant = 0) override;
     void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
-                                    const QString &label);
+                                    const QString &label) override;
     void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,
                                  const std::function<void()> &noFun, const QString &yesLabel,
                                  const QString &noLabel);
@@ -163,7 +158,7 @@ public:
     static LocalStores *sharedStores();
 
     // --- pages (LumoraPages.cpp); the full page model arrives with the screens.
-    void gotoMobilePage(int page);
+    void gotoMobilePage(int page) override;
     QWidget *pageContainer(int page) const;
 
     // --- sign-in entry used by start-up (LumoraLogin.cpp)
@@ -174,7 +169,7 @@ public:
     Services *services() const { return m_services; }
 
     // The text of a bundle key ("" when absent).
-    QString bundleText(const QString &key) const;
+    QString bundleText(const QString &key) const override;
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
@@ -200,8 +195,6 @@ public:
     bool isFeedbackPending() const;
     // Sample consultant name on the session page of a local demonstration account.
     static inline const QString DEMO_CONSULTANT_NAME = QStringLiteral("Emma Lawson");
-    // Features built elsewhere that the pages call.
-    PageNeighbours neighbours;
     // The page model's own controls exist from construction (before the layout builder runs);
     // they are placed into their pages on the first page operation.
     bool pageControlsMade = makePageControls();
@@ -217,21 +210,13 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- role tests (LumoraRoles.cpp); without a user they speak of the member's own record
-    bool isMeetingHost(const User *user = nullptr) const;
-    bool isMeetingCoHost(const User *user = nullptr) const;
-    bool isAdmin(const User *user = nullptr) const;
-    bool isStudent(const User *user = nullptr) const;
-    bool isTokenHolder(const User *user = nullptr) const;
-    QString getRoleNum() const;
-    bool isWebcastSession() const;
-    bool isPlaybackWebcastSession() const;
-    bool hasDrawPermission() const;
-    bool isLoggedIn() const;
+    // --- the feature controllers
+    ClassroomController &classroom() { return *m_classroom; }
+    const ClassroomController &classroom() const { return *m_classroom; }
 
-    // --- classroom session state (LumoraClassState.cpp): the groups' part of the class-state
-    // reset; the class logout adds the chat, slide and volume renewals of its features.
-    void resetClassroomGroups();
+    // The role tests that the pages and later features ask of the application.
+    bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
+    bool isStudent(const User *user = nullptr) const { return m_classroom->isStudent(user); }
 
 Q_SIGNALS:
     void viewModeChanged(const QString &mode);
@@ -255,7 +240,6 @@ private:
     void buildMessagePanel();
     void applyPhoneLayout();
     void layoutPages();
-    void errorText(const QString &text);
     void showStartupFault(const QString &key);
     void applyTexts();
 
@@ -340,77 +324,4 @@ private:
     bool scheduleSignInPages();
     bool m_signInPagesScheduled = scheduleSignInPages();
     // ===== end of sign-in block
-
-    // ===== class login and the media-server connection
-public:
-    // --- class entry and class login (LumoraClassLogin.cpp)
-    void processAfterLoadInitSetup();
-    void doLogin();
-    void loginFromIMS();
-    void login();
-    void processIntegrationLogin();
-    void handleLoginFault(const HttpFault &fault);
-    void navTabResult(int tab);
-
-    // --- class session record (LumoraSessionRecord.cpp)
-    void setLoginData(const QString &text);
-    void sendAttendanceReport();
-    QString invalidSessionText() const;
-
-    // --- class connection (LumoraConnection.cpp)
-    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
-                                 const QString &role, bool liveDelay);
-    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
-                                                const QString &password, const QString &role, bool liveDelay);
-    void netStatusHandler(const rtmp::AmfValue &info);
-    void retryFMSConnection();
-    void rtmfpTimeoutHandler();
-    void retryWebKavant();
-    void retryWebKavantConfirm();
-    void verifyFMSVersion(const QString &text);
-    void setupFMSProtocolList(const QString &protocol);
-    int findFMSProtocolIndex(const QString &protocol) const;
-    void loginSuccess();
-    void connectUserSharedObject();
-    void unplug(const QString &reason);
-    void unplugCallbackFunc();
-    // The connect record the next class connection sends.
-    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
-                                   bool liveDelay) const;
-
-    // --- playback connection (LumoraPlaybackConnection.cpp)
-    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
-                                                     const QString &password, const QString &role = {});
-    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
-    void playBackLoginSuccess();
-
-    // --- server calls (LumoraServerCalls.cpp)
-    rtmp::ClientCallTable *serverCallTable();
-
-    // --- recording cue events (LumoraRecordingCue.cpp)
-    static QString recordingCueText(const QString &code, const QString &payload);
-    void sendCuePointEvent(const QString &code, const QString &payload);
-
-Q_SIGNALS:
-    // A class or playback connection is up, and its shared objects have been asked to join.
-    void classConnected();
-    void playbackConnected();
-    // Every status code of the class and the playback connection, after it was handled.
-    void connectionStatus(const QString &code);
-    // A session log event (the log request itself comes with the session log).
-    void sessionLogged(const QString &tag, const QString &detail);
-    // The web start page was opened and the class will be left.
-    void webKavantOpened(const QUrl &url);
-    void classExitRequested(int code);
-    // The shared tab to switch to (the tab switch comes with the classroom tabs).
-    void navTabChosen(int tab);
-
-private:
-    void dropConnection(rtmp::NetConnection *connection);
-    void stopRtmfpTimer();
-    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
-    void applySessionRecord(const ClassSessionRecord &record);
-    bool wireClassLogin();
-    bool m_classLoginWiredOnce = wireClassLogin();
-    // ===== end of class login block
 };

@@ -38,9 +38,9 @@ QString text(const QJsonObject &o, const char *key)
 // starts from the previous class's serial or display name.
 static void resetEntryState(Lumora &app)
 {
-    app.sessionSn = QStringLiteral("");
-    app.showName.clear();
-    app.integrationMode = false;
+    app.classroom().sessionSn = QStringLiteral("");
+    app.classroom().showName.clear();
+    app.classroom().integrationMode = false;
 }
 
 static QString platformBrowser()
@@ -64,7 +64,7 @@ void Lumora::sendEnterSessionRequest()
     const QString member = loginUser().ClientSn();
     if (member.isEmpty()) {
         // A local demonstration account has no member serial to ask with.
-        materialPreviewNum.clear();
+        classroom().materialPreviewNum.clear();
         showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
                                    bundleText(QStringLiteral("btnClose")));
         return;
@@ -97,7 +97,7 @@ void Lumora::sendFreeSessionRequest()
 {
     ensureSignInPages();
     showSpinner();
-    integrationMode = true;
+    classroom().integrationMode = true;
     // The free lobby lives on edition two's main web host in every display edition.
     enterFreeSessionService->setUrl(QStringLiteral("http://") +
                                     EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST +
@@ -119,20 +119,21 @@ void Lumora::setEnterSessionData(const QString &replyText)
     ensureSignInPages();
     const QJsonObject reply = replyObject(replyText);
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
-        enterSessionObj = reply;
+        classroom().enterSessionObj = reply;
         resetEntryState(*this);
         if (JsonReader::flag(reply, QStringLiteral("IsMeetSession"))) {
-            sessionSn = text(reply, "SessionSn");
-            userSn = JsonReader::flag(reply, QStringLiteral("ClientSn")) ? text(reply, "ClientSn")
-                                                                         : text(reply, "ConsultantSn");
-            sessionRoomId = text(reply, "AttendRoom");
-            sessionRoomRandStr = text(reply, "ClassRandomString");
-            classType = JsonReader::wholeNumber(reply, QStringLiteral("ClassType"));
-            compStatus = text(reply, "CompStatus");
-            materialPreviewNum = text(reply, "CourseNumber");
-            showName.clear();
-            browser = platformBrowser();
-            launchFromAndroidFlag = true;
+            classroom().sessionSn = text(reply, "SessionSn");
+            classroom().userSn = JsonReader::flag(reply, QStringLiteral("ClientSn"))
+                                     ? text(reply, "ClientSn")
+                                     : text(reply, "ConsultantSn");
+            classroom().sessionRoomId = text(reply, "AttendRoom");
+            classroom().sessionRoomRandStr = text(reply, "ClassRandomString");
+            classroom().classType = JsonReader::wholeNumber(reply, QStringLiteral("ClassType"));
+            classroom().compStatus = text(reply, "CompStatus");
+            classroom().materialPreviewNum = text(reply, "CourseNumber");
+            classroom().showName.clear();
+            classroom().browser = platformBrowser();
+            classroom().launchFromAndroidFlag = true;
             sendDemoLog();
             removeSpinner();
             gotoMobilePage(K::MOBILE_PAGE_KAVANT);
@@ -143,20 +144,20 @@ void Lumora::setEnterSessionData(const QString &replyText)
     }
 
     const QJsonObject result = reply.value(QStringLiteral("result")).toObject();
-    enterSessionObj = result;
+    classroom().enterSessionObj = result;
     resetEntryState(*this);
     if (JsonReader::flag(result, QStringLiteral("canView"))) {
         const QJsonObject info = result.value(QStringLiteral("classInfo")).toObject();
-        showName.clear();
-        materialPreviewNum = text(info, "materialSn");
+        classroom().showName.clear();
+        classroom().materialPreviewNum = text(info, "materialSn");
         AppraisalDetail::instance().description = text(info, "materialDescription");
-        browser = platformBrowser();
-        launchFromAndroidFlag = true;
+        classroom().browser = platformBrowser();
+        classroom().launchFromAndroidFlag = true;
         // The session page fills the intro card from enterSessionObj as it opens.
         loadSessionInfoFlag = true;
         gotoMobilePage(K::MOBILE_PAGE_SESSION);
     } else {
-        materialPreviewNum.clear();
+        classroom().materialPreviewNum.clear();
         showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
                                    bundleText(QStringLiteral("btnClose")));
     }
@@ -169,20 +170,20 @@ void Lumora::setEnterSessionBtnData(const QString &replyText)
     const QJsonObject r = replyObject(replyText).value(QStringLiteral("result")).toObject();
     if (JsonReader::flag(r, QStringLiteral("canEnter"))) {
         const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
-        sessionSn = text(info, "sessionSn");
-        userSn = JsonReader::flag(info, QStringLiteral("clientSn")) ? text(info, "clientSn")
-                                                                    : text(info, "consultantSn");
-        sessionRoomId = text(info, "sessionRoomId");
-        sessionRoomRandStr = text(info, "randStr");
-        classType = JsonReader::wholeNumber(info, QStringLiteral("classType"));
-        compStatus = text(info, "compStatus");
-        showName.clear();
-        browser = platformBrowser();
-        materialPreviewNum = text(info, "materialSn");
+        classroom().sessionSn = text(info, "sessionSn");
+        classroom().userSn = JsonReader::flag(info, QStringLiteral("clientSn")) ? text(info, "clientSn")
+                                                                                : text(info, "consultantSn");
+        classroom().sessionRoomId = text(info, "sessionRoomId");
+        classroom().sessionRoomRandStr = text(info, "randStr");
+        classroom().classType = JsonReader::wholeNumber(info, QStringLiteral("classType"));
+        classroom().compStatus = text(info, "compStatus");
+        classroom().showName.clear();
+        classroom().browser = platformBrowser();
+        classroom().materialPreviewNum = text(info, "materialSn");
 
         AppraisalDetail &rating = AppraisalDetail::instance();
         const QString start = text(info, "startTime");
-        rating.saveEnterClassInfo(sessionSn, userSn);
+        rating.saveEnterClassInfo(classroom().sessionSn, classroom().userSn);
         rating.setOnClassTime(start, JsonReader::wholeNumber(info, QStringLiteral("maxMember")));
         rating.lessonName = text(info, "materialTitle");
         rating.conEName = text(info, "consultantName");
@@ -207,16 +208,16 @@ void Lumora::setEnterFreeSessionData(const QString &replyText)
     const QJsonObject reply = replyObject(replyText);
     if (JsonReader::flag(reply, QStringLiteral("CanEnter"))) {
         const QJsonObject info = reply.value(QStringLiteral("ClassInfo")).toObject();
-        sessionSn = text(info, "SessionSn");
+        classroom().sessionSn = text(info, "SessionSn");
         if (JsonReader::flag(info, QStringLiteral("ClientSn")))
-            userSn = text(info, "ClientSn");
-        sessionRoomId = text(info, "SessionRoomId");
-        sessionRoomRandStr = text(info, "RandStr");
-        classType = JsonReader::wholeNumber(info, QStringLiteral("ClassType"));
-        compStatus = text(info, "CompStatus");
-        materialPreviewNum = text(info, "MaterialSn");
-        showName.clear();
-        browser = platformBrowser();
+            classroom().userSn = text(info, "ClientSn");
+        classroom().sessionRoomId = text(info, "SessionRoomId");
+        classroom().sessionRoomRandStr = text(info, "RandStr");
+        classroom().classType = JsonReader::wholeNumber(info, QStringLiteral("ClassType"));
+        classroom().compStatus = text(info, "CompStatus");
+        classroom().materialPreviewNum = text(info, "MaterialSn");
+        classroom().showName.clear();
+        classroom().browser = platformBrowser();
         gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
         SignInUtil::setAlpha(txtStartSession2, 0.1);
@@ -250,11 +251,12 @@ void Lumora::fillSessionIntroData(const QJsonObject &record)
     txtStartSession2->show();
     lblSessionConsultant->show();
 
-    isShortSession = JsonReader::flag(record, QStringLiteral("is10MinutesLobby"));
-    isVideoPreview = isShortSession && !JsonReader::flag(record, QStringLiteral("hasBooked"));
-    sessionType = JsonReader::wholeNumber(record, QStringLiteral("SessionType"));
-    is1ToNSession = sessionType >= 2 && sessionType <= 6;
-    isOneToOneSession = sessionType == 1;
+    classroom().isShortSession = JsonReader::flag(record, QStringLiteral("is10MinutesLobby"));
+    classroom().isVideoPreview =
+        classroom().isShortSession && !JsonReader::flag(record, QStringLiteral("hasBooked"));
+    classroom().sessionType = JsonReader::wholeNumber(record, QStringLiteral("SessionType"));
+    classroom().is1ToNSession = classroom().sessionType >= 2 && classroom().sessionType <= 6;
+    classroom().isOneToOneSession = classroom().sessionType == 1;
 
     if (demoForAndroidFlag) {
         consultantPhoto->clear();
@@ -286,8 +288,8 @@ void Lumora::sendFeedbackCallBackFunc(int consultantRating, int materialRating, 
                                       const QString &suggestion, const QString &compliment)
 {
     ensureSignInPages();
-    HttpParams params{{QStringLiteral("sessionSN"), sessionSn},
-                      {QStringLiteral("clientSN"), userSn},
+    HttpParams params{{QStringLiteral("sessionSN"), classroom().sessionSn},
+                      {QStringLiteral("clientSN"), classroom().userSn},
                       {QStringLiteral("consultantRating"), QString::number(consultantRating)},
                       {QStringLiteral("materialRating"), QString::number(materialRating)},
                       {QStringLiteral("overallRating"), QString::number(overallRating)}};

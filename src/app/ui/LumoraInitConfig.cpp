@@ -18,7 +18,7 @@ void Lumora::afterLoadInitSetup()
     ctx.webHostName = webHostName;
     ctx.isIOS = isIOS;
     ctx.standAlone = KavantConstants::MOBILE_STAND_ALONE_MODE;
-    InitKeys::apply(cfg, ctx, *this, *this, *this);
+    InitKeys::apply(cfg, ctx, *this, *this, classroom());
 
     lblSignup->setVisible(mobileSignUpFlag);
 

@@ -53,6 +53,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     initPackedFiles();
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
+    m_classroom->useMemberAccount(*this);
     createRequestObjects(this, *this);
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);

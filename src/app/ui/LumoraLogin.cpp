@@ -145,13 +145,13 @@ void Lumora::setAuthLoginData(const QString &text)
             lblLoginFail->hide();
             gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             demoForAndroidFlag = false;
-            allVideoEnabled = false;
+            classroom().allVideoEnabled = false;
             changeLayout(false);
-            videoBandwidth = K::VIDEO_BANDWIDTH;
-            videoQuality = K::VIDEO_QUALITY;
-            videoWinWidth = K::VIDEO_WIDTH;
-            videoWinHeight = K::VIDEO_HEIGHT;
-            serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
+            classroom().videoBandwidth = K::VIDEO_BANDWIDTH;
+            classroom().videoQuality = K::VIDEO_QUALITY;
+            classroom().videoWinWidth = K::VIDEO_WIDTH;
+            classroom().videoWinHeight = K::VIDEO_HEIGHT;
+            classroom().serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
             saveUserFile();
         }
     } else {

@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename F, typename... A>
-void run(const F &hook, A &&...args)
+template <typename F, typename... A> void run(const F &hook, A &&...args)
 {
     if (hook)
         hook(std::forward<A>(args)...);
@@ -87,7 +86,7 @@ QWidget *Lumora::pageContainer(int page) const
 
 bool Lumora::isFeedbackPending() const
 {
-    return isShortSession && showFeedbackForBackBtn && !feedbackFilled;
+    return classroom().isShortSession && showFeedbackForBackBtn && !feedbackFilled;
 }
 
 void Lumora::gotoMobilePage(int page)
@@ -103,8 +102,8 @@ void Lumora::gotoMobilePage(int page, int)
 
     // The Wi-Fi notice is not a page: whatever the network, it asks first.
     if (page == K::MOBILE_PAGE_ORDER_1TOM_WIFI) {
-        showAlertMsg(bundleText(QStringLiteral("lblWifiOnly")),
-                     Callback([this] { wifi1ToNCallBackFunc(); }), {}, false, 1);
+        showAlertMsg(bundleText(QStringLiteral("lblWifiOnly")), Callback([this] { wifi1ToNCallBackFunc(); }),
+                     {}, false, 1);
         return;
     }
 
@@ -129,9 +128,9 @@ void Lumora::gotoMobilePage(int page, int)
     }
 
     // Booking needs a level; the study plan, reviews and ratings do not.
-    const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM
-        || page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW || page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW
-        || page == K::MOBILE_PAGE_SHORT_SESSION;
+    const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM ||
+                       page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW ||
+                       page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW || page == K::MOBILE_PAGE_SHORT_SESSION;
     if (gated && !loginUserObj.isEmpty() && levelIsZero(loginUserObj)) {
         showAlertMsg(bundleText(QStringLiteral("lblNoLevel")));
         return;
@@ -141,9 +140,8 @@ void Lumora::gotoMobilePage(int page, int)
     switch (curMobilePage) {
     case K::MOBILE_PAGE_RECORDING:
     case K::MOBILE_PAGE_REVIEW_VIDEO:
-        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen)})
+        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay), static_cast<QWidget *>(btnPhoneWBChat),
+                           static_cast<QWidget *>(btnHelp), static_cast<QWidget *>(btnPhoneWBFullScreen)})
             w->hide();
         run(neighbours.stopPlayer);
         run(neighbours.logout, 5);
@@ -151,25 +149,26 @@ void Lumora::gotoMobilePage(int page, int)
         isPlaybackChatReady = false;
         break;
     case K::MOBILE_PAGE_SESSION:
-        if (isOneToOneSession && !isHeadsetReady && page == K::MOBILE_PAGE_KAVANT) {
+        if (classroom().isOneToOneSession && !isHeadsetReady && page == K::MOBILE_PAGE_KAVANT) {
             showAlertMsg(bundleText(QStringLiteral("btnMicReady")),
                          Callback([this] { micReadyCallBackFunc(); }), {}, true, 2);
             return;
         }
         break;
     case K::MOBILE_PAGE_KAVANT:
-        if (page == K::MOBILE_PAGE_HOME && !unplugLoginRetry) {
+        if (page == K::MOBILE_PAGE_HOME && !classroom().unplugLoginRetry) {
             if (isFeedbackPending())
-                run(neighbours.showFeedbackForm, Callback([this] { run(neighbours.sendFeedbackCallBackFunc); }));
+                run(neighbours.showFeedbackForm,
+                    Callback([this] { run(neighbours.sendFeedbackCallBackFunc); }));
             else
                 exitKavantFromHommeBtnCallBackFunc();
             return;
         }
-        unplugLoginRetry = false;
-        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
-                           hboxBarClass, static_cast<QWidget *>(wifiStatus)})
+        classroom().unplugLoginRetry = false;
+        for (QWidget *w :
+             {static_cast<QWidget *>(lblPageNumDisplay), static_cast<QWidget *>(btnPhoneWBFullScreen),
+              static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp), hboxBarClass,
+              static_cast<QWidget *>(wifiStatus)})
             w->hide();
         run(neighbours.stopBandwidthDetect);
         run(neighbours.removeAllHelpPopups);
@@ -232,7 +231,7 @@ void Lumora::gotoMobilePage(int page, int)
         break;
     case K::MOBILE_PAGE_MEMBER_AREA:
         if (!demoForAndroidFlag)
-            enterSessionObj = QJsonObject();
+            classroom().enterSessionObj = QJsonObject();
         vboxMemberArea->show();
         // Until the self-test is built there is nothing to finish: the icon warns, no notice.
         if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
@@ -268,11 +267,10 @@ void Lumora::gotoMobilePage(int page, int)
         run(neighbours.checkFirstReserve);
         hboxBarSSS->show();
         vboxShortSession->show();
-        shortSessionListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
-            + QStringLiteral("/reservation/schedule");
+        shortSessionListServiceURL =
+            QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST + QStringLiteral("/reservation/schedule");
         const int rnd = qRound(NumberUtil::randomNumber(0, 1000));
-        if (!sendHttpRequest(shortSessionListService,
-                             {{QStringLiteral("rnd"), QString::number(rnd)}}))
+        if (!sendHttpRequest(shortSessionListService, {{QStringLiteral("rnd"), QString::number(rnd)}}))
             removeSpinner();
         break;
     }
@@ -291,17 +289,15 @@ void Lumora::gotoMobilePage(int page, int)
             lblSelZS1ToMDate->show();
         }
         if (branded) {
-            curSelectedProduct = oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1
-                                          : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+            curSelectedProduct =
+                oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1 : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
             // A demonstration account holds no member record: there is nothing to ask for.
             const QJsonValue sn = loginUserObj.value(QStringLiteral("ClientSn"));
             if (!sn.isUndefined() && !sn.isNull()) {
                 showSpinner();
-                zestraSession1ToMListServiceURL = QStringLiteral("http://")
-                    + K::LUMORA_BOOKING_API_HOST
-                    + QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
-                const QString clientSnText =
-                    sn.isDouble() ? QString::number(sn.toInteger()) : sn.toString();
+                zestraSession1ToMListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST +
+                                                  QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
+                const QString clientSnText = sn.isDouble() ? QString::number(sn.toInteger()) : sn.toString();
                 if (!sendHttpRequest(zestraSession1ToMListService,
                                      {{QStringLiteral("ClientSn"), clientSnText}}))
                     removeSpinner();
@@ -321,8 +317,8 @@ void Lumora::gotoMobilePage(int page, int)
     case K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW:
         run(neighbours.checkFirstReserve);
         vboxZestraSession->show();
-        curSelectedProduct = branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
-                                     : K::PRODUCT_ORDER_SPECIAL_SESSION;
+        curSelectedProduct =
+            branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW : K::PRODUCT_ORDER_SPECIAL_SESSION;
         loadList(neighbours.setSessionSpecialDateListData);
         break;
     case K::MOBILE_PAGE_ZS_STUDY_PLAN:
@@ -343,8 +339,8 @@ void Lumora::gotoMobilePage(int page, int)
         txtSessionTitle->setText(v.value(QStringLiteral("title")).toString());
         txtSessionInfo->setText(v.value(QStringLiteral("intro")).toString());
         txtSessionInfo->setGraphicsEffect(nullptr);
-        lblSessionConsultantName->setText(bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ')
-                                          + v.value(QStringLiteral("consultName")).toString());
+        lblSessionConsultantName->setText(bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ') +
+                                          v.value(QStringLiteral("consultName")).toString());
         break;
     }
     case K::MOBILE_PAGE_APPRAISAL_LIST:
@@ -423,7 +419,7 @@ void Lumora::enterClassroomPage()
 
     run(neighbours.processAfterLoadInitSetup);
 
-    if (roomType == K::ROOM_TYPE_NORMAL && (isMeetingHost() || isStudent()))
+    if (classroom().roomType == K::ROOM_TYPE_NORMAL && (isMeetingHost() || isStudent()))
         run(neighbours.updateTalkTime, 4 * NumberUtil::randomNumber(120, 300));
 }
 
@@ -443,8 +439,8 @@ void Lumora::switchWBChatForPhoneToggle()
     }
     switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
     // The button offers the other pane.
-    btnPhoneWBChat->setIcon(PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat")
-                                                                     : QStringLiteral("video")));
+    btnPhoneWBChat->setIcon(
+        PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat") : QStringLiteral("video")));
 }
 
 void Lumora::resetAllPages()
@@ -453,14 +449,22 @@ void Lumora::resetAllPages()
     if (uiInitLoaded)
         removeSpinner();
     const QWidget *hidden[] = {
-        imgFullScreen,    imgRsestScreen,         ipRecordingList,      hboxMainMenu,
-        vboxRecordingIntro, vboxVideoThumbNailIntro, vboxKavant,         cvsRegSession,
-        cvsMeeting,       vboxWeeklySpecial,      vboxMemberArea,       hboxMemberLoginForm,
-        vboxSession,      vboxMaterialViewer,     vboxVocabViewer,      hboxContactForm,
-        vboxShortSession, vboxShortSessionPhone,  vboxZestraSession,    vboxZestra1ToMSession,
-        vboxStudyPlan,    vboxClassReview,        grpRecordingList,     pnlCustSupHelp,
-        vboxAppraisalList, vboxAppraisalUse,      btnGoRefresh,         hboxBarSSS,
-        btnPhoneWBChat,   btnHelp,                btnMuteMic,           labelArea,
+        imgFullScreen,      imgRsestScreen,
+        ipRecordingList,    hboxMainMenu,
+        vboxRecordingIntro, vboxVideoThumbNailIntro,
+        vboxKavant,         cvsRegSession,
+        cvsMeeting,         vboxWeeklySpecial,
+        vboxMemberArea,     hboxMemberLoginForm,
+        vboxSession,        vboxMaterialViewer,
+        vboxVocabViewer,    hboxContactForm,
+        vboxShortSession,   vboxShortSessionPhone,
+        vboxZestraSession,  vboxZestra1ToMSession,
+        vboxStudyPlan,      vboxClassReview,
+        grpRecordingList,   pnlCustSupHelp,
+        vboxAppraisalList,  vboxAppraisalUse,
+        btnGoRefresh,       hboxBarSSS,
+        btnPhoneWBChat,     btnHelp,
+        btnMuteMic,         labelArea,
     };
     for (const QWidget *w : hidden)
         const_cast<QWidget *>(w)->hide();

@@ -88,12 +88,12 @@ void Lumora::localDemoSignIn(int n)
     } else {
         gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     }
-    allVideoEnabled = true;
+    classroom().allVideoEnabled = true;
     changeLayout(true);
-    videoBandwidth = 0;
-    videoQuality = 90;
-    videoWinWidth = 450;
-    videoWinHeight = 450;
+    classroom().videoBandwidth = 0;
+    classroom().videoQuality = 90;
+    classroom().videoWinWidth = 450;
+    classroom().videoWinHeight = 450;
     saveUserFile();
     removeSpinner();
 }
@@ -228,7 +228,7 @@ void Lumora::ensureSignInPages()
 
     // What the page model asks of sign-in and class entry.
     neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
-    neighbours.fillSessionIntroData = [this] { fillSessionIntroData(enterSessionObj); };
+    neighbours.fillSessionIntroData = [this] { fillSessionIntroData(classroom().enterSessionObj); };
     neighbours.addGradeChildren = [this](int grade) {
         for (GradeBar *bar :
              {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})

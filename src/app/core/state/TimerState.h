@@ -7,7 +7,6 @@ class QTimer;
 struct TimerState
 {
     QTimer *bwInfoTimeout = nullptr;
-    QTimer *rtmfpTimer = nullptr;
     QTimer *talkTimeTimer = nullptr;
     QTimer *syncTalkTimeTimer = nullptr;
     QTimer *micActLevelTimer = nullptr;

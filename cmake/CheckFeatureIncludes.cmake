@@ -1,0 +1,16 @@
+# Fails when a file under the feature rooms includes a header of the shell (ui/): features ask the
+# shell through AppShell only. Run as: cmake -DFEATURES_DIR=<dir> -P CheckFeatureIncludes.cmake
+file(GLOB_RECURSE feature_files "${FEATURES_DIR}/*.h" "${FEATURES_DIR}/*.cpp")
+set(offenders "")
+foreach(f IN LISTS feature_files)
+    file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\./)*ui/")
+    if(hits)
+        list(APPEND offenders "${f}: ${hits}")
+    endif()
+endforeach()
+if(offenders)
+    list(JOIN offenders "\n" text)
+    message(FATAL_ERROR "feature files include ui/ headers:\n${text}")
+endif()
+list(LENGTH feature_files count)
+message(STATUS "${count} feature files, none includes ui/")
