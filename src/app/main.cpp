@@ -1,10 +1,12 @@
 #include "core/AppInfo.h"
+#include "core/config/Deployment.h"
 #include "core/platform/Platform.h"
 #include "ui/Lumora.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
@@ -55,12 +57,30 @@ int main(int argc, char **argv)
     const QCommandLineOption reportStartup(
         QStringLiteral("report-startup"),
         QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
+    const QCommandLineOption deployment(
+        QStringLiteral("deployment"),
+        QStringLiteral(
+            "Deployment file (JSON object): the hosts and the local demonstration password of this "
+            "deployment; its web hosts replace the packed bootstrap's unless --bootstrap is given."),
+        QStringLiteral("FILE"));
     parser.addOption(bootstrap);
+    parser.addOption(deployment);
     parser.addOption(screen);
     parser.addOption(reportStartup);
     parser.addPositionalArgument(QStringLiteral("invocation"),
                                  QStringLiteral("Launch invocation, e.g. lumora://start?data=7&host=h"));
     parser.process(app);
+
+    // The deployment is in place before anything is built, so no request leaves for a default host.
+    QJsonObject settings;
+    if (parser.isSet(deployment)) {
+        QString error;
+        if (!Deployment::read(parser.value(deployment), &settings, &error)) {
+            std::fprintf(stderr, "lumora: %s\n", qPrintable(error));
+            return 2;
+        }
+        Deployment::apply(settings);
+    }
 
     Platform &platform = Platform::instance();
     platform.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -79,6 +99,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "lumora: bootstrap file %s cannot be read\n", qPrintable(file));
         // An unreadable override is reported by start-up like an unreadable packed file.
         lumora.setBootstrapOverride(file);
+    } else if (Deployment::hasBootstrapHosts(settings)) {
+        QFile packed(QStringLiteral(":/config/kavant_bootstrap.txt"));
+        const QByteArray text = packed.open(QIODevice::ReadOnly) ? packed.readAll() : QByteArray();
+        lumora.setBootstrapText(Deployment::bootstrapText(settings, text));
     }
     if (parser.isSet(reportStartup)) {
         // Settled: the home page is up, the labels carry the bundle, the spinner is off; the

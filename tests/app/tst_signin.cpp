@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using K = KavantConstants;
 
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void emptyFieldsSendNothing_data();
     void emptyFieldsSendNothing();
     void faultKeepsThePage();
+    void unreachableHostFailsVisibly_data();
+    void unreachableHostFailsVisibly();
     void failedAutomaticSignInLeavesNoMark_data();
     void failedAutomaticSignInLeavesNoMark();
     void automaticSignInStaysOnItsPage();
@@ -276,6 +280,49 @@ void TestSignIn::faultKeepsThePage()
     QVERIFY(!app->lblLoginFail->isVisible());
     QVERIFY(!app->pnlAlertMsg->isVisible());
     QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
+}
+
+// A member web host that cannot be reached fails the sign-in as a refusal does, instead of a tap
+// that seems to do nothing; the next sign-in works.
+void TestSignIn::unreachableHostFailsVisibly_data()
+{
+    QTest::addColumn<bool>("listening"); // false: the port refuses; true: accepted, closed at once
+    QTest::newRow("connection refused") << false;
+    QTest::newRow("closed without a reply") << true;
+}
+
+void TestSignIn::unreachableHostFailsVisibly()
+{
+    QFETCH(bool, listening);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    if (listening)
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                s->abort();
+        });
+    else
+        server.close();
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    const QString apiHost = K::LUMORA_API_HOST;
+    K::LUMORA_API_HOST = host;
+    app->lblLoginUsername->setText(QStringLiteral("left over"));
+    signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
+    QVERIFY(app->lblLoginFail->isVisible());
+    QVERIFY(app->lblLoginUsername->text().isEmpty());
+    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->pnlAlertMsg->isVisible());
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
+    QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
+
+    K::LUMORA_API_HOST = apiHost;
+    signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+    QVERIFY(!app->lblLoginFail->isVisible());
 }
 
 // A stored sign-in that fails, is refused or is no name|password pair must not leave the

@@ -1,6 +1,7 @@
 #include "LocalService.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,8 @@ private Q_SLOTS:
     void initTestCase();
     void launches_data();
     void launches();
+    void deploymentFile_data();
+    void deploymentFile();
 
 private:
     LocalService m_service;
@@ -80,6 +83,71 @@ void TestStartupCli::launches()
     QCOMPARE(QString::fromUtf8(out).trimmed(), QString(expected)
                                                    .replace(QLatin1String("HOST"), host)
                                                    .replace(QLatin1String("MEDIA"), m_service.mediaHost()));
+}
+
+void TestStartupCli::deploymentFile_data()
+{
+    QTest::addColumn<QString>("content");  // @SERVICE@: the service; @TRAP@: a listener that must stay idle
+    QTest::addColumn<QString>("expected"); // the report line, or the start of the error line
+    QTest::newRow("every host at the service")
+        << R"({"CN_WEB_HOST": "@SERVICE@", "LUMORA_API_HOST": "@SERVICE@", "MESTREL_MAIN_WEB_HOST": "@SERVICE@",
+               "LUMORA_DEMO_HOST": "@SERVICE@", "LOCAL_DEMO_PASSWORD": "made-up"})"
+        << "STARTUP settled page=0 web=@SERVICE@ fms=@MEDIA@";
+    QTest::newRow("unknown key")
+        << R"({"CN_WEB_HOST": "@TRAP@", "LUMORA_API_HOST": "@TRAP@", "API_HOST": "@TRAP@"})"
+        << "lumora: deployment file @FILE@: unknown key \"API_HOST\"";
+    QTest::newRow("not host and port") << R"({"CN_WEB_HOST": "@TRAP@", "LUMORA_API_HOST": "http://@TRAP@"})"
+                                       << "lumora: deployment file @FILE@: key \"LUMORA_API_HOST\"";
+    QTest::newRow("not an object") << R"(["CN_WEB_HOST", "@TRAP@"])"
+                                   << "lumora: deployment file @FILE@: not a JSON object";
+}
+
+// A deployment file names every host; a faulty one stops the start-up before any request.
+void TestStartupCli::deploymentFile()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, expected);
+    QTcpServer trap;
+    QVERIFY(trap.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("deployment.json"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QString(content)
+                    .replace(QLatin1String("@SERVICE@"), m_service.host())
+                    .replace(QLatin1String("@TRAP@"), QStringLiteral("127.0.0.1:%1").arg(trap.serverPort()))
+                    .toUtf8());
+    }
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(LUMORA_APP_EXE),
+              {QStringLiteral("--report-startup"), QStringLiteral("--deployment"), file});
+    QVERIFY(app.waitForStarted());
+    expected.replace(QLatin1String("@SERVICE@"), m_service.host())
+        .replace(QLatin1String("@MEDIA@"), m_service.mediaHost())
+        .replace(QLatin1String("@FILE@"), file);
+    if (expected.startsWith(QLatin1String("STARTUP"))) {
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains('\n'), 15000);
+        app.kill();
+        app.waitForFinished();
+        QCOMPARE(QString::fromUtf8(out).trimmed(), expected);
+        return;
+    }
+    QVERIFY(app.waitForFinished(15000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 2);
+    const QString err = QString::fromUtf8(app.readAllStandardError());
+    QVERIFY2(err.startsWith(expected) || err.contains(QLatin1Char('\n') + expected), qPrintable(err));
+    QVERIFY(app.readAllStandardOutput().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(!trap.hasPendingConnections());
 }
 
 QTEST_GUILESS_MAIN(TestStartupCli)

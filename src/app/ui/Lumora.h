@@ -112,6 +112,8 @@ public:
     static QString bundleNameFor(int langId);
     // A deployment's bootstrap file in place of the packed one.
     void setBootstrapOverride(const QString &localFile);
+    // A deployment's bootstrap text in place of the packed file.
+    void setBootstrapText(const QByteArray &json);
 
     // --- init configuration (LumoraInitConfig.cpp)
     void afterLoadInitSetup();

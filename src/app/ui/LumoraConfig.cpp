@@ -16,6 +16,12 @@ void Lumora::setBootstrapOverride(const QString &localFile)
                                             localFile);
 }
 
+void Lumora::setBootstrapText(const QByteArray &json)
+{
+    m_services->bundleService->overrideText(
+        KavantConstants::CONFIG_BASE_URL + KavantConstants::BOOTSTRAP_FILE + QStringLiteral(".txt"), json);
+}
+
 void Lumora::loadBootstrap(const QString &configName)
 {
     LoadConfigEvent event(configName);

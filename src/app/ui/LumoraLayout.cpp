@@ -77,6 +77,10 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     connect(authLoginService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
         autoLoginFlag = false;
         handleHttpServiceFault(f);
+        // A member web host that cannot be reached (refused, timed out, unknown name) fails the
+        // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
+        if (f.httpStatus == 0)
+            showLoginFailure();
     });
 }
 

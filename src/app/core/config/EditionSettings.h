@@ -14,6 +14,8 @@ struct Hosts
     static inline QString MOBILE_API_HOST = QStringLiteral("mobileapi.lumora.invalid");
     static inline QString MESTREL_VIDEO_REVIEW_HOST = QStringLiteral("videoreview.mestrel.invalid");
     static inline QString QUENDA_VIDEO_REVIEW_HOST = QStringLiteral("videoreview.quenda.invalid");
+    // Support console host when the init configuration names none; empty leaves it unset.
+    static inline QString PIREL_CONSOLE_APP_HOST;
 };
 
 // Values chosen by the app type.

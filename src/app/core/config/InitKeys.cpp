@@ -1,6 +1,7 @@
 #include "core/config/InitKeys.h"
 
 #include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
 
 #include <QJsonValue>
 
@@ -97,6 +98,8 @@ void apply(const QJsonObject &cfg, const Context &ctx, ConfigDeviceState &device
     hosts.webAuthHostName = textOr(cfg, QStringLiteral("WEB_AUTH_HOST"), ctx.webHostName);
     if (isPresent(cfg, QStringLiteral("PIREL_CONSOLE_APP_HOST")))
         hosts.PirelConsoleHost = *text(cfg, QStringLiteral("PIREL_CONSOLE_APP_HOST"));
+    else if (!EditionSettings::Hosts::PIREL_CONSOLE_APP_HOST.isEmpty())
+        hosts.PirelConsoleHost = EditionSettings::Hosts::PIREL_CONSOLE_APP_HOST;
 
     // Feature switches.
     if (isOn(cfg, QStringLiteral("MOBILE_SIGN_UP")) || !ctx.isIOS)

@@ -7,13 +7,24 @@ PackedFileService::PackedFileService(const QString &name, QObject *parent) : Req
 
 void PackedFileService::overridePath(const QString &packagePath, const QString &localFile)
 {
+    m_texts.remove(packagePath);
     m_overrides.insert(packagePath, localFile);
+}
+
+void PackedFileService::overrideText(const QString &packagePath, const QByteArray &text)
+{
+    m_overrides.remove(packagePath);
+    m_texts.insert(packagePath, text);
 }
 
 void PackedFileService::start(quint64 token, const QString &url, const HttpParams &)
 {
     // Replies arrive on a later turn of the event loop, like any other request's.
     QTimer::singleShot(0, this, [this, token, url] {
+        if (m_texts.contains(url)) {
+            deliverResult(token, QString::fromUtf8(m_texts.value(url)));
+            return;
+        }
         const bool packed = !m_overrides.contains(url);
         const QString path = packed ? QStringLiteral(":/") + url : m_overrides.value(url);
         if (url.isEmpty() || url.contains(QLatin1String(".."))) {

@@ -14,6 +14,8 @@ public:
     explicit PackedFileService(const QString &name, QObject *parent = nullptr);
 
     void overridePath(const QString &packagePath, const QString &localFile);
+    // The given text in place of a package path (a deployment's bootstrap).
+    void overrideText(const QString &packagePath, const QByteArray &text);
 
     static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
 
@@ -22,4 +24,5 @@ protected:
 
 private:
     QHash<QString, QString> m_overrides;
+    QHash<QString, QByteArray> m_texts;
 };

@@ -1,0 +1,128 @@
+#include "core/config/Deployment.h"
+
+#include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/data/ConnectRecord.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace Deployment {
+
+namespace {
+
+using K = KavantConstants;
+using H = EditionSettings::Hosts;
+
+const QString passwordKey = QStringLiteral("LOCAL_DEMO_PASSWORD");
+const QStringList bootstrapKeys = {QStringLiteral("CN_WEB_HOST"), QStringLiteral("WEB_HOST")};
+
+constexpr qint64 MaxFileBytes = 64 * 1024;
+
+bool startsInEditionTwo()
+{
+    return EditionSettings::forAppType(K::APP_TYPE).startsInEditionTwo;
+}
+
+// The settings that one host key writes.
+void applyHost(const QString &key, const QString &host)
+{
+    if (key == QLatin1String("LUMORA_API_HOST"))
+        (startsInEditionTwo() ? H::MESTREL_API_HOST : H::QUENDA_MAIN_WEB_HOST) = host;
+    else if (key == QLatin1String("MESTREL_MAIN_WEB_HOST"))
+        H::MESTREL_MAIN_WEB_HOST = host;
+    else if (key == QLatin1String("MOBILE_API_HOST"))
+        H::MOBILE_API_HOST = host;
+    else if (key == QLatin1String("VIDEO_REVIEW_HOST"))
+        (startsInEditionTwo() ? H::MESTREL_VIDEO_REVIEW_HOST : H::QUENDA_VIDEO_REVIEW_HOST) = host;
+    else if (key == QLatin1String("LUMORA_DEMO_HOST"))
+        K::LUMORA_DEMO_HOST = host;
+    else if (key == QLatin1String("LUMORA_MESTREL_DEMO_HOST"))
+        K::LUMORA_MESTREL_DEMO_HOST = host;
+    else if (key == QLatin1String("LUMORA_TEST_API_HOST"))
+        K::LUMORA_TEST_API_HOST = host + QStringLiteral("/api");
+    else if (key == QLatin1String("PIREL_CONSOLE_APP_HOST"))
+        H::PIREL_CONSOLE_APP_HOST = host;
+}
+
+const QStringList hostKeys = {
+    QStringLiteral("LUMORA_API_HOST"),      QStringLiteral("MESTREL_MAIN_WEB_HOST"),
+    QStringLiteral("MOBILE_API_HOST"),      QStringLiteral("VIDEO_REVIEW_HOST"),
+    QStringLiteral("LUMORA_DEMO_HOST"),     QStringLiteral("LUMORA_MESTREL_DEMO_HOST"),
+    QStringLiteral("LUMORA_TEST_API_HOST"), QStringLiteral("PIREL_CONSOLE_APP_HOST"),
+    QStringLiteral("CN_WEB_HOST"),          QStringLiteral("WEB_HOST")};
+
+} // namespace
+
+QStringList keys()
+{
+    return hostKeys + QStringList{passwordKey};
+}
+
+bool read(const QString &path, QJsonObject *settings, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("deployment file %1: %2").arg(path, why);
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
+    const QByteArray data = f.read(MaxFileBytes + 1);
+    if (data.size() > MaxFileBytes)
+        return fail(QStringLiteral("larger than %1 bytes").arg(MaxFileBytes));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+    if (!doc.isObject())
+        return fail(QStringLiteral("not a JSON object"));
+    const QJsonObject o = doc.object();
+    const QStringList known = keys();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString &key = it.key();
+        if (!known.contains(key))
+            return fail(QStringLiteral("unknown key \"%1\" (known: %2)").arg(key, known.join(u", ")));
+        if (!it.value().isString())
+            return fail(QStringLiteral("key \"%1\": not a text").arg(key));
+        // The password is never repeated in a message.
+        if (key != passwordKey && !ConnectRules::isHostAndPort(it.value().toString()))
+            return fail(
+                QStringLiteral("key \"%1\": \"%2\" is not host[:port]").arg(key, it.value().toString()));
+    }
+    *settings = o;
+    return true;
+}
+
+void apply(const QJsonObject &settings)
+{
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (it.key() == passwordKey)
+            K::LOCAL_DEMO_PASSWORD = it.value().toString();
+        else
+            applyHost(it.key(), it.value().toString());
+    }
+}
+
+bool hasBootstrapHosts(const QJsonObject &settings)
+{
+    for (const QString &key : bootstrapKeys) {
+        if (settings.contains(key))
+            return true;
+    }
+    return false;
+}
+
+QByteArray bootstrapText(const QJsonObject &settings, const QByteArray &packed)
+{
+    QJsonObject bootstrap = QJsonDocument::fromJson(packed).object();
+    for (const QString &key : bootstrapKeys) {
+        if (settings.contains(key))
+            bootstrap.insert(key, settings.value(key));
+    }
+    return QJsonDocument(bootstrap).toJson(QJsonDocument::Compact);
+}
+
+} // namespace Deployment
