@@ -62,7 +62,7 @@ public:
         AppraisalDetail::instance().resetForTest();
         Lumora::dpiRate = 1;
         Lumora::isPhone = false;
-        Lumora::toCheckFirstReserve = true;
+        MemberController::toCheckFirstReserve = true;
         Platform &p = Platform::instance();
         p.resetToHost();
         p.setScreen(QSize(720, 1280), 320);
@@ -207,7 +207,9 @@ inline bool signIn(Lumora &app, const QString &name, const QString &password)
     app.tiPassword->setText(password);
     QTest::mouseClick(app.btnLogin, Qt::LeftButton);
     return QTest::qWaitFor(
-        [&] { return app.loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible(); },
+        [&] {
+            return app.member().loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible();
+        },
         10000);
 }
 

@@ -208,9 +208,9 @@ void TestClassLogin::demonstrationAccounts()
     K::LUMORA_MESTREL_DEMO_HOST = QStringLiteral("two.") + media;
     Lumora app;
     app.FMSProtocolList = {QStringLiteral("rtmp")};
-    app.demoForAndroidFlag = true;
-    app.memberUsername = account;
-    app.memberPassword = QStringLiteral("pw");
+    app.member().demoForAndroidFlag = true;
+    app.member().memberUsername = account;
+    app.member().memberPassword = QStringLiteral("pw");
     app.classroom().processAfterLoadInitSetup();
     QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
     QCOMPARE(app.classroom().sessionRoomId, room);

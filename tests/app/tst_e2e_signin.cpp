@@ -1,6 +1,6 @@
 #include "SignInWorld.h"
 
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "widgets/GradeBar.h"
 
 #include <QDir>
 #include <QImage>
@@ -117,13 +117,13 @@ void TestE2eSignIn::startToClassPage()
     }
     checkPage(*app, app->vboxMemberArea, QStringLiteral("memberarea"));
 
-    QSignalSpy photo(app.get(), &Lumora::consultantPhotoLoaded);
+    QSignalSpy photo(&app->member(), &MemberController::consultantPhotoLoaded);
     tap(app->imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!photo.isEmpty(), 10000);
     QVERIFY(photo.at(0).at(0).toBool());
-    QCOMPARE(app->txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
-    QCOMPARE(app->imgVocabulary->level(), 9);
+    QCOMPARE(app->member().txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
+    QCOMPARE(app->member().imgVocabulary->level(), 9);
     checkPage(*app, app->vboxSession, QStringLiteral("session"));
 
     tap(app->imgEnterKavant);

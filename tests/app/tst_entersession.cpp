@@ -1,8 +1,8 @@
 #include "SignInWorld.h"
 
-#include "ui/LumoraSignInUtil.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "widgets/GradeBar.h"
+#include "widgets/SignInUtil.h"
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -124,24 +124,25 @@ void TestEnterSession::sessionToEnter()
     QVERIFY(app);
     // A previous class's serial must not survive the new entry.
     app->classroom().sessionSn = QStringLiteral("old");
-    QSignalSpy photoLoaded(app.get(), &Lumora::consultantPhotoLoaded);
+    QSignalSpy photoLoaded(&app->member(), &MemberController::consultantPhotoLoaded);
     QVERIFY(reachSessionPage(*app));
     QVERIFY(app->vboxSession->isVisible());
     QCOMPARE(app->classroom().sessionSn, QString());
     QCOMPARE(app->classroom().materialPreviewNum, material);
     QVERIFY(app->classroom().launchFromAndroidFlag);
     QCOMPARE(app->classroom().browser, QStringLiteral("5"));
-    QVERIFY(!app->txtStartSession1->text().isEmpty());
-    QVERIFY(!app->lblSessionConsultant->text().isEmpty());
-    QCOMPARE(AppraisalDetail::instance().description, app->txtStartSession2->text());
+    QVERIFY(!app->member().txtStartSession1->text().isEmpty());
+    QVERIFY(!app->member().lblSessionConsultant->text().isEmpty());
+    QCOMPARE(AppraisalDetail::instance().description, app->member().txtStartSession2->text());
     QVERIFY(app->btnMaterialPreview->isVisible());
 
     QStringList levels;
-    for (GradeBar *bar : {app->imgListening, app->imgSentance, app->imgReading, app->imgGrammar,
-                          app->imgVocabulary, app->imgPronunciation})
+    for (GradeBar *bar :
+         {app->member().imgListening, app->member().imgSentance, app->member().imgReading,
+          app->member().imgGrammar, app->member().imgVocabulary, app->member().imgPronunciation})
         levels << QString::number(bar->level());
     QCOMPARE(levels.join(QLatin1Char(' ')), grades);
-    QCOMPARE(app->imgVocabulary->pictureName().isEmpty(), app->imgVocabulary->level() == 0);
+    QCOMPARE(app->member().imgVocabulary->pictureName().isEmpty(), app->member().imgVocabulary->level() == 0);
 
     QString seen;
     seen += app->classroom().isShortSession ? QLatin1Char('S') : QLatin1Char('-');
@@ -158,7 +159,7 @@ void TestEnterSession::sessionToEnter()
     if (photo) {
         QTRY_COMPARE_WITH_TIMEOUT(photoLoaded.size(), 1, 10000);
         QCOMPARE(photoLoaded.at(0).at(0).toBool(), true);
-        QVERIFY(!app->consultantPhoto->pixmap().isNull());
+        QVERIFY(!app->member().consultantPhoto->pixmap().isNull());
     } else {
         QTest::qWait(200);
         QCOMPARE(photoLoaded.size(), 0);
@@ -172,7 +173,7 @@ void TestEnterSession::sessionToEnterRefused()
     app->classroom().sessionSn = QStringLiteral("old");
     app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
-    app->sendEnterSessionRequest();
+    app->member().sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
@@ -243,8 +244,8 @@ void TestEnterSession::enterSession()
     QCOMPARE(rating.isHaveClassmateRating, classmates);
     QVERIFY(!rating.lessonName.isEmpty());
     QVERIFY(!rating.conEName.isEmpty());
-    QCOMPARE(app->appraisalTips->canShowTips(), promptAtOnce);
-    QCOMPARE(app->appraisalTips->isCounting(), !promptAtOnce);
+    QCOMPARE(app->member().appraisalTips->canShowTips(), promptAtOnce);
+    QCOMPARE(app->member().appraisalTips->isCounting(), !promptAtOnce);
 
     const QJsonArray sent =
         m_world.requestsTo(QStringLiteral("/ReservationAPI/reservationService/entersession"));
@@ -277,7 +278,7 @@ void TestEnterSession::enterSessionRefused()
     tap(app->imgEnterKavant);
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
-    QCOMPARE(SignInUtil::alphaOf(app->txtStartSession2), 0.1);
+    QCOMPARE(SignInUtil::alphaOf(app->member().txtStartSession2), 0.1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QCOMPARE(app->classroom().sessionSn, QStringLiteral("kept"));
     QVERIFY(!app->pnlSpinner->isVisible());
@@ -285,7 +286,7 @@ void TestEnterSession::enterSessionRefused()
     auto *close = openDialog(*app)->findChild<QWidget *>(QStringLiteral("btnCloseCusDialog"));
     QVERIFY(close);
     tap(close);
-    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->txtStartSession2), 1.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->member().txtStartSession2), 1.0, 5000);
 }
 
 void TestEnterSession::demonstrationRoom_data()
@@ -316,8 +317,8 @@ void TestEnterSession::demonstrationRoom()
     QFETCH(QString, room);
     auto app = signedIn(account, password);
     QVERIFY(app);
-    QVERIFY(app->imgEnterDemoSessionRoom->isVisible());
-    tap(app->imgEnterDemoSessionRoom);
+    QVERIFY(app->member().imgEnterDemoSessionRoom->isVisible());
+    tap(app->member().imgEnterDemoSessionRoom);
     // The class page keeps the spinner up for the class login; elsewhere it goes off.
     QTRY_VERIFY_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1 &&
@@ -378,7 +379,7 @@ void TestEnterSession::freeLobby()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->classroom().userSn = QStringLiteral("before");
-    app->sendFreeSessionRequest();
+    app->member().sendFreeSessionRequest();
     QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
@@ -405,13 +406,13 @@ void TestEnterSession::faultChangesNoPage()
     QVERIFY(app);
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->sendEnterSessionRequest();
+    app->member().sendEnterSessionRequest();
     QVERIFY(app->pnlSpinner->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!openDialog(*app));
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->refreshEnterSessionBtn();
+    app->member().refreshEnterSessionBtn();
     QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!openDialog(*app));
@@ -424,7 +425,7 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     K::LOCAL_DEMO_PASSWORD = QStringLiteral("local-demo-test-pass");
     QVERIFY(signIn(*app, QStringLiteral("quenda45"), QStringLiteral("local-demo-test-pass")));
     m_world.resetRequests();
-    app->sendEnterSessionRequest();
+    app->member().sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     QVERIFY(!app->pnlSpinner->isVisible());
@@ -452,7 +453,7 @@ void TestEnterSession::feedbackFields()
     QVERIFY(app);
     app->classroom().sessionSn = QStringLiteral("2026122619300001");
     app->classroom().userSn = QStringLiteral("30001");
-    app->sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
+    app->member().sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
     QVERIFY(app->feedbackFilled);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -493,12 +494,12 @@ void TestEnterSession::introCardEdges()
     QFETCH(int, listening);
     QFETCH(int, sessionType);
     Lumora app;
-    app.ensureSignInPages();
-    app.txtStartSession1->setText(QStringLiteral("unchanged"));
-    app.addGradeChildren(app.imgListening, 7);
-    app.setSessionIntroData(QString::fromUtf8(record));
-    QCOMPARE(app.txtStartSession1->text(), title);
-    QCOMPARE(app.imgListening->level(), listening);
+    app.member().ensureSignInPages();
+    app.member().txtStartSession1->setText(QStringLiteral("unchanged"));
+    app.member().addGradeChildren(app.member().imgListening, 7);
+    app.member().setSessionIntroData(QString::fromUtf8(record));
+    QCOMPARE(app.member().txtStartSession1->text(), title);
+    QCOMPARE(app.member().imgListening->level(), listening);
     QCOMPARE(app.classroom().sessionType, sessionType);
     QCOMPARE(app.classroom().isOneToOneSession, false);
 }

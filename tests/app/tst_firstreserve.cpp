@@ -1,6 +1,6 @@
 #include "SignInWorld.h"
 
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/PopUpImage.h"
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -46,18 +46,18 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
 {
     auto app = m_world.startApp();
     QVERIFY(app);
-    Lumora::toCheckFirstReserve = false;
+    MemberController::toCheckFirstReserve = false;
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     // A successful sign-in makes the check due again.
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(MemberController::toCheckFirstReserve);
     m_world.resetRequests();
     PopUpImage *gift = app->firstReserveGiftPopUp;
     for (int round = 0; round < 2; ++round) {
-        app->checkFirstReserve();
+        app->member().checkFirstReserve();
         QVERIFY(app->pnlSpinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(gift->isVisible(), 10000);
         QVERIFY(!app->pnlSpinner->isVisible());
-        QVERIFY(Lumora::toCheckFirstReserve);
+        QVERIFY(MemberController::toCheckFirstReserve);
         QCOMPARE(gift->popUpImage()->size(),
                  QSize(qRound(670 * Lumora::dpiRate), qRound(442 * Lumora::dpiRate)));
         QVERIFY(Lumora::dpiRate > 1); // 1280 / 1200 on this phone screen
@@ -78,16 +78,16 @@ void TestFirstReserve::otherAnswerStopsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("ben.small@lumora.test"), QStringLiteral("Lumora-1on6")));
     m_world.resetRequests();
-    app->checkFirstReserve();
-    QTRY_VERIFY_WITH_TIMEOUT(!Lumora::toCheckFirstReserve, 10000);
+    app->member().checkFirstReserve();
+    QTRY_VERIFY_WITH_TIMEOUT(!MemberController::toCheckFirstReserve, 10000);
     QVERIFY(!app->pnlSpinner->isVisible());
     QVERIFY(!app->firstReserveGiftPopUp->isVisible());
-    app->checkFirstReserve();
+    app->member().checkFirstReserve();
     QTest::qWait(200);
     QCOMPARE(m_world.requestsTo(firstReservePath).size(), 1);
     // The next sign-in asks again.
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(MemberController::toCheckFirstReserve);
 }
 
 void TestFirstReserve::faultKeepsAsking()
@@ -96,9 +96,9 @@ void TestFirstReserve::faultKeepsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->checkFirstReserve();
+    app->member().checkFirstReserve();
     QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(MemberController::toCheckFirstReserve);
     QVERIFY(!app->firstReserveGiftPopUp->isVisible());
 }
 
@@ -123,11 +123,11 @@ void TestFirstReserve::replyForms()
     Lumora app;
     app.resize(720, 1280);
     app.show();
-    Lumora::toCheckFirstReserve = true;
+    MemberController::toCheckFirstReserve = true;
     app.showSpinner();
-    app.showFirstReserveGiftNotice(reply);
+    app.member().showFirstReserveGiftNotice(reply);
     QCOMPARE(app.firstReserveGiftPopUp->isVisible(), gift);
-    QCOMPARE(Lumora::toCheckFirstReserve, gift);
+    QCOMPARE(MemberController::toCheckFirstReserve, gift);
     QVERIFY(!app.pnlSpinner->isVisible());
     app.firstReserveGiftPopUp->hide();
 }

@@ -73,11 +73,11 @@ static void applySetup(Lumora &app, const QString &setup)
 {
     const QStringList flags = setup.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (flags.contains(QStringLiteral("signedIn")))
-        app.loginSuccessFlag = true;
+        app.member().loginSuccessFlag = true;
     if (flags.contains(QStringLiteral("level0")))
-        app.loginUserObj = QJsonObject{{"Level", "0"}, {"ClientSn", 101}};
+        app.member().loginUserObj = QJsonObject{{"Level", "0"}, {"ClientSn", 101}};
     if (flags.contains(QStringLiteral("level3")))
-        app.loginUserObj = QJsonObject{{"Level", 3}, {"ClientSn", 101}};
+        app.member().loginUserObj = QJsonObject{{"Level", 3}, {"ClientSn", 101}};
     if (flags.contains(QStringLiteral("oneToOne")))
         app.classroom().isOneToOneSession = true;
     if (flags.contains(QStringLiteral("headsetReady")))
@@ -383,7 +383,7 @@ void TestNavigation::wifiNoticeLeadsToOneToN()
 
     // The same notice for a member without a level ends at the level gate.
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
-    app->loginUserObj = QJsonObject{{"Level", 0}};
+    app->member().loginUserObj = QJsonObject{{"Level", 0}};
     app->gotoMobilePage(K::MOBILE_PAGE_ORDER_1TOM_WIFI);
     app.alertOk();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
@@ -440,7 +440,7 @@ void TestNavigation::sessionCardFilledOnlyFromMemberArea()
     // A local demonstration account gets the sample consultant and nothing is loaded.
     auto *consultant = new QLabel(app->vboxSession);
     consultant->setObjectName(QStringLiteral("lblSessionConsultant"));
-    app->demoForAndroidFlag = true;
+    app->member().demoForAndroidFlag = true;
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
     log.calls.clear();
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
@@ -510,7 +510,7 @@ void TestNavigation::brandedAccountProductMode()
 {
     PageApp app;
     app->show();
-    app->isZestraSessionAccount = true;
+    app->member().isZestraSessionAccount = true;
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_ZESTRA_SESSION);
     app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TO1);
@@ -526,7 +526,7 @@ void TestNavigation::sessionBar()
     PageApp app;
     app->show();
     for (bool signedIn : {false, true}) {
-        app->loginSuccessFlag = signedIn;
+        app->member().loginSuccessFlag = signedIn;
         app->lblPageNumDisplay->setText(QStringLiteral("3/9"));
         app->showBarLogin(true);
         QVERIFY(app->hboxBarSession->isVisible());
@@ -568,8 +568,8 @@ void TestNavigation::brandedSlotRequestCarriesClientSn()
     PageApp app;
     app->show();
     app->uiInitLoaded = true;
-    app->isZestraSessionAccount = true;
-    app->loginUserObj = QJsonObject{{"Level", 2}, {"ClientSn", 4711}};
+    app->member().isZestraSessionAccount = true;
+    app->member().loginUserObj = QJsonObject{{"Level", 2}, {"ClientSn", 4711}};
     QString seenQuery;
     QObject::connect(app->zestraSession1ToMListService, &RequestObject::fault, app.app.get(),
                      [&](const HttpFault &, quint64) { seenQuery = QStringLiteral("done"); });

@@ -1,7 +1,7 @@
 #include "SignInWorld.h"
 
-#include "ui/LumoraSignInUtil.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/SignInUtil.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -147,18 +147,18 @@ void TestSignIn::formSignIn()
     QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 0.3);
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
 
-    QVERIFY(app->loginSuccessFlag);
+    QVERIFY(app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(app->vboxMemberArea->isVisible());
     QCOMPARE(K::PRODUCT_MODE, productMode);
     QCOMPARE(K::ORG_PRODUCTION_MODE, grantedMode);
     if (clientSn > 0)
-        QCOMPARE(app->clientSn, clientSn);
-    QCOMPARE(app->smallClassSessionType, sessionType);
+        QCOMPARE(app->member().clientSn, clientSn);
+    QCOMPARE(app->member().smallClassSessionType, sessionType);
     QCOMPARE(app->lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
     QVERIFY(!app->lblLoginFail->isVisible());
-    QVERIFY(!app->autoLoginFlag);
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(!app->member().autoLoginFlag);
+    QVERIFY(MemberController::toCheckFirstReserve);
 
     const QList<Picture *> enabledTiles = {app->img1on1,     app->img1on61,    app->imgss,    app->imgsss,
                                            app->imgschedule, app->imgFeedback, app->imgReview};
@@ -167,8 +167,8 @@ void TestSignIn::formSignIn()
         seen += tile->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     seen += QLatin1Char(' ');
     seen += app->imgEnterSessionRoom->isVisible() ? QLatin1Char('E') : QLatin1Char('-');
-    seen += app->imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
-    seen += app->gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
+    seen += app->member().imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
+    seen += app->member().gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
     if (productMode == K::PRODUCT_ZESTRA_SESSION) {
         // The branded grid replaces the normal one; its own tiles carry the state.
         QVERIFY(!app->gridMemberArea->isVisible());
@@ -179,7 +179,7 @@ void TestSignIn::formSignIn()
     QCOMPARE(seen, tiles);
 
     // Class settings of a member sign-in.
-    QVERIFY(!app->demoForAndroidFlag);
+    QVERIFY(!app->member().demoForAndroidFlag);
     QVERIFY(!app->classroom().allVideoEnabled);
     QCOMPARE(app->classroom().videoBandwidth, K::VIDEO_BANDWIDTH);
     QCOMPARE(app->classroom().serverToClientBW, K::SERVER_TO_CLIENT_BANDWIDTH);
@@ -231,7 +231,7 @@ void TestSignIn::refused()
     QVERIFY(app->lblLoginFail->isVisible());
     QCOMPARE(app->lblSignup->isVisible(), signUp);
     QVERIFY(app->lblLoginUsername->text().isEmpty());
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_NORMAL);
     for (Picture *tile : {app->img1on1, app->img1on61, app->imgss, app->imgsss, app->imgReview})
@@ -276,7 +276,7 @@ void TestSignIn::faultKeepsThePage()
     signInByForm(*app, QStringLiteral("fault@lumora.test"), QStringLiteral("Lumora-fault"));
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->member().loginSuccessFlag);
     QVERIFY(!app->lblLoginFail->isVisible());
     QVERIFY(!app->pnlAlertMsg->isVisible());
     QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
@@ -313,14 +313,14 @@ void TestSignIn::unreachableHostFailsVisibly()
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
     QVERIFY(app->lblLoginFail->isVisible());
     QVERIFY(app->lblLoginUsername->text().isEmpty());
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->member().loginSuccessFlag);
     QVERIFY(!app->pnlAlertMsg->isVisible());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
     QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
 
     K::LUMORA_API_HOST = apiHost;
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!app->lblLoginFail->isVisible());
 }
@@ -350,12 +350,12 @@ void TestSignIn::failedAutomaticSignInLeavesNoMark()
     else
         QTest::qWait(300);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), certifyRequests);
-    QVERIFY(!app->autoLoginFlag);
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->member().autoLoginFlag);
+    QVERIFY(!app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
 
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn().value_or(QString()),
                               QStringLiteral("amy.normal@lumora.test|Lumora-1on1"), 10000);
@@ -368,13 +368,13 @@ void TestSignIn::automaticSignInStaysOnItsPage()
     {
         auto app = m_world.startApp();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag && !app->pnlSpinner->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag && !app->pnlSpinner->isVisible(), 10000);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-        QVERIFY(!app->autoLoginFlag);
+        QVERIFY(!app->member().autoLoginFlag);
         QCOMPARE(app->lblLoginUsername->text(), QStringLiteral("amy.normal"));
         QVERIFY(app->lblLoginUsername->isVisible());
         QVERIFY(app->hboxBarSession->isVisible());
-        QCOMPARE(app->loginUser().ClientSn(), QStringLiteral("30001"));
+        QCOMPARE(app->member().loginUser().ClientSn(), QStringLiteral("30001"));
     }
     // A slow reply that arrives while another page is shown changes no page.
     m_world.resetRequests();
@@ -382,9 +382,9 @@ void TestSignIn::automaticSignInStaysOnItsPage()
     auto app = m_world.startApp();
     QVERIFY(app);
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 15000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
-    QVERIFY(!app->autoLoginFlag);
+    QVERIFY(!app->member().autoLoginFlag);
     // A stored sign-in is not stored again, and a refused one would stay for the next start.
     QCOMPARE(m_world.storedSignIn().value_or(QString()), QStringLiteral("slow@lumora.test|Lumora-slow"));
 }
@@ -394,13 +394,13 @@ void TestSignIn::demonstrationAccountAfterNormalOne()
     auto app = m_world.startApp();
     QVERIFY(app);
     signInByForm(*app, QStringLiteral("dora.demo@lumora.test"), QStringLiteral("Demo-meet"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
     QVERIFY(!app->imgEnterSessionRoom->isVisible());
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->clientSn == 30001, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().clientSn == 30001, 10000);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(app->imgEnterSessionRoom->isVisible());
-    QVERIFY(!app->imgEnterDemoSessionRoom->isVisible());
+    QVERIFY(!app->member().imgEnterDemoSessionRoom->isVisible());
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_NORMAL);
 }
 
@@ -440,15 +440,15 @@ void TestSignIn::localDemonstrationAccounts()
     auto app = m_world.startApp();
     QVERIFY(app);
     K::LOCAL_DEMO_PASSWORD = demoPassword;
-    const QJsonObject before = app->loginUserObj;
+    const QJsonObject before = app->member().loginUserObj;
     signInByForm(*app, account, password);
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
     QTest::qWait(100);
     const int requests = m_world.requestsTo(certifyPath).size();
     if (outcome == QLatin1String("local")) {
         QCOMPARE(requests, 0);
-        QVERIFY(app->loginSuccessFlag);
-        QVERIFY(app->demoForAndroidFlag);
+        QVERIFY(app->member().loginSuccessFlag);
+        QVERIFY(app->member().demoForAndroidFlag);
         QVERIFY(app->classroom().allVideoEnabled);
         QCOMPARE(app->isMestrelDisplayMode, editionTwo);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
@@ -456,19 +456,20 @@ void TestSignIn::localDemonstrationAccounts()
         QCOMPARE(app->imgMemberArea->property("bannerName").toString(), QStringLiteral("bannerGirl2"));
         QCOMPARE(app->classroom().videoQuality, 90.0);
         QCOMPARE(app->classroom().videoWinWidth, 450.0);
-        QCOMPARE(app->loginUserObj, before);
+        QCOMPARE(app->member().loginUserObj, before);
         // The demonstration layout: participant videos in the left column, no chat.
-        QCOMPARE(app->pnlWebConf->parentWidget(), app->classPagePart(QStringLiteral("vboxLeftSide")));
+        QCOMPARE(app->pnlWebConf->parentWidget(),
+                 app->member().classPagePart(QStringLiteral("vboxLeftSide")));
         QVERIFY(app->pnlChat->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn(editionTwo).value_or(QString()),
                                   account + QLatin1Char('|') + password, 10000);
     } else if (outcome == QLatin1String("fail")) {
         QCOMPARE(requests, 0);
-        QVERIFY(!app->loginSuccessFlag);
+        QVERIFY(!app->member().loginSuccessFlag);
         QVERIFY(app->lblLoginFail->isVisible());
     } else {
         QCOMPARE(requests, 1);
-        QVERIFY(!app->demoForAndroidFlag);
+        QVERIFY(!app->member().demoForAndroidFlag);
     }
 }
 
@@ -480,10 +481,10 @@ void TestSignIn::storedLocalDemonstrationLandsHome()
     // resetSettings in start-up keeps deployment settings; set again after the reset to be sure.
     app = m_world.startApp();
     QVERIFY(app);
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 10000);
-    QVERIFY(app->demoForAndroidFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 10000);
+    QVERIFY(app->member().demoForAndroidFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-    QVERIFY(!app->autoLoginFlag);
+    QVERIFY(!app->member().autoLoginFlag);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
 }
 
@@ -496,8 +497,8 @@ void TestSignIn::demonstrationPasswordFromDeployment()
     QVERIFY(app);
     QCOMPARE(K::LOCAL_DEMO_PASSWORD, QStringLiteral("from-deployment"));
     signInByForm(*app, QStringLiteral("quenda45"), QStringLiteral("from-deployment"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 5000);
-    QVERIFY(app->demoForAndroidFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 5000);
+    QVERIFY(app->member().demoForAndroidFlag);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
 }
 
@@ -509,7 +510,8 @@ void TestSignIn::passwordNeverLoggedOrShown()
     capturedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), password);
-    const bool done = QTest::qWaitFor([&] { return answered(*app) && app->loginSuccessFlag; }, 10000);
+    const bool done =
+        QTest::qWaitFor([&] { return answered(*app) && app->member().loginSuccessFlag; }, 10000);
     // A refused and a failed sign-in go through the same code that might log.
     signInByForm(*app, QStringLiteral("fault@lumora.test"), QStringLiteral("Lumora-fault"));
     (void)QTest::qWaitFor([&] { return answered(*app); }, 10000);
@@ -553,9 +555,9 @@ void TestSignIn::shownName()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(int, demoNumber);
-    QCOMPARE(Lumora::shownMemberName(name), shown);
+    QCOMPARE(MemberController::shownMemberName(name), shown);
     if (!name.contains(QLatin1Char('@')))
-        QCOMPARE(Lumora::localDemoNumber(name), demoNumber);
+        QCOMPARE(MemberController::localDemoNumber(name), demoNumber);
 }
 
 QTEST_MAIN(TestSignIn)

@@ -426,7 +426,7 @@ void TestStartup::storedSignIn()
     QFETCH(QString, signInName);
     storeSignIn(stored);
     auto app = makeApp(serviceBootstrap());
-    QSignalSpy signIn(app.get(), &Lumora::signInStarted);
+    QSignalSpy signIn(&app->member(), &MemberController::signInStarted);
     QSignalSpy initialised(app.get(), &Lumora::initialised);
     app->start();
     // Creation complete does not wait for the secure store.
@@ -435,15 +435,15 @@ void TestStartup::storedSignIn()
     if (signInName.isEmpty()) {
         QTest::qWait(200);
         QCOMPARE(signIn.size(), 0);
-        QCOMPARE(app->autoLoginFlag, autoLogin);
+        QCOMPARE(app->member().autoLoginFlag, autoLogin);
         QCOMPARE(app->authLoginService->sendCount(), 0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(signIn.size(), 1, 15000);
         QCOMPARE(signIn.at(0).at(0).toString(), signInName);
-        QCOMPARE(app->memberPassword, stored.section(QLatin1Char('|'), 1));
+        QCOMPARE(app->member().memberPassword, stored.section(QLatin1Char('|'), 1));
         QCOMPARE(app->authLoginService->sendCount(), 1);
         // The service has no sign-in yet: the request fails and the wait ends.
-        QTRY_VERIFY_WITH_TIMEOUT(!app->autoLoginFlag, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->member().autoLoginFlag, 10000);
         QVERIFY(!app->pnlSpinner->isVisible());
     }
 }

@@ -8,14 +8,16 @@
 #include "core/state/StartupState.h"
 #include "features/PageNeighbours.h"
 
-class QObject;
+#include <QWidget>
+
+class LocalStores;
 
 // The shell's shared groups that every feature reads, handed to each controller by reference:
 // the device and edition settings, the start-up values, the media-server hosts, the page state,
 // the request objects with their addresses, and the page hooks the features fill in.
 struct AppContext
 {
-    QObject &owner; // parent of what a feature creates
+    QWidget &root; // the shell's root view: parent of what a feature creates or centres on
     ConfigDeviceState &device;
     StartupState &startup;
     ConnectionHostsState &hosts;

@@ -34,13 +34,16 @@ public:
     virtual bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) = 0;
     virtual void handleHttpServiceFault(const HttpFault &fault) = 0;
 
-    // The text of a bundle key ("" when absent).
+    // The text of a bundle key ("" when absent), and the bundle's texts laid on every control
+    // that names a key.
     virtual QString bundleText(const QString &key) const = 0;
+    virtual void applyTexts() = 0;
 
     // The edition logo on every page, after the display edition changed.
     virtual void setMainLogo() = 0;
-    // The attendee video panel of the class page.
+    // The attendee video panel of the class page, and the session bar with the member's name.
     virtual void showWebConf(bool show = true) = 0;
+    virtual void showBarLogin(bool show = true) = 0;
 
 protected:
     AppShell() = default;

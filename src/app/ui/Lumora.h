@@ -15,8 +15,10 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
-#include "ui/LumoraControls.h"
-#include "ui/pages/PageControls.h"
+#include "features/member/MemberController.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -39,7 +41,6 @@ class Lumora : public QWidget,
                public AppShell,
                public ConfigDeviceState,
                public StartupState,
-               public MemberSignInState,
                public PageNavState,
                public ConnectionHostsState,
                public RequestUrlState,
@@ -59,16 +60,13 @@ public:
 private:
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
     ClassroomController *m_classroom = new ClassroomController(m_context, *this);
+    MemberController *m_member = nullptr; // built once the request objects exist
 
 public:
     // Class-level members, readable without an instance.
-    static inline double dpiRate = 1;
-    static inline bool isPhone = false;
+    static inline double &dpiRate = LayoutScale::dpiRate;
+    static inline bool &isPhone = LayoutScale::isPhone;
     static inline double boardRatePhone = 1.4;
-    static constexpr double IS_FIRST_RESERVE = 1;
-    static constexpr double GIFT_NOTICE_IMAGE_WIDTH = 670;
-    static constexpr double GIFT_NOTICE_IMAGE_HEIGHT = 442;
-    static inline bool toCheckFirstReserve = true;
     static inline const QString VIEW_MODE_NORMAL = QStringLiteral("normal");
     static inline const QString VIEW_MODE_LOADING = QStringLiteral("loading");
 
@@ -148,12 +146,9 @@ public:
                                  const QString &noLabel);
     void glowButton(QWidget *control);
     AlertForm *alertMsgForm = nullptr;
-    PopUpImage *firstReserveGiftPopUp = nullptr;
     TapGlow *unglowMain = nullptr;
 
     // --- local stores (LumoraStores.cpp)
-    void readLocalUserFile(std::function<void(const QString &)> done);
-    void saveUserFile(bool clear = false);
     bool readKavantOpenFile();
     void saveKavantOpenFile(bool value, bool clear = false);
     LocalStores *localStores() const { return m_stores; }
@@ -164,14 +159,13 @@ public:
     QWidget *pageContainer(int page) const;
 
     // --- sign-in entry used by start-up (LumoraLogin.cpp)
-    void sendAuthLoginRequest(const QString &username, const QString &password);
-    void setAuthLoginData(const QString &text);
 
     KavantController *kavantController() const { return m_controller; }
     Services *services() const { return m_services; }
 
     // The text of a bundle key ("" when absent).
     QString bundleText(const QString &key) const override;
+    void applyTexts() override;
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
@@ -181,7 +175,7 @@ public:
     void backToMobilePage();
     void resetAllPages();
     void showHomePage();
-    void showBarLogin(bool show = true);
+    void showBarLogin(bool show = true) override;
     void setRecordingView();
     void topBarButtonClicked(int page);
     void wifi1ToNCallBackFunc();
@@ -215,6 +209,8 @@ public:
     // --- the feature controllers
     ClassroomController &classroom() { return *m_classroom; }
     const ClassroomController &classroom() const { return *m_classroom; }
+    MemberController &member() { return *m_member; }
+    const MemberController &member() const { return *m_member; }
 
     // The role tests that the pages and later features ask of the application.
     bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
@@ -227,7 +223,6 @@ Q_SIGNALS:
     void bootstrapApplied();
     void configured();
     void labelsUpdated();
-    void signInStarted(const QString &username);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -243,7 +238,6 @@ private:
     void applyPhoneLayout();
     void layoutPages();
     void showStartupFault(const QString &key);
-    void applyTexts();
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;
@@ -253,77 +247,4 @@ private:
     QString m_pendingFaultKey;
     bool m_started = false;
     bool m_awakeHandlers = false;
-
-    // ===== member sign-in, enter session, first reservation (LumoraLogin.cpp, LumoraSignIn.cpp,
-    // LumoraEnterSession.cpp, LumoraFirstReserve.cpp, pages/MemberArea*, pages/SessionIntro*)
-public:
-    void verifyLogin();
-    void changeLayout(bool demoLayout);
-    CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
-    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
-    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
-    static int localDemoNumber(const QString &username);
-    // The name shown in the session bar: up to the first "@".
-    static QString shownMemberName(const QString &username);
-
-    // Requests of the enter tiles and the session page (the tiles' own actions call these).
-    void sendEnterSessionRequest();
-    void refreshEnterSessionBtn(bool = false);
-    void sendFreeSessionRequest();
-    void setEnterSessionData(const QString &text);
-    void setEnterSessionBtnData(const QString &text);
-    void setEnterFreeSessionData(const QString &text);
-    void sessionIntroCallBackFunc();
-    void setSessionIntroData(const QString &text);
-    void fillSessionIntroData(const QJsonObject &record);
-    void addGradeChildren(GradeBar *bar, int level);
-    // The short-session feedback: the three ratings and the two texts of the feedback form.
-    void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
-                                  const QString &suggestion, const QString &compliment);
-    void sendDemoLog();
-
-    void checkFirstReserve();
-    void showFirstReserveGiftNotice(const QString &reply);
-
-    // Builds the member-area tiles, the session intro card and their wiring once.
-    void ensureSignInPages();
-    // A named part of the class page, created there when the page has none yet.
-    QWidget *classPagePart(const QString &name);
-
-    QWidget *gridZestraSessionMemberArea = nullptr;
-    Picture *imgZSEnterSessionRoom = nullptr;
-    Picture *imgEnterDemoSessionRoom = nullptr;
-    QLabel *lblZestraSession1ToMReminder = nullptr;
-    QLabel *lblSSTitle = nullptr;
-    QLabel *txtStartSession1 = nullptr;
-    QLabel *txtStartSession2 = nullptr;
-    QLabel *lblSessionConsultant = nullptr;
-    GradeBar *imgListening = nullptr;
-    GradeBar *imgSentance = nullptr;
-    GradeBar *imgReading = nullptr;
-    GradeBar *imgGrammar = nullptr;
-    GradeBar *imgVocabulary = nullptr;
-    GradeBar *imgPronunciation = nullptr;
-    // The after-class rating prompt's countdown (the rating form takes it over).
-    AppraisalTipsCountdown *appraisalTips = nullptr;
-    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
-    QLabel *consultantPhoto = nullptr;
-    QString consultantPhotoUrl;
-
-Q_SIGNALS:
-    void consultantPhotoLoaded(bool ok);
-
-private:
-    void localDemoSignIn(int number);
-    void showLoginFailure();
-    void showPackedBanner();
-    void loadConsultantPhoto(const QString &url);
-    void buildMemberAreaPage();
-    void buildSessionIntroPage();
-    bool m_signInPagesBuilt = false;
-    QNetworkReply *m_photoReply = nullptr;
-    // Builds the sign-in pages on the first turn of the event loop, once the layout exists.
-    bool scheduleSignInPages();
-    bool m_signInPagesScheduled = scheduleSignInPages();
-    // ===== end of sign-in block
 };

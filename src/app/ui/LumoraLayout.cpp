@@ -4,12 +4,12 @@
 
 #include "core/KavantConstants.h"
 #include "core/store/LocalStores.h"
-#include "ui/LumoraStyle.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
 #include "ui/dialogs/TapGlow.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PopUpImage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,8 +53,8 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     initPackedFiles();
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
-    m_classroom->useMemberAccount(*this);
     createRequestObjects(this, *this);
+    m_member = new MemberController(m_context, *this, *m_classroom, *this, *this, *sharedStores());
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
@@ -72,15 +72,12 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
             [this](const QString &text, quint64) { setAirConfigData(text); });
     connect(airConfigService, &RequestObject::fault, this,
             [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
-    connect(authLoginService, &RequestObject::result, this,
-            [this](const QString &text, quint64) { setAuthLoginData(text); });
-    connect(authLoginService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
-        autoLoginFlag = false;
-        handleHttpServiceFault(f);
-        // A member web host that cannot be reached (refused, timed out, unknown name) fails the
-        // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
-        if (f.httpStatus == 0)
-            showLoginFailure();
+    // The local demonstration accounts are off until a deployment's bootstrap names their
+    // password; the packed bootstrap never does.
+    connect(this, &Lumora::bootstrapApplied, this, [this] {
+        const QJsonValue pw = model->config.toObject().value(QStringLiteral("LOCAL_DEMO_PASSWORD"));
+        if (pw.isString() && !pw.toString().isEmpty())
+            KavantConstants::LOCAL_DEMO_PASSWORD = pw.toString();
     });
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/KavantConstants.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/PopUpImage.h"
 
 int Lumora::parentMobilePage(int page) const
 {
@@ -50,9 +50,9 @@ void Lumora::backToMobilePage()
                 }));
             return;
         }
-        const bool tipsDue = K::PRODUCT_MODE != K::PRODUCT_DEMO && neighbours.canShowTips
-            && neighbours.canShowTips() && neighbours.checkIsNeedTipsWrite
-            && neighbours.checkIsNeedTipsWrite();
+        const bool tipsDue = K::PRODUCT_MODE != K::PRODUCT_DEMO && neighbours.canShowTips &&
+                             neighbours.canShowTips() && neighbours.checkIsNeedTipsWrite &&
+                             neighbours.checkIsNeedTipsWrite();
         if (tipsDue) {
             if (neighbours.setHaveTips)
                 neighbours.setHaveTips();
@@ -75,8 +75,8 @@ void Lumora::backToMobilePage()
         return;
     }
 
-    if (curMobilePage == K::MOBILE_PAGE_APPRAISAL_DETAIL && neighbours.checkIsExit
-        && !neighbours.checkIsExit())
+    if (curMobilePage == K::MOBILE_PAGE_APPRAISAL_DETAIL && neighbours.checkIsExit &&
+        !neighbours.checkIsExit())
         return;
 
     resetAllPages();
@@ -127,11 +127,10 @@ void Lumora::exitKavantFromBackBtnCallBackFunc()
 
 void Lumora::exitKavantFromHommeBtnCallBackFunc()
 {
-    for (QWidget *w :
-         {static_cast<QWidget *>(lblPageNumDisplay), static_cast<QWidget *>(btnPhoneWBFullScreen),
-          static_cast<QWidget *>(imgFullScreen), static_cast<QWidget *>(imgRsestScreen),
-          static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp), hboxBarClass,
-          static_cast<QWidget *>(wifiStatus)})
+    for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
+                       static_cast<QWidget *>(btnPhoneWBFullScreen), static_cast<QWidget *>(imgFullScreen),
+                       static_cast<QWidget *>(imgRsestScreen), static_cast<QWidget *>(btnPhoneWBChat),
+                       static_cast<QWidget *>(btnHelp), hboxBarClass, static_cast<QWidget *>(wifiStatus)})
         w->hide();
     if (neighbours.stopBandwidthDetect)
         neighbours.stopBandwidthDetect();
@@ -152,8 +151,8 @@ void Lumora::gotoOrder1ToMNow()
 
 void Lumora::oneOnMNow()
 {
-    showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")),
-                 Callback([this] { gotoOrder1ToMNow(); }), {}, true);
+    showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")), Callback([this] { gotoOrder1ToMNow(); }), {},
+                 true);
 }
 
 void Lumora::closeFirstReserveGiftPopUpForOneOnMNow(QObject *)

@@ -3,10 +3,10 @@
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
-#include "ui/LumoraStyle.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
 #include "ui/pages/PageIcons.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PopUpImage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,10 +40,7 @@ protected:
 class TapToPage : public QObject
 {
 public:
-    TapToPage(Lumora *app, int page, int topic)
-        : QObject(app), m_app(app), m_page(page), m_topic(topic)
-    {
-    }
+    TapToPage(Lumora *app, int page, int topic) : QObject(app), m_app(app), m_page(page), m_topic(topic) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -92,9 +89,10 @@ QVBoxLayout *pageColumn(QWidget *page)
 
 bool Lumora::makePageControls()
 {
-#define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                          \
-    name = new T(nullptr); name->setParent(this);                                                                          \
-    name->setObjectName(QStringLiteral(#name));                                                    \
+#define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                                    \
+    name = new T(nullptr);                                                                                   \
+    name->setParent(this);                                                                                   \
+    name->setObjectName(QStringLiteral(#name));                                                              \
     name->hide();
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_MAKE_PAGE_CONTROL)
 #undef LUMORA_MAKE_PAGE_CONTROL
@@ -132,12 +130,11 @@ void Lumora::placePageControls()
         bar->addWidget(hboxBarSession);
         // The class view's own buttons stay in the top bar: playback shows them without the
         // class bar.
-        for (QWidget *w : {static_cast<QWidget *>(imgFullScreen),
-                           static_cast<QWidget *>(imgRsestScreen),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnMuteMic),
-                           static_cast<QWidget *>(btnGoRefresh), static_cast<QWidget *>(btnHelp),
-                           static_cast<QWidget *>(btnGoTest)}) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(imgFullScreen), static_cast<QWidget *>(imgRsestScreen),
+              static_cast<QWidget *>(btnPhoneWBFullScreen), static_cast<QWidget *>(btnPhoneWBChat),
+              static_cast<QWidget *>(btnMuteMic), static_cast<QWidget *>(btnGoRefresh),
+              static_cast<QWidget *>(btnHelp), static_cast<QWidget *>(btnGoTest)}) {
             w->setParent(hboxMenuBar);
             bar->addWidget(w);
         }
@@ -274,8 +271,8 @@ void Lumora::placePageControls()
         imgVideoThumbNailTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         imgVideoThumbNailTitle->setStyleSheet(QStringLiteral("background: #E3E6EA;"));
         txtSessionTitle->setProperty("role", QStringLiteral("title"));
-        for (QLabel *l : {imgVideoThumbNailTitle, txtSessionTitle, lblSessionConsultantName,
-                          txtSessionInfo}) {
+        for (QLabel *l :
+             {imgVideoThumbNailTitle, txtSessionTitle, lblSessionConsultantName, txtSessionInfo}) {
             l->setParent(vboxVideoThumbNailIntro);
             l->setWordWrap(true);
             if (l != imgVideoThumbNailTitle)
@@ -315,20 +312,13 @@ void Lumora::placePageControls()
         Picture *tile;
         int page;
     } tiles[] = {
-        {imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN},
-        {img1on1, K::MOBILE_PAGE_ORDER_1TO1},
-        {img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
-        {imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {imgschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {imgsss, K::MOBILE_PAGE_SHORT_SESSION},
-        {imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
-        {imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},
-        {imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
-        {imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {imgReview, K::MOBILE_PAGE_REVIEW_LIST},
-        {imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
+        {imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN}, {img1on1, K::MOBILE_PAGE_ORDER_1TO1},
+        {img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},   {imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
+        {imgschedule, K::MOBILE_PAGE_STUDY_PLAN},     {imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
+        {imgsss, K::MOBILE_PAGE_SHORT_SESSION},       {imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},   {imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST}, {imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
+        {imgReview, K::MOBILE_PAGE_REVIEW_LIST},      {imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
     };
     for (const auto &t : tiles)
         connect(t.tile, &Picture::clicked, this, [this, page = t.page] { gotoMobilePage(page); });
@@ -351,8 +341,7 @@ void Lumora::placePageControls()
         {btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
     };
     for (const auto &b : topBar)
-        connect(b.button, &QPushButton::clicked, this,
-                [this, page = b.page] { topBarButtonClicked(page); });
+        connect(b.button, &QPushButton::clicked, this, [this, page = b.page] { topBarButtonClicked(page); });
     for (TapLabel *l : {lblSSLiveDate, lblSSLiveDatePhone})
         connect(l, &TapLabel::clicked, this,
                 [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });

@@ -131,7 +131,7 @@ void Lumora::gotoMobilePage(int page, int)
     const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM ||
                        page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW ||
                        page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW || page == K::MOBILE_PAGE_SHORT_SESSION;
-    if (gated && !loginUserObj.isEmpty() && levelIsZero(loginUserObj)) {
+    if (gated && !member().loginUserObj.isEmpty() && levelIsZero(member().loginUserObj)) {
         showAlertMsg(bundleText(QStringLiteral("lblNoLevel")));
         return;
     }
@@ -184,7 +184,7 @@ void Lumora::gotoMobilePage(int page, int)
     curMobilePage = page;
     resetAllPages();
 
-    if (isZestraSessionAccount)
+    if (member().isZestraSessionAccount)
         K::PRODUCT_MODE =
             page == K::MOBILE_PAGE_ZS_ORDER_1TO1 ? K::PRODUCT_NORMAL : K::PRODUCT_ZESTRA_SESSION;
 
@@ -220,7 +220,7 @@ void Lumora::gotoMobilePage(int page, int)
             run(neighbours.addGradeChildren, 0);
             btnMaterialPreview->hide();
         }
-        if (demoForAndroidFlag) {
+        if (member().demoForAndroidFlag) {
             if (auto *consultant = findChild<QLabel *>(QStringLiteral("lblSessionConsultant")))
                 consultant->setText(DEMO_CONSULTANT_NAME);
         } else if (loadSessionInfoFlag && neighbours.fillSessionIntroData) {
@@ -230,7 +230,7 @@ void Lumora::gotoMobilePage(int page, int)
         vboxSession->show();
         break;
     case K::MOBILE_PAGE_MEMBER_AREA:
-        if (!demoForAndroidFlag)
+        if (!member().demoForAndroidFlag)
             classroom().enterSessionObj = QJsonObject();
         vboxMemberArea->show();
         // Until the self-test is built there is nothing to finish: the icon warns, no notice.
@@ -244,7 +244,7 @@ void Lumora::gotoMobilePage(int page, int)
         showBarLogin();
         break;
     case K::MOBILE_PAGE_MEMBER_LOGIN:
-        if (loginSuccessFlag) {
+        if (member().loginSuccessFlag) {
             gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             return;
         }
@@ -292,7 +292,7 @@ void Lumora::gotoMobilePage(int page, int)
             curSelectedProduct =
                 oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1 : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
             // A demonstration account holds no member record: there is nothing to ask for.
-            const QJsonValue sn = loginUserObj.value(QStringLiteral("ClientSn"));
+            const QJsonValue sn = member().loginUserObj.value(QStringLiteral("ClientSn"));
             if (!sn.isUndefined() && !sn.isNull()) {
                 showSpinner();
                 zestraSession1ToMListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST +
@@ -382,7 +382,7 @@ void Lumora::enterClassroomPage()
         run(neighbours.seeHelpPage);
         saveKavantOpenFile(true);
     }
-    if (demoForAndroidFlag) {
+    if (member().demoForAndroidFlag) {
         run(neighbours.changeLayout, true);
         showWebConf(true);
     } else {
@@ -495,7 +495,7 @@ void Lumora::showBarLogin(bool show)
     hboxBarSession->setVisible(show);
     lblPageNumDisplay->clear();
     if (show) {
-        btnLogout->setVisible(loginSuccessFlag);
+        btnLogout->setVisible(member().loginSuccessFlag);
         hboxBarSession->setFixedWidth(qRound(280 * dpiRate));
     } else {
         hboxBarSession->setFixedWidth(0);

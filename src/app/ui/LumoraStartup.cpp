@@ -6,9 +6,9 @@
 #include "core/data/ConnectRecord.h"
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
-#include "ui/LumoraStyle.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/LumoraStyle.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -166,15 +166,15 @@ void Lumora::dataInit()
                     ? KavantConstants::OS_IOS
                     : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
-    readLocalUserFile([this](const QString &stored) {
+    member().readLocalUserFile([this](const QString &stored) {
         if (stored.isEmpty())
             return;
         const QStringList pieces = stored.split(QLatin1Char('|'));
         // A value that is no name|password pair starts nothing, so it must not leave the
         // automatic mark behind for the next sign-in from the form.
-        autoLoginFlag = pieces.size() == 2;
-        if (autoLoginFlag)
-            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
+        member().autoLoginFlag = pieces.size() == 2;
+        if (member().autoLoginFlag)
+            member().sendAuthLoginRequest(pieces.at(0), pieces.at(1));
     });
 }
 
@@ -345,7 +345,7 @@ void Lumora::showWebConf(bool show)
         pnlWebConf->show();
         imgBanner->setFixedHeight(0);
         imgBanner->hide();
-        if (!demoForAndroidFlag)
+        if (!member().demoForAndroidFlag)
             tileWebconf->setProperty("percentHeight", 100);
     } else {
         pnlWebConf->setFixedHeight(0);

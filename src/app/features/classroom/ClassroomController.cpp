@@ -3,7 +3,7 @@
 const MemberSignInState ClassroomController::s_noAccount;
 
 ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
-    : QObject(&context.owner), m_ctx(context), m_shell(shell)
+    : QObject(&context.root), m_ctx(context), m_shell(shell)
 {
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };

@@ -1,7 +1,7 @@
 #include "ui/dialogs/AlertForm.h"
 
 #include "core/model/KavantModelLocator.h"
-#include "ui/dialogs/TapLabel.h"
+#include "widgets/TapLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

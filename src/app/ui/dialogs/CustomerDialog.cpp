@@ -1,6 +1,6 @@
 #include "ui/dialogs/CustomerDialog.h"
 
-#include "ui/dialogs/TapLabel.h"
+#include "widgets/TapLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

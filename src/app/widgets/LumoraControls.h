@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pages/Picture.h"
+#include "widgets/Picture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class MessagePanel;
+class PopUpImage;
 class Spinner;
 
 // The named controls of the layout that the application object touches (the rest arrive with
@@ -161,4 +162,5 @@ struct LumoraControls
 #undef LUMORA_DECLARE_CONTROL
     MessagePanel *pnlAlertMsg = nullptr;
     Spinner *biSpinner = nullptr;
+    PopUpImage *firstReserveGiftPopUp = nullptr;
 };
