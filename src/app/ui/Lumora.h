@@ -10,7 +10,6 @@
 #include "core/state/PageNavState.h"
 #include "core/state/RequestUrlState.h"
 #include "core/state/StartupState.h"
-#include "core/state/TimerState.h"
 #include "core/util/Callback.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
@@ -45,7 +44,6 @@ class Lumora : public QWidget,
                public ConnectionHostsState,
                public RequestUrlState,
                public HttpRequestObjects,
-               public TimerState,
                public LumoraControls,
                public PageControls,
                public PageModelState

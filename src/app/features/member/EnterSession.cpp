@@ -44,6 +44,40 @@ static QString platformBrowser()
                                                                              : QStringLiteral("5");
 }
 
+namespace {
+
+// The reply keys of one kind of enter reply; they name the same class entry three ways.
+struct EntryKeys
+{
+    const char *sessionSn;
+    const char *clientSn;
+    const char *consultantSn; // nullptr: without a member serial the entry keeps its own
+    const char *roomId;
+    const char *randStr;
+    const char *classType;
+    const char *compStatus;
+    const char *material;
+};
+
+} // namespace
+
+// Fills the class entry from an enter reply's class record.
+static void fillClassEntry(ClassEntryData &entry, const QJsonObject &info, const EntryKeys &keys)
+{
+    entry.sessionSn = text(info, keys.sessionSn);
+    if (JsonReader::flag(info, QString::fromLatin1(keys.clientSn)))
+        entry.userSn = text(info, keys.clientSn);
+    else if (keys.consultantSn)
+        entry.userSn = text(info, keys.consultantSn);
+    entry.sessionRoomId = text(info, keys.roomId);
+    entry.sessionRoomRandStr = text(info, keys.randStr);
+    entry.classType = JsonReader::wholeNumber(info, QString::fromLatin1(keys.classType));
+    entry.compStatus = text(info, keys.compStatus);
+    entry.materialPreviewNum = text(info, keys.material);
+    entry.showName.clear();
+    entry.browser = platformBrowser();
+}
+
 // The part of the class-state reset that concerns the entry parameters: a new entry never
 // starts from the previous class's serial or display name.
 void MemberController::resetEntryState()
@@ -126,17 +160,9 @@ void MemberController::setEnterSessionData(const QString &replyText)
         m_classroom.enterSessionObj = reply;
         resetEntryState();
         if (JsonReader::flag(reply, QStringLiteral("IsMeetSession"))) {
-            m_classroom.sessionSn = text(reply, "SessionSn");
-            m_classroom.userSn = JsonReader::flag(reply, QStringLiteral("ClientSn"))
-                                     ? text(reply, "ClientSn")
-                                     : text(reply, "ConsultantSn");
-            m_classroom.sessionRoomId = text(reply, "AttendRoom");
-            m_classroom.sessionRoomRandStr = text(reply, "ClassRandomString");
-            m_classroom.classType = JsonReader::wholeNumber(reply, QStringLiteral("ClassType"));
-            m_classroom.compStatus = text(reply, "CompStatus");
-            m_classroom.materialPreviewNum = text(reply, "CourseNumber");
-            m_classroom.showName.clear();
-            m_classroom.browser = platformBrowser();
+            fillClassEntry(m_classroom, reply,
+                           {"SessionSn", "ClientSn", "ConsultantSn", "AttendRoom", "ClassRandomString",
+                            "ClassType", "CompStatus", "CourseNumber"});
             m_classroom.launchFromAndroidFlag = true;
             sendDemoLog();
             m_shell.removeSpinner();
@@ -174,16 +200,9 @@ void MemberController::setEnterSessionBtnData(const QString &replyText)
     const QJsonObject r = replyObject(replyText).value(QStringLiteral("result")).toObject();
     if (JsonReader::flag(r, QStringLiteral("canEnter"))) {
         const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
-        m_classroom.sessionSn = text(info, "sessionSn");
-        m_classroom.userSn = JsonReader::flag(info, QStringLiteral("clientSn")) ? text(info, "clientSn")
-                                                                                : text(info, "consultantSn");
-        m_classroom.sessionRoomId = text(info, "sessionRoomId");
-        m_classroom.sessionRoomRandStr = text(info, "randStr");
-        m_classroom.classType = JsonReader::wholeNumber(info, QStringLiteral("classType"));
-        m_classroom.compStatus = text(info, "compStatus");
-        m_classroom.showName.clear();
-        m_classroom.browser = platformBrowser();
-        m_classroom.materialPreviewNum = text(info, "materialSn");
+        fillClassEntry(m_classroom, info,
+                       {"sessionSn", "clientSn", "consultantSn", "sessionRoomId", "randStr", "classType",
+                        "compStatus", "materialSn"});
 
         AppraisalDetail &rating = AppraisalDetail::instance();
         const QString start = text(info, "startTime");
@@ -212,16 +231,9 @@ void MemberController::setEnterFreeSessionData(const QString &replyText)
     const QJsonObject reply = replyObject(replyText);
     if (JsonReader::flag(reply, QStringLiteral("CanEnter"))) {
         const QJsonObject info = reply.value(QStringLiteral("ClassInfo")).toObject();
-        m_classroom.sessionSn = text(info, "SessionSn");
-        if (JsonReader::flag(info, QStringLiteral("ClientSn")))
-            m_classroom.userSn = text(info, "ClientSn");
-        m_classroom.sessionRoomId = text(info, "SessionRoomId");
-        m_classroom.sessionRoomRandStr = text(info, "RandStr");
-        m_classroom.classType = JsonReader::wholeNumber(info, QStringLiteral("ClassType"));
-        m_classroom.compStatus = text(info, "CompStatus");
-        m_classroom.materialPreviewNum = text(info, "MaterialSn");
-        m_classroom.showName.clear();
-        m_classroom.browser = platformBrowser();
+        fillClassEntry(m_classroom, info,
+                       {"SessionSn", "ClientSn", nullptr, "SessionRoomId", "RandStr", "ClassType",
+                        "CompStatus", "MaterialSn"});
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
         SignInUtil::setAlpha(txtStartSession2, 0.1);
