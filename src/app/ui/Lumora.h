@@ -49,17 +49,6 @@ class Lumora : public QWidget,
                public PageModelState
 {
     Q_OBJECT
-
-    // First of the members: the controllers fill the page hooks while they are built.
-public:
-    // Features built elsewhere that the pages call.
-    PageNeighbours neighbours;
-
-private:
-    AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
-    ClassroomController *m_classroom = new ClassroomController(m_context, *this);
-    MemberController *m_member = nullptr; // built once the request objects exist
-
 public:
     // Class-level members, readable without an instance.
     static inline double &dpiRate = LayoutScale::dpiRate;
@@ -189,11 +178,12 @@ public:
     bool isFeedbackPending() const;
     // Sample consultant name on the session page of a local demonstration account.
     static inline const QString DEMO_CONSULTANT_NAME = QStringLiteral("Emma Lawson");
+    // Features built elsewhere that the pages call; each controller fills its entries.
+    PageNeighbours neighbours;
     // The page model's own controls exist from construction (before the layout builder runs);
     // they are placed into their pages on the first page operation.
-    bool pageControlsMade = makePageControls();
     bool pageControlsPlaced = false;
-    bool makePageControls();
+    void makePageControls();
     void placePageControls();
     void enterClassroomPage();
     // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
@@ -204,7 +194,7 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- the feature controllers
+    // --- the feature controllers, each owning its state; built by the constructor.
     ClassroomController &classroom() { return *m_classroom; }
     const ClassroomController &classroom() const { return *m_classroom; }
     MemberController &member() { return *m_member; }
@@ -236,6 +226,11 @@ private:
     void applyPhoneLayout();
     void layoutPages();
     void showStartupFault(const QString &key);
+
+    // What every feature is handed, and the features themselves (one per subsystem).
+    AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
+    ClassroomController *m_classroom = nullptr;
+    MemberController *m_member = nullptr;
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;

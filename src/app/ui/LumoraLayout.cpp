@@ -51,9 +51,14 @@ void styleBar(QWidget *bar)
 Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
+    // The page model's own controls exist before the layout builder runs; they are placed into
+    // their pages on the first page operation.
+    makePageControls();
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
     createRequestObjects(this, *this);
+    // The features: a lower one first, an upper one takes it by reference.
+    m_classroom = new ClassroomController(m_context, *this);
     m_member = new MemberController(m_context, *this, *m_classroom, *this, *this, *sharedStores());
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);

@@ -87,7 +87,7 @@ QVBoxLayout *pageColumn(QWidget *page)
 
 } // namespace
 
-bool Lumora::makePageControls()
+void Lumora::makePageControls()
 {
 #define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                                    \
     name = new T(nullptr);                                                                                   \
@@ -96,7 +96,6 @@ bool Lumora::makePageControls()
     name->hide();
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_MAKE_PAGE_CONTROL)
 #undef LUMORA_MAKE_PAGE_CONTROL
-    return true;
 }
 
 void Lumora::raiseOverlays()
