@@ -29,7 +29,8 @@ function(lumora_add_tests dir)
             LUMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             LUMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
             $<$<TARGET_EXISTS:lumora-service>:LUMORA_SERVICE_EXE="$<TARGET_FILE:lumora-service>">
-            $<$<TARGET_EXISTS:lumora>:LUMORA_APP_EXE="$<TARGET_FILE:lumora>">)
+            $<$<TARGET_EXISTS:lumora>:LUMORA_APP_EXE="$<TARGET_FILE:lumora>">
+            $<$<TARGET_EXISTS:lumora_testable>:LUMORA_TESTABLE_EXE="$<TARGET_FILE:lumora_testable>">)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"

@@ -13,6 +13,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+#ifdef LUMORA_TEST_CHANNEL
+#include "testing/TestChannel.h"
+#endif
 
 namespace {
 
@@ -67,6 +72,12 @@ int main(int argc, char **argv)
     parser.addOption(deployment);
     parser.addOption(screen);
     parser.addOption(reportStartup);
+#ifdef LUMORA_TEST_CHANNEL
+    const QCommandLineOption testChannel(
+        QStringLiteral("test-channel"),
+        QStringLiteral("Test builds: local socket a test drives the app through."), QStringLiteral("NAME"));
+    parser.addOption(testChannel);
+#endif
     parser.addPositionalArgument(QStringLiteral("invocation"),
                                  QStringLiteral("Launch invocation, e.g. lumora://start?data=7&host=h"));
     parser.process(app);
@@ -122,6 +133,16 @@ int main(int argc, char **argv)
         QObject::connect(&lumora, &Lumora::viewModeChanged, &lumora, check);
         QObject::connect(&lumora, &Lumora::labelsUpdated, &lumora, check);
     }
+#ifdef LUMORA_TEST_CHANNEL
+    std::unique_ptr<TestChannel> channel;
+    if (parser.isSet(testChannel)) {
+        channel = std::make_unique<TestChannel>(lumora, parser.value(testChannel));
+        if (!channel->isListening()) {
+            std::fprintf(stderr, "lumora: test channel: %s\n", qPrintable(channel->errorString()));
+            return 2;
+        }
+    }
+#endif
     lumora.setWindowTitle(AppInfo::packageName());
     lumora.resize(resolution);
     lumora.start();

@@ -6,8 +6,11 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "ui/Lumora.h"
+#include "widgets/Picture.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,8 +49,7 @@ void TestLayout::pagesFitTheScreen_data()
     QTest::addColumn<int>("langId");
     for (const QSize s : {QSize(1080, 1920), QSize(720, 1280)})
         for (int lang : {1, 3})
-            QTest::addRow("%dx%d-%s", s.width(), s.height(), lang == 1 ? "en" : "zh")
-                << s << lang;
+            QTest::addRow("%dx%d-%s", s.width(), s.height(), lang == 1 ? "en" : "zh") << s << lang;
 }
 
 // Every control on screen lies inside the screen.
@@ -72,6 +74,83 @@ static QStringList outside(Lumora &app)
     return bad;
 }
 
+// What a control shows as its picture: a packed picture, a label's pixmap or a button's icon.
+// Taking it away and putting it back changes no layout until events run.
+struct ShownPicture
+{
+    QWidget *widget;
+    std::function<void(bool)> show;
+};
+
+static QList<ShownPicture> shownPictures(Lumora &app)
+{
+    QList<ShownPicture> out;
+    const auto widgets = app.findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(&app) || w->width() <= 0 || w->height() <= 0 || w->isWindow())
+            continue;
+        if (auto *p = qobject_cast<Picture *>(w); p && p->hasPicture()) {
+            out.append({w, [p, name = p->pictureName()](bool on) { p->setPicture(on ? name : QString()); }});
+        } else if (auto *l = qobject_cast<QLabel *>(w); l && !l->pixmap().isNull()) {
+            out.append({w, [l, pixmap = l->pixmap()](bool on) { l->setPixmap(on ? pixmap : QPixmap()); }});
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->icon().isNull()) {
+            out.append({w, [b, icon = b->icon()](bool on) { b->setIcon(on ? icon : QIcon()); }});
+        }
+    }
+    return out;
+}
+
+static bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) < 24 && qAbs(qGreen(a) - qGreen(b)) < 24 && qAbs(qBlue(a) - qBlue(b)) < 24;
+}
+
+// Every picture on screen stands out from what is behind it: of the pixels it paints, at most
+// half may look like the background there. A white mark on a light page fails; a coloured mark
+// with a white rim passes.
+static QStringList invisiblePictures(Lumora &app)
+{
+    QStringList bad;
+    for (const ShownPicture &pic : shownPictures(app)) {
+        QWidget *w = pic.widget;
+        const QRect r = QRect(w->mapTo(&app, QPoint(0, 0)), w->size()).intersected(app.rect());
+        if (r.isEmpty())
+            continue;
+        auto alone = [w] {
+            QImage img(w->size() * w->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(w->devicePixelRatioF());
+            img.fill(Qt::transparent);
+            w->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+            return img;
+        };
+        const QImage withAlone = alone();
+        const QImage with = app.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        pic.show(false);
+        const QImage withoutAlone = alone();
+        const QImage without = app.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        pic.show(true);
+        const QPoint offset = r.topLeft() - w->mapTo(&app, QPoint(0, 0));
+        int painted = 0;
+        int lost = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                const QPoint q(x + offset.x(), y + offset.y());
+                if (!withAlone.valid(q) || withAlone.pixel(q) == withoutAlone.pixel(q))
+                    continue;
+                ++painted;
+                lost += near(with.pixel(x, y), without.pixel(x, y));
+            }
+        }
+        if (painted > 0 && lost * 2 > painted)
+            bad << QStringLiteral("%1: %2 of %3 pixels like the background")
+                       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                      : w->objectName())
+                       .arg(lost)
+                       .arg(painted);
+    }
+    return bad;
+}
+
 void TestLayout::pagesFitTheScreen()
 {
     QFETCH(QSize, screen);
@@ -91,8 +170,8 @@ void TestLayout::pagesFitTheScreen()
     {
         QFile f(bootstrap);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8()
-                + QByteArrayLiteral("\", \"TEST_MODE\": \"0\"}"));
+        f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8() +
+                QByteArrayLiteral("\", \"TEST_MODE\": \"0\"}"));
     }
 
     Lumora app;
@@ -111,14 +190,14 @@ void TestLayout::pagesFitTheScreen()
     // Later requests stay on loopback.
     K::LUMORA_API_HOST = m_service.host();
     K::LUMORA_BOOKING_API_HOST = m_service.host() + QStringLiteral("/ReservationAPI");
-    app.videoThumbNailInfoObj = QJsonObject{
-        {"title", "Ordering food in a busy restaurant, with a very long title that must wrap"},
-        {"intro", "Learn the phrases you need to order, ask about dishes and pay the bill."},
-        {"consultName", "Grace Whitfield"}};
+    app.videoThumbNailInfoObj =
+        QJsonObject{{"title", "Ordering food in a busy restaurant, with a very long title that must wrap"},
+                    {"intro", "Learn the phrases you need to order, ask about dishes and pay the bill."},
+                    {"consultName", "Grace Whitfield"}};
 
     const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
-    const int pages[] = {0, 1, 2, 3, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20,
-                         21, 22, 23, 24, 27, 28, 29, 30, 31, -1};
+    const int pages[] = {0,  1,  2,  3,  9,  10, 11, 12, 13, 15, 17, 18,
+                         19, 20, 21, 22, 23, 24, 27, 28, 29, 30, 31, -1};
     for (int page : pages) {
         app.closeAlertForm();
         app.gotoMobilePage(page);
@@ -127,9 +206,11 @@ void TestLayout::pagesFitTheScreen()
         QCOMPARE(app.curMobilePage, page);
         const QStringList bad = outside(app);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + bad.join(u"; ")));
+        const QStringList unseen = invisiblePictures(app);
+        QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + unseen.join(u"; ")));
         if (!shots.isEmpty())
-            app.grab().save(shots + QStringLiteral("/page%1-").arg(page, 2, 10, QLatin1Char('0'))
-                            + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+            app.grab().save(shots + QStringLiteral("/page%1-").arg(page, 2, 10, QLatin1Char('0')) +
+                            QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
     }
 }
 

@@ -255,9 +255,17 @@ void Lumora::buildLoginForm()
     auto *form = new QVBoxLayout(hboxMemberLoginForm);
     form->setContentsMargins(24, 24, 24, 24);
     form->setSpacing(12);
-    imgLogoLogin->setParent(hboxMemberLoginForm);
+    // The edition logo is drawn for the brand colour, so it sits on a card of that colour.
+    auto *brandCard = new QWidget(hboxMemberLoginForm);
+    brandCard->setObjectName(QStringLiteral("loginBrandCard"));
+    brandCard->setAttribute(Qt::WA_StyledBackground);
+    brandCard->setProperty("role", QStringLiteral("brandcard"));
+    auto *card = new QVBoxLayout(brandCard);
+    card->setContentsMargins(24, 24, 24, 24);
+    imgLogoLogin->setParent(brandCard);
     imgLogoLogin->show();
-    form->addWidget(imgLogoLogin, 2);
+    card->addWidget(imgLogoLogin);
+    form->addWidget(brandCard, 2);
     imgMemberLogin->setParent(hboxMemberLoginForm);
     tiUsername->setParent(hboxMemberLoginForm);
     tiUsername->setProperty("bundlePlaceholder", QStringLiteral("lblUsername"));

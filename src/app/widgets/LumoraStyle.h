@@ -22,6 +22,7 @@ inline QString sheet(double scale)
                        "QLabel[role=\"onbar\"] { color: white; }"
                        "QLabel[role=\"title\"] { font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
                        "QWidget[role=\"tile\"] { background: white; border-radius: RADIUSpx; }"
+                       "QWidget[role=\"brandcard\"] { background: BRAND; border-radius: RADIUSpx; }"
                        "QPushButton[role=\"primary\"] { background: BRAND; color: white; border: none;"
                        " border-radius: RADIUSpx; padding: PADpx; font-weight: 600; }"
                        "QPushButton[role=\"primary\"]:pressed { background: DARK; }"

@@ -20,44 +20,42 @@ const QStringList bootstrapKeys = {QStringLiteral("CN_WEB_HOST"), QStringLiteral
 
 constexpr qint64 MaxFileBytes = 64 * 1024;
 
-bool startsInEditionTwo()
+// Each host key with the setting it writes (the web hosts of the bootstrap step write none: they
+// go into the bootstrap text) and what the setting adds to the host.
+struct HostKey
 {
-    return EditionSettings::forAppType(K::APP_TYPE).startsInEditionTwo;
-}
+    QString key;
+    QString *setting;
+    QString suffix;
+};
 
-// The settings that one host key writes.
-void applyHost(const QString &key, const QString &host)
+QList<HostKey> hostKeys()
 {
-    if (key == QLatin1String("LUMORA_API_HOST"))
-        (startsInEditionTwo() ? H::MESTREL_API_HOST : H::QUENDA_MAIN_WEB_HOST) = host;
-    else if (key == QLatin1String("MESTREL_MAIN_WEB_HOST"))
-        H::MESTREL_MAIN_WEB_HOST = host;
-    else if (key == QLatin1String("MOBILE_API_HOST"))
-        H::MOBILE_API_HOST = host;
-    else if (key == QLatin1String("VIDEO_REVIEW_HOST"))
-        (startsInEditionTwo() ? H::MESTREL_VIDEO_REVIEW_HOST : H::QUENDA_VIDEO_REVIEW_HOST) = host;
-    else if (key == QLatin1String("LUMORA_DEMO_HOST"))
-        K::LUMORA_DEMO_HOST = host;
-    else if (key == QLatin1String("LUMORA_MESTREL_DEMO_HOST"))
-        K::LUMORA_MESTREL_DEMO_HOST = host;
-    else if (key == QLatin1String("LUMORA_TEST_API_HOST"))
-        K::LUMORA_TEST_API_HOST = host + QStringLiteral("/api");
-    else if (key == QLatin1String("PIREL_CONSOLE_APP_HOST"))
-        H::PIREL_CONSOLE_APP_HOST = host;
+    const bool two = EditionSettings::forAppType(K::APP_TYPE).startsInEditionTwo;
+    return {
+        {QStringLiteral("LUMORA_API_HOST"), two ? &H::MESTREL_API_HOST : &H::QUENDA_MAIN_WEB_HOST, {}},
+        {QStringLiteral("MESTREL_MAIN_WEB_HOST"), &H::MESTREL_MAIN_WEB_HOST, {}},
+        {QStringLiteral("MOBILE_API_HOST"), &H::MOBILE_API_HOST, {}},
+        {QStringLiteral("VIDEO_REVIEW_HOST"),
+         two ? &H::MESTREL_VIDEO_REVIEW_HOST : &H::QUENDA_VIDEO_REVIEW_HOST,
+         {}},
+        {QStringLiteral("LUMORA_DEMO_HOST"), &K::LUMORA_DEMO_HOST, {}},
+        {QStringLiteral("LUMORA_MESTREL_DEMO_HOST"), &K::LUMORA_MESTREL_DEMO_HOST, {}},
+        {QStringLiteral("LUMORA_TEST_API_HOST"), &K::LUMORA_TEST_API_HOST, QStringLiteral("/api")},
+        {QStringLiteral("PIREL_CONSOLE_APP_HOST"), &H::PIREL_CONSOLE_APP_HOST, {}},
+        {bootstrapKeys.at(0), nullptr, {}},
+        {bootstrapKeys.at(1), nullptr, {}},
+    };
 }
-
-const QStringList hostKeys = {
-    QStringLiteral("LUMORA_API_HOST"),      QStringLiteral("MESTREL_MAIN_WEB_HOST"),
-    QStringLiteral("MOBILE_API_HOST"),      QStringLiteral("VIDEO_REVIEW_HOST"),
-    QStringLiteral("LUMORA_DEMO_HOST"),     QStringLiteral("LUMORA_MESTREL_DEMO_HOST"),
-    QStringLiteral("LUMORA_TEST_API_HOST"), QStringLiteral("PIREL_CONSOLE_APP_HOST"),
-    QStringLiteral("CN_WEB_HOST"),          QStringLiteral("WEB_HOST")};
 
 } // namespace
 
 QStringList keys()
 {
-    return hostKeys + QStringList{passwordKey};
+    QStringList out;
+    for (const HostKey &h : hostKeys())
+        out << h.key;
+    return out << passwordKey;
 }
 
 bool read(const QString &path, QJsonObject *settings, QString *error)
@@ -98,11 +96,11 @@ bool read(const QString &path, QJsonObject *settings, QString *error)
 
 void apply(const QJsonObject &settings)
 {
-    for (auto it = settings.begin(); it != settings.end(); ++it) {
-        if (it.key() == passwordKey)
-            K::LOCAL_DEMO_PASSWORD = it.value().toString();
-        else
-            applyHost(it.key(), it.value().toString());
+    if (settings.contains(passwordKey))
+        K::LOCAL_DEMO_PASSWORD = settings.value(passwordKey).toString();
+    for (const HostKey &h : hostKeys()) {
+        if (h.setting && settings.contains(h.key))
+            *h.setting = settings.value(h.key).toString() + h.suffix;
     }
 }
 

@@ -1,0 +1,146 @@
+#include "testing/TestChannel.h"
+
+#include "core/model/KavantModelLocator.h"
+#include "rtmp/SharedObject.h"
+#include "ui/Lumora.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMouseEvent>
+
+namespace {
+
+// The first visible control of that name in any window of the program.
+QWidget *visibleControl(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (top->objectName() == name)
+            return top;
+        for (QWidget *w : top->findChildren<QWidget *>(name)) {
+            if (w->isVisible())
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray reply(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray failure(const QString &why)
+{
+    return reply({{"ok", false}, {"error", why}});
+}
+
+} // namespace
+
+TestChannel::TestChannel(Lumora &app, const QString &name, QObject *parent)
+    : QObject(parent), m_app(app), m_server(new QLocalServer(this))
+{
+    connect(&app.classroom(), &ClassroomController::connectionStatus, this, [this](const QString &code) {
+        m_statuses << code;
+        if (m_statuses.size() > 50)
+            m_statuses.removeFirst();
+    });
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *s = m_server->nextPendingConnection())
+            serve(s);
+    });
+    QLocalServer::removeServer(name);
+    m_server->listen(name);
+}
+
+bool TestChannel::isListening() const
+{
+    return m_server->isListening();
+}
+
+QString TestChannel::errorString() const
+{
+    return m_server->errorString();
+}
+
+void TestChannel::serve(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        while (socket->canReadLine())
+            socket->write(handle(QString::fromUtf8(socket->readLine()).chopped(1)));
+    });
+}
+
+QByteArray TestChannel::handle(const QString &line)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString name = line.section(QLatin1Char(' '), 1, 1);
+    if (command == QLatin1String("state"))
+        return state();
+    if (command == QLatin1String("grab")) {
+        const QString file = line.section(QLatin1Char(' '), 1);
+        return m_app.window()->grab().save(file) ? reply({{"ok", true}})
+                                                 : failure(QStringLiteral("not saved"));
+    }
+    QWidget *w = visibleControl(name);
+    if (!w)
+        return failure(QStringLiteral("no visible control ") + name);
+    if (command == QLatin1String("click")) {
+        if (!w->isEnabled())
+            return failure(name + QStringLiteral(" is disabled"));
+        const QPointF local = QRectF(w->rect()).center();
+        const QPointF global = w->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+        return reply({{"ok", true}});
+    }
+    if (command == QLatin1String("type")) {
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        if (!edit)
+            return failure(name + QStringLiteral(" is no input field"));
+        edit->setText(line.section(QLatin1Char(' '), 2));
+        return reply({{"ok", true}});
+    }
+    return failure(QStringLiteral("unknown command ") + command);
+}
+
+QByteArray TestChannel::state() const
+{
+    QJsonObject objects;
+    const struct
+    {
+        const char *name;
+        rtmp::SharedObject *so;
+    } shared[] = {{"users_so", m_app.classroom().users_so},
+                  {"bw_so", m_app.classroom().bw_so},
+                  {"mic_vol_so", m_app.classroom().mic_vol_so},
+                  {"spkr_vol_so", m_app.classroom().spkr_vol_so}};
+    for (const auto &s : shared)
+        objects.insert(QLatin1String(s.name), s.so && s.so->isConnected());
+    const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
+    return reply({{"ok", true},
+                  {"page", m_app.curMobilePage},
+                  {"spinner", m_app.pnlSpinner->isVisible()},
+                  {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
+                  {"signedIn", m_app.member().loginSuccessFlag},
+                  {"loginFail", m_app.lblLoginFail->isVisible()},
+                  {"alert", alert != nullptr},
+                  {"statuses", QJsonArray::fromStringList(m_statuses)},
+                  {"protocol", m_app.classroom().FMSCurProtocol},
+                  {"user", m_app.classroom().loginUsername},
+                  {"ownSlot", m_app.classroom().users_so &&
+                                  m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
+                  {"sharedObjects", objects}});
+}

@@ -1,0 +1,289 @@
+#include "KeyringSession.h"
+#include "LocalService.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The run command's own configuration, end to end: the program as built, started with the
+// deployment file that scripts/write-deployment.sh writes for the local service, with a private
+// Secret Service, driven through the test build's command channel as a member would tap.
+class TestRunCommandE2e : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void lessonToClassConnection_data();
+    void lessonToClassConnection();
+    void localDemonstrationAccount();
+
+private:
+    // Starts the program and waits for the settled home page.
+    bool startApp(QString *error);
+    // One command, its JSON reply.
+    QJsonObject ask(const QString &command);
+    bool click(const QString &name) { return ask(QStringLiteral("click ") + name).value("ok").toBool(); }
+    bool type(const QString &name, const QString &text)
+    {
+        return ask(QStringLiteral("type ") + name + QLatin1Char(' ') + text).value("ok").toBool();
+    }
+    // Polls the state until the test holds or the time is up; the last state for messages.
+    bool waitFor(const std::function<bool(const QJsonObject &)> &test, int timeoutMs = 15000);
+    bool onPage(int page, int timeoutMs = 15000)
+    {
+        return waitFor([page](const QJsonObject &s) { return s.value("page").toInt() == page; }, timeoutMs);
+    }
+    // With LUMORA_SCREENSHOT_DIR set, a picture of the window under that name.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            ask(QStringLiteral("grab ") + dir + QStringLiteral("/road-") +
+                QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-') + name +
+                QStringLiteral(".png"));
+    }
+    // Confirms the open message panel once it takes taps.
+    bool confirm();
+    QString lastState() const
+    {
+        return QString::fromUtf8(QJsonDocument(m_last).toJson(QJsonDocument::Compact));
+    }
+
+    LocalService m_service;
+    std::unique_ptr<KeyringSession> m_keyring;
+    QTemporaryDir m_dir;
+    QString m_deployment;
+    std::unique_ptr<QProcess> m_app;
+    std::unique_ptr<QLocalSocket> m_channel;
+    QJsonObject m_last;
+    int m_run = 0;
+};
+
+void TestRunCommandE2e::initTestCase()
+{
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    // The very script the run command calls.
+    m_deployment = m_dir.filePath(QStringLiteral("deployment.json"));
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LUMORA_LOCAL_DEMO_PASSWORD"));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), {QStringLiteral(LUMORA_SOURCE_DIR "/scripts/write-deployment.sh"),
+                                          m_deployment, m_service.host(), m_service.mediaHost()});
+    QVERIFY(script.waitForFinished(10000));
+    QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+    QVERIFY(QFile::exists(m_deployment));
+    QCOMPARE(QFile::permissions(m_deployment) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+}
+
+void TestRunCommandE2e::init()
+{
+    // A fresh Secret Service each time: no stored sign-in of an earlier run signs in by itself.
+    m_keyring = std::make_unique<KeyringSession>();
+    QString error;
+    QVERIFY2(m_keyring->start(&error), qPrintable(error));
+    QVERIFY(m_service.resetReceivedRequests());
+    QVERIFY(m_service.resetMedia());
+    QVERIFY2(startApp(&error), qPrintable(error));
+}
+
+void TestRunCommandE2e::cleanup()
+{
+    m_channel.reset();
+    if (m_app) {
+        m_app->terminate();
+        if (!m_app->waitForFinished(5000))
+            m_app->kill();
+        m_app->waitForFinished(5000);
+        const QByteArray err = m_app->readAllStandardError();
+        if (QTest::currentTestFailed())
+            qWarning().noquote() << "app stderr:" << err.right(3000);
+        m_app.reset();
+    }
+    m_keyring.reset();
+}
+
+void TestRunCommandE2e::cleanupTestCase()
+{
+    m_service.stop();
+}
+
+bool TestRunCommandE2e::startApp(QString *error)
+{
+    const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++m_run));
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = m_dir.filePath(QStringLiteral("channel%1").arg(m_run));
+    m_app = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_keyring->busAddress());
+    m_app->setProcessEnvironment(env);
+    m_app->start(QStringLiteral(LUMORA_TESTABLE_EXE),
+                 {QStringLiteral("--deployment"), m_deployment, QStringLiteral("--test-channel"), socket,
+                  QStringLiteral("--screen"), QStringLiteral("720x1280")});
+    if (!m_app->waitForStarted()) {
+        *error = QStringLiteral("the program did not start");
+        return false;
+    }
+    m_channel = std::make_unique<QLocalSocket>();
+    if (!QTest::qWaitFor(
+            [&] {
+                m_channel->connectToServer(socket);
+                return m_channel->waitForConnected(200);
+            },
+            10000)) {
+        *error = QStringLiteral("no command channel: ") + QString::fromUtf8(m_app->readAllStandardError());
+        return false;
+    }
+    const bool settled = waitFor([](const QJsonObject &s) {
+        return s.value("page").toInt() == 0 && !s.value("spinner").toBool() && s.value("labels").toBool();
+    });
+    if (!settled)
+        *error = QStringLiteral("the home page did not settle: ") + lastState();
+    return settled;
+}
+
+QJsonObject TestRunCommandE2e::ask(const QString &command)
+{
+    if (!m_channel || m_channel->state() != QLocalSocket::ConnectedState)
+        return {};
+    m_channel->write(command.toUtf8() + '\n');
+    m_channel->flush();
+    QDeadlineTimer deadline(5000);
+    while (!m_channel->canReadLine() && !deadline.hasExpired())
+        m_channel->waitForReadyRead(100);
+    const QJsonObject reply = QJsonDocument::fromJson(m_channel->readLine()).object();
+    if (!reply.value("ok").toBool())
+        qWarning().noquote() << command.section(QLatin1Char(' '), 0, 1) << "->"
+                             << reply.value("error").toString();
+    return reply;
+}
+
+bool TestRunCommandE2e::waitFor(const std::function<bool(const QJsonObject &)> &test, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            m_last = ask(QStringLiteral("state"));
+            return test(m_last);
+        },
+        timeoutMs);
+}
+
+bool TestRunCommandE2e::confirm()
+{
+    if (!waitFor([](const QJsonObject &s) { return s.value("alert").toBool(); }, 10000))
+        return false;
+    // The panel takes taps once it has faded in.
+    QTest::qWait(400);
+    return click(QStringLiteral("btnSend"));
+}
+
+void TestRunCommandE2e::lessonToClassConnection_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("enterTile");
+    QTest::addColumn<QString>("userName");
+    QTest::newRow("1-to-1 member") << "amy.normal@lumora.test"
+                                   << "imgEnterSessionRoom"
+                                   << "Amy~";
+    QTest::newRow("branded member") << "zoe.zestra@lumora.test"
+                                    << "imgZSEnterSessionRoom"
+                                    << "Zoe~";
+}
+
+void TestRunCommandE2e::lessonToClassConnection()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, enterTile);
+    QFETCH(QString, userName);
+    // Home, its sign-in button, the form.
+    QVERIFY(click(QStringLiteral("btnMainLogin")));
+    QVERIFY2(onPage(10), qPrintable(lastState()));
+    shoot(QStringLiteral("1-sign-in"));
+    QVERIFY(type(QStringLiteral("tiUsername"), account));
+    QVERIFY(type(QStringLiteral("tiPassword"), LocalService::fixturePassword(account)));
+    QVERIFY(click(QStringLiteral("btnLogin")));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9 &&
+                        !s.value("spinner").toBool();
+             }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("2-member-area"));
+    // The member area's lesson card, then into the lesson; a 1-to-1 lesson asks for the headset.
+    QVERIFY(click(enterTile));
+    QVERIFY2(onPage(3), qPrintable(lastState()));
+    QTest::qWait(300);
+    shoot(QStringLiteral("3-lesson"));
+    QVERIFY(click(QStringLiteral("imgEnterKavant")));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(onPage(11), qPrintable(lastState()));
+    // The class login, the media server and every shared object of the room.
+    QVERIFY2(waitFor(
+                 [](const QJsonObject &s) {
+                     const QJsonObject so = s.value("sharedObjects").toObject();
+                     return s.value("statuses")
+                                .toArray()
+                                .contains(QStringLiteral("NetConnection.Connect.Success")) &&
+                            so.value("users_so").toBool() && so.value("bw_so").toBool() &&
+                            so.value("mic_vol_so").toBool() && so.value("spkr_vol_so").toBool() &&
+                            s.value("ownSlot").toBool();
+                 },
+                 30000),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("4-class"));
+    QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
+    QVERIFY(m_last.value("user").toString().startsWith(userName));
+
+    // Back: the exit question, the member area, home.
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(onPage(9), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    QVERIFY2(onPage(0), qPrintable(lastState()));
+    shoot(QStringLiteral("5-home"));
+}
+
+// The deployment file's made-up password opens the local demonstration accounts without a
+// request to the service.
+void TestRunCommandE2e::localDemonstrationAccount()
+{
+    QFile f(m_deployment);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString password =
+        QJsonDocument::fromJson(f.readAll()).object().value("LOCAL_DEMO_PASSWORD").toString();
+    QVERIFY(!password.isEmpty());
+    QVERIFY(click(QStringLiteral("btnMainLogin")));
+    QVERIFY2(onPage(10), qPrintable(lastState()));
+    QVERIFY(type(QStringLiteral("tiUsername"), QStringLiteral("quenda45")));
+    QVERIFY(type(QStringLiteral("tiPassword"), password));
+    QVERIFY(click(QStringLiteral("btnLogin")));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9;
+             }),
+             qPrintable(lastState()));
+    for (const QJsonValue &r : m_service.receivedRequests())
+        QVERIFY(r.toObject().value("path").toString() != QLatin1String("/sondel/app/CertifyAccount.aspx"));
+}
+
+QTEST_GUILESS_MAIN(TestRunCommandE2e)
+#include "tst_runcommand_e2e.moc"
