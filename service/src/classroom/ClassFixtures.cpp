@@ -1,13 +1,11 @@
 #include "classroom/ClassFixtures.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "fixtures/FixtureFile.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
-constexpr qint64 maxFixtureBytes = 4 * 1024 * 1024;
 const QString fixturePath = QStringLiteral("/fixtures/classes/classes.json");
 
 } // namespace
@@ -21,31 +19,8 @@ void ClassFixtures::setPlaceholder(const QString &name, const QString &value)
 
 bool ClassFixtures::load(QString *error)
 {
-    m_file = {};
-    for (const QString &root : m_roots) {
-        const QString path = root + fixturePath;
-        if (!QFileInfo::exists(path))
-            continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > maxFixtureBytes) {
-            *error = QStringLiteral("class fixture file unreadable or too large: ") + path;
-            return false;
-        }
-        QString text = QString::fromUtf8(f.readAll());
-        for (const auto &p : std::as_const(m_placeholders))
-            text.replace(p.first, p.second);
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (!doc.isObject() || !doc.object().value(QStringLiteral("classes")).isArray()) {
-            *error = QStringLiteral("class fixture file %1 is no object with a classes list: %2")
-                         .arg(path, parseError.errorString());
-            return false;
-        }
-        m_file = doc.object();
-        return true;
-    }
-    *error = QStringLiteral("no class fixture file ") + fixturePath;
-    return false;
+    return loadFixtureFile(m_roots, fixturePath, QStringLiteral("classes"),
+                           QStringLiteral("class fixture file"), m_placeholders, &m_file, error);
 }
 
 QJsonObject ClassFixtures::classBySessionSn(const QString &sessionSn) const
