@@ -7,6 +7,23 @@
 
 using K = KavantConstants;
 
+void ClassroomController::useSignInVideo(bool demoAccount)
+{
+    allVideoEnabled = demoAccount;
+    if (demoAccount) {
+        videoBandwidth = 0;
+        videoQuality = 90;
+        videoWinWidth = 450;
+        videoWinHeight = 450;
+        return;
+    }
+    videoBandwidth = K::VIDEO_BANDWIDTH;
+    videoQuality = K::VIDEO_QUALITY;
+    videoWinWidth = K::VIDEO_WIDTH;
+    videoWinHeight = K::VIDEO_HEIGHT;
+    serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
+}
+
 void ClassroomController::processAfterLoadInitSetup()
 {
     if (m_ctx.nav.isPlayback) {

@@ -49,6 +49,10 @@ public:
     // The member account a class login speaks for (the member feature hands in its own).
     void useMemberAccount(const MemberSignInState &account) { m_account = &account; }
 
+    // The video of the next class as a member sign-in sets it: the local demonstration accounts
+    // show every video at their own size; an account of the service starts from the defaults.
+    void useSignInVideo(bool demoAccount);
+
     // --- class entry and class login (ClassLogin.cpp)
     void processAfterLoadInitSetup();
     void doLogin();

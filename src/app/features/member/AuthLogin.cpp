@@ -152,13 +152,8 @@ void MemberController::setAuthLoginData(const QString &text)
             ui.lblLoginFail->hide();
             m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             demoForAndroidFlag = false;
-            m_classroom.allVideoEnabled = false;
+            m_classroom.useSignInVideo(false);
             changeLayout(false);
-            m_classroom.videoBandwidth = K::VIDEO_BANDWIDTH;
-            m_classroom.videoQuality = K::VIDEO_QUALITY;
-            m_classroom.videoWinWidth = K::VIDEO_WIDTH;
-            m_classroom.videoWinHeight = K::VIDEO_HEIGHT;
-            m_classroom.serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
             saveUserFile();
         }
     } else {

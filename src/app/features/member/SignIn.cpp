@@ -129,12 +129,8 @@ void MemberController::localDemoSignIn(int n)
     } else {
         m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     }
-    m_classroom.allVideoEnabled = true;
+    m_classroom.useSignInVideo(true);
     changeLayout(true);
-    m_classroom.videoBandwidth = 0;
-    m_classroom.videoQuality = 90;
-    m_classroom.videoWinWidth = 450;
-    m_classroom.videoWinHeight = 450;
     saveUserFile();
     m_shell.removeSpinner();
 }
