@@ -1,11 +1,9 @@
 #pragma once
 
 #include "core/config/KavantController.h"
-#include "core/data/CertifyAccountData.h"
 #include "core/net/HttpRequestObjects.h"
 #include "core/state/ConfigDeviceState.h"
 #include "core/state/ConnectionHostsState.h"
-#include "core/state/MemberSignInState.h"
 #include "core/state/PageModelState.h"
 #include "core/state/PageNavState.h"
 #include "core/state/RequestUrlState.h"
@@ -26,11 +24,7 @@
 #include <QWidget>
 
 class AlertForm;
-class AppraisalTipsCountdown;
-class GradeBar;
-class QNetworkReply;
 class LocalStores;
-class PopUpImage;
 class TapGlow;
 
 // The application shell: start-up, configuration, bundles, layout, the page switch, messages and
@@ -144,8 +138,6 @@ public:
     // --- pages (LumoraPages.cpp); the full page model arrives with the screens.
     void gotoMobilePage(int page) override;
     QWidget *pageContainer(int page) const;
-
-    // --- sign-in entry used by start-up (LumoraLogin.cpp)
 
     KavantController *kavantController() const { return m_controller; }
     Services *services() const { return m_services; }

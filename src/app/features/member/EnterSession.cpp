@@ -118,10 +118,7 @@ void MemberController::refreshEnterSessionBtn(bool)
     ensureSignInPages();
     const QString member = loginUser().ClientSn();
     if (member.isEmpty()) {
-        SignInUtil::setAlpha(txtStartSession2, 0.1);
-        m_shell.showCusDialogFromSingleBtn(
-            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
-            bundleText(QStringLiteral("btnClose")));
+        refuseEntry();
         return;
     }
     m_shell.showSpinner();
@@ -217,10 +214,7 @@ void MemberController::setEnterSessionBtnData(const QString &replyText)
 
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        SignInUtil::setAlpha(txtStartSession2, 0.1);
-        m_shell.showCusDialogFromSingleBtn(
-            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
-            bundleText(QStringLiteral("btnClose")));
+        refuseEntry();
     }
     m_shell.removeSpinner();
 }
@@ -236,12 +230,18 @@ void MemberController::setEnterFreeSessionData(const QString &replyText)
                         "CompStatus", "MaterialSn"});
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        SignInUtil::setAlpha(txtStartSession2, 0.1);
-        m_shell.showCusDialogFromSingleBtn(
-            bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
-            bundleText(QStringLiteral("btnClose")));
+        refuseEntry();
     }
     m_shell.removeSpinner();
+}
+
+// No class to enter now: the card's text dims while the dialog says so.
+void MemberController::refuseEntry()
+{
+    SignInUtil::setAlpha(txtStartSession2, 0.1);
+    m_shell.showCusDialogFromSingleBtn(
+        bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
+        bundleText(QStringLiteral("btnClose")));
 }
 
 void MemberController::sessionIntroCallBackFunc()

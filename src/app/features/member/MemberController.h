@@ -115,6 +115,7 @@ private:
     void buildMemberAreaPage();
     void buildSessionIntroPage();
     void resetEntryState();
+    void refuseEntry();
 
     QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
 
