@@ -10,7 +10,6 @@
 
 #include <QWidget>
 
-class LocalStores;
 
 // The shell's shared groups that every feature reads, handed to each controller by reference:
 // the device and edition settings, the start-up values, the media-server hosts, the page state,

@@ -2,14 +2,13 @@
 // settings of a member sign-in. Start-up's stored account enters here too.
 #include "features/member/MemberController.h"
 
+#include "core/KavantConstants.h"
+#include "core/util/JsonFactory.h"
+#include "core/util/JsonReader.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
-
-#include "core/KavantConstants.h"
-#include "core/util/JsonFactory.h"
-#include "core/util/JsonReader.h"
 #include "widgets/SignInUtil.h"
 
 #include <QLineEdit>

@@ -2,17 +2,16 @@
 // entry parameters filled from their replies, the intro card and the demonstration log.
 #include "features/member/MemberController.h"
 
-#include "features/classroom/ClassroomController.h"
-#include "widgets/LumoraControls.h"
-#include "widgets/PageControls.h"
-
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 #include "core/data/AppraisalDetail.h"
 #include "core/platform/Platform.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
+#include "features/classroom/ClassroomController.h"
 #include "widgets/GradeBar.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
 #include "widgets/SignInUtil.h"
 
 #include <cmath>

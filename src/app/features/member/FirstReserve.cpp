@@ -2,13 +2,12 @@
 // notice opens with the booking pages.
 #include "features/member/MemberController.h"
 
-#include "widgets/LayoutScale.h"
-#include "widgets/LumoraControls.h"
-
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
 

@@ -1,13 +1,12 @@
 // The member area: the member banner, the normal tile grid and the branded line's grid.
 #include "features/member/MemberController.h"
 
+#include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
-#include "widgets/PageControls.h"
-
-#include "core/KavantConstants.h"
 #include "widgets/LumoraStyle.h"
+#include "widgets/PageControls.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,12 +3,11 @@
 #include "features/member/MemberController.h"
 
 #include "features/classroom/ClassroomController.h"
+#include "widgets/GradeBar.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
-#include "widgets/PageControls.h"
-
-#include "widgets/GradeBar.h"
 #include "widgets/LumoraStyle.h"
+#include "widgets/PageControls.h"
 
 #include <QBuffer>
 #include <QFormLayout>

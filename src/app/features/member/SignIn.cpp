@@ -1,15 +1,14 @@
 // The sign-in form, the local demonstration accounts and the class page's two layouts.
 #include "features/member/MemberController.h"
 
+#include "core/KavantConstants.h"
+#include "core/data/AppraisalDetail.h"
 #include "core/store/LocalStores.h"
 #include "features/classroom/ClassroomController.h"
+#include "widgets/GradeBar.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
-
-#include "core/KavantConstants.h"
-#include "core/data/AppraisalDetail.h"
-#include "widgets/GradeBar.h"
 #include "widgets/SignInUtil.h"
 
 #include <QLabel>
