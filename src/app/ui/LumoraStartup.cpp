@@ -166,16 +166,7 @@ void Lumora::dataInit()
                     ? KavantConstants::OS_IOS
                     : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
-    member().readLocalUserFile([this](const QString &stored) {
-        if (stored.isEmpty())
-            return;
-        const QStringList pieces = stored.split(QLatin1Char('|'));
-        // A value that is no name|password pair starts nothing, so it must not leave the
-        // automatic mark behind for the next sign-in from the form.
-        member().autoLoginFlag = pieces.size() == 2;
-        if (member().autoLoginFlag)
-            member().sendAuthLoginRequest(pieces.at(0), pieces.at(1));
-    });
+    member().signInFromStore();
 }
 
 QString Lumora::deviceKindFor(const QString &osText)

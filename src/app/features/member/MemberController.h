@@ -56,6 +56,8 @@ public:
     // --- the stored sign-in (SignIn.cpp)
     void readLocalUserFile(std::function<void(const QString &)> done);
     void saveUserFile(bool clear = false);
+    // The automatic sign-in of start-up with the stored name and password, when there are both.
+    void signInFromStore();
 
     // --- entering a lesson (EnterSession.cpp); the tiles' own actions call these.
     void sendEnterSessionRequest();

@@ -58,6 +58,20 @@ void MemberController::readLocalUserFile(std::function<void(const QString &)> do
     });
 }
 
+void MemberController::signInFromStore()
+{
+    readLocalUserFile([this](const QString &stored) {
+        if (stored.isEmpty())
+            return;
+        const QStringList pieces = stored.split(QLatin1Char('|'));
+        // A value that is no name|password pair starts nothing, so it must not leave the
+        // automatic mark behind for the next sign-in from the form.
+        autoLoginFlag = pieces.size() == 2;
+        if (autoLoginFlag)
+            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
+    });
+}
+
 void MemberController::saveUserFile(bool clear)
 {
     m_stores.saveUserFile(m_ctx.device.isMestrelDisplayMode, memberUsername, memberPassword, clear);
