@@ -1,4 +1,5 @@
 #include "LocalService.h"
+#include "LoggedService.h"
 #include "MemberHttp.h"
 
 #include <QJsonArray>
@@ -530,14 +531,9 @@ void TestMemberWeb::logShowsReasonsButNoValues()
 #ifndef LUMORA_SERVICE_EXE
     QSKIP("built without the local service");
 #else
-    QProcess process;
-    process.start(QStringLiteral(LUMORA_SERVICE_EXE),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--watch-stdin")});
-    QVERIFY(process.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
-    const QString ready = QString::fromUtf8(process.readLine()).trimmed();
-    QVERIFY2(ready.startsWith(QLatin1String("READY http=")), qPrintable(ready));
-    const quint16 port = quint16(QUrl(ready.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('='), 1)).port());
+    LoggedService process;
+    const quint16 port = process.start();
+    QVERIFY2(port != 0, qPrintable(process.readyLine()));
 
     // Accepted, split by a raw '&' inside the password, a misspelt name, and a raw '@'.
     QCOMPARE(rawGet(port, certifyPath, certifyQuery("amy.normal@lumora.test", pw("amy.normal@lumora.test")))
@@ -547,9 +543,7 @@ void TestMemberWeb::logShowsReasonsButNoValues()
     QCOMPARE(rawGet(port, certifyPath, "Account=amy&password=TopSecret&WebSite=mestrel").status, 400);
     QCOMPARE(rawGet(port, demoInfoPath, "account=amy&password=Hidden@Word&WebSite=mestrel").status, 400);
 
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(10000));
-    const QString log = QString::fromUtf8(process.readAllStandardError());
+    const QString log = process.stopAndReadLog();
     QVERIFY2(log.contains(QLatin1String("GET /sondel/app/CertifyAccount.aspx\n")), qPrintable(log));
     QVERIFY2(log.contains(QLatin1String("400 /sondel/app/CertifyAccount.aspx: unexpected field #3")),
              qPrintable(log));

@@ -1,5 +1,7 @@
 #include "booking/BookingApi.h"
 
+#include "booking/LessonBook.h"
+
 #include "fixtures/Fixtures.h"
 #include "member/CheckedRoute.h"
 
@@ -21,7 +23,7 @@ CheckedRoute byClientSn(const QString &path, const QString &field, const QString
 
 } // namespace
 
-void addBookingApiRoutes(CheckedRoutes &routes, const QString &prefix)
+void addBookingApiRoutes(CheckedRoutes &routes, const QString &prefix, const LessonBook *lessons)
 {
     const QString clientSn = QStringLiteral("clientSn");
 
@@ -41,9 +43,16 @@ void addBookingApiRoutes(CheckedRoutes &routes, const QString &prefix)
                    }));
 
     // Answers 1 while the member is a first reserver, anything else once not.
-    routes.add(byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"),
-                          QStringLiteral("clientsn"), QStringLiteral("firstReserve"),
-                          [](const Fixtures &) { return HttpReply::text(200, "0"); }));
+    CheckedRoute firstReserve = byClientSn(prefix + QStringLiteral("/ReservationService/FirstReserve"),
+                                           QStringLiteral("clientsn"), QStringLiteral("firstReserve"),
+                                           [](const Fixtures &) { return HttpReply::text(200, "0"); });
+    firstReserve.answer = [lessons, fixtureAnswer = firstReserve.answer](const ReceivedFields &f,
+                                                                         const Fixtures &fx) {
+        if (lessons->bookedThisRun(f.value(QStringLiteral("clientsn"))))
+            return HttpReply::text(200, "0");
+        return fixtureAnswer(f, fx);
+    };
+    routes.add(firstReserve);
 
     // The feedback may come as a query or as a form; its fields are a record, in no fixed order.
     CheckedRoute evaluation;

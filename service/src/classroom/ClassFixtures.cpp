@@ -1,6 +1,6 @@
 #include "classroom/ClassFixtures.h"
 
-#include "fixtures/FixtureFile.h"
+#include "fixtures/Fixtures.h"
 
 #include <QJsonArray>
 
@@ -19,8 +19,13 @@ void ClassFixtures::setPlaceholder(const QString &name, const QString &value)
 
 bool ClassFixtures::load(QString *error)
 {
-    return loadFixtureFile(m_roots, fixturePath, QStringLiteral("classes"),
-                           QStringLiteral("class fixture file"), m_placeholders, &m_file, error);
+    m_file = {};
+    return readFixtureObject(m_roots, fixturePath, QStringLiteral("classes"), &m_file, error,
+                             [this](QString text) {
+                                 for (const auto &p : std::as_const(m_placeholders))
+                                     text.replace(p.first, p.second);
+                                 return text;
+                             });
 }
 
 QJsonObject ClassFixtures::classBySessionSn(const QString &sessionSn) const

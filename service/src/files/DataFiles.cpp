@@ -114,6 +114,8 @@ QByteArray DataFiles::contentTypeFor(const QString &fileName)
         return "video/x-flv";
     if (ext == QLatin1String("mp4"))
         return "video/mp4";
+    if (ext == QLatin1String("mp3"))
+        return "audio/mpeg";
     return "application/octet-stream";
 }
 

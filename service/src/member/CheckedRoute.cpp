@@ -61,49 +61,60 @@ void CheckedRoutes::add(CheckedRoute route)
     auto shared = std::make_shared<CheckedRoute>(std::move(route));
     Fixtures *fixtures = this->fixtures;
     RequestLog *log = this->log;
-    http->addExactRoute(
-        shared->path, [shared, fixtures, log](const HttpRequest &request, const HttpRespond &respond) {
-            RequestLog::Entry entry;
-            entry.method = request.method;
-            entry.path = request.path;
+    auto handler = [shared, fixtures, log](const HttpRequest &request, const HttpRespond &respond) {
+        RequestLog::Entry entry;
+        entry.method = request.method;
+        entry.path = request.path;
 
-            auto finish = [&](HttpReply reply, const QString &reason) {
-                if (!reason.isEmpty()) {
-                    complainAbout(request.path, reply.status, reason);
-                    reply.body = reason.toUtf8() + '\n';
-                    reply.contentType = "text/plain; charset=utf-8";
-                }
-                entry.status = reply.status;
-                entry.reason = reason;
-                if (log)
-                    log->record(entry);
-                respond(reply);
-            };
+        auto finish = [&](HttpReply reply, const QString &reason) {
+            if (!reason.isEmpty()) {
+                complainAbout(request.path, reply.status, reason);
+                reply.body = reason.toUtf8() + '\n';
+                reply.contentType = "text/plain; charset=utf-8";
+            }
+            entry.status = reply.status;
+            entry.reason = reason;
+            if (log)
+                log->record(entry);
+            respond(reply);
+        };
 
-            FieldIntake intake;
-            const bool taken = takeFields(request, shared->formBody, fieldNames(shared->rule), &intake);
-            entry.rawFields = QString::fromUtf8(intake.raw);
-            entry.fields = intake.fields.items;
-            if (!taken) {
-                finish(HttpReply::text(intake.status, {}), intake.reason);
-                return;
-            }
-            const ReceivedFields &fields = intake.fields;
-            QString reason;
-            QString error;
-            if (!fixtures->load(&error)) {
-                finish(HttpReply::text(500, {}), error);
-                return;
-            }
-            FieldRule rule = shared->rule;
-            if (shared->refineRule)
-                shared->refineRule(&rule, *fixtures);
-            if (!checkFields(fields, rule, &reason)) {
+        FieldIntake intake;
+        const bool taken = takeFields(request, shared->formBody, fieldNames(shared->rule), &intake);
+        entry.rawFields = QString::fromUtf8(intake.raw);
+        entry.fields = intake.fields.items;
+        if (!taken) {
+            finish(HttpReply::text(intake.status, {}), intake.reason);
+            return;
+        }
+        ReceivedFields &fields = intake.fields;
+        QString reason;
+        QString error;
+        if (!fixtures->load(&error)) {
+            finish(HttpReply::text(500, {}), error);
+            return;
+        }
+        FieldRule rule = shared->rule;
+        if (shared->refineRule)
+            shared->refineRule(&rule, *fixtures);
+        if (!checkFields(fields, rule, &reason)) {
+            finish(HttpReply::text(400, {}), reason);
+            return;
+        }
+        fields.path = request.path;
+        if (shared->check) {
+            reason = shared->check(fields, *fixtures);
+            if (!reason.isEmpty()) {
                 finish(HttpReply::text(400, {}), reason);
                 return;
             }
-            finish(shared->answer(fields, *fixtures), {});
-        });
+        }
+        finish(shared->answer(fields, *fixtures), {});
+    };
+    if (shared->prefix)
+        http->addPrefixRoute(shared->path, handler);
+    else
+        http->addExactRoute(shared->path, handler);
 }
 
 bool CheckedRoutes::answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const

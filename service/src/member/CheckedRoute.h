@@ -36,8 +36,12 @@ struct CheckedRoute
     QString path;
     FieldRule rule;
     bool formBody = false;
+    // `path` is a prefix: the rest of the path carries values (the answer reads `ReceivedFields::path`).
+    bool prefix = false;
     // Answers a request that passed the checks; the fixtures are freshly loaded.
     std::function<HttpReply(const ReceivedFields &, const Fixtures &)> answer;
+    // Checks the values beyond their kinds (dates, ranges); a non-empty reason refuses with 400.
+    std::function<QString(const ReceivedFields &, const Fixtures &)> check;
     // Adds field rules that need the fixtures (the known site names).
     std::function<void(FieldRule *, const Fixtures &)> refineRule;
 };

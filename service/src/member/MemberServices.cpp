@@ -1,6 +1,9 @@
 #include "member/MemberServices.h"
 
 #include "booking/BookingApi.h"
+#include "booking/ContentRoutes.h"
+#include "booking/LessonBook.h"
+#include "booking/LessonRoutes.h"
 #include "fixtures/Fixtures.h"
 #include "http/HttpHost.h"
 #include "member/MemberWebApp.h"
@@ -24,10 +27,15 @@ void MemberServices::addRoutes(HttpHost *http)
     });
     m_routes = CheckedRoutes{http, m_fixtures.get(), m_log.get(), {}};
     addMemberWebRoutes(m_routes);
-    addBookingApiRoutes(m_routes, QStringLiteral("/ReservationAPI"));
+    m_lessons = std::make_unique<LessonBook>(m_roots);
+    addBookingApiRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get());
+    addLessonRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get());
+    addContentRoutes(m_routes, m_lessons.get(), m_roots);
     addFreeLobbyRoute(m_routes);
-    if (m_log)
+    if (m_log) {
         m_log->addRoutes(http);
+        addLessonTestRoutes(http, m_lessons.get());
+    }
 }
 
 bool MemberServices::answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const

@@ -10,6 +10,7 @@
 
 class Fixtures;
 class HttpHost;
+class LessonBook;
 class RequestLog;
 
 // The member-facing web services of the lesson service on one listener: the member web
@@ -29,6 +30,7 @@ public:
 private:
     QStringList m_roots;
     std::unique_ptr<Fixtures> m_fixtures;
+    std::unique_ptr<LessonBook> m_lessons;
     std::unique_ptr<RequestLog> m_log;
     CheckedRoutes m_routes;
 };

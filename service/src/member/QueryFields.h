@@ -36,6 +36,8 @@ struct FieldRule
 struct ReceivedFields
 {
     QList<QPair<QString, QString>> items;
+    // The request's decoded path (for routes whose path carries values).
+    QString path;
 
     bool has(const QString &name) const;
     QString value(const QString &name) const;
