@@ -12,8 +12,8 @@ class MessagePanel;
 class PopUpImage;
 class Spinner;
 
-// The named controls of the layout that the application object touches (the rest arrive with
-// their features). Each field's object name is its field name.
+// The named controls of the shell's layout that the shell and the features touch (the rest
+// arrive with their features). Each field's object name is its field name.
 #define LUMORA_PAGE_CONTAINERS(X)                                                                            \
     X(QWidget, hboxMainMenu)                                                                                 \
     X(QWidget, hboxMemberLoginForm)                                                                          \
