@@ -100,7 +100,7 @@ public:
 
     static bool settled(Lumora &app)
     {
-        return !app.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
+        return !app.ui.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
     }
 
     // The stored sign-in of edition two, exactly as given ("" clears it).
@@ -203,12 +203,13 @@ inline QString dialogText(Lumora &app)
 inline bool signIn(Lumora &app, const QString &name, const QString &password)
 {
     app.gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN);
-    app.tiUsername->setText(name);
-    app.tiPassword->setText(password);
-    QTest::mouseClick(app.btnLogin, Qt::LeftButton);
+    app.ui.tiUsername->setText(name);
+    app.ui.tiPassword->setText(password);
+    QTest::mouseClick(app.ui.btnLogin, Qt::LeftButton);
     return QTest::qWaitFor(
         [&] {
-            return app.member().loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible();
+            return app.member().loginSuccessFlag && app.ui.btnLogin->isEnabled() &&
+                   !app.ui.pnlSpinner->isVisible();
         },
         10000);
 }

@@ -86,13 +86,13 @@ void TestClassLoginE2e::enterToConnected()
     QVERIFY(app);
     const QString account = QStringLiteral("amy.normal@lumora.test");
     QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
-    tap(app->imgEnterSessionRoom);
+    tap(app->ui.imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     // The class that the member fixture's enter session hands out to this member.
     QVERIFY(addMemberClass(m_world.service(), QStringLiteral("2026122619300001"), QStringLiteral("session_9001"),
                            QStringLiteral("k7Q2xP9a")));
     QSignalSpy connected(&app->classroom(), &ClassroomController::classConnected);
-    tap(app->imgEnterKavant);
+    tap(app->ui.imgEnterKavant);
     QVERIFY(confirmHeadset(*app));
     QSignalSpy status(&app->classroom(), &ClassroomController::connectionStatus);
     const bool up = connected.wait(20000) || !connected.isEmpty();

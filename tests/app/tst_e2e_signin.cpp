@@ -99,38 +99,38 @@ void TestE2eSignIn::startToClassPage()
     QVERIFY(app);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
 
-    auto *homeSignIn = app->hboxMainMenu->findChild<QPushButton *>(QStringLiteral("btnMainLogin"));
+    auto *homeSignIn = app->ui.hboxMainMenu->findChild<QPushButton *>(QStringLiteral("btnMainLogin"));
     QVERIFY(homeSignIn);
     tap(homeSignIn);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
-    QTest::keyClicks(app->tiUsername, QStringLiteral("amy.normal@lumora.test"));
-    QTest::keyClicks(app->tiPassword, QStringLiteral("Lumora-1on1"));
-    checkPage(*app, app->hboxMemberLoginForm, QStringLiteral("login"));
-    tap(app->btnLogin);
+    QTest::keyClicks(app->ui.tiUsername, QStringLiteral("amy.normal@lumora.test"));
+    QTest::keyClicks(app->ui.tiPassword, QStringLiteral("Lumora-1on1"));
+    checkPage(*app, app->ui.hboxMemberLoginForm, QStringLiteral("login"));
+    tap(app->ui.btnLogin);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 5000);
     // The member area may open with the self-test reminder; the member closes it first.
     if (auto *form = app->findChild<QWidget *>(QStringLiteral("alertMsgForm")); form && form->isVisible()) {
         QTest::qWait(400);
         tap(form->findChild<QWidget *>(QStringLiteral("btnClose")));
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
     }
-    checkPage(*app, app->vboxMemberArea, QStringLiteral("memberarea"));
+    checkPage(*app, app->ui.vboxMemberArea, QStringLiteral("memberarea"));
 
     QSignalSpy photo(&app->member(), &MemberController::consultantPhotoLoaded);
-    tap(app->imgEnterSessionRoom);
+    tap(app->ui.imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!photo.isEmpty(), 10000);
     QVERIFY(photo.at(0).at(0).toBool());
     QCOMPARE(app->member().txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
     QCOMPARE(app->member().imgVocabulary->level(), 9);
-    checkPage(*app, app->vboxSession, QStringLiteral("session"));
+    checkPage(*app, app->ui.vboxSession, QStringLiteral("session"));
 
-    tap(app->imgEnterKavant);
+    tap(app->ui.imgEnterKavant);
     QVERIFY(app->classroom().isOneToOneSession);
     QVERIFY(confirmHeadset(*app));
-    QVERIFY(app->vboxKavant->isVisible());
-    QVERIFY(!app->vboxSession->isVisible());
+    QVERIFY(app->ui.vboxKavant->isVisible());
+    QVERIFY(!app->ui.vboxSession->isVisible());
     // The class entry parameters the class login reads.
     QCOMPARE(app->classroom().sessionSn, QStringLiteral("2026122619300001"));
     QCOMPARE(app->classroom().userSn, QStringLiteral("30001"));

@@ -69,9 +69,10 @@ std::unique_ptr<Lumora> TestEnterSession::signedIn(const QString &name, const QS
 
 bool TestEnterSession::reachSessionPage(Lumora &app)
 {
-    tap(app.imgEnterSessionRoom);
+    tap(app.ui.imgEnterSessionRoom);
     return QTest::qWaitFor(
-        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.pnlSpinner->isVisible(); }, 10000);
+        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.ui.pnlSpinner->isVisible(); },
+        10000);
 }
 
 void TestEnterSession::sessionToEnter_data()
@@ -126,7 +127,7 @@ void TestEnterSession::sessionToEnter()
     app->classroom().sessionSn = QStringLiteral("old");
     QSignalSpy photoLoaded(&app->member(), &MemberController::consultantPhotoLoaded);
     QVERIFY(reachSessionPage(*app));
-    QVERIFY(app->vboxSession->isVisible());
+    QVERIFY(app->ui.vboxSession->isVisible());
     QCOMPARE(app->classroom().sessionSn, QString());
     QCOMPARE(app->classroom().materialPreviewNum, material);
     QVERIFY(app->classroom().launchFromAndroidFlag);
@@ -134,7 +135,7 @@ void TestEnterSession::sessionToEnter()
     QVERIFY(!app->member().txtStartSession1->text().isEmpty());
     QVERIFY(!app->member().lblSessionConsultant->text().isEmpty());
     QCOMPARE(AppraisalDetail::instance().description, app->member().txtStartSession2->text());
-    QVERIFY(app->btnMaterialPreview->isVisible());
+    QVERIFY(app->pageUi.btnMaterialPreview->isVisible());
 
     QStringList levels;
     for (GradeBar *bar :
@@ -180,7 +181,7 @@ void TestEnterSession::sessionToEnterRefused()
     QCOMPARE(app->classroom().sessionSn, QString());
     QCOMPARE(app->classroom().materialPreviewNum, QString());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 void TestEnterSession::enterSession_data()
@@ -225,9 +226,9 @@ void TestEnterSession::enterSession()
     QVERIFY(app);
     QVERIFY(reachSessionPage(*app));
     m_world.resetRequests();
-    tap(app->imgEnterKavant);
+    tap(app->ui.imgEnterKavant);
     QVERIFY(confirmHeadset(*app));
-    QVERIFY(app->vboxKavant->isVisible());
+    QVERIFY(app->ui.vboxKavant->isVisible());
     QCOMPARE(app->classroom().sessionSn, sessionSn);
     QCOMPARE(app->classroom().userSn, userSn);
     QCOMPARE(app->classroom().sessionRoomId, room);
@@ -275,13 +276,13 @@ void TestEnterSession::enterSessionRefused()
     QVERIFY(app);
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
     app->classroom().sessionSn = QStringLiteral("kept");
-    tap(app->imgEnterKavant);
+    tap(app->ui.imgEnterKavant);
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
     QCOMPARE(SignInUtil::alphaOf(app->member().txtStartSession2), 0.1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QCOMPARE(app->classroom().sessionSn, QStringLiteral("kept"));
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     // Closing the dialog restores the description line.
     auto *close = openDialog(*app)->findChild<QWidget *>(QStringLiteral("btnCloseCusDialog"));
     QVERIFY(close);
@@ -322,7 +323,7 @@ void TestEnterSession::demonstrationRoom()
     // The class page keeps the spinner up for the class login; elsewhere it goes off.
     QTRY_VERIFY_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1 &&
-            (!app->pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
+            (!app->ui.pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
         10000);
     const QJsonArray info = m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx"));
     QCOMPARE(SignInWorld::fields(info.at(0)),
@@ -393,7 +394,7 @@ void TestEnterSession::freeLobby()
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     }
     QCOMPARE(app->classroom().userSn, userSn);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 5000);
     const QJsonArray sent = m_world.requestsTo(QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(SignInWorld::fields(sent.at(0)), QStringList{QStringLiteral("mail=") + account});
@@ -407,13 +408,13 @@ void TestEnterSession::faultChangesNoPage()
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
     app->member().sendEnterSessionRequest();
-    QVERIFY(app->pnlSpinner->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    QVERIFY(app->ui.pnlSpinner->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!openDialog(*app));
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
     app->member().refreshEnterSessionBtn();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!openDialog(*app));
 }
@@ -428,7 +429,7 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     app->member().sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     QCOMPARE(m_world.requests().size(), 0);
 }
 

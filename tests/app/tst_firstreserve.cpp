@@ -51,12 +51,12 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
     // A successful sign-in makes the check due again.
     QVERIFY(MemberController::toCheckFirstReserve);
     m_world.resetRequests();
-    PopUpImage *gift = app->firstReserveGiftPopUp;
+    PopUpImage *gift = app->ui.firstReserveGiftPopUp;
     for (int round = 0; round < 2; ++round) {
         app->member().checkFirstReserve();
-        QVERIFY(app->pnlSpinner->isVisible());
+        QVERIFY(app->ui.pnlSpinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(gift->isVisible(), 10000);
-        QVERIFY(!app->pnlSpinner->isVisible());
+        QVERIFY(!app->ui.pnlSpinner->isVisible());
         QVERIFY(MemberController::toCheckFirstReserve);
         QCOMPARE(gift->popUpImage()->size(),
                  QSize(qRound(670 * Lumora::dpiRate), qRound(442 * Lumora::dpiRate)));
@@ -80,8 +80,8 @@ void TestFirstReserve::otherAnswerStopsAsking()
     m_world.resetRequests();
     app->member().checkFirstReserve();
     QTRY_VERIFY_WITH_TIMEOUT(!MemberController::toCheckFirstReserve, 10000);
-    QVERIFY(!app->pnlSpinner->isVisible());
-    QVERIFY(!app->firstReserveGiftPopUp->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
     app->member().checkFirstReserve();
     QTest::qWait(200);
     QCOMPARE(m_world.requestsTo(firstReservePath).size(), 1);
@@ -97,9 +97,9 @@ void TestFirstReserve::faultKeepsAsking()
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
     app->member().checkFirstReserve();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QVERIFY(MemberController::toCheckFirstReserve);
-    QVERIFY(!app->firstReserveGiftPopUp->isVisible());
+    QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
 }
 
 void TestFirstReserve::replyForms_data()
@@ -126,10 +126,10 @@ void TestFirstReserve::replyForms()
     MemberController::toCheckFirstReserve = true;
     app.showSpinner();
     app.member().showFirstReserveGiftNotice(reply);
-    QCOMPARE(app.firstReserveGiftPopUp->isVisible(), gift);
+    QCOMPARE(app.ui.firstReserveGiftPopUp->isVisible(), gift);
     QCOMPARE(MemberController::toCheckFirstReserve, gift);
-    QVERIFY(!app.pnlSpinner->isVisible());
-    app.firstReserveGiftPopUp->hide();
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    app.ui.firstReserveGiftPopUp->hide();
 }
 
 QTEST_MAIN(TestFirstReserve)

@@ -132,10 +132,10 @@ QByteArray TestChannel::state() const
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
-                  {"spinner", m_app.pnlSpinner->isVisible()},
+                  {"spinner", m_app.ui.pnlSpinner->isVisible()},
                   {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
                   {"signedIn", m_app.member().loginSuccessFlag},
-                  {"loginFail", m_app.lblLoginFail->isVisible()},
+                  {"loginFail", m_app.ui.lblLoginFail->isVisible()},
                   {"alert", alert != nullptr},
                   {"statuses", QJsonArray::fromStringList(m_statuses)},
                   {"protocol", m_app.classroom().FMSCurProtocol},

@@ -38,8 +38,6 @@ class Lumora : public QWidget,
                public ConnectionHostsState,
                public RequestUrlState,
                public HttpRequestObjects,
-               public LumoraControls,
-               public PageControls,
                public PageModelState
 {
     Q_OBJECT
@@ -185,6 +183,10 @@ public:
     // Panels that stay above whatever page is shown.
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
+
+    // The named controls of the layout and of the page model (object name = field name).
+    LumoraControls ui;
+    PageControls pageUi;
 
     // --- the feature controllers, each owning its state; built by the constructor.
     ClassroomController &classroom() { return *m_classroom; }

@@ -39,7 +39,7 @@ int Lumora::parentMobilePage(int page) const
 void Lumora::backToMobilePage()
 {
     using K = KavantConstants;
-    glowButton(btnGoBack);
+    glowButton(ui.btnGoBack);
 
     if (curMobilePage == K::MOBILE_PAGE_KAVANT) {
         if (isFeedbackPending()) {
@@ -89,16 +89,16 @@ void Lumora::topBarButtonClicked(int page)
     QWidget *pressed = nullptr;
     switch (page) {
     case K::MOBILE_PAGE_ORDER_1TO1:
-        pressed = btnReg1to1;
+        pressed = pageUi.btnReg1to1;
         break;
     case K::MOBILE_PAGE_ORDER_SPECIAL:
-        pressed = btnRegSpecial;
+        pressed = pageUi.btnRegSpecial;
         break;
     case K::MOBILE_PAGE_STUDY_PLAN:
-        pressed = btnRegStudy;
+        pressed = pageUi.btnRegStudy;
         break;
     case K::MOBILE_PAGE_SHORT_SESSION:
-        pressed = hboxBarSSS;
+        pressed = ui.hboxBarSSS;
         break;
     default:
         break;
@@ -127,10 +127,11 @@ void Lumora::exitKavantFromBackBtnCallBackFunc()
 
 void Lumora::exitKavantFromHommeBtnCallBackFunc()
 {
-    for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
-                       static_cast<QWidget *>(btnPhoneWBFullScreen), static_cast<QWidget *>(imgFullScreen),
-                       static_cast<QWidget *>(imgRsestScreen), static_cast<QWidget *>(btnPhoneWBChat),
-                       static_cast<QWidget *>(btnHelp), hboxBarClass, static_cast<QWidget *>(wifiStatus)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+          static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+          static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass,
+          static_cast<QWidget *>(pageUi.wifiStatus)})
         w->hide();
     if (neighbours.stopBandwidthDetect)
         neighbours.stopBandwidthDetect();
