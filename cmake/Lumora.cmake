@@ -32,8 +32,12 @@ function(lumora_add_tests dir)
             $<$<TARGET_EXISTS:lumora>:LUMORA_APP_EXE="$<TARGET_FILE:lumora>">
             $<$<TARGET_EXISTS:lumora_testable>:LUMORA_TESTABLE_EXE="$<TARGET_FILE:lumora_testable>">)
         add_test(NAME ${name} COMMAND ${name})
+        # HOME and the per-user XDG folders of the test itself (and what it starts without a
+        # fixture) lie in the build tree, never in the developer's own.
+        set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+        file(MAKE_DIRECTORY ${home}/home ${home}/config ${home}/data ${home}/cache ${home}/state)
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;HOME=${home}/home;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state"
             TIMEOUT 600 LABELS "${ARG_LABEL}")
     endforeach()
 endfunction()

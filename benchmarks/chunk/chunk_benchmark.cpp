@@ -1,11 +1,18 @@
 // Chunk-stream reading and writing in MB/s over a lesson-like mix of messages (video frames,
-// audio packets, a few commands), at the default and at a large chunk size. Prints the
-// figures and the ratio to the 1 GB/s target; it never fails on them.
+// audio packets, a few commands), at the default and at a large chunk size; reading both as
+// the server does (payloads copied) and as the stream receiver does (media as views of the
+// reader's blocks). The reference, measured in the same run, is one plain copy of the same
+// bytes (memcpy). Prints the figures, the ratios to the reference and the targets (at least
+// 1000 MB/s each); it never fails on them. Google Benchmark flags pass through.
+#include "../common/TargetLines.h"
 #include "rtmp/ChunkStream.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
 
 using namespace rtmp;
 
@@ -82,6 +89,7 @@ void setRates(benchmark::State &state, qint64 bytesPerIteration, double seconds)
 void BM_ChunkRead(benchmark::State &state)
 {
     const quint32 chunkSize = quint32(state.range(0));
+    const bool views = state.range(1) != 0;
     const QList<RtmpMessage> msgs = lessonMix(16 << 20);
     const QByteArray wire = encode(msgs, chunkSize);
     RtmpMessage m;
@@ -89,6 +97,7 @@ void BM_ChunkRead(benchmark::State &state)
     for (auto _ : state) {
         ChunkReader r;
         r.setChunkSize(chunkSize);
+        r.setMediaViews(views);
         r.append(wire);
         int n = 0;
         while (r.next(m) == ChunkReader::Status::Message)
@@ -118,8 +127,84 @@ void BM_ChunkWrite(benchmark::State &state)
     setRates(state, bytes, seconds(start));
 }
 
+// The reference: the payload bytes copied once, from the same wire image.
+void BM_Copy(benchmark::State &state)
+{
+    const QList<RtmpMessage> msgs = lessonMix(16 << 20);
+    const QByteArray wire = encode(msgs, 4096);
+    QByteArray to(wire.size(), Qt::Uninitialized);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::memcpy(to.data(), wire.constData(), size_t(wire.size()));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    setRates(state, payloadBytes(msgs), seconds(start));
+}
+
+// Keeps the MB/s of every run for the summary.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> mbps;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            const auto it = r.counters.find("MB/s");
+            if (it != r.counters.end())
+                mbps[r.benchmark_name()] = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 } // namespace
 
-BENCHMARK(BM_ChunkRead)->Arg(128)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChunkWrite)->Arg(128)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_ChunkRead)
+    ->ArgNames({"chunk", "views"})
+    ->Args({128, 0})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkWrite)->ArgName("chunk")->Arg(128)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const double reference = collector.mbps["BM_Copy"];
+    struct Row
+    {
+        const char *target, *bench, *what;
+    };
+    const Row rows[] = {
+        {"chunk_read_128", "BM_ChunkRead/chunk:128/views:0", "read, chunk size 128, copies"},
+        {"chunk_read_4096", "BM_ChunkRead/chunk:4096/views:0", "read, chunk size 4096, copies"},
+        {"chunk_read_4096_views", "BM_ChunkRead/chunk:4096/views:1", "read, chunk size 4096, views"},
+        {"chunk_write_128", "BM_ChunkWrite/chunk:128", "write, chunk size 128"},
+        {"chunk_write_4096", "BM_ChunkWrite/chunk:4096", "write, chunk size 4096"},
+    };
+    std::printf("\nchunk streams, payload MB/s, against one memcpy of the same bytes (%.0f MB/s)\n",
+                reference);
+    std::printf("  %-32s %10s %12s\n", "", "MB/s", "of memcpy");
+    bench::TargetLines targets;
+    for (const Row &r : rows) {
+        const auto it = collector.mbps.find(r.bench);
+        if (it == collector.mbps.end()) {
+            targets.unmeasured(r.target, "at least 1000 MB/s", "filtered out");
+            continue;
+        }
+        const double v = it->second;
+        std::printf("  %-32s %10.1f %11.3fx\n", r.what, v, reference > 0 ? v / reference : 0.0);
+        targets.add(r.target, bench::format("%.1f MB/s", v), "at least 1000 MB/s", v >= 1000);
+    }
+    targets.print();
+    return 0;
+}

@@ -1,5 +1,14 @@
+// Class join: from the class page entry (the enter tap's last step) until users_so, bw_so,
+// mic_vol_so and spkr_vol_so are joined, against the local service over RTMP and over RTMPT
+// (RTMP refused). The reference, measured in the same run, is the floor of the round trips the
+// join cannot avoid: one HTTP request to the service plus one bare RTMP connect to its media
+// server. Prints medians, their ratio to the reference and the target (under 150 ms over RTMP).
+//
+//   classjoin_benchmark [runs]   (default 15 per carrier: about a second)
+#include "../common/TargetLines.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
+#include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
 
@@ -33,6 +42,29 @@ bool get(QNetworkAccessManager &net, const QString &url)
     const bool ok = r->error() == QNetworkReply::NoError;
     r->deleteLater();
     return ok;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? -1 : v.at(v.size() / 2);
+}
+
+// The reference: one HTTP request, then a bare RTMP connect (handshake and connect answer,
+// whatever the answer), in milliseconds.
+double floorOnce(QNetworkAccessManager &net, const QString &base, const QString &media)
+{
+    QElapsedTimer t;
+    t.start();
+    get(net, base + QStringLiteral("/_test/media/reset"));
+    rtmp::NetConnection nc;
+    bool answered = false;
+    QObject::connect(&nc, &rtmp::NetConnection::netStatus, &nc, [&] { answered = true; });
+    nc.connect(media + QStringLiteral("/kavant/room5001_5001"));
+    waitFor([&] { return answered; }, 5000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    nc.close();
+    return answered ? ms : -1;
 }
 
 struct Run
@@ -82,8 +114,9 @@ int main(int argc, char **argv)
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
 
     QProcess service;
-    service.start(QStringLiteral(SERVICE_EXE), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                 QStringLiteral("--test-routes"), QStringLiteral("--watch-stdin")});
+    service.start(QStringLiteral(SERVICE_EXE),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-routes"),
+                   QStringLiteral("--watch-stdin")});
     QString ready;
     waitFor(
         [&] {
@@ -91,16 +124,29 @@ int main(int argc, char **argv)
             return ready.contains(QLatin1Char('\n'));
         },
         15000);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
     if (!m.hasMatch()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
     const QString webHost = m.captured(1);
+    const QRegularExpressionMatch rm =
+        QRegularExpression(QStringLiteral("rtmp=(rtmp://[0-9.:]+)")).match(ready);
     QNetworkAccessManager net;
     const QString base = QStringLiteral("http://") + webHost;
+    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 15;
 
-    std::printf("class join: class page entry to users_so, bw_so, mic_vol_so, spkr_vol_so joined, local service on 127.0.0.1\n");
+    QList<double> floors;
+    for (int i = 0; rm.hasMatch() && i <= runs; ++i) {
+        const double ms = floorOnce(net, base, rm.captured(1));
+        if (i > 0 && ms >= 0) // the first one warms up
+            floors << ms;
+    }
+    const double reference = median(floors);
+
+    std::printf("class join: class page entry to users_so, bw_so, mic_vol_so, spkr_vol_so joined, local "
+                "service on 127.0.0.1\n");
     double rtmpMedian = -1;
     for (const QString &mode : {QStringLiteral("normal"), QStringLiteral("refuse")}) {
         get(net, base + QStringLiteral("/_test/media/reset"));
@@ -108,7 +154,6 @@ int main(int argc, char **argv)
         joinOnce(webHost); // warm-up
         QList<double> times;
         int connects = 0;
-        const int runs = 15;
         for (int i = 0; i < runs; ++i) {
             const Run r = joinOnce(webHost);
             if (r.ms >= 0)
@@ -116,21 +161,33 @@ int main(int argc, char **argv)
             connects = r.connects;
         }
         std::sort(times.begin(), times.end());
-        const double median = times.isEmpty() ? -1 : times.at(times.size() / 2);
+        const double med = median(times);
         const double best = times.isEmpty() ? -1 : times.first();
         // Round trips on the critical path: the class login request, then per connection attempt
         // the handshake and the connect answer (RTMPT: one HTTP exchange each, plus its open), then
         // the shared-object joins, which go out together.
-        const QString carrier = mode == QLatin1String("normal") ? QStringLiteral("RTMP") : QStringLiteral("RTMPT (RTMP refused)");
-        std::printf("  %-22s median %7.2f ms  best %7.2f ms  (%lld of %d runs joined)  connection attempts %d, "
-                    "round trips: 1 class login + %d per attempt + 1 join\n",
-                    qPrintable(carrier), median, best, static_cast<long long>(times.size()), runs, connects,
-                    mode == QLatin1String("normal") ? 2 : 3);
+        const QString carrier =
+            mode == QLatin1String("normal") ? QStringLiteral("RTMP") : QStringLiteral("RTMPT (RTMP refused)");
+        std::printf(
+            "  %-22s median %7.2f ms  best %7.2f ms  (%lld of %d runs joined)  connection attempts %d, "
+            "round trips: 1 class login + %d per attempt + 1 join\n",
+            qPrintable(carrier), med, best, static_cast<long long>(times.size()), runs, connects,
+            mode == QLatin1String("normal") ? 2 : 3);
+        if (reference > 0)
+            std::printf(
+                "  %-22s against the reference (1 HTTP request + 1 bare RTMP connect, median %.2f ms): "
+                "%.2fx\n",
+                "", reference, med / reference);
         if (mode == QLatin1String("normal"))
-            rtmpMedian = median;
+            rtmpMedian = med;
     }
-    std::printf("  target over RTMP: under 150 ms; median/target = %.2f\n", rtmpMedian / 150.0);
     service.closeWriteChannel();
     service.waitForFinished(5000);
+    bench::TargetLines targets;
+    if (rtmpMedian < 0)
+        targets.unmeasured("classjoin_rtmp", "under 150 ms", "no join succeeded");
+    else
+        targets.add("classjoin_rtmp", bench::format("%.2f ms", rtmpMedian), "under 150 ms", rtmpMedian < 150);
+    targets.print();
     return 0;
 }

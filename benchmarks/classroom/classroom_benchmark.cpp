@@ -1,6 +1,11 @@
 // Connect to "kavant" on the local service, join "users_so" and wait for the own slot:
 // the part of entering a class that the media server answers. Prints the median and the 90th
-// percentile over RTMP and RTMPT with their ratio to the 150 ms target of the whole entry.
+// percentile over RTMP and RTMPT, beside the reference measured in the same run (the bare
+// connect, without the join), their ratio, and the targets (under the 150 ms of the whole
+// entry).
+//
+//   classroom_benchmark [rounds]   (default 50: well under a second)
+#include "../common/TargetLines.h"
 
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
@@ -48,18 +53,22 @@ AmfValue record(const QString &userName)
     });
 }
 
-// One entry: milliseconds until the own slot is there, or -1.
-double enterOnce(const QString &address, const QString &userName)
+// One entry: milliseconds until the own slot is there (or, without join, until connected), or -1.
+double enterOnce(const QString &address, const QString &userName, bool join = true)
 {
     rtmp::NetConnection nc;
     rtmp::SharedObject users(QStringLiteral("users_so"));
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&nc, &rtmp::NetConnection::netStatus, &loop, [&](const AmfValue &info) {
-        if (info.member(u"code").toString() == QLatin1String("NetConnection.Connect.Success"))
-            users.connectTo(&nc);
-        else
+        if (info.member(u"code").toString() != QLatin1String("NetConnection.Connect.Success")) {
             loop.quit();
+        } else if (join) {
+            users.connectTo(&nc);
+        } else {
+            ok = true;
+            loop.quit();
+        }
     });
     QObject::connect(&users, &rtmp::SharedObject::sync, &loop, [&] {
         if (users.hasProperty(userName)) {
@@ -103,26 +112,39 @@ int main(int argc, char **argv)
 
     std::printf("entering room5001 on %s, %d rounds each (service log on stderr)\n",
                 media.toUtf8().constData(), rounds);
+    bench::TargetLines targets;
+    std::printf("  %-6s %24s %24s %8s\n", "", "to own slot: median, p90", "bare connect (reference)",
+                "ratio");
     for (const QString &scheme : {QStringLiteral("rtmp"), QStringLiteral("rtmpt")}) {
-        QList<double> times;
+        const QString address =
+            scheme + QStringLiteral("://") + media + QStringLiteral("/kavant/room5001_5001");
+        QList<double> times, bare;
         int failed = 0;
         for (int i = 0; i < rounds; ++i) {
-            const double ms =
-                enterOnce(scheme + QStringLiteral("://") + media + QStringLiteral("/kavant/room5001_5001"),
-                          QStringLiteral("Bench~%1").arg(i));
+            const double ms = enterOnce(address, QStringLiteral("Bench~%1").arg(i));
             if (ms < 0)
                 ++failed;
             else
                 times.append(ms);
+            const double connectMs = enterOnce(address, QStringLiteral("Bare~%1").arg(i), false);
+            if (connectMs >= 0)
+                bare.append(connectMs);
         }
         std::sort(times.begin(), times.end());
+        std::sort(bare.begin(), bare.end());
         const double median = times.isEmpty() ? 0 : times.at(times.size() / 2);
         const double p90 = times.isEmpty() ? 0 : times.at(qMin(times.size() - 1, times.size() * 9 / 10));
-        std::printf("%-5s connect to own slot: median %.2f ms, p90 %.2f ms, %d failed; median / 150 ms "
-                    "target = %.3f\n",
-                    scheme.toUtf8().constData(), median, p90, failed, median / 150.0);
+        const double bareMedian = bare.isEmpty() ? 0 : bare.at(bare.size() / 2);
+        std::printf("  %-6s %14.2f, %6.2f ms %21.2f ms %7.2fx   (%d failed)\n", scheme.toUtf8().constData(),
+                    median, p90, bareMedian, bareMedian > 0 ? median / bareMedian : 0.0, failed);
+        const std::string name = "classroom_entry_" + scheme.toStdString();
+        if (times.isEmpty())
+            targets.unmeasured(name, "under 150 ms", "no entry succeeded");
+        else
+            targets.add(name, bench::format("%.2f ms", median), "under 150 ms", failed == 0 && median < 150);
     }
     service.closeWriteChannel();
     service.waitForFinished(5000);
+    targets.print();
     return 0;
 }

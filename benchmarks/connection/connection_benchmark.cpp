@@ -1,6 +1,10 @@
 // Time from connect() to the success status, and the round trip of a call with an answer,
-// for our client against our server on 127.0.0.1 over RTMP and over the HTTP tunnel.
-// Prints medians and the tunnel/RTMP ratio; it never fails on them.
+// for our client against our server on 127.0.0.1 over the HTTP tunnel, with plain RTMP in the
+// same run as the reference. Prints medians, the tunnel/RTMP ratios and the targets (the
+// tunnel at most 3x plain RTMP); it never fails on them.
+//
+//   connection_benchmark [rounds] [calls per round]   (default 20 and 20: about a second)
+#include "../common/TargetLines.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/Server.h"
 #include "rtmp/ServerApplication.h"
@@ -113,23 +117,31 @@ int main(int argc, char **argv)
 
     const QString rtmpUrl = QStringLiteral("rtmp://127.0.0.1:%1/bench").arg(server.rtmpPort());
     const QString rtmptUrl = QStringLiteral("rtmpt://127.0.0.1:%1/bench").arg(server.rtmptPort());
+    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20;
+    const int calls = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 20;
     Figures rtmpFig, rtmptFig;
-    Runner tunnel(rtmptUrl, 20, 20, [&](Figures f) {
+    Runner tunnel(rtmptUrl, rounds, calls, [&](Figures f) {
         rtmptFig = f;
-        std::printf("%-8s connect %8.2f ms   call round trip %8.3f ms\n", "rtmp", rtmpFig.connectMs,
-                    rtmpFig.callMs);
-        std::printf("%-8s connect %8.2f ms   call round trip %8.3f ms\n", "rtmpt", rtmptFig.connectMs,
-                    rtmptFig.callMs);
-        std::printf("tunnel/rtmp ratio: connect %.2f, call %.2f\n",
-                    rtmpFig.connectMs > 0 ? rtmptFig.connectMs / rtmpFig.connectMs : 0,
-                    rtmpFig.callMs > 0 ? rtmptFig.callMs / rtmpFig.callMs : 0);
+        const double connectRatio = rtmpFig.connectMs > 0 ? rtmptFig.connectMs / rtmpFig.connectMs : 0;
+        const double callRatio = rtmpFig.callMs > 0 ? rtmptFig.callMs / rtmpFig.callMs : 0;
+        std::printf("  %-18s %14s %14s %8s\n", "", "rtmpt (tunnel)", "rtmp (ref.)", "ratio");
+        std::printf("  %-18s %11.2f ms %11.2f ms %7.2fx\n", "connect", rtmptFig.connectMs, rtmpFig.connectMs,
+                    connectRatio);
+        std::printf("  %-18s %11.3f ms %11.3f ms %7.2fx\n", "call round trip", rtmptFig.callMs,
+                    rtmpFig.callMs, callRatio);
+        bench::TargetLines targets;
+        targets.add("rtmpt_connect", bench::format("%.2fx rtmp", connectRatio), "at most 3.00x",
+                    connectRatio > 0 && connectRatio <= 3.0);
+        targets.add("rtmpt_call_round_trip", bench::format("%.2fx rtmp", callRatio), "at most 3.00x",
+                    callRatio > 0 && callRatio <= 3.0);
+        targets.print();
         QCoreApplication::quit();
     });
-    Runner direct(rtmpUrl, 20, 20, [&](Figures f) {
+    Runner direct(rtmpUrl, rounds, calls, [&](Figures f) {
         rtmpFig = f;
         tunnel.start();
     });
     QTimer::singleShot(0, [&] { direct.start(); });
-    std::printf("medians of 20 connects and 400 calls, 127.0.0.1\n");
+    std::printf("medians of %d connects and %d calls each way, 127.0.0.1\n", rounds, rounds * calls);
     return app.exec();
 }

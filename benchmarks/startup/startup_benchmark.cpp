@@ -1,7 +1,11 @@
 // Launches the application (against the local service) and a bare one-window Qt Widgets
 // program in turn, and measures for each the time from process start to its "settled" line
 // (home page shown, bundle applied, spinner off, event loop idle) and the peak resident memory
-// of the child (getrusage via wait4). Prints medians and the ratios against the target 1.5x.
+// of the child (getrusage via wait4). Prints medians, the ratios and the targets (at most 1.5x).
+//
+//   startup_benchmark [rounds]   (default 10)
+#include "../common/TargetLines.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -215,5 +219,12 @@ int main(int argc, char **argv)
     std::printf("  %-28s %10.1f %14.0f\n", "bare window with a label", lm, lk);
     std::printf("  %-28s %10.2fx %13.2fx\n", "lumora against it", lm > 0 ? am / lm : 0.0,
                 lk > 0 ? ak / lk : 0.0);
+    bench::TargetLines targets;
+    const double timeRatio = bm > 0 ? am / bm : 0.0, memRatio = bk > 0 ? ak / bk : 0.0;
+    targets.add("startup_time", bench::format("%.2fx bare window", timeRatio), "at most 1.50x",
+                timeRatio > 0 && timeRatio <= 1.5);
+    targets.add("startup_peak_memory", bench::format("%.2fx bare window", memRatio), "at most 1.50x",
+                memRatio > 0 && memRatio <= 1.5);
+    targets.print();
     return 0;
 }

@@ -1,10 +1,13 @@
 // Receives one live stream from nginx-rtmp with our client and with rtmpdump, each in a child
-// process of its own and at the same time, and prints the CPU time (user + system, from
-// getrusage) each spent and their ratio. Both do the same work with what they receive: write
-// it as FLV to /dev/null. Several rounds; the medians are what counts.
-// Target: our client at most 0.7 times rtmpdump's CPU time. Prints figures, never fails on them.
+// process of its own and at the same time, and prints for each the CPU time (user + system,
+// from wait4), the wake-ups (voluntary context switches) and the system calls per second (perf
+// stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
+// work with what they receive: write it as FLV to /dev/null. With several rounds the medians
+// count. Target: our whole process at most 0.7 times rtmpdump's CPU time. Prints figures, never
+// fails on them.
 //
-//   bench_stream_client [seconds] [rounds]   (default 60 s, 3 rounds)
+//   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
+#include "../common/TargetLines.h"
 #include "rtmp/FlvWriter.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +33,11 @@
 extern char **environ;
 
 namespace {
+double userMs(const rusage &r)
+{
+    return r.ru_utime.tv_sec * 1000.0 + r.ru_utime.tv_usec / 1000.0;
+}
+
 double cpuMs(const rusage &r)
 {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
@@ -56,6 +65,54 @@ int runToEnd(const QString &program, const QStringList &args)
         loop.exec();
     return p.exitCode();
 }
+
+// Counts the system calls of a running process until stopped (perf stat on the syscall
+// tracepoint); pid 0 when perf cannot count here.
+struct SyscallCount
+{
+    pid_t perf = 0;
+    QString output;
+
+    static bool available()
+    {
+        QProcess p;
+        p.start(QStringLiteral("perf"), {"stat", "-x,", "-e", "raw_syscalls:sys_enter", "true"});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+               !p.readAllStandardError().contains("not supported");
+    }
+
+    void attach(pid_t target, const QString &file)
+    {
+        output = file;
+        const QByteArray pid = QByteArray::number(target), out = file.toLocal8Bit();
+        const char *args[] = {
+            "perf",          "stat", "-x,",           "-e",   "raw_syscalls:sys_enter", "-p",
+            pid.constData(), "-o",   out.constData(), nullptr};
+        if (posix_spawnp(&perf, "perf", nullptr, nullptr, const_cast<char **>(args), environ) != 0)
+            perf = 0;
+    }
+
+    // Stops counting and returns the count, -1 when there is none.
+    double stop()
+    {
+        if (perf <= 0)
+            return -1;
+        kill(perf, SIGINT);
+        waitpid(perf, nullptr, 0);
+        perf = 0;
+        QFile f(output);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.contains("raw_syscalls:sys_enter")) {
+                bool ok = false;
+                const double n = line.split(',').value(0).toDouble(&ok);
+                return ok ? n : -1;
+            }
+        }
+        return -1;
+    }
+};
 
 double median(QList<double> v)
 {
@@ -131,7 +188,7 @@ int main(int argc, char **argv)
         return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
-    const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
+    const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1);
     QTemporaryDir dir;
 
     std::printf("generating a %d s H.264/AAC stream...\n", seconds);
@@ -205,68 +262,126 @@ int main(int argc, char **argv)
     const QByteArray baseUrl = base.toLocal8Bit();
     const QByteArray reportFile = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
     const QByteArray url = (base + QStringLiteral("/bench")).toUtf8();
-    QList<double> oursWindows, oursTotals, dumps, ratios;
-    for (int round = 1; round <= rounds; ++round) {
+    const bool countSyscalls = SyscallCount::available();
+    if (!countSyscalls)
+        std::printf("(perf cannot count system calls here: those figures are left out)\n");
+    struct Side
+    {
+        QList<double> cpu, user, wakeups, faults;
+    } ours, dump;
+    QList<double> oursWindows;
+    // The CPU rounds run without perf, which costs time of its own on every system call it
+    // counts; one shorter round after them counts the system calls.
+    const int countSeconds = qMin(seconds, 20);
+    double oursSyscallRate = -1, dumpSyscallRate = -1;
+    for (int round = 1; round <= rounds + (countSyscalls ? 1 : 0); ++round) {
+        const bool counting = round > rounds;
+        const int publishSeconds = counting ? countSeconds : seconds;
         QFile::remove(QString::fromLocal8Bit(reportFile));
         const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
                                   nullptr};
-        pid_t ours = 0;
-        if (posix_spawn(&ours, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs), environ) !=
-            0) {
+        pid_t oursPid = 0;
+        if (posix_spawn(&oursPid, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs),
+                        environ) != 0) {
             std::printf("our receiver did not start\n");
             return 1;
         }
         const char *dumpArgs[] = {"rtmpdump",      "-q", "--live",    "-m",   "3", "-r",
                                   url.constData(), "-o", "/dev/null", nullptr};
-        pid_t dump = 0;
-        if (posix_spawnp(&dump, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) != 0) {
+        pid_t dumpPid = 0;
+        if (posix_spawnp(&dumpPid, "rtmpdump", nullptr, nullptr, const_cast<char **>(dumpArgs), environ) !=
+            0) {
             std::printf("rtmpdump did not start\n");
             return 1;
+        }
+        SyscallCount oursCalls, dumpCalls;
+        if (counting) {
+            oursCalls.attach(oursPid, dir.filePath(QStringLiteral("ours.perf")));
+            dumpCalls.attach(dumpPid, dir.filePath(QStringLiteral("dump.perf")));
         }
         spin(1000);
 
         QElapsedTimer wall;
         wall.start();
-        std::printf("round %d: publishing for %d s...\n", round, seconds);
-        runToEnd(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-i", src, "-c",
-                                            "copy", "-f", "flv", base + "/bench"});
+        if (counting)
+            std::printf("counting system calls: publishing for %d s...\n", publishSeconds);
+        else
+            std::printf("round %d: publishing for %d s...\n", round, publishSeconds);
+        runToEnd(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-re", "-t", QString::number(publishSeconds), "-i",
+                  src, "-c", "copy", "-f", "flv", base + "/bench"});
         int oursStatus = 0;
         rusage oursUsage{};
-        wait4(ours, &oursStatus, 0, &oursUsage);
+        wait4(oursPid, &oursStatus, 0, &oursUsage);
         int status = 0;
         rusage dumpUsage{};
         // rtmpdump ends when the stream is unpublished; its own timeout bounds the wait.
-        wait4(dump, &status, 0, &dumpUsage);
+        wait4(dumpPid, &status, 0, &dumpUsage);
+        const double oursSyscalls = oursCalls.stop(), dumpSyscalls = dumpCalls.stop();
+        const double secs = (wall.elapsed() + 1000) / 1000.0;
 
         QFile reportIn(QString::fromLocal8Bit(reportFile));
         reportIn.open(QIODevice::ReadOnly);
         const QList<QByteArray> fields = reportIn.readAll().split(' ');
+        if (counting) {
+            if (oursSyscalls >= 0 && dumpSyscalls >= 0) {
+                oursSyscallRate = oursSyscalls / secs;
+                dumpSyscallRate = dumpSyscalls / secs;
+            }
+            std::printf("  our client %.1f, rtmpdump %.1f system calls/s\n", oursSyscallRate,
+                        dumpSyscallRate);
+            continue;
+        }
         const double oursWindow = fields.value(0).toDouble();
-        const double oursTotal = cpuMs(oursUsage);
-        const double theirs = cpuMs(dumpUsage);
-        std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms from connect to end, %.1f ms "
-                    "whole process; rtmpdump: CPU %.1f ms whole process (exit %d)\n",
-                    wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
-                    oursWindow, oursTotal, theirs, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        ours.cpu.append(cpuMs(oursUsage));
+        dump.cpu.append(cpuMs(dumpUsage));
+        ours.user.append(userMs(oursUsage));
+        dump.user.append(userMs(dumpUsage));
+        ours.faults.append(double(oursUsage.ru_minflt));
+        dump.faults.append(double(dumpUsage.ru_minflt));
+        ours.wakeups.append(oursUsage.ru_nvcsw / secs);
+        dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
         oursWindows.append(oursWindow);
-        oursTotals.append(oursTotal);
-        dumps.append(theirs);
-        if (theirs > 0)
-            ratios.append(oursWindow / theirs);
+        std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms whole process (%.1f ms from "
+                    "connect to end), %.1f wake-ups/s; rtmpdump: CPU %.1f ms, %.1f wake-ups/s (exit %d)\n",
+                    wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
+                    ours.cpu.last(), oursWindow, ours.wakeups.last(), dump.cpu.last(), dump.wakeups.last(),
+                    WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
     nginx.terminate();
     nginx.waitForFinished(3000);
 
-    const double ratio = median(ratios);
-    std::printf("\nstream: %d s, %d rounds, medians\n", seconds, rounds);
-    std::printf("our client: CPU %.1f ms from connect to end, %.1f ms whole process (incl. Qt start-up)\n",
-                median(oursWindows), median(oursTotals));
-    std::printf("rtmpdump:   CPU %.1f ms whole process\n", median(dumps));
-    if (!ratios.isEmpty()) {
-        std::printf("ratio ours/rtmpdump, receiving: %.2fx (target at most 0.70x: %s)\n", ratio,
-                    ratio <= 0.7 ? "met" : "not met");
-        if (median(dumps) > 0)
-            std::printf("ratio ours/rtmpdump, whole process: %.2fx\n", median(oursTotals) / median(dumps));
+    const auto row = [](const char *what, const QList<double> &o, const QList<double> &d) {
+        if (o.isEmpty() || d.isEmpty()) {
+            std::printf("  %-34s %12s %12s %8s\n", what, "n/a", "n/a", "");
+            return;
+        }
+        const double a = median(o), b = median(d);
+        std::printf("  %-34s %12.1f %12.1f %7.2fx\n", what, a, b, b > 0 ? a / b : 0.0);
+    };
+    std::printf("\nstream: %d s of H.264/AAC from nginx-rtmp, both receivers at once, %d round(s), medians "
+                "(system calls: the %d s counting round)\n",
+                seconds, rounds, countSeconds);
+    std::printf("  %-34s %12s %12s %8s\n", "", "our client", "rtmpdump", "ratio");
+    row("CPU ms, whole process", ours.cpu, dump.cpu);
+    row("  of it in user space", ours.user, dump.user);
+    row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
+    row("wake-ups per second", ours.wakeups, dump.wakeups);
+    row("page faults, whole process", ours.faults, dump.faults);
+    if (oursSyscallRate >= 0)
+        row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});
+    else
+        row("system calls per second", {}, {});
+
+    bench::TargetLines targets;
+    const double theirs = median(dump.cpu);
+    if (theirs > 0) {
+        const double ratio = median(ours.cpu) / theirs;
+        targets.add("stream_receive_cpu", bench::format("%.2fx rtmpdump", ratio),
+                    "at most 0.70x, whole process", ratio <= 0.7);
+    } else {
+        targets.unmeasured("stream_receive_cpu", "at most 0.70x, whole process", "rtmpdump used no CPU");
     }
+    targets.print();
     return 0;
 }

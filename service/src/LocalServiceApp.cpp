@@ -1,14 +1,33 @@
 #include "LocalServiceApp.h"
 
-#include "files/DataFiles.h"
-#include "http/HttpHost.h"
 #include "classroom/ClassFixtures.h"
 #include "classroom/ClassroomWebApp.h"
+#include "files/DataFiles.h"
+#include "http/HttpHost.h"
 #include "media/MediaServer.h"
 #include "member/MemberServices.h"
+#include "rtmp/AdmissionBudget.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/resource.h>
+
+namespace {
+
+// A connection on the media port costs up to three descriptors (the client's, the spliced one
+// and the listener's end of it); a few more stay for files and listeners. Slots beyond what
+// the descriptors allow would let a flood reach the descriptor limit before the budget.
+int slotsForDescriptors(int wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const qint64 usable = (qint64(limit.rlim_cur) - 64) / 3;
+    return int(qBound(qint64(1), usable, qint64(wanted)));
+}
+
+} // namespace
 
 LocalServiceApp::LocalServiceApp(ServiceOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
@@ -30,12 +49,17 @@ bool LocalServiceApp::start(QString *error)
         roots.append(QDir(dir).absolutePath());
     }
 
-    m_http = new HttpHost(this);
+    m_budget = new rtmp::AdmissionBudget(slotsForDescriptors(m_options.pendingSlots), this);
+    m_http = new HttpHost(m_budget, this);
+    m_http->setRequestTimeout(m_options.requestTimeoutMs);
+    m_http->setIdleTimeout(m_options.idleTimeoutMs);
     if (!m_http->listenLocal(m_options.httpPort, error))
         return false;
 
     m_classes = std::make_unique<ClassFixtures>(roots);
-    m_media = new MediaServer(m_classes.get(), this);
+    m_media = new MediaServer(m_classes.get(), m_budget, this);
+    m_media->setTimeouts({m_options.requestTimeoutMs, m_options.idleTimeoutMs, m_options.handshakeTimeoutMs,
+                          m_options.connectTimeoutMs});
     if (!m_media->listen(m_options.mediaPort, error))
         return false;
     m_media->setWebPort(m_http->port());

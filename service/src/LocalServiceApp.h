@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace rtmp {
+class AdmissionBudget;
+}
+
 class ClassFixtures;
 class DataFiles;
 class MediaServer;
@@ -21,6 +25,16 @@ struct ServiceOptions
     QString overlayDir;
     // Serves /_test/requests and /_test/reset (what the member services received).
     bool testRoutes = false;
+    // HTTP (both ports) and the tunnel: a request from its first byte (a new connection: from
+    // its start) to the end of its body; a kept connection between requests.
+    int requestTimeoutMs = 10000;
+    int idleTimeoutMs = 30000;
+    // RTMP and RTMPT: the handshake; the connect, from the start of the handshake.
+    int handshakeTimeoutMs = 10000;
+    int connectTimeoutMs = 15000;
+    // Connections that have not proved themselves (see rtmp::AdmissionBudget); fewer when the
+    // descriptor limit is low.
+    int pendingSlots = 512;
 };
 
 // The service: its listeners, their routes, and the one ready line that names every listener.
@@ -39,6 +53,7 @@ public:
 
 private:
     ServiceOptions m_options;
+    rtmp::AdmissionBudget *m_budget = nullptr;
     std::unique_ptr<DataFiles> m_files;
     std::unique_ptr<ClassFixtures> m_classes;
     MediaServer *m_media = nullptr;

@@ -47,10 +47,31 @@ int main(int argc, char **argv)
                                          QStringLiteral("Quit when standard input closes."));
     const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
                                               QStringLiteral("Serve the test routes under /_test/."));
-    const QCommandLineOption mediaPortOption(QStringLiteral("media-port"),
-                                             QStringLiteral("RTMP and RTMPT port on 127.0.0.1; 0 lets the system pick one."),
-                                             QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption, mediaPortOption});
+    const QCommandLineOption mediaPortOption(
+        QStringLiteral("media-port"),
+        QStringLiteral("RTMP and RTMPT port on 127.0.0.1; 0 lets the system pick one."), QStringLiteral("N"),
+        QStringLiteral("0"));
+    const ServiceOptions defaults;
+    auto msOption = [](const char *name, const char *what, int value) {
+        return QCommandLineOption(QLatin1String(name), QLatin1String(what), QStringLiteral("MS"),
+                                  QString::number(value));
+    };
+    const QCommandLineOption requestTimeoutOption =
+        msOption("request-timeout", "HTTP and tunnel requests: from the first byte to the end of the body.",
+                 defaults.requestTimeoutMs);
+    const QCommandLineOption idleTimeoutOption = msOption(
+        "idle-timeout", "A kept HTTP or tunnel connection between requests.", defaults.idleTimeoutMs);
+    const QCommandLineOption handshakeTimeoutOption =
+        msOption("handshake-timeout", "The RTMP handshake.", defaults.handshakeTimeoutMs);
+    const QCommandLineOption connectTimeoutOption = msOption(
+        "connect-timeout", "From the start of the RTMP handshake to the connect.", defaults.connectTimeoutMs);
+    const QCommandLineOption pendingSlotsOption(
+        QStringLiteral("pending-slots"),
+        QStringLiteral("Connections that have not connected (HTTP: every connection), for all peers."),
+        QStringLiteral("N"), QString::number(defaults.pendingSlots));
+    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption, mediaPortOption,
+                       requestTimeoutOption, idleTimeoutOption, handshakeTimeoutOption, connectTimeoutOption,
+                       pendingSlotsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -67,6 +88,25 @@ int main(int argc, char **argv)
     }
 
     ServiceOptions options;
+    const struct
+    {
+        const QCommandLineOption *option;
+        int *value;
+    } numbers[] = {{&requestTimeoutOption, &options.requestTimeoutMs},
+                   {&idleTimeoutOption, &options.idleTimeoutMs},
+                   {&handshakeTimeoutOption, &options.handshakeTimeoutMs},
+                   {&connectTimeoutOption, &options.connectTimeoutMs},
+                   {&pendingSlotsOption, &options.pendingSlots}};
+    for (const auto &n : numbers) {
+        bool ok = false;
+        const int v = parser.value(*n.option).toInt(&ok);
+        if (!ok || v < 1) {
+            std::fprintf(stderr, "lumora-service: --%s needs a whole number above 0\n",
+                         n.option->names().first().toUtf8().constData());
+            return 2;
+        }
+        *n.value = v;
+    }
     options.mediaPort = static_cast<quint16>(mediaPort);
     options.httpPort = static_cast<quint16>(port);
     options.dataDir = parser.value(dataOption);

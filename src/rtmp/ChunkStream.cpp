@@ -4,37 +4,108 @@
 
 namespace rtmp {
 
+namespace {
+// Whether someone besides the holder shares the block's storage (raw data counts as shared).
+bool isShared(QByteArray &block)
+{
+    return block.data_ptr().isShared();
+}
+
+// Part of block as a QByteArray of its own that shares block's storage instead of copying it:
+// it keeps the storage alive and copies itself before any change, like any shared copy.
+QByteArray sharedView(QByteArray &block, const char *at, qsizetype size)
+{
+    QByteArray::DataPointer view = block.data_ptr();
+    view.setBegin(const_cast<char *>(at));
+    view.size = size;
+    return QByteArray(std::move(view));
+}
+} // namespace
+
 ChunkReader::ChunkReader(const ChunkLimits &limits) : m_limits(limits) {}
 
 void ChunkReader::append(const QByteArray &data)
 {
-    if (m_pos >= m_buf.size()) {
+    if (m_pos >= m_fill && !data.isNull() && !data.isEmpty()) {
         // Nothing left over: take the buffer as it is, without a copy.
-        m_buf = data;
+        QByteArray taken = data;
+        if (!taken.data_ptr().d_ptr()) {
+            append(data.constData(), data.size()); // raw data may go away: copy it
+            return;
+        }
+        m_buf = std::move(taken);
+        m_fill = m_buf.size();
         m_pos = 0;
         return;
     }
-    compact();
-    m_buf.append(data);
+    append(data.constData(), data.size());
 }
 
 void ChunkReader::append(const char *data, qsizetype size)
 {
-    if (m_pos >= m_buf.size()) {
-        m_buf.clear();
-        m_pos = 0;
-    } else {
-        compact();
-    }
-    m_buf.append(data, size);
+    if (size <= 0)
+        return;
+    makeRoom(size, 0);
+    std::memcpy(m_buf.data_ptr().data() + m_fill, data, size_t(size));
+    m_fill += size;
 }
 
-void ChunkReader::compact()
+char *ChunkReader::receiveSpace(qsizetype minRoom, qsizetype *room)
 {
-    if (m_pos > 0 && (m_pos >= 65536 || m_pos * 2 >= m_buf.size())) {
-        m_buf.remove(0, m_pos);
-        m_pos = 0;
+    makeRoom(qMax<qsizetype>(minRoom, 1), BlockSize);
+    *room = m_buf.size() - m_fill;
+    return m_buf.data_ptr().data() + m_fill;
+}
+
+void ChunkReader::commit(qsizetype size)
+{
+    m_fill += qBound<qsizetype>(0, size, m_buf.size() - m_fill);
+}
+
+// Room for size more bytes after what is buffered. What views still share is never written:
+// new bytes go past it, or into a new block (blockSize, or just large enough when 0).
+void ChunkReader::makeRoom(qsizetype size, qsizetype blockSize)
+{
+    const qsizetype left = m_fill - m_pos;
+    const bool shared = m_buf.isEmpty() || isShared(m_buf);
+    if (left == 0 && !shared && m_buf.size() >= size) {
+        m_pos = m_fill = 0;
+        return;
     }
+    if (m_buf.size() - m_fill >= size)
+        return;
+    if (!shared && m_buf.size() >= left + size && (m_pos >= 65536 || m_pos * 2 >= m_fill)) {
+        std::memmove(m_buf.data_ptr().data(), m_buf.constData() + m_pos, size_t(left));
+        m_fill = left;
+        m_pos = 0;
+        return;
+    }
+    qsizetype capacity = qMax(blockSize, left + size);
+    if (blockSize == 0)
+        capacity += capacity / 2; // the usual growth for a buffer appended to
+    QByteArray block(capacity, Qt::Uninitialized);
+    std::memcpy(block.data(), m_buf.constData() + m_pos, size_t(left));
+    m_buf = std::move(block);
+    m_fill = left;
+    m_pos = 0;
+}
+
+// Space for one media message put together from its chunks, in the assembly block; *block
+// shares that block for as long as the message is unfinished.
+char *ChunkReader::assemblySpace(quint32 length, QByteArray *block)
+{
+    if (qsizetype(length) > BlockSize / 2)
+        return nullptr; // a large message gets storage of its own
+    if (!m_assembly.isEmpty() && !isShared(m_assembly))
+        m_assemblyFill = 0;
+    if (m_assembly.isEmpty() || m_assembly.size() - m_assemblyFill < qsizetype(length)) {
+        m_assembly = QByteArray(BlockSize, Qt::Uninitialized);
+        m_assemblyFill = 0;
+    }
+    char *at = m_assembly.data_ptr().data() + m_assemblyFill;
+    m_assemblyFill += length;
+    *block = m_assembly;
+    return at;
 }
 
 bool ChunkReader::setChunkSize(quint32 size)
@@ -55,6 +126,7 @@ void ChunkReader::abortMessage(quint32 chunkStreamId)
     m_pending -= st->length;
     st->received = 0;
     st->payload = QByteArray();
+    st->assembly = nullptr;
 }
 
 ChunkReader::StreamState *ChunkReader::stateFor(quint32 csid, bool create)
@@ -87,7 +159,7 @@ ChunkReader::Status ChunkReader::next(RtmpMessage &out)
     if (m_failed)
         return Status::Error;
     for (;;) {
-        const qsizetype avail = m_buf.size() - m_pos;
+        const qsizetype avail = m_fill - m_pos;
         if (avail <= 0)
             return Status::NeedMore;
         const char *p = m_buf.constData() + m_pos;
@@ -189,13 +261,23 @@ ChunkReader::Status ChunkReader::next(RtmpMessage &out)
             st->received = 0;
             m_pending += st->length;
             st->payload = QByteArray();
-            if (st->length > piece)
-                st->payload.reserve(st->length);
+            st->assembly = nullptr;
+            if (st->length > piece) {
+                if (m_mediaViews && (st->type == MessageType::Audio || st->type == MessageType::Video))
+                    st->assembly = assemblySpace(st->length, &st->payload);
+                if (!st->assembly)
+                    st->payload.reserve(st->length);
+            }
         }
         m_pos += off + piece;
         if (piece == st->length) {
             // Whole message in one chunk.
-            out.payload = QByteArray(p + off, piece);
+            if (m_mediaViews && (st->type == MessageType::Audio || st->type == MessageType::Video))
+                out.payload = sharedView(m_buf, p + off, piece);
+            else
+                out.payload = QByteArray(p + off, piece);
+        } else if (st->assembly) {
+            std::memcpy(st->assembly + st->received, p + off, piece);
         } else {
             st->payload.append(p + off, piece);
         }
@@ -204,8 +286,10 @@ ChunkReader::Status ChunkReader::next(RtmpMessage &out)
             continue;
 
         if (piece != st->length)
-            out.payload = std::move(st->payload);
+            out.payload =
+                st->assembly ? sharedView(st->payload, st->assembly, st->length) : std::move(st->payload);
         st->payload = QByteArray();
+        st->assembly = nullptr;
         m_pending -= st->length;
         st->received = 0;
         out.type = st->type;

@@ -40,14 +40,26 @@ public:
     void append(const char *data, qsizetype size);
     Status next(RtmpMessage &out);
 
+    // Reading straight into the reader's own block: space for at least minRoom bytes at its
+    // end (*room says how much there is in all), then commit() what was written there.
+    char *receiveSpace(qsizetype minRoom, qsizetype *room);
+    void commit(qsizetype size);
+
+    // Audio and video payloads as shared views of the reader's blocks instead of copies of
+    // their own: no allocation and, for a message in one chunk, no copy. A view keeps its block
+    // alive for as long as it lives; a block is reused once no view of it is left.
+    void setMediaViews(bool on) { m_mediaViews = on; }
+
     // False (and the reader in error) for sizes outside 1..2^31-1.
     bool setChunkSize(quint32 size);
     quint32 chunkSize() const { return m_chunkSize; }
     void abortMessage(quint32 chunkStreamId);
+    // Applies to messages that start after the call.
+    void setLimits(const ChunkLimits &limits) { m_limits = limits; }
 
     bool hasError() const { return m_failed; }
     QString errorString() const { return m_error; }
-    qsizetype bufferedBytes() const { return m_buf.size() - m_pos; }
+    qsizetype bufferedBytes() const { return m_fill - m_pos; }
 
 private:
     struct StreamState
@@ -61,16 +73,27 @@ private:
         quint32 length = 0;
         quint32 received = 0;
         QByteArray payload;
+        // Media being put together in the assembly block (payload then shares that block).
+        char *assembly = nullptr;
     };
+
+    static constexpr qsizetype BlockSize = 256 * 1024;
 
     StreamState *stateFor(quint32 csid, bool create);
     Status fail(const QString &why);
-    void compact();
+    void makeRoom(qsizetype size, qsizetype blockSize);
+    char *assemblySpace(quint32 length, QByteArray *block);
 
     ChunkLimits m_limits;
     quint32 m_chunkSize = DefaultChunkSize;
+    // m_buf holds m_fill bytes read so far (its size may be larger: room for more reads);
+    // parsing has reached m_pos.
     QByteArray m_buf;
+    qsizetype m_fill = 0;
     qsizetype m_pos = 0;
+    QByteArray m_assembly;
+    qsizetype m_assemblyFill = 0;
+    bool m_mediaViews = false;
     quint64 m_pending = 0;
     std::array<StreamState, 64> m_low{};
     QHash<quint32, StreamState> m_high;

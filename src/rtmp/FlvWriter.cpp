@@ -67,8 +67,18 @@ bool FlvWriter::writeTag(const FlvTag &tag)
         m_error = QStringLiteral("FLV: tag too large");
         return false;
     }
-    const QByteArray t = encodeTag(tag);
-    if (m_device->write(t) != t.size()) {
+    // Header, payload and trailer go to the device as they are: no tag-sized copy per tag.
+    const quint32 size = quint32(tag.data.size());
+    char header[11] = {};
+    header[0] = char(tag.type & 0x1f);
+    put24(header + 1, size);
+    put24(header + 4, tag.timestamp & 0xffffff);
+    header[7] = char(tag.timestamp >> 24);
+    char trailer[4];
+    put32(trailer, 11 + size);
+    if (m_device->write(header, 11) != 11 ||
+        (size > 0 && m_device->write(tag.data.constData(), size) != qint64(size)) ||
+        m_device->write(trailer, 4) != 4) {
         m_error = m_device->errorString();
         return false;
     }

@@ -24,8 +24,10 @@ MessageSession::MessageSession(Handshake::Role role, Transport *transport, QObje
 
 MessageSession::~MessageSession()
 {
-    if (m_transport)
+    if (m_transport) {
+        m_transport->setSink(nullptr);
         m_transport->disconnect(this);
+    }
 }
 
 void MessageSession::start()
@@ -118,6 +120,7 @@ void MessageSession::fail(const QString &error)
     m_handshakeTimer.stop();
     m_out.clear();
     if (m_transport) {
+        m_transport->setSink(nullptr);
         m_transport->disconnect(this);
         m_transport->close();
     }
@@ -160,6 +163,10 @@ void MessageSession::onData(const QByteArray &data)
             return;
         m_handshakeTimer.stop();
         m_established = true;
+        // From here on the pipe may read straight into the chunk reader, and the media come
+        // out as views of its blocks.
+        if (m_transport->setSink(this))
+            m_reader.setMediaViews(true);
         writeNow(Control::setChunkSize(OutgoingChunkSize));
         const QList<RtmpMessage> queued = std::move(m_queued);
         m_queued.clear();
@@ -175,7 +182,26 @@ void MessageSession::onData(const QByteArray &data)
     } else {
         m_reader.append(data);
     }
+    readMessages();
+}
 
+char *MessageSession::receiveSpace(qsizetype *room)
+{
+    return m_reader.receiveSpace(MinReadRoom, room);
+}
+
+void MessageSession::received(qsizetype size)
+{
+    if (m_closed)
+        return;
+    m_bytesIn += quint64(size);
+    m_reader.commit(size);
+    readMessages();
+}
+
+void MessageSession::readMessages()
+{
+    QPointer<MessageSession> self(this);
     // Acknowledge what the peer's window asks for.
     if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
         m_lastAckSent = m_bytesIn;
@@ -195,6 +221,11 @@ void MessageSession::onData(const QByteArray &data)
             if (!handleControl(msg))
                 return;
         } else {
+            if (m_handler) {
+                m_handler(msg);
+                if (!self)
+                    return;
+            }
             Q_EMIT messageReceived(msg);
         }
         if (!self || m_closed)

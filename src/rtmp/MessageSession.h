@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace rtmp {
 
 // One RTMP session over a transport: the handshake, chunking in both directions and the
 // protocol control and user control messages. Everything else goes up as messageReceived.
-class MessageSession : public QObject
+class MessageSession : public QObject, private Transport::Sink
 {
     Q_OBJECT
 public:
@@ -51,7 +53,14 @@ public:
     bool peerUsedDigest() const { return m_handshake.peerUsedDigest(); }
     bool handshakeResponseVerified() const { return m_handshake.responseVerified(); }
     Transport *transport() const { return m_transport; }
+    // Gets every message ahead of messageReceived, by a plain call (the owning connection).
+    void setMessageHandler(std::function<void(const RtmpMessage &)> handler)
+    {
+        m_handler = std::move(handler);
+    }
     void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
+    // Bounds for the incoming messages that start from now on.
+    void setChunkLimits(const ChunkLimits &limits) { m_reader.setLimits(limits); }
 
 Q_SIGNALS:
     void established();
@@ -62,7 +71,13 @@ Q_SIGNALS:
     void closed(const QString &error);
 
 private:
+    // Free space offered for each read straight from the pipe.
+    static constexpr qsizetype MinReadRoom = 64 * 1024;
+
     void onData(const QByteArray &data);
+    char *receiveSpace(qsizetype *room) override;
+    void received(qsizetype size) override;
+    void readMessages();
     void onTransportClosed(const QString &error);
     bool handleControl(const RtmpMessage &m);
     void writeNow(const RtmpMessage &m);
@@ -72,6 +87,7 @@ private:
     ChunkReader m_reader;
     ChunkWriter m_writer;
     QPointer<Transport> m_transport;
+    std::function<void(const RtmpMessage &)> m_handler;
     QByteArray m_handshakeIn;
     QByteArray m_out;
     QList<RtmpMessage> m_queued;

@@ -1,10 +1,8 @@
 #include "rtmp/NetStream.h"
 
 #include "rtmp/Amf0.h"
-#include "rtmp/MessageSession.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
-#include "rtmp/Transport.h"
 
 #include <QTimer>
 
@@ -33,7 +31,7 @@ NetStream::NetStream(RtmpConnection *connection, QObject *parent)
     QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
     if (m_connection) {
         m_connection->addCommandHandler(this);
-        QObject::connect(m_connection, &RtmpConnection::messageReceived, this, &NetStream::onMessage);
+        m_connection->addStreamReceiver(this);
         QObject::connect(m_connection, &RtmpConnection::userControlReceived, this,
                          [this](quint16 event, const QByteArray &data) {
                              // Stream EOF: the server sends nothing more; play out the rest.
@@ -53,6 +51,7 @@ NetStream::~NetStream()
         if (m_streamId)
             close();
         m_connection->removeCommandHandler(this);
+        m_connection->removeStreamReceiver(this);
     }
 }
 
@@ -120,7 +119,6 @@ void NetStream::play(const QString &name, double start, double length, bool rese
         m_paused = false;
         m_ended = false;
         resetBuffer(start > 0 ? start : 0);
-        applyReadGathering();
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
     });
@@ -169,21 +167,8 @@ void NetStream::close()
                                   {AmfValue(nullptr), AmfValue(double(m_streamId))});
     }
     m_streamId = 0;
-    const bool wasPlaying = m_mode == Mode::Playing;
     m_mode = Mode::Idle;
     m_paused = false;
-    if (wasPlaying)
-        applyReadGathering();
-}
-
-// A player that keeps a buffer can take its data a little late without any effect on what
-// it plays: reads are then gathered for up to half the buffer time, 50 ms at most.
-void NetStream::applyReadGathering()
-{
-    if (!m_connection || !m_connection->session() || !m_connection->session()->transport())
-        return;
-    const int ms = m_mode == Mode::Playing ? qMin(50, int(m_bufferTime * 500)) : 0;
-    m_connection->session()->transport()->setReadGathering(ms);
 }
 
 void NetStream::receiveAudio(bool on)
@@ -207,8 +192,6 @@ void NetStream::setBufferTime(double seconds)
     m_bufferTime = qMax(0.0, seconds);
     if (m_streamId)
         sendBufferLength();
-    if (m_mode == Mode::Playing)
-        applyReadGathering();
 }
 
 void NetStream::sendBufferLength()
@@ -395,9 +378,10 @@ void NetStream::onMedia(const FlvTag &tag)
     Q_EMIT tagReceived(tag);
 }
 
-// One single-shot timer for the moment the head would catch up with the data. Arrivals only
-// move that moment later, so a running timer is left alone (re-arming it for every tag costs
-// more than the whole tag); when it fires early, tick() arms it again for the rest.
+// One single-shot timer for the moment the head would catch up with the data. Arrivals move
+// that moment later; the timer follows once it lags 50 ms behind (not for every tag, which
+// costs more than the tag), so that while data flows it never fires: a wake-up costs far more
+// than moving a timer. Should it fire early all the same, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
@@ -407,7 +391,7 @@ void NetStream::armDrainTimer()
     if (!m_drainClock.isValid())
         m_drainClock.start();
     const qint64 at = m_drainClock.elapsed() + wait;
-    if (m_timer->isActive() && m_drainAt <= at)
+    if (m_timer->isActive() && m_drainAt <= at && at - m_drainAt < 50)
         return;
     m_drainAt = at;
     m_timer->start(wait);

@@ -3,6 +3,7 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/CommandHandler.h"
 #include "rtmp/FlvTag.h"
+#include "rtmp/RtmpConnection.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,12 +15,9 @@ class QTimer;
 
 namespace rtmp {
 
-class RtmpConnection;
-struct RtmpMessage;
-
 // A stream on a connection: publish (live, record, append) or play, with the player's view of
 // buffer, time and status events. Media stays opaque: FLV-style tags in and out.
-class NetStream : public QObject, public CommandHandler
+class NetStream : public QObject, public CommandHandler, private StreamMessageReceiver
 {
     Q_OBJECT
 public:
@@ -80,6 +78,7 @@ Q_SIGNALS:
 private:
     void whenReady(std::function<void()> action);
     void command(const QString &name, const QList<AmfValue> &args);
+    void streamMessage(const RtmpMessage &message) override { onMessage(message); }
     void onMessage(const RtmpMessage &message);
     void onMedia(const FlvTag &tag);
     void emitStatus(const QString &code, const QString &level, const QString &description = {});
@@ -90,7 +89,6 @@ private:
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
     void sendBufferLength();
-    void applyReadGathering();
 
     QPointer<RtmpConnection> m_connection;
     quint32 m_streamId = 0;

@@ -26,13 +26,15 @@ void RtmpConnection::attachSession(MessageSession *session)
         m_bytesInBase += m_session->bytesIn();
         m_bytesOutBase += m_session->bytesOut();
         m_session->disconnect(this);
+        m_session->setMessageHandler({});
         m_session->deleteLater();
     }
     m_session = session;
     if (!session)
         return;
     session->setParent(this);
-    connect(session, &MessageSession::messageReceived, this, &RtmpConnection::onMessage);
+    // A plain call rather than a signal: every message of the stream passes here.
+    session->setMessageHandler([this](const RtmpMessage &m) { onMessage(m); });
     connect(session, &MessageSession::userControlReceived, this, &RtmpConnection::userControlReceived);
     connect(session, &MessageSession::established, this, [this] { onSessionEstablished(); });
     connect(session, &MessageSession::closed, this, [this](const QString &error) { onSessionClosed(error); });
@@ -147,6 +149,17 @@ void RtmpConnection::removeCommandHandler(CommandHandler *handler)
     m_handlers.removeAll(handler);
 }
 
+void RtmpConnection::addStreamReceiver(StreamMessageReceiver *receiver)
+{
+    if (receiver && !m_streamReceivers.contains(receiver))
+        m_streamReceivers.append(receiver);
+}
+
+void RtmpConnection::removeStreamReceiver(StreamMessageReceiver *receiver)
+{
+    m_streamReceivers.removeAll(receiver);
+}
+
 bool RtmpConnection::failPendingCalls(const QString &why)
 {
     const auto pending = std::move(m_pending);
@@ -163,8 +176,20 @@ bool RtmpConnection::failPendingCalls(const QString &why)
 void RtmpConnection::onMessage(const RtmpMessage &message)
 {
     if (!message.isCommand()) {
-        if (admitMessage(message, nullptr))
-            Q_EMIT messageReceived(message);
+        if (!admitMessage(message, nullptr))
+            return;
+        if (message.streamId != 0 && !m_streamReceivers.isEmpty()) {
+            QPointer<RtmpConnection> self(this);
+            const QList<StreamMessageReceiver *> receivers = m_streamReceivers;
+            for (StreamMessageReceiver *r : receivers) {
+                if (!m_streamReceivers.contains(r))
+                    continue;
+                r->streamMessage(message);
+                if (!self)
+                    return;
+            }
+        }
+        Q_EMIT messageReceived(message);
         return;
     }
     const AmfDecodeResult decoded =

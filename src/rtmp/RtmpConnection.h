@@ -30,6 +30,17 @@ struct CallResult
 
 using ResultHandler = std::function<void(const CallResult &)>;
 
+// Takes the messages on streams other than 0 straight from the connection, ahead of
+// messageReceived (a stream's media, data and control messages).
+class StreamMessageReceiver
+{
+public:
+    virtual void streamMessage(const RtmpMessage &message) = 0;
+
+protected:
+    ~StreamMessageReceiver() = default;
+};
+
 // What both ends of a connection share: the session, command encoding in AMF0 or AMF3 form,
 // transaction ids with their reply handlers, and the command handler chain.
 class RtmpConnection : public QObject
@@ -59,6 +70,8 @@ public:
 
     void addCommandHandler(CommandHandler *handler);
     void removeCommandHandler(CommandHandler *handler);
+    void addStreamReceiver(StreamMessageReceiver *receiver);
+    void removeStreamReceiver(StreamMessageReceiver *receiver);
 
     // 0 (AMF0) or 3 (AMF3).
     int objectEncoding() const { return m_objectEncoding; }
@@ -106,6 +119,7 @@ private:
 
     QPointer<MessageSession> m_session;
     QList<CommandHandler *> m_handlers;
+    QList<StreamMessageReceiver *> m_streamReceivers;
     QHash<double, ResultHandler> m_pending;
     double m_nextTransaction = 1;
     int m_objectEncoding = 0;

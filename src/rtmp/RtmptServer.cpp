@@ -1,8 +1,10 @@
 #include "rtmp/RtmptServer.h"
 
+#include "rtmp/AdmissionBudget.h"
+#include "rtmp/Listener.h"
+
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 Q_LOGGING_CATEGORY(lcRtmpt, "lumora.rtmp.rtmpt")
@@ -72,7 +74,7 @@ void RtmptServerTransport::finish(const QString &error)
     Q_EMIT closed(error);
 }
 
-RtmptServer::RtmptServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+RtmptServer::RtmptServer(QObject *parent) : QObject(parent), m_server(new Listener(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &RtmptServer::onNewConnection);
     m_sweepTimer.setInterval(1000);
@@ -135,7 +137,20 @@ void RtmptServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
-        m_clients.insert(socket, Client());
+        Client client;
+        client.timer = new QTimer(socket);
+        client.timer->setSingleShot(true);
+        // A request that never ends, or a kept connection left idle, is dropped.
+        connect(client.timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        client.timer->start(m_requestTimeout);
+        if (m_budget) {
+            QPointer<QTcpSocket> guard(socket);
+            client.ticket = m_budget->admitFor(socket, socket->peerAddress().toString(), [guard] {
+                if (guard)
+                    guard->abort();
+            });
+        }
+        m_clients.insert(socket, client);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_clients.remove(socket);
@@ -150,6 +165,7 @@ void RtmptServer::reply(QTcpSocket *socket, int status, const QByteArray &body)
                          : status == 400 ? "Bad Request"
                          : status == 404 ? "Not Found"
                          : status == 413 ? "Payload Too Large"
+                         : status == 503 ? "Service Unavailable"
                                          : "Error";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     head += "Content-Type: application/x-fcs\r\n";
@@ -168,7 +184,10 @@ void RtmptServer::onReadyRead(QTcpSocket *socket)
     auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
-    it->in.append(socket->readAll());
+    const QByteArray data = socket->readAll();
+    if (it->in.isEmpty() && !data.isEmpty())
+        it->timer->start(m_requestTimeout);
+    it->in.append(data);
     for (;;) {
         it = m_clients.find(socket);
         if (it == m_clients.end())
@@ -210,7 +229,7 @@ void RtmptServer::onReadyRead(QTcpSocket *socket)
                 return;
             }
         }
-        if (length > MaxBody) {
+        if (length > maxBodyFor(socket, request.at(1))) {
             reply(socket, 413, {});
             return;
         }
@@ -218,8 +237,30 @@ void RtmptServer::onReadyRead(QTcpSocket *socket)
             return;
         const QByteArray body = in.mid(headerEnd + 4, length);
         in.remove(0, headerEnd + 4 + length);
+        if (in.isEmpty())
+            it->timer->start(m_idleTimeout);
+        if (m_budget)
+            m_budget->touch(it->ticket);
         handleRequest(socket, request.at(0), request.at(1), body);
     }
+}
+
+qsizetype RtmptServer::maxBodyFor(QTcpSocket *socket, const QByteArray &path)
+{
+    const QList<QByteArray> parts = path.split('/');
+    const QByteArray cmd = parts.value(1);
+    if (cmd != "send" && cmd != "idle" && cmd != "close")
+        return MaxBodyBeforeConnect;
+    const QPointer<RtmptServerTransport> t = m_sessions.value(QString::fromLatin1(parts.value(2)));
+    if (!t || !t->isAdmitted())
+        return MaxBodyBeforeConnect;
+    // A connection that serves an accepted session is a real client's.
+    auto it = m_clients.find(socket);
+    if (it != m_clients.end() && it->ticket != 0 && m_budget) {
+        m_budget->release(it->ticket);
+        it->ticket = 0;
+    }
+    return cmd == "send" ? MaxBody : MaxBodyBeforeConnect;
 }
 
 void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
@@ -238,10 +279,18 @@ void RtmptServer::handleRequest(QTcpSocket *socket, const QByteArray &method, co
         return;
     }
     if (cmd == "open" && parts.size() == 3) {
+        QList<QPointer<RtmptServerTransport>> &opened = m_clients[socket].opened;
+        opened.removeIf(
+            [](const QPointer<RtmptServerTransport> &t) { return !t || t->m_finished || t->isAdmitted(); });
+        if (opened.size() >= MaxOpensBeforeConnect) {
+            reply(socket, 503, {});
+            return;
+        }
         const QString id = QString::number(m_nextSession++) + u'-' +
                            QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
         auto *t = new RtmptServerTransport(this, id, socket->peerAddress().toString());
         m_sessions.insert(id, t);
+        opened.append(t);
         reply(socket, 200, id.toLatin1() + '\n');
         Q_EMIT sessionOpened(t);
         return;

@@ -1,19 +1,27 @@
 #include "rtmp/Server.h"
 
+#include "rtmp/AdmissionBudget.h"
+#include "rtmp/Listener.h"
 #include "rtmp/RtmptServer.h"
 #include "rtmp/ServerApplication.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/Transport.h"
 
 #include <QLoggingCategory>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 Q_LOGGING_CATEGORY(lcServer, "lumora.rtmp.server.core")
 
 namespace rtmp {
 
-Server::Server(QObject *parent) : QObject(parent) {}
+Server::Server(QObject *parent) : QObject(parent), m_budget(new AdmissionBudget(512, this)) {}
+
+void Server::setAdmissionBudget(AdmissionBudget *budget)
+{
+    m_budget = budget ? budget : new AdmissionBudget(512, this);
+    if (m_rtmpt)
+        m_rtmpt->setAdmissionBudget(m_budget);
+}
 
 Server::~Server()
 {
@@ -23,7 +31,7 @@ Server::~Server()
 bool Server::listenRtmp(const QHostAddress &address, quint16 port)
 {
     if (!m_tcp) {
-        m_tcp = new QTcpServer(this);
+        m_tcp = new Listener(this);
         connect(m_tcp, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_tcp->nextPendingConnection())
                 adopt(new TcpTransport(s));
@@ -40,6 +48,7 @@ bool Server::listenRtmpt(const QHostAddress &address, quint16 port)
 {
     if (!m_rtmpt) {
         m_rtmpt = new RtmptServer(this);
+        m_rtmpt->setAdmissionBudget(m_budget);
         connect(m_rtmpt, &RtmptServer::sessionOpened, this, [this](RtmptServerTransport *t) { adopt(t); });
     }
     if (!m_rtmpt->listen(address, port)) {
@@ -107,6 +116,19 @@ void Server::adopt(Transport *transport)
         return;
     }
     auto *c = new ServerConnection(this, transport, m_nextId++);
+    c->setHandshakeTimeout(m_handshakeTimeout);
+    c->setConnectTimeout(m_connectTimeout);
+    QPointer<ServerConnection> guard(c);
+    const AdmissionBudget::Ticket ticket = m_budget->admitFor(c, transport->peerAddress(), [guard] {
+        if (guard)
+            guard->abandon(QStringLiteral("evicted: the admission budget is full"));
+    });
+    QPointer<Transport> pipe(transport);
+    connect(c, &ServerConnection::admitted, m_budget, [budget = m_budget, ticket, pipe] {
+        budget->release(ticket);
+        if (auto *tunnel = qobject_cast<RtmptServerTransport *>(pipe.data()))
+            tunnel->setAdmitted();
+    });
     m_connections.append(c);
     connect(c, &ServerConnection::disconnected, this, [this](ServerConnection *conn) {
         m_connections.removeAll(conn);

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
-class QTcpServer;
-
 namespace rtmp {
 
+class AdmissionBudget;
+class Listener;
 class RtmptServer;
 class ServerApplication;
 class ServerConnection;
@@ -40,6 +40,15 @@ public:
     int maxConnections() const { return m_maxConnections; }
     void setMaxConnections(int n) { m_maxConnections = n; }
 
+    // A connection (RTMP, or an RTMPT session with its poll connections) holds a slot of the
+    // budget until its connect is accepted. Not owned; without one the server keeps its own.
+    void setAdmissionBudget(AdmissionBudget *budget);
+    AdmissionBudget *admissionBudget() const { return m_budget; }
+    // For connections that start after the call.
+    void setHandshakeTimeout(int ms) { m_handshakeTimeout = ms; }
+    void setConnectTimeout(int ms) { m_connectTimeout = ms; }
+    RtmptServer *rtmptServer() const { return m_rtmpt; }
+
 Q_SIGNALS:
     void clientConnected(rtmp::ServerConnection *connection);
     void clientDisconnected(rtmp::ServerConnection *connection);
@@ -48,7 +57,10 @@ private:
     friend class RtmptServer;
     void adopt(Transport *transport);
 
-    QTcpServer *m_tcp = nullptr;
+    Listener *m_tcp = nullptr;
+    AdmissionBudget *m_budget;
+    int m_handshakeTimeout = 15000;
+    int m_connectTimeout = 30000;
     RtmptServer *m_rtmpt = nullptr;
     QHash<QString, QPointer<ServerApplication>> m_apps;
     QList<QPointer<ServerConnection>> m_connections;

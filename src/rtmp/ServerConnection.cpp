@@ -17,7 +17,7 @@ namespace rtmp {
 ServerConnection::ServerConnection(Server *server, Transport *transport, quint64 id)
     : RtmpConnection(server), m_server(server), m_id(id)
 {
-    attachSession(new MessageSession(Handshake::Role::Server, transport, this, m_chunkLimits));
+    attachSession(new MessageSession(Handshake::Role::Server, transport, this, preConnectLimits()));
     // A client that never answers must not make the table of waiting calls grow for ever.
     setCallTimeout(60000);
     // A client that never sends its connect does not keep a slot.
@@ -35,6 +35,27 @@ ServerConnection::ServerConnection(Server *server, Transport *transport, quint64
 ServerConnection::~ServerConnection()
 {
     attachSession(nullptr);
+}
+
+ChunkLimits ServerConnection::preConnectLimits()
+{
+    ChunkLimits limits;
+    limits.maxMessageSize = 64 * 1024;
+    limits.maxPendingBytes = 128 * 1024;
+    limits.maxChunkStreams = 16;
+    return limits;
+}
+
+void ServerConnection::setConnectTimeout(int ms)
+{
+    if (m_state != State::Connected && m_state != State::Closed)
+        m_connectTimer.start(ms);
+}
+
+void ServerConnection::setHandshakeTimeout(int ms)
+{
+    if (session())
+        session()->setHandshakeTimeout(ms);
 }
 
 bool ServerConnection::handshakeUsedDigest() const
@@ -98,6 +119,12 @@ void ServerConnection::close()
 {
     if (session())
         session()->close();
+}
+
+void ServerConnection::abandon(const QString &reason)
+{
+    if (session())
+        session()->fail(reason);
 }
 
 void ServerConnection::call(const QString &name, ResultHandler handler, const QList<AmfValue> &args)
@@ -200,6 +227,7 @@ void ServerConnection::accept(const AmfValue &application)
         return;
     m_state = State::Connected;
     m_connectTimer.stop();
+    session()->setChunkLimits(m_chunkLimits);
     setPingInterval(m_pingInterval);
     session()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
     session()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
@@ -225,6 +253,7 @@ void ServerConnection::accept(const AmfValue &application)
     sendCommand(0, QStringLiteral("_result"), m_connectTxn, {props, info});
     setObjectEncodingInternal(m_clientEncoding);
     setNextTransactionId(1);
+    Q_EMIT admitted(this);
 }
 
 void ServerConnection::reject(const AmfValue &application, const QString &description)

@@ -50,16 +50,27 @@ public:
     // Sends a status event to a stream or to the connection (stream 0).
     void sendStatus(quint32 streamId, const AmfValue &info);
     void close();
+    // Ends the connection at once, with the reason in the log.
+    void abandon(const QString &reason);
 
     // While connected the server pings the client this often and ends the connection when
     // nothing at all came from it for three intervals. 0 turns it off.
     void setPingInterval(int ms);
     int pingInterval() const { return m_pingInterval; }
+    // How long the client has for its connect, from the start of the handshake.
+    void setConnectTimeout(int ms);
+    void setHandshakeTimeout(int ms);
+
+    // Until its connect is accepted a client's messages stay small (a connect record is a few
+    // kilobytes), so a connection that has not proved itself costs little memory.
+    static ChunkLimits preConnectLimits();
 
     static QString serverVersion() { return QStringLiteral("3,5,1,525"); }
 
 Q_SIGNALS:
     void disconnected(rtmp::ServerConnection *connection);
+    // The connect was accepted.
+    void admitted(rtmp::ServerConnection *connection);
 
 protected:
     bool dispatchCommand(const RtmpMessage &message, const QString &name, double transactionId,

@@ -2,10 +2,13 @@
 
 #include <QHostAddress>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace rtmp {
 
@@ -24,7 +27,7 @@ TcpTransport::~TcpTransport()
 {
     m_socket->disconnect(this);
     if (m_reading) {
-        // Deleted from inside the socket's own readyRead: the socket must outlive that call.
+        // Deleted from inside its own delivery: the socket must outlive that call.
         m_socket->setParent(nullptr);
         m_socket->deleteLater();
         return;
@@ -58,33 +61,102 @@ void TcpTransport::readAvailable()
             Q_EMIT dataReceived(data);
         return;
     }
-    // Straight from the kernel into the buffer the chunk reader keeps: one read per wake-up,
-    // no size query and no copy through the socket's own buffer.
+    // Straight from the kernel into the receiver's own buffer (or a fresh one without a sink):
+    // no size query and no copy through the socket's own buffer. After a short read one more
+    // is tried: a server often sends the next message (video after audio) right behind, and
+    // taking it now saves a turn of the event loop.
     QPointer<TcpTransport> self(this);
     m_reading = true;
     const auto done = qScopeGuard([&] {
         if (self)
             m_reading = false;
     });
+    int shortReads = 0;
     for (;;) {
-        QByteArray data(ReadSize, Qt::Uninitialized);
-        const qint64 n = m_socket->read(data.data(), ReadSize);
+        qsizetype room = ReadSize;
+        QByteArray data;
+        char *into = m_sink ? m_sink->receiveSpace(&room) : nullptr;
+        if (!into) {
+            room = ReadSize;
+            data = QByteArray(ReadSize, Qt::Uninitialized);
+            into = data.data();
+        }
+        QString error;
+        const qint64 n = readSome(into, room, &error);
         if (n < 0) {
-            // An unbuffered socket reports the peer's end here, without a signal of its own.
-            if (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
-                m_socket->error() == QAbstractSocket::UnknownSocketError)
-                finish(QString());
-            else
-                finish(m_socket->errorString());
+            finish(error);
             return;
         }
         if (n == 0)
             return;
-        data.truncate(n);
-        Q_EMIT dataReceived(data);
-        if (!self || n < ReadSize || m_finished)
+        if (data.isNull()) {
+            if (m_sink)
+                m_sink->received(n);
+        } else {
+            data.truncate(n);
+            Q_EMIT dataReceived(data);
+        }
+        if (!self || m_finished || (n < room && ++shortReads > 1))
             return;
     }
+}
+
+// At most room bytes; 0 when there is nothing now, -1 at the end (error empty for an orderly one).
+qint64 TcpTransport::readSome(char *into, qint64 room, QString *error)
+{
+    if (!m_readNotifier) {
+        const qint64 n = m_socket->read(into, room);
+        // An unbuffered socket reports the peer's end here, without a signal of its own.
+        if (n < 0 && m_socket->error() != QAbstractSocket::RemoteHostClosedError &&
+            m_socket->error() != QAbstractSocket::UnknownSocketError)
+            *error = m_socket->errorString();
+        return n;
+    }
+    for (;;) {
+        const ssize_t n = ::read(int(m_socket->socketDescriptor()), into, size_t(room));
+        if (n > 0)
+            return n;
+        if (n == 0)
+            return -1;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        *error = qt_error_string(errno);
+        return -1;
+    }
+}
+
+bool TcpTransport::setSink(Sink *sink)
+{
+    // Only a socket we read ourselves can: the buffered (server) side reads in Qt.
+    if (sink && !(m_socket->openMode() & QIODevice::Unbuffered))
+        return false;
+    m_sink = sink;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (sink && !m_readNotifier && !m_finished && fd >= 0 &&
+        m_socket->state() == QAbstractSocket::ConnectedState) {
+        // The sink's reads skip the socket's own read path (its notifier, readyRead and the
+        // QIODevice layers): a notifier of our own and a plain read() per wake-up.
+        disconnect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
+        m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpTransport::readAvailable);
+    } else if (!sink && m_readNotifier) {
+        stopOwnReads();
+        connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
+        // What came meanwhile is not announced again by the socket.
+        QMetaObject::invokeMethod(this, &TcpTransport::readAvailable, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TcpTransport::stopOwnReads()
+{
+    if (!m_readNotifier)
+        return;
+    m_readNotifier->setEnabled(false);
+    m_readNotifier->deleteLater();
+    m_readNotifier = nullptr;
 }
 
 void TcpTransport::setReadGathering(int maxDelayMs)
@@ -127,6 +199,8 @@ void TcpTransport::finish(const QString &error)
     if (m_finished)
         return;
     m_finished = true;
+    // A socket at its end stays readable: our notifier must not go on waking us.
+    stopOwnReads();
     if (m_gatherTimer)
         m_gatherTimer->stop();
     Q_EMIT closed(error);
@@ -152,10 +226,13 @@ void TcpTransport::write(const QByteArray &data)
 void TcpTransport::close()
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        stopOwnReads();
         m_socket->abort();
         finish(QString());
         return;
     }
+    // The socket closes its descriptor itself, later: our notifier must be gone by then.
+    stopOwnReads();
     // The socket may be deleted right after this: push out what is queued first.
     m_socket->flush();
     m_socket->disconnectFromHost();

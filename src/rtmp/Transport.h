@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -14,6 +15,18 @@ class Transport : public QObject
 {
     Q_OBJECT
 public:
+    // A receiver that parses in place: the pipe reads straight into the space it offers, then
+    // says how much came, instead of emitting dataReceived.
+    class Sink
+    {
+    public:
+        virtual char *receiveSpace(qsizetype *room) = 0;
+        virtual void received(qsizetype size) = 0;
+
+    protected:
+        ~Sink() = default;
+    };
+
     using QObject::QObject;
 
     virtual void write(const QByteArray &data) = 0;
@@ -24,6 +37,13 @@ public:
     // While media streams in, reads may wait up to this long to be taken together, which
     // saves wake-ups; 0 reads as soon as anything arrives. Pipes that cannot gather ignore it.
     virtual void setReadGathering(int maxDelayMs) { Q_UNUSED(maxDelayMs); }
+    // Hands what is read to sink from now on (nullptr: back to dataReceived). False when the
+    // pipe cannot read in place; it then goes on with dataReceived.
+    virtual bool setSink(Sink *sink)
+    {
+        Q_UNUSED(sink);
+        return false;
+    }
 
 Q_SIGNALS:
     void connected();
@@ -55,11 +75,14 @@ public:
     bool isOpen() const override;
     QString peerAddress() const override;
     void setReadGathering(int maxDelayMs) override;
+    bool setSink(Sink *sink) override;
 
 private:
     void applyGathering();
     void wire();
     void readAvailable();
+    qint64 readSome(char *into, qint64 room, QString *error);
+    void stopOwnReads();
     void finish(const QString &error);
 
     QTcpSocket *m_socket;
@@ -67,6 +90,8 @@ private:
     bool m_reading = false;
     int m_gatherMs = 0;
     QTimer *m_gatherTimer = nullptr;
+    Sink *m_sink = nullptr;
+    QSocketNotifier *m_readNotifier = nullptr;
 };
 
 } // namespace rtmp

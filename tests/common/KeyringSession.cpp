@@ -1,5 +1,7 @@
 #include "KeyringSession.h"
 
+#include "IsolatedEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -63,10 +65,7 @@ bool KeyringSession::start(QString *error)
         return false;
     }
     const QString base = m_dir->path();
-    QDir(base).mkpath(QStringLiteral("run"));
-    QDir(base).mkpath(QStringLiteral("home"));
-    QFile::setPermissions(base + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_env = isolatedEnvironment(base);
 
     // Our own bus configuration: no service activation, so nothing starts behind our back.
     QFile conf(base + QStringLiteral("/bus.conf"));
@@ -86,6 +85,7 @@ bool KeyringSession::start(QString *error)
     conf.close();
 
     m_bus = makeChild();
+    m_bus->setProcessEnvironment(m_env);
     m_bus->setProcessChannelMode(QProcess::SeparateChannels);
     m_bus->start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--config-file=") + conf.fileName(), QStringLiteral("--print-address=1"),
@@ -118,11 +118,8 @@ bool KeyringSession::start(QString *error)
 
 bool KeyringSession::startKeyring(QString *error)
 {
-    const QString base = m_dir->path();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-    env.insert(QStringLiteral("HOME"), base + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/run"));
     env.remove(QStringLiteral("DISPLAY"));
     m_keyring = makeChild();
     m_keyring->setProcessEnvironment(env);
@@ -154,7 +151,7 @@ bool KeyringSession::waitForSecretService(int timeoutMs)
         if (!m_keyring || m_keyring->state() == QProcess::NotRunning)
             return false;
         QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral("dbus-send"),
@@ -168,6 +165,11 @@ bool KeyringSession::waitForSecretService(int timeoutMs)
         QThread::msleep(50);
     }
     return false;
+}
+
+QString KeyringSession::folder() const
+{
+    return m_dir ? m_dir->path() : QString();
 }
 
 bool KeyringSession::keyringRunning() const

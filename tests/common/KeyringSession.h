@@ -2,14 +2,15 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
 // A private D-Bus session bus with a Secret Service provider (gnome-keyring) for one test
-// process: fresh HOME and XDG_RUNTIME_DIR folders, an unlocked login keyring, and
-// DBUS_SESSION_BUS_ADDRESS set for this process while the session runs. Qt keeps its first
+// process: HOME and every per-user XDG folder of the bus and the keyring in a fresh folder, an unlocked login
+// keyring, and DBUS_SESSION_BUS_ADDRESS set for this process while the session runs. Qt keeps its first
 // session-bus connection for the life of the process, so start one session per test program.
 class KeyringSession
 {
@@ -26,6 +27,8 @@ public:
     void stop();
 
     QString busAddress() const { return m_address; }
+    // The folder that holds HOME and the XDG folders of the bus and the keyring.
+    QString folder() const;
     bool keyringRunning() const;
 
 private:
@@ -33,6 +36,7 @@ private:
     bool waitForSecretService(int timeoutMs);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QProcessEnvironment m_env;
     std::unique_ptr<QProcess> m_bus;
     std::unique_ptr<QProcess> m_keyring;
     QString m_address;

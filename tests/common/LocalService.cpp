@@ -1,13 +1,15 @@
 #include "LocalService.h"
 
+#include "IsolatedEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHostAddress>
 #include <QTcpSocket>
 
 namespace {
@@ -67,7 +69,7 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
         m_error = QStringLiteral("already running");
         return false;
     }
-    if (!m_overlay.isValid()) {
+    if (!m_overlay.isValid() || !m_home.isValid()) {
         m_error = QStringLiteral("no temporary overlay folder: ") + m_overlay.errorString();
         return false;
     }
@@ -80,6 +82,7 @@ bool LocalService::start(const QStringList &extraArguments, int timeoutMs)
     if (m_testRoutes)
         args.append(QStringLiteral("--test-routes"));
     args += extraArguments;
+    m_process.setProcessEnvironment(isolatedEnvironment(m_home.path()));
     m_process.start(QStringLiteral(LUMORA_SERVICE_EXE), args);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("cannot start the service: ") + m_process.errorString();
@@ -219,14 +222,15 @@ bool LocalService::resetReceivedRequests() const
 
 bool LocalService::setMediaMode(const QString &mode, const QString &transport) const
 {
-    const QByteArray target = "/_test/media?mode=" + QUrl::toPercentEncoding(mode) + "&transport=" +
-                              QUrl::toPercentEncoding(transport);
+    const QByteArray target = "/_test/media?mode=" + QUrl::toPercentEncoding(mode) +
+                              "&transport=" + QUrl::toPercentEncoding(transport);
     return !getBody(port(), target).isNull();
 }
 
 int LocalService::kickMediaUser(const QString &fullUserName) const
 {
-    const QByteArray body = getBody(port(), "/_test/media/kick?user=" + QUrl::toPercentEncoding(fullUserName));
+    const QByteArray body =
+        getBody(port(), "/_test/media/kick?user=" + QUrl::toPercentEncoding(fullUserName));
     const QJsonValue n = QJsonDocument::fromJson(body).object().value(QStringLiteral("kicked"));
     return n.isDouble() ? n.toInt() : -1;
 }
@@ -262,7 +266,8 @@ QString LocalService::fixturePassword(const QString &account)
     QFile f(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/members.json"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QJsonArray members = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("members")).toArray();
+    const QJsonArray members =
+        QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("members")).toArray();
     for (const QJsonValue &m : members) {
         if (m[QStringLiteral("account")].toString() == account)
             return m[QStringLiteral("password")].toString();

@@ -48,6 +48,7 @@ public:
     // "rtmp" ...).
     QString listener(const QString &key) const { return m_listeners.value(key); }
     QString readyLine() const { return m_readyLine; }
+    qint64 processId() const { return m_process.processId(); }
 
     QString overlayDir() const { return m_overlay.path(); }
     // Puts the reply for a URL path into the overlay: its body, and a sidecar meta file when the
@@ -89,6 +90,8 @@ private:
     QString overlayPath(const QString &urlPath) const;
 
     QTemporaryDir m_overlay;
+    // HOME and the XDG folders of the service process.
+    QTemporaryDir m_home;
     QProcess m_process;
     QString m_error;
     QString m_readyLine;

@@ -1,5 +1,7 @@
 #include "NginxRtmp.h"
 
+#include "IsolatedEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -124,6 +126,7 @@ bool NginxRtmp::start(QString *error)
 
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->setProcessEnvironment(isolatedEnvironment(d + QStringLiteral("/env")));
         m_process->start(nginxBinary(), {QStringLiteral("-p"), d + u'/', QStringLiteral("-c"),
                                          d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
                                          d + QStringLiteral("/error.log")});

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace rtmp;
 
 namespace {
@@ -54,6 +56,21 @@ QByteArray writeAll(ChunkWriter &w, const QList<RtmpMessage> &msgs)
     return out;
 }
 
+// The messages on the wire at the chunk size (announced first when not the default); *sent gets
+// every message the reader must give back.
+QByteArray wireFor(const QList<RtmpMessage> &messages, quint32 chunkSize, QList<RtmpMessage> *sent)
+{
+    ChunkWriter w;
+    QByteArray wire;
+    if (chunkSize != ChunkWriter::DefaultChunkSize) {
+        sent->append(Control::setChunkSize(chunkSize));
+        wire += writeAll(w, {sent->last()});
+    }
+    wire += writeAll(w, messages);
+    *sent += messages;
+    return wire;
+}
+
 QByteArray hex(const char *h)
 {
     return QByteArray::fromHex(QByteArray(h).replace(' ', ""));
@@ -69,6 +86,9 @@ class TestChunkStream : public QObject
 private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
+    void inPlaceReading_data() { roundTrip_data(); }
+    void inPlaceReading();
+    void blocksAreReusedOnceViewsAreGone();
     void headerCompression();
     void knownWireForm_data();
     void knownWireForm();
@@ -121,15 +141,8 @@ void TestChunkStream::roundTrip()
     QFETCH(QList<RtmpMessage>, messages);
     QFETCH(quint32, chunkSize);
 
-    ChunkWriter w;
     QList<RtmpMessage> sent;
-    QByteArray wire;
-    if (chunkSize != ChunkWriter::DefaultChunkSize) {
-        sent.append(Control::setChunkSize(chunkSize));
-        wire += writeAll(w, {sent.last()});
-    }
-    wire += writeAll(w, messages);
-    sent += messages;
+    const QByteArray wire = wireFor(messages, chunkSize, &sent);
 
     // All at once, then one byte at a time: a chunk split anywhere must give the same result.
     for (int mode = 0; mode < 2; ++mode) {
@@ -156,6 +169,94 @@ void TestChunkStream::roundTrip()
                                                : ChunkWriter::defaultChunkStreamId(sent[i]));
         }
         QCOMPARE(r.bufferedBytes(), 0);
+    }
+}
+
+void TestChunkStream::inPlaceReading()
+{
+    // The stream receiver's way: bytes written straight into the reader's space in pieces of
+    // every size, media handed out as views of its blocks. Every message is kept to the end,
+    // so the views must survive the reads (and new blocks) that follow them.
+    QFETCH(QList<RtmpMessage>, messages);
+    QFETCH(quint32, chunkSize);
+
+    QList<RtmpMessage> sent;
+    const QByteArray wire = wireFor(messages, chunkSize, &sent);
+
+    ChunkReader r;
+    r.setMediaViews(true);
+    QList<RtmpMessage> got;
+    const qsizetype pieces[] = {1, 7, 300, 5000, 70000, 3};
+    qsizetype at = 0;
+    for (int i = 0; at < wire.size(); ++i) {
+        qsizetype room = 0;
+        char *into = r.receiveSpace(1, &room);
+        QVERIFY(room >= 1);
+        const qsizetype n = std::min({room, pieces[i % 6], wire.size() - at});
+        memcpy(into, wire.constData() + at, size_t(n));
+        r.commit(n);
+        at += n;
+        got += readAll(r);
+    }
+    QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+    QCOMPARE(got.size(), sent.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        QCOMPARE(got[i].type, sent[i].type);
+        QCOMPARE(got[i].timestamp, sent[i].timestamp);
+        QCOMPARE(got[i].payload, sent[i].payload);
+    }
+    QCOMPARE(r.bufferedBytes(), 0);
+    // A view changed by its holder becomes a copy of its own: its neighbours stay as they were.
+    for (qsizetype i = 0; i + 1 < got.size(); ++i) {
+        if (got[i].payload.isEmpty())
+            continue;
+        got[i].payload[0] = char(~got[i].payload[0]);
+        QCOMPARE(got[i + 1].payload, sent[i + 1].payload);
+        QVERIFY(got[i].payload != sent[i].payload);
+    }
+}
+
+void TestChunkStream::blocksAreReusedOnceViewsAreGone()
+{
+    ChunkWriter w;
+    w.setChunkSize(4096);
+    QByteArray wire = writeAll(w, {Control::setChunkSize(4096)});
+    ChunkReader r;
+    r.setMediaViews(true);
+    QList<QByteArray> kept, expected;
+    char *previous = nullptr;
+    bool previousFree = false;
+    for (int i = 0; i < 200; ++i) {
+        // An audio message in one chunk, a video message over several.
+        const QList<RtmpMessage> sent{msg(8, 1, quint32(i * 20), 400, 0, char(i)),
+                                      msg(9, 1, quint32(i * 20), 9000, 0, char(i))};
+        wire += writeAll(w, sent);
+        qsizetype room = 0;
+        char *into = r.receiveSpace(wire.size(), &room);
+        // Nothing kept from the last two reads: the same block from its start again.
+        const bool free = kept.isEmpty();
+        if (free && previousFree)
+            QCOMPARE(into, previous);
+        previous = into;
+        previousFree = free;
+        memcpy(into, wire.constData(), size_t(wire.size()));
+        r.commit(wire.size());
+        wire.clear();
+        const QList<RtmpMessage> got = readAll(r);
+        QCOMPARE(got.last().payload, sent.last().payload);
+        // Now and then the media are kept for a while: their bytes must not be written over.
+        if (i % 10 >= 5 && i % 10 < 9) {
+            for (const RtmpMessage &m : got) {
+                if (m.isMedia())
+                    kept += m.payload;
+            }
+            for (const RtmpMessage &m : sent)
+                expected += m.payload;
+        } else if (i % 10 == 9) {
+            kept.clear();
+            expected.clear();
+        }
+        QCOMPARE(kept, expected);
     }
 }
 

@@ -1,6 +1,7 @@
 // The server core: ports, routing by application name, the connection limit, calls to a
 // client that leaves, and closing with clients connected.
 #include "peers/TestApplication.h"
+#include "rtmp/AdmissionBudget.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/ChunkStream.h"
 #include "rtmp/CommandHandler.h"
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void routing_data();
     void routing();
     void connectionLimit();
+    void messagesStaySmallUntilTheConnect();
+    void unconnectedClientsShareTheBudget();
     void malformedConnects_data();
     void malformedConnects();
     void callToClientThatLeaves();
@@ -179,6 +182,67 @@ void TestServer::connectionLimit()
     second.connect(address);
     QTRY_COMPARE_WITH_TIMEOUT(s2.size(), 2, 5000);
     QCOMPARE(statusCode(s2, 1), QStringLiteral("NetConnection.Connect.Success"));
+}
+
+void TestServer::messagesStaySmallUntilTheConnect()
+{
+    Server server;
+    TestApplication app;
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+    const QString address = QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort());
+    const QString big(100 * 1024, u'x');
+
+    // A connect over the limit of a stranger ends the connection.
+    NetConnection stranger;
+    QSignalSpy s1(&stranger, &NetConnection::netStatus);
+    stranger.connect(address, {AmfValue(big)});
+    QVERIFY(s1.wait(5000));
+    QCOMPARE(statusCode(s1, 0), QStringLiteral("NetConnection.Connect.Failed"));
+    QCOMPARE(app.connects, 0);
+
+    // Once connected, the same size is an ordinary call.
+    NetConnection client;
+    QSignalSpy s2(&client, &NetConnection::netStatus);
+    client.connect(address);
+    QVERIFY(s2.wait(5000));
+    QCOMPARE(statusCode(s2, 0), QStringLiteral("NetConnection.Connect.Success"));
+    client.call(QStringLiteral("bigCall"), nullptr, {AmfValue(QString(1024 * 1024, u'y'))});
+    QTRY_VERIFY_WITH_TIMEOUT(!app.calls.isEmpty() && app.calls.last().name == u"bigCall", 5000);
+    QCOMPARE(app.calls.last().args.value(0).toString().size(), 1024 * 1024);
+}
+
+void TestServer::unconnectedClientsShareTheBudget()
+{
+    Server server;
+    TestApplication app;
+    // One address may hold three of the four slots.
+    AdmissionBudget budget(4);
+    server.setAdmissionBudget(&budget);
+    QVERIFY(server.listenRtmp());
+    server.addApplication(QStringLiteral("lesson"), &app);
+
+    // Four handshakes that never end: the oldest gives way to the fourth.
+    QTcpSocket held[4];
+    for (QTcpSocket &s : held) {
+        s.connectToHost(QHostAddress::LocalHost, server.rtmpPort());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(QByteArray(1, '\3'));
+        // Taken one after the other, so their ages are known.
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(held[0].state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(budget.held(), 3);
+
+    // A good client still connects, and once connected holds no slot.
+    NetConnection client;
+    QSignalSpy status(&client, &NetConnection::netStatus);
+    client.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(server.rtmpPort()));
+    QVERIFY(status.wait(5000));
+    QCOMPARE(statusCode(status, 0), QStringLiteral("NetConnection.Connect.Success"));
+    QCOMPARE(budget.held(), 2);
+    QCOMPARE(budget.evictions(), quint64(2));
+    QCOMPARE(held[1].state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestServer::callToClientThatLeaves()

@@ -1,5 +1,6 @@
-// The client's TCP pipe: what it reads straight from the socket, with and without gathering,
-// arrives whole and in order, small pieces are not held back, and the peer's end is seen.
+// The client's TCP pipe: what it reads straight from the socket, with and without gathering and
+// into a receiver's own space, arrives whole and in order, small pieces are not held back, and
+// the peer's end is seen.
 #include "rtmp/Transport.h"
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using rtmp::TcpTransport;
@@ -34,12 +36,50 @@ struct Pair
     }
 };
 
+// Takes what the pipe reads straight into its own space, in small rooms so that reads split.
+struct Sink : rtmp::Transport::Sink
+{
+    QByteArray space = QByteArray(1000, Qt::Uninitialized);
+    QByteArray got;
+    int asked = 0;
+    std::function<void()> onReceived;
+
+    char *receiveSpace(qsizetype *room) override
+    {
+        ++asked;
+        *room = space.size();
+        return space.data();
+    }
+    void received(qsizetype size) override
+    {
+        got.append(space.constData(), size);
+        if (onReceived)
+            onReceived();
+    }
+};
+
 QByteArray pattern(int size, int seed)
 {
     QByteArray b(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         b[i] = char((i * 31 + seed) & 0xff);
     return b;
+}
+// Sends pieces of these sizes one after the other, each once all before it arrived (got()
+// says how much has); what was sent, or nothing when a piece did not arrive in time.
+QByteArray sendOneByOne(QTcpSocket *peer, std::initializer_list<int> sizes,
+                        const std::function<qsizetype()> &got)
+{
+    QByteArray sent;
+    for (const int size : sizes) {
+        const QByteArray piece = pattern(size, int(sent.size()));
+        sent += piece;
+        peer->write(piece);
+        peer->flush();
+        if (!QTest::qWaitFor([&] { return got() == sent.size(); }, 5000))
+            return {};
+    }
+    return sent;
 }
 } // namespace
 
@@ -60,16 +100,11 @@ private Q_SLOTS:
         Pair p;
         QVERIFY(p.open());
         p.client.setReadGathering(gatherMs);
-        QByteArray sent;
-        // Pieces below and far above the socket's low-water mark and the read size.
-        for (const int size : {1, 10, 500, 4096, 40000, 200000, 3}) {
-            const QByteArray piece = pattern(size, int(sent.size()));
-            sent += piece;
-            p.peer->write(piece);
-            p.peer->flush();
-            // Every piece arrives on its own, even one far below what gathering waits for.
-            QTRY_COMPARE_WITH_TIMEOUT(p.received.size(), sent.size(), 5000);
-        }
+        // Pieces below and far above the socket's low-water mark and the read size. Every piece
+        // arrives on its own, even one far below what gathering waits for.
+        const QByteArray sent =
+            sendOneByOne(p.peer, {1, 10, 500, 4096, 40000, 200000, 3}, [&] { return p.received.size(); });
+        QVERIFY(!sent.isEmpty());
         QCOMPARE(p.received, sent);
     }
 
@@ -89,40 +124,85 @@ private Q_SLOTS:
     void peerEndIsSeen_data()
     {
         QTest::addColumn<int>("gatherMs");
-        QTest::newRow("immediate") << 0;
-        QTest::newRow("gathering") << 30;
+        QTest::addColumn<bool>("viaSink");
+        QTest::newRow("immediate") << 0 << false;
+        QTest::newRow("gathering") << 30 << false;
+        QTest::newRow("sink") << 0 << true;
     }
 
     void peerEndIsSeen()
     {
         QFETCH(int, gatherMs);
+        QFETCH(bool, viaSink);
         Pair p;
         QVERIFY(p.open());
         p.client.setReadGathering(gatherMs);
+        Sink sink;
+        if (viaSink)
+            QVERIFY(p.client.setSink(&sink));
         QSignalSpy closed(&p.client, &rtmp::Transport::closed);
         p.peer->write("last words");
         p.peer->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
         QCOMPARE(closed.at(0).at(0).toString(), QString());
-        QCOMPARE(p.received, QByteArray("last words"));
+        QCOMPARE(viaSink ? sink.got : p.received, QByteArray("last words"));
         QVERIFY(!p.client.isOpen());
+        // The end is told once, and the pipe stays quiet after it (a socket at its end stays
+        // readable: nothing may go on waking up for it).
+        const int asked = sink.asked;
+        QTest::qWait(50);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(sink.asked, asked);
+    }
+
+    void sinkTakesWholeAndInOrder()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        Sink sink;
+        QVERIFY(p.client.setSink(&sink));
+        const QByteArray sent =
+            sendOneByOne(p.peer, {1, 999, 1000, 1001, 200000, 3}, [&] { return sink.got.size(); });
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sink.got, sent);
+        QVERIFY(p.received.isEmpty());
+        // Without the sink, reads come as signals again.
+        QVERIFY(p.client.setSink(nullptr));
+        p.peer->write("tail");
+        QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 5000);
+    }
+
+    void transportDeletedWhileDelivering_data()
+    {
+        QTest::addColumn<bool>("viaSink");
+        QTest::newRow("signal") << false;
+        QTest::newRow("sink") << true;
     }
 
     void transportDeletedWhileDelivering()
     {
         // A receiver may end everything from inside its handler: the pipe goes, nothing crashes.
+        QFETCH(bool, viaSink);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         auto *client = new TcpTransport;
         QPointer<TcpTransport> guard(client);
-        QObject::connect(client, &rtmp::Transport::dataReceived, client, [client] { delete client; });
+        Sink sink;
+        sink.onReceived = [&] { delete client; };
+        if (!viaSink)
+            QObject::connect(client, &rtmp::Transport::dataReceived, client, [client] { delete client; });
         client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+        if (viaSink)
+            QVERIFY(client->setSink(&sink));
         QVERIFY(server.waitForNewConnection(5000));
         QTcpSocket *peer = server.nextPendingConnection();
         QTRY_VERIFY(peer->state() == QAbstractSocket::ConnectedState);
         peer->write(pattern(100000, 1));
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
         QTest::qWait(50);
+        // Nothing more was read after the deletion.
+        if (viaSink)
+            QCOMPARE(sink.got.size(), 1000);
     }
 };
 

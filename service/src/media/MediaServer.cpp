@@ -4,13 +4,16 @@
 #include "media/ConnectRecord.h"
 #include "media/KavantApp.h"
 #include "media/PlaybackApp.h"
+#include "rtmp/AdmissionBudget.h"
+#include "rtmp/Listener.h"
+#include "rtmp/RtmptServer.h"
 #include "rtmp/Server.h"
 #include "rtmp/ServerConnection.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QNetworkProxy>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -21,7 +24,6 @@ namespace {
 constexpr int maxConnects = 200;
 // A spliced direction stops reading while this much waits to be written on the other side.
 constexpr qint64 maxInFlight = 4 * 1024 * 1024;
-constexpr int firstByteTimeoutMs = 10000;
 // An HTTP request line longer than this is a web request (the tunnel's are short).
 constexpr qint64 maxRequestLine = 2048;
 
@@ -65,9 +67,11 @@ bool isTunnelled(rtmp::ServerConnection *c)
 
 } // namespace
 
-MediaServer::MediaServer(ClassFixtures *fixtures, QObject *parent) : QObject(parent), m_fixtures(fixtures)
+MediaServer::MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget, QObject *parent)
+    : QObject(parent), m_fixtures(fixtures), m_budget(budget)
 {
     m_server = new rtmp::Server(this);
+    m_server->setAdmissionBudget(budget);
     m_kavant = new KavantApp(this, fixtures, this);
     m_playback = new PlaybackApp(this, fixtures, this);
     m_server->addApplication(QStringLiteral("kavant"), m_kavant);
@@ -78,12 +82,16 @@ MediaServer::~MediaServer() = default;
 
 bool MediaServer::listen(quint16 port, QString *error)
 {
+    m_server->setHandshakeTimeout(m_timeouts.handshakeMs);
+    m_server->setConnectTimeout(m_timeouts.connectMs);
     if (!m_server->listenRtmp(QHostAddress::LocalHost, 0) ||
         !m_server->listenRtmpt(QHostAddress::LocalHost, 0)) {
         *error = QStringLiteral("media server: ") + m_server->errorString();
         return false;
     }
-    m_front = new QTcpServer(this);
+    m_server->rtmptServer()->setRequestTimeout(m_timeouts.requestMs);
+    m_server->rtmptServer()->setIdleTimeout(m_timeouts.idleMs);
+    m_front = new rtmp::Listener(this);
     if (!m_front->listen(QHostAddress::LocalHost, port)) {
         *error = QStringLiteral("media port: ") + m_front->errorString();
         return false;
@@ -103,11 +111,18 @@ void MediaServer::onFrontConnection()
         client->setParent(this);
         auto *timer = new QTimer(client);
         timer->setSingleShot(true);
-        timer->start(firstByteTimeoutMs);
+        timer->start(m_timeouts.requestMs);
         connect(timer, &QTimer::timeout, client, [client] { client->abort(); });
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        QPointer<QTcpSocket> guard(client);
+        // Until it is told apart; then the listener it goes to takes over.
+        const rtmp::AdmissionBudget::Ticket ticket =
+            m_budget->admitFor(client, client->peerAddress().toString(), [guard] {
+                if (guard)
+                    guard->abort();
+            });
         auto decided = std::make_shared<bool>(false);
-        connect(client, &QTcpSocket::readyRead, this, [this, client, timer, decided] {
+        connect(client, &QTcpSocket::readyRead, this, [this, client, timer, decided, ticket] {
             if (*decided)
                 return;
             const QByteArray head = client->peek(maxRequestLine);
@@ -128,6 +143,7 @@ void MediaServer::onFrontConnection()
             }
             *decided = true;
             timer->stop();
+            m_budget->release(ticket);
             if (target != Target::Web && modeFor(target == Target::Rtmpt) == Mode::Refuse) {
                 std::fprintf(stderr, "lumora-service: media: %s connection refused (test mode)\n",
                              target == Target::Rtmpt ? "RTMPT" : "RTMP");

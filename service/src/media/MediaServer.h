@@ -11,10 +11,11 @@ class ClassFixtures;
 class HttpHost;
 class KavantApp;
 class PlaybackApp;
-class QTcpServer;
 class QTcpSocket;
 
 namespace rtmp {
+class AdmissionBudget;
+class Listener;
 class Server;
 class ServerConnection;
 } // namespace rtmp
@@ -39,9 +40,25 @@ public:
         Silent, // handshake and connect, never answered
     };
 
-    MediaServer(ClassFixtures *fixtures, QObject *parent = nullptr);
+    struct Timeouts
+    {
+        // The first bytes (enough to tell RTMP from HTTP, or the request line), and for the
+        // tunnel each request from its first byte to the end of its body.
+        int requestMs = 10000;
+        // A tunnel connection between requests.
+        int idleMs = 30000;
+        int handshakeMs = 10000;
+        // From the start of the handshake to the connect.
+        int connectMs = 15000;
+    };
+
+    // Connections hold slots of the budget (not owned) until they are told apart, and again
+    // until their connect is accepted.
+    MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget, QObject *parent = nullptr);
     ~MediaServer() override;
 
+    // Before listen().
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
     bool listen(quint16 port, QString *error);
     // Where web requests to the media port go.
     void setWebPort(quint16 port) { m_webPort = port; }
@@ -70,8 +87,10 @@ private:
     Mode modeFor(bool rtmpt) const { return rtmpt ? m_rtmptMode : m_rtmpMode; }
 
     ClassFixtures *m_fixtures;
+    rtmp::AdmissionBudget *m_budget;
+    Timeouts m_timeouts;
     rtmp::Server *m_server = nullptr;
-    QTcpServer *m_front = nullptr;
+    rtmp::Listener *m_front = nullptr;
     KavantApp *m_kavant = nullptr;
     PlaybackApp *m_playback = nullptr;
     Mode m_rtmpMode = Mode::Normal;
