@@ -80,18 +80,19 @@ Run joinOnce(const QString &webHost)
     app.webHostName = webHost;
     app.FMSProtocolList = {QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
-    app.sessionSn = QStringLiteral("5001");
-    app.sessionRoomId = QStringLiteral("room5001");
-    app.sessionRoomRandStr = QStringLiteral("r5001");
-    app.userSn = QStringLiteral("30001");
-    app.classType = 1;
-    app.launchFromAndroidFlag = true;
+    app.classroom().sessionSn = QStringLiteral("5001");
+    app.classroom().sessionRoomId = QStringLiteral("room5001");
+    app.classroom().sessionRoomRandStr = QStringLiteral("r5001");
+    app.classroom().userSn = QStringLiteral("30001");
+    app.classroom().classType = 1;
+    app.classroom().launchFromAndroidFlag = true;
     QElapsedTimer t;
     t.start();
-    app.processAfterLoadInitSetup();
+    app.classroom().processAfterLoadInitSetup();
     const bool joined = waitFor(
         [&] {
-            for (rtmp::SharedObject *so : {app.users_so, app.bw_so, app.mic_vol_so, app.spkr_vol_so})
+            for (rtmp::SharedObject *so : {app.classroom().users_so, app.classroom().bw_so,
+                                           app.classroom().mic_vol_so, app.classroom().spkr_vol_so})
                 if (!so || !so->isConnected())
                     return false;
             return true;
@@ -99,8 +100,8 @@ Run joinOnce(const QString &webHost)
         20000);
     Run r;
     r.ms = joined ? t.nsecsElapsed() / 1e6 : -1;
-    r.connects = app.connectAttempts;
-    app.logoutFlag = true;
+    r.connects = app.classroom().connectAttempts;
+    app.classroom().logoutFlag = true;
     return r;
 }
 

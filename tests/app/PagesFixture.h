@@ -86,7 +86,7 @@ public:
     Lumora *operator->() const { return app.get(); }
     Lumora &operator*() const { return *app; }
 
-    bool alertShown() const { return app->pnlAlertMsg->isVisible(); }
+    bool alertShown() const { return app->ui.pnlAlertMsg->isVisible(); }
     QString alertText() const { return app->alertMsgForm->message(); }
     void alertOk() const
     {

@@ -62,7 +62,7 @@ public:
         AppraisalDetail::instance().resetForTest();
         Lumora::dpiRate = 1;
         Lumora::isPhone = false;
-        Lumora::toCheckFirstReserve = true;
+        MemberController::toCheckFirstReserve = true;
         Platform &p = Platform::instance();
         p.resetToHost();
         p.setScreen(QSize(720, 1280), 320);
@@ -100,7 +100,7 @@ public:
 
     static bool settled(Lumora &app)
     {
-        return !app.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
+        return !app.ui.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
     }
 
     // The stored sign-in of edition two, exactly as given ("" clears it).
@@ -203,11 +203,14 @@ inline QString dialogText(Lumora &app)
 inline bool signIn(Lumora &app, const QString &name, const QString &password)
 {
     app.gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN);
-    app.tiUsername->setText(name);
-    app.tiPassword->setText(password);
-    QTest::mouseClick(app.btnLogin, Qt::LeftButton);
+    app.ui.tiUsername->setText(name);
+    app.ui.tiPassword->setText(password);
+    QTest::mouseClick(app.ui.btnLogin, Qt::LeftButton);
     return QTest::qWaitFor(
-        [&] { return app.loginSuccessFlag && app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible(); },
+        [&] {
+            return app.member().loginSuccessFlag && app.ui.btnLogin->isEnabled() &&
+                   !app.ui.pnlSpinner->isVisible();
+        },
         10000);
 }
 

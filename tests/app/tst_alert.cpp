@@ -1,7 +1,7 @@
 #include "core/model/KavantModelLocator.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/TapLabel.h"
+#include "widgets/TapLabel.h"
 
 #include <QApplication>
 #include <QDir>

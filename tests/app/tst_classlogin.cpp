@@ -68,11 +68,11 @@ void TestClassLogin::entry(Lumora &app, const QString &sn)
     app.webAuthHostName = m_service.host();
     app.FMSProtocolList = {QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
-    app.sessionSn = sn;
-    app.sessionRoomId = QStringLiteral("room") + sn;
-    app.sessionRoomRandStr = QStringLiteral("r") + sn;
-    app.classType = 1;
-    app.launchFromAndroidFlag = true;
+    app.classroom().sessionSn = sn;
+    app.classroom().sessionRoomId = QStringLiteral("room") + sn;
+    app.classroom().sessionRoomRandStr = QStringLiteral("r") + sn;
+    app.classroom().classType = 1;
+    app.classroom().launchFromAndroidFlag = true;
 }
 
 void TestClassLogin::loginRequestAsReceived_data()
@@ -95,11 +95,11 @@ void TestClassLogin::loginRequestAsReceived()
     QFETCH(QStringList, fields);
     Lumora app;
     entry(app, QStringLiteral("5001"));
-    app.userSn = userSn;
-    app.compStatus = QStringLiteral("quenda");
-    QSignalSpy connected(&app, &Lumora::classConnected);
-    app.processAfterLoadInitSetup();
-    QCOMPARE(app.loginType, K::LOGIN_INTEGRATION);
+    app.classroom().userSn = userSn;
+    app.classroom().compStatus = QStringLiteral("quenda");
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    app.classroom().processAfterLoadInitSetup();
+    QCOMPARE(app.classroom().loginType, K::LOGIN_INTEGRATION);
     QVERIFY(connected.wait(10000));
     const QJsonArray requests = m_service.classWebRequests();
     QCOMPARE(requests.size(), 1);
@@ -136,19 +136,19 @@ void TestClassLogin::recordsByClassKind()
     QFETCH(bool, webcast);
     Lumora app;
     entry(app, sn);
-    app.userSn = QStringLiteral("30001");
-    QSignalSpy connected(&app, &Lumora::classConnected);
-    QSignalSpy status(&app, &Lumora::connectionStatus);
-    app.processAfterLoadInitSetup();
+    app.classroom().userSn = QStringLiteral("30001");
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().processAfterLoadInitSetup();
     QVERIFY2(connected.wait(10000), qPrintable(message(app)));
-    QCOMPARE(app.loginRole, role);
-    QCOMPARE(app.FMSCurProtocol, protocol);
-    QCOMPARE(app.isWebcastSession(), webcast);
-    QCOMPARE(app.authFlag, QStringLiteral("0"));
+    QCOMPARE(app.classroom().loginRole, role);
+    QCOMPARE(app.classroom().FMSCurProtocol, protocol);
+    QCOMPARE(app.classroom().isWebcastSession(), webcast);
+    QCOMPARE(app.classroom().authFlag, QStringLiteral("0"));
     if (!userName.isEmpty())
-        QCOMPARE(app.loginUsername, userName);
-    QCOMPARE(app.fmsVersion, 3.5);
-    QVERIFY(webcast ? app.webinar_users_so != nullptr : app.users_so != nullptr);
+        QCOMPARE(app.classroom().loginUsername, userName);
+    QCOMPARE(app.classroom().fmsVersion, 3.5);
+    QVERIFY(webcast ? app.classroom().webinar_users_so != nullptr : app.classroom().users_so != nullptr);
 }
 
 void TestClassLogin::refusedRecords_data()
@@ -166,11 +166,11 @@ void TestClassLogin::refusedRecords()
     Lumora app;
     entry(app, sn);
     app.compName = QStringLiteral("Mestrel");
-    app.processAfterLoadInitSetup();
-    QTRY_COMPARE(message(app), app.invalidSessionText());
-    QVERIFY(!app.nc);
-    QVERIFY(!app.userSessionData);
-    QCOMPARE(app.authFlag, QStringLiteral("1"));
+    app.classroom().processAfterLoadInitSetup();
+    QTRY_COMPARE(message(app), app.classroom().invalidSessionText());
+    QVERIFY(!app.classroom().nc);
+    QVERIFY(!app.classroom().userSessionData);
+    QCOMPARE(app.classroom().authFlag, QStringLiteral("1"));
 }
 
 void TestClassLogin::noEntryOpensNothing()
@@ -178,11 +178,11 @@ void TestClassLogin::noEntryOpensNothing()
     // Neither a class from the member area, nor a demonstration account, nor the stand-alone mode.
     Lumora app;
     entry(app, QStringLiteral("5001"));
-    app.launchFromAndroidFlag = false;
-    app.processAfterLoadInitSetup();
+    app.classroom().launchFromAndroidFlag = false;
+    app.classroom().processAfterLoadInitSetup();
     QTest::qWait(200);
-    QCOMPARE(app.loginType, K::LOGIN_TESTING);
-    QVERIFY(!app.nc);
+    QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
+    QVERIFY(!app.classroom().nc);
     QCOMPARE(m_service.classWebRequests().size(), 0);
 }
 
@@ -208,17 +208,17 @@ void TestClassLogin::demonstrationAccounts()
     K::LUMORA_MESTREL_DEMO_HOST = QStringLiteral("two.") + media;
     Lumora app;
     app.FMSProtocolList = {QStringLiteral("rtmp")};
-    app.demoForAndroidFlag = true;
-    app.memberUsername = account;
-    app.memberPassword = QStringLiteral("pw");
-    app.processAfterLoadInitSetup();
-    QCOMPARE(app.loginType, K::LOGIN_TESTING);
-    QCOMPARE(app.sessionRoomId, room);
+    app.member().demoForAndroidFlag = true;
+    app.member().memberUsername = account;
+    app.member().memberPassword = QStringLiteral("pw");
+    app.classroom().processAfterLoadInitSetup();
+    QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
+    QCOMPARE(app.classroom().sessionRoomId, room);
     QCOMPARE(app.isMestrelDisplayMode, editionTwo);
     QCOMPARE(app.FMSHost, editionTwo ? K::LUMORA_MESTREL_DEMO_HOST : K::LUMORA_DEMO_HOST);
-    QVERIFY(app.nc);
-    QCOMPARE(app.loginPassword, QStringLiteral("pw"));
-    QCOMPARE(app.loginRole, QString());
+    QVERIFY(app.classroom().nc);
+    QCOMPARE(app.classroom().loginPassword, QStringLiteral("pw"));
+    QCOMPARE(app.classroom().loginRole, QString());
     QCOMPARE(m_service.classWebRequests().size(), 0);
 }
 
@@ -238,22 +238,22 @@ void TestClassLogin::standAloneFile()
     QFETCH(bool, requested);
     Lumora app;
     entry(app, QStringLiteral("7001"));
-    app.launchFromAndroidFlag = false;
+    app.classroom().launchFromAndroidFlag = false;
     K::MOBILE_STAND_ALONE_MODE = true;
     app.standAloneDemoJsonIndex = data;
     app.webHostName = m_service.mediaHost();
     app.webAuthHostName = m_service.mediaHost();
-    QSignalSpy status(&app, &Lumora::connectionStatus);
-    app.processAfterLoadInitSetup();
-    QVERIFY(app.integrationMode);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().processAfterLoadInitSetup();
+    QVERIFY(app.classroom().integrationMode);
     if (requested) {
         QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
         QCOMPARE(app.loginServiceURL, QStringLiteral("http://") + m_service.mediaHost() + "/demo-class.json");
-        QVERIFY(app.userSessionData);
+        QVERIFY(app.classroom().userSessionData);
     } else {
         QCOMPARE(message(app), app.bundleText("lblFailConnect"));
         QTest::qWait(200);
-        QVERIFY(!app.userSessionData);
+        QVERIFY(!app.classroom().userSessionData);
         QVERIFY(app.loginServiceURL.isEmpty());
     }
 }

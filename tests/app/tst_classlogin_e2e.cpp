@@ -86,35 +86,39 @@ void TestClassLoginE2e::enterToConnected()
     QVERIFY(app);
     const QString account = QStringLiteral("amy.normal@lumora.test");
     QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
-    tap(app->imgEnterSessionRoom);
+    tap(app->ui.imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     // The class that the member fixture's enter session hands out to this member.
     QVERIFY(addMemberClass(m_world.service(), QStringLiteral("2026122619300001"), QStringLiteral("session_9001"),
                            QStringLiteral("k7Q2xP9a")));
-    QSignalSpy connected(app.get(), &Lumora::classConnected);
-    tap(app->imgEnterKavant);
+    QSignalSpy connected(&app->classroom(), &ClassroomController::classConnected);
+    tap(app->ui.imgEnterKavant);
     QVERIFY(confirmHeadset(*app));
-    QSignalSpy status(app.get(), &Lumora::connectionStatus);
+    QSignalSpy status(&app->classroom(), &ClassroomController::connectionStatus);
     const bool up = connected.wait(20000) || !connected.isEmpty();
     if (!up) {
-        qWarning() << "statuses" << status << "integration" << app->integrationMode << app->loginType
-                   << "entry" << app->sessionSn << app->sessionRoomId << app->sessionRoomRandStr << app->userSn << app->classType << "url" << app->loginServiceURL << "host" << app->FMSHost << app->FMSProtocolList;
+        qWarning() << "statuses" << status << "integration" << app->classroom().integrationMode
+                   << app->classroom().loginType << "entry" << app->classroom().sessionSn
+                   << app->classroom().sessionRoomId << app->classroom().sessionRoomRandStr
+                   << app->classroom().userSn << app->classroom().classType << "url" << app->loginServiceURL
+                   << "host" << app->FMSHost << app->FMSProtocolList;
         qWarning() << m_world.service().readyLine() << m_world.service().overlayDir()
                    << QFile::exists(m_world.service().overlayDir() + "/fixtures/classes/classes.json") << m_world.service().classWebRequests()
 ;
     }
     QVERIFY(up);
-    QCOMPARE(app->FMSCurProtocol, carrier);
-    QVERIFY(app->nc);
-    QCOMPARE(app->loginUsername, QStringLiteral("Amy~") + app->userSn);
-    QCOMPARE(app->fmsVersion, 3.5);
-    for (rtmp::SharedObject *so : {app->users_so, app->bw_so, app->mic_vol_so, app->spkr_vol_so}) {
+    QCOMPARE(app->classroom().FMSCurProtocol, carrier);
+    QVERIFY(app->classroom().nc);
+    QCOMPARE(app->classroom().loginUsername, QStringLiteral("Amy~") + app->classroom().userSn);
+    QCOMPARE(app->classroom().fmsVersion, 3.5);
+    for (rtmp::SharedObject *so : {app->classroom().users_so, app->classroom().bw_so,
+                                   app->classroom().mic_vol_so, app->classroom().spkr_vol_so}) {
         QVERIFY(so);
         QTRY_VERIFY_WITH_TIMEOUT(so->isConnected(), 5000);
     }
     // The own slot arrives with the first synchronisation.
-    QTRY_VERIFY_WITH_TIMEOUT(app->users_so->hasProperty(app->loginUsername), 5000);
-    app->logoutFlag = true;
+    QTRY_VERIFY_WITH_TIMEOUT(app->classroom().users_so->hasProperty(app->classroom().loginUsername), 5000);
+    app->classroom().logoutFlag = true;
 }
 
 QTEST_MAIN(TestClassLoginE2e)

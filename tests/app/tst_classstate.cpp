@@ -19,87 +19,89 @@ private Q_SLOTS:
 void TestClassState::startValues()
 {
     Lumora app;
-    QCOMPARE(app.loginType, K::LOGIN_TESTING);
-    QCOMPARE(app.loginCName, QStringLiteral("guest"));
-    QCOMPARE(app.authFlag, QStringLiteral("1"));
-    QVERIFY(!app.loggedUser && !app.loggedPresenter);
-    QVERIFY(!app.nc);
-    QCOMPARE(app.commProcMode, K::TCP_PROTOCOL);
-    QVERIFY(app.loginRetry && app.firstTimeLogin && app.loginEventFlag);
-    QVERIFY(!app.unplugLoginRetry && !app.logoutFlag && !app.isTransfer && !app.tunnelling);
-    QVERIFY(!app.userSessionData.has_value());
-    QCOMPARE(app.roomType, K::ROOM_TYPE_NORMAL);
-    QCOMPARE(app.closeType, 1);
-    QVERIFY(app.allowedToTalk);
-    QCOMPARE(app.consultantRating, QStringLiteral("0.0"));
-    QCOMPARE(app.compStatusLogo, QStringLiteral("quenda"));
-    QCOMPARE(app.videoWinWidth, 158.0);
-    QCOMPARE(app.videoWinHeight, 135.0);
-    QCOMPARE(app.sessionStartTimeMin, -1.0);
-    QCOMPARE(app.sessionFeedBackTimeMin, -1.0);
-    QVERIFY(app.shortSession10MinWarningTimerFlag);
-    QCOMPARE(app.bwMaxLength, 10.0);
-    QCOMPARE(app.bwOutHistory.size(), 10);
-    QVERIFY(!app.bwInHistory.first().has_value());
-    QVERIFY(app.bwRetry);
-    QCOMPARE(app.videoBandwidth, 18000.0);
-    QCOMPARE(app.serverToClientBW, 30000.0);
-    QCOMPARE(app.receiveVideoFPS, 6.0);
-    QVERIFY(app.permissionToChat);
-    QVERIFY(!app.isMute && !app.enableMainVideoFlag);
-    QVERIFY(!app.users_so && !app.custsup_users_so);
-    QVERIFY(app.vidConfUsers.isEmpty());
-    QCOMPARE(app.connDropCount, 0);
+    QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
+    QCOMPARE(app.classroom().loginCName, QStringLiteral("guest"));
+    QCOMPARE(app.classroom().authFlag, QStringLiteral("1"));
+    QVERIFY(!app.classroom().loggedUser && !app.classroom().loggedPresenter);
+    QVERIFY(!app.classroom().nc);
+    QCOMPARE(app.classroom().commProcMode, K::TCP_PROTOCOL);
+    QVERIFY(app.classroom().loginRetry && app.classroom().firstTimeLogin && app.classroom().loginEventFlag);
+    QVERIFY(!app.classroom().unplugLoginRetry && !app.classroom().logoutFlag && !app.classroom().isTransfer &&
+            !app.classroom().tunnelling);
+    QVERIFY(!app.classroom().userSessionData.has_value());
+    QCOMPARE(app.classroom().roomType, K::ROOM_TYPE_NORMAL);
+    QCOMPARE(app.classroom().closeType, 1);
+    QVERIFY(app.classroom().allowedToTalk);
+    QCOMPARE(app.classroom().consultantRating, QStringLiteral("0.0"));
+    QCOMPARE(app.classroom().compStatusLogo, QStringLiteral("quenda"));
+    QCOMPARE(app.classroom().videoWinWidth, 158.0);
+    QCOMPARE(app.classroom().videoWinHeight, 135.0);
+    QCOMPARE(app.classroom().sessionStartTimeMin, -1.0);
+    QCOMPARE(app.classroom().sessionFeedBackTimeMin, -1.0);
+    QVERIFY(app.classroom().shortSession10MinWarningTimerFlag);
+    QCOMPARE(app.classroom().bwMaxLength, 10.0);
+    QCOMPARE(app.classroom().bwOutHistory.size(), 10);
+    QVERIFY(!app.classroom().bwInHistory.first().has_value());
+    QVERIFY(app.classroom().bwRetry);
+    QCOMPARE(app.classroom().videoBandwidth, 18000.0);
+    QCOMPARE(app.classroom().serverToClientBW, 30000.0);
+    QCOMPARE(app.classroom().receiveVideoFPS, 6.0);
+    QVERIFY(app.classroom().permissionToChat);
+    QVERIFY(!app.classroom().isMute && !app.classroom().enableMainVideoFlag);
+    QVERIFY(!app.classroom().users_so && !app.classroom().custsup_users_so);
+    QVERIFY(app.classroom().vidConfUsers.isEmpty());
+    QCOMPARE(app.classroom().connDropCount, 0);
 }
 
 void TestClassState::resetRestoresClassFields()
 {
     Lumora app;
-    app.sessionSn = QStringLiteral("S1");
-    app.integrationMode = true;
-    app.authFlag = QStringLiteral("0");
-    app.showName = QStringLiteral("Amy");
-    app.loginRole = K::ROLE_COORDINATOR;
-    app.loginRetry = false;
-    app.isMute = true;
-    app.userSessionData = QJsonObject{{"roomType", "1"}};
-    app.connDropCount = 3;
-    app.isTransfer = true;
-    app.clockStartTime = 99;
-    app.isLobbySession = true;
-    app.loginEventFlag = false;
-    app.shortSession10MinWarningTimerFlag = false;
-    app.vidConfUsers << std::make_shared<User>();
-    app.loggedInSuccessUserName = QStringLiteral("Amy~1");
+    app.classroom().sessionSn = QStringLiteral("S1");
+    app.classroom().integrationMode = true;
+    app.classroom().authFlag = QStringLiteral("0");
+    app.classroom().showName = QStringLiteral("Amy");
+    app.classroom().loginRole = K::ROLE_COORDINATOR;
+    app.classroom().loginRetry = false;
+    app.classroom().isMute = true;
+    app.classroom().userSessionData = QJsonObject{{"roomType", "1"}};
+    app.classroom().connDropCount = 3;
+    app.classroom().isTransfer = true;
+    app.classroom().clockStartTime = 99;
+    app.classroom().isLobbySession = true;
+    app.classroom().loginEventFlag = false;
+    app.classroom().shortSession10MinWarningTimerFlag = false;
+    app.classroom().vidConfUsers << std::make_shared<User>();
+    app.classroom().loggedInSuccessUserName = QStringLiteral("Amy~1");
     app.isPlayback = true;
-    app.isOneToOneSession = true;
+    app.classroom().isOneToOneSession = true;
     app.showFeedbackForBackBtn = true;
     app.feedbackFilled = true;
-    const QList<UserPtr> before = app.vidConfUsers;
+    const QList<UserPtr> before = app.classroom().vidConfUsers;
 
-    app.resetClassroomGroups();
+    app.classroom().resetClassroomGroups();
 
-    QCOMPARE(app.sessionSn, QStringLiteral(""));
-    QVERIFY(!app.integrationMode);
-    QCOMPARE(app.authFlag, QStringLiteral("1"));
-    QVERIFY(app.showName.isEmpty());
-    QCOMPARE(app.loginRole, QStringLiteral(""));
-    QVERIFY(app.loginRetry);
-    QVERIFY(!app.isMute);
-    QVERIFY(!app.userSessionData.has_value());
-    QCOMPARE(app.connDropCount, 0);
-    QVERIFY(!app.isTransfer);
-    QCOMPARE(app.clockStartTime, 0.0);
-    QVERIFY(!app.isLobbySession);
-    QVERIFY(app.loginEventFlag);
-    QVERIFY(app.shortSession10MinWarningTimerFlag);
-    QVERIFY(app.vidConfUsers.isEmpty());
+    QCOMPARE(app.classroom().sessionSn, QStringLiteral(""));
+    QVERIFY(!app.classroom().integrationMode);
+    QCOMPARE(app.classroom().authFlag, QStringLiteral("1"));
+    QVERIFY(app.classroom().showName.isEmpty());
+    QCOMPARE(app.classroom().loginRole, QStringLiteral(""));
+    QVERIFY(app.classroom().loginRetry);
+    QVERIFY(!app.classroom().isMute);
+    QVERIFY(!app.classroom().userSessionData.has_value());
+    QCOMPARE(app.classroom().connDropCount, 0);
+    QVERIFY(!app.classroom().isTransfer);
+    QCOMPARE(app.classroom().clockStartTime, 0.0);
+    QVERIFY(!app.classroom().isLobbySession);
+    QVERIFY(app.classroom().loginEventFlag);
+    QVERIFY(app.classroom().shortSession10MinWarningTimerFlag);
+    QVERIFY(app.classroom().vidConfUsers.isEmpty());
     QCOMPARE(before.size(), 1); // a new list: holders of the old one keep theirs
-    QCOMPARE(app.loggedInSuccessUserName, QStringLiteral(""));
-    QVERIFY(!app.isPlayback && !app.isOneToOneSession);
+    QCOMPARE(app.classroom().loggedInSuccessUserName, QStringLiteral(""));
+    QVERIFY(!app.isPlayback && !app.classroom().isOneToOneSession);
     QVERIFY(!app.showFeedbackForBackBtn && !app.feedbackFilled);
     // After the reset every role test without a user is false.
-    QVERIFY(!app.isMeetingHost() && !app.isStudent() && !app.isAdmin() && !app.isMeetingCoHost());
+    QVERIFY(!app.isMeetingHost() && !app.isStudent() && !app.classroom().isAdmin() &&
+            !app.classroom().isMeetingCoHost());
 }
 
 void TestClassState::resetKeepsRunFields()
@@ -107,24 +109,24 @@ void TestClassState::resetKeepsRunFields()
     Lumora app;
     app.FMSHost = QStringLiteral("media.example");
     app.FMSProtocolList = {QStringLiteral("rtmpt")};
-    app.serverToClientBW = 26500;
-    app.videoBandwidth = 9000;
-    app.lowBWReconnectCnt = 4;
-    app.noAudioReconnectCnt = 2;
-    app.firstTimeLogin = false;
-    app.unplugLoginRetry = true;
+    app.classroom().serverToClientBW = 26500;
+    app.classroom().videoBandwidth = 9000;
+    app.classroom().lowBWReconnectCnt = 4;
+    app.classroom().noAudioReconnectCnt = 2;
+    app.classroom().firstTimeLogin = false;
+    app.classroom().unplugLoginRetry = true;
 
-    app.resetClassroomGroups();
+    app.classroom().resetClassroomGroups();
 
     QCOMPARE(app.FMSHost, QStringLiteral("media.example"));
     QCOMPARE(app.FMSProtocolList, QStringList{QStringLiteral("rtmpt")});
-    QCOMPARE(app.serverToClientBW, 26500.0);
-    QCOMPARE(app.videoBandwidth, 9000.0);
-    QCOMPARE(app.lowBWReconnectCnt, 4);
-    QCOMPARE(app.noAudioReconnectCnt, 2);
-    QVERIFY(!app.firstTimeLogin);
+    QCOMPARE(app.classroom().serverToClientBW, 26500.0);
+    QCOMPARE(app.classroom().videoBandwidth, 9000.0);
+    QCOMPARE(app.classroom().lowBWReconnectCnt, 4);
+    QCOMPARE(app.classroom().noAudioReconnectCnt, 2);
+    QVERIFY(!app.classroom().firstTimeLogin);
     // The reconnect state belongs to the connection, not to the reset.
-    QVERIFY(app.unplugLoginRetry);
+    QVERIFY(app.classroom().unplugLoginRetry);
 }
 
 QTEST_MAIN(TestClassState)

@@ -196,7 +196,7 @@ void TestConfig::bundleRequestState()
     // The packed English bundle is in place, in both texts.
     QCOMPARE(app.model->text(QStringLiteral("btnClose")), QStringLiteral("Close"));
     QCOMPARE(app.model->defaultText(QStringLiteral("btnClose")), QStringLiteral("Close"));
-    QCOMPARE(app.lblSendTo->text(), QStringLiteral("Send to"));
+    QCOMPARE(app.ui.lblSendTo->text(), QStringLiteral("Send to"));
 }
 
 QTEST_MAIN(TestConfig)

@@ -110,10 +110,10 @@ void TestConnection::prepare(Lumora &app, const QStringList &protocols)
 {
     app.FMSProtocolList = protocols;
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
-    app.sessionSn = QStringLiteral("77");
-    app.userSn = QStringLiteral("123");
-    app.sessionRoomId = QStringLiteral("room5");
-    app.compStatus = QStringLiteral("quenda");
+    app.classroom().sessionSn = QStringLiteral("77");
+    app.classroom().userSn = QStringLiteral("123");
+    app.classroom().sessionRoomId = QStringLiteral("room5");
+    app.classroom().compStatus = QStringLiteral("quenda");
 }
 
 void TestConnection::connectsAndJoinsSharedObjects_data()
@@ -134,14 +134,14 @@ void TestConnection::connectsAndJoinsSharedObjects()
     QFETCH(QStringList, joined);
     Lumora app;
     prepare(app, {"rtmp", "rtmpt"});
-    app.launchFromAndroidFlag = true;
-    app.loginType = K::LOGIN_INTEGRATION;
+    app.classroom().launchFromAndroidFlag = true;
+    app.classroom().loginType = K::LOGIN_INTEGRATION;
     QJsonObject r = QJsonDocument::fromJson(record.toUtf8()).object();
     r.insert(QStringLiteral("server"), QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort()));
-    app.setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
-    QSignalSpy connected(&app, &Lumora::classConnected);
+    app.classroom().setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
     QVERIFY(connected.wait(5000));
-    QCOMPARE(app.fmsVersion, 3.5);
+    QCOMPARE(app.classroom().fmsVersion, 3.5);
     for (const QString &name : joined)
         QTRY_VERIFY2(m_app->objects.findObject(name), qPrintable(name));
     const QStringList all = {"users_so", "webinar_users_so", "raise_hand_so", "bw_so", "mic_vol_so", "spkr_vol_so"};
@@ -155,12 +155,13 @@ void TestConnection::connectRecordAsReceived()
 {
     Lumora app;
     prepare(app, {"rtmp"});
-    app.classType = 2;
-    app.loginType = K::LOGIN_INTEGRATION;
-    app.setLoginData(QStringLiteral(R"({"ename":"  Amy ","role":"host","roomType":"3","closeType":"2",
+    app.classroom().classType = 2;
+    app.classroom().loginType = K::LOGIN_INTEGRATION;
+    app.classroom().setLoginData(
+        QStringLiteral(R"({"ename":"  Amy ","role":"host","roomType":"3","closeType":"2",
         "clockStartTime":"15","rating":"4.5","cname":"Wang","firstName":"Amelia","stealth":"Y",
         "recordType":"1","lobbySession":"N","server":"127.0.0.1:%1"})")
-                         .arg(m_server->rtmpPort()));
+            .arg(m_server->rtmpPort()));
     QTRY_COMPARE(m_app->connects.size(), 1);
     const QList<AmfValue> args = m_app->connects.first();
     QCOMPARE(args.size(), 1);
@@ -179,7 +180,7 @@ void TestConnection::connectRecordAsReceived()
         QCOMPARE(c.members().at(i).second.type(), expected.at(i).value.type());
         QVERIFY2(c.members().at(i).second == expected.at(i).value, expected.at(i).name);
     }
-    QVERIFY(app.textDelayMode); // a demonstration room writes text when editing ends
+    QVERIFY(app.classroom().textDelayMode); // a demonstration room writes text when editing ends
 }
 
 void TestConnection::userNameOfLaterClasses()
@@ -187,11 +188,11 @@ void TestConnection::userNameOfLaterClasses()
     Lumora app;
     prepare(app, {"rtmp"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 1);
     QCOMPARE(m_app->connects.at(0).at(0).member(u"userName").toString(), QStringLiteral("Amy~123"));
-    app.nc = nullptr;
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().nc = nullptr;
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 2);
     QCOMPARE(m_app->connects.at(1).at(0).member(u"userName").toString(), QStringLiteral("Amy"));
 }
@@ -220,17 +221,17 @@ void TestConnection::rejections()
     app.custSuptPhoneNum = QStringLiteral("400-1");
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     m_app->decision = rtmp::ConnectDecision::reject(AmfValue::object({{"msg", msg}}));
-    QSignalSpy status(&app, &Lumora::connectionStatus);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Rejected"));
-    const QString expected = key.isEmpty() ? msg
-        : key == "lblInvalidSession" ? app.invalidSessionText()
-                                     : app.bundleText(key);
+    const QString expected = key.isEmpty()                ? msg
+                             : key == "lblInvalidSession" ? app.classroom().invalidSessionText()
+                                                          : app.bundleText(key);
     QCOMPARE(message(app), expected);
     if (key == "lblInvalidSession")
         QVERIFY(expected.contains("Mestrel") && expected.contains("400-1"));
-    QCOMPARE(app.loginRetry, retryAfter);
+    QCOMPARE(app.classroom().loginRetry, retryAfter);
     QTest::qWait(100);
     QCOMPARE(m_app->connects.size(), 1); // a reason never moves on to the next protocol
 }
@@ -240,17 +241,17 @@ void TestConnection::fallsBackToTunnelWhenRtmpRefused()
     // Nothing listens on the RTMP port: the tunnel on the HTTP port carries the class.
     Lumora app;
     prepare(app, {"rtmfp", "rtmp", "rtmpt"});
-    app.setupFMSProtocolList("rtmp");
+    app.classroom().setupFMSProtocolList("rtmp");
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     // One host for both protocols: the tunnel port; plain RTMP to it is refused by HTTP.
     m_server->close();
     QVERIFY(m_server->listenRtmpt());
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmptPort());
-    QSignalSpy connected(&app, &Lumora::classConnected);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(20000));
-    QCOMPARE(app.FMSCurProtocol, QStringLiteral("rtmpt"));
-    QCOMPARE(app.FMSProtocolIndex, 1);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmpt"));
+    QCOMPARE(app.classroom().FMSProtocolIndex, 1);
     QCOMPARE(m_app->connects.last().at(0).member(u"protocol").toString(), QStringLiteral("rtmpt"));
     QTRY_VERIFY(m_app->objects.findObject("users_so"));
 }
@@ -261,14 +262,14 @@ void TestConnection::usedUpProtocolListShowsFailure()
     prepare(app, {"rtmp", "rtmpt"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     m_app->decision = rtmp::ConnectDecision::reject(); // no reason: move on
-    QSignalSpy status(&app, &Lumora::connectionStatus);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     // Refused without a reason over RTMP, then the tunnel attempt fails too: nothing is left.
     QTRY_COMPARE(status.size(), 2);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Rejected"));
-    QCOMPARE(app.FMSCurProtocol, QStringLiteral("rtmpt"));
-    QVERIFY(!app.loginRetry);
-    QVERIFY(!app.nc);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmpt"));
+    QVERIFY(!app.classroom().loginRetry);
+    QVERIFY(!app.classroom().nc);
     QCOMPARE(message(app), app.bundleText("lblFailConnect"));
     QVERIFY(!app.bundleText("lblFailConnect").isEmpty());
 }
@@ -278,15 +279,15 @@ void TestConnection::lostConnection()
     Lumora app;
     prepare(app, {"rtmp"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    QSignalSpy connected(&app, &Lumora::classConnected);
-    QSignalSpy log(&app, &Lumora::sessionLogged);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    QSignalSpy log(&app.classroom(), &ClassroomController::sessionLogged);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(5000));
     for (rtmp::ServerConnection *c : m_server->connections())
         c->close();
-    QTRY_VERIFY(app.unplugLoginRetry);
-    QCOMPARE(app.connDropCount, 1);
-    QVERIFY(app.addReconnectLogoutFlag);
+    QTRY_VERIFY(app.classroom().unplugLoginRetry);
+    QCOMPARE(app.classroom().connDropCount, 1);
+    QVERIFY(app.classroom().addReconnectLogoutFlag);
     QCOMPARE(message(app), app.bundleText("lblRetry"));
     bool logged = false;
     for (const auto &e : log)
@@ -294,8 +295,8 @@ void TestConnection::lostConnection()
             && e.at(1).toString() == QLatin1String("NetConnection.Connect.Closed");
     QVERIFY(logged);
     // A reconnect goes to the stored room path, without a second serial.
-    app.nc = nullptr;
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().nc = nullptr;
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->instances.size(), 2);
     QCOMPARE(m_app->instances.at(1), QStringLiteral("room5_77"));
     QCOMPARE(m_app->connects.at(1).at(0).member(u"userName").toString(), QStringLiteral("Amy"));
@@ -306,16 +307,16 @@ void TestConnection::closedAfterLogoutDoesNothing()
     Lumora app;
     prepare(app, {"rtmp"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    QSignalSpy connected(&app, &Lumora::classConnected);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(5000));
-    app.logoutFlag = true;
-    QSignalSpy status(&app, &Lumora::connectionStatus);
+    app.classroom().logoutFlag = true;
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
     for (rtmp::ServerConnection *c : m_server->connections())
         c->close();
     QTRY_COMPARE(status.size(), 1);
-    QVERIFY(!app.unplugLoginRetry);
-    QCOMPARE(app.connDropCount, 0);
+    QVERIFY(!app.classroom().unplugLoginRetry);
+    QCOMPARE(app.classroom().connDropCount, 0);
 }
 
 void TestConnection::webStartPageAndExit()
@@ -323,10 +324,10 @@ void TestConnection::webStartPageAndExit()
     Lumora app;
     prepare(app, {"rtmp"});
     app.webHostName = QStringLiteral("web.example:8080");
-    app.loginRandomDataStr = QStringLiteral("a b&c");
-    QSignalSpy exit(&app, &Lumora::classExitRequested);
+    app.classroom().loginRandomDataStr = QStringLiteral("a b&c");
+    QSignalSpy exit(&app.classroom(), &ClassroomController::classExitRequested);
     // Nothing listens here and no protocol is left: the web start page is the last resort.
-    app.loginRetry = false;
+    app.classroom().loginRetry = false;
     quint16 port;
     {
         QTcpServer probe;
@@ -334,14 +335,14 @@ void TestConnection::webStartPageAndExit()
         port = probe.serverPort();
     }
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(port);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_urls.urls.size(), 1);
     const QUrl url = m_urls.urls.first();
     QCOMPARE(url.host(), QStringLiteral("web.example"));
     QCOMPARE(url.port(), 8080);
     QVERIFY(url.path().startsWith("/kavant/"));
     QCOMPARE(QUrlQuery(url).queryItemValue("data", QUrl::FullyDecoded), QStringLiteral("a b&c"));
-    QVERIFY(!app.nc);
+    QVERIFY(!app.classroom().nc);
     QCOMPARE(exit.size(), 0);
     QVERIFY(exit.wait(7000));
     QCOMPARE(exit.at(0).at(0).toInt(), 5);
@@ -351,21 +352,22 @@ void TestConnection::relayAddressAndLog()
 {
     Lumora app;
     prepare(app, {"rtmp"});
-    app.FMSProxyHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    app.FMSProxyRelayProtocol = QStringLiteral("rtmp");
-    app.FMSRelayProtocol = QStringLiteral("rtmpt");
+    app.classroom().FMSProxyHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
+    app.classroom().FMSProxyRelayProtocol = QStringLiteral("rtmp");
+    app.classroom().FMSRelayProtocol = QStringLiteral("rtmpt");
     app.FMSHost = QStringLiteral("inner.example");
-    app.FMSInternalHost = QStringLiteral("vpn.example");
-    app.useVpnFlag = true;
-    app.userSessionData = QJsonObject{{"relay", "Y"}};
-    QSignalSpy log(&app, &Lumora::sessionLogged);
-    app.createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().FMSInternalHost = QStringLiteral("vpn.example");
+    app.classroom().useVpnFlag = true;
+    app.classroom().userSessionData = QJsonObject{{"relay", "Y"}};
+    QSignalSpy log(&app.classroom(), &ClassroomController::sessionLogged);
+    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 1);
     QCOMPARE(m_app->instances.at(0), QStringLiteral("room5_77"));
     bool logged = false;
     for (const auto &e : log)
-        logged |= e.at(0).toString() == K::LOG_FMS_RELAY
-            && e.at(1).toString() == QStringLiteral("rtmp://%1/?rtmpt://vpn.example/kavant/room5_77").arg(app.FMSProxyHost);
+        logged |= e.at(0).toString() == K::LOG_FMS_RELAY &&
+                  e.at(1).toString() == QStringLiteral("rtmp://%1/?rtmpt://vpn.example/kavant/room5_77")
+                                            .arg(app.classroom().FMSProxyHost);
     QVERIFY(logged);
     QCOMPARE(m_app->connects.at(0).at(0).member(u"protocol").toString(), QStringLiteral("rtmp"));
 }
@@ -376,8 +378,8 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
     prepare(app, {"rtmp"});
     app.isPlayback = true;
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    QSignalSpy up(&app, &Lumora::playbackConnected);
-    app.nc = app.createFMSPlaybackConnection("room5", "Lumora~9", "");
+    QSignalSpy up(&app.classroom(), &ClassroomController::playbackConnected);
+    app.classroom().nc = app.classroom().createFMSPlaybackConnection("room5", "Lumora~9", "");
     QVERIFY(up.wait(5000));
     QCOMPARE(m_playback->connects.size(), 1);
     const QList<AmfValue> args = m_playback->connects.first();
@@ -398,13 +400,13 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
         port = probe.serverPort();
     }
     second.FMSHost = QStringLiteral("127.0.0.1:%1").arg(port);
-    QSignalSpy log(&second, &Lumora::sessionLogged);
-    second.nc = second.createFMSPlaybackConnection("room5", "Lumora", "");
+    QSignalSpy log(&second.classroom(), &ClassroomController::sessionLogged);
+    second.classroom().nc = second.classroom().createFMSPlaybackConnection("room5", "Lumora", "");
     QTRY_COMPARE(log.size(), 2);
     QVERIFY(log.at(0).at(1).toString().endsWith(" playback rtmp"));
     QVERIFY(log.at(1).at(1).toString().endsWith(" playback rtmpt port 80"));
-    QVERIFY(!second.loginRetry);
-    QVERIFY(!second.nc);
+    QVERIFY(!second.classroom().loginRetry);
+    QVERIFY(!second.classroom().nc);
     QCOMPARE(message(second), second.bundleText("lblTipsNoNetwork"));
 }
 

@@ -147,28 +147,28 @@ void TestDevice::phoneLayout()
     const double dpi = Lumora::dpiRate;
 
     // Bars and square buttons: base size x dpiRate x 1.4.
-    QCOMPARE(app.hboxMenuBar->height(), qRound(42 * phone));
-    QCOMPARE(app.hboxBarSession->maximumHeight(), qRound(42 * phone));
-    QCOMPARE(app.btnGoBack->maximumSize(), QSize(qRound(40 * phone), qRound(40 * phone)));
-    QCOMPARE(app.btnHelp->property("scale").toDouble(), 0.5 * phone);
-    QCOMPARE(app.lblPageNumDisplay->font().pixelSize(), qRound(20 * phone));
+    QCOMPARE(app.ui.hboxMenuBar->height(), qRound(42 * phone));
+    QCOMPARE(app.ui.hboxBarSession->maximumHeight(), qRound(42 * phone));
+    QCOMPARE(app.ui.btnGoBack->maximumSize(), QSize(qRound(40 * phone), qRound(40 * phone)));
+    QCOMPARE(app.ui.btnHelp->property("scale").toDouble(), 0.5 * phone);
+    QCOMPARE(app.ui.lblPageNumDisplay->font().pixelSize(), qRound(20 * phone));
     // Page offsets.
-    QCOMPARE(app.pageTopOffset(app.hboxMainMenu), 50 * phone);
-    QCOMPARE(app.pageTopOffset(app.vboxAppraisalUse), 45 * phone);
-    QCOMPARE(app.pageTopOffset(app.vboxVocabViewer), 40 * phone);
-    QCOMPARE(app.pageTopOffset(app.vboxKavant), 35 * phone);
-    QCOMPARE(app.hboxMainMenu->y(), qRound(50 * phone));
-    QCOMPARE(app.imgBg->y(), qRound(42 * phone));
+    QCOMPARE(app.pageTopOffset(app.ui.hboxMainMenu), 50 * phone);
+    QCOMPARE(app.pageTopOffset(app.ui.vboxAppraisalUse), 45 * phone);
+    QCOMPARE(app.pageTopOffset(app.ui.vboxVocabViewer), 40 * phone);
+    QCOMPARE(app.pageTopOffset(app.ui.vboxKavant), 35 * phone);
+    QCOMPARE(app.ui.hboxMainMenu->y(), qRound(50 * phone));
+    QCOMPARE(app.ui.imgBg->y(), qRound(42 * phone));
     // Sizes without the phone factor.
-    QCOMPARE(app.vocabSpeaker->scale(), 1.2 * dpi);
-    QCOMPARE(app.vocabulary->font().pixelSize(), 40);
-    QCOMPARE(app.imgSessionConsultant->maximumSize(), QSize(qRound(220 * dpi), qRound(220 * dpi)));
-    QCOMPARE(app.richTxt->maximumWidth(), qRound(680 * dpi));
-    QCOMPARE(app.tileMainRecording->property("horizontalGap").toInt(), int(2 * dpi));
+    QCOMPARE(app.ui.vocabSpeaker->scale(), 1.2 * dpi);
+    QCOMPARE(app.ui.vocabulary->font().pixelSize(), 40);
+    QCOMPARE(app.ui.imgSessionConsultant->maximumSize(), QSize(qRound(220 * dpi), qRound(220 * dpi)));
+    QCOMPARE(app.ui.richTxt->maximumWidth(), qRound(680 * dpi));
+    QCOMPARE(app.ui.tileMainRecording->property("horizontalGap").toInt(), int(2 * dpi));
     // Not shown on phones.
-    QCOMPARE(app.btnTalkToConsultant->maximumSize(), QSize(0, 0));
-    QCOMPARE(app.imgLogoSession->maximumHeight(), 0);
-    QCOMPARE(app.hboxBarReg->maximumWidth(), 0);
+    QCOMPARE(app.ui.btnTalkToConsultant->maximumSize(), QSize(0, 0));
+    QCOMPARE(app.ui.imgLogoSession->maximumHeight(), 0);
+    QCOMPARE(app.ui.hboxBarReg->maximumWidth(), 0);
 }
 
 void TestDevice::backKeyQuitsOnArm_data()
@@ -210,19 +210,19 @@ void TestDevice::classroomPanels()
     Platform::instance().setScreen(QSize(320, 480), 160);
     Lumora app;
     app.showWebConf(true);
-    QCOMPARE(app.pnlWebConf->maximumHeight(), 90);
-    QCOMPARE(app.imgBanner->maximumHeight(), 0);
-    QCOMPARE(app.tileWebconf->property("percentHeight").toInt(), 100);
+    QCOMPARE(app.ui.pnlWebConf->maximumHeight(), 90);
+    QCOMPARE(app.ui.imgBanner->maximumHeight(), 0);
+    QCOMPARE(app.ui.tileWebconf->property("percentHeight").toInt(), 100);
     Platform::instance().setScreen(QSize(720, 1280), 320);
     app.showWebConf(true);
-    QCOMPARE(app.pnlWebConf->maximumHeight(), 140);
+    QCOMPARE(app.ui.pnlWebConf->maximumHeight(), 140);
     app.showWebConf(false);
-    QCOMPARE(app.pnlWebConf->maximumHeight(), 0);
+    QCOMPARE(app.ui.pnlWebConf->maximumHeight(), 0);
     Lumora::dpiRate = 1.6;
     app.showNavChatMember(true);
-    QCOMPARE(app.cvsOuterVideo->maximumHeight(), 640);
+    QCOMPARE(app.ui.cvsOuterVideo->maximumHeight(), 640);
     app.showNavChatMember(false);
-    QCOMPARE(app.cvsOuterVideo->property("percentHeight").toInt(), 100);
+    QCOMPARE(app.ui.cvsOuterVideo->property("percentHeight").toInt(), 100);
 }
 
 QTEST_MAIN(TestDevice)

@@ -1,7 +1,7 @@
 #include "ui/dialogs/CustomerDialog.h"
-#include "ui/dialogs/PopUpImage.h"
 #include "ui/dialogs/TapGlow.h"
-#include "ui/dialogs/TapLabel.h"
+#include "widgets/PopUpImage.h"
+#include "widgets/TapLabel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "SignInWorld.h"
 
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "widgets/GradeBar.h"
 
 #include <QDir>
 #include <QImage>
@@ -99,50 +99,50 @@ void TestE2eSignIn::startToClassPage()
     QVERIFY(app);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
 
-    auto *homeSignIn = app->hboxMainMenu->findChild<QPushButton *>(QStringLiteral("btnMainLogin"));
+    auto *homeSignIn = app->ui.hboxMainMenu->findChild<QPushButton *>(QStringLiteral("btnMainLogin"));
     QVERIFY(homeSignIn);
     tap(homeSignIn);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
-    QTest::keyClicks(app->tiUsername, QStringLiteral("amy.normal@lumora.test"));
-    QTest::keyClicks(app->tiPassword, QStringLiteral("Lumora-1on1"));
-    checkPage(*app, app->hboxMemberLoginForm, QStringLiteral("login"));
-    tap(app->btnLogin);
+    QTest::keyClicks(app->ui.tiUsername, QStringLiteral("amy.normal@lumora.test"));
+    QTest::keyClicks(app->ui.tiPassword, QStringLiteral("Lumora-1on1"));
+    checkPage(*app, app->ui.hboxMemberLoginForm, QStringLiteral("login"));
+    tap(app->ui.btnLogin);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 5000);
     // The member area may open with the self-test reminder; the member closes it first.
     if (auto *form = app->findChild<QWidget *>(QStringLiteral("alertMsgForm")); form && form->isVisible()) {
         QTest::qWait(400);
         tap(form->findChild<QWidget *>(QStringLiteral("btnClose")));
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
     }
-    checkPage(*app, app->vboxMemberArea, QStringLiteral("memberarea"));
+    checkPage(*app, app->ui.vboxMemberArea, QStringLiteral("memberarea"));
 
-    QSignalSpy photo(app.get(), &Lumora::consultantPhotoLoaded);
-    tap(app->imgEnterSessionRoom);
+    QSignalSpy photo(&app->member(), &MemberController::consultantPhotoLoaded);
+    tap(app->ui.imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!photo.isEmpty(), 10000);
     QVERIFY(photo.at(0).at(0).toBool());
-    QCOMPARE(app->txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
-    QCOMPARE(app->imgVocabulary->level(), 9);
-    checkPage(*app, app->vboxSession, QStringLiteral("session"));
+    QCOMPARE(app->member().txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
+    QCOMPARE(app->member().imgVocabulary->level(), 9);
+    checkPage(*app, app->ui.vboxSession, QStringLiteral("session"));
 
-    tap(app->imgEnterKavant);
-    QVERIFY(app->isOneToOneSession);
+    tap(app->ui.imgEnterKavant);
+    QVERIFY(app->classroom().isOneToOneSession);
     QVERIFY(confirmHeadset(*app));
-    QVERIFY(app->vboxKavant->isVisible());
-    QVERIFY(!app->vboxSession->isVisible());
+    QVERIFY(app->ui.vboxKavant->isVisible());
+    QVERIFY(!app->ui.vboxSession->isVisible());
     // The class entry parameters the class login reads.
-    QCOMPARE(app->sessionSn, QStringLiteral("2026122619300001"));
-    QCOMPARE(app->userSn, QStringLiteral("30001"));
-    QCOMPARE(app->sessionRoomId, QStringLiteral("session_9001"));
-    QCOMPARE(app->sessionRoomRandStr, QStringLiteral("k7Q2xP9a"));
-    QCOMPARE(app->classType, 1);
-    QCOMPARE(app->compStatus, QStringLiteral("mestrel"));
-    QCOMPARE(app->browser, QStringLiteral("5"));
-    QCOMPARE(app->materialPreviewNum, QStringLiteral("M10234"));
-    QVERIFY(app->launchFromAndroidFlag);
+    QCOMPARE(app->classroom().sessionSn, QStringLiteral("2026122619300001"));
+    QCOMPARE(app->classroom().userSn, QStringLiteral("30001"));
+    QCOMPARE(app->classroom().sessionRoomId, QStringLiteral("session_9001"));
+    QCOMPARE(app->classroom().sessionRoomRandStr, QStringLiteral("k7Q2xP9a"));
+    QCOMPARE(app->classroom().classType, 1);
+    QCOMPARE(app->classroom().compStatus, QStringLiteral("mestrel"));
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
+    QCOMPARE(app->classroom().materialPreviewNum, QStringLiteral("M10234"));
+    QVERIFY(app->classroom().launchFromAndroidFlag);
     // Entered from the member area: the class page takes the integration login.
-    QVERIFY(app->integrationMode);
+    QVERIFY(app->classroom().integrationMode);
     QCOMPARE(AppraisalDetail::instance().startTime, QStringLiteral("2026/12/26  19:30~20:15"));
     // Every request of the way was accepted by the service as sent.
     for (const QJsonValue &r : m_world.requests())

@@ -158,19 +158,19 @@ void TestEdition::displayEditionSwitchWhileRunning()
     QSignalSpy initialised(&app, &Lumora::initialised);
     app.start();
     QVERIFY(initialised.wait());
-    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoMestrel"));
-    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
-    QVERIFY(!app.lblCity->isVisibleTo(&app));
+    QCOMPARE(app.ui.imgLogoLogin->pictureName(), QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app.ui.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QVERIFY(!app.ui.lblCity->isVisibleTo(&app));
 
     // A sign-in that switches to edition one: logos and banner change, the rest keeps its
     // pictures, and the API hosts stay those fixed at start-up.
     app.isMestrelDisplayMode = false;
     app.setMainLogo();
-    QCOMPARE(app.imgLogoLogin->pictureName(), QStringLiteral("iconLogoQuenda"));
-    QCOMPARE(app.imgLogoMain->pictureName(), QStringLiteral("iconLogoQuenda"));
-    QCOMPARE(app.imgMemberArea->pictureName(), QStringLiteral("bannerGirl1"));
-    QCOMPARE(app.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
-    QCOMPARE(app.imgBtnPlay->pictureName(), QStringLiteral("iconMestrelBtnPlay"));
+    QCOMPARE(app.ui.imgLogoLogin->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.ui.imgLogoMain->pictureName(), QStringLiteral("iconLogoQuenda"));
+    QCOMPARE(app.ui.imgMemberArea->pictureName(), QStringLiteral("bannerGirl1"));
+    QCOMPARE(app.ui.img1on1->pictureName(), QStringLiteral("iconMestrelOrder1on1"));
+    QCOMPARE(app.ui.imgBtnPlay->pictureName(), QStringLiteral("iconMestrelBtnPlay"));
     QCOMPARE(K::LUMORA_API_HOST, QStringLiteral("m2api"));
     QCOMPARE(K::PHONE_FONT_SIZE, 17);
 }

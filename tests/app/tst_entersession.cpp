@@ -1,8 +1,8 @@
 #include "SignInWorld.h"
 
-#include "ui/LumoraSignInUtil.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "widgets/GradeBar.h"
+#include "widgets/SignInUtil.h"
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -69,9 +69,10 @@ std::unique_ptr<Lumora> TestEnterSession::signedIn(const QString &name, const QS
 
 bool TestEnterSession::reachSessionPage(Lumora &app)
 {
-    tap(app.imgEnterSessionRoom);
+    tap(app.ui.imgEnterSessionRoom);
     return QTest::qWaitFor(
-        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.pnlSpinner->isVisible(); }, 10000);
+        [&] { return app.curMobilePage == K::MOBILE_PAGE_SESSION && !app.ui.pnlSpinner->isVisible(); },
+        10000);
 }
 
 void TestEnterSession::sessionToEnter_data()
@@ -123,31 +124,32 @@ void TestEnterSession::sessionToEnter()
     auto app = signedIn(account, password);
     QVERIFY(app);
     // A previous class's serial must not survive the new entry.
-    app->sessionSn = QStringLiteral("old");
-    QSignalSpy photoLoaded(app.get(), &Lumora::consultantPhotoLoaded);
+    app->classroom().sessionSn = QStringLiteral("old");
+    QSignalSpy photoLoaded(&app->member(), &MemberController::consultantPhotoLoaded);
     QVERIFY(reachSessionPage(*app));
-    QVERIFY(app->vboxSession->isVisible());
-    QCOMPARE(app->sessionSn, QString());
-    QCOMPARE(app->materialPreviewNum, material);
-    QVERIFY(app->launchFromAndroidFlag);
-    QCOMPARE(app->browser, QStringLiteral("5"));
-    QVERIFY(!app->txtStartSession1->text().isEmpty());
-    QVERIFY(!app->lblSessionConsultant->text().isEmpty());
-    QCOMPARE(AppraisalDetail::instance().description, app->txtStartSession2->text());
-    QVERIFY(app->btnMaterialPreview->isVisible());
+    QVERIFY(app->ui.vboxSession->isVisible());
+    QCOMPARE(app->classroom().sessionSn, QString());
+    QCOMPARE(app->classroom().materialPreviewNum, material);
+    QVERIFY(app->classroom().launchFromAndroidFlag);
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
+    QVERIFY(!app->member().txtStartSession1->text().isEmpty());
+    QVERIFY(!app->member().lblSessionConsultant->text().isEmpty());
+    QCOMPARE(AppraisalDetail::instance().description, app->member().txtStartSession2->text());
+    QVERIFY(app->pageUi.btnMaterialPreview->isVisible());
 
     QStringList levels;
-    for (GradeBar *bar : {app->imgListening, app->imgSentance, app->imgReading, app->imgGrammar,
-                          app->imgVocabulary, app->imgPronunciation})
+    for (GradeBar *bar :
+         {app->member().imgListening, app->member().imgSentance, app->member().imgReading,
+          app->member().imgGrammar, app->member().imgVocabulary, app->member().imgPronunciation})
         levels << QString::number(bar->level());
     QCOMPARE(levels.join(QLatin1Char(' ')), grades);
-    QCOMPARE(app->imgVocabulary->pictureName().isEmpty(), app->imgVocabulary->level() == 0);
+    QCOMPARE(app->member().imgVocabulary->pictureName().isEmpty(), app->member().imgVocabulary->level() == 0);
 
     QString seen;
-    seen += app->isShortSession ? QLatin1Char('S') : QLatin1Char('-');
-    seen += app->isVideoPreview ? QLatin1Char('P') : QLatin1Char('-');
-    seen += app->is1ToNSession ? QLatin1Char('N') : QLatin1Char('-');
-    seen += app->isOneToOneSession ? QLatin1Char('1') : QLatin1Char('-');
+    seen += app->classroom().isShortSession ? QLatin1Char('S') : QLatin1Char('-');
+    seen += app->classroom().isVideoPreview ? QLatin1Char('P') : QLatin1Char('-');
+    seen += app->classroom().is1ToNSession ? QLatin1Char('N') : QLatin1Char('-');
+    seen += app->classroom().isOneToOneSession ? QLatin1Char('1') : QLatin1Char('-');
     QCOMPARE(seen, flags);
 
     const QJsonArray sent =
@@ -158,7 +160,7 @@ void TestEnterSession::sessionToEnter()
     if (photo) {
         QTRY_COMPARE_WITH_TIMEOUT(photoLoaded.size(), 1, 10000);
         QCOMPARE(photoLoaded.at(0).at(0).toBool(), true);
-        QVERIFY(!app->consultantPhoto->pixmap().isNull());
+        QVERIFY(!app->member().consultantPhoto->pixmap().isNull());
     } else {
         QTest::qWait(200);
         QCOMPARE(photoLoaded.size(), 0);
@@ -169,17 +171,17 @@ void TestEnterSession::sessionToEnterRefused()
 {
     auto app = signedIn(QStringLiteral("eve.nocontract@lumora.test"), QStringLiteral("Lumora-none"));
     QVERIFY(app);
-    app->sessionSn = QStringLiteral("old");
-    app->materialPreviewNum = QStringLiteral("old");
+    app->classroom().sessionSn = QStringLiteral("old");
+    app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
-    app->sendEnterSessionRequest();
+    app->member().sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
-    QCOMPARE(app->sessionSn, QString());
-    QCOMPARE(app->materialPreviewNum, QString());
+    QCOMPARE(app->classroom().sessionSn, QString());
+    QCOMPARE(app->classroom().materialPreviewNum, QString());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 void TestEnterSession::enterSession_data()
@@ -224,17 +226,17 @@ void TestEnterSession::enterSession()
     QVERIFY(app);
     QVERIFY(reachSessionPage(*app));
     m_world.resetRequests();
-    tap(app->imgEnterKavant);
+    tap(app->ui.imgEnterKavant);
     QVERIFY(confirmHeadset(*app));
-    QVERIFY(app->vboxKavant->isVisible());
-    QCOMPARE(app->sessionSn, sessionSn);
-    QCOMPARE(app->userSn, userSn);
-    QCOMPARE(app->sessionRoomId, room);
-    QVERIFY(!app->sessionRoomRandStr.isEmpty());
-    QCOMPARE(app->classType, classType);
-    QCOMPARE(app->compStatus, QStringLiteral("mestrel"));
-    QCOMPARE(app->browser, QStringLiteral("5"));
-    QVERIFY(app->showName.isEmpty());
+    QVERIFY(app->ui.vboxKavant->isVisible());
+    QCOMPARE(app->classroom().sessionSn, sessionSn);
+    QCOMPARE(app->classroom().userSn, userSn);
+    QCOMPARE(app->classroom().sessionRoomId, room);
+    QVERIFY(!app->classroom().sessionRoomRandStr.isEmpty());
+    QCOMPARE(app->classroom().classType, classType);
+    QCOMPARE(app->classroom().compStatus, QStringLiteral("mestrel"));
+    QCOMPARE(app->classroom().browser, QStringLiteral("5"));
+    QVERIFY(app->classroom().showName.isEmpty());
 
     AppraisalDetail &rating = AppraisalDetail::instance();
     QCOMPARE(rating.getEnterClassSn(), sessionSn);
@@ -243,8 +245,8 @@ void TestEnterSession::enterSession()
     QCOMPARE(rating.isHaveClassmateRating, classmates);
     QVERIFY(!rating.lessonName.isEmpty());
     QVERIFY(!rating.conEName.isEmpty());
-    QCOMPARE(app->appraisalTips->canShowTips(), promptAtOnce);
-    QCOMPARE(app->appraisalTips->isCounting(), !promptAtOnce);
+    QCOMPARE(app->member().appraisalTips->canShowTips(), promptAtOnce);
+    QCOMPARE(app->member().appraisalTips->isCounting(), !promptAtOnce);
 
     const QJsonArray sent =
         m_world.requestsTo(QStringLiteral("/ReservationAPI/reservationService/entersession"));
@@ -273,19 +275,19 @@ void TestEnterSession::enterSessionRefused()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->sessionSn = QStringLiteral("kept");
-    tap(app->imgEnterKavant);
+    app->classroom().sessionSn = QStringLiteral("kept");
+    tap(app->ui.imgEnterKavant);
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
-    QCOMPARE(SignInUtil::alphaOf(app->txtStartSession2), 0.1);
+    QCOMPARE(SignInUtil::alphaOf(app->member().txtStartSession2), 0.1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
-    QCOMPARE(app->sessionSn, QStringLiteral("kept"));
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QCOMPARE(app->classroom().sessionSn, QStringLiteral("kept"));
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     // Closing the dialog restores the description line.
     auto *close = openDialog(*app)->findChild<QWidget *>(QStringLiteral("btnCloseCusDialog"));
     QVERIFY(close);
     tap(close);
-    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->txtStartSession2), 1.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->member().txtStartSession2), 1.0, 5000);
 }
 
 void TestEnterSession::demonstrationRoom_data()
@@ -316,12 +318,12 @@ void TestEnterSession::demonstrationRoom()
     QFETCH(QString, room);
     auto app = signedIn(account, password);
     QVERIFY(app);
-    QVERIFY(app->imgEnterDemoSessionRoom->isVisible());
-    tap(app->imgEnterDemoSessionRoom);
+    QVERIFY(app->member().imgEnterDemoSessionRoom->isVisible());
+    tap(app->member().imgEnterDemoSessionRoom);
     // The class page keeps the spinner up for the class login; elsewhere it goes off.
     QTRY_VERIFY_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1 &&
-            (!app->pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
+            (!app->ui.pnlSpinner->isVisible() || app->curMobilePage == K::MOBILE_PAGE_KAVANT),
         10000);
     const QJsonArray info = m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx"));
     QCOMPARE(SignInWorld::fields(info.at(0)),
@@ -336,11 +338,11 @@ void TestEnterSession::demonstrationRoom()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
-    QCOMPARE(app->userSn, userSn);
-    QCOMPARE(app->sessionRoomId, room);
-    QCOMPARE(app->classType, 2);
-    QVERIFY(app->launchFromAndroidFlag);
-    QVERIFY(!app->materialPreviewNum.isEmpty());
+    QCOMPARE(app->classroom().userSn, userSn);
+    QCOMPARE(app->classroom().sessionRoomId, room);
+    QCOMPARE(app->classroom().classType, 2);
+    QVERIFY(app->classroom().launchFromAndroidFlag);
+    QVERIFY(!app->classroom().materialPreviewNum.isEmpty());
     // The demonstration log, with the password encoded on the wire like every value.
     QTRY_COMPARE_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx")).size(), 1, 10000);
@@ -377,22 +379,22 @@ void TestEnterSession::freeLobby()
     QFETCH(bool, enters);
     auto app = signedIn(account, password);
     QVERIFY(app);
-    app->userSn = QStringLiteral("before");
-    app->sendFreeSessionRequest();
-    QVERIFY(app->integrationMode);
+    app->classroom().userSn = QStringLiteral("before");
+    app->member().sendFreeSessionRequest();
+    QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
-        QVERIFY(app->sessionSn.startsWith(QLatin1String("20261226")));
-        QVERIFY(app->sessionRoomId.startsWith(QLatin1String("lobby_")));
-        QCOMPARE(app->classType, 4);
-        QVERIFY(!app->materialPreviewNum.isEmpty());
+        QVERIFY(app->classroom().sessionSn.startsWith(QLatin1String("20261226")));
+        QVERIFY(app->classroom().sessionRoomId.startsWith(QLatin1String("lobby_")));
+        QCOMPARE(app->classroom().classType, 4);
+        QVERIFY(!app->classroom().materialPreviewNum.isEmpty());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
         QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     }
-    QCOMPARE(app->userSn, userSn);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 5000);
+    QCOMPARE(app->classroom().userSn, userSn);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 5000);
     const QJsonArray sent = m_world.requestsTo(QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(SignInWorld::fields(sent.at(0)), QStringList{QStringLiteral("mail=") + account});
@@ -405,14 +407,14 @@ void TestEnterSession::faultChangesNoPage()
     QVERIFY(app);
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->sendEnterSessionRequest();
-    QVERIFY(app->pnlSpinner->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    app->member().sendEnterSessionRequest();
+    QVERIFY(app->ui.pnlSpinner->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!openDialog(*app));
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->refreshEnterSessionBtn();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    app->member().refreshEnterSessionBtn();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!openDialog(*app));
 }
@@ -424,10 +426,10 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     K::LOCAL_DEMO_PASSWORD = QStringLiteral("local-demo-test-pass");
     QVERIFY(signIn(*app, QStringLiteral("quenda45"), QStringLiteral("local-demo-test-pass")));
     m_world.resetRequests();
-    app->sendEnterSessionRequest();
+    app->member().sendEnterSessionRequest();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     QCOMPARE(m_world.requests().size(), 0);
 }
 
@@ -450,9 +452,9 @@ void TestEnterSession::feedbackFields()
     QFETCH(int, fieldCount);
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
     QVERIFY(app);
-    app->sessionSn = QStringLiteral("2026122619300001");
-    app->userSn = QStringLiteral("30001");
-    app->sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
+    app->classroom().sessionSn = QStringLiteral("2026122619300001");
+    app->classroom().userSn = QStringLiteral("30001");
+    app->member().sendFeedbackCallBackFunc(5, 4, 3, suggestion, compliment);
     QVERIFY(app->feedbackFilled);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -493,14 +495,14 @@ void TestEnterSession::introCardEdges()
     QFETCH(int, listening);
     QFETCH(int, sessionType);
     Lumora app;
-    app.ensureSignInPages();
-    app.txtStartSession1->setText(QStringLiteral("unchanged"));
-    app.addGradeChildren(app.imgListening, 7);
-    app.setSessionIntroData(QString::fromUtf8(record));
-    QCOMPARE(app.txtStartSession1->text(), title);
-    QCOMPARE(app.imgListening->level(), listening);
-    QCOMPARE(app.sessionType, sessionType);
-    QCOMPARE(app.isOneToOneSession, false);
+    app.member().ensureSignInPages();
+    app.member().txtStartSession1->setText(QStringLiteral("unchanged"));
+    app.member().addGradeChildren(app.member().imgListening, 7);
+    app.member().setSessionIntroData(QString::fromUtf8(record));
+    QCOMPARE(app.member().txtStartSession1->text(), title);
+    QCOMPARE(app.member().imgListening->level(), listening);
+    QCOMPARE(app.classroom().sessionType, sessionType);
+    QCOMPARE(app.classroom().isOneToOneSession, false);
 }
 
 QTEST_MAIN(TestEnterSession)

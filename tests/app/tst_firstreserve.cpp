@@ -1,6 +1,6 @@
 #include "SignInWorld.h"
 
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/PopUpImage.h"
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -46,18 +46,18 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
 {
     auto app = m_world.startApp();
     QVERIFY(app);
-    Lumora::toCheckFirstReserve = false;
+    MemberController::toCheckFirstReserve = false;
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     // A successful sign-in makes the check due again.
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(MemberController::toCheckFirstReserve);
     m_world.resetRequests();
-    PopUpImage *gift = app->firstReserveGiftPopUp;
+    PopUpImage *gift = app->ui.firstReserveGiftPopUp;
     for (int round = 0; round < 2; ++round) {
-        app->checkFirstReserve();
-        QVERIFY(app->pnlSpinner->isVisible());
+        app->member().checkFirstReserve();
+        QVERIFY(app->ui.pnlSpinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(gift->isVisible(), 10000);
-        QVERIFY(!app->pnlSpinner->isVisible());
-        QVERIFY(Lumora::toCheckFirstReserve);
+        QVERIFY(!app->ui.pnlSpinner->isVisible());
+        QVERIFY(MemberController::toCheckFirstReserve);
         QCOMPARE(gift->popUpImage()->size(),
                  QSize(qRound(670 * Lumora::dpiRate), qRound(442 * Lumora::dpiRate)));
         QVERIFY(Lumora::dpiRate > 1); // 1280 / 1200 on this phone screen
@@ -78,16 +78,16 @@ void TestFirstReserve::otherAnswerStopsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("ben.small@lumora.test"), QStringLiteral("Lumora-1on6")));
     m_world.resetRequests();
-    app->checkFirstReserve();
-    QTRY_VERIFY_WITH_TIMEOUT(!Lumora::toCheckFirstReserve, 10000);
-    QVERIFY(!app->pnlSpinner->isVisible());
-    QVERIFY(!app->firstReserveGiftPopUp->isVisible());
-    app->checkFirstReserve();
+    app->member().checkFirstReserve();
+    QTRY_VERIFY_WITH_TIMEOUT(!MemberController::toCheckFirstReserve, 10000);
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
+    app->member().checkFirstReserve();
     QTest::qWait(200);
     QCOMPARE(m_world.requestsTo(firstReservePath).size(), 1);
     // The next sign-in asks again.
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
-    QVERIFY(Lumora::toCheckFirstReserve);
+    QVERIFY(MemberController::toCheckFirstReserve);
 }
 
 void TestFirstReserve::faultKeepsAsking()
@@ -96,10 +96,10 @@ void TestFirstReserve::faultKeepsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->checkFirstReserve();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
-    QVERIFY(Lumora::toCheckFirstReserve);
-    QVERIFY(!app->firstReserveGiftPopUp->isVisible());
+    app->member().checkFirstReserve();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
+    QVERIFY(MemberController::toCheckFirstReserve);
+    QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
 }
 
 void TestFirstReserve::replyForms_data()
@@ -123,13 +123,13 @@ void TestFirstReserve::replyForms()
     Lumora app;
     app.resize(720, 1280);
     app.show();
-    Lumora::toCheckFirstReserve = true;
+    MemberController::toCheckFirstReserve = true;
     app.showSpinner();
-    app.showFirstReserveGiftNotice(reply);
-    QCOMPARE(app.firstReserveGiftPopUp->isVisible(), gift);
-    QCOMPARE(Lumora::toCheckFirstReserve, gift);
-    QVERIFY(!app.pnlSpinner->isVisible());
-    app.firstReserveGiftPopUp->hide();
+    app.member().showFirstReserveGiftNotice(reply);
+    QCOMPARE(app.ui.firstReserveGiftPopUp->isVisible(), gift);
+    QCOMPARE(MemberController::toCheckFirstReserve, gift);
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    app.ui.firstReserveGiftPopUp->hide();
 }
 
 QTEST_MAIN(TestFirstReserve)

@@ -6,7 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "ui/Lumora.h"
-#include "ui/pages/Picture.h"
+#include "widgets/Picture.h"
 
 #include <QAbstractButton>
 #include <QFile>

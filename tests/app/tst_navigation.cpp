@@ -61,8 +61,8 @@ void TestNavigation::cleanupTestCase()
 static QString visibleContainer(Lumora &app)
 {
     QStringList shown;
-#define LUMORA_COLLECT(T, name)                                                                    \
-    if (app.name->isVisible())                                                                     \
+#define LUMORA_COLLECT(T, name)                                                                              \
+    if (app.ui.name->isVisible())                                                                            \
         shown << QStringLiteral(#name);
     LUMORA_PAGE_CONTAINERS(LUMORA_COLLECT)
 #undef LUMORA_COLLECT
@@ -73,13 +73,13 @@ static void applySetup(Lumora &app, const QString &setup)
 {
     const QStringList flags = setup.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (flags.contains(QStringLiteral("signedIn")))
-        app.loginSuccessFlag = true;
+        app.member().loginSuccessFlag = true;
     if (flags.contains(QStringLiteral("level0")))
-        app.loginUserObj = QJsonObject{{"Level", "0"}, {"ClientSn", 101}};
+        app.member().loginUserObj = QJsonObject{{"Level", "0"}, {"ClientSn", 101}};
     if (flags.contains(QStringLiteral("level3")))
-        app.loginUserObj = QJsonObject{{"Level", 3}, {"ClientSn", 101}};
+        app.member().loginUserObj = QJsonObject{{"Level", 3}, {"ClientSn", 101}};
     if (flags.contains(QStringLiteral("oneToOne")))
-        app.isOneToOneSession = true;
+        app.classroom().isOneToOneSession = true;
     if (flags.contains(QStringLiteral("headsetReady")))
         app.isHeadsetReady = true;
     if (flags.contains(QStringLiteral("demoProduct")))
@@ -168,7 +168,7 @@ void TestNavigation::pageSwitch()
     if (!alertKey.isEmpty())
         QCOMPARE(app.alertText(), app->bundleText(alertKey));
     if (landed != from && landed != K::MOBILE_PAGE_HOME)
-        QVERIFY(app->btnGoBack->isVisible());
+        QVERIFY(app->ui.btnGoBack->isVisible());
 }
 
 void TestNavigation::back_data()
@@ -226,7 +226,7 @@ void TestNavigation::playbackLeave()
     app->show();
     app->gotoMobilePage(playbackPage);
     QVERIFY(app->isPlayback);
-    QVERIFY(app->btnPhoneWBFullScreen->isVisible());
+    QVERIFY(app->pageUi.btnPhoneWBFullScreen->isVisible());
     app->isPlaybackChatReady = true;
 
     app->gotoMobilePage(K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL);
@@ -234,8 +234,8 @@ void TestNavigation::playbackLeave()
     QVERIFY(log.has(QStringLiteral("stopPlayer")));
     QVERIFY(!app->isPlayback);
     QVERIFY(!app->isPlaybackChatReady);
-    QVERIFY(!app->btnPhoneWBFullScreen->isVisible());
-    QVERIFY(!app->lblPageNumDisplay->isVisible());
+    QVERIFY(!app->pageUi.btnPhoneWBFullScreen->isVisible());
+    QVERIFY(!app->ui.lblPageNumDisplay->isVisible());
 }
 
 void TestNavigation::classroomLeave_data()
@@ -269,10 +269,10 @@ void TestNavigation::classroomLeave()
     watchNeighbours(*app, log);
     app->show();
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
-    QVERIFY(app->hboxBarClass->isVisible());
-    app->isShortSession = feedbackPending;
+    QVERIFY(app->ui.hboxBarClass->isVisible());
+    app->classroom().isShortSession = feedbackPending;
     app->showFeedbackForBackBtn = feedbackPending;
-    app->unplugLoginRetry = reconnecting;
+    app->classroom().unplugLoginRetry = reconnecting;
     log.calls.clear();
 
     app->gotoMobilePage(target);
@@ -283,15 +283,15 @@ void TestNavigation::classroomLeave()
                                                    && !c.startsWith("logout"); });
     QCOMPARE(seen, calls);
     if (landed != K::MOBILE_PAGE_KAVANT) {
-        QVERIFY(!app->unplugLoginRetry);
-        QVERIFY(!app->hboxBarClass->isVisible());
-        QVERIFY(!app->wifiStatus->isVisible());
-        QVERIFY(!app->btnHelp->isVisible());
+        QVERIFY(!app->classroom().unplugLoginRetry);
+        QVERIFY(!app->ui.hboxBarClass->isVisible());
+        QVERIFY(!app->pageUi.wifiStatus->isVisible());
+        QVERIFY(!app->ui.btnHelp->isVisible());
     } else {
-        QVERIFY(app->vboxKavant->isVisible());
+        QVERIFY(app->ui.vboxKavant->isVisible());
     }
     if (landed == K::MOBILE_PAGE_HOME)
-        QVERIFY(app->hboxMainMenu->isVisible());
+        QVERIFY(app->ui.hboxMainMenu->isVisible());
 }
 
 void TestNavigation::classroomBack()
@@ -316,7 +316,7 @@ void TestNavigation::classroomBack()
     // With the feedback due the form comes first and the member stays.
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     app->closeAlertForm();
-    app->isShortSession = app->showFeedbackForBackBtn = true;
+    app->classroom().isShortSession = app->showFeedbackForBackBtn = true;
     log.calls.clear();
     app->backToMobilePage();
     QCOMPARE(log.calls, QStringList{"showFeedbackForm"});
@@ -362,7 +362,7 @@ void TestNavigation::ratingFormRefusesToClose()
     app->gotoMobilePage(K::MOBILE_PAGE_APPRAISAL_DETAIL);
     app->backToMobilePage();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_DETAIL);
-    QVERIFY(app->vboxAppraisalUse->isVisible());
+    QVERIFY(app->ui.vboxAppraisalUse->isVisible());
     mayExit = true;
     app->backToMobilePage();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_LIST);
@@ -377,13 +377,13 @@ void TestNavigation::wifiNoticeLeadsToOneToN()
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     app.alertOk();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_ZS_ORDER_1TOM);
-    QCOMPARE(app->lblZestraSession1ToM->text(), QStringLiteral("1 to N"));
-    QVERIFY(app->lblSelZS1ToMDate->isVisible());
+    QCOMPARE(app->pageUi.lblZestraSession1ToM->text(), QStringLiteral("1 to N"));
+    QVERIFY(app->pageUi.lblSelZS1ToMDate->isVisible());
     QCOMPARE(app->curSelectedProduct, K::PRODUCT_ORDER_1TOM);
 
     // The same notice for a member without a level ends at the level gate.
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
-    app->loginUserObj = QJsonObject{{"Level", 0}};
+    app->member().loginUserObj = QJsonObject{{"Level", 0}};
     app->gotoMobilePage(K::MOBILE_PAGE_ORDER_1TOM_WIFI);
     app.alertOk();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
@@ -396,7 +396,7 @@ void TestNavigation::headsetQuestionUntilConfirmed()
     NeighbourLog log;
     watchNeighbours(*app, log);
     app->show();
-    app->isOneToOneSession = true;
+    app->classroom().isOneToOneSession = true;
     app->curMobilePage = K::MOBILE_PAGE_SESSION;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
@@ -421,26 +421,26 @@ void TestNavigation::sessionCardFilledOnlyFromMemberArea()
     watchNeighbours(*app, log);
     app->show();
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
-    app->btnMaterialPreview->show();
+    app->pageUi.btnMaterialPreview->show();
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
     QVERIFY(app->loadSessionInfoFlag);
     QCOMPARE(log.calls, (QStringList{"addGradeChildren:0", "fillSessionIntroData"}));
-    QVERIFY(!app->btnMaterialPreview->isVisible());
-    QVERIFY(app->hboxBarSession->isVisible());
+    QVERIFY(!app->pageUi.btnMaterialPreview->isVisible());
+    QVERIFY(app->ui.hboxBarSession->isVisible());
 
     app->gotoMobilePage(K::MOBILE_PAGE_CONSULTANT_INTRO);
-    app->btnMaterialPreview->show();
+    app->pageUi.btnMaterialPreview->show();
     log.calls.clear();
     app->backToMobilePage();
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!app->loadSessionInfoFlag);
     QVERIFY(log.calls.isEmpty());
-    QVERIFY(app->btnMaterialPreview->isVisible());
+    QVERIFY(app->pageUi.btnMaterialPreview->isVisible());
 
     // A local demonstration account gets the sample consultant and nothing is loaded.
-    auto *consultant = new QLabel(app->vboxSession);
+    auto *consultant = new QLabel(app->ui.vboxSession);
     consultant->setObjectName(QStringLiteral("lblSessionConsultant"));
-    app->demoForAndroidFlag = true;
+    app->member().demoForAndroidFlag = true;
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
     log.calls.clear();
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
@@ -454,7 +454,7 @@ void TestNavigation::classroomEntry()
     NeighbourLog log;
     watchNeighbours(*app, log);
     app->show();
-    app->loginRole = K::ROLE_STUDENT;
+    app->classroom().loginRole = K::ROLE_STUDENT;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
 
     QVERIFY(log.has(QStringLiteral("seeHelpPage")));
@@ -465,15 +465,16 @@ void TestNavigation::classroomEntry()
     // The whiteboard starts beside the video column; the first class opens on the chat.
     QVERIFY(!app->isWhiteboardFullScreen);
     QVERIFY(app->switchWBChatForPhoneFlag);
-    for (QWidget *w : {static_cast<QWidget *>(app->hboxBarClass),
-                       static_cast<QWidget *>(app->wifiStatus), static_cast<QWidget *>(app->btnHelp),
-                       static_cast<QWidget *>(app->btnPhoneWBChat),
-                       static_cast<QWidget *>(app->btnPhoneWBFullScreen),
-                       static_cast<QWidget *>(app->imgRsestScreen)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(app->ui.hboxBarClass), static_cast<QWidget *>(app->pageUi.wifiStatus),
+          static_cast<QWidget *>(app->ui.btnHelp), static_cast<QWidget *>(app->ui.btnPhoneWBChat),
+          static_cast<QWidget *>(app->pageUi.btnPhoneWBFullScreen),
+          static_cast<QWidget *>(app->pageUi.imgRsestScreen)})
         QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
-    for (QWidget *w : {static_cast<QWidget *>(app->imgFullScreen), static_cast<QWidget *>(app->btnGoTest),
-                       static_cast<QWidget *>(app->rbEveryOne), static_cast<QWidget *>(app->btnVideo),
-                       app->labelArea, app->hboxBarSession})
+    for (QWidget *w :
+         {static_cast<QWidget *>(app->pageUi.imgFullScreen), static_cast<QWidget *>(app->ui.btnGoTest),
+          static_cast<QWidget *>(app->pageUi.rbEveryOne), static_cast<QWidget *>(app->pageUi.btnVideo),
+          app->ui.labelArea, app->ui.hboxBarSession})
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     const QStringList talk = log.calls.filter(QStringLiteral("updateTalkTime:"));
     QCOMPARE(talk.size(), 1);
@@ -484,7 +485,7 @@ void TestNavigation::classroomEntry()
     // reports no talk time.
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     log.calls.clear();
-    app->roomType = K::ROOM_TYPE_WEBCAST1;
+    app->classroom().roomType = K::ROOM_TYPE_WEBCAST1;
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QVERIFY(!log.has(QStringLiteral("seeHelpPage")));
     QVERIFY(!app->switchWBChatForPhoneFlag);
@@ -498,8 +499,8 @@ void TestNavigation::classroomEntry()
     } roles[] = {{K::ROLE_COORDINATOR, true}, {K::ROLE_COHOST, false}, {QString(), false}};
     for (const auto &r : roles) {
         app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-        app->roomType = K::ROOM_TYPE_NORMAL;
-        app->loginRole = r.role;
+        app->classroom().roomType = K::ROOM_TYPE_NORMAL;
+        app->classroom().loginRole = r.role;
         log.calls.clear();
         app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
         QCOMPARE(log.calls.filter(QStringLiteral("updateTalkTime:")).size(), r.reports ? 1 : 0);
@@ -510,7 +511,7 @@ void TestNavigation::brandedAccountProductMode()
 {
     PageApp app;
     app->show();
-    app->isZestraSessionAccount = true;
+    app->member().isZestraSessionAccount = true;
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_ZESTRA_SESSION);
     app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TO1);
@@ -526,22 +527,22 @@ void TestNavigation::sessionBar()
     PageApp app;
     app->show();
     for (bool signedIn : {false, true}) {
-        app->loginSuccessFlag = signedIn;
-        app->lblPageNumDisplay->setText(QStringLiteral("3/9"));
+        app->member().loginSuccessFlag = signedIn;
+        app->ui.lblPageNumDisplay->setText(QStringLiteral("3/9"));
         app->showBarLogin(true);
-        QVERIFY(app->hboxBarSession->isVisible());
-        QCOMPARE(app->btnLogout->isVisibleTo(app->hboxBarSession), signedIn);
-        QCOMPARE(app->hboxBarSession->maximumWidth(), qRound(280 * Lumora::dpiRate));
-        QVERIFY(app->lblPageNumDisplay->text().isEmpty());
+        QVERIFY(app->ui.hboxBarSession->isVisible());
+        QCOMPARE(app->pageUi.btnLogout->isVisibleTo(app->ui.hboxBarSession), signedIn);
+        QCOMPARE(app->ui.hboxBarSession->maximumWidth(), qRound(280 * Lumora::dpiRate));
+        QVERIFY(app->ui.lblPageNumDisplay->text().isEmpty());
         app->showBarLogin(false);
-        QVERIFY(!app->hboxBarSession->isVisible());
-        QCOMPARE(app->hboxBarSession->maximumWidth(), 0);
+        QVERIFY(!app->ui.hboxBarSession->isVisible());
+        QCOMPARE(app->ui.hboxBarSession->maximumWidth(), 0);
     }
     // Home: the bar without the back and self-test buttons.
     app->gotoMobilePage(K::MOBILE_PAGE_HOME);
-    QVERIFY(app->hboxBarSession->isVisible());
-    QVERIFY(!app->btnGoBack->isVisible());
-    QVERIFY(!app->btnGoTest->isVisible());
+    QVERIFY(app->ui.hboxBarSession->isVisible());
+    QVERIFY(!app->ui.btnGoBack->isVisible());
+    QVERIFY(!app->ui.btnGoTest->isVisible());
 }
 
 void TestNavigation::scheduleRequestOverLoopback()
@@ -554,13 +555,13 @@ void TestNavigation::scheduleRequestOverLoopback()
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
     app->gotoMobilePage(K::MOBILE_PAGE_SHORT_SESSION);
     QVERIFY(log.has(QStringLiteral("checkFirstReserve")));
-    QVERIFY(app->hboxBarSSS->isVisible());
+    QVERIFY(app->ui.hboxBarSSS->isVisible());
     QCOMPARE(app->shortSessionListService->sendCount(), 1);
     QCOMPARE(app->shortSessionListServiceURL,
              QStringLiteral("http://") + m_service.host() + QStringLiteral("/ReservationAPI/reservation/schedule"));
-    QVERIFY(app->pnlSpinner->isVisible());
+    QVERIFY(app->ui.pnlSpinner->isVisible());
     // Whatever the reply, the wait ends.
-    QTRY_VERIFY_WITH_TIMEOUT(!app->pnlSpinner->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
 }
 
 void TestNavigation::brandedSlotRequestCarriesClientSn()
@@ -568,8 +569,8 @@ void TestNavigation::brandedSlotRequestCarriesClientSn()
     PageApp app;
     app->show();
     app->uiInitLoaded = true;
-    app->isZestraSessionAccount = true;
-    app->loginUserObj = QJsonObject{{"Level", 2}, {"ClientSn", 4711}};
+    app->member().isZestraSessionAccount = true;
+    app->member().loginUserObj = QJsonObject{{"Level", 2}, {"ClientSn", 4711}};
     QString seenQuery;
     QObject::connect(app->zestraSession1ToMListService, &RequestObject::fault, app.app.get(),
                      [&](const HttpFault &, quint64) { seenQuery = QStringLiteral("done"); });
@@ -577,14 +578,14 @@ void TestNavigation::brandedSlotRequestCarriesClientSn()
                      [&](const QString &, quint64) { seenQuery = QStringLiteral("done"); });
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
     app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TOM);
-    QCOMPARE(app->lblZestraSession1ToM->text(), app->bundleText(QStringLiteral("lblPS1toM")));
+    QCOMPARE(app->pageUi.lblZestraSession1ToM->text(), app->bundleText(QStringLiteral("lblPS1toM")));
     QCOMPARE(app->curSelectedProduct, K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM);
     QCOMPARE(app->zestraSession1ToMListService->sendCount(), 1);
     QCOMPARE(app->zestraSession1ToMListServiceURL,
              QStringLiteral("http://") + m_service.host()
                  + QStringLiteral("/ReservationAPI/unlimit/GetZestraSessionCanReserveList"));
     QTRY_COMPARE_WITH_TIMEOUT(seenQuery, QStringLiteral("done"), 10000);
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 QTEST_MAIN(TestNavigation)

@@ -54,8 +54,8 @@ void TestRoles::roleTests()
     QFETCH(QString, expected);
 
     Lumora app;
-    app.loginRole = loginRole;
-    app.loggedInSuccessUserName = QStringLiteral("Amy~77");
+    app.classroom().loginRole = loginRole;
+    app.classroom().loggedInSuccessUserName = QStringLiteral("Amy~77");
     auto own = std::make_shared<User>();
     own->name = QStringLiteral("Amy~77");
     auto other = std::make_shared<User>();
@@ -63,43 +63,44 @@ void TestRoles::roleTests()
     const User *arg = nullptr;
     if (subject == QLatin1String("own") || subject == QLatin1String("ownArg")) {
         own->role = role;
-        app.loggedUser = own;
+        app.classroom().loggedUser = own;
         if (subject == QLatin1String("ownArg"))
             arg = own.get();
     } else if (subject == QLatin1String("ownSlot")) {
         auto slot = std::make_shared<User>(*own);
         slot->role = role;
-        app.loggedUser = own;
+        app.classroom().loggedUser = own;
         own->role = QStringLiteral("student");
         other = slot;
         arg = other.get();
     } else if (subject == QLatin1String("other")) {
         other->role = role;
-        app.loggedUser = own;
+        app.classroom().loggedUser = own;
         own->role = loginRole;
         arg = other.get();
     }
 
-    const QString got = QString::number(app.isMeetingHost(arg)) + QString::number(app.isMeetingCoHost(arg))
-        + QString::number(app.isAdmin(arg)) + QString::number(app.isStudent(arg))
-        + QLatin1Char(' ') + app.getRoleNum();
+    const QString got = QString::number(app.isMeetingHost(arg)) +
+                        QString::number(app.classroom().isMeetingCoHost(arg)) +
+                        QString::number(app.classroom().isAdmin(arg)) + QString::number(app.isStudent(arg)) +
+                        QLatin1Char(' ') + app.classroom().getRoleNum();
     QCOMPARE(got, expected);
 }
 
 void TestRoles::tokenHolder()
 {
     Lumora app;
-    QVERIFY(!app.isTokenHolder());
+    QVERIFY(!app.classroom().isTokenHolder());
     auto own = std::make_shared<User>();
     own->token = QStringLiteral("1");
-    app.loggedUser = own;
-    QVERIFY(app.isTokenHolder());
+    app.classroom().loggedUser = own;
+    QVERIFY(app.classroom().isTokenHolder());
     User other;
-    QVERIFY(!app.isTokenHolder(&other));
+    QVERIFY(!app.classroom().isTokenHolder(&other));
     other.token = QStringLiteral("true");
-    QVERIFY(!app.isTokenHolder(&other));
+    QVERIFY(!app.classroom().isTokenHolder(&other));
     other.token = QStringLiteral("1");
-    QVERIFY(app.isTokenHolder(&other));
+    QVERIFY(app.classroom().isTokenHolder(&other));
 }
 
 void TestRoles::classKinds_data()
@@ -117,24 +118,24 @@ void TestRoles::classKinds()
     QFETCH(int, roomType);
     QFETCH(bool, playbackWebcast);
     Lumora app;
-    app.roomType = roomType;
-    QCOMPARE(app.isPlaybackWebcastSession(), playbackWebcast);
+    app.classroom().roomType = roomType;
+    QCOMPARE(app.classroom().isPlaybackWebcastSession(), playbackWebcast);
     // The webcast test reads the lobby mark alone.
-    QVERIFY(!app.isWebcastSession());
-    app.isLobbySession = true;
-    QVERIFY(app.isWebcastSession());
-    QVERIFY(app.hasDrawPermission());
+    QVERIFY(!app.classroom().isWebcastSession());
+    app.classroom().isLobbySession = true;
+    QVERIFY(app.classroom().isWebcastSession());
+    QVERIFY(app.classroom().hasDrawPermission());
 }
 
 void TestRoles::loggedInFollowsConnectionObject()
 {
     Lumora app;
-    QVERIFY(!app.isLoggedIn());
+    QVERIFY(!app.classroom().isLoggedIn());
     // Any connection object counts, connected or not.
-    app.nc = reinterpret_cast<rtmp::NetConnection *>(&app);
-    QVERIFY(app.isLoggedIn());
-    app.nc = nullptr;
-    QVERIFY(!app.isLoggedIn());
+    app.classroom().nc = reinterpret_cast<rtmp::NetConnection *>(&app);
+    QVERIFY(app.classroom().isLoggedIn());
+    app.classroom().nc = nullptr;
+    QVERIFY(!app.classroom().isLoggedIn());
 }
 
 QTEST_MAIN(TestRoles)

@@ -43,47 +43,48 @@ void TestSessionRecord::shortSessionMinutes()
     QFETCH(bool, warningFlag);
     QFETCH(double, warningMin);
     Lumora app;
-    app.setLoginData(record);
-    QCOMPARE(app.shortSession10MinWarningTimerFlag, warningFlag);
-    QCOMPARE(app.sessionWarningTimeMin, warningMin);
-    QCOMPARE(app.sessionFeedBackTimeMin, warningMin);
+    app.classroom().setLoginData(record);
+    QCOMPARE(app.classroom().shortSession10MinWarningTimerFlag, warningFlag);
+    QCOMPARE(app.classroom().sessionWarningTimeMin, warningMin);
+    QCOMPARE(app.classroom().sessionFeedBackTimeMin, warningMin);
 }
 
 void TestSessionRecord::settings()
 {
     Lumora app;
-    app.setLoginData(QStringLiteral(R"({"role":"host","ename":"  Amy  ","showName":"Y","displayName":"Teacher A",
+    app.classroom().setLoginData(
+        QStringLiteral(R"({"role":"host","ename":"  Amy  ","showName":"Y","displayName":"Teacher A",
         "micGainSetting":"0","codec":"1","streamFormatPrefix":"mp4","streamFormat":"flv","fmsVersion":"4,5,1",
         "roomType":"4","tokenStatus":"N","resizeVideoWinow":"Y","showZoomVideo":"Y","recordType":"0"})"));
-    QCOMPARE(app.loginRole, K::ROLE_COORDINATOR);
-    QCOMPARE(app.userSessionData->value("ename").toString(), QStringLiteral("Teacher A"));
-    QCOMPARE(app.oldMicGain.value_or(-1), 60.0);
+    QCOMPARE(app.classroom().loginRole, K::ROLE_COORDINATOR);
+    QCOMPARE(app.classroom().userSessionData->value("ename").toString(), QStringLiteral("Teacher A"));
+    QCOMPARE(app.classroom().oldMicGain.value_or(-1), 60.0);
     QCOMPARE(K::AUDIO_CODEC, QStringLiteral("Speex"));
     QCOMPARE(K::PLAYBACK_FILE_FORMAT_PREFIX, QStringLiteral("mp4:"));
     QCOMPARE(K::PLAYBACK_FILE_FORMAT, QStringLiteral(".flv"));
-    QCOMPARE(app.fmsVersion, 4.5);
-    QVERIFY(app.textDelayMode);
-    QVERIFY(!app.allowedToTalk);
-    QVERIFY(!app.recordStatus);
-    QVERIFY(app.bwUploadTestFlag);
-    QCOMPARE(app.videoQuality, 55.0);
-    QCOMPARE(app.serverToClientBW, 65000.0);
+    QCOMPARE(app.classroom().fmsVersion, 4.5);
+    QVERIFY(app.classroom().textDelayMode);
+    QVERIFY(!app.classroom().allowedToTalk);
+    QVERIFY(!app.classroom().recordStatus);
+    QVERIFY(app.classroom().bwUploadTestFlag);
+    QCOMPARE(app.classroom().videoQuality, 55.0);
+    QCOMPARE(app.classroom().serverToClientBW, 65000.0);
     QCOMPARE(K::CLIENT_TO_SERVER_BANDWIDTH, 60000.0);
-    QCOMPARE(app.authFlag, QStringLiteral("0"));
+    QCOMPARE(app.classroom().authFlag, QStringLiteral("0"));
 
     Lumora student;
-    student.setLoginData(QStringLiteral(R"({"role":"user","ename":" Bo "})"));
-    QCOMPARE(student.userSessionData->value("ename").toString(), QStringLiteral("Bo"));
-    QVERIFY(!student.bwUploadTestFlag);
-    QVERIFY(!student.textDelayMode);
+    student.classroom().setLoginData(QStringLiteral(R"({"role":"user","ename":" Bo "})"));
+    QCOMPARE(student.classroom().userSessionData->value("ename").toString(), QStringLiteral("Bo"));
+    QVERIFY(!student.classroom().bwUploadTestFlag);
+    QVERIFY(!student.classroom().textDelayMode);
 }
 
 void TestSessionRecord::sendLimitOutlivesTheClass()
 {
     Lumora first;
-    first.setLoginData(QStringLiteral(R"({"role":"user","clientToServerBandwidth":"44000"})"));
+    first.classroom().setLoginData(QStringLiteral(R"({"role":"user","clientToServerBandwidth":"44000"})"));
     Lumora second;
-    second.setLoginData(QStringLiteral(R"({"role":"user"})"));
+    second.classroom().setLoginData(QStringLiteral(R"({"role":"user"})"));
     QCOMPARE(K::CLIENT_TO_SERVER_BANDWIDTH, 44000.0);
 }
 
@@ -92,16 +93,17 @@ void TestSessionRecord::protocolListAcrossClasses()
     Lumora app;
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
     app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
-    app.setLoginData(QStringLiteral(R"({"role":"user","protocol":"2"})"));
+    app.classroom().setLoginData(QStringLiteral(R"({"role":"user","protocol":"2"})"));
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     // A later class asking for rtmfp finds it cut away and gets the default alone.
-    app.setLoginData(QStringLiteral(R"({"role":"user","protocol":"1"})"));
+    app.classroom().setLoginData(QStringLiteral(R"({"role":"user","protocol":"1"})"));
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp"}));
     // A webcast session always starts with rtmp.
     Lumora webcast;
     webcast.FMSDefaultProtocol = QStringLiteral("rtmpt");
     webcast.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
-    webcast.setLoginData(QStringLiteral(R"({"role":"user","protocol":"1","lobbySession":"Y","roomType":"10"})"));
+    webcast.classroom().setLoginData(
+        QStringLiteral(R"({"role":"user","protocol":"1","lobbySession":"Y","roomType":"10"})"));
     QCOMPARE(webcast.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
 }
 

@@ -1,7 +1,7 @@
 #include "SignInWorld.h"
 
-#include "ui/LumoraSignInUtil.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/SignInUtil.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +58,10 @@ private:
     // Types into the form and presses the sign-in button.
     void signInByForm(Lumora &app, const QString &name, const QString &password);
     // The form's sign-in has answered: the button is usable again and the spinner is gone.
-    static bool answered(Lumora &app) { return app.btnLogin->isEnabled() && !app.pnlSpinner->isVisible(); }
+    static bool answered(Lumora &app)
+    {
+        return app.ui.btnLogin->isEnabled() && !app.ui.pnlSpinner->isVisible();
+    }
 
     SignInWorld m_world;
 };
@@ -82,9 +85,9 @@ void TestSignIn::cleanupTestCase()
 void TestSignIn::signInByForm(Lumora &app, const QString &name, const QString &password)
 {
     app.gotoMobilePage(K::MOBILE_PAGE_MEMBER_LOGIN);
-    app.tiUsername->setText(name);
-    app.tiPassword->setText(password);
-    QTest::mouseClick(app.btnLogin, Qt::LeftButton);
+    app.ui.tiUsername->setText(name);
+    app.ui.tiPassword->setText(password);
+    QTest::mouseClick(app.ui.btnLogin, Qt::LeftButton);
 }
 
 void TestSignIn::formSignIn_data()
@@ -142,47 +145,48 @@ void TestSignIn::formSignIn()
     auto app = m_world.startApp();
     QVERIFY(app);
     signInByForm(*app, account, password);
-    QVERIFY(app->pnlSpinner->isVisible());
-    QVERIFY(!app->btnLogin->isEnabled());
-    QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 0.3);
+    QVERIFY(app->ui.pnlSpinner->isVisible());
+    QVERIFY(!app->ui.btnLogin->isEnabled());
+    QCOMPARE(SignInUtil::alphaOf(app->ui.btnLogin), 0.3);
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
 
-    QVERIFY(app->loginSuccessFlag);
+    QVERIFY(app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(app->vboxMemberArea->isVisible());
+    QVERIFY(app->ui.vboxMemberArea->isVisible());
     QCOMPARE(K::PRODUCT_MODE, productMode);
     QCOMPARE(K::ORG_PRODUCTION_MODE, grantedMode);
     if (clientSn > 0)
-        QCOMPARE(app->clientSn, clientSn);
-    QCOMPARE(app->smallClassSessionType, sessionType);
-    QCOMPARE(app->lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
-    QVERIFY(!app->lblLoginFail->isVisible());
-    QVERIFY(!app->autoLoginFlag);
-    QVERIFY(Lumora::toCheckFirstReserve);
+        QCOMPARE(app->member().clientSn, clientSn);
+    QCOMPARE(app->member().smallClassSessionType, sessionType);
+    QCOMPARE(app->ui.lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
+    QVERIFY(!app->ui.lblLoginFail->isVisible());
+    QVERIFY(!app->member().autoLoginFlag);
+    QVERIFY(MemberController::toCheckFirstReserve);
 
-    const QList<Picture *> enabledTiles = {app->img1on1,     app->img1on61,    app->imgss,    app->imgsss,
-                                           app->imgschedule, app->imgFeedback, app->imgReview};
+    const QList<Picture *> enabledTiles = {app->ui.img1on1,  app->ui.img1on61,    app->ui.imgss,
+                                           app->ui.imgsss,   app->ui.imgschedule, app->ui.imgFeedback,
+                                           app->ui.imgReview};
     QString seen;
     for (Picture *tile : enabledTiles)
         seen += tile->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     seen += QLatin1Char(' ');
-    seen += app->imgEnterSessionRoom->isVisible() ? QLatin1Char('E') : QLatin1Char('-');
-    seen += app->imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
-    seen += app->gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
+    seen += app->ui.imgEnterSessionRoom->isVisible() ? QLatin1Char('E') : QLatin1Char('-');
+    seen += app->member().imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
+    seen += app->member().gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
     if (productMode == K::PRODUCT_ZESTRA_SESSION) {
         // The branded grid replaces the normal one; its own tiles carry the state.
-        QVERIFY(!app->gridMemberArea->isVisible());
-        QCOMPARE(app->imgZS1on1->isEnabled(), account.startsWith(QLatin1String("zoe")));
+        QVERIFY(!app->ui.gridMemberArea->isVisible());
+        QCOMPARE(app->ui.imgZS1on1->isEnabled(), account.startsWith(QLatin1String("zoe")));
         QCOMPARE(app->curSelectedProduct, -1);
         seen = QStringLiteral("0000") + seen.mid(4, 2) + QLatin1Char('0') + seen.mid(7);
     }
     QCOMPARE(seen, tiles);
 
     // Class settings of a member sign-in.
-    QVERIFY(!app->demoForAndroidFlag);
-    QVERIFY(!app->allVideoEnabled);
-    QCOMPARE(app->videoBandwidth, K::VIDEO_BANDWIDTH);
-    QCOMPARE(app->serverToClientBW, K::SERVER_TO_CLIENT_BANDWIDTH);
+    QVERIFY(!app->member().demoForAndroidFlag);
+    QVERIFY(!app->classroom().allVideoEnabled);
+    QCOMPARE(app->classroom().videoBandwidth, K::VIDEO_BANDWIDTH);
+    QCOMPARE(app->classroom().serverToClientBW, K::SERVER_TO_CLIENT_BANDWIDTH);
 
     // The request as the service read it: names in order, each value encoded and decoded back.
     const QJsonArray sent = m_world.requestsTo(certifyPath);
@@ -228,16 +232,17 @@ void TestSignIn::refused()
     app->mobileSignUpFlag = signUp;
     signInByForm(*app, account, password);
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
-    QVERIFY(app->lblLoginFail->isVisible());
-    QCOMPARE(app->lblSignup->isVisible(), signUp);
-    QVERIFY(app->lblLoginUsername->text().isEmpty());
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(app->ui.lblLoginFail->isVisible());
+    QCOMPARE(app->ui.lblSignup->isVisible(), signUp);
+    QVERIFY(app->ui.lblLoginUsername->text().isEmpty());
+    QVERIFY(!app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_NORMAL);
-    for (Picture *tile : {app->img1on1, app->img1on61, app->imgss, app->imgsss, app->imgReview})
+    for (Picture *tile :
+         {app->ui.img1on1, app->ui.img1on61, app->ui.imgss, app->ui.imgsss, app->ui.imgReview})
         QVERIFY(!tile->isEnabled());
-    QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
-    QVERIFY(!app->pnlAlertMsg->isVisible());
+    QCOMPARE(SignInUtil::alphaOf(app->ui.btnLogin), 1.0);
+    QVERIFY(!app->ui.pnlAlertMsg->isVisible());
     QCOMPARE(m_world.storedSignIn().value_or(QString()), QString());
 }
 
@@ -259,11 +264,11 @@ void TestSignIn::emptyFieldsSendNothing()
     QFETCH(QString, password);
     auto app = m_world.startApp();
     QVERIFY(app);
-    app->lblLoginUsername->setText(QStringLiteral("left over"));
+    app->ui.lblLoginUsername->setText(QStringLiteral("left over"));
     signInByForm(*app, account, password);
-    QVERIFY(app->lblLoginFail->isVisible());
-    QVERIFY(app->lblLoginUsername->text().isEmpty());
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(app->ui.lblLoginFail->isVisible());
+    QVERIFY(app->ui.lblLoginUsername->text().isEmpty());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     QCOMPARE(app->authLoginService->sendCount(), 0);
     QTest::qWait(100);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
@@ -276,10 +281,10 @@ void TestSignIn::faultKeepsThePage()
     signInByForm(*app, QStringLiteral("fault@lumora.test"), QStringLiteral("Lumora-fault"));
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
-    QVERIFY(!app->loginSuccessFlag);
-    QVERIFY(!app->lblLoginFail->isVisible());
-    QVERIFY(!app->pnlAlertMsg->isVisible());
-    QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
+    QVERIFY(!app->member().loginSuccessFlag);
+    QVERIFY(!app->ui.lblLoginFail->isVisible());
+    QVERIFY(!app->ui.pnlAlertMsg->isVisible());
+    QCOMPARE(SignInUtil::alphaOf(app->ui.btnLogin), 1.0);
 }
 
 // A member web host that cannot be reached fails the sign-in as a refusal does, instead of a tap
@@ -308,21 +313,21 @@ void TestSignIn::unreachableHostFailsVisibly()
     QVERIFY(app);
     const QString apiHost = K::LUMORA_API_HOST;
     K::LUMORA_API_HOST = host;
-    app->lblLoginUsername->setText(QStringLiteral("left over"));
+    app->ui.lblLoginUsername->setText(QStringLiteral("left over"));
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
-    QVERIFY(app->lblLoginFail->isVisible());
-    QVERIFY(app->lblLoginUsername->text().isEmpty());
-    QVERIFY(!app->loginSuccessFlag);
-    QVERIFY(!app->pnlAlertMsg->isVisible());
+    QVERIFY(app->ui.lblLoginFail->isVisible());
+    QVERIFY(app->ui.lblLoginUsername->text().isEmpty());
+    QVERIFY(!app->member().loginSuccessFlag);
+    QVERIFY(!app->ui.pnlAlertMsg->isVisible());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
-    QCOMPARE(SignInUtil::alphaOf(app->btnLogin), 1.0);
+    QCOMPARE(SignInUtil::alphaOf(app->ui.btnLogin), 1.0);
 
     K::LUMORA_API_HOST = apiHost;
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(!app->lblLoginFail->isVisible());
+    QVERIFY(!app->ui.lblLoginFail->isVisible());
 }
 
 // A stored sign-in that fails, is refused or is no name|password pair must not leave the
@@ -350,12 +355,12 @@ void TestSignIn::failedAutomaticSignInLeavesNoMark()
     else
         QTest::qWait(300);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), certifyRequests);
-    QVERIFY(!app->autoLoginFlag);
-    QVERIFY(!app->loginSuccessFlag);
+    QVERIFY(!app->member().autoLoginFlag);
+    QVERIFY(!app->member().loginSuccessFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
 
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn().value_or(QString()),
                               QStringLiteral("amy.normal@lumora.test|Lumora-1on1"), 10000);
@@ -368,13 +373,13 @@ void TestSignIn::automaticSignInStaysOnItsPage()
     {
         auto app = m_world.startApp();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag && !app->pnlSpinner->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag && !app->ui.pnlSpinner->isVisible(), 10000);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-        QVERIFY(!app->autoLoginFlag);
-        QCOMPARE(app->lblLoginUsername->text(), QStringLiteral("amy.normal"));
-        QVERIFY(app->lblLoginUsername->isVisible());
-        QVERIFY(app->hboxBarSession->isVisible());
-        QCOMPARE(app->loginUser().ClientSn(), QStringLiteral("30001"));
+        QVERIFY(!app->member().autoLoginFlag);
+        QCOMPARE(app->ui.lblLoginUsername->text(), QStringLiteral("amy.normal"));
+        QVERIFY(app->ui.lblLoginUsername->isVisible());
+        QVERIFY(app->ui.hboxBarSession->isVisible());
+        QCOMPARE(app->member().loginUser().ClientSn(), QStringLiteral("30001"));
     }
     // A slow reply that arrives while another page is shown changes no page.
     m_world.resetRequests();
@@ -382,9 +387,9 @@ void TestSignIn::automaticSignInStaysOnItsPage()
     auto app = m_world.startApp();
     QVERIFY(app);
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 15000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
-    QVERIFY(!app->autoLoginFlag);
+    QVERIFY(!app->member().autoLoginFlag);
     // A stored sign-in is not stored again, and a refused one would stay for the next start.
     QCOMPARE(m_world.storedSignIn().value_or(QString()), QStringLiteral("slow@lumora.test|Lumora-slow"));
 }
@@ -394,13 +399,13 @@ void TestSignIn::demonstrationAccountAfterNormalOne()
     auto app = m_world.startApp();
     QVERIFY(app);
     signInByForm(*app, QStringLiteral("dora.demo@lumora.test"), QStringLiteral("Demo-meet"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->loginSuccessFlag, 10000);
-    QVERIFY(!app->imgEnterSessionRoom->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().loginSuccessFlag, 10000);
+    QVERIFY(!app->ui.imgEnterSessionRoom->isVisible());
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
-    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->clientSn == 30001, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().clientSn == 30001, 10000);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(app->imgEnterSessionRoom->isVisible());
-    QVERIFY(!app->imgEnterDemoSessionRoom->isVisible());
+    QVERIFY(app->ui.imgEnterSessionRoom->isVisible());
+    QVERIFY(!app->member().imgEnterDemoSessionRoom->isVisible());
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_NORMAL);
 }
 
@@ -440,35 +445,36 @@ void TestSignIn::localDemonstrationAccounts()
     auto app = m_world.startApp();
     QVERIFY(app);
     K::LOCAL_DEMO_PASSWORD = demoPassword;
-    const QJsonObject before = app->loginUserObj;
+    const QJsonObject before = app->member().loginUserObj;
     signInByForm(*app, account, password);
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 10000);
     QTest::qWait(100);
     const int requests = m_world.requestsTo(certifyPath).size();
     if (outcome == QLatin1String("local")) {
         QCOMPARE(requests, 0);
-        QVERIFY(app->loginSuccessFlag);
-        QVERIFY(app->demoForAndroidFlag);
-        QVERIFY(app->allVideoEnabled);
+        QVERIFY(app->member().loginSuccessFlag);
+        QVERIFY(app->member().demoForAndroidFlag);
+        QVERIFY(app->classroom().allVideoEnabled);
         QCOMPARE(app->isMestrelDisplayMode, editionTwo);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-        QCOMPARE(app->lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
-        QCOMPARE(app->imgMemberArea->property("bannerName").toString(), QStringLiteral("bannerGirl2"));
-        QCOMPARE(app->videoQuality, 90.0);
-        QCOMPARE(app->videoWinWidth, 450.0);
-        QCOMPARE(app->loginUserObj, before);
+        QCOMPARE(app->ui.lblLoginUsername->text(), account.section(QLatin1Char('@'), 0, 0));
+        QCOMPARE(app->ui.imgMemberArea->property("bannerName").toString(), QStringLiteral("bannerGirl2"));
+        QCOMPARE(app->classroom().videoQuality, 90.0);
+        QCOMPARE(app->classroom().videoWinWidth, 450.0);
+        QCOMPARE(app->member().loginUserObj, before);
         // The demonstration layout: participant videos in the left column, no chat.
-        QCOMPARE(app->pnlWebConf->parentWidget(), app->classPagePart(QStringLiteral("vboxLeftSide")));
-        QVERIFY(app->pnlChat->isHidden());
+        QCOMPARE(app->ui.pnlWebConf->parentWidget(),
+                 app->member().classPagePart(QStringLiteral("vboxLeftSide")));
+        QVERIFY(app->ui.pnlChat->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn(editionTwo).value_or(QString()),
                                   account + QLatin1Char('|') + password, 10000);
     } else if (outcome == QLatin1String("fail")) {
         QCOMPARE(requests, 0);
-        QVERIFY(!app->loginSuccessFlag);
-        QVERIFY(app->lblLoginFail->isVisible());
+        QVERIFY(!app->member().loginSuccessFlag);
+        QVERIFY(app->ui.lblLoginFail->isVisible());
     } else {
         QCOMPARE(requests, 1);
-        QVERIFY(!app->demoForAndroidFlag);
+        QVERIFY(!app->member().demoForAndroidFlag);
     }
 }
 
@@ -480,10 +486,10 @@ void TestSignIn::storedLocalDemonstrationLandsHome()
     // resetSettings in start-up keeps deployment settings; set again after the reset to be sure.
     app = m_world.startApp();
     QVERIFY(app);
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 10000);
-    QVERIFY(app->demoForAndroidFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 10000);
+    QVERIFY(app->member().demoForAndroidFlag);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-    QVERIFY(!app->autoLoginFlag);
+    QVERIFY(!app->member().autoLoginFlag);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
 }
 
@@ -496,8 +502,8 @@ void TestSignIn::demonstrationPasswordFromDeployment()
     QVERIFY(app);
     QCOMPARE(K::LOCAL_DEMO_PASSWORD, QStringLiteral("from-deployment"));
     signInByForm(*app, QStringLiteral("quenda45"), QStringLiteral("from-deployment"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->loginSuccessFlag, 5000);
-    QVERIFY(app->demoForAndroidFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(app->member().loginSuccessFlag, 5000);
+    QVERIFY(app->member().demoForAndroidFlag);
     QCOMPARE(m_world.requestsTo(certifyPath).size(), 0);
 }
 
@@ -509,7 +515,8 @@ void TestSignIn::passwordNeverLoggedOrShown()
     capturedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     signInByForm(*app, QStringLiteral("amy.normal@lumora.test"), password);
-    const bool done = QTest::qWaitFor([&] { return answered(*app) && app->loginSuccessFlag; }, 10000);
+    const bool done =
+        QTest::qWaitFor([&] { return answered(*app) && app->member().loginSuccessFlag; }, 10000);
     // A refused and a failed sign-in go through the same code that might log.
     signInByForm(*app, QStringLiteral("fault@lumora.test"), QStringLiteral("Lumora-fault"));
     (void)QTest::qWaitFor([&] { return answered(*app); }, 10000);
@@ -520,7 +527,7 @@ void TestSignIn::passwordNeverLoggedOrShown()
                  qPrintable(line.left(200)));
     }
     // No visible text on any page shows it: the field echoes dots.
-    QCOMPARE(app->tiPassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(app->ui.tiPassword->echoMode(), QLineEdit::Password);
     for (QLabel *label : app->findChildren<QLabel *>())
         QVERIFY(!label->text().contains(password));
 }
@@ -553,9 +560,9 @@ void TestSignIn::shownName()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(int, demoNumber);
-    QCOMPARE(Lumora::shownMemberName(name), shown);
+    QCOMPARE(MemberController::shownMemberName(name), shown);
     if (!name.contains(QLatin1Char('@')))
-        QCOMPARE(Lumora::localDemoNumber(name), demoNumber);
+        QCOMPARE(MemberController::localDemoNumber(name), demoNumber);
 }
 
 QTEST_MAIN(TestSignIn)

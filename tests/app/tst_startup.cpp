@@ -135,7 +135,7 @@ void TestStartup::storeSignIn(const QString &value)
 
 bool TestStartup::settled(Lumora &app) const
 {
-    return !app.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
+    return !app.ui.pnlSpinner->isVisible() && app.model->hasBundle() && !app.bundleLoaded;
 }
 
 void TestStartup::normalLaunchPhases()
@@ -167,12 +167,12 @@ void TestStartup::normalLaunchPhases()
     QCOMPARE(K::LUMORA_API_HOST, m_service.host());
     QCOMPARE(K::LUMORA_BOOKING_API_HOST, m_service.host() + QStringLiteral("/ReservationAPI"));
     QCOMPARE(K::PHONE_FONT_SIZE, 17);
-    QCOMPARE(app->imgLogoMain->pictureName(), QStringLiteral("iconLogoMestrel"));
-    QCOMPARE(app->imgMemberArea->pictureName(), QStringLiteral("iconMestrelGirl"));
-    QCOMPARE(app->lblVersionLogin->text(), QStringLiteral("Mestrel On The Go for Phone 1.0.0"));
+    QCOMPARE(app->ui.imgLogoMain->pictureName(), QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app->ui.imgMemberArea->pictureName(), QStringLiteral("iconMestrelGirl"));
+    QCOMPARE(app->ui.lblVersionLogin->text(), QStringLiteral("Mestrel On The Go for Phone 1.0.0"));
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-    QVERIFY(app->hboxMainMenu->isVisible());
-    QVERIFY(app->pnlSpinner->isVisible());
+    QVERIFY(app->ui.hboxMainMenu->isVisible());
+    QVERIFY(app->ui.pnlSpinner->isVisible());
     QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_LOADING);
 
     // Bootstrap applied, then configured: keys in force, spinner off.
@@ -184,7 +184,7 @@ void TestStartup::normalLaunchPhases()
     QCOMPARE(app->FMSHost, m_service.mediaHost());
     QCOMPARE(app->FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     QCOMPARE(K::WEB_SERVER_URL, QStringLiteral("http://") + m_service.host());
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
     QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
     // The init object replaced the bootstrap object whole.
     QVERIFY(!app->model->config.toObject().contains(QStringLiteral("CN_WEB_HOST")));
@@ -195,8 +195,8 @@ void TestStartup::normalLaunchPhases()
     QCOMPARE(app->model->bundle, app->model->defaultBundle);
     QCOMPARE(app->custSuptPhoneNum, app->model->text(QStringLiteral("MestrelPhone")));
     QVERIFY(!app->custSuptPhoneNum.isEmpty());
-    QCOMPARE(app->btnUndo->toolTip(), app->model->text(QStringLiteral("lblUndo")));
-    QVERIFY(!app->pnlAlertMsg->isVisible());
+    QCOMPARE(app->ui.btnUndo->toolTip(), app->model->text(QStringLiteral("lblUndo")));
+    QVERIFY(!app->ui.pnlAlertMsg->isVisible());
 }
 
 void TestStartup::initRequestWaitsForBootstrap()
@@ -218,10 +218,10 @@ void TestStartup::initRequestWaitsForBootstrap()
     QCOMPARE(app->airConfigService->sendCount(), 1);
     QTRY_COMPARE(labels.size(), 1);
     QCOMPARE(configured.size(), 0);
-    QVERIFY(app->pnlSpinner->isVisible());
+    QVERIFY(app->ui.pnlSpinner->isVisible());
     QVERIFY(configured.wait(10000));
     QCOMPARE(app->clusterServerList, (QStringList{"media-a", "media-b"}));
-    QVERIFY(!app->pnlSpinner->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 void TestStartup::failures_data()
@@ -274,7 +274,7 @@ void TestStartup::failures()
     if (initBody != "BUILTIN")
         m_service.putReply(QStringLiteral("/kavant/config/kavant_init.txt"), initBody, initStatus);
     auto app = makeApp(bootstrap == "SERVICE" ? serviceBootstrap() : bootstrap, bootstrapReadable);
-    app->btnLogin->setEnabled(false);
+    app->ui.btnLogin->setEnabled(false);
     QSignalSpy configured(app.get(), &Lumora::configured);
     app->show();
     app->start();
@@ -282,15 +282,16 @@ void TestStartup::failures()
     // Whatever failed, the spinner goes off and the home page stays usable.
     QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
     if (initSent)
-        QTRY_VERIFY_WITH_TIMEOUT(app->btnLogin->isEnabled() || keysApplied || !messageKey.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->ui.btnLogin->isEnabled() || keysApplied || !messageKey.isEmpty(),
+                                 10000);
     QCOMPARE(app->airConfigService->sendCount() > 0, initSent);
     QCOMPARE(configured.size(), keysApplied ? 1 : 0);
-    QVERIFY(app->hboxMainMenu->isVisible());
+    QVERIFY(app->ui.hboxMainMenu->isVisible());
     QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
     if (messageKey.isEmpty()) {
-        QVERIFY(!app->pnlAlertMsg->isVisible());
+        QVERIFY(!app->ui.pnlAlertMsg->isVisible());
     } else {
-        QVERIFY(app->pnlAlertMsg->isVisible());
+        QVERIFY(app->ui.pnlAlertMsg->isVisible());
         QCOMPARE(app->alertMsgForm->message(), app->model->text(messageKey));
         QVERIFY(!app->alertMsgForm->message().isEmpty());
     }
@@ -318,7 +319,7 @@ void TestStartup::repeatedCompletionsChangeNothing()
     app->afterLoadBootstrap();
     app->setAirConfigData(QStringLiteral("{\"FMS_CLUSTER_HOST\":\"other\"}"));
     app->afterLoadInitSetup();
-    app->btnUndo->setToolTip(QStringLiteral("kept"));
+    app->ui.btnUndo->setToolTip(QStringLiteral("kept"));
     app->updateAllLabels();
 
     QTest::qWait(50);
@@ -326,7 +327,7 @@ void TestStartup::repeatedCompletionsChangeNothing()
     QCOMPARE(app->FMSHost, host);
     QCOMPARE(app->clusterServerList.size(), 1);
     QCOMPARE(configured.size(), 1);
-    QCOMPARE(app->btnUndo->toolTip(), QStringLiteral("kept"));
+    QCOMPARE(app->ui.btnUndo->toolTip(), QStringLiteral("kept"));
 }
 
 void TestStartup::launchInvocation_data()
@@ -393,11 +394,11 @@ void TestStartup::standAloneDemonstration()
     app->start();
     QVERIFY(initialised.wait());
     // The home page is not shown by start-up in this mode.
-    QVERIFY(!app->hboxMainMenu->isVisible());
+    QVERIFY(!app->ui.hboxMainMenu->isVisible());
     QVERIFY(configured.wait(10000));
     QCOMPARE(app->webHostName, m_service.host());
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_KAVANT);
-    QVERIFY(app->vboxKavant->isVisible());
+    QVERIFY(app->ui.vboxKavant->isVisible());
     QVERIFY(!app->testMode);
     QCOMPARE(K::MOBILE_WIFI_CHECK, 0.0);
     // The guarded send sends nothing here.
@@ -426,7 +427,7 @@ void TestStartup::storedSignIn()
     QFETCH(QString, signInName);
     storeSignIn(stored);
     auto app = makeApp(serviceBootstrap());
-    QSignalSpy signIn(app.get(), &Lumora::signInStarted);
+    QSignalSpy signIn(&app->member(), &MemberController::signInStarted);
     QSignalSpy initialised(app.get(), &Lumora::initialised);
     app->start();
     // Creation complete does not wait for the secure store.
@@ -435,16 +436,16 @@ void TestStartup::storedSignIn()
     if (signInName.isEmpty()) {
         QTest::qWait(200);
         QCOMPARE(signIn.size(), 0);
-        QCOMPARE(app->autoLoginFlag, autoLogin);
+        QCOMPARE(app->member().autoLoginFlag, autoLogin);
         QCOMPARE(app->authLoginService->sendCount(), 0);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(signIn.size(), 1, 15000);
         QCOMPARE(signIn.at(0).at(0).toString(), signInName);
-        QCOMPARE(app->memberPassword, stored.section(QLatin1Char('|'), 1));
+        QCOMPARE(app->member().memberPassword, stored.section(QLatin1Char('|'), 1));
         QCOMPARE(app->authLoginService->sendCount(), 1);
         // The service has no sign-in yet: the request fails and the wait ends.
-        QTRY_VERIFY_WITH_TIMEOUT(!app->autoLoginFlag, 10000);
-        QVERIFY(!app->pnlSpinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->member().autoLoginFlag, 10000);
+        QVERIFY(!app->ui.pnlSpinner->isVisible());
     }
 }
 
@@ -455,27 +456,27 @@ void TestStartup::spinnerAndFaultHandler()
     app.show();
     app.showSpinner();
     app.showSpinner();
-    QVERIFY(app.pnlSpinner->isVisible());
-    QVERIFY(app.biSpinner->isTurning());
+    QVERIFY(app.ui.pnlSpinner->isVisible());
+    QVERIFY(app.ui.biSpinner->isTurning());
     app.removeSpinner();
-    QVERIFY(!app.pnlSpinner->isVisible());
-    QVERIFY(!app.biSpinner->isVisible());
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    QVERIFY(!app.ui.biSpinner->isVisible());
     QCOMPARE(app.getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);
 
     app.showSpinner();
-    app.btnLogin->setEnabled(false);
-    auto *dim = new QGraphicsOpacityEffect(app.btnLogin);
+    app.ui.btnLogin->setEnabled(false);
+    auto *dim = new QGraphicsOpacityEffect(app.ui.btnLogin);
     dim->setOpacity(K::DISABLED_ALPHA);
-    app.btnLogin->setGraphicsEffect(dim);
-    app.btnSubmitContactInfo->setEnabled(false);
-    app.btnGoRefresh->setEnabled(false);
+    app.ui.btnLogin->setGraphicsEffect(dim);
+    app.ui.btnSubmitContactInfo->setEnabled(false);
+    app.ui.btnGoRefresh->setEnabled(false);
     app.handleHttpServiceFault(HttpFault{404, 0, QStringLiteral("the server answered with status 404")});
-    QVERIFY(!app.pnlSpinner->isVisible());
-    QVERIFY(app.btnLogin->isEnabled());
-    QVERIFY(!app.btnLogin->graphicsEffect());
-    QVERIFY(app.btnSubmitContactInfo->isEnabled());
-    QVERIFY(app.btnGoRefresh->isEnabled());
-    QVERIFY(!app.pnlAlertMsg->isVisible());
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    QVERIFY(app.ui.btnLogin->isEnabled());
+    QVERIFY(!app.ui.btnLogin->graphicsEffect());
+    QVERIFY(app.ui.btnSubmitContactInfo->isEnabled());
+    QVERIFY(app.ui.btnGoRefresh->isEnabled());
+    QVERIFY(!app.ui.pnlAlertMsg->isVisible());
 }
 
 void TestStartup::messageForwarders()
@@ -489,30 +490,30 @@ void TestStartup::messageForwarders()
     // error: the spinner goes, only the text shows, whatever follows it.
     app.showSpinner();
     app.error(QStringLiteral("Class login failed"), QStringLiteral("101"), QStringLiteral("LoginFail"));
-    QVERIFY(!app.pnlSpinner->isVisible());
-    QVERIFY(app.pnlAlertMsg->isVisible());
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    QVERIFY(app.ui.pnlAlertMsg->isVisible());
     QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Class login failed"));
     app.closeAlertForm();
-    QVERIFY(!app.pnlAlertMsg->isVisible());
+    QVERIFY(!app.ui.pnlAlertMsg->isVisible());
 
     // error with the empty text still hides the spinner and shows nothing.
     app.showSpinner();
     app.error(QString(QLatin1String("")));
-    QVERIFY(!app.pnlSpinner->isVisible());
-    QVERIFY(!app.pnlAlertMsg->isVisible());
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    QVERIFY(!app.ui.pnlAlertMsg->isVisible());
 
     // info leaves the spinner alone; its OK callback runs from the panel.
     app.showSpinner();
     int ok = 0;
     app.info(QStringLiteral("Saved"), false, Callback([&] { ++ok; }), 7);
-    QVERIFY(app.pnlSpinner->isVisible());
+    QVERIFY(app.ui.pnlSpinner->isVisible());
     QCOMPARE(app.alertMsgForm->layoutSize(), QSize(250, 110));
     app.alertMsgForm->callback()();
     QCOMPARE(ok, 1);
 
     // error1 hides the spinner and keeps its callback.
     app.error1(QStringLiteral("Retry"), Callback([&] { ok += 10; }), 3);
-    QVERIFY(!app.pnlSpinner->isVisible());
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
     QCOMPARE(app.alertMsgForm->layoutSize().height(), 195);
     app.alertMsgForm->callback()();
     QCOMPARE(ok, 11);
@@ -526,8 +527,8 @@ void TestStartup::messageForwarders()
     // The glow takes the control it is given; no control, no glow.
     app.glowButton(nullptr);
     QVERIFY(app.unglowMain->glowArray().isEmpty());
-    app.glowButton(app.btnLogin);
-    QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.btnLogin));
+    app.glowButton(app.ui.btnLogin);
+    QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.ui.btnLogin));
 }
 
 void TestStartup::screenshots_data()

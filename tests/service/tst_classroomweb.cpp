@@ -320,6 +320,49 @@ private Q_SLOTS:
         }
     }
 
+    // How the fields arrive, shared with the member services: a query, or a form body of a POST,
+    // of bounded size; the class actions refuse the rest the same way.
+    void requestIntake_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        const QByteArray fields = encodedQuery(loginFields("5001"));
+        QTest::newRow("form body") << QByteArray("POST") << QByteArray() << fields
+                                   << QByteArray("application/x-www-form-urlencoded") << 200 << "";
+        QTest::newRow("form body, type in capitals")
+            << QByteArray("POST") << QByteArray() << fields << QByteArray("Application/X-WWW-Form-Urlencoded")
+            << 200 << "";
+        QTest::newRow("other method")
+            << QByteArray("PUT") << fields << QByteArray() << QByteArray() << 405 << "method not allowed";
+        QTest::newRow("query and body")
+            << QByteArray("POST") << fields << fields << QByteArray("application/x-www-form-urlencoded")
+            << 400 << "both in the query and in the body";
+        QTest::newRow("body of another type")
+            << QByteArray("POST") << QByteArray() << fields << QByteArray("application/json") << 400
+            << "not application/x-www-form-urlencoded";
+        QTest::newRow("too long") << QByteArray("GET") << fields + "&pad=" + QByteArray(20000, 'a')
+                                  << QByteArray() << QByteArray() << 400 << "longer than";
+    }
+
+    void requestIntake()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        const QByteArray target = "/kavantweb/login.do" + (query.isEmpty() ? QByteArray() : '?' + query);
+        const RawAnswer a = rawRequest(m_service.port(), method, target, body, contentType);
+        QCOMPARE(a.status, status);
+        if (!reason.isEmpty())
+            QVERIFY2(a.body.contains(reason.toUtf8()), a.body.constData());
+    }
+
     // The class login as it arrived, field by field, for the client's tests.
     void receivedRequests()
     {

@@ -2,17 +2,14 @@
 
 #include "classroom/ClassFixtures.h"
 #include "http/HttpHost.h"
+#include "member/CheckedRoute.h"
 #include "member/QueryFields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
-
-#include <cstdio>
 
 namespace {
 
-constexpr qsizetype maxFieldBytes = 16 * 1024;
 constexpr int maxReceived = 500;
 
 // One field of a classroom request. Unlike the member services, the class requests send some
@@ -197,13 +194,6 @@ ActionTable logActions()
     };
 }
 
-void complain(const QString &path, int status, const QString &reason)
-{
-    std::fprintf(stderr, "lumora-service: %d %s: %s\n", status, path.toUtf8().constData(),
-                 reason.toUtf8().constData());
-    std::fflush(stderr);
-}
-
 HttpReply jsonReply(const QJsonObject &o)
 {
     HttpReply r;
@@ -260,7 +250,7 @@ void ClassroomWebApp::addRoutes(HttpHost *http)
             QJsonArray fieldList;
             auto finish = [&](HttpReply reply, const QString &reason) {
                 if (!reason.isEmpty()) {
-                    complain(request.path, reply.status, reason);
+                    complainAbout(request.path, reply.status, reason);
                     if (reply.status != 200) {
                         reply.body = reason.toUtf8() + '\n';
                         reply.contentType = "text/plain; charset=utf-8";
@@ -277,44 +267,19 @@ void ClassroomWebApp::addRoutes(HttpHost *http)
                 respond(reply);
             };
 
-            if (request.method != "GET" && request.method != "POST") {
-                finish(HttpReply::text(405, {}), QStringLiteral("method not allowed here (GET or POST)"));
-                return;
-            }
-            QByteArray raw = request.query.query(QUrl::FullyEncoded).toUtf8();
-            bool plusIsSpace = false;
-            if (request.method == "POST" && !request.body.isEmpty()) {
-                if (!raw.isEmpty()) {
-                    finish(HttpReply::text(400, {}),
-                           QStringLiteral("fields both in the query and in the body"));
-                    return;
-                }
-                if (!request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
-                    finish(HttpReply::text(400, {}),
-                           QStringLiteral("the body is not application/x-www-form-urlencoded"));
-                    return;
-                }
-                raw = request.body;
-                plusIsSpace = true;
-            }
-            if (raw.size() > maxFieldBytes) {
-                finish(HttpReply::text(400, {}),
-                       QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
-                return;
-            }
             QList<ClassRule> allRules;
             for (const auto &a : actions)
                 allRules += a.second;
-            ReceivedFields fields;
-            QString reason;
-            const bool parsed = parseEncodedFields(raw, plusIsSpace, namesOf(allRules), &fields, &reason);
-            for (const auto &i : std::as_const(fields.items))
+            FieldIntake intake;
+            const bool taken = takeFields(request, true, namesOf(allRules), &intake);
+            for (const auto &i : std::as_const(intake.fields.items))
                 fieldList.append(
                     QJsonObject{{QStringLiteral("name"), i.first}, {QStringLiteral("value"), i.second}});
-            if (!parsed) {
-                finish(HttpReply::text(400, {}), reason);
+            if (!taken) {
+                finish(HttpReply::text(intake.status, {}), intake.reason);
                 return;
             }
+            const ReceivedFields &fields = intake.fields;
             if (fields.items.isEmpty() || fields.items.first().first != QLatin1String("action")) {
                 finish(HttpReply::text(400, {}), QStringLiteral("field #1: expected action"));
                 return;

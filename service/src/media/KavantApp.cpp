@@ -1,8 +1,8 @@
 #include "media/KavantApp.h"
 
 #include "classroom/ClassFixtures.h"
+#include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
-#include "media/MediaServer.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
 #include "rtmp/ServerStreamService.h"
@@ -42,7 +42,7 @@ QString shownName(const QString &fullName)
 
 } // namespace
 
-KavantApp::KavantApp(MediaServer *media, ClassFixtures *fixtures, QObject *parent)
+KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures)
 {
 }

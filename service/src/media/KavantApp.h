@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class ClassFixtures;
-class MediaServer;
+class ConnectGate;
 
 namespace rtmp {
 class ServerSharedObjectService;
@@ -27,7 +27,7 @@ class KavantApp : public rtmp::ServerApplication
     Q_OBJECT
 
 public:
-    KavantApp(MediaServer *media, ClassFixtures *fixtures, QObject *parent = nullptr);
+    KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent = nullptr);
     ~KavantApp() override;
 
     void installServices(rtmp::ServerConnection *connection) override;
@@ -63,7 +63,7 @@ private:
     void refreshRoom(const QString &room);
     rtmp::ConnectDecision reject(rtmp::ServerConnection *connection, const QString &msg, const QString &why);
 
-    MediaServer *m_media;
+    ConnectGate *m_media;
     ClassFixtures *m_fixtures;
     QHash<QString, rtmp::ServerSharedObjectService *> m_rooms;
     QHash<rtmp::ServerConnection *, Participant> m_participants;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/ConnectGate.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -24,7 +26,7 @@ class ServerConnection;
 // line a tunnel command from a web request, and the connection is spliced to the matching
 // listener of the protocol library, or to the web port, so the media host also serves the web
 // pages (the stand-alone demonstration mode connects to its web host).
-class MediaServer : public QObject
+class MediaServer : public QObject, public ConnectGate
 {
     Q_OBJECT
 
@@ -68,10 +70,10 @@ public:
 
     // Used by the applications: what the connect meets in the current mode. True when the
     // application should go on deciding; false when the mode has taken the connect over.
-    bool admitConnect(rtmp::ServerConnection *connection);
+    bool admitConnect(rtmp::ServerConnection *connection) override;
     // Keeps what a connect carried, for /_test/media/connects.
     void recordConnect(rtmp::ServerConnection *connection, bool accepted, const QString &reason,
-                       const QJsonObject &decision = {});
+                       const QJsonObject &decision = {}) override;
 
 private:
     void onFrontConnection();

@@ -1,8 +1,8 @@
 #include "media/PlaybackApp.h"
 
 #include "classroom/ClassFixtures.h"
+#include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
-#include "media/MediaServer.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
 #include "rtmp/ServerStreamService.h"
@@ -44,7 +44,7 @@ AmfValue fromJson(const QJsonValue &v, int depth = 0)
 
 } // namespace
 
-PlaybackApp::PlaybackApp(MediaServer *media, ClassFixtures *fixtures, QObject *parent)
+PlaybackApp::PlaybackApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures)
 {
 }

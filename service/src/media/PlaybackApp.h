@@ -5,7 +5,7 @@
 #include <QHash>
 
 class ClassFixtures;
-class MediaServer;
+class ConnectGate;
 
 namespace rtmp {
 class ServerSharedObjectService;
@@ -21,7 +21,7 @@ class PlaybackApp : public rtmp::ServerApplication
     Q_OBJECT
 
 public:
-    PlaybackApp(MediaServer *media, ClassFixtures *fixtures, QObject *parent = nullptr);
+    PlaybackApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent = nullptr);
     ~PlaybackApp() override;
 
     void installServices(rtmp::ServerConnection *connection) override;
@@ -34,7 +34,7 @@ public:
     int kick(const QString &userName);
 
 private:
-    MediaServer *m_media;
+    ConnectGate *m_media;
     ClassFixtures *m_fixtures;
     QHash<QString, rtmp::ServerSharedObjectService *> m_instances;
     QHash<rtmp::ServerConnection *, QString> m_users;

@@ -14,14 +14,46 @@ namespace {
 // Far beyond any request of ours; longer ones are refused unread.
 constexpr qsizetype maxFieldBytes = 16 * 1024;
 
-void complain(const QString &path, int status, const QString &reason)
+bool refuse(FieldIntake *out, int status, const QString &reason)
+{
+    out->status = status;
+    out->reason = reason;
+    return false;
+}
+
+} // namespace
+
+void complainAbout(const QString &path, int status, const QString &reason)
 {
     std::fprintf(stderr, "lumora-service: %d %s: %s\n", status, path.toUtf8().constData(),
                  reason.toUtf8().constData());
     std::fflush(stderr);
 }
 
-} // namespace
+bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out)
+{
+    if (request.method != "GET" && request.method != "POST")
+        return refuse(out, 405, QStringLiteral("method not allowed here (GET or POST)"));
+    QByteArray raw = request.query.query(QUrl::FullyEncoded).toUtf8();
+    bool plusIsSpace = false;
+    if (request.method == "POST" && !request.body.isEmpty()) {
+        if (!formBody)
+            return refuse(out, 400, QStringLiteral("fields belong in the query, not in a body"));
+        if (!raw.isEmpty())
+            return refuse(out, 400, QStringLiteral("fields both in the query and in the body"));
+        if (!request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
+            return refuse(out, 400, QStringLiteral("the body is not application/x-www-form-urlencoded"));
+        raw = request.body;
+        plusIsSpace = true;
+    }
+    out->raw = raw.left(maxFieldBytes);
+    if (raw.size() > maxFieldBytes)
+        return refuse(out, 400, QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
+    QString reason;
+    if (!parseEncodedFields(raw, plusIsSpace, knownNames, &out->fields, &reason))
+        return refuse(out, 400, reason);
+    return true;
+}
 
 void CheckedRoutes::add(CheckedRoute route)
 {
@@ -36,7 +68,7 @@ void CheckedRoutes::add(CheckedRoute route)
 
         auto finish = [&](HttpReply reply, const QString &reason) {
             if (!reason.isEmpty()) {
-                complain(request.path, reply.status, reason);
+                complainAbout(request.path, reply.status, reason);
                 reply.body = reason.toUtf8() + '\n';
                 reply.contentType = "text/plain; charset=utf-8";
             }
@@ -47,44 +79,16 @@ void CheckedRoutes::add(CheckedRoute route)
             respond(reply);
         };
 
-        if (request.method != "GET" && request.method != "POST") {
-            finish(HttpReply::text(405, {}), QStringLiteral("method not allowed here (GET or POST)"));
+        FieldIntake intake;
+        const bool taken = takeFields(request, shared->formBody, fieldNames(shared->rule), &intake);
+        entry.rawFields = QString::fromUtf8(intake.raw);
+        entry.fields = intake.fields.items;
+        if (!taken) {
+            finish(HttpReply::text(intake.status, {}), intake.reason);
             return;
         }
-        QByteArray raw = request.query.query(QUrl::FullyEncoded).toUtf8();
-        bool plusIsSpace = false;
-        if (request.method == "POST" && !request.body.isEmpty()) {
-            if (!shared->formBody) {
-                finish(HttpReply::text(400, {}), QStringLiteral("fields belong in the query, not in a body"));
-                return;
-            }
-            if (!raw.isEmpty()) {
-                finish(HttpReply::text(400, {}), QStringLiteral("fields both in the query and in the body"));
-                return;
-            }
-            if (!request.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded")) {
-                finish(HttpReply::text(400, {}),
-                       QStringLiteral("the body is not application/x-www-form-urlencoded"));
-                return;
-            }
-            raw = request.body;
-            plusIsSpace = true;
-        }
-        entry.rawFields = QString::fromUtf8(raw.left(maxFieldBytes));
-        if (raw.size() > maxFieldBytes) {
-            finish(HttpReply::text(400, {}),
-                   QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
-            return;
-        }
-
-        ReceivedFields fields;
+        ReceivedFields &fields = intake.fields;
         QString reason;
-        const bool parsed = parseEncodedFields(raw, plusIsSpace, fieldNames(shared->rule), &fields, &reason);
-        entry.fields = fields.items;
-        if (!parsed) {
-            finish(HttpReply::text(400, {}), reason);
-            return;
-        }
         QString error;
         if (!fixtures->load(&error)) {
             finish(HttpReply::text(500, {}), error);
@@ -123,7 +127,7 @@ bool CheckedRoutes::answerNearMiss(const HttpRequest &request, const HttpRespond
     if (meant.isEmpty())
         return false;
     const QString reason = QStringLiteral("no such path; the one of this name is ") + meant;
-    complain(request.path, 404, reason);
+    complainAbout(request.path, 404, reason);
     if (log) {
         RequestLog::Entry entry;
         entry.method = request.method;

@@ -11,6 +11,23 @@ class Fixtures;
 class HttpHost;
 class RequestLog;
 
+// The fields of one request as they arrived, also of a refused one (for the request log).
+struct FieldIntake
+{
+    int status = 200; // 405 or 400 when refused
+    QString reason;   // why, naming no value
+    QByteArray raw;   // the encoded fields, once taken from the query or the body
+    ReceivedFields fields;
+};
+
+// Takes the fields of a GET or a POST from the query, or where `formBody` is set also from a
+// form body of a POST. Refuses another method, fields both in the query and in a body, a body of
+// another type, fields longer than 16 KiB and fields that do not decode.
+bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out);
+
+// One refused request on standard error: status, path and reason, never a value.
+void complainAbout(const QString &path, int status, const QString &reason);
+
 // A route whose fields are checked before it answers. GET or POST; the fields travel in the
 // query, or, where `formBody` is set, also as a form body of a POST. A request that breaks the
 // rule gets 400 with a one-line reason, and the reason goes to standard error; values never do.

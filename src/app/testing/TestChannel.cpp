@@ -47,7 +47,7 @@ QByteArray failure(const QString &why)
 TestChannel::TestChannel(Lumora &app, const QString &name, QObject *parent)
     : QObject(parent), m_app(app), m_server(new QLocalServer(this))
 {
-    connect(&app, &Lumora::connectionStatus, this, [this](const QString &code) {
+    connect(&app.classroom(), &ClassroomController::connectionStatus, this, [this](const QString &code) {
         m_statuses << code;
         if (m_statuses.size() > 50)
             m_statuses.removeFirst();
@@ -123,23 +123,24 @@ QByteArray TestChannel::state() const
     {
         const char *name;
         rtmp::SharedObject *so;
-    } shared[] = {{"users_so", m_app.users_so},
-                  {"bw_so", m_app.bw_so},
-                  {"mic_vol_so", m_app.mic_vol_so},
-                  {"spkr_vol_so", m_app.spkr_vol_so}};
+    } shared[] = {{"users_so", m_app.classroom().users_so},
+                  {"bw_so", m_app.classroom().bw_so},
+                  {"mic_vol_so", m_app.classroom().mic_vol_so},
+                  {"spkr_vol_so", m_app.classroom().spkr_vol_so}};
     for (const auto &s : shared)
         objects.insert(QLatin1String(s.name), s.so && s.so->isConnected());
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
-                  {"spinner", m_app.pnlSpinner->isVisible()},
+                  {"spinner", m_app.ui.pnlSpinner->isVisible()},
                   {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
-                  {"signedIn", m_app.loginSuccessFlag},
-                  {"loginFail", m_app.lblLoginFail->isVisible()},
+                  {"signedIn", m_app.member().loginSuccessFlag},
+                  {"loginFail", m_app.ui.lblLoginFail->isVisible()},
                   {"alert", alert != nullptr},
                   {"statuses", QJsonArray::fromStringList(m_statuses)},
-                  {"protocol", m_app.FMSCurProtocol},
-                  {"user", m_app.loginUsername},
-                  {"ownSlot", m_app.users_so && m_app.users_so->hasProperty(m_app.loginUsername)},
+                  {"protocol", m_app.classroom().FMSCurProtocol},
+                  {"user", m_app.classroom().loginUsername},
+                  {"ownSlot", m_app.classroom().users_so &&
+                                  m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
                   {"sharedObjects", objects}});
 }

@@ -1,31 +1,21 @@
 #pragma once
 
 #include "core/config/KavantController.h"
-#include "core/data/CertifyAccountData.h"
 #include "core/net/HttpRequestObjects.h"
-#include "core/state/BandwidthState.h"
-#include "core/state/ClassEntryData.h"
 #include "core/state/ConfigDeviceState.h"
 #include "core/state/ConnectionHostsState.h"
-#include "core/state/MemberSignInState.h"
+#include "core/state/PageModelState.h"
 #include "core/state/PageNavState.h"
 #include "core/state/RequestUrlState.h"
 #include "core/state/StartupState.h"
-#include "core/state/TimerState.h"
 #include "core/util/Callback.h"
-#include "core/data/ClassSessionRecord.h"
-#include "core/data/ConnectRecord.h"
-#include "ui/LumoraControls.h"
-#include "core/state/ClassBandwidthTestState.h"
-#include "core/state/ClassClockModerationState.h"
-#include "core/state/ClassConnectionState.h"
-#include "core/state/ClassLoginState.h"
-#include "core/state/ClassSessionOptionsState.h"
-#include "core/state/ClassroomObjectsState.h"
-#include "core/state/ConnectionAttemptState.h"
-#include "core/state/PageModelState.h"
-#include "ui/pages/PageControls.h"
-#include "ui/pages/PageNeighbours.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/member/MemberController.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -34,48 +24,28 @@
 #include <QWidget>
 
 class AlertForm;
-class AppraisalTipsCountdown;
-class GradeBar;
-class QNetworkReply;
 class LocalStores;
-class PopUpImage;
 class TapGlow;
 
-// The application object: the root view of every page and panel, the owner of every request
-// object and timer, and the holder of the application state in its feature groups. Each feature's
-// operations live in their own Lumora<Feature>.cpp.
+// The application shell: start-up, configuration, bundles, layout, the page switch, messages and
+// the spinner. It owns the request objects, the shared groups every feature reads, and one
+// controller per feature (features/<subsystem>/), which it serves through AppShell.
 class Lumora : public QWidget,
+               public AppShell,
                public ConfigDeviceState,
                public StartupState,
-               public MemberSignInState,
-               public ClassEntryData,
                public PageNavState,
                public ConnectionHostsState,
-               public BandwidthState,
                public RequestUrlState,
                public HttpRequestObjects,
-               public TimerState,
-               public LumoraControls,
-               public ClassLoginState,
-               public ClassConnectionState,
-               public ClassSessionOptionsState,
-               public ClassBandwidthTestState,
-               public ClassClockModerationState,
-               public ClassroomObjectsState,
-               public PageControls,
-               public PageModelState,
-               public ConnectionAttemptState
+               public PageModelState
 {
     Q_OBJECT
 public:
     // Class-level members, readable without an instance.
-    static inline double dpiRate = 1;
-    static inline bool isPhone = false;
+    static inline double &dpiRate = LayoutScale::dpiRate;
+    static inline bool &isPhone = LayoutScale::isPhone;
     static inline double boardRatePhone = 1.4;
-    static constexpr double IS_FIRST_RESERVE = 1;
-    static constexpr double GIFT_NOTICE_IMAGE_WIDTH = 670;
-    static constexpr double GIFT_NOTICE_IMAGE_HEIGHT = 442;
-    static inline bool toCheckFirstReserve = true;
     static inline const QString VIEW_MODE_NORMAL = QStringLiteral("normal");
     static inline const QString VIEW_MODE_LOADING = QStringLiteral("loading");
 
@@ -98,9 +68,9 @@ public:
     static QString getDevice();
     static QString deviceKindFor(const QString &osText);
     static double dpiRateFor(QSize resolution, double dpi);
-    void setMainLogo();
+    void setMainLogo() override;
     void airLogin();
-    void showWebConf(bool show = true);
+    void showWebConf(bool show = true) override;
     void showNavChatMember(bool show = true);
     void handleActivate();
     void handleDeactivate();
@@ -127,56 +97,52 @@ public:
     void initAmbrel();
 
     // --- busy spinner, guarded send, shared fault handler (LumoraHttp.cpp)
-    void showSpinner(bool show = true);
-    void removeSpinner();
+    void showSpinner(bool show = true) override;
+    void removeSpinner() override;
     void popupSpinner(double) {}
     void turnOnLoadingIndicator();
     void turnOffLoadingIndicator();
     QString getCurrentSkinState() const { return _viewMode; }
-    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {});
-    void handleHttpServiceFault(const HttpFault &fault);
+    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) override;
+    void handleHttpServiceFault(const HttpFault &fault) override;
     void popupDownloadProgressBar() {}
     void removeDownloadProgressBar() {}
     void removeErrorWin() {}
 
     // --- messages and dialogs (LumoraMessages.cpp)
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
-                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0);
+                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) override;
     void closeAlertForm();
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
-    void error1(const QString &text, const Callback &okCallback, int variant = 0);
-    void info(const QString &text, bool flag = false, const Callback &okCallback = {}, int variant = 0);
+    void error1(const QString &text, const Callback &okCallback, int variant = 0) override;
+    void errorText(const QString &text) override;
+    void info(const QString &text, bool flag = false, const Callback &okCallback = {},
+              int variant = 0) override;
     void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
-                                    const QString &label);
+                                    const QString &label) override;
     void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,
                                  const std::function<void()> &noFun, const QString &yesLabel,
                                  const QString &noLabel);
     void glowButton(QWidget *control);
     AlertForm *alertMsgForm = nullptr;
-    PopUpImage *firstReserveGiftPopUp = nullptr;
     TapGlow *unglowMain = nullptr;
 
     // --- local stores (LumoraStores.cpp)
-    void readLocalUserFile(std::function<void(const QString &)> done);
-    void saveUserFile(bool clear = false);
     bool readKavantOpenFile();
     void saveKavantOpenFile(bool value, bool clear = false);
     LocalStores *localStores() const { return m_stores; }
     static LocalStores *sharedStores();
 
     // --- pages (LumoraPages.cpp); the full page model arrives with the screens.
-    void gotoMobilePage(int page);
+    void gotoMobilePage(int page) override;
     QWidget *pageContainer(int page) const;
-
-    // --- sign-in entry used by start-up (LumoraLogin.cpp)
-    void sendAuthLoginRequest(const QString &username, const QString &password);
-    void setAuthLoginData(const QString &text);
 
     KavantController *kavantController() const { return m_controller; }
     Services *services() const { return m_services; }
 
     // The text of a bundle key ("" when absent).
-    QString bundleText(const QString &key) const;
+    QString bundleText(const QString &key) const override;
+    void applyTexts() override;
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
@@ -186,7 +152,7 @@ public:
     void backToMobilePage();
     void resetAllPages();
     void showHomePage();
-    void showBarLogin(bool show = true);
+    void showBarLogin(bool show = true) override;
     void setRecordingView();
     void topBarButtonClicked(int page);
     void wifi1ToNCallBackFunc();
@@ -202,13 +168,12 @@ public:
     bool isFeedbackPending() const;
     // Sample consultant name on the session page of a local demonstration account.
     static inline const QString DEMO_CONSULTANT_NAME = QStringLiteral("Emma Lawson");
-    // Features built elsewhere that the pages call.
+    // Features built elsewhere that the pages call; each controller fills its entries.
     PageNeighbours neighbours;
     // The page model's own controls exist from construction (before the layout builder runs);
     // they are placed into their pages on the first page operation.
-    bool pageControlsMade = makePageControls();
     bool pageControlsPlaced = false;
-    bool makePageControls();
+    void makePageControls();
     void placePageControls();
     void enterClassroomPage();
     // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
@@ -219,21 +184,19 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- role tests (LumoraRoles.cpp); without a user they speak of the member's own record
-    bool isMeetingHost(const User *user = nullptr) const;
-    bool isMeetingCoHost(const User *user = nullptr) const;
-    bool isAdmin(const User *user = nullptr) const;
-    bool isStudent(const User *user = nullptr) const;
-    bool isTokenHolder(const User *user = nullptr) const;
-    QString getRoleNum() const;
-    bool isWebcastSession() const;
-    bool isPlaybackWebcastSession() const;
-    bool hasDrawPermission() const;
-    bool isLoggedIn() const;
+    // The named controls of the layout and of the page model (object name = field name).
+    LumoraControls ui;
+    PageControls pageUi;
 
-    // --- classroom session state (LumoraClassState.cpp): the groups' part of the class-state
-    // reset; the class logout adds the chat, slide and volume renewals of its features.
-    void resetClassroomGroups();
+    // --- the feature controllers, each owning its state; built by the constructor.
+    ClassroomController &classroom() { return *m_classroom; }
+    const ClassroomController &classroom() const { return *m_classroom; }
+    MemberController &member() { return *m_member; }
+    const MemberController &member() const { return *m_member; }
+
+    // The role tests that the pages and later features ask of the application.
+    bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
+    bool isStudent(const User *user = nullptr) const { return m_classroom->isStudent(user); }
 
 Q_SIGNALS:
     void viewModeChanged(const QString &mode);
@@ -242,7 +205,6 @@ Q_SIGNALS:
     void bootstrapApplied();
     void configured();
     void labelsUpdated();
-    void signInStarted(const QString &username);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -257,9 +219,12 @@ private:
     void buildMessagePanel();
     void applyPhoneLayout();
     void layoutPages();
-    void errorText(const QString &text);
     void showStartupFault(const QString &key);
-    void applyTexts();
+
+    // What every feature is handed, and the features themselves (one per subsystem).
+    AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
+    ClassroomController *m_classroom = nullptr;
+    MemberController *m_member = nullptr;
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;
@@ -269,150 +234,4 @@ private:
     QString m_pendingFaultKey;
     bool m_started = false;
     bool m_awakeHandlers = false;
-
-    // ===== member sign-in, enter session, first reservation (LumoraLogin.cpp, LumoraSignIn.cpp,
-    // LumoraEnterSession.cpp, LumoraFirstReserve.cpp, pages/MemberArea*, pages/SessionIntro*)
-public:
-    void verifyLogin();
-    void changeLayout(bool demoLayout);
-    CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
-    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
-    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
-    static int localDemoNumber(const QString &username);
-    // The name shown in the session bar: up to the first "@".
-    static QString shownMemberName(const QString &username);
-
-    // Requests of the enter tiles and the session page (the tiles' own actions call these).
-    void sendEnterSessionRequest();
-    void refreshEnterSessionBtn(bool = false);
-    void sendFreeSessionRequest();
-    void setEnterSessionData(const QString &text);
-    void setEnterSessionBtnData(const QString &text);
-    void setEnterFreeSessionData(const QString &text);
-    void sessionIntroCallBackFunc();
-    void setSessionIntroData(const QString &text);
-    void fillSessionIntroData(const QJsonObject &record);
-    void addGradeChildren(GradeBar *bar, int level);
-    // The short-session feedback: the three ratings and the two texts of the feedback form.
-    void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
-                                  const QString &suggestion, const QString &compliment);
-    void sendDemoLog();
-
-    void checkFirstReserve();
-    void showFirstReserveGiftNotice(const QString &reply);
-
-    // Builds the member-area tiles, the session intro card and their wiring once.
-    void ensureSignInPages();
-    // A named part of the class page, created there when the page has none yet.
-    QWidget *classPagePart(const QString &name);
-
-    QWidget *gridZestraSessionMemberArea = nullptr;
-    Picture *imgZSEnterSessionRoom = nullptr;
-    Picture *imgEnterDemoSessionRoom = nullptr;
-    QLabel *lblZestraSession1ToMReminder = nullptr;
-    QLabel *lblSSTitle = nullptr;
-    QLabel *txtStartSession1 = nullptr;
-    QLabel *txtStartSession2 = nullptr;
-    QLabel *lblSessionConsultant = nullptr;
-    GradeBar *imgListening = nullptr;
-    GradeBar *imgSentance = nullptr;
-    GradeBar *imgReading = nullptr;
-    GradeBar *imgGrammar = nullptr;
-    GradeBar *imgVocabulary = nullptr;
-    GradeBar *imgPronunciation = nullptr;
-    // The after-class rating prompt's countdown (the rating form takes it over).
-    AppraisalTipsCountdown *appraisalTips = nullptr;
-    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
-    QLabel *consultantPhoto = nullptr;
-    QString consultantPhotoUrl;
-
-Q_SIGNALS:
-    void consultantPhotoLoaded(bool ok);
-
-private:
-    void localDemoSignIn(int number);
-    void showLoginFailure();
-    void showPackedBanner();
-    void loadConsultantPhoto(const QString &url);
-    void buildMemberAreaPage();
-    void buildSessionIntroPage();
-    bool m_signInPagesBuilt = false;
-    QNetworkReply *m_photoReply = nullptr;
-    // Builds the sign-in pages on the first turn of the event loop, once the layout exists.
-    bool scheduleSignInPages();
-    bool m_signInPagesScheduled = scheduleSignInPages();
-    // ===== end of sign-in block
-
-    // ===== class login and the media-server connection
-public:
-    // --- class entry and class login (LumoraClassLogin.cpp)
-    void processAfterLoadInitSetup();
-    void doLogin();
-    void loginFromIMS();
-    void login();
-    void processIntegrationLogin();
-    void handleLoginFault(const HttpFault &fault);
-    void navTabResult(int tab);
-
-    // --- class session record (LumoraSessionRecord.cpp)
-    void setLoginData(const QString &text);
-    void sendAttendanceReport();
-    QString invalidSessionText() const;
-
-    // --- class connection (LumoraConnection.cpp)
-    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
-                                 const QString &role, bool liveDelay);
-    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
-                                                const QString &password, const QString &role, bool liveDelay);
-    void netStatusHandler(const rtmp::AmfValue &info);
-    void retryFMSConnection();
-    void rtmfpTimeoutHandler();
-    void retryWebKavant();
-    void retryWebKavantConfirm();
-    void verifyFMSVersion(const QString &text);
-    void setupFMSProtocolList(const QString &protocol);
-    int findFMSProtocolIndex(const QString &protocol) const;
-    void loginSuccess();
-    void connectUserSharedObject();
-    void unplug(const QString &reason);
-    void unplugCallbackFunc();
-    // The connect record the next class connection sends.
-    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
-                                   bool liveDelay) const;
-
-    // --- playback connection (LumoraPlaybackConnection.cpp)
-    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
-                                                     const QString &password, const QString &role = {});
-    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
-    void playBackLoginSuccess();
-
-    // --- server calls (LumoraServerCalls.cpp)
-    rtmp::ClientCallTable *serverCallTable();
-
-    // --- recording cue events (LumoraRecordingCue.cpp)
-    static QString recordingCueText(const QString &code, const QString &payload);
-    void sendCuePointEvent(const QString &code, const QString &payload);
-
-Q_SIGNALS:
-    // A class or playback connection is up, and its shared objects have been asked to join.
-    void classConnected();
-    void playbackConnected();
-    // Every status code of the class and the playback connection, after it was handled.
-    void connectionStatus(const QString &code);
-    // A session log event (the log request itself comes with the session log).
-    void sessionLogged(const QString &tag, const QString &detail);
-    // The web start page was opened and the class will be left.
-    void webKavantOpened(const QUrl &url);
-    void classExitRequested(int code);
-    // The shared tab to switch to (the tab switch comes with the classroom tabs).
-    void navTabChosen(int tab);
-
-private:
-    void dropConnection(rtmp::NetConnection *connection);
-    void stopRtmfpTimer();
-    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
-    void applySessionRecord(const ClassSessionRecord &record);
-    bool wireClassLogin();
-    bool m_classLoginWiredOnce = wireClassLogin();
-    // ===== end of class login block
 };

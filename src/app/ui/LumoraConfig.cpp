@@ -101,27 +101,27 @@ void Lumora::updateAllLabels()
         return;
     bundleLoaded = false;
     alertMsgForm->setLabels(0);
-    mainVideoTitle->setText(QString());
-    if (hboxMainVideoUsername->isVisible())
-        hboxMainVideoUsername->hide();
-    lblSendTo->setText(bundleText(QStringLiteral("lblSendTo")));
+    ui.mainVideoTitle->setText(QString());
+    if (ui.hboxMainVideoUsername->isVisible())
+        ui.hboxMainVideoUsername->hide();
+    ui.lblSendTo->setText(bundleText(QStringLiteral("lblSendTo")));
     const struct
     {
         QPushButton *button;
         const char *key;
     } tips[] = {
-        {btnPointer, "lblPointer"},
-        {btnMouse, "lblMouse"},
-        {btnHighlighter, "lblHighlighter"},
-        {btnFreehand, "lblFreehand"},
-        {btnLine, "lblLine"},
-        {btnRect, "lblRect"},
-        {btnCircle, "lblCircle"},
-        {btnTriangle, "lblTriangle"},
-        {btnText, "lblText"},
-        {btnRemoveShapes, "lblRemoveShape"},
-        {btnClearShapes, "lblClear"},
-        {btnUndo, "lblUndo"},
+        {ui.btnPointer, "lblPointer"},
+        {ui.btnMouse, "lblMouse"},
+        {ui.btnHighlighter, "lblHighlighter"},
+        {ui.btnFreehand, "lblFreehand"},
+        {ui.btnLine, "lblLine"},
+        {ui.btnRect, "lblRect"},
+        {ui.btnCircle, "lblCircle"},
+        {ui.btnTriangle, "lblTriangle"},
+        {ui.btnText, "lblText"},
+        {ui.btnRemoveShapes, "lblRemoveShape"},
+        {ui.btnClearShapes, "lblClear"},
+        {ui.btnUndo, "lblUndo"},
     };
     for (const auto &t : tips)
         t.button->setToolTip(bundleText(QString::fromLatin1(t.key)));

@@ -13,8 +13,8 @@ void Lumora::showSpinner(bool show)
         turnOnLoadingIndicator();
     else
         turnOffLoadingIndicator();
-    pnlSpinner->setVisible(show);
-    biSpinner->setVisible(show);
+    ui.pnlSpinner->setVisible(show);
+    ui.biSpinner->setVisible(show);
 }
 
 void Lumora::removeSpinner()
@@ -27,8 +27,8 @@ void Lumora::turnOnLoadingIndicator()
     _viewMode = VIEW_MODE_LOADING;
     m_busyOverlay->setVisible(true);
     m_busyOverlay->raise();
-    pnlSpinner->raise();
-    pnlAlertMsg->raise();
+    ui.pnlSpinner->raise();
+    ui.pnlAlertMsg->raise();
     Q_EMIT viewModeChanged(_viewMode);
 }
 
@@ -64,16 +64,16 @@ void Lumora::handleHttpServiceFault(const HttpFault &)
     // Silent for the member: the wait ends and the buttons are usable again. The fault text is
     // not logged; it may stem from an address that carries a password.
     showSpinner(false);
-    if (!btnLogin->isEnabled()) {
-        btnLogin->setEnabled(true);
-        setAlpha(btnLogin, KavantConstants::ENABLED_ALPHA);
+    if (!ui.btnLogin->isEnabled()) {
+        ui.btnLogin->setEnabled(true);
+        setAlpha(ui.btnLogin, KavantConstants::ENABLED_ALPHA);
     }
-    if (!btnSubmitContactInfo->isEnabled()) {
-        btnSubmitContactInfo->setEnabled(true);
-        setAlpha(btnSubmitContactInfo, KavantConstants::ENABLED_ALPHA);
+    if (!ui.btnSubmitContactInfo->isEnabled()) {
+        ui.btnSubmitContactInfo->setEnabled(true);
+        setAlpha(ui.btnSubmitContactInfo, KavantConstants::ENABLED_ALPHA);
     }
-    if (pnlSpinner->isVisible())
+    if (ui.pnlSpinner->isVisible())
         showSpinner(false);
-    if (!btnGoRefresh->isEnabled())
-        btnGoRefresh->setEnabled(true);
+    if (!ui.btnGoRefresh->isEnabled())
+        ui.btnGoRefresh->setEnabled(true);
 }

@@ -18,20 +18,20 @@ void Lumora::afterLoadInitSetup()
     ctx.webHostName = webHostName;
     ctx.isIOS = isIOS;
     ctx.standAlone = KavantConstants::MOBILE_STAND_ALONE_MODE;
-    InitKeys::apply(cfg, ctx, *this, *this, *this);
+    InitKeys::apply(cfg, ctx, *this, *this, classroom());
 
-    lblSignup->setVisible(mobileSignUpFlag);
+    ui.lblSignup->setVisible(mobileSignUpFlag);
 
-    for (Picture *arrow :
-         {imgCategoryPrevPage, imgCategoryNextPage, imgVideoThumbVideoPrevPage, imgVideoThumbVideoNextPage})
+    for (Picture *arrow : {ui.imgCategoryPrevPage, ui.imgCategoryNextPage, ui.imgVideoThumbVideoPrevPage,
+                           ui.imgVideoThumbVideoNextPage})
         arrow->hide();
     if (ambrelFlag) {
-        tileMainMenu->hide();
-        grpMainRecording->show();
+        ui.tileMainMenu->hide();
+        ui.grpMainRecording->show();
         initAmbrel();
     } else {
-        tileMainMenu->show();
-        grpMainRecording->hide();
+        ui.tileMainMenu->show();
+        ui.grpMainRecording->hide();
     }
 
     showSpinner(false);

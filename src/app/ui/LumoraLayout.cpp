@@ -4,12 +4,12 @@
 
 #include "core/KavantConstants.h"
 #include "core/store/LocalStores.h"
-#include "ui/LumoraStyle.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
 #include "ui/dialogs/TapGlow.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PopUpImage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,9 +51,15 @@ void styleBar(QWidget *bar)
 Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
+    // The page model's own controls exist before the layout builder runs; they are placed into
+    // their pages on the first page operation.
+    makePageControls();
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
     createRequestObjects(this, *this);
+    // The features: a lower one first, an upper one takes it by reference.
+    m_classroom = new ClassroomController(m_context, *this);
+    m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
@@ -71,15 +77,12 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
             [this](const QString &text, quint64) { setAirConfigData(text); });
     connect(airConfigService, &RequestObject::fault, this,
             [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
-    connect(authLoginService, &RequestObject::result, this,
-            [this](const QString &text, quint64) { setAuthLoginData(text); });
-    connect(authLoginService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
-        autoLoginFlag = false;
-        handleHttpServiceFault(f);
-        // A member web host that cannot be reached (refused, timed out, unknown name) fails the
-        // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
-        if (f.httpStatus == 0)
-            showLoginFailure();
+    // The local demonstration accounts are off until a deployment's bootstrap names their
+    // password; the packed bootstrap never does.
+    connect(this, &Lumora::bootstrapApplied, this, [this] {
+        const QJsonValue pw = model->config.toObject().value(QStringLiteral("LOCAL_DEMO_PASSWORD"));
+        if (pw.isString() && !pw.toString().isEmpty())
+            KavantConstants::LOCAL_DEMO_PASSWORD = pw.toString();
     });
 }
 
@@ -89,34 +92,34 @@ void Lumora::buildLayout()
 {
     // The style sheet comes with the phone layout, once the scale is known.
 
-#define LUMORA_MAKE_CONTROL(T, name) name = make<T>(this, #name);
+#define LUMORA_MAKE_CONTROL(T, name) ui.name = make<T>(this, #name);
     LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_CONTROL)
     LUMORA_PANELS(LUMORA_MAKE_CONTROL)
     LUMORA_CONTROLS(LUMORA_MAKE_CONTROL)
 #undef LUMORA_MAKE_CONTROL
 
     // Every control starts hidden; the builders below show what belongs on screen.
-#define LUMORA_HIDE(T, name) name->hide();
+#define LUMORA_HIDE(T, name) ui.name->hide();
     LUMORA_PAGE_CONTAINERS(LUMORA_HIDE)
     LUMORA_PANELS(LUMORA_HIDE)
     LUMORA_CONTROLS(LUMORA_HIDE)
 #undef LUMORA_HIDE
 
-    imgBg->setPicture(QStringLiteral("pageBackground"));
-    imgBg->lower();
-    imgBg->show();
+    ui.imgBg->setPicture(QStringLiteral("pageBackground"));
+    ui.imgBg->lower();
+    ui.imgBg->show();
 
-    for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
+    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         styleBar(bar);
-    auto *menuBar = new QHBoxLayout(hboxMenuBar);
+    auto *menuBar = new QHBoxLayout(ui.hboxMenuBar);
     menuBar->setContentsMargins(12, 0, 12, 0);
-    imgLogoMain->setParent(hboxMenuBar);
-    menuBar->addWidget(imgLogoMain);
+    ui.imgLogoMain->setParent(ui.hboxMenuBar);
+    menuBar->addWidget(ui.imgLogoMain);
     menuBar->addStretch(1);
-    lblLoginUsername->setParent(hboxMenuBar);
-    lblLoginUsername->setProperty("role", QStringLiteral("onbar"));
-    menuBar->addWidget(lblLoginUsername);
-    hboxMenuBar->show();
+    ui.lblLoginUsername->setParent(ui.hboxMenuBar);
+    ui.lblLoginUsername->setProperty("role", QStringLiteral("onbar"));
+    menuBar->addWidget(ui.lblLoginUsername);
+    ui.hboxMenuBar->show();
 
     buildHomePage();
     buildLoginForm();
@@ -127,35 +130,39 @@ void Lumora::buildLayout()
         for (QWidget *c : children)
             c->setParent(page);
     };
-    place(vboxMemberArea, {imgLogoMemberArea, imgMemberArea, gridMemberArea, lblVersionMember});
-    place(gridMemberArea,
-          {img1on1, img1on61, imgss, imgsss, imgschedule, imgFeedback, imgReview, imgEnterSessionRoom,
-           imgZSschedule, imgZSFeedback, imgZSReview, imgZS1on1, imgZS1on61, imgZS1on61Now, imgZSssNow});
-    place(vboxSession, {imgLogoSession, vboxSessionGrade, imgSessionConsultant, imgStartSession});
-    place(vboxKavant, {hboxBarClass, pnlMainVideo, pnlWebConf, pnlChat, pnlMic, pnlPlayback, cvsOuterVideo,
-                       whiteboard, imgEnterKavant, mainVideoTitle, hboxMainVideoUsername, lblSendTo,
-                       gridOnline, btnPhoneWBChat, btnMuteMic});
-    place(pnlWebConf, {tileWebconf});
-    place(whiteboard, {btnPointer, btnMouse, btnHighlighter, btnFreehand, btnLine, btnRect, btnCircle,
-                       btnTriangle, btnText, btnRemoveShapes, btnClearShapes, btnUndo});
-    place(vboxMaterialViewer, {imgMaterialViewerLogo});
-    place(vboxVocabViewer, {vocabSpeaker, vocabulary, richTxt});
-    place(vboxRecordingIntro, {imgBtnPlay, imgTitleMore, imgMoreContent});
-    place(vboxVideoThumbNailIntro, {imgLogoVideoThumbNail, imgVideoThumbNailBtnPlay});
-    place(grpRecordingList, {imgLogoGallery});
-    place(vboxWeeklySpecial, {imgLogoWeekly});
-    place(hboxContactForm, {imgLogoContact, btnSubmitContactInfo, lblCity, btnLocation});
-    place(pnlCustSupHelp, {csHelpForm});
-    place(pnlToast, {toastMsg});
-    place(hboxBarSession, {btnGoBack, btnGoRefresh, btnGoTest, btnHelp, lblPageNumDisplay});
-    place(hboxBarSSS, {btnRefreshSSS});
-    place(labelArea, {btnTalkToConsultant, btnTalkToCustSup, TalkToConsultantTriangle, TalkToCustSupTriangle,
-                      labelAreaSpacing1, labelAreaSpacing2});
-    place(hboxMain, {hboxBarReg});
+    place(ui.vboxMemberArea,
+          {ui.imgLogoMemberArea, ui.imgMemberArea, ui.gridMemberArea, ui.lblVersionMember});
+    place(ui.gridMemberArea, {ui.img1on1, ui.img1on61, ui.imgss, ui.imgsss, ui.imgschedule, ui.imgFeedback,
+                              ui.imgReview, ui.imgEnterSessionRoom, ui.imgZSschedule, ui.imgZSFeedback,
+                              ui.imgZSReview, ui.imgZS1on1, ui.imgZS1on61, ui.imgZS1on61Now, ui.imgZSssNow});
+    place(ui.vboxSession,
+          {ui.imgLogoSession, ui.vboxSessionGrade, ui.imgSessionConsultant, ui.imgStartSession});
+    place(ui.vboxKavant,
+          {ui.hboxBarClass, ui.pnlMainVideo, ui.pnlWebConf, ui.pnlChat, ui.pnlMic, ui.pnlPlayback,
+           ui.cvsOuterVideo, ui.whiteboard, ui.imgEnterKavant, ui.mainVideoTitle, ui.hboxMainVideoUsername,
+           ui.lblSendTo, ui.gridOnline, ui.btnPhoneWBChat, ui.btnMuteMic});
+    place(ui.pnlWebConf, {ui.tileWebconf});
+    place(ui.whiteboard,
+          {ui.btnPointer, ui.btnMouse, ui.btnHighlighter, ui.btnFreehand, ui.btnLine, ui.btnRect,
+           ui.btnCircle, ui.btnTriangle, ui.btnText, ui.btnRemoveShapes, ui.btnClearShapes, ui.btnUndo});
+    place(ui.vboxMaterialViewer, {ui.imgMaterialViewerLogo});
+    place(ui.vboxVocabViewer, {ui.vocabSpeaker, ui.vocabulary, ui.richTxt});
+    place(ui.vboxRecordingIntro, {ui.imgBtnPlay, ui.imgTitleMore, ui.imgMoreContent});
+    place(ui.vboxVideoThumbNailIntro, {ui.imgLogoVideoThumbNail, ui.imgVideoThumbNailBtnPlay});
+    place(ui.grpRecordingList, {ui.imgLogoGallery});
+    place(ui.vboxWeeklySpecial, {ui.imgLogoWeekly});
+    place(ui.hboxContactForm, {ui.imgLogoContact, ui.btnSubmitContactInfo, ui.lblCity, ui.btnLocation});
+    place(ui.pnlCustSupHelp, {ui.csHelpForm});
+    place(ui.pnlToast, {ui.toastMsg});
+    place(ui.hboxBarSession, {ui.btnGoBack, ui.btnGoRefresh, ui.btnGoTest, ui.btnHelp, ui.lblPageNumDisplay});
+    place(ui.hboxBarSSS, {ui.btnRefreshSSS});
+    place(ui.labelArea, {ui.btnTalkToConsultant, ui.btnTalkToCustSup, ui.TalkToConsultantTriangle,
+                         ui.TalkToCustSupTriangle, ui.labelAreaSpacing1, ui.labelAreaSpacing2});
+    place(ui.hboxMain, {ui.hboxBarReg});
 
     buildSpinnerPanel();
     buildMessagePanel();
-    firstReserveGiftPopUp = new PopUpImage(this);
+    ui.firstReserveGiftPopUp = new PopUpImage(this);
 
     // The modal cover of the loading skin state: swallows input over every page.
     m_busyOverlay = new QWidget(this);
@@ -166,28 +173,28 @@ void Lumora::buildLayout()
 
 void Lumora::buildHomePage()
 {
-    auto *home = new QVBoxLayout(hboxMainMenu);
+    auto *home = new QVBoxLayout(ui.hboxMainMenu);
     home->setContentsMargins(0, 0, 0, 0);
     home->setSpacing(0);
-    imgBanner->setParent(hboxMainMenu);
-    imgBanner->setPicture(QStringLiteral("homeBanner"));
-    imgBanner->show();
-    imgBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    home->addWidget(imgBanner, 4);
+    ui.imgBanner->setParent(ui.hboxMainMenu);
+    ui.imgBanner->setPicture(QStringLiteral("homeBanner"));
+    ui.imgBanner->show();
+    ui.imgBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    home->addWidget(ui.imgBanner, 4);
 
-    lblHomeTitle->setParent(hboxMainMenu);
-    lblHomeTitle->setProperty("role", QStringLiteral("title"));
-    lblHomeTitle->setProperty("bundleKey", QStringLiteral("lblHomeTitle"));
-    lblHomeTitle->setAlignment(Qt::AlignCenter);
-    lblHomeTitle->setWordWrap(true);
-    lblHomeTitle->show();
-    home->addWidget(lblHomeTitle);
+    ui.lblHomeTitle->setParent(ui.hboxMainMenu);
+    ui.lblHomeTitle->setProperty("role", QStringLiteral("title"));
+    ui.lblHomeTitle->setProperty("bundleKey", QStringLiteral("lblHomeTitle"));
+    ui.lblHomeTitle->setAlignment(Qt::AlignCenter);
+    ui.lblHomeTitle->setWordWrap(true);
+    ui.lblHomeTitle->show();
+    home->addWidget(ui.lblHomeTitle);
 
-    vgMenu->setParent(hboxMainMenu);
-    auto *menu = new QVBoxLayout(vgMenu);
+    ui.vgMenu->setParent(ui.hboxMainMenu);
+    auto *menu = new QVBoxLayout(ui.vgMenu);
     menu->setContentsMargins(16, 8, 16, 16);
-    tileMainMenu->setParent(vgMenu);
-    auto *tiles = new QGridLayout(tileMainMenu);
+    ui.tileMainMenu->setParent(ui.vgMenu);
+    auto *tiles = new QGridLayout(ui.tileMainMenu);
     tiles->setContentsMargins(0, 0, 0, 0);
     const struct
     {
@@ -202,7 +209,7 @@ void Lumora::buildHomePage()
     };
     int i = 0;
     for (const auto &t : topics) {
-        auto *tile = new QWidget(tileMainMenu);
+        auto *tile = new QWidget(ui.tileMainMenu);
         tile->setObjectName(QString::fromLatin1(t.name));
         tile->setAttribute(Qt::WA_StyledBackground);
         tile->setProperty("role", QStringLiteral("tile"));
@@ -219,23 +226,23 @@ void Lumora::buildHomePage()
         tiles->addWidget(tile, i / 2, i % 2);
         ++i;
     }
-    tileMainMenu->show();
-    menu->addWidget(tileMainMenu);
+    ui.tileMainMenu->show();
+    menu->addWidget(ui.tileMainMenu);
 
-    grpMainRecording->setParent(vgMenu);
-    auto *rec = new QHBoxLayout(grpMainRecording);
-    for (QWidget *w : {static_cast<QWidget *>(imgCategoryPrevPage), tileMainRecording,
-                       static_cast<QWidget *>(imgCategoryNextPage)}) {
-        w->setParent(grpMainRecording);
+    ui.grpMainRecording->setParent(ui.vgMenu);
+    auto *rec = new QHBoxLayout(ui.grpMainRecording);
+    for (QWidget *w : {static_cast<QWidget *>(ui.imgCategoryPrevPage), ui.tileMainRecording,
+                       static_cast<QWidget *>(ui.imgCategoryNextPage)}) {
+        w->setParent(ui.grpMainRecording);
         rec->addWidget(w);
     }
-    imgVideoThumbVideoPrevPage->setParent(grpRecordingList);
-    imgVideoThumbVideoNextPage->setParent(grpRecordingList);
-    menu->addWidget(grpMainRecording);
-    vgMenu->show();
-    home->addWidget(vgMenu, 6);
+    ui.imgVideoThumbVideoPrevPage->setParent(ui.grpRecordingList);
+    ui.imgVideoThumbVideoNextPage->setParent(ui.grpRecordingList);
+    menu->addWidget(ui.grpMainRecording);
+    ui.vgMenu->show();
+    home->addWidget(ui.vgMenu, 6);
 
-    auto *signIn = new QPushButton(hboxMainMenu);
+    auto *signIn = new QPushButton(ui.hboxMainMenu);
     signIn->setObjectName(QStringLiteral("btnMainLogin"));
     signIn->setProperty("role", QStringLiteral("primary"));
     signIn->setProperty("bundleKey", QStringLiteral("btnLogin"));
@@ -249,63 +256,63 @@ void Lumora::buildHomePage()
 
 void Lumora::buildLoginForm()
 {
-    auto *form = new QVBoxLayout(hboxMemberLoginForm);
+    auto *form = new QVBoxLayout(ui.hboxMemberLoginForm);
     form->setContentsMargins(24, 24, 24, 24);
     form->setSpacing(12);
     // The edition logo is drawn for the brand colour, so it sits on a card of that colour.
-    auto *brandCard = new QWidget(hboxMemberLoginForm);
+    auto *brandCard = new QWidget(ui.hboxMemberLoginForm);
     brandCard->setObjectName(QStringLiteral("loginBrandCard"));
     brandCard->setAttribute(Qt::WA_StyledBackground);
     brandCard->setProperty("role", QStringLiteral("brandcard"));
     auto *card = new QVBoxLayout(brandCard);
     card->setContentsMargins(24, 24, 24, 24);
-    imgLogoLogin->setParent(brandCard);
-    imgLogoLogin->show();
-    card->addWidget(imgLogoLogin);
+    ui.imgLogoLogin->setParent(brandCard);
+    ui.imgLogoLogin->show();
+    card->addWidget(ui.imgLogoLogin);
     form->addWidget(brandCard, 2);
-    imgMemberLogin->setParent(hboxMemberLoginForm);
-    tiUsername->setParent(hboxMemberLoginForm);
-    tiUsername->setProperty("bundlePlaceholder", QStringLiteral("lblUsername"));
-    tiPassword->setParent(hboxMemberLoginForm);
-    tiPassword->setEchoMode(QLineEdit::Password);
-    tiPassword->setProperty("bundlePlaceholder", QStringLiteral("lblPwd"));
-    btnLogin->setParent(hboxMemberLoginForm);
-    btnLogin->setProperty("role", QStringLiteral("primary"));
-    btnLogin->setProperty("bundleKey", QStringLiteral("btnLogin"));
-    lblLoginFail->setParent(hboxMemberLoginForm);
-    lblLoginFail->setProperty("bundleKey", QStringLiteral("lblLoginFail"));
-    lblSignup->setParent(hboxMemberLoginForm);
-    lblSignup->setProperty("bundleKey", QStringLiteral("lblSignUp"));
-    lblVersionLogin->setParent(hboxMemberLoginForm);
-    for (QWidget *w : {static_cast<QWidget *>(tiUsername), static_cast<QWidget *>(tiPassword),
-                       static_cast<QWidget *>(btnLogin)}) {
+    ui.imgMemberLogin->setParent(ui.hboxMemberLoginForm);
+    ui.tiUsername->setParent(ui.hboxMemberLoginForm);
+    ui.tiUsername->setProperty("bundlePlaceholder", QStringLiteral("lblUsername"));
+    ui.tiPassword->setParent(ui.hboxMemberLoginForm);
+    ui.tiPassword->setEchoMode(QLineEdit::Password);
+    ui.tiPassword->setProperty("bundlePlaceholder", QStringLiteral("lblPwd"));
+    ui.btnLogin->setParent(ui.hboxMemberLoginForm);
+    ui.btnLogin->setProperty("role", QStringLiteral("primary"));
+    ui.btnLogin->setProperty("bundleKey", QStringLiteral("btnLogin"));
+    ui.lblLoginFail->setParent(ui.hboxMemberLoginForm);
+    ui.lblLoginFail->setProperty("bundleKey", QStringLiteral("lblLoginFail"));
+    ui.lblSignup->setParent(ui.hboxMemberLoginForm);
+    ui.lblSignup->setProperty("bundleKey", QStringLiteral("lblSignUp"));
+    ui.lblVersionLogin->setParent(ui.hboxMemberLoginForm);
+    for (QWidget *w : {static_cast<QWidget *>(ui.tiUsername), static_cast<QWidget *>(ui.tiPassword),
+                       static_cast<QWidget *>(ui.btnLogin)}) {
         w->show();
         form->addWidget(w);
     }
-    form->addWidget(lblLoginFail);
-    form->addWidget(lblSignup);
+    form->addWidget(ui.lblLoginFail);
+    form->addWidget(ui.lblSignup);
     form->addStretch(3);
-    lblVersionLogin->show();
-    form->addWidget(lblVersionLogin);
+    ui.lblVersionLogin->show();
+    form->addWidget(ui.lblVersionLogin);
 }
 
 void Lumora::buildSpinnerPanel()
 {
-    pnlSpinner->setAttribute(Qt::WA_StyledBackground);
-    auto *v = new QVBoxLayout(pnlSpinner);
-    biSpinner = new Spinner(pnlSpinner);
-    biSpinner->setObjectName(QStringLiteral("biSpinner"));
-    biSpinner->setFixedSize(64, 64);
-    biSpinner->hide();
-    v->addWidget(biSpinner, 0, Qt::AlignCenter);
+    ui.pnlSpinner->setAttribute(Qt::WA_StyledBackground);
+    auto *v = new QVBoxLayout(ui.pnlSpinner);
+    ui.biSpinner = new Spinner(ui.pnlSpinner);
+    ui.biSpinner->setObjectName(QStringLiteral("biSpinner"));
+    ui.biSpinner->setFixedSize(64, 64);
+    ui.biSpinner->hide();
+    v->addWidget(ui.biSpinner, 0, Qt::AlignCenter);
 }
 
 void Lumora::buildMessagePanel()
 {
-    pnlAlertMsg = new MessagePanel(this);
-    pnlAlertMsg->setObjectName(QStringLiteral("pnlAlertMsg"));
-    pnlAlertMsg->hide();
-    alertMsgForm = pnlAlertMsg->alertMsgForm();
+    ui.pnlAlertMsg = new MessagePanel(this);
+    ui.pnlAlertMsg->setObjectName(QStringLiteral("pnlAlertMsg"));
+    ui.pnlAlertMsg->hide();
+    alertMsgForm = ui.pnlAlertMsg->alertMsgForm();
     unglowMain = new TapGlow(this);
 }
 
@@ -315,23 +322,23 @@ void Lumora::layoutPages()
     const int h = height();
     const double barScale = dpiRate * boardRatePhone;
     const int barH = qRound(42 * barScale);
-    for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
+    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         bar->setGeometry(0, 0, w, barH);
-    imgBg->setGeometry(0, barH, w, qMax(0, h - barH));
+    ui.imgBg->setGeometry(0, barH, w, qMax(0, h - barH));
     auto placePage = [&](QWidget *page) {
         const int top = qRound(m_pageTop.value(page, 0));
         page->setGeometry(0, top, w, qMax(0, h - top));
     };
-#define LUMORA_PLACE(T, name) placePage(name);
+#define LUMORA_PLACE(T, name) placePage(ui.name);
     LUMORA_PAGE_CONTAINERS(LUMORA_PLACE)
     LUMORA_PANELS(LUMORA_PLACE)
 #undef LUMORA_PLACE
-    placePage(pnlAlertMsg);
+    placePage(ui.pnlAlertMsg);
     m_busyOverlay->setGeometry(rect());
     m_busyOverlay->raise();
-    pnlSpinner->raise();
-    pnlAlertMsg->raise();
-    firstReserveGiftPopUp->raise();
+    ui.pnlSpinner->raise();
+    ui.pnlAlertMsg->raise();
+    ui.firstReserveGiftPopUp->raise();
 }
 
 void Lumora::resizeEvent(QResizeEvent *e)

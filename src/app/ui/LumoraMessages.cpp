@@ -8,14 +8,14 @@
 void Lumora::showAlertMsg(const QString &text, const Callback &okCallback, const Callback &cancelCallback,
                           bool confirm, int variant)
 {
-    pnlAlertMsg->showAlertMsg(text, okCallback, cancelCallback, confirm, variant);
-    if (pnlAlertMsg->isVisible())
-        pnlAlertMsg->raise();
+    ui.pnlAlertMsg->showAlertMsg(text, okCallback, cancelCallback, confirm, variant);
+    if (ui.pnlAlertMsg->isVisible())
+        ui.pnlAlertMsg->raise();
 }
 
 void Lumora::closeAlertForm()
 {
-    pnlAlertMsg->closeAlertForm();
+    ui.pnlAlertMsg->closeAlertForm();
 }
 
 // Every argument after the text (error code, log tag) is accepted and not used.

@@ -4,7 +4,7 @@
 
 #include "core/KavantConstants.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/PopUpImage.h"
 
 int Lumora::parentMobilePage(int page) const
 {
@@ -39,7 +39,7 @@ int Lumora::parentMobilePage(int page) const
 void Lumora::backToMobilePage()
 {
     using K = KavantConstants;
-    glowButton(btnGoBack);
+    glowButton(ui.btnGoBack);
 
     if (curMobilePage == K::MOBILE_PAGE_KAVANT) {
         if (isFeedbackPending()) {
@@ -50,9 +50,9 @@ void Lumora::backToMobilePage()
                 }));
             return;
         }
-        const bool tipsDue = K::PRODUCT_MODE != K::PRODUCT_DEMO && neighbours.canShowTips
-            && neighbours.canShowTips() && neighbours.checkIsNeedTipsWrite
-            && neighbours.checkIsNeedTipsWrite();
+        const bool tipsDue = K::PRODUCT_MODE != K::PRODUCT_DEMO && neighbours.canShowTips &&
+                             neighbours.canShowTips() && neighbours.checkIsNeedTipsWrite &&
+                             neighbours.checkIsNeedTipsWrite();
         if (tipsDue) {
             if (neighbours.setHaveTips)
                 neighbours.setHaveTips();
@@ -75,8 +75,8 @@ void Lumora::backToMobilePage()
         return;
     }
 
-    if (curMobilePage == K::MOBILE_PAGE_APPRAISAL_DETAIL && neighbours.checkIsExit
-        && !neighbours.checkIsExit())
+    if (curMobilePage == K::MOBILE_PAGE_APPRAISAL_DETAIL && neighbours.checkIsExit &&
+        !neighbours.checkIsExit())
         return;
 
     resetAllPages();
@@ -89,16 +89,16 @@ void Lumora::topBarButtonClicked(int page)
     QWidget *pressed = nullptr;
     switch (page) {
     case K::MOBILE_PAGE_ORDER_1TO1:
-        pressed = btnReg1to1;
+        pressed = pageUi.btnReg1to1;
         break;
     case K::MOBILE_PAGE_ORDER_SPECIAL:
-        pressed = btnRegSpecial;
+        pressed = pageUi.btnRegSpecial;
         break;
     case K::MOBILE_PAGE_STUDY_PLAN:
-        pressed = btnRegStudy;
+        pressed = pageUi.btnRegStudy;
         break;
     case K::MOBILE_PAGE_SHORT_SESSION:
-        pressed = hboxBarSSS;
+        pressed = ui.hboxBarSSS;
         break;
     default:
         break;
@@ -128,10 +128,10 @@ void Lumora::exitKavantFromBackBtnCallBackFunc()
 void Lumora::exitKavantFromHommeBtnCallBackFunc()
 {
     for (QWidget *w :
-         {static_cast<QWidget *>(lblPageNumDisplay), static_cast<QWidget *>(btnPhoneWBFullScreen),
-          static_cast<QWidget *>(imgFullScreen), static_cast<QWidget *>(imgRsestScreen),
-          static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp), hboxBarClass,
-          static_cast<QWidget *>(wifiStatus)})
+         {static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+          static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+          static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass,
+          static_cast<QWidget *>(pageUi.wifiStatus)})
         w->hide();
     if (neighbours.stopBandwidthDetect)
         neighbours.stopBandwidthDetect();
@@ -152,8 +152,8 @@ void Lumora::gotoOrder1ToMNow()
 
 void Lumora::oneOnMNow()
 {
-    showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")),
-                 Callback([this] { gotoOrder1ToMNow(); }), {}, true);
+    showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")), Callback([this] { gotoOrder1ToMNow(); }), {},
+                 true);
 }
 
 void Lumora::closeFirstReserveGiftPopUpForOneOnMNow(QObject *)

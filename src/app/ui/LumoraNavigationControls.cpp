@@ -3,10 +3,10 @@
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
-#include "ui/LumoraStyle.h"
 #include "ui/dialogs/MessagePanel.h"
-#include "ui/dialogs/PopUpImage.h"
 #include "ui/pages/PageIcons.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PopUpImage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,10 +40,7 @@ protected:
 class TapToPage : public QObject
 {
 public:
-    TapToPage(Lumora *app, int page, int topic)
-        : QObject(app), m_app(app), m_page(page), m_topic(topic)
-    {
-    }
+    TapToPage(Lumora *app, int page, int topic) : QObject(app), m_app(app), m_page(page), m_topic(topic) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -90,28 +87,28 @@ QVBoxLayout *pageColumn(QWidget *page)
 
 } // namespace
 
-bool Lumora::makePageControls()
+void Lumora::makePageControls()
 {
-#define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                          \
-    name = new T(nullptr); name->setParent(this);                                                                          \
-    name->setObjectName(QStringLiteral(#name));                                                    \
-    name->hide();
+#define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                                    \
+    pageUi.name = new T(nullptr);                                                                            \
+    pageUi.name->setParent(this);                                                                            \
+    pageUi.name->setObjectName(QStringLiteral(#name));                                                       \
+    pageUi.name->hide();
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_MAKE_PAGE_CONTROL)
 #undef LUMORA_MAKE_PAGE_CONTROL
-    return true;
 }
 
 void Lumora::raiseOverlays()
 {
-    pnlSpinner->raise();
-    pnlAlertMsg->raise();
-    firstReserveGiftPopUp->raise();
+    ui.pnlSpinner->raise();
+    ui.pnlAlertMsg->raise();
+    ui.firstReserveGiftPopUp->raise();
 }
 
 void Lumora::placePageControls()
 {
     using K = KavantConstants;
-    if (pageControlsPlaced || !hboxMenuBar)
+    if (pageControlsPlaced || !ui.hboxMenuBar)
         return;
     pageControlsPlaced = true;
     const double phone = dpiRate * boardRatePhone;
@@ -119,76 +116,76 @@ void Lumora::placePageControls()
     auto *keep = new KeepInLayout(this);
 
     // Top bar: back on the left, the session bar and the page's buttons on the right.
-    if (auto *bar = qobject_cast<QHBoxLayout *>(hboxMenuBar->layout())) {
-        btnGoBack->setParent(hboxMenuBar);
-        squareButton(btnGoBack, square, QStringLiteral("back"));
-        bar->insertWidget(0, btnGoBack);
-        lblPageNumDisplay->setParent(hboxMenuBar);
-        lblPageNumDisplay->setProperty("role", QStringLiteral("onbar"));
-        bar->addWidget(lblPageNumDisplay);
-        hboxBarSession->setParent(hboxMenuBar);
-        hboxBarSession->setAttribute(Qt::WA_StyledBackground, false);
-        hboxBarSession->installEventFilter(keep);
-        bar->addWidget(hboxBarSession);
+    if (auto *bar = qobject_cast<QHBoxLayout *>(ui.hboxMenuBar->layout())) {
+        ui.btnGoBack->setParent(ui.hboxMenuBar);
+        squareButton(ui.btnGoBack, square, QStringLiteral("back"));
+        bar->insertWidget(0, ui.btnGoBack);
+        ui.lblPageNumDisplay->setParent(ui.hboxMenuBar);
+        ui.lblPageNumDisplay->setProperty("role", QStringLiteral("onbar"));
+        bar->addWidget(ui.lblPageNumDisplay);
+        ui.hboxBarSession->setParent(ui.hboxMenuBar);
+        ui.hboxBarSession->setAttribute(Qt::WA_StyledBackground, false);
+        ui.hboxBarSession->installEventFilter(keep);
+        bar->addWidget(ui.hboxBarSession);
         // The class view's own buttons stay in the top bar: playback shows them without the
         // class bar.
-        for (QWidget *w : {static_cast<QWidget *>(imgFullScreen),
-                           static_cast<QWidget *>(imgRsestScreen),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnMuteMic),
-                           static_cast<QWidget *>(btnGoRefresh), static_cast<QWidget *>(btnHelp),
-                           static_cast<QWidget *>(btnGoTest)}) {
-            w->setParent(hboxMenuBar);
+        for (QWidget *w :
+             {static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+              static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen), static_cast<QWidget *>(ui.btnPhoneWBChat),
+              static_cast<QWidget *>(ui.btnMuteMic), static_cast<QWidget *>(ui.btnGoRefresh),
+              static_cast<QWidget *>(ui.btnHelp), static_cast<QWidget *>(ui.btnGoTest)}) {
+            w->setParent(ui.hboxMenuBar);
             bar->addWidget(w);
         }
-        for (Picture *p : {imgFullScreen, imgRsestScreen})
+        for (Picture *p : {pageUi.imgFullScreen, pageUi.imgRsestScreen})
             p->setFixedSize(qRound(square), qRound(square));
-        squareButton(btnPhoneWBFullScreen, square, QStringLiteral("fullScreen"));
-        squareButton(btnPhoneWBChat, square, QStringLiteral("chat"));
-        squareButton(btnGoTest, square, QStringLiteral("headphone"));
-        squareButton(btnGoRefresh, square, QStringLiteral("back"));
-        btnHelp->setFlat(true);
+        squareButton(pageUi.btnPhoneWBFullScreen, square, QStringLiteral("fullScreen"));
+        squareButton(ui.btnPhoneWBChat, square, QStringLiteral("chat"));
+        squareButton(ui.btnGoTest, square, QStringLiteral("headphone"));
+        squareButton(ui.btnGoRefresh, square, QStringLiteral("back"));
+        ui.btnHelp->setFlat(true);
     }
-    auto *session = new QHBoxLayout(hboxBarSession);
+    auto *session = new QHBoxLayout(ui.hboxBarSession);
     session->setContentsMargins(0, 0, 0, 0);
     session->addStretch(1);
-    btnLogout->setParent(hboxBarSession);
-    squareButton(btnLogout, square, QStringLiteral("logout"));
-    session->addWidget(btnLogout);
+    pageUi.btnLogout->setParent(ui.hboxBarSession);
+    squareButton(pageUi.btnLogout, square, QStringLiteral("logout"));
+    session->addWidget(pageUi.btnLogout);
 
     // Class view: the class bar above the video column and the whiteboard.
-    for (QWidget *w : {static_cast<QWidget *>(rbEveryOne), static_cast<QWidget *>(rbEveryIT),
-                       static_cast<QWidget *>(btnVideo), pnChatMessage, vboxLeftSide, wbCntrForm})
-        w->setParent(vboxKavant);
-    if (!vboxKavant->layout()) {
-        auto *v = new QVBoxLayout(vboxKavant);
+    for (QWidget *w : {static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
+                       static_cast<QWidget *>(pageUi.btnVideo), pageUi.pnChatMessage, pageUi.vboxLeftSide,
+                       pageUi.wbCntrForm})
+        w->setParent(ui.vboxKavant);
+    if (!ui.vboxKavant->layout()) {
+        auto *v = new QVBoxLayout(ui.vboxKavant);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        hboxBarClass->setAttribute(Qt::WA_StyledBackground);
-        hboxBarClass->setProperty("role", QStringLiteral("topbar"));
-        hboxBarClass->setFixedHeight(qRound(square));
-        auto *classBar = new QHBoxLayout(hboxBarClass);
+        ui.hboxBarClass->setAttribute(Qt::WA_StyledBackground);
+        ui.hboxBarClass->setProperty("role", QStringLiteral("topbar"));
+        ui.hboxBarClass->setFixedHeight(qRound(square));
+        auto *classBar = new QHBoxLayout(ui.hboxBarClass);
         classBar->setContentsMargins(8, 0, 8, 0);
-        wifiStatus->setParent(hboxBarClass);
-        wifiStatus->setFixedSize(qRound(square * 0.7), qRound(square * 0.7));
-        classBar->addWidget(wifiStatus);
+        pageUi.wifiStatus->setParent(ui.hboxBarClass);
+        pageUi.wifiStatus->setFixedSize(qRound(square * 0.7), qRound(square * 0.7));
+        classBar->addWidget(pageUi.wifiStatus);
         classBar->addStretch(1);
-        v->addWidget(hboxBarClass);
+        v->addWidget(ui.hboxBarClass);
         auto *body = new QHBoxLayout;
         body->setSpacing(0);
-        vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
-        body->addWidget(vboxLeftSide);
-        body->addWidget(whiteboard, 1);
+        pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+        body->addWidget(pageUi.vboxLeftSide);
+        body->addWidget(ui.whiteboard, 1);
         v->addLayout(body, 1);
     }
 
     // Session page: its three page buttons in a row of their own along the bottom, above the
     // intro card that the enter-session feature lays out.
-    auto *sessionButtons = new QWidget(vboxSession);
+    auto *sessionButtons = new QWidget(ui.vboxSession);
     sessionButtons->setObjectName(QStringLiteral("hboxSessionPageButtons"));
     auto *sb = new QHBoxLayout(sessionButtons);
     sb->setContentsMargins(16, 8, 16, 16);
-    for (QPushButton *b : {btnConsultantIntro, btnMaterialPreview, btnVocabPreview}) {
+    for (QPushButton *b : {pageUi.btnConsultantIntro, pageUi.btnMaterialPreview, pageUi.btnVocabPreview}) {
         b->setParent(sessionButtons);
         b->setProperty("role", QStringLiteral("primary"));
         b->setMinimumHeight(qRound(square));
@@ -196,14 +193,14 @@ void Lumora::placePageControls()
         b->show();
         sb->addWidget(b);
     }
-    btnConsultantIntro->setProperty("bundleKey", QStringLiteral("btnConsultantIntro"));
-    btnReg1to1->setProperty("bundleKey", QStringLiteral("lbl1to1"));
-    btnReg1toM->setProperty("bundleKey", QStringLiteral("lbl1toM"));
-    btnRegSpecial->setProperty("bundleKey", QStringLiteral("btnRegSpecial"));
-    btnRegStudy->setProperty("bundleKey", QStringLiteral("btnRegStudy"));
-    btnRegShortSession->setProperty("bundleKey", QStringLiteral("btnRegShortSession"));
-    btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
-    btnVocabPreview->setProperty("bundleKey", QStringLiteral("btnVocabPreview"));
+    pageUi.btnConsultantIntro->setProperty("bundleKey", QStringLiteral("btnConsultantIntro"));
+    pageUi.btnReg1to1->setProperty("bundleKey", QStringLiteral("lbl1to1"));
+    pageUi.btnReg1toM->setProperty("bundleKey", QStringLiteral("lbl1toM"));
+    pageUi.btnRegSpecial->setProperty("bundleKey", QStringLiteral("btnRegSpecial"));
+    pageUi.btnRegStudy->setProperty("bundleKey", QStringLiteral("btnRegStudy"));
+    pageUi.btnRegShortSession->setProperty("bundleKey", QStringLiteral("btnRegShortSession"));
+    pageUi.btnMaterialPreview->setProperty("bundleKey", QStringLiteral("btnMaterialPreview"));
+    pageUi.btnVocabPreview->setProperty("bundleKey", QStringLiteral("btnVocabPreview"));
     sessionButtons->show();
     class BottomRow : public QObject
     {
@@ -223,81 +220,82 @@ void Lumora::placePageControls()
     private:
         QWidget *m_row;
     };
-    vboxSession->installEventFilter(new BottomRow(sessionButtons, this));
+    ui.vboxSession->installEventFilter(new BottomRow(sessionButtons, this));
 
     // Booking lists, by date and by slot.
-    if (QVBoxLayout *v = pageColumn(vboxZestra1ToMSession)) {
-        for (QLabel *l : {lblZestraSession1ToM, lblSelZS1ToMDate}) {
-            l->setParent(vboxZestra1ToMSession);
+    if (QVBoxLayout *v = pageColumn(ui.vboxZestra1ToMSession)) {
+        for (QLabel *l : {pageUi.lblZestraSession1ToM, pageUi.lblSelZS1ToMDate}) {
+            l->setParent(ui.vboxZestra1ToMSession);
             l->setWordWrap(true);
             v->addWidget(l);
         }
-        lblZestraSession1ToM->setProperty("role", QStringLiteral("title"));
-        lblZestraSession1ToM->show();
+        pageUi.lblZestraSession1ToM->setProperty("role", QStringLiteral("title"));
+        pageUi.lblZestraSession1ToM->show();
         v->addStretch(1);
     }
-    if (QVBoxLayout *v = pageColumn(vboxShortSession)) {
+    if (QVBoxLayout *v = pageColumn(ui.vboxShortSession)) {
         v->setContentsMargins(0, 0, 0, 0);
-        hboxBarSSS->setParent(vboxShortSession);
-        hboxBarSSS->installEventFilter(keep);
-        auto *sss = new QHBoxLayout(hboxBarSSS);
+        ui.hboxBarSSS->setParent(ui.vboxShortSession);
+        ui.hboxBarSSS->installEventFilter(keep);
+        auto *sss = new QHBoxLayout(ui.hboxBarSSS);
         sss->setContentsMargins(12, 0, 12, 0);
-        lblSSLiveDate->setParent(hboxBarSSS);
-        lblSSLiveDate->setProperty("role", QStringLiteral("onbar"));
-        lblSSLiveDate->show();
-        sss->addWidget(lblSSLiveDate, 1);
-        btnRefreshSSS->setParent(hboxBarSSS);
-        squareButton(btnRefreshSSS, square, QStringLiteral("back"));
-        btnRefreshSSS->show();
-        sss->addWidget(btnRefreshSSS);
-        v->addWidget(hboxBarSSS);
-        vboxShortSessionPhone->setParent(vboxShortSession);
-        auto *phoneCol = new QVBoxLayout(vboxShortSessionPhone);
-        lblSSLiveDatePhone->setParent(vboxShortSessionPhone);
-        lblSSLiveDatePhone->show();
-        phoneCol->addWidget(lblSSLiveDatePhone);
-        v->addWidget(vboxShortSessionPhone);
+        pageUi.lblSSLiveDate->setParent(ui.hboxBarSSS);
+        pageUi.lblSSLiveDate->setProperty("role", QStringLiteral("onbar"));
+        pageUi.lblSSLiveDate->show();
+        sss->addWidget(pageUi.lblSSLiveDate, 1);
+        ui.btnRefreshSSS->setParent(ui.hboxBarSSS);
+        squareButton(ui.btnRefreshSSS, square, QStringLiteral("back"));
+        ui.btnRefreshSSS->show();
+        sss->addWidget(ui.btnRefreshSSS);
+        v->addWidget(ui.hboxBarSSS);
+        pageUi.vboxShortSessionPhone->setParent(ui.vboxShortSession);
+        auto *phoneCol = new QVBoxLayout(pageUi.vboxShortSessionPhone);
+        pageUi.lblSSLiveDatePhone->setParent(pageUi.vboxShortSessionPhone);
+        pageUi.lblSSLiveDatePhone->show();
+        phoneCol->addWidget(pageUi.lblSSLiveDatePhone);
+        v->addWidget(pageUi.vboxShortSessionPhone);
         v->addStretch(1);
     }
 
     // Library: thumbnails with the page-dot row, and one video's intro.
-    if (QVBoxLayout *v = pageColumn(grpRecordingList)) {
-        ipRecordingList->setParent(grpRecordingList);
-        v->addWidget(ipRecordingList, 1);
-        piWhiteboard->setParent(grpRecordingList);
-        piWhiteboard->setFixedHeight(qRound(12 * phone));
-        v->addWidget(piWhiteboard);
+    if (QVBoxLayout *v = pageColumn(ui.grpRecordingList)) {
+        pageUi.ipRecordingList->setParent(ui.grpRecordingList);
+        v->addWidget(pageUi.ipRecordingList, 1);
+        pageUi.piWhiteboard->setParent(ui.grpRecordingList);
+        pageUi.piWhiteboard->setFixedHeight(qRound(12 * phone));
+        v->addWidget(pageUi.piWhiteboard);
     }
-    if (QVBoxLayout *v = pageColumn(vboxVideoThumbNailIntro)) {
-        imgVideoThumbNailTitle->setParent(vboxVideoThumbNailIntro);
-        imgVideoThumbNailTitle->setMinimumHeight(qRound(180 * dpiRate));
-        imgVideoThumbNailTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        imgVideoThumbNailTitle->setStyleSheet(QStringLiteral("background: #E3E6EA;"));
-        txtSessionTitle->setProperty("role", QStringLiteral("title"));
-        for (QLabel *l : {imgVideoThumbNailTitle, txtSessionTitle, lblSessionConsultantName,
-                          txtSessionInfo}) {
-            l->setParent(vboxVideoThumbNailIntro);
+    if (QVBoxLayout *v = pageColumn(ui.vboxVideoThumbNailIntro)) {
+        pageUi.imgVideoThumbNailTitle->setParent(ui.vboxVideoThumbNailIntro);
+        pageUi.imgVideoThumbNailTitle->setMinimumHeight(qRound(180 * dpiRate));
+        pageUi.imgVideoThumbNailTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pageUi.imgVideoThumbNailTitle->setStyleSheet(QStringLiteral("background: #E3E6EA;"));
+        pageUi.txtSessionTitle->setProperty("role", QStringLiteral("title"));
+        for (QLabel *l : {pageUi.imgVideoThumbNailTitle, pageUi.txtSessionTitle,
+                          pageUi.lblSessionConsultantName, pageUi.txtSessionInfo}) {
+            l->setParent(ui.vboxVideoThumbNailIntro);
             l->setWordWrap(true);
-            if (l != imgVideoThumbNailTitle)
+            if (l != pageUi.imgVideoThumbNailTitle)
                 l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             l->show();
             v->addWidget(l);
         }
         v->addStretch(1);
-        imgVideoThumbNailBtnPlay->setParent(vboxVideoThumbNailIntro);
-        v->addWidget(imgVideoThumbNailBtnPlay, 0, Qt::AlignHCenter);
+        ui.imgVideoThumbNailBtnPlay->setParent(ui.vboxVideoThumbNailIntro);
+        v->addWidget(ui.imgVideoThumbNailBtnPlay, 0, Qt::AlignHCenter);
     }
 
     // The top booking bar (tablet layout; on phones the bar has no width).
-    auto *reg = new QHBoxLayout(hboxBarReg);
+    auto *reg = new QHBoxLayout(ui.hboxBarReg);
     reg->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton *b : {btnReg1to1, btnReg1toM, btnRegSpecial, btnRegStudy, btnRegShortSession}) {
-        b->setParent(hboxBarReg);
+    for (QPushButton *b : {pageUi.btnReg1to1, pageUi.btnReg1toM, pageUi.btnRegSpecial, pageUi.btnRegStudy,
+                           pageUi.btnRegShortSession}) {
+        b->setParent(ui.hboxBarReg);
         b->show();
         reg->addWidget(b);
     }
 
-    for (QWidget *list : {vboxZestraSession, vboxStudyPlan, vboxClassReview, ipRecordingList})
+    for (QWidget *list : {ui.vboxZestraSession, ui.vboxStudyPlan, ui.vboxClassReview, pageUi.ipRecordingList})
         QScroller::grabGesture(list, QScroller::LeftMouseButtonGesture);
 
     // Roles were given after the style sheet first saw these controls.
@@ -309,30 +307,23 @@ void Lumora::placePageControls()
     }
 
     // Wiring of the page buttons.
-    connect(btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
+    connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
     const struct
     {
         Picture *tile;
         int page;
     } tiles[] = {
-        {imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN},
-        {img1on1, K::MOBILE_PAGE_ORDER_1TO1},
-        {img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
-        {imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {imgschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {imgsss, K::MOBILE_PAGE_SHORT_SESSION},
-        {imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
-        {imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},
-        {imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
-        {imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {imgReview, K::MOBILE_PAGE_REVIEW_LIST},
-        {imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
+        {ui.imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN}, {ui.img1on1, K::MOBILE_PAGE_ORDER_1TO1},
+        {ui.img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},   {ui.imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
+        {ui.imgschedule, K::MOBILE_PAGE_STUDY_PLAN},     {ui.imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
+        {ui.imgsss, K::MOBILE_PAGE_SHORT_SESSION},       {ui.imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {ui.imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},   {ui.imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {ui.imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST}, {ui.imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
+        {ui.imgReview, K::MOBILE_PAGE_REVIEW_LIST},      {ui.imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
     };
     for (const auto &t : tiles)
         connect(t.tile, &Picture::clicked, this, [this, page = t.page] { gotoMobilePage(page); });
-    connect(imgZS1on61Now, &Picture::clicked, this, [this] {
+    connect(ui.imgZS1on61Now, &Picture::clicked, this, [this] {
         if (neighbours.oneOnMNowFirstReserve)
             neighbours.oneOnMNowFirstReserve();
         else
@@ -343,28 +334,27 @@ void Lumora::placePageControls()
         QPushButton *button;
         int page;
     } topBar[] = {
-        {btnReg1to1, K::MOBILE_PAGE_ORDER_1TO1},
-        {btnReg1toM, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
-        {btnRegSpecial, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {btnRegStudy, K::MOBILE_PAGE_STUDY_PLAN},
-        {btnRegShortSession, K::MOBILE_PAGE_SHORT_SESSION},
-        {btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
+        {pageUi.btnReg1to1, K::MOBILE_PAGE_ORDER_1TO1},
+        {pageUi.btnReg1toM, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
+        {pageUi.btnRegSpecial, K::MOBILE_PAGE_ORDER_SPECIAL},
+        {pageUi.btnRegStudy, K::MOBILE_PAGE_STUDY_PLAN},
+        {pageUi.btnRegShortSession, K::MOBILE_PAGE_SHORT_SESSION},
+        {ui.btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
     };
     for (const auto &b : topBar)
-        connect(b.button, &QPushButton::clicked, this,
-                [this, page = b.page] { topBarButtonClicked(page); });
-    for (TapLabel *l : {lblSSLiveDate, lblSSLiveDatePhone})
+        connect(b.button, &QPushButton::clicked, this, [this, page = b.page] { topBarButtonClicked(page); });
+    for (TapLabel *l : {pageUi.lblSSLiveDate, pageUi.lblSSLiveDatePhone})
         connect(l, &TapLabel::clicked, this,
                 [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });
-    connect(btnConsultantIntro, &QPushButton::clicked, this,
+    connect(pageUi.btnConsultantIntro, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_CONSULTANT_INTRO); });
-    connect(btnMaterialPreview, &QPushButton::clicked, this,
+    connect(pageUi.btnMaterialPreview, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
-    connect(btnVocabPreview, &QPushButton::clicked, this,
+    connect(pageUi.btnVocabPreview, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });
     // The home topic tiles: each a topic index, all to the topic page.
     int topic = 0;
-    for (QWidget *tile : tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
     // Until the lesson lists read these replies, a reply ends the wait.
     for (HttpService *list : {shortSessionListService, zestraSession1ToMListService})

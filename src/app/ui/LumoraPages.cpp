@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename F, typename... A>
-void run(const F &hook, A &&...args)
+template <typename F, typename... A> void run(const F &hook, A &&...args)
 {
     if (hook)
         hook(std::forward<A>(args)...);
@@ -45,41 +44,41 @@ QWidget *Lumora::pageContainer(int page) const
     switch (page) {
     case K::MOBILE_PAGE_HOME:
     case K::MOBILE_PAGE_DEMO:
-        return hboxMainMenu;
+        return ui.hboxMainMenu;
     case K::MOBILE_PAGE_MEMBER_LOGIN:
-        return hboxMemberLoginForm;
+        return ui.hboxMemberLoginForm;
     case K::MOBILE_PAGE_MEMBER_AREA:
     case K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW:
-        return vboxMemberArea;
+        return ui.vboxMemberArea;
     case K::MOBILE_PAGE_SESSION:
-        return vboxSession;
+        return ui.vboxSession;
     case K::MOBILE_PAGE_KAVANT:
     case K::MOBILE_PAGE_RECORDING:
     case K::MOBILE_PAGE_REVIEW_VIDEO:
-        return vboxKavant;
+        return ui.vboxKavant;
     case K::MOBILE_PAGE_SHORT_SESSION:
-        return vboxShortSession;
+        return ui.vboxShortSession;
     case K::MOBILE_PAGE_ZS_ORDER_1TO1:
     case K::MOBILE_PAGE_ZS_ORDER_1TOM:
-        return vboxZestra1ToMSession;
+        return ui.vboxZestra1ToMSession;
     case K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW:
-        return vboxZestraSession;
+        return ui.vboxZestraSession;
     case K::MOBILE_PAGE_ZS_STUDY_PLAN:
-        return vboxStudyPlan;
+        return ui.vboxStudyPlan;
     case K::MOBILE_PAGE_REVIEW_LIST:
-        return vboxClassReview;
+        return ui.vboxClassReview;
     case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL:
-        return grpRecordingList;
+        return ui.grpRecordingList;
     case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO:
-        return vboxVideoThumbNailIntro;
+        return ui.vboxVideoThumbNailIntro;
     case K::MOBILE_PAGE_MATERIAL_VIEWER:
-        return vboxMaterialViewer;
+        return ui.vboxMaterialViewer;
     case K::MOBILE_PAGE_VOCAB_VIEWER:
-        return vboxVocabViewer;
+        return ui.vboxVocabViewer;
     case K::MOBILE_PAGE_APPRAISAL_LIST:
-        return vboxAppraisalList;
+        return ui.vboxAppraisalList;
     case K::MOBILE_PAGE_APPRAISAL_DETAIL:
-        return vboxAppraisalUse;
+        return ui.vboxAppraisalUse;
     default:
         return nullptr;
     }
@@ -87,7 +86,7 @@ QWidget *Lumora::pageContainer(int page) const
 
 bool Lumora::isFeedbackPending() const
 {
-    return isShortSession && showFeedbackForBackBtn && !feedbackFilled;
+    return classroom().isShortSession && showFeedbackForBackBtn && !feedbackFilled;
 }
 
 void Lumora::gotoMobilePage(int page)
@@ -103,8 +102,8 @@ void Lumora::gotoMobilePage(int page, int)
 
     // The Wi-Fi notice is not a page: whatever the network, it asks first.
     if (page == K::MOBILE_PAGE_ORDER_1TOM_WIFI) {
-        showAlertMsg(bundleText(QStringLiteral("lblWifiOnly")),
-                     Callback([this] { wifi1ToNCallBackFunc(); }), {}, false, 1);
+        showAlertMsg(bundleText(QStringLiteral("lblWifiOnly")), Callback([this] { wifi1ToNCallBackFunc(); }),
+                     {}, false, 1);
         return;
     }
 
@@ -122,17 +121,17 @@ void Lumora::gotoMobilePage(int page, int)
         page = K::MOBILE_PAGE_ZS_STUDY_PLAN;
         break;
     case K::MOBILE_PAGE_REVIEW_LIST:
-        piWhiteboard->hide();
+        pageUi.piWhiteboard->hide();
         break;
     default:
         break;
     }
 
     // Booking needs a level; the study plan, reviews and ratings do not.
-    const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM
-        || page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW || page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW
-        || page == K::MOBILE_PAGE_SHORT_SESSION;
-    if (gated && !loginUserObj.isEmpty() && levelIsZero(loginUserObj)) {
+    const bool gated = page == K::MOBILE_PAGE_ZS_ORDER_1TO1 || page == K::MOBILE_PAGE_ZS_ORDER_1TOM ||
+                       page == K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW ||
+                       page == K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW || page == K::MOBILE_PAGE_SHORT_SESSION;
+    if (gated && !member().loginUserObj.isEmpty() && levelIsZero(member().loginUserObj)) {
         showAlertMsg(bundleText(QStringLiteral("lblNoLevel")));
         return;
     }
@@ -141,9 +140,9 @@ void Lumora::gotoMobilePage(int page, int)
     switch (curMobilePage) {
     case K::MOBILE_PAGE_RECORDING:
     case K::MOBILE_PAGE_REVIEW_VIDEO:
-        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(ui.btnPhoneWBChat),
+              static_cast<QWidget *>(ui.btnHelp), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen)})
             w->hide();
         run(neighbours.stopPlayer);
         run(neighbours.logout, 5);
@@ -151,25 +150,26 @@ void Lumora::gotoMobilePage(int page, int)
         isPlaybackChatReady = false;
         break;
     case K::MOBILE_PAGE_SESSION:
-        if (isOneToOneSession && !isHeadsetReady && page == K::MOBILE_PAGE_KAVANT) {
+        if (classroom().isOneToOneSession && !isHeadsetReady && page == K::MOBILE_PAGE_KAVANT) {
             showAlertMsg(bundleText(QStringLiteral("btnMicReady")),
                          Callback([this] { micReadyCallBackFunc(); }), {}, true, 2);
             return;
         }
         break;
     case K::MOBILE_PAGE_KAVANT:
-        if (page == K::MOBILE_PAGE_HOME && !unplugLoginRetry) {
+        if (page == K::MOBILE_PAGE_HOME && !classroom().unplugLoginRetry) {
             if (isFeedbackPending())
-                run(neighbours.showFeedbackForm, Callback([this] { run(neighbours.sendFeedbackCallBackFunc); }));
+                run(neighbours.showFeedbackForm,
+                    Callback([this] { run(neighbours.sendFeedbackCallBackFunc); }));
             else
                 exitKavantFromHommeBtnCallBackFunc();
             return;
         }
-        unplugLoginRetry = false;
-        for (QWidget *w : {static_cast<QWidget *>(lblPageNumDisplay),
-                           static_cast<QWidget *>(btnPhoneWBFullScreen),
-                           static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp),
-                           hboxBarClass, static_cast<QWidget *>(wifiStatus)})
+        classroom().unplugLoginRetry = false;
+        for (QWidget *w :
+             {static_cast<QWidget *>(ui.lblPageNumDisplay),
+              static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen), static_cast<QWidget *>(ui.btnPhoneWBChat),
+              static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
             w->hide();
         run(neighbours.stopBandwidthDetect);
         run(neighbours.removeAllHelpPopups);
@@ -185,7 +185,7 @@ void Lumora::gotoMobilePage(int page, int)
     curMobilePage = page;
     resetAllPages();
 
-    if (isZestraSessionAccount)
+    if (member().isZestraSessionAccount)
         K::PRODUCT_MODE =
             page == K::MOBILE_PAGE_ZS_ORDER_1TO1 ? K::PRODUCT_NORMAL : K::PRODUCT_ZESTRA_SESSION;
 
@@ -204,7 +204,7 @@ void Lumora::gotoMobilePage(int page, int)
         showHomePage();
         break;
     case K::MOBILE_PAGE_DEMO:
-        hboxMainMenu->show();
+        ui.hboxMainMenu->show();
         break;
     case K::MOBILE_PAGE_RECORDING:
     case K::MOBILE_PAGE_REVIEW_VIDEO:
@@ -219,39 +219,39 @@ void Lumora::gotoMobilePage(int page, int)
         showBarLogin();
         if (loadSessionInfoFlag) {
             run(neighbours.addGradeChildren, 0);
-            btnMaterialPreview->hide();
+            pageUi.btnMaterialPreview->hide();
         }
-        if (demoForAndroidFlag) {
+        if (member().demoForAndroidFlag) {
             if (auto *consultant = findChild<QLabel *>(QStringLiteral("lblSessionConsultant")))
                 consultant->setText(DEMO_CONSULTANT_NAME);
         } else if (loadSessionInfoFlag && neighbours.fillSessionIntroData) {
             showSpinner();
             neighbours.fillSessionIntroData();
         }
-        vboxSession->show();
+        ui.vboxSession->show();
         break;
     case K::MOBILE_PAGE_MEMBER_AREA:
-        if (!demoForAndroidFlag)
-            enterSessionObj = QJsonObject();
-        vboxMemberArea->show();
+        if (!member().demoForAndroidFlag)
+            classroom().enterSessionObj = QJsonObject();
+        ui.vboxMemberArea->show();
         // Until the self-test is built there is nothing to finish: the icon warns, no notice.
         if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
-            btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
+            ui.btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
         } else {
-            btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphoneAlert")));
+            ui.btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphoneAlert")));
             if (neighbours.ifFinishTest)
                 info(bundleText(QStringLiteral("lblTestNotFinish")));
         }
         showBarLogin();
         break;
     case K::MOBILE_PAGE_MEMBER_LOGIN:
-        if (loginSuccessFlag) {
+        if (member().loginSuccessFlag) {
             gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             return;
         }
         showBarLogin();
-        hboxMemberLoginForm->show();
-        btnGoTest->hide();
+        ui.hboxMemberLoginForm->show();
+        ui.btnGoTest->hide();
         break;
     case K::MOBILE_PAGE_KAVANT:
         enterClassroomPage();
@@ -261,18 +261,17 @@ void Lumora::gotoMobilePage(int page, int)
         break;
     case K::MOBILE_PAGE_MATERIAL_VIEWER:
         run(neighbours.loadMaterialViewer);
-        vboxMaterialViewer->show();
+        ui.vboxMaterialViewer->show();
         break;
     case K::MOBILE_PAGE_SHORT_SESSION: {
         showSpinner();
         run(neighbours.checkFirstReserve);
-        hboxBarSSS->show();
-        vboxShortSession->show();
-        shortSessionListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST
-            + QStringLiteral("/reservation/schedule");
+        ui.hboxBarSSS->show();
+        ui.vboxShortSession->show();
+        shortSessionListServiceURL =
+            QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST + QStringLiteral("/reservation/schedule");
         const int rnd = qRound(NumberUtil::randomNumber(0, 1000));
-        if (!sendHttpRequest(shortSessionListService,
-                             {{QStringLiteral("rnd"), QString::number(rnd)}}))
+        if (!sendHttpRequest(shortSessionListService, {{QStringLiteral("rnd"), QString::number(rnd)}}))
             removeSpinner();
         break;
     }
@@ -281,27 +280,25 @@ void Lumora::gotoMobilePage(int page, int)
         const bool oneToOne = page == K::MOBILE_PAGE_ZS_ORDER_1TO1;
         run(neighbours.checkFirstReserve);
         curSelected1ToMDate.clear();
-        vboxZestra1ToMSession->show();
+        ui.vboxZestra1ToMSession->show();
         if (oneToOne) {
-            lblZestraSession1ToM->setText(bundleText(QStringLiteral("lbl1to1")));
-            lblSelZS1ToMDate->hide();
+            pageUi.lblZestraSession1ToM->setText(bundleText(QStringLiteral("lbl1to1")));
+            pageUi.lblSelZS1ToMDate->hide();
         } else {
-            lblZestraSession1ToM->setText(
+            pageUi.lblZestraSession1ToM->setText(
                 bundleText(branded ? QStringLiteral("lblPS1toM") : QStringLiteral("lbl1toM")));
-            lblSelZS1ToMDate->show();
+            pageUi.lblSelZS1ToMDate->show();
         }
         if (branded) {
-            curSelectedProduct = oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1
-                                          : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+            curSelectedProduct =
+                oneToOne ? K::PRODUCT_ZESTRA_SESSION_ORDER_1TO1 : K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
             // A demonstration account holds no member record: there is nothing to ask for.
-            const QJsonValue sn = loginUserObj.value(QStringLiteral("ClientSn"));
+            const QJsonValue sn = member().loginUserObj.value(QStringLiteral("ClientSn"));
             if (!sn.isUndefined() && !sn.isNull()) {
                 showSpinner();
-                zestraSession1ToMListServiceURL = QStringLiteral("http://")
-                    + K::LUMORA_BOOKING_API_HOST
-                    + QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
-                const QString clientSnText =
-                    sn.isDouble() ? QString::number(sn.toInteger()) : sn.toString();
+                zestraSession1ToMListServiceURL = QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST +
+                                                  QStringLiteral("/unlimit/GetZestraSessionCanReserveList");
+                const QString clientSnText = sn.isDouble() ? QString::number(sn.toInteger()) : sn.toString();
                 if (!sendHttpRequest(zestraSession1ToMListService,
                                      {{QStringLiteral("ClientSn"), clientSnText}}))
                     removeSpinner();
@@ -314,63 +311,63 @@ void Lumora::gotoMobilePage(int page, int)
     }
     case K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW:
         showBarLogin();
-        vboxMemberArea->show();
+        ui.vboxMemberArea->show();
         curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM_NOW;
         run(neighbours.sendZestraSessionReseveDataForImage);
         break;
     case K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW:
         run(neighbours.checkFirstReserve);
-        vboxZestraSession->show();
-        curSelectedProduct = branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
-                                     : K::PRODUCT_ORDER_SPECIAL_SESSION;
+        ui.vboxZestraSession->show();
+        curSelectedProduct =
+            branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW : K::PRODUCT_ORDER_SPECIAL_SESSION;
         loadList(neighbours.setSessionSpecialDateListData);
         break;
     case K::MOBILE_PAGE_ZS_STUDY_PLAN:
-        vboxStudyPlan->show();
+        ui.vboxStudyPlan->show();
         loadList(neighbours.setStudyPlanDateList);
         break;
     case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL:
-        grpRecordingList->show();
-        btnGoTest->hide();
-        piWhiteboard->show();
+        ui.grpRecordingList->show();
+        ui.btnGoTest->hide();
+        pageUi.piWhiteboard->show();
         break;
     case K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO: {
         showBarLogin();
-        vboxVideoThumbNailIntro->show();
-        btnGoTest->hide();
+        ui.vboxVideoThumbNailIntro->show();
+        ui.btnGoTest->hide();
         const QJsonObject &v = videoThumbNailInfoObj;
-        imgVideoThumbNailTitle->setProperty("source", v.value(QStringLiteral("thumbnail")).toString());
-        txtSessionTitle->setText(v.value(QStringLiteral("title")).toString());
-        txtSessionInfo->setText(v.value(QStringLiteral("intro")).toString());
-        txtSessionInfo->setGraphicsEffect(nullptr);
-        lblSessionConsultantName->setText(bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ')
-                                          + v.value(QStringLiteral("consultName")).toString());
+        pageUi.imgVideoThumbNailTitle->setProperty("source", v.value(QStringLiteral("thumbnail")).toString());
+        pageUi.txtSessionTitle->setText(v.value(QStringLiteral("title")).toString());
+        pageUi.txtSessionInfo->setText(v.value(QStringLiteral("intro")).toString());
+        pageUi.txtSessionInfo->setGraphicsEffect(nullptr);
+        pageUi.lblSessionConsultantName->setText(bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ') +
+                                                 v.value(QStringLiteral("consultName")).toString());
         break;
     }
     case K::MOBILE_PAGE_APPRAISAL_LIST:
         if (neighbours.enterAppraisalList)
             neighbours.enterAppraisalList();
         else
-            vboxAppraisalList->show();
+            ui.vboxAppraisalList->show();
         break;
     case K::MOBILE_PAGE_APPRAISAL_DETAIL:
         if (neighbours.enterAssignAppraisal)
             neighbours.enterAssignAppraisal();
         else
-            vboxAppraisalUse->show();
+            ui.vboxAppraisalUse->show();
         break;
     case K::MOBILE_PAGE_VOCAB_VIEWER:
         run(neighbours.loadVocabData);
-        vboxVocabViewer->show();
+        ui.vboxVocabViewer->show();
         break;
     case K::MOBILE_PAGE_REVIEW_LIST:
         if (neighbours.getClassReviewDateList)
             loadList(neighbours.getClassReviewDateList);
         else
-            vboxClassReview->show();
+            ui.vboxClassReview->show();
         break;
     default:
-        hboxMainMenu->show();
+        ui.hboxMainMenu->show();
         break;
     }
     raiseOverlays();
@@ -386,7 +383,7 @@ void Lumora::enterClassroomPage()
         run(neighbours.seeHelpPage);
         saveKavantOpenFile(true);
     }
-    if (demoForAndroidFlag) {
+    if (member().demoForAndroidFlag) {
         run(neighbours.changeLayout, true);
         showWebConf(true);
     } else {
@@ -395,35 +392,35 @@ void Lumora::enterClassroomPage()
         fullScreenWhiteboardSwitch();
     }
 
-    hboxBarReg->hide();
-    btnGoTest->hide();
-    hboxMain->setGraphicsEffect(nullptr);
-    for (QWidget *w : {vboxKavant, static_cast<QWidget *>(lblPageNumDisplay), hboxBarClass,
-                       static_cast<QWidget *>(wifiStatus)})
+    ui.hboxBarReg->hide();
+    ui.btnGoTest->hide();
+    ui.hboxMain->setGraphicsEffect(nullptr);
+    for (QWidget *w : {ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
+                       static_cast<QWidget *>(pageUi.wifiStatus)})
         w->show();
     run(neighbours.startBandwidthDetect);
     isPlayback = false;
     run(neighbours.emptyChatList);
-    imgFullScreen->show();
-    imgRsestScreen->show();
+    pageUi.imgFullScreen->show();
+    pageUi.imgRsestScreen->show();
 
-    for (QRadioButton *rb : {rbEveryOne, rbEveryIT}) {
+    for (QRadioButton *rb : {pageUi.rbEveryOne, pageUi.rbEveryIT}) {
         rb->setFixedWidth(0);
         rb->hide();
     }
-    btnPhoneWBChat->show();
-    btnHelp->show();
-    btnVideo->hide();
-    labelArea->hide();
-    btnPhoneWBFullScreen->show();
-    imgFullScreen->hide();
+    ui.btnPhoneWBChat->show();
+    ui.btnHelp->show();
+    pageUi.btnVideo->hide();
+    ui.labelArea->hide();
+    pageUi.btnPhoneWBFullScreen->show();
+    pageUi.imgFullScreen->hide();
     switchWBChatForPhoneToggle();
 
-    qDeleteAll(piWhiteboard->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(pageUi.piWhiteboard->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 
     run(neighbours.processAfterLoadInitSetup);
 
-    if (roomType == K::ROOM_TYPE_NORMAL && (isMeetingHost() || isStudent()))
+    if (classroom().roomType == K::ROOM_TYPE_NORMAL && (isMeetingHost() || isStudent()))
         run(neighbours.updateTalkTime, 4 * NumberUtil::randomNumber(120, 300));
 }
 
@@ -443,8 +440,8 @@ void Lumora::switchWBChatForPhoneToggle()
     }
     switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
     // The button offers the other pane.
-    btnPhoneWBChat->setIcon(PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat")
-                                                                     : QStringLiteral("video")));
+    ui.btnPhoneWBChat->setIcon(
+        PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat") : QStringLiteral("video")));
 }
 
 void Lumora::resetAllPages()
@@ -453,19 +450,27 @@ void Lumora::resetAllPages()
     if (uiInitLoaded)
         removeSpinner();
     const QWidget *hidden[] = {
-        imgFullScreen,    imgRsestScreen,         ipRecordingList,      hboxMainMenu,
-        vboxRecordingIntro, vboxVideoThumbNailIntro, vboxKavant,         cvsRegSession,
-        cvsMeeting,       vboxWeeklySpecial,      vboxMemberArea,       hboxMemberLoginForm,
-        vboxSession,      vboxMaterialViewer,     vboxVocabViewer,      hboxContactForm,
-        vboxShortSession, vboxShortSessionPhone,  vboxZestraSession,    vboxZestra1ToMSession,
-        vboxStudyPlan,    vboxClassReview,        grpRecordingList,     pnlCustSupHelp,
-        vboxAppraisalList, vboxAppraisalUse,      btnGoRefresh,         hboxBarSSS,
-        btnPhoneWBChat,   btnHelp,                btnMuteMic,           labelArea,
+        pageUi.imgFullScreen,   pageUi.imgRsestScreen,
+        pageUi.ipRecordingList, ui.hboxMainMenu,
+        ui.vboxRecordingIntro,  ui.vboxVideoThumbNailIntro,
+        ui.vboxKavant,          ui.cvsRegSession,
+        ui.cvsMeeting,          ui.vboxWeeklySpecial,
+        ui.vboxMemberArea,      ui.hboxMemberLoginForm,
+        ui.vboxSession,         ui.vboxMaterialViewer,
+        ui.vboxVocabViewer,     ui.hboxContactForm,
+        ui.vboxShortSession,    pageUi.vboxShortSessionPhone,
+        ui.vboxZestraSession,   ui.vboxZestra1ToMSession,
+        ui.vboxStudyPlan,       ui.vboxClassReview,
+        ui.grpRecordingList,    ui.pnlCustSupHelp,
+        ui.vboxAppraisalList,   ui.vboxAppraisalUse,
+        ui.btnGoRefresh,        ui.hboxBarSSS,
+        ui.btnPhoneWBChat,      ui.btnHelp,
+        ui.btnMuteMic,          ui.labelArea,
     };
     for (const QWidget *w : hidden)
         const_cast<QWidget *>(w)->hide();
-    btnGoBack->show();
-    btnGoTest->show();
+    ui.btnGoBack->show();
+    ui.btnGoTest->show();
     showBarLogin(false);
     if (isWhiteboardFullScreen)
         fullScreenWhiteboardSwitch();
@@ -474,13 +479,13 @@ void Lumora::resetAllPages()
 void Lumora::showHomePage()
 {
     placePageControls();
-    if (wbCntrForm->isVisible())
-        wbCntrForm->hide();
-    if (hboxContactForm->isVisible())
-        hboxContactForm->hide();
-    hboxMainMenu->show();
-    for (QWidget *w : {static_cast<QWidget *>(btnGoBack), static_cast<QWidget *>(btnGoTest),
-                       static_cast<QWidget *>(btnPhoneWBChat), static_cast<QWidget *>(btnHelp)})
+    if (pageUi.wbCntrForm->isVisible())
+        pageUi.wbCntrForm->hide();
+    if (ui.hboxContactForm->isVisible())
+        ui.hboxContactForm->hide();
+    ui.hboxMainMenu->show();
+    for (QWidget *w : {static_cast<QWidget *>(ui.btnGoBack), static_cast<QWidget *>(ui.btnGoTest),
+                       static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp)})
         w->hide();
     showBarLogin(true);
 }
@@ -488,40 +493,40 @@ void Lumora::showHomePage()
 void Lumora::showBarLogin(bool show)
 {
     placePageControls();
-    hboxBarSession->setVisible(show);
-    lblPageNumDisplay->clear();
+    ui.hboxBarSession->setVisible(show);
+    ui.lblPageNumDisplay->clear();
     if (show) {
-        btnLogout->setVisible(loginSuccessFlag);
-        hboxBarSession->setFixedWidth(qRound(280 * dpiRate));
+        pageUi.btnLogout->setVisible(member().loginSuccessFlag);
+        ui.hboxBarSession->setFixedWidth(qRound(280 * dpiRate));
     } else {
-        hboxBarSession->setFixedWidth(0);
+        ui.hboxBarSession->setFixedWidth(0);
     }
 }
 
 void Lumora::setRecordingView()
 {
     placePageControls();
-    pnChatMessage->hide();
-    hboxMain->setGraphicsEffect(nullptr);
-    vboxKavant->show();
-    btnGoTest->hide();
-    lblPageNumDisplay->show();
-    imgFullScreen->hide();
-    imgRsestScreen->show();
-    btnPhoneWBChat->setIcon(PageIcons::icon(QStringLiteral("chat")));
-    btnPhoneWBChat->show();
-    btnVideo->hide();
-    btnPhoneWBFullScreen->show();
+    pageUi.pnChatMessage->hide();
+    ui.hboxMain->setGraphicsEffect(nullptr);
+    ui.vboxKavant->show();
+    ui.btnGoTest->hide();
+    ui.lblPageNumDisplay->show();
+    pageUi.imgFullScreen->hide();
+    pageUi.imgRsestScreen->show();
+    ui.btnPhoneWBChat->setIcon(PageIcons::icon(QStringLiteral("chat")));
+    ui.btnPhoneWBChat->show();
+    pageUi.btnVideo->hide();
+    pageUi.btnPhoneWBFullScreen->show();
     // The layout stays as the hide-all step left it: whiteboard beside the video column.
     isWhiteboardFullScreen = true;
     switchWBChatForPhoneFlag = true;
-    for (QRadioButton *rb : {rbEveryOne, rbEveryIT}) {
+    for (QRadioButton *rb : {pageUi.rbEveryOne, pageUi.rbEveryIT}) {
         rb->setFixedWidth(0);
         rb->hide();
     }
-    vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
-    pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
+    pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+    ui.pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
     switchWBChatForPhoneToggle();
-    labelArea->hide();
+    ui.labelArea->hide();
     isPlayback = true;
 }

@@ -6,9 +6,9 @@
 #include "core/data/ConnectRecord.h"
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
-#include "ui/LumoraStyle.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/LumoraStyle.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -32,7 +32,7 @@ void Lumora::preInit()
     onPreInitInvoke(Platform::instance().launchArguments());
     isPhone = true;
     setDpiRate();
-    pnlAlertMsg->setDpiRate(dpiRate);
+    ui.pnlAlertMsg->setDpiRate(dpiRate);
 }
 
 void Lumora::onPreInitInvoke(const QStringList &arguments)
@@ -80,14 +80,14 @@ void Lumora::init()
 
 void Lumora::uiInitChange()
 {
-    if (QLayout *l = vgMenu->layout())
+    if (QLayout *l = ui.vgMenu->layout())
         l->setSpacing(0);
     const int gap = int(2 * dpiRate);
-    tileMainRecording->setProperty("horizontalGap", gap);
-    tileMainRecording->setProperty("verticalGap", gap);
-    tileMainRecording->setProperty("scaleX", 0.4 * dpiRate);
-    tileMainRecording->setProperty("scaleY", 0.4 * dpiRate);
-    richTxt->setFixedWidth(qRound(680 * dpiRate));
+    ui.tileMainRecording->setProperty("horizontalGap", gap);
+    ui.tileMainRecording->setProperty("verticalGap", gap);
+    ui.tileMainRecording->setProperty("scaleX", 0.4 * dpiRate);
+    ui.tileMainRecording->setProperty("scaleY", 0.4 * dpiRate);
+    ui.richTxt->setFixedWidth(qRound(680 * dpiRate));
 }
 
 void Lumora::envInit()
@@ -120,13 +120,13 @@ void Lumora::uiInit()
 
     setMainLogo();
     applyPhoneLayout();
-    lblVersionLogin->setText(getUserDisplayVersion());
-    lblVersionMember->setText(getUserDisplayVersion());
-    if (QLayout *l = vboxSessionGrade->layout())
+    ui.lblVersionLogin->setText(getUserDisplayVersion());
+    ui.lblVersionMember->setText(getUserDisplayVersion());
+    if (QLayout *l = ui.vboxSessionGrade->layout())
         l->setSpacing(qRound(20 * dpiRate));
-    vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
-    gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
-    imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
+    ui.vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
+    ui.gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
+    ui.imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
 
     if (!KavantConstants::MOBILE_STAND_ALONE_MODE)
         gotoMobilePage(KavantConstants::MOBILE_PAGE_HOME);
@@ -135,7 +135,7 @@ void Lumora::uiInit()
     loadResourceBundle(defaultLangId, true);
     const bool english = globalBundleName == KavantConstants::ENGLISH;
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
-    gridOnline->setProperty("rowHeight", 15);
+    ui.gridOnline->setProperty("rowHeight", 15);
 
     // Touch gestures reach the whiteboard and the material viewer with their features.
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -166,16 +166,7 @@ void Lumora::dataInit()
                     ? KavantConstants::OS_IOS
                     : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
-    readLocalUserFile([this](const QString &stored) {
-        if (stored.isEmpty())
-            return;
-        const QStringList pieces = stored.split(QLatin1Char('|'));
-        // A value that is no name|password pair starts nothing, so it must not leave the
-        // automatic mark behind for the next sign-in from the form.
-        autoLoginFlag = pieces.size() == 2;
-        if (autoLoginFlag)
-            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
-    });
+    member().signInFromStore();
 }
 
 QString Lumora::deviceKindFor(const QString &osText)
@@ -208,42 +199,43 @@ QString Lumora::getDevice()
 
 void Lumora::setMainLogo()
 {
-    const QList<Picture *> logos = {imgLogoMain,    imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly,
-                                    imgLogoContact, imgLogoLogin,   imgLogoMemberArea,     imgLogoSession};
+    const QList<Picture *> logos = {ui.imgLogoMain,       ui.imgLogoGallery, ui.imgLogoVideoThumbNail,
+                                    ui.imgLogoWeekly,     ui.imgLogoContact, ui.imgLogoLogin,
+                                    ui.imgLogoMemberArea, ui.imgLogoSession};
     if (isMestrelDisplayMode) {
         for (Picture *p : logos)
             p->setPicture(QStringLiteral("iconLogoMestrel"));
-        imgMemberArea->setPicture(QStringLiteral("iconMestrelGirl"));
-        img1on1->setPicture(QStringLiteral("iconMestrelOrder1on1"));
-        img1on61->setPicture(QStringLiteral("iconMestrelOrder1on6"));
-        imgss->setPicture(QStringLiteral("iconMestrelOrderss"));
-        imgsss->setPicture(QStringLiteral("iconMestrelOrdersss"));
-        for (Picture *p : {imgschedule, imgZSschedule})
+        ui.imgMemberArea->setPicture(QStringLiteral("iconMestrelGirl"));
+        ui.img1on1->setPicture(QStringLiteral("iconMestrelOrder1on1"));
+        ui.img1on61->setPicture(QStringLiteral("iconMestrelOrder1on6"));
+        ui.imgss->setPicture(QStringLiteral("iconMestrelOrderss"));
+        ui.imgsss->setPicture(QStringLiteral("iconMestrelOrdersss"));
+        for (Picture *p : {ui.imgschedule, ui.imgZSschedule})
             p->setPicture(QStringLiteral("iconMestrelOrderschedule"));
-        for (Picture *p : {imgFeedback, imgZSFeedback})
+        for (Picture *p : {ui.imgFeedback, ui.imgZSFeedback})
             p->setPicture(QStringLiteral("iconMestrelOrderFeedback"));
-        for (Picture *p : {imgReview, imgZSReview})
+        for (Picture *p : {ui.imgReview, ui.imgZSReview})
             p->setPicture(QStringLiteral("iconMestrelOrderReview"));
-        for (Picture *p : {imgEnterSessionRoom, imgEnterKavant})
+        for (Picture *p : {ui.imgEnterSessionRoom, ui.imgEnterKavant})
             p->setPicture(QStringLiteral("iconMestrelOrderstart"));
-        imgZS1on1->setPicture(QStringLiteral("iconMestrelZSOrder1on1"));
-        imgZS1on61->setPicture(QStringLiteral("iconMestrelZSOrder1on6"));
-        imgZS1on61Now->setPicture(QStringLiteral("iconMestrelZSOrder1on6Now"));
-        imgZSssNow->setPicture(QStringLiteral("iconMestrelZSOrderpss"));
-        btnLogin->setProperty("iconPicture", QStringLiteral("iconMestrelLoginSend"));
-        imgStartSession->setPicture(QStringLiteral("iconMestrelStartsession"));
-        imgMaterialViewerLogo->setPicture(QStringLiteral("iconMestrelPptLogo"));
-        for (Picture *p : {imgBtnPlay, imgVideoThumbNailBtnPlay})
+        ui.imgZS1on1->setPicture(QStringLiteral("iconMestrelZSOrder1on1"));
+        ui.imgZS1on61->setPicture(QStringLiteral("iconMestrelZSOrder1on6"));
+        ui.imgZS1on61Now->setPicture(QStringLiteral("iconMestrelZSOrder1on6Now"));
+        ui.imgZSssNow->setPicture(QStringLiteral("iconMestrelZSOrderpss"));
+        ui.btnLogin->setProperty("iconPicture", QStringLiteral("iconMestrelLoginSend"));
+        ui.imgStartSession->setPicture(QStringLiteral("iconMestrelStartsession"));
+        ui.imgMaterialViewerLogo->setPicture(QStringLiteral("iconMestrelPptLogo"));
+        for (Picture *p : {ui.imgBtnPlay, ui.imgVideoThumbNailBtnPlay})
             p->setPicture(QStringLiteral("iconMestrelBtnPlay"));
-        imgTitleMore->setPicture(QStringLiteral("iconMestrelTitleMore"));
-        imgMoreContent->setPicture(QStringLiteral("iconMestrelMoreContent"));
-        imgMemberLogin->setPicture(QStringLiteral("iconMestrelMemLogin"));
-        lblCity->hide();
-        btnLocation->hide();
+        ui.imgTitleMore->setPicture(QStringLiteral("iconMestrelTitleMore"));
+        ui.imgMoreContent->setPicture(QStringLiteral("iconMestrelMoreContent"));
+        ui.imgMemberLogin->setPicture(QStringLiteral("iconMestrelMemLogin"));
+        ui.lblCity->hide();
+        ui.btnLocation->hide();
     } else {
         for (Picture *p : logos)
             p->setPicture(QStringLiteral("iconLogoQuenda"));
-        imgMemberArea->setPicture(QStringLiteral("bannerGirl1"));
+        ui.imgMemberArea->setPicture(QStringLiteral("bannerGirl1"));
     }
     KavantConstants::PHONE_FONT_SIZE = 17;
 }
@@ -252,78 +244,81 @@ void Lumora::applyPhoneLayout()
 {
     const double phone = dpiRate * boardRatePhone;
     const int barH = qRound(42 * phone);
-    for (QWidget *bar : {hboxBarSSS, hboxMenuBar, hboxBarSession, labelArea})
+    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         bar->setFixedHeight(barH);
-    m_pageTop.insert(imgBg, 42 * phone);
-    for (QPushButton *b : {btnRefreshSSS, btnGoBack, btnGoRefresh, btnGoTest, btnPhoneWBChat, btnMuteMic}) {
+    m_pageTop.insert(ui.imgBg, 42 * phone);
+    for (QPushButton *b :
+         {ui.btnRefreshSSS, ui.btnGoBack, ui.btnGoRefresh, ui.btnGoTest, ui.btnPhoneWBChat, ui.btnMuteMic}) {
         b->setFixedSize(qRound(40 * phone), qRound(40 * phone));
         b->setProperty("scale", phone);
     }
-    btnHelp->setProperty("iconPicture", QStringLiteral("iconBtnHelp2x"));
-    btnHelp->setFixedSize(qRound(40 * phone), qRound(40 * phone));
-    btnHelp->setProperty("scale", 0.5 * phone);
-    for (QLabel *l : {lblPageNumDisplay, lblLoginUsername}) {
+    ui.btnHelp->setProperty("iconPicture", QStringLiteral("iconBtnHelp2x"));
+    ui.btnHelp->setFixedSize(qRound(40 * phone), qRound(40 * phone));
+    ui.btnHelp->setProperty("scale", 0.5 * phone);
+    for (QLabel *l : {ui.lblPageNumDisplay, ui.lblLoginUsername}) {
         QFont f = l->font();
         f.setPixelSize(qRound(20 * phone));
         l->setFont(f);
     }
-    for (QPushButton *b : {btnTalkToConsultant, btnTalkToCustSup}) {
+    for (QPushButton *b : {ui.btnTalkToConsultant, ui.btnTalkToCustSup}) {
         QFont f = b->font();
         f.setPixelSize(qRound(21 * phone));
         b->setFont(f);
     }
     // Not shown on phones.
-    for (QWidget *w : {static_cast<QWidget *>(btnTalkToConsultant), static_cast<QWidget *>(btnTalkToCustSup),
-                       static_cast<QWidget *>(TalkToConsultantTriangle),
-                       static_cast<QWidget *>(TalkToCustSupTriangle), labelAreaSpacing1, labelAreaSpacing2}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.btnTalkToConsultant), static_cast<QWidget *>(ui.btnTalkToCustSup),
+          static_cast<QWidget *>(ui.TalkToConsultantTriangle),
+          static_cast<QWidget *>(ui.TalkToCustSupTriangle), ui.labelAreaSpacing1, ui.labelAreaSpacing2}) {
         w->setFixedSize(0, 0);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{hboxMainMenu,
-                                                       grpRecordingList,
-                                                       vboxRecordingIntro,
-                                                       vboxVideoThumbNailIntro,
-                                                       vboxWeeklySpecial,
-                                                       hboxContactForm,
-                                                       hboxMemberLoginForm,
-                                                       vboxMemberArea,
-                                                       cvsMeeting,
-                                                       cvsRegSession,
-                                                       vboxShortSession,
-                                                       vboxZestraSession,
-                                                       vboxZestra1ToMSession,
-                                                       vboxStudyPlan,
-                                                       vboxSession,
-                                                       vboxClassReview,
-                                                       pnlCustSupHelp,
-                                                       pnlFeedback,
-                                                       static_cast<QWidget *>(pnlAlertMsg),
-                                                       pnlSpinner})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.hboxMainMenu,
+                                                       ui.grpRecordingList,
+                                                       ui.vboxRecordingIntro,
+                                                       ui.vboxVideoThumbNailIntro,
+                                                       ui.vboxWeeklySpecial,
+                                                       ui.hboxContactForm,
+                                                       ui.hboxMemberLoginForm,
+                                                       ui.vboxMemberArea,
+                                                       ui.cvsMeeting,
+                                                       ui.cvsRegSession,
+                                                       ui.vboxShortSession,
+                                                       ui.vboxZestraSession,
+                                                       ui.vboxZestra1ToMSession,
+                                                       ui.vboxStudyPlan,
+                                                       ui.vboxSession,
+                                                       ui.vboxClassReview,
+                                                       ui.pnlCustSupHelp,
+                                                       ui.pnlFeedback,
+                                                       static_cast<QWidget *>(ui.pnlAlertMsg),
+                                                       ui.pnlSpinner})
         m_pageTop.insert(w, 50 * phone);
-    for (QWidget *w : {vboxAppraisalList, vboxAppraisalUse})
+    for (QWidget *w : {ui.vboxAppraisalList, ui.vboxAppraisalUse})
         m_pageTop.insert(w, 45 * phone);
-    for (QWidget *w : {vboxMaterialViewer, vboxVocabViewer})
+    for (QWidget *w : {ui.vboxMaterialViewer, ui.vboxVocabViewer})
         m_pageTop.insert(w, 40 * phone);
-    m_pageTop.insert(vboxKavant, 35 * phone);
-    vocabSpeaker->setScale(1.2 * dpiRate);
-    for (QWidget *w : {static_cast<QWidget *>(vocabulary), static_cast<QWidget *>(richTxt)}) {
+    m_pageTop.insert(ui.vboxKavant, 35 * phone);
+    ui.vocabSpeaker->setScale(1.2 * dpiRate);
+    for (QWidget *w : {static_cast<QWidget *>(ui.vocabulary), static_cast<QWidget *>(ui.richTxt)}) {
         QFont f = w->font();
         f.setPixelSize(40);
         w->setFont(f);
     }
-    biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
-    hboxBarReg->setFixedWidth(0);
-    hboxBarReg->hide();
-    for (Picture *p : {imgLogoGallery, imgLogoVideoThumbNail, imgLogoWeekly, imgLogoContact, imgLogoSession})
+    ui.biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
+    ui.hboxBarReg->setFixedWidth(0);
+    ui.hboxBarReg->hide();
+    for (Picture *p : {ui.imgLogoGallery, ui.imgLogoVideoThumbNail, ui.imgLogoWeekly, ui.imgLogoContact,
+                       ui.imgLogoSession})
         p->setFixedHeight(0);
     // The main logo sits in the top bar on phones.
-    imgLogoMain->setFixedHeight(qRound(30 * phone));
-    imgLogoMain->setFixedWidth(qRound(120 * phone));
-    imgLogoMain->show();
+    ui.imgLogoMain->setFixedHeight(qRound(30 * phone));
+    ui.imgLogoMain->setFixedWidth(qRound(120 * phone));
+    ui.imgLogoMain->show();
 
     // The banner keeps its picture's proportions across the screen width.
     const int screenWidth = Platform::instance().screenResolution().width();
     if (screenWidth > 0)
-        imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
+        ui.imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
     setStyleSheet(LumoraStyle::sheet(dpiRate));
     QFont base = font();
     base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
@@ -341,27 +336,27 @@ void Lumora::showWebConf(bool show)
 {
     if (show) {
         const int h = Platform::instance().screenResolution().height() <= 480 ? 90 : 140;
-        pnlWebConf->setFixedHeight(h);
-        pnlWebConf->show();
-        imgBanner->setFixedHeight(0);
-        imgBanner->hide();
-        if (!demoForAndroidFlag)
-            tileWebconf->setProperty("percentHeight", 100);
+        ui.pnlWebConf->setFixedHeight(h);
+        ui.pnlWebConf->show();
+        ui.imgBanner->setFixedHeight(0);
+        ui.imgBanner->hide();
+        if (!member().demoForAndroidFlag)
+            ui.tileWebconf->setProperty("percentHeight", 100);
     } else {
-        pnlWebConf->setFixedHeight(0);
-        pnlWebConf->hide();
+        ui.pnlWebConf->setFixedHeight(0);
+        ui.pnlWebConf->hide();
     }
 }
 
 void Lumora::showNavChatMember(bool show)
 {
     if (show) {
-        cvsOuterVideo->setFixedHeight(qRound(400 * dpiRate));
-        cvsOuterVideo->setProperty("percentHeight", QVariant());
+        ui.cvsOuterVideo->setFixedHeight(qRound(400 * dpiRate));
+        ui.cvsOuterVideo->setProperty("percentHeight", QVariant());
     } else {
-        cvsOuterVideo->setMinimumHeight(0);
-        cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
-        cvsOuterVideo->setProperty("percentHeight", 100);
+        ui.cvsOuterVideo->setMinimumHeight(0);
+        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        ui.cvsOuterVideo->setProperty("percentHeight", 100);
     }
 }
 

@@ -4,7 +4,7 @@
 // WITH_URL(object, field) for the objects bound to a field, OWN_URL(object) for the few that keep
 // their own address. The classroom web actions (loginHttpService, loginStatusService,
 // teachingNoteService, logEventService, updateUserService, chatLogEventService, recordedService,
-// startRecordingService) leave through the guarded send, Lumora::sendHttpRequest.
+// startRecordingService) leave through the guarded send, AppShell::sendHttpRequest.
 #define LUMORA_HTTP_REQUESTS(WITH_URL, OWN_URL)                                                              \
     WITH_URL(airConfigService, airConfigServiceURL)                                                          \
     WITH_URL(authLoginService, authLoginServiceURL)                                                          \

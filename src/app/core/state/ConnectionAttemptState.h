@@ -16,6 +16,7 @@ class NetConnection;
 struct ConnectionAttemptState
 {
     QTimer *webExitTimer = nullptr; // the exit after the web start page
+    QTimer *rtmfpTimer = nullptr;   // the fall-back from a silent rtmfp attempt
     rtmp::ClientCallTable serverCalls;
     bool serverCallsBuilt = false;
     bool classLoginWired = false;

@@ -1,7 +1,8 @@
 #include "ui/dialogs/AlertForm.h"
 
 #include "core/model/KavantModelLocator.h"
-#include "ui/dialogs/TapLabel.h"
+#include "ui/dialogs/MessageColumn.h"
+#include "widgets/TapLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,43 +45,18 @@ AlertForm::AlertForm(QWidget *parent) : QFrame(parent)
 
     auto *column = new QVBoxLayout(this);
 
-    m_hboxMsg = new QWidget(this);
-    m_hboxMsg->setObjectName(QStringLiteral("hboxMsg"));
-    auto *msgRow = new QHBoxLayout(m_hboxMsg);
-    msgRow->setContentsMargins(0, 0, 0, 0);
-    m_lblMsg = new QLabel(m_hboxMsg);
-    m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    m_lblMsg->setWordWrap(true);
-    m_lblMsg->setAlignment(Qt::AlignCenter);
-    m_lblMsg->setTextFormat(Qt::PlainText);
-    msgRow->addWidget(m_lblMsg);
-    column->addWidget(m_hboxMsg, 1);
-
     // The layout's own texts until a bundle is loaded, so the buttons are never blank.
-    m_grpBottom = new QWidget(this);
-    m_grpBottom->setObjectName(QStringLiteral("grpBottom"));
-    auto *oneRow = new QHBoxLayout(m_grpBottom);
-    oneRow->setContentsMargins(0, 0, 0, 0);
-    m_btnClose = new TapLabel(QStringLiteral("Close"), m_grpBottom);
-    m_btnClose->setObjectName(QStringLiteral("btnClose"));
-    oneRow->addStretch();
-    oneRow->addWidget(m_btnClose);
-    oneRow->addStretch();
-    column->addWidget(m_grpBottom);
-
-    m_grpBottomConfirm = new QWidget(this);
-    m_grpBottomConfirm->setObjectName(QStringLiteral("grpBottomConfirm"));
-    auto *twoRow = new QHBoxLayout(m_grpBottomConfirm);
-    twoRow->setContentsMargins(0, 0, 0, 0);
-    m_btnSend = new TapLabel(QStringLiteral("OK"), m_grpBottomConfirm);
-    m_btnSend->setObjectName(QStringLiteral("btnSend"));
-    m_btnCancel = new TapLabel(QStringLiteral("Cancel"), m_grpBottomConfirm);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    twoRow->addStretch();
-    twoRow->addWidget(m_btnSend);
-    twoRow->addWidget(m_btnCancel);
-    twoRow->addStretch();
-    column->addWidget(m_grpBottomConfirm);
+    const MessageColumn::Parts parts = MessageColumn::build(
+        this, column,
+        {"hboxMsg", "lblMsg", "grpBottom", "btnClose", "grpBottomConfirm", "btnSend", "btnCancel"}, true,
+        {QStringLiteral("Close"), QStringLiteral("OK"), QStringLiteral("Cancel")});
+    m_hboxMsg = parts.messageBox;
+    m_lblMsg = parts.message;
+    m_grpBottom = parts.singleArea;
+    m_btnClose = parts.single;
+    m_grpBottomConfirm = parts.twoArea;
+    m_btnSend = parts.yes;
+    m_btnCancel = parts.no;
     m_grpBottomConfirm->hide();
 
     connect(m_btnClose, &TapLabel::clicked, this, [this] { runAndClose(m_callback); });

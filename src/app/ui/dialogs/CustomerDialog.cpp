@@ -1,6 +1,7 @@
 #include "ui/dialogs/CustomerDialog.h"
 
-#include "ui/dialogs/TapLabel.h"
+#include "ui/dialogs/MessageColumn.h"
+#include "widgets/TapLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -39,38 +40,18 @@ CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
     m_chrome->setGraphicsEffect(m_fade);
 
     auto *outer = new QVBoxLayout(m_chrome);
-    m_vgroup = new QWidget(m_chrome);
-    m_vgroup->setObjectName(QStringLiteral("cusDialogVGroup"));
-    auto *column = new QVBoxLayout(m_vgroup);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(m_vgroup);
-    m_label->setObjectName(QStringLiteral("labelCustomerDialog"));
-    m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setTextFormat(Qt::PlainText);
-    column->addWidget(m_label);
-    outer->addWidget(m_vgroup, 1);
-
-    m_singleArea = new QWidget(m_chrome);
-    m_singleArea->setObjectName(QStringLiteral("cusDialogSingleBtnArea"));
-    auto *oneRow = new QHBoxLayout(m_singleArea);
-    oneRow->setContentsMargins(0, 0, 0, 0);
-    m_btnClose = new TapLabel(QString(), m_singleArea);
-    m_btnClose->setObjectName(QStringLiteral("btnCloseCusDialog"));
-    oneRow->addWidget(m_btnClose);
-    outer->addWidget(m_singleArea);
-
-    m_twoArea = new QWidget(m_chrome);
-    m_twoArea->setObjectName(QStringLiteral("cusDialogTwoBtnArea"));
-    auto *twoRow = new QHBoxLayout(m_twoArea);
-    twoRow->setContentsMargins(0, 0, 0, 0);
-    m_btnYes = new TapLabel(QString(), m_twoArea);
-    m_btnYes->setObjectName(QStringLiteral("btnYesCusDialog"));
-    m_btnNo = new TapLabel(QString(), m_twoArea);
-    m_btnNo->setObjectName(QStringLiteral("btnNoCusDialog"));
-    twoRow->addWidget(m_btnYes);
-    twoRow->addWidget(m_btnNo);
-    outer->addWidget(m_twoArea);
+    const MessageColumn::Parts parts = MessageColumn::build(
+        m_chrome, outer,
+        {"cusDialogVGroup", "labelCustomerDialog", "cusDialogSingleBtnArea", "btnCloseCusDialog",
+         "cusDialogTwoBtnArea", "btnYesCusDialog", "btnNoCusDialog"},
+        false);
+    m_vgroup = parts.messageBox;
+    m_label = parts.message;
+    m_singleArea = parts.singleArea;
+    m_btnClose = parts.single;
+    m_twoArea = parts.twoArea;
+    m_btnYes = parts.yes;
+    m_btnNo = parts.no;
 
     connect(m_btnClose, &TapLabel::clicked, this, [this] { press(m_cusDialogCloseFun); });
     connect(m_btnYes, &TapLabel::clicked, this, [this] { press(m_cusDialogYesFun); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pages/Picture.h"
+#include "widgets/Picture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,10 +9,11 @@
 #include <QWidget>
 
 class MessagePanel;
+class PopUpImage;
 class Spinner;
 
-// The named controls of the layout that the application object touches (the rest arrive with
-// their features). Each field's object name is its field name.
+// The named controls of the shell's layout that the shell and the features touch (the rest
+// arrive with their features). Each field's object name is its field name.
 #define LUMORA_PAGE_CONTAINERS(X)                                                                            \
     X(QWidget, hboxMainMenu)                                                                                 \
     X(QWidget, hboxMemberLoginForm)                                                                          \
@@ -161,4 +162,5 @@ struct LumoraControls
 #undef LUMORA_DECLARE_CONTROL
     MessagePanel *pnlAlertMsg = nullptr;
     Spinner *biSpinner = nullptr;
+    PopUpImage *firstReserveGiftPopUp = nullptr;
 };

@@ -1,9 +1,13 @@
 // The session intro card: material title and description, the consultant with the picture
 // loaded from its URL, the six grade bars and the enter button.
-#include "ui/Lumora.h"
+#include "features/member/MemberController.h"
 
-#include "ui/LumoraStyle.h"
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "features/classroom/ClassroomController.h"
+#include "widgets/GradeBar.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PageControls.h"
 
 #include <QBuffer>
 #include <QFormLayout>
@@ -26,14 +30,14 @@ constexpr int PhotoTimeoutMs = 15000;
 
 } // namespace
 
-void Lumora::buildSessionIntroPage()
+void MemberController::buildSessionIntroPage()
 {
-    auto *page = qobject_cast<QVBoxLayout *>(vboxSession->layout());
+    auto *page = qobject_cast<QVBoxLayout *>(ui.vboxSession->layout());
     if (!page)
-        page = new QVBoxLayout(vboxSession);
+        page = new QVBoxLayout(ui.vboxSession);
     page->setContentsMargins(0, 0, 0, 0);
 
-    auto *scroll = new QScrollArea(vboxSession);
+    auto *scroll = new QScrollArea(ui.vboxSession);
     scroll->setObjectName(QStringLiteral("scrollSession"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -41,16 +45,16 @@ void Lumora::buildSessionIntroPage()
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #sessionIntroCard { background: transparent; }"
                                          "QLabel { font-size: %1px; }"
                                          "QLabel[role=\"title\"] { font-size: %2px; }")
-                              .arg(qMax(1, qRound(17 * dpiRate)))
-                              .arg(qMax(1, qRound(24 * dpiRate))));
+                              .arg(qMax(1, qRound(17 * LayoutScale::dpiRate)))
+                              .arg(qMax(1, qRound(24 * LayoutScale::dpiRate))));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("sessionIntroCard"));
     auto *v = new QVBoxLayout(card);
-    const int pad = qRound(16 * dpiRate);
+    const int pad = qRound(16 * LayoutScale::dpiRate);
     v->setContentsMargins(pad, pad, pad, pad);
-    v->setSpacing(qRound(10 * dpiRate));
+    v->setSpacing(qRound(10 * LayoutScale::dpiRate));
     scroll->setWidget(card);
     page->addWidget(scroll, 1);
 
@@ -60,16 +64,16 @@ void Lumora::buildSessionIntroPage()
     v->addWidget(txtStartSession1);
 
     auto *consultant = new QHBoxLayout;
-    imgSessionConsultant->setParent(card);
-    imgSessionConsultant->show();
-    consultantPhoto = new QLabel(imgSessionConsultant);
+    ui.imgSessionConsultant->setParent(card);
+    ui.imgSessionConsultant->show();
+    consultantPhoto = new QLabel(ui.imgSessionConsultant);
     consultantPhoto->setObjectName(QStringLiteral("consultantPhoto"));
     consultantPhoto->setAlignment(Qt::AlignCenter);
     consultantPhoto->setScaledContents(false);
-    auto *photoLayout = new QVBoxLayout(imgSessionConsultant);
+    auto *photoLayout = new QVBoxLayout(ui.imgSessionConsultant);
     photoLayout->setContentsMargins(0, 0, 0, 0);
     photoLayout->addWidget(consultantPhoto);
-    consultant->addWidget(imgSessionConsultant);
+    consultant->addWidget(ui.imgSessionConsultant);
     lblSessionConsultant->setParent(card);
     lblSessionConsultant->setWordWrap(true);
     consultant->addWidget(lblSessionConsultant, 1);
@@ -79,29 +83,29 @@ void Lumora::buildSessionIntroPage()
     txtStartSession2->setWordWrap(true);
     v->addWidget(txtStartSession2);
 
-    vboxSessionGrade->setParent(card);
-    auto *grades = new QFormLayout(vboxSessionGrade);
-    grades->setVerticalSpacing(qRound(20 * dpiRate));
+    ui.vboxSessionGrade->setParent(card);
+    auto *grades = new QFormLayout(ui.vboxSessionGrade);
+    grades->setVerticalSpacing(qRound(20 * LayoutScale::dpiRate));
     const QList<QPair<GradeBar *, const char *>> bars = {
         {imgListening, "lblGradeListening"},   {imgSentance, "lblGradeSentence"},
         {imgReading, "lblGradeReading"},       {imgGrammar, "lblGradeGrammar"},
         {imgVocabulary, "lblGradeVocabulary"}, {imgPronunciation, "lblGradePronunciation"}};
     for (const auto &[bar, key] : bars) {
-        auto *name = new QLabel(vboxSessionGrade);
+        auto *name = new QLabel(ui.vboxSessionGrade);
         name->setObjectName(bar->objectName() + QStringLiteral("Label"));
         name->setProperty("bundleKey", QString::fromLatin1(key));
-        bar->setParent(vboxSessionGrade);
-        bar->setMinimumHeight(qRound(24 * dpiRate));
+        bar->setParent(ui.vboxSessionGrade);
+        bar->setMinimumHeight(qRound(24 * LayoutScale::dpiRate));
         grades->addRow(name, bar);
     }
-    vboxSessionGrade->show();
-    v->addWidget(vboxSessionGrade);
+    ui.vboxSessionGrade->show();
+    v->addWidget(ui.vboxSessionGrade);
 
     // The enter button closes the card; the page's own buttons keep the bottom row.
-    imgEnterKavant->setParent(card);
-    imgEnterKavant->setMinimumHeight(qRound(56 * dpiRate));
-    imgEnterKavant->setCursor(Qt::PointingHandCursor);
-    auto *enterCaption = new QLabel(imgEnterKavant);
+    ui.imgEnterKavant->setParent(card);
+    ui.imgEnterKavant->setMinimumHeight(qRound(56 * LayoutScale::dpiRate));
+    ui.imgEnterKavant->setCursor(Qt::PointingHandCursor);
+    auto *enterCaption = new QLabel(ui.imgEnterKavant);
     enterCaption->setObjectName(QStringLiteral("imgEnterKavantCaption"));
     enterCaption->setProperty("bundleKey", QStringLiteral("btnEnterSession"));
     enterCaption->setAlignment(Qt::AlignCenter);
@@ -109,22 +113,22 @@ void Lumora::buildSessionIntroPage()
     enterCaption->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 600;"
                                                " border-radius: %2px; font-size: %3px; }")
                                     .arg(QLatin1String(LumoraStyle::BRAND))
-                                    .arg(qMax(1, qRound(10 * dpiRate)))
-                                    .arg(qMax(1, qRound(20 * dpiRate))));
-    auto *enterLayout = new QVBoxLayout(imgEnterKavant);
-    const int m = qRound(12 * dpiRate);
+                                    .arg(qMax(1, qRound(10 * LayoutScale::dpiRate)))
+                                    .arg(qMax(1, qRound(20 * LayoutScale::dpiRate))));
+    auto *enterLayout = new QVBoxLayout(ui.imgEnterKavant);
+    const int m = qRound(12 * LayoutScale::dpiRate);
     enterLayout->setContentsMargins(m, m / 2, m, m);
     enterLayout->addWidget(enterCaption);
-    imgEnterKavant->show();
-    v->addWidget(imgEnterKavant);
+    ui.imgEnterKavant->show();
+    v->addWidget(ui.imgEnterKavant);
     v->addStretch(1);
-    if (QWidget *row = vboxSession->findChild<QWidget *>(QStringLiteral("hboxSessionPageButtons")))
+    if (QWidget *row = ui.vboxSession->findChild<QWidget *>(QStringLiteral("hboxSessionPageButtons")))
         page->addSpacing(row->sizeHint().height());
-    connect(imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
-    imgStartSession->hide();
+    connect(ui.imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
+    ui.imgStartSession->hide();
 }
 
-void Lumora::loadConsultantPhoto(const QString &url)
+void MemberController::loadConsultantPhoto(const QString &url)
 {
     if (url == consultantPhotoUrl && (m_photoReply || !consultantPhoto->pixmap().isNull()))
         return;
@@ -142,7 +146,7 @@ void Lumora::loadConsultantPhoto(const QString &url)
     }
     QNetworkRequest request(target);
     request.setTransferTimeout(PhotoTimeoutMs);
-    QNetworkReply *reply = networkAccess->get(request);
+    QNetworkReply *reply = m_ctx.requests.networkAccess->get(request);
     m_photoReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
         if (got > MaxPhotoBytes || total > MaxPhotoBytes)
@@ -167,9 +171,9 @@ void Lumora::loadConsultantPhoto(const QString &url)
             Q_EMIT consultantPhotoLoaded(false);
             return;
         }
-        const QSize box = imgSessionConsultant->size().isEmpty()
-                              ? QSize(qRound(220 * dpiRate), qRound(220 * dpiRate))
-                              : imgSessionConsultant->size();
+        const QSize box = ui.imgSessionConsultant->size().isEmpty()
+                              ? QSize(qRound(220 * LayoutScale::dpiRate), qRound(220 * LayoutScale::dpiRate))
+                              : ui.imgSessionConsultant->size();
         consultantPhoto->setPixmap(
             QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         Q_EMIT consultantPhotoLoaded(true);

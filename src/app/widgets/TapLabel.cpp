@@ -1,4 +1,4 @@
-#include "ui/dialogs/TapLabel.h"
+#include "widgets/TapLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
+#include "features/classroom/ClassroomController.h"
 #include "rtmp/ClientCallTable.h"
-#include "ui/Lumora.h"
 
 #include <QDebug>
 
@@ -7,7 +7,7 @@ using Arg = rtmp::ClientCallTable::Arg;
 
 // The only server calls the class and playback connections let through. Names, argument counts
 // and kinds are fixed here; anything else is logged by the connection and dropped.
-rtmp::ClientCallTable *Lumora::serverCallTable()
+rtmp::ClientCallTable *ClassroomController::serverCallTable()
 {
     if (serverCallsBuilt)
         return &serverCalls;

@@ -1,8 +1,12 @@
 // The member area: the member banner, the normal tile grid and the branded line's grid.
-#include "ui/Lumora.h"
+#include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
-#include "ui/LumoraStyle.h"
+#include "features/classroom/ClassroomController.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PageControls.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -38,74 +42,74 @@ void styleTile(Picture *tile, const QString &captionKey, double dpiRate)
 
 } // namespace
 
-void Lumora::buildMemberAreaPage()
+void MemberController::buildMemberAreaPage()
 {
     using K = KavantConstants;
-    auto *page = qobject_cast<QVBoxLayout *>(vboxMemberArea->layout());
+    auto *page = qobject_cast<QVBoxLayout *>(ui.vboxMemberArea->layout());
     if (!page)
-        page = new QVBoxLayout(vboxMemberArea);
+        page = new QVBoxLayout(ui.vboxMemberArea);
     page->setContentsMargins(0, 0, 0, 0);
 
-    imgMemberArea->setParent(vboxMemberArea);
-    imgMemberArea->setMinimumHeight(qRound(120 * dpiRate));
-    imgMemberArea->setMaximumHeight(qRound(260 * dpiRate));
-    imgMemberArea->show();
-    page->addWidget(imgMemberArea, 2);
+    ui.imgMemberArea->setParent(ui.vboxMemberArea);
+    ui.imgMemberArea->setMinimumHeight(qRound(120 * LayoutScale::dpiRate));
+    ui.imgMemberArea->setMaximumHeight(qRound(260 * LayoutScale::dpiRate));
+    ui.imgMemberArea->show();
+    page->addWidget(ui.imgMemberArea, 2);
 
-    auto *scroll = new QScrollArea(vboxMemberArea);
+    auto *scroll = new QScrollArea(ui.vboxMemberArea);
     scroll->setObjectName(QStringLiteral("scrollMemberArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #memberAreaBody { background: transparent; }"
                                          "QLabel { font-size: %1px; }")
-                              .arg(qMax(1, qRound(17 * dpiRate))));
+                              .arg(qMax(1, qRound(17 * LayoutScale::dpiRate))));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("memberAreaBody"));
     auto *bodyLayout = new QVBoxLayout(body);
-    const int margin = qRound(16 * dpiRate);
+    const int margin = qRound(16 * LayoutScale::dpiRate);
     bodyLayout->setContentsMargins(margin, margin, margin, margin);
     scroll->setWidget(body);
     page->addWidget(scroll, 5);
 
-    gridMemberArea->setParent(body);
-    auto *grid = new QGridLayout(gridMemberArea);
-    const int gap = qRound(15 * dpiRate);
+    ui.gridMemberArea->setParent(body);
+    auto *grid = new QGridLayout(ui.gridMemberArea);
+    const int gap = qRound(15 * LayoutScale::dpiRate);
     grid->setSpacing(gap);
-    const QList<QPair<Picture *, const char *>> tiles = {{img1on1, "lblTile1on1"},
-                                                         {img1on61, "lblTile1on6"},
-                                                         {imgss, "lblTileSpecial"},
-                                                         {imgsss, "lblTileLive"},
-                                                         {imgschedule, "lblTileSchedule"},
-                                                         {imgFeedback, "lblTileFeedback"},
-                                                         {imgReview, "lblTileReview"},
-                                                         {imgEnterSessionRoom, "lblTileEnter"},
+    const QList<QPair<Picture *, const char *>> tiles = {{ui.img1on1, "lblTile1on1"},
+                                                         {ui.img1on61, "lblTile1on6"},
+                                                         {ui.imgss, "lblTileSpecial"},
+                                                         {ui.imgsss, "lblTileLive"},
+                                                         {ui.imgschedule, "lblTileSchedule"},
+                                                         {ui.imgFeedback, "lblTileFeedback"},
+                                                         {ui.imgReview, "lblTileReview"},
+                                                         {ui.imgEnterSessionRoom, "lblTileEnter"},
                                                          {imgEnterDemoSessionRoom, "lblTileDemo"}};
     int i = 0;
     for (const auto &[tile, key] : tiles) {
-        tile->setParent(gridMemberArea);
-        styleTile(tile, QString::fromLatin1(key), dpiRate);
+        tile->setParent(ui.gridMemberArea);
+        styleTile(tile, QString::fromLatin1(key), LayoutScale::dpiRate);
         tile->show();
         grid->addWidget(tile, i / 2, i % 2);
         ++i;
     }
     imgEnterDemoSessionRoom->hide();
-    bodyLayout->addWidget(gridMemberArea);
-    gridMemberArea->show();
+    bodyLayout->addWidget(ui.gridMemberArea);
+    ui.gridMemberArea->show();
 
     gridZestraSessionMemberArea->setParent(body);
     auto *zs = new QGridLayout(gridZestraSessionMemberArea);
     zs->setSpacing(gap);
     const QList<QPair<Picture *, const char *>> zsTiles = {
-        {imgZS1on1, "lblTile1on1"},         {imgZS1on61, "lblTile1on6"},
-        {imgZS1on61Now, "lblTileNow"},      {imgZSssNow, "lblTileSpecial"},
-        {imgZSschedule, "lblTileSchedule"}, {imgZSFeedback, "lblTileFeedback"},
-        {imgZSReview, "lblTileReview"},     {imgZSEnterSessionRoom, "lblTileEnter"}};
+        {ui.imgZS1on1, "lblTile1on1"},         {ui.imgZS1on61, "lblTile1on6"},
+        {ui.imgZS1on61Now, "lblTileNow"},      {ui.imgZSssNow, "lblTileSpecial"},
+        {ui.imgZSschedule, "lblTileSchedule"}, {ui.imgZSFeedback, "lblTileFeedback"},
+        {ui.imgZSReview, "lblTileReview"},     {imgZSEnterSessionRoom, "lblTileEnter"}};
     i = 0;
     for (const auto &[tile, key] : zsTiles) {
         tile->setParent(gridZestraSessionMemberArea);
-        styleTile(tile, QString::fromLatin1(key), dpiRate);
+        styleTile(tile, QString::fromLatin1(key), LayoutScale::dpiRate);
         tile->show();
         zs->addWidget(tile, i / 2, i % 2);
         ++i;
@@ -120,10 +124,10 @@ void Lumora::buildMemberAreaPage()
     bodyLayout->addWidget(lblSSTitle);
     bodyLayout->addStretch(1);
 
-    lblVersionMember->setParent(vboxMemberArea);
-    lblVersionMember->setAlignment(Qt::AlignCenter);
-    lblVersionMember->show();
-    page->addWidget(lblVersionMember);
+    ui.lblVersionMember->setParent(ui.vboxMemberArea);
+    ui.lblVersionMember->setAlignment(Qt::AlignCenter);
+    ui.lblVersionMember->show();
+    page->addWidget(ui.lblVersionMember);
 
     // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
     // the mode granted at sign-in, the branded tile in the mode in force.
@@ -131,7 +135,7 @@ void Lumora::buildMemberAreaPage()
         K::PRODUCT_MODE = K::PRODUCT_DEMO;
         sendEnterSessionRequest();
     });
-    connect(imgEnterSessionRoom, &Picture::clicked, this, [this] {
+    connect(ui.imgEnterSessionRoom, &Picture::clicked, this, [this] {
         K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE;
         sendEnterSessionRequest();
     });

@@ -1,35 +1,35 @@
 #include "core/KavantConstants.h"
 #include "core/data/ClassSessionRecord.h"
 #include "core/data/ConnectRecord.h"
-#include "ui/Lumora.h"
+#include "features/classroom/ClassroomController.h"
 
 #include <QStringList>
 
 using K = KavantConstants;
 
-QString Lumora::invalidSessionText() const
+QString ClassroomController::invalidSessionText() const
 {
     QString text = bundleText(QStringLiteral("lblInvalidSession"));
-    text.replace(QStringLiteral("{0}"), compName);
-    text.replace(QStringLiteral("{1}"), compName);
-    text.replace(QStringLiteral("{2}"), custSuptPhoneNum);
+    text.replace(QStringLiteral("{0}"), m_ctx.device.compName);
+    text.replace(QStringLiteral("{1}"), m_ctx.device.compName);
+    text.replace(QStringLiteral("{2}"), m_ctx.device.custSuptPhoneNum);
     return text;
 }
 
-void Lumora::setLoginData(const QString &text)
+void ClassroomController::setLoginData(const QString &text)
 {
     const ClassSessionRecord record = ClassSessionRecord::parse(text);
     if (!record.accepted()) {
         // Not JSON is refused like a blank record: nothing of it can be applied.
-        removeSpinner();
-        showAlertMsg(invalidSessionText(), {}, {}, false, 3);
+        m_shell.removeSpinner();
+        m_shell.showAlertMsg(invalidSessionText(), {}, {}, false, 3);
         return;
     }
     applySessionRecord(record);
     login();
 }
 
-void Lumora::applySessionRecord(const ClassSessionRecord &r)
+void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
 {
     const auto has = [&r](const char *k) { return r.has(QLatin1String(k)); };
     const auto txt = [&r](const char *k) { return r.text(QLatin1String(k)); };
@@ -65,8 +65,9 @@ void Lumora::applySessionRecord(const ClassSessionRecord &r)
 
     loginRole = ClassSessionRecord::roleFor(txt("role"));
     const QString logo = txt("compStatusLogo");
-    static const QStringList logos = {QStringLiteral("quenda"), QStringLiteral("mestrel"), QStringLiteral("pellow"),
-                                      QStringLiteral("dravik"), QStringLiteral("sorvik")};
+    static const QStringList logos = {QStringLiteral("quenda"), QStringLiteral("mestrel"),
+                                      QStringLiteral("pellow"), QStringLiteral("dravik"),
+                                      QStringLiteral("sorvik")};
     compStatusLogo = logos.contains(logo) ? logo : QStringLiteral("quenda");
 
     allVideoEnabled = is("videoVindow", "Y");
@@ -74,7 +75,7 @@ void Lumora::applySessionRecord(const ClassSessionRecord &r)
         if (K::MOBILE_STAND_ALONE_MODE)
             allVideoEnabled = false;
         else
-            showWebConf(true);
+            m_shell.showWebConf(true);
     } else {
         allVideoEnabled = false;
     }
@@ -96,9 +97,10 @@ void Lumora::applySessionRecord(const ClassSessionRecord &r)
         K::CLIENT_TO_SERVER_BANDWIDTH = num("clientToServerBandwidth", int(K::CLIENT_TO_SERVER_BANDWIDTH));
 
     const bool webcast = isWebcastSession();
-    const bool shortRoom = roomType == K::ROOM_TYPE_10MIN_SHORT_SESSION || roomType == K::ROOM_TYPE_20MIN_SHORT_SESSION;
-    if (webcast && (roomType == K::ROOM_TYPE_WEBCAST4 || roomType == K::ROOM_TYPE_WEBCAST5
-                    || roomType == K::ROOM_TYPE_WEBCAST8))
+    const bool shortRoom =
+        roomType == K::ROOM_TYPE_10MIN_SHORT_SESSION || roomType == K::ROOM_TYPE_20MIN_SHORT_SESSION;
+    if (webcast && (roomType == K::ROOM_TYPE_WEBCAST4 || roomType == K::ROOM_TYPE_WEBCAST5 ||
+                    roomType == K::ROOM_TYPE_WEBCAST8))
         multiHostMode = true;
 
     shortSession10MinWarningTimerFlag = true;
@@ -129,13 +131,17 @@ void Lumora::applySessionRecord(const ClassSessionRecord &r)
 
     recordStatus = has("recordType") && txt("recordType") != QLatin1String("0");
     verifyFMSVersion(txt("fmsVersion"));
-    FMSHost = K::MOBILE_STAND_ALONE_MODE ? webHostName : (has("server") ? txt("server") : FMSHost);
-    const QString first = webcast ? QStringLiteral("rtmp")
-                                  : ClassSessionRecord::protocolForCode(txt("protocol"), FMSDefaultProtocol);
+    m_ctx.hosts.FMSHost = K::MOBILE_STAND_ALONE_MODE ? m_ctx.startup.webHostName
+                                                     : (has("server") ? txt("server") : m_ctx.hosts.FMSHost);
+    const QString first =
+        webcast ? QStringLiteral("rtmp")
+                : ClassSessionRecord::protocolForCode(txt("protocol"), m_ctx.hosts.FMSDefaultProtocol);
     setupFMSProtocolList(first);
 
-    FMSRelayProtocol = ClassSessionRecord::protocolForCode(txt("relayProtocol"), FMSDefaultProtocol);
-    FMSProxyRelayProtocol = ClassSessionRecord::protocolForCode(txt("proxyRelayProtocol"), FMSDefaultProtocol);
+    FMSRelayProtocol =
+        ClassSessionRecord::protocolForCode(txt("relayProtocol"), m_ctx.hosts.FMSDefaultProtocol);
+    FMSProxyRelayProtocol =
+        ClassSessionRecord::protocolForCode(txt("proxyRelayProtocol"), m_ctx.hosts.FMSDefaultProtocol);
     if (has("internalServer"))
         FMSInternalHost = txt("internalServer");
     if (has("proxyServer"))
@@ -183,14 +189,15 @@ void Lumora::applySessionRecord(const ClassSessionRecord &r)
     userSessionData = kept;
 }
 
-void Lumora::sendAttendanceReport()
+void ClassroomController::sendAttendanceReport()
 {
-    sessionAttendServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST
-        + QStringLiteral("/sondel/app/SetSessionInfo.ashx");
-    sessionAttendService->send({{QStringLiteral("account"), memberUsername},
-                                {QStringLiteral("password"), memberPassword},
-                                {QStringLiteral("website"), siteName},
-                                {QStringLiteral("mode"), QStringLiteral("attendance")},
-                                {QStringLiteral("session_sn"), sessionSn}},
-                               {}, [this](const HttpFault &f) { handleHttpServiceFault(f); });
+    m_ctx.urls.sessionAttendServiceURL =
+        QStringLiteral("http://") + K::LUMORA_API_HOST + QStringLiteral("/sondel/app/SetSessionInfo.ashx");
+    m_ctx.requests.sessionAttendService->send(
+        {{QStringLiteral("account"), account().memberUsername},
+         {QStringLiteral("password"), account().memberPassword},
+         {QStringLiteral("website"), m_ctx.device.siteName},
+         {QStringLiteral("mode"), QStringLiteral("attendance")},
+         {QStringLiteral("session_sn"), sessionSn}},
+        {}, [this](const HttpFault &f) { m_shell.handleHttpServiceFault(f); });
 }

@@ -1,4 +1,4 @@
-#include "ui/pages/Picture.h"
+#include "widgets/Picture.h"
 
 #include <QFile>
 #include <QMouseEvent>

@@ -1,22 +1,32 @@
 #include "core/KavantConstants.h"
 #include "core/data/ConnectRecord.h"
-#include "ui/Lumora.h"
+#include "features/classroom/ClassroomController.h"
 
 #include <QStringList>
 #include <QUrl>
 
 using K = KavantConstants;
 
-bool Lumora::wireClassLogin()
+void ClassroomController::useSignInVideo(bool demoAccount)
 {
-    // Runs while the object is being built: only hooks, nothing that needs the layout.
-    neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
-    return true;
+    allVideoEnabled = demoAccount;
+    if (demoAccount) {
+        videoBandwidth = 0;
+        videoQuality = 90;
+        videoWinWidth = 450;
+        videoWinHeight = 450;
+        return;
+    }
+    videoBandwidth = K::VIDEO_BANDWIDTH;
+    videoQuality = K::VIDEO_QUALITY;
+    videoWinWidth = K::VIDEO_WIDTH;
+    videoWinHeight = K::VIDEO_HEIGHT;
+    serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
 }
 
-void Lumora::processAfterLoadInitSetup()
+void ClassroomController::processAfterLoadInitSetup()
 {
-    if (isPlayback) {
+    if (m_ctx.nav.isPlayback) {
         if (recordingFileName.isEmpty()) {
             error(QStringLiteral("Recorded file name not found"));
             return;
@@ -36,7 +46,7 @@ void Lumora::processAfterLoadInitSetup()
     doLogin();
 }
 
-void Lumora::doLogin()
+void ClassroomController::doLogin()
 {
     if (integrationMode) {
         loginType = K::LOGIN_INTEGRATION;
@@ -47,16 +57,17 @@ void Lumora::doLogin()
     }
 }
 
-void Lumora::loginFromIMS()
+void ClassroomController::loginFromIMS()
 {
     if (!classLoginWired) {
         classLoginWired = true;
-        connect(loginHttpService, &RequestObject::result, this,
+        connect(m_ctx.requests.loginHttpService, &RequestObject::result, this,
                 [this](const QString &text, quint64) { setLoginData(text); });
-        connect(loginHttpService, &RequestObject::fault, this,
+        connect(m_ctx.requests.loginHttpService, &RequestObject::fault, this,
                 [this](const HttpFault &f, quint64) { handleLoginFault(f); });
     }
-    const QString authHost = webAuthHostName.isEmpty() ? webHostName : webAuthHostName;
+    const QString authHost =
+        m_ctx.hosts.webAuthHostName.isEmpty() ? m_ctx.startup.webHostName : m_ctx.hosts.webAuthHostName;
     if (!ConnectRules::isHostAndPort(authHost)) {
         handleLoginFault(HttpFault{0, 0, QStringLiteral("web host is not a host name")});
         return;
@@ -64,18 +75,19 @@ void Lumora::loginFromIMS()
     if (K::MOBILE_STAND_ALONE_MODE) {
         // The launch data names a file on the web host: a plain name only, so it cannot
         // reach outside the host's root or add a query.
-        if (!ConnectRules::isPlainName(standAloneDemoJsonIndex)) {
+        if (!ConnectRules::isPlainName(m_ctx.startup.standAloneDemoJsonIndex)) {
             handleLoginFault(HttpFault{0, 0, QStringLiteral("launch data is not a plain name")});
             return;
         }
-        loginServiceURL = QStringLiteral("http://") + authHost + QLatin1Char('/')
-            + QString::fromLatin1(QUrl::toPercentEncoding(standAloneDemoJsonIndex))
-            + QStringLiteral(".json");
-        loginHttpService->send();
+        m_ctx.urls.loginServiceURL =
+            QStringLiteral("http://") + authHost + QLatin1Char('/') +
+            QString::fromLatin1(QUrl::toPercentEncoding(m_ctx.startup.standAloneDemoJsonIndex)) +
+            QStringLiteral(".json");
+        m_ctx.requests.loginHttpService->send();
         return;
     }
-    loginServiceURL = QStringLiteral("http://") + authHost + QLatin1Char('/') + K::WEB_APP_NAME
-        + QStringLiteral("/login.do");
+    m_ctx.urls.loginServiceURL = QStringLiteral("http://") + authHost + QLatin1Char('/') + K::WEB_APP_NAME +
+                                 QStringLiteral("/login.do");
     HttpParams params;
     params.append({QStringLiteral("action"), QStringLiteral("kavantLogin")});
     params.append({QStringLiteral("session_sn"), sessionSn});
@@ -85,10 +97,10 @@ void Lumora::loginFromIMS()
     params.append({QStringLiteral("session_room_rand_str"), sessionRoomRandStr});
     params.append({QStringLiteral("class_type"), QString::number(classType)});
     params.append({QStringLiteral("comp_status"), compStatus});
-    sendHttpRequest(loginHttpService, params);
+    m_shell.sendHttpRequest(m_ctx.requests.loginHttpService, params);
 }
 
-void Lumora::login()
+void ClassroomController::login()
 {
     if (nc)
         return;
@@ -96,41 +108,42 @@ void Lumora::login()
         processIntegrationLogin();
         return;
     }
-    if (loginType != K::LOGIN_TESTING || !demoForAndroidFlag
-        || !memberUsername.startsWith(QLatin1String("quenda")))
+    if (loginType != K::LOGIN_TESTING || !account().demoForAndroidFlag ||
+        !account().memberUsername.startsWith(QLatin1String("quenda")))
         return;
     bool ok = false;
-    const qint64 n = memberUsername.mid(6).toLongLong(&ok);
+    const qint64 n = account().memberUsername.mid(6).toLongLong(&ok);
     if (!ok || n < 0)
         return;
     const qint64 tens = n / 10;
-    if (memberUsername.startsWith(QLatin1String("quenda4")) && tens == 4) {
-        isMestrelDisplayMode = true;
-        FMSHost = K::LUMORA_MESTREL_DEMO_HOST;
+    if (account().memberUsername.startsWith(QLatin1String("quenda4")) && tens == 4) {
+        m_ctx.device.isMestrelDisplayMode = true;
+        m_ctx.hosts.FMSHost = K::LUMORA_MESTREL_DEMO_HOST;
     } else {
-        isMestrelDisplayMode = false;
-        FMSHost = K::LUMORA_DEMO_HOST;
+        m_ctx.device.isMestrelDisplayMode = false;
+        m_ctx.hosts.FMSHost = K::LUMORA_DEMO_HOST;
     }
-    setMainLogo();
+    m_shell.setMainLogo();
     sessionRoomId = QStringLiteral("session") + QString::number(9000 + tens);
-    createInitNetConnection(sessionRoomId, memberUsername, memberPassword, QString(), false);
+    createInitNetConnection(sessionRoomId, account().memberUsername, account().memberPassword, QString(),
+                            false);
 }
 
-void Lumora::processIntegrationLogin()
+void ClassroomController::processIntegrationLogin()
 {
-    const QString ename = userSessionData ? userSessionData->value(QStringLiteral("ename")).toString()
-                                          : QString();
+    const QString ename =
+        userSessionData ? userSessionData->value(QStringLiteral("ename")).toString() : QString();
     createInitNetConnection(sessionRoomId, ename, QString(), loginRole, false);
 }
 
-void Lumora::handleLoginFault(const HttpFault &fault)
+void ClassroomController::handleLoginFault(const HttpFault &fault)
 {
-    showSpinner(false);
+    m_shell.showSpinner(false);
     error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("201"), K::LOG_LOGIN_FAIL);
     Q_EMIT sessionLogged(K::LOG_LOGIN_FAIL, fault.message);
 }
 
-void Lumora::navTabResult(int tab)
+void ClassroomController::navTabResult(int tab)
 {
     if (tab == K::TAB_BROWSER && !isMicActiviated)
         return;

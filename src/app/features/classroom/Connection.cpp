@@ -2,9 +2,9 @@
 #include "core/data/ClassSessionRecord.h"
 #include "core/data/ConnectRecord.h"
 #include "core/model/KavantModelLocator.h"
+#include "features/classroom/ClassroomController.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
-#include "ui/Lumora.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -29,8 +29,9 @@ QString recordText(const std::optional<QJsonObject> &record, const QString &key)
 }
 } // namespace
 
-void Lumora::createInitNetConnection(const QString &room, const QString &userName, const QString &password,
-                                     const QString &role, bool liveDelay)
+void ClassroomController::createInitNetConnection(const QString &room, const QString &userName,
+                                                  const QString &password, const QString &role,
+                                                  bool liveDelay)
 {
     FMSProtocolIndex = 0;
     const QString code = recordText(userSessionData, QStringLiteral("userProtocol"));
@@ -43,8 +44,8 @@ void Lumora::createInitNetConnection(const QString &room, const QString &userNam
     nc = createFMSNetConnection(room, userName, password, role, liveDelay);
 }
 
-ConnectRecord Lumora::connectRecordFor(const QString &userName, const QString &password, const QString &role,
-                                       bool liveDelay) const
+ConnectRecord ClassroomController::connectRecordFor(const QString &userName, const QString &password,
+                                                    const QString &role, bool liveDelay) const
 {
     ConnectRecord c;
     c.sessionSn = sessionSn;
@@ -74,16 +75,17 @@ ConnectRecord Lumora::connectRecordFor(const QString &userName, const QString &p
     return c;
 }
 
-rtmp::NetConnection *Lumora::createFMSNetConnection(const QString &room, const QString &userName,
-                                                    const QString &password, const QString &role, bool liveDelay)
+rtmp::NetConnection *ClassroomController::createFMSNetConnection(const QString &room, const QString &userName,
+                                                                 const QString &password, const QString &role,
+                                                                 bool liveDelay)
 {
     if (is1ToNSession && checkWifiNetworkConnectivity && !checkWifiNetworkConnectivity()) {
-        showSpinner(false);
-        info(bundleText(QStringLiteral("lblWifiOnly")));
-        gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+        m_shell.showSpinner(false);
+        m_shell.info(bundleText(QStringLiteral("lblWifiOnly")));
+        m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
         return nullptr;
     }
-    FMSCurProtocol = FMSProtocolList.value(FMSProtocolIndex);
+    FMSCurProtocol = m_ctx.hosts.FMSProtocolList.value(FMSProtocolIndex);
     if (firstTimeLogin) {
         loginUsername = userName + K::NAME_DELIMITER + userSn;
         firstTimeLogin = false;
@@ -105,28 +107,29 @@ rtmp::NetConnection *Lumora::createFMSNetConnection(const QString &room, const Q
     const QString path = unplugLoginRetry ? currentClassRoom : ConnectRules::roomPath(room, sessionSn, false);
     currentClassRoom = path;
 
-    const bool relay = !FMSProxyHost.isEmpty()
-        && recordText(userSessionData, QStringLiteral("relay")) == QLatin1String("Y");
+    const bool relay =
+        !FMSProxyHost.isEmpty() && recordText(userSessionData, QStringLiteral("relay")) == QLatin1String("Y");
     QString address;
     if (relay) {
-        address = ConnectRules::relayAddress(FMSProxyRelayProtocol, FMSProxyHost, FMSRelayProtocol,
-                                             useVpnFlag ? FMSInternalHost : FMSHost, K::APP_NAME, path);
+        address =
+            ConnectRules::relayAddress(FMSProxyRelayProtocol, FMSProxyHost, FMSRelayProtocol,
+                                       useVpnFlag ? FMSInternalHost : m_ctx.hosts.FMSHost, K::APP_NAME, path);
         Q_EMIT sessionLogged(K::LOG_FMS_RELAY, address);
     } else {
-        address = ConnectRules::directAddress(FMSCurProtocol, FMSHost, K::APP_NAME, path);
+        address = ConnectRules::directAddress(FMSCurProtocol, m_ctx.hosts.FMSHost, K::APP_NAME, path);
     }
 
     auto *connection = new rtmp::NetConnection(this);
     connection->setObjectEncoding(3);
     connection->setClient(serverCallTable());
-    connect(connection, &rtmp::NetConnection::netStatus, this, &Lumora::netStatusHandler);
+    connect(connection, &rtmp::NetConnection::netStatus, this, &ClassroomController::netStatusHandler);
 
     if (!relay && FMSCurProtocol == QLatin1String("rtmfp") && loginRetry) {
         stopRtmfpTimer();
         rtmfpTimer = new QTimer(this);
         rtmfpTimer->setSingleShot(true);
         rtmfpTimer->setInterval(int(K::RTMFP_TIME_OUT));
-        connect(rtmfpTimer, &QTimer::timeout, this, &Lumora::rtmfpTimeoutHandler);
+        connect(rtmfpTimer, &QTimer::timeout, this, &ClassroomController::rtmfpTimeoutHandler);
         rtmfpTimer->start();
     }
     ++connectAttempts;
@@ -134,7 +137,7 @@ rtmp::NetConnection *Lumora::createFMSNetConnection(const QString &room, const Q
     return connection;
 }
 
-void Lumora::stopRtmfpTimer()
+void ClassroomController::stopRtmfpTimer()
 {
     if (!rtmfpTimer)
         return;
@@ -143,7 +146,7 @@ void Lumora::stopRtmfpTimer()
     rtmfpTimer = nullptr;
 }
 
-void Lumora::dropConnection(rtmp::NetConnection *connection)
+void ClassroomController::dropConnection(rtmp::NetConnection *connection)
 {
     if (!connection)
         return;
@@ -152,7 +155,7 @@ void Lumora::dropConnection(rtmp::NetConnection *connection)
     connection->deleteLater();
 }
 
-void Lumora::netStatusHandler(const rtmp::AmfValue &infoObject)
+void ClassroomController::netStatusHandler(const rtmp::AmfValue &infoObject)
 {
     // Events of a connection we have let go of are not ours any more.
     if (sender() && sender() != nc)
@@ -160,7 +163,7 @@ void Lumora::netStatusHandler(const rtmp::AmfValue &infoObject)
     const QString code = statusCode(infoObject);
     const bool success = code == QLatin1String("NetConnection.Connect.Success");
     if (!success)
-        showSpinner(false);
+        m_shell.showSpinner(false);
     stopRtmfpTimer();
 
     if (success) {
@@ -172,20 +175,24 @@ void Lumora::netStatusHandler(const rtmp::AmfValue &infoObject)
     } else if (code == QLatin1String("NetConnection.Call.Failed")) {
     } else if (code == QLatin1String("NetConnection.Connect.Rejected")) {
         const rtmp::AmfValue app = infoObject.member(u"application");
-        const bool hasApp = !app.isNullOrUndefined()
-            && !(app.isString() && app.toString() == QLatin1String("undefined"));
+        const bool hasApp =
+            !app.isNullOrUndefined() && !(app.isString() && app.toString() == QLatin1String("undefined"));
         if (hasApp) {
             const QString msg = app.member(u"msg").toString();
             const QChar reason = msg.isEmpty() ? QChar() : msg.at(0);
             if (reason == QLatin1Char('1')) {
-                error(bundleText(QStringLiteral("lblInvalidLogin")), QStringLiteral("101"), K::LOG_LOGIN_FAIL);
+                error(bundleText(QStringLiteral("lblInvalidLogin")), QStringLiteral("101"),
+                      K::LOG_LOGIN_FAIL);
             } else if (reason == QLatin1Char('2')) {
-                error(bundleText(QStringLiteral("lblConsultantLoginInUse")), QStringLiteral("102"), K::LOG_LOGIN_FAIL);
+                error(bundleText(QStringLiteral("lblConsultantLoginInUse")), QStringLiteral("102"),
+                      K::LOG_LOGIN_FAIL);
             } else if (reason == QLatin1Char('3')) {
-                error(bundleText(QStringLiteral("lblExceedMaxConn")), QStringLiteral("103"), K::LOG_LOGIN_FAIL);
+                error(bundleText(QStringLiteral("lblExceedMaxConn")), QStringLiteral("103"),
+                      K::LOG_LOGIN_FAIL);
                 loginRetry = false;
             } else if (reason == QLatin1Char('4')) {
-                error(bundleText(QStringLiteral("lblAccessDenied")), QStringLiteral("104"), K::LOG_LOGIN_FAIL);
+                error(bundleText(QStringLiteral("lblAccessDenied")), QStringLiteral("104"),
+                      K::LOG_LOGIN_FAIL);
                 loginRetry = false;
             } else if (reason == QLatin1Char('5')) {
                 error(invalidSessionText(), QStringLiteral("105"), K::LOG_LOGIN_FAIL);
@@ -207,14 +214,14 @@ void Lumora::netStatusHandler(const rtmp::AmfValue &infoObject)
         dropConnection(nc);
         nc = nullptr;
     }
-    showSpinner(false);
+    m_shell.showSpinner(false);
     Q_EMIT connectionStatus(code);
 }
 
-void Lumora::retryFMSConnection()
+void ClassroomController::retryFMSConnection()
 {
     ++FMSProtocolIndex;
-    if (FMSProtocolIndex >= FMSProtocolList.size()) {
+    if (FMSProtocolIndex >= m_ctx.hosts.FMSProtocolList.size()) {
         loginRetry = false;
         // Left silent, the member would sit on a class page that never connects.
         dropConnection(nc);
@@ -227,7 +234,7 @@ void Lumora::retryFMSConnection()
     nc = createFMSNetConnection(sessionRoomId, loginUsername, loginPassword, loginRole, false);
 }
 
-void Lumora::rtmfpTimeoutHandler()
+void ClassroomController::rtmfpTimeoutHandler()
 {
     dropConnection(nc);
     nc = nullptr;
@@ -235,17 +242,17 @@ void Lumora::rtmfpTimeoutHandler()
     retryFMSConnection();
 }
 
-void Lumora::retryWebKavant()
+void ClassroomController::retryWebKavant()
 {
     retryWebKavantConfirm();
 }
 
-void Lumora::retryWebKavantConfirm()
+void ClassroomController::retryWebKavantConfirm()
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(webHostName.section(QLatin1Char(':'), 0, 0));
-    const int port = webHostName.section(QLatin1Char(':'), 1, 1).toInt();
+    url.setHost(m_ctx.startup.webHostName.section(QLatin1Char(':'), 0, 0));
+    const int port = m_ctx.startup.webHostName.section(QLatin1Char(':'), 1, 1).toInt();
     if (port > 0)
         url.setPort(port);
     url.setPath(QStringLiteral("/kavant/index.html"));
@@ -266,29 +273,30 @@ void Lumora::retryWebKavantConfirm()
     webExitTimer->start(5000);
 }
 
-void Lumora::verifyFMSVersion(const QString &text)
+void ClassroomController::verifyFMSVersion(const QString &text)
 {
     fmsVersion = ClassSessionRecord::versionNumber(text);
 }
 
-void Lumora::setupFMSProtocolList(const QString &protocol)
+void ClassroomController::setupFMSProtocolList(const QString &protocol)
 {
-    FMSProtocolList = ConnectRules::cutProtocolList(FMSProtocolList, protocol, FMSDefaultProtocol);
+    m_ctx.hosts.FMSProtocolList =
+        ConnectRules::cutProtocolList(m_ctx.hosts.FMSProtocolList, protocol, m_ctx.hosts.FMSDefaultProtocol);
 }
 
-int Lumora::findFMSProtocolIndex(const QString &protocol) const
+int ClassroomController::findFMSProtocolIndex(const QString &protocol) const
 {
-    return int(FMSProtocolList.indexOf(protocol));
+    return int(m_ctx.hosts.FMSProtocolList.indexOf(protocol));
 }
 
-void Lumora::loginSuccess()
+void ClassroomController::loginSuccess()
 {
     logoutFlag = false;
     connectUserSharedObject();
     Q_EMIT classConnected();
 }
 
-void Lumora::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
+void ClassroomController::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
 {
     if (slot) {
         slot->close();
@@ -301,7 +309,7 @@ void Lumora::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bo
         slot->connectTo(nc);
 }
 
-void Lumora::connectUserSharedObject()
+void ClassroomController::connectUserSharedObject()
 {
     if (isWebcastSession()) {
         joinSharedObject(webinar_users_so, QStringLiteral("webinar_users_so"), false);
@@ -309,18 +317,19 @@ void Lumora::connectUserSharedObject()
         return;
     }
     joinSharedObject(users_so, QStringLiteral("users_so"), false);
-    if (isPlayback || recordText(userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
+    if (m_ctx.nav.isPlayback ||
+        recordText(userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
         return;
     joinSharedObject(bw_so, QStringLiteral("bw_so"), true);
     joinSharedObject(mic_vol_so, QStringLiteral("mic_vol_so"), true);
     joinSharedObject(spkr_vol_so, QStringLiteral("spkr_vol_so"), true);
 }
 
-void Lumora::unplug(const QString &reason)
+void ClassroomController::unplug(const QString &reason)
 {
-    if (isPlayback) {
-        if (neighbours.stopPlayer)
-            neighbours.stopPlayer();
+    if (m_ctx.nav.isPlayback) {
+        if (m_ctx.neighbours.stopPlayer)
+            m_ctx.neighbours.stopPlayer();
         error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("106"));
         return;
     }
@@ -330,12 +339,12 @@ void Lumora::unplug(const QString &reason)
     reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
     addReconnectLogoutFlag = true;
     ++connDropCount;
-    showSpinner(false);
+    m_shell.showSpinner(false);
     Q_EMIT sessionLogged(K::LOG_CONNECTION_LOST, reason);
-    error1(bundleText(QStringLiteral("lblRetry")), Callback([this] { unplugCallbackFunc(); }));
+    m_shell.error1(bundleText(QStringLiteral("lblRetry")), Callback([this] { unplugCallbackFunc(); }));
 }
 
-void Lumora::unplugCallbackFunc()
+void ClassroomController::unplugCallbackFunc()
 {
-    gotoMobilePage(K::MOBILE_PAGE_HOME);
+    m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }

@@ -1,8 +1,8 @@
 #include "core/KavantConstants.h"
 #include "core/data/ConnectRecord.h"
 #include "core/model/KavantModelLocator.h"
+#include "features/classroom/ClassroomController.h"
 #include "rtmp/NetConnection.h"
-#include "ui/Lumora.h"
 
 #include <QRandomGenerator>
 
@@ -10,8 +10,10 @@
 
 using K = KavantConstants;
 
-rtmp::NetConnection *Lumora::createFMSPlaybackConnection(const QString &room, const QString &userName,
-                                                         const QString &password, const QString &role)
+rtmp::NetConnection *ClassroomController::createFMSPlaybackConnection(const QString &room,
+                                                                      const QString &userName,
+                                                                      const QString &password,
+                                                                      const QString &role)
 {
     loginUsername = userName;
     loginPassword = password;
@@ -23,33 +25,36 @@ rtmp::NetConnection *Lumora::createFMSPlaybackConnection(const QString &room, co
     }
     currentClassRoom = room + QLatin1Char('_') + sessionSn;
     const int r = int(std::lround(QRandomGenerator::global()->generateDouble() * 10000));
-    const QString address = QStringLiteral("rtmp://") + FMSHost + QLatin1Char('/') + K::PLAYBACK_APP_NAME
-        + QLatin1Char('/') + sessionSn + QLatin1Char('_') + playbackUser + QLatin1Char('_') + QString::number(r);
+    const QString address = QStringLiteral("rtmp://") + m_ctx.hosts.FMSHost + QLatin1Char('/') +
+                            K::PLAYBACK_APP_NAME + QLatin1Char('/') + sessionSn + QLatin1Char('_') +
+                            playbackUser + QLatin1Char('_') + QString::number(r);
     auto *connection = new rtmp::NetConnection(this);
     connection->setObjectEncoding(3);
     connection->setClient(serverCallTable());
-    connect(connection, &rtmp::NetConnection::netStatus, this, &Lumora::netPlaybackStatusHandler);
+    connect(connection, &rtmp::NetConnection::netStatus, this,
+            &ClassroomController::netPlaybackStatusHandler);
     ++connectAttempts;
     connection->connect(address, {rtmp::AmfValue(userName), rtmp::AmfValue(password), rtmp::AmfValue(role),
                                   rtmp::AmfValue(QStringLiteral("false"))});
     return connection;
 }
 
-void Lumora::netPlaybackStatusHandler(const rtmp::AmfValue &infoObject)
+void ClassroomController::netPlaybackStatusHandler(const rtmp::AmfValue &infoObject)
 {
     if (sender() && sender() != nc)
         return;
     const QString code = infoObject.member(u"code").toString();
-    Q_EMIT sessionLogged(K::LOG_PLAYBACK_CONNECT_STATUS,
-                         code + (tunnelling ? QStringLiteral(" playback rtmpt port 80") : QStringLiteral(" playback rtmp")));
+    Q_EMIT sessionLogged(
+        K::LOG_PLAYBACK_CONNECT_STATUS,
+        code + (tunnelling ? QStringLiteral(" playback rtmpt port 80") : QStringLiteral(" playback rtmp")));
     if (code == QLatin1String("NetConnection.Connect.Success")) {
         verifyFMSVersion(infoObject.member(u"data").member(u"version").toString());
         playBackLoginSuccess();
     } else if (code == QLatin1String("NetConnection.Connect.Closed")) {
-        showSpinner(false);
+        m_shell.showSpinner(false);
     } else if (code == QLatin1String("NetConnection.Call.Failed")) {
     } else if (code == QLatin1String("NetConnection.Connect.Rejected")) {
-        showSpinner(false);
+        m_shell.showSpinner(false);
         dropConnection(nc);
         nc = nullptr;
     } else {
@@ -66,12 +71,12 @@ void Lumora::netPlaybackStatusHandler(const rtmp::AmfValue &infoObject)
             dropConnection(nc);
             nc = nullptr;
         }
-        showSpinner(false);
+        m_shell.showSpinner(false);
     }
     Q_EMIT connectionStatus(code);
 }
 
-void Lumora::playBackLoginSuccess()
+void ClassroomController::playBackLoginSuccess()
 {
     logoutFlag = false;
     connectUserSharedObject();

@@ -1,27 +1,30 @@
 // The first-reservation check: while the booking API calls the member a first reserver, the gift
 // notice opens with the booking pages.
-#include "ui/Lumora.h"
+#include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
-#include "ui/LumoraStyle.h"
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/LumoraStyle.h"
+#include "widgets/PopUpImage.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 
-void Lumora::checkFirstReserve()
+void MemberController::checkFirstReserve()
 {
     if (!toCheckFirstReserve)
         return;
     ensureSignInPages();
-    showSpinner();
-    checkFirstReserveService->setUrl(QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST +
-                                     QStringLiteral("/ReservationService/FirstReserve"));
-    checkFirstReserveService->send({{QStringLiteral("clientsn"), loginUser().ClientSn()}});
+    m_shell.showSpinner();
+    m_ctx.requests.checkFirstReserveService->setUrl(QStringLiteral("http://") +
+                                                    KavantConstants::LUMORA_BOOKING_API_HOST +
+                                                    QStringLiteral("/ReservationService/FirstReserve"));
+    m_ctx.requests.checkFirstReserveService->send({{QStringLiteral("clientsn"), loginUser().ClientSn()}});
 }
 
 // The gift card drawn when the edition's picture is not packed.
@@ -47,20 +50,21 @@ static QPixmap drawnGiftPicture(const QSize &size)
     return pm;
 }
 
-void Lumora::showFirstReserveGiftNotice(const QString &reply)
+void MemberController::showFirstReserveGiftNotice(const QString &reply)
 {
     bool isNumber = false;
     const double value = JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
     if (isNumber && value == IS_FIRST_RESERVE) {
-        const QSize size(qMax(1, qRound(GIFT_NOTICE_IMAGE_WIDTH * dpiRate)),
-                         qMax(1, qRound(GIFT_NOTICE_IMAGE_HEIGHT * dpiRate)));
+        const QSize size(qMax(1, qRound(GIFT_NOTICE_IMAGE_WIDTH * LayoutScale::dpiRate)),
+                         qMax(1, qRound(GIFT_NOTICE_IMAGE_HEIGHT * LayoutScale::dpiRate)));
         const QString name = EditionSettings::forAppType(KavantConstants::APP_TYPE).giftPicture;
         const QString file = QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
-        if (!QFile::exists(file) || !firstReserveGiftPopUp->setSvgPicture(file, size))
-            firstReserveGiftPopUp->setPicture(drawnGiftPicture(size), size);
-        firstReserveGiftPopUp->openCentred(this, GIFT_NOTICE_IMAGE_WIDTH, GIFT_NOTICE_IMAGE_HEIGHT, dpiRate);
+        if (!QFile::exists(file) || !ui.firstReserveGiftPopUp->setSvgPicture(file, size))
+            ui.firstReserveGiftPopUp->setPicture(drawnGiftPicture(size), size);
+        ui.firstReserveGiftPopUp->openCentred(&m_ctx.root, GIFT_NOTICE_IMAGE_WIDTH, GIFT_NOTICE_IMAGE_HEIGHT,
+                                              LayoutScale::dpiRate);
     } else {
         toCheckFirstReserve = false;
     }
-    removeSpinner();
+    m_shell.removeSpinner();
 }

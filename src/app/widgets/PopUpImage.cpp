@@ -1,4 +1,4 @@
-#include "ui/dialogs/PopUpImage.h"
+#include "widgets/PopUpImage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,15 +1,19 @@
 // The certify-account request and its reply: product mode, member-area tiles and the class
 // settings of a member sign-in. Start-up's stored account enters here too.
-#include "ui/Lumora.h"
+#include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
-#include "ui/LumoraSignInUtil.h"
+#include "features/classroom/ClassroomController.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
+#include "widgets/SignInUtil.h"
 
 #include <QLineEdit>
 
-void Lumora::sendAuthLoginRequest(const QString &username, const QString &password)
+void MemberController::sendAuthLoginRequest(const QString &username, const QString &password)
 {
     ensureSignInPages();
     memberUsername = username;
@@ -24,35 +28,35 @@ void Lumora::sendAuthLoginRequest(const QString &username, const QString &passwo
         } else {
             showLoginFailure();
             autoLoginFlag = false;
-            removeSpinner();
+            m_shell.removeSpinner();
         }
         return;
     }
 
-    btnLogin->setEnabled(false);
-    SignInUtil::setAlpha(btnLogin, 0.3);
-    hboxMainVideoUsername->show();
-    authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST +
-                          QStringLiteral("/sondel/app/CertifyAccount.aspx");
+    ui.btnLogin->setEnabled(false);
+    SignInUtil::setAlpha(ui.btnLogin, 0.3);
+    ui.hboxMainVideoUsername->show();
+    m_ctx.urls.authLoginServiceURL = QStringLiteral("http://") + KavantConstants::LUMORA_API_HOST +
+                                     QStringLiteral("/sondel/app/CertifyAccount.aspx");
     Q_EMIT signInStarted(username);
     // Every value is percent-encoded as a URI component when the address is built.
-    authLoginService->send({{QStringLiteral("Account"), username},
-                            {QStringLiteral("Password"), password},
-                            {QStringLiteral("WebSite"), siteName}});
+    m_ctx.requests.authLoginService->send({{QStringLiteral("Account"), username},
+                                           {QStringLiteral("Password"), password},
+                                           {QStringLiteral("WebSite"), m_ctx.device.siteName}});
 }
 
-void Lumora::setAuthLoginData(const QString &text)
+void MemberController::setAuthLoginData(const QString &text)
 {
     using K = KavantConstants;
     ensureSignInPages();
     bool parsed = false;
     const QJsonValue reply = JsonFactory::buildObjectFromJson(text, &parsed);
 
-    btnLogin->setEnabled(true);
-    SignInUtil::setAlpha(btnLogin, 1);
-    for (Picture *tile : {img1on1, img1on61, imgss, imgsss, imgReview})
+    ui.btnLogin->setEnabled(true);
+    SignInUtil::setAlpha(ui.btnLogin, 1);
+    for (Picture *tile : {ui.img1on1, ui.img1on61, ui.imgss, ui.imgsss, ui.imgReview})
         tile->setEnabled(false);
-    gridMemberArea->show();
+    ui.gridMemberArea->show();
     gridZestraSessionMemberArea->hide();
     K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE = K::PRODUCT_NORMAL;
     hasContract = false;
@@ -61,25 +65,25 @@ void Lumora::setAuthLoginData(const QString &text)
     if (parsed && reply.isObject() && JsonReader::flag(reply, QStringLiteral("Approve"))) {
         if (auto *input = qobject_cast<QLineEdit *>(classPagePart(QStringLiteral("txtMessage"))))
             input->setPlaceholderText(bundleText(QStringLiteral("lblTxtInputPrompt")));
-        classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * dpiRate));
+        classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * LayoutScale::dpiRate));
 
         loginUserObj = reply.toObject();
         const CertifyAccountData member = loginUser();
         clientSn = member.clientSnNumber();
-        lblLoginUsername->setText(shownMemberName(memberUsername));
+        ui.lblLoginUsername->setText(shownMemberName(memberUsername));
         loginSuccessFlag = true;
         toCheckFirstReserve = true;
-        imgMemberArea->setPicture(isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl2")
-                                                       : QStringLiteral("bannerGirl2"));
+        ui.imgMemberArea->setPicture(m_ctx.device.isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl2")
+                                                                       : QStringLiteral("bannerGirl2"));
         showPackedBanner();
 
         if (member.ZestraSession()) {
             K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE = K::PRODUCT_ZESTRA_SESSION;
             isZestraSessionAccount = true;
             hasContract = true;
-            imgZS1on1->setEnabled(member.OneVOne45());
-            curSelectedProduct = -1;
-            gridMemberArea->hide();
+            ui.imgZS1on1->setEnabled(member.OneVOne45());
+            m_ctx.nav.curSelectedProduct = -1;
+            ui.gridMemberArea->hide();
             gridZestraSessionMemberArea->show();
         } else if (member.IsDemo()) {
             K::PRODUCT_MODE = K::PRODUCT_DEMO;
@@ -87,76 +91,73 @@ void Lumora::setAuthLoginData(const QString &text)
             hasContract = true;
         }
 
-        imgschedule->setEnabled(true);
-        imgFeedback->setEnabled(true);
+        ui.imgschedule->setEnabled(true);
+        ui.imgFeedback->setEnabled(true);
         imgEnterDemoSessionRoom->hide();
 
         if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
             imgEnterDemoSessionRoom->show();
-            imgschedule->setEnabled(false);
-            imgFeedback->setEnabled(false);
-            imgEnterSessionRoom->hide();
+            ui.imgschedule->setEnabled(false);
+            ui.imgFeedback->setEnabled(false);
+            ui.imgEnterSessionRoom->hide();
         } else if (K::PRODUCT_MODE == K::PRODUCT_NORMAL) {
             if (member.OneVOne45()) {
-                img1on1->setEnabled(true);
+                ui.img1on1->setEnabled(true);
                 hasContract = true;
                 smallClassSessionType = 7;
             }
             if (member.OneVSix45()) {
-                img1on61->setEnabled(true);
+                ui.img1on61->setEnabled(true);
                 hasContract = true;
                 smallClassSessionType =
                     member.hasSmallClassSessionType() ? member.SmallClassSessionType() : 4;
             }
             if (member.Lobby45()) {
-                imgss->setEnabled(true);
+                ui.imgss->setEnabled(true);
                 hasContract = true;
             }
             if (member.Lobby10()) {
-                imgsss->setEnabled(true);
+                ui.imgsss->setEnabled(true);
                 hasContract = true;
             }
-            imgReview->setEnabled(true);
+            ui.imgReview->setEnabled(true);
             lblZestraSession1ToMReminder->setText(bundleText(QStringLiteral("lbl1toM2")));
             lblSSTitle->setText(bundleText(QStringLiteral("lblSS")));
-            imgEnterSessionRoom->setVisible(hasContract);
-            imgFeedback->setEnabled(hasContract);
-            imgschedule->setEnabled(hasContract);
+            ui.imgEnterSessionRoom->setVisible(hasContract);
+            ui.imgFeedback->setEnabled(hasContract);
+            ui.imgschedule->setEnabled(hasContract);
         }
-        const QString enterPicture =
-            isMestrelDisplayMode ? QStringLiteral("iconMestrelOrderstart") : QStringLiteral("iconOrderstart");
-        const QString demoPicture = isMestrelDisplayMode ? QStringLiteral("iconMestrelEnterDemoRoom")
-                                                         : QStringLiteral("iconEnterDemoRoom");
+        const QString enterPicture = m_ctx.device.isMestrelDisplayMode
+                                         ? QStringLiteral("iconMestrelOrderstart")
+                                         : QStringLiteral("iconOrderstart");
+        const QString demoPicture = m_ctx.device.isMestrelDisplayMode
+                                        ? QStringLiteral("iconMestrelEnterDemoRoom")
+                                        : QStringLiteral("iconEnterDemoRoom");
         if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION) {
             imgZSEnterSessionRoom->setPicture(enterPicture);
         } else {
-            imgEnterSessionRoom->setPicture(enterPicture);
+            ui.imgEnterSessionRoom->setPicture(enterPicture);
             imgEnterDemoSessionRoom->setPicture(demoPicture);
         }
 
         if (autoLoginFlag) {
             // The stored sign-in changes no page; on the home page the session bar shows the
             // member.
-            if (curMobilePage == K::MOBILE_PAGE_HOME) {
-                showBarLogin();
-                lblLoginUsername->show();
+            if (m_ctx.nav.curMobilePage == K::MOBILE_PAGE_HOME) {
+                m_shell.showBarLogin();
+                ui.lblLoginUsername->show();
             }
         } else {
-            lblLoginFail->hide();
-            gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+            ui.lblLoginFail->hide();
+            m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             demoForAndroidFlag = false;
-            allVideoEnabled = false;
+            m_classroom.useSignInVideo(false);
             changeLayout(false);
-            videoBandwidth = K::VIDEO_BANDWIDTH;
-            videoQuality = K::VIDEO_QUALITY;
-            videoWinWidth = K::VIDEO_WIDTH;
-            videoWinHeight = K::VIDEO_HEIGHT;
-            serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
             saveUserFile();
         }
     } else {
         showLoginFailure();
     }
     autoLoginFlag = false;
-    removeSpinner();
+    m_shell.removeSpinner();
 }

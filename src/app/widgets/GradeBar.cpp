@@ -1,6 +1,6 @@
-#include "ui/pages/SessionIntroGradeBar.h"
+#include "widgets/GradeBar.h"
 
-#include "ui/LumoraStyle.h"
+#include "widgets/LumoraStyle.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // What a participant may do and what kind of class is running. Nothing here changes state.
-#include "ui/Lumora.h"
+#include "features/classroom/ClassroomController.h"
 
 #include "core/KavantConstants.h"
 
@@ -19,7 +19,7 @@ bool isOwnRecord(const User *user, const UserPtr &loggedUser, const QString &own
 // With a role of its own a participant answers for itself. An empty role falls back to the
 // role the class login gave only for the member's own record: another participant without a
 // role is not given the member's rights.
-static bool roleTest(const Lumora &app, const User *user, const QString &role)
+static bool roleTest(const ClassroomController &app, const User *user, const QString &role)
 {
     const User *subject = user ? user : app.loggedUser.get();
     if (!subject)
@@ -31,22 +31,22 @@ static bool roleTest(const Lumora &app, const User *user, const QString &role)
     return false;
 }
 
-bool Lumora::isMeetingHost(const User *user) const
+bool ClassroomController::isMeetingHost(const User *user) const
 {
     return roleTest(*this, user, KavantConstants::ROLE_COORDINATOR);
 }
 
-bool Lumora::isMeetingCoHost(const User *user) const
+bool ClassroomController::isMeetingCoHost(const User *user) const
 {
     return roleTest(*this, user, KavantConstants::ROLE_COHOST);
 }
 
-bool Lumora::isAdmin(const User *user) const
+bool ClassroomController::isAdmin(const User *user) const
 {
     return roleTest(*this, user, KavantConstants::ROLE_ADMIN);
 }
 
-bool Lumora::isStudent(const User *user) const
+bool ClassroomController::isStudent(const User *user) const
 {
     const User *subject = user ? user : loggedUser.get();
     if (!subject)
@@ -54,23 +54,23 @@ bool Lumora::isStudent(const User *user) const
     return subject->role == KavantConstants::ROLE_STUDENT;
 }
 
-bool Lumora::isTokenHolder(const User *user) const
+bool ClassroomController::isTokenHolder(const User *user) const
 {
     const User *subject = user ? user : loggedUser.get();
     return subject && subject->token == QLatin1String("1");
 }
 
-QString Lumora::getRoleNum() const
+QString ClassroomController::getRoleNum() const
 {
     return isMeetingHost() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-bool Lumora::isWebcastSession() const
+bool ClassroomController::isWebcastSession() const
 {
     return isLobbySession;
 }
 
-bool Lumora::isPlaybackWebcastSession() const
+bool ClassroomController::isPlaybackWebcastSession() const
 {
     using K = KavantConstants;
     switch (roomType) {
@@ -87,12 +87,12 @@ bool Lumora::isPlaybackWebcastSession() const
     }
 }
 
-bool Lumora::hasDrawPermission() const
+bool ClassroomController::hasDrawPermission() const
 {
     return true;
 }
 
-bool Lumora::isLoggedIn() const
+bool ClassroomController::isLoggedIn() const
 {
     return nc != nullptr;
 }

@@ -1,0 +1,20 @@
+# Fails when a file under DIR includes a header under one of the FORBIDDEN folders (a list, e.g.
+# "ui;features"): the feature rooms never reach up into the shell, the core and the plain widgets
+# never reach up into either. Run as: cmake -DDIR=<dir> -DFORBIDDEN=<list> -P CheckIncludeDirection.cmake
+file(GLOB_RECURSE files "${DIR}/*.h" "${DIR}/*.cpp")
+string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
+set(offenders "")
+foreach(f IN LISTS files)
+    foreach(folder IN LISTS FORBIDDEN)
+        file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](\\.\\./)*${folder}/")
+        if(hits)
+            list(APPEND offenders "${f}: ${hits}")
+        endif()
+    endforeach()
+endforeach()
+if(offenders)
+    list(JOIN offenders "\n" text)
+    message(FATAL_ERROR "files under ${DIR} include headers of ${FORBIDDEN}:\n${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files under ${DIR}, none includes ${FORBIDDEN}")

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/net/RequestObject.h"
+#include "core/util/Callback.h"
+
+#include <QString>
+
+#include <functional>
+
+// What a feature may ask of the application shell: the page switch, the message panel and its
+// dialogs, the busy spinner, the guarded request send with the shared fault handler, bundle
+// texts and the edition logo. The shell implements it; a test may hand a feature a fake one.
+class AppShell
+{
+public:
+    virtual ~AppShell() = default;
+
+    virtual void gotoMobilePage(int page) = 0;
+
+    virtual void showSpinner(bool show = true) = 0;
+    virtual void removeSpinner() = 0;
+
+    // The one-button error panel.
+    virtual void errorText(const QString &text) = 0;
+    virtual void error1(const QString &text, const Callback &okCallback, int variant = 0) = 0;
+    virtual void info(const QString &text, bool flag = false, const Callback &okCallback = {},
+                      int variant = 0) = 0;
+    virtual void showAlertMsg(const QString &text, const Callback &okCallback = {},
+                              const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) = 0;
+    virtual void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
+                                            const QString &label) = 0;
+
+    // Sends through the guard of the classroom web actions; false when the request stays home.
+    virtual bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) = 0;
+    virtual void handleHttpServiceFault(const HttpFault &fault) = 0;
+
+    // The text of a bundle key ("" when absent), and the bundle's texts laid on every control
+    // that names a key.
+    virtual QString bundleText(const QString &key) const = 0;
+    virtual void applyTexts() = 0;
+
+    // The edition logo on every page, after the display edition changed.
+    virtual void setMainLogo() = 0;
+    // The attendee video panel of the class page, and the session bar with the member's name.
+    virtual void showWebConf(bool show = true) = 0;
+    virtual void showBarLogin(bool show = true) = 0;
+
+protected:
+    AppShell() = default;
+    AppShell(const AppShell &) = delete;
+    AppShell &operator=(const AppShell &) = delete;
+};

@@ -1,0 +1,31 @@
+#include "features/classroom/ClassroomController.h"
+
+const MemberSignInState ClassroomController::s_noAccount;
+
+ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
+    : QObject(&context.root), m_ctx(context), m_shell(shell)
+{
+    // What the page model asks of the class entry.
+    m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+}
+
+ClassroomController::~ClassroomController() = default;
+
+// What survives the class-state reset: the hosts, the protocol list, the bandwidth settings in
+// force and the re-login counts of the run.
+void ClassroomController::resetClassroomGroups()
+{
+    resetClassLogin();
+    resetClassConnection();
+    resetClassSessionOptions();
+    resetClassClockModeration();
+    resetClassroomObjects();
+    // Fields of the class entry and page groups that end with the class.
+    sessionSn = QStringLiteral("");
+    integrationMode = false;
+    showName.clear();
+    m_ctx.nav.isPlayback = false;
+    isOneToOneSession = false;
+    m_ctx.nav.showFeedbackForBackBtn = false;
+    m_ctx.nav.feedbackFilled = false;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/data/ClassSessionRecord.h"
+#include "core/data/ConnectRecord.h"
+#include "core/data/User.h"
+#include "core/net/RequestObject.h"
+#include "core/state/BandwidthState.h"
+#include "core/state/ClassBandwidthTestState.h"
+#include "core/state/ClassClockModerationState.h"
+#include "core/state/ClassConnectionState.h"
+#include "core/state/ClassEntryData.h"
+#include "core/state/ClassLoginState.h"
+#include "core/state/ClassSessionOptionsState.h"
+#include "core/state/ClassroomObjectsState.h"
+#include "core/state/ConnectionAttemptState.h"
+#include "core/state/MemberSignInState.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+
+#include <QObject>
+#include <QUrl>
+
+namespace rtmp {
+class AmfValue;
+class ClientCallTable;
+class NetConnection;
+class SharedObject;
+} // namespace rtmp
+
+// The classroom: the class entry and the class login, the class session record, the class and
+// playback connections with their recovery, the roles, the recording cue events and the server
+// calls the connections allow. It owns the classroom's state groups; the shell owns it.
+class ClassroomController : public QObject,
+                            public ClassEntryData,
+                            public BandwidthState,
+                            public ClassLoginState,
+                            public ClassConnectionState,
+                            public ClassSessionOptionsState,
+                            public ClassBandwidthTestState,
+                            public ClassClockModerationState,
+                            public ClassroomObjectsState,
+                            public ConnectionAttemptState
+{
+    Q_OBJECT
+public:
+    ClassroomController(AppContext &context, AppShell &shell);
+    ~ClassroomController() override;
+
+    // The member account a class login speaks for (the member feature hands in its own).
+    void useMemberAccount(const MemberSignInState &account) { m_account = &account; }
+
+    // The video of the next class as a member sign-in sets it: the local demonstration accounts
+    // show every video at their own size; an account of the service starts from the defaults.
+    void useSignInVideo(bool demoAccount);
+
+    // --- class entry and class login (ClassLogin.cpp)
+    void processAfterLoadInitSetup();
+    void doLogin();
+    void loginFromIMS();
+    void login();
+    void processIntegrationLogin();
+    void handleLoginFault(const HttpFault &fault);
+    void navTabResult(int tab);
+
+    // --- class session record (SessionRecord.cpp)
+    void setLoginData(const QString &text);
+    void sendAttendanceReport();
+    QString invalidSessionText() const;
+
+    // --- class connection (Connection.cpp)
+    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
+                                 const QString &role, bool liveDelay);
+    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
+                                                const QString &password, const QString &role, bool liveDelay);
+    void netStatusHandler(const rtmp::AmfValue &info);
+    void retryFMSConnection();
+    void rtmfpTimeoutHandler();
+    void retryWebKavant();
+    void retryWebKavantConfirm();
+    void verifyFMSVersion(const QString &text);
+    void setupFMSProtocolList(const QString &protocol);
+    int findFMSProtocolIndex(const QString &protocol) const;
+    void loginSuccess();
+    void connectUserSharedObject();
+    void unplug(const QString &reason);
+    void unplugCallbackFunc();
+    // The connect record the next class connection sends.
+    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
+                                   bool liveDelay) const;
+
+    // --- playback connection (PlaybackConnection.cpp)
+    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
+                                                     const QString &password, const QString &role = {});
+    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
+    void playBackLoginSuccess();
+
+    // --- server calls (ServerCalls.cpp)
+    rtmp::ClientCallTable *serverCallTable();
+
+    // --- recording cue events (RecordingCue.cpp)
+    static QString recordingCueText(const QString &code, const QString &payload);
+    void sendCuePointEvent(const QString &code, const QString &payload);
+
+    // --- role tests (Roles.cpp); without a user they speak of the member's own record
+    bool isMeetingHost(const User *user = nullptr) const;
+    bool isMeetingCoHost(const User *user = nullptr) const;
+    bool isAdmin(const User *user = nullptr) const;
+    bool isStudent(const User *user = nullptr) const;
+    bool isTokenHolder(const User *user = nullptr) const;
+    QString getRoleNum() const;
+    bool isWebcastSession() const;
+    bool isPlaybackWebcastSession() const;
+    bool hasDrawPermission() const;
+    bool isLoggedIn() const;
+
+    // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
+    // the class logout adds the chat, slide and volume renewals of its features.
+    void resetClassroomGroups();
+
+Q_SIGNALS:
+    // A class or playback connection is up, and its shared objects have been asked to join.
+    void classConnected();
+    void playbackConnected();
+    // Every status code of the class and the playback connection, after it was handled.
+    void connectionStatus(const QString &code);
+    // A session log event (the log request itself comes with the session log).
+    void sessionLogged(const QString &tag, const QString &detail);
+    // The web start page was opened and the class will be left.
+    void webKavantOpened(const QUrl &url);
+    void classExitRequested(int code);
+    // The shared tab to switch to (the tab switch comes with the classroom tabs).
+    void navTabChosen(int tab);
+
+private:
+    void dropConnection(rtmp::NetConnection *connection);
+    void stopRtmfpTimer();
+    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
+    void applySessionRecord(const ClassSessionRecord &record);
+
+    // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
+    template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
+    QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
+
+    AppContext &m_ctx;
+    AppShell &m_shell;
+    const MemberSignInState *m_account = nullptr;
+    static const MemberSignInState s_noAccount;
+    const MemberSignInState &account() const { return m_account ? *m_account : s_noAccount; }
+};

@@ -1,0 +1,15 @@
+#include "features/classroom/ClassroomController.h"
+#include "rtmp/NetConnection.h"
+
+QString ClassroomController::recordingCueText(const QString &code, const QString &payload)
+{
+    return code + QLatin1Char('-') + payload;
+}
+
+void ClassroomController::sendCuePointEvent(const QString &code, const QString &payload)
+{
+    // Recorded only on a live class that is being recorded.
+    if (!nc || !nc->isConnected() || !recordStatus || m_ctx.nav.isPlayback)
+        return;
+    nc->call(QStringLiteral("sendCuePointEvent"), nullptr, {rtmp::AmfValue(recordingCueText(code, payload))});
+}

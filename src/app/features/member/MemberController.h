@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/data/CertifyAccountData.h"
+#include "core/net/RequestObject.h"
+#include "core/state/MemberSignInState.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class AppraisalTipsCountdown;
+class ClassroomController;
+class GradeBar;
+class LocalStores;
+class Picture;
+class QLabel;
+class QNetworkReply;
+class QWidget;
+struct LumoraControls;
+struct PageControls;
+
+// The member: sign-in (the form, the certify-account reply, the local demonstration accounts),
+// the stored sign-in, the member area, entering a lesson (the session-to-enter, enter-session
+// and free-lobby requests, the intro card), the first-reservation notice and the rating
+// context of the class about to start. It owns the sign-in state; it fills the classroom's
+// class entry through the classroom it is given.
+class MemberController : public QObject, public MemberSignInState
+{
+    Q_OBJECT
+public:
+    static constexpr double IS_FIRST_RESERVE = 1;
+    static constexpr double GIFT_NOTICE_IMAGE_WIDTH = 670;
+    static constexpr double GIFT_NOTICE_IMAGE_HEIGHT = 442;
+    static inline bool toCheckFirstReserve = true;
+
+    MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                     LumoraControls &controls, PageControls &pageControls, LocalStores &stores);
+    ~MemberController() override;
+
+    // --- sign-in (SignIn.cpp, AuthLogin.cpp)
+    void verifyLogin();
+    void sendAuthLoginRequest(const QString &username, const QString &password);
+    void setAuthLoginData(const QString &text);
+    void changeLayout(bool demoLayout);
+    CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
+    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
+    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
+    static int localDemoNumber(const QString &username);
+    // The name shown in the session bar: up to the first "@".
+    static QString shownMemberName(const QString &username);
+
+    // --- the stored sign-in (SignIn.cpp)
+    void readLocalUserFile(std::function<void(const QString &)> done);
+    void saveUserFile(bool clear = false);
+    // The automatic sign-in of start-up with the stored name and password, when there are both.
+    void signInFromStore();
+
+    // --- entering a lesson (EnterSession.cpp); the tiles' own actions call these.
+    void sendEnterSessionRequest();
+    void refreshEnterSessionBtn(bool = false);
+    void sendFreeSessionRequest();
+    void setEnterSessionData(const QString &text);
+    void setEnterSessionBtnData(const QString &text);
+    void setEnterFreeSessionData(const QString &text);
+    void sessionIntroCallBackFunc();
+    void setSessionIntroData(const QString &text);
+    void fillSessionIntroData(const QJsonObject &record);
+    void addGradeChildren(GradeBar *bar, int level);
+    // The short-session feedback: the three ratings and the two texts of the feedback form.
+    void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
+                                  const QString &suggestion, const QString &compliment);
+    void sendDemoLog();
+
+    // --- the first-reservation notice (FirstReserve.cpp)
+    void checkFirstReserve();
+    void showFirstReserveGiftNotice(const QString &reply);
+
+    // Builds the member-area tiles, the session intro card and their wiring once.
+    void ensureSignInPages();
+    // A named part of the class page, created there when the page has none yet.
+    QWidget *classPagePart(const QString &name);
+
+    // The member area's and the intro card's own controls (object names as the fields).
+    QWidget *gridZestraSessionMemberArea = nullptr;
+    Picture *imgZSEnterSessionRoom = nullptr;
+    Picture *imgEnterDemoSessionRoom = nullptr;
+    QLabel *lblZestraSession1ToMReminder = nullptr;
+    QLabel *lblSSTitle = nullptr;
+    QLabel *txtStartSession1 = nullptr;
+    QLabel *txtStartSession2 = nullptr;
+    QLabel *lblSessionConsultant = nullptr;
+    GradeBar *imgListening = nullptr;
+    GradeBar *imgSentance = nullptr;
+    GradeBar *imgReading = nullptr;
+    GradeBar *imgGrammar = nullptr;
+    GradeBar *imgVocabulary = nullptr;
+    GradeBar *imgPronunciation = nullptr;
+    // The after-class rating prompt's countdown (the rating form takes it over).
+    AppraisalTipsCountdown *appraisalTips = nullptr;
+    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
+    QLabel *consultantPhoto = nullptr;
+    QString consultantPhotoUrl;
+
+Q_SIGNALS:
+    void signInStarted(const QString &username);
+    void consultantPhotoLoaded(bool ok);
+
+private:
+    void localDemoSignIn(int number);
+    void showLoginFailure();
+    void showPackedBanner();
+    void loadConsultantPhoto(const QString &url);
+    void buildMemberAreaPage();
+    void buildSessionIntroPage();
+    void resetEntryState();
+    void refuseEntry();
+
+    QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
+
+    AppContext &m_ctx;
+    AppShell &m_shell;
+    ClassroomController &m_classroom;
+    LumoraControls &ui;
+    PageControls &pageUi;
+    LocalStores &m_stores;
+    bool m_signInPagesBuilt = false;
+    QNetworkReply *m_photoReply = nullptr;
+};

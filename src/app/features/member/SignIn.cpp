@@ -1,0 +1,300 @@
+// The sign-in form, the local demonstration accounts and the class page's two layouts.
+#include "features/member/MemberController.h"
+
+#include "core/KavantConstants.h"
+#include "core/data/AppraisalDetail.h"
+#include "core/store/LocalStores.h"
+#include "features/classroom/ClassroomController.h"
+#include "widgets/GradeBar.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
+#include "widgets/SignInUtil.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// The name prefix of the edition-two local demonstration accounts.
+static const QString LUMORA_MESTREL_USERNAME_PREFIX = QStringLiteral("quenda4");
+
+MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                                   LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
+    : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
+      pageUi(pageControls), m_stores(stores)
+{
+    m_classroom.useMemberAccount(*this);
+    connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
+            [this](const QString &text, quint64) { setAuthLoginData(text); });
+    connect(m_ctx.requests.authLoginService, &RequestObject::fault, this,
+            [this](const HttpFault &f, quint64) {
+                autoLoginFlag = false;
+                m_shell.handleHttpServiceFault(f);
+                // A member web host that cannot be reached (refused, timed out, unknown name) fails the
+                // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
+                if (f.httpStatus == 0)
+                    showLoginFailure();
+            });
+    // The pages are built on the first turn of the event loop, once the layout exists.
+    QTimer::singleShot(0, this, [this] { ensureSignInPages(); });
+}
+
+MemberController::~MemberController() = default;
+
+void MemberController::readLocalUserFile(std::function<void(const QString &)> done)
+{
+    QPointer<MemberController> self(this);
+    m_stores.readLocalUserFile(m_ctx.device.isMestrelDisplayMode, [self, done](const StoredSignIn &stored) {
+        if (!self)
+            return;
+        // A store that cannot be read holds no sign-in for the caller.
+        done(stored.ok ? stored.value : QString());
+    });
+}
+
+void MemberController::signInFromStore()
+{
+    readLocalUserFile([this](const QString &stored) {
+        if (stored.isEmpty())
+            return;
+        const QStringList pieces = stored.split(QLatin1Char('|'));
+        // A value that is no name|password pair starts nothing, so it must not leave the
+        // automatic mark behind for the next sign-in from the form.
+        autoLoginFlag = pieces.size() == 2;
+        if (autoLoginFlag)
+            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
+    });
+}
+
+void MemberController::saveUserFile(bool clear)
+{
+    m_stores.saveUserFile(m_ctx.device.isMestrelDisplayMode, memberUsername, memberPassword, clear);
+}
+
+void MemberController::verifyLogin()
+{
+    ensureSignInPages();
+    // A sign-in from the form is never the automatic one, whatever an earlier stored sign-in
+    // left behind: otherwise its reply would open no page and save nothing.
+    autoLoginFlag = false;
+    if (ui.tiUsername->text().isEmpty() || ui.tiPassword->text().isEmpty()) {
+        showLoginFailure();
+        return;
+    }
+    ui.lblLoginFail->hide();
+    m_shell.showSpinner();
+    memberUsername = ui.tiUsername->text();
+    memberPassword = ui.tiPassword->text();
+    sendAuthLoginRequest(memberUsername, memberPassword);
+}
+
+void MemberController::showLoginFailure()
+{
+    ui.lblLoginFail->show();
+    ui.lblSignup->setVisible(m_ctx.device.mobileSignUpFlag);
+    ui.lblLoginUsername->clear();
+}
+
+int MemberController::localDemoNumber(const QString &username)
+{
+    static const QString word = QStringLiteral("quenda");
+    const int first = username.indexOf(word);
+    if (first < 0)
+        return 0;
+    const int from = first + word.size();
+    const int next = username.indexOf(word, from);
+    const QString digits = username.mid(from, next < 0 ? -1 : next - from).trimmed();
+    bool ok = false;
+    const double n = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(n) || n >= 2147483647.0 || n <= -2147483648.0)
+        return 0;
+    return int(n);
+}
+
+QString MemberController::shownMemberName(const QString &username)
+{
+    const int at = username.indexOf(QLatin1Char('@'));
+    return at < 0 ? username : username.left(at);
+}
+
+void MemberController::localDemoSignIn(int n)
+{
+    using K = KavantConstants;
+    m_ctx.device.isMestrelDisplayMode =
+        memberUsername.startsWith(LUMORA_MESTREL_USERNAME_PREFIX) && n / 10 == 4;
+    m_shell.setMainLogo();
+    demoForAndroidFlag = true;
+    loginSuccessFlag = true;
+    ui.lblLoginUsername->setText(shownMemberName(memberUsername));
+    ui.imgMemberArea->setPicture(QStringLiteral("bannerGirl2"));
+    showPackedBanner();
+    m_shell.showWebConf(true);
+    ui.hboxMainVideoUsername->hide();
+    if (autoLoginFlag) {
+        autoLoginFlag = false;
+        m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
+    } else {
+        m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    }
+    m_classroom.useSignInVideo(true);
+    changeLayout(true);
+    saveUserFile();
+    m_shell.removeSpinner();
+}
+
+QWidget *MemberController::classPagePart(const QString &name)
+{
+    if (QWidget *found = ui.vboxKavant->findChild<QWidget *>(name))
+        return found;
+    QWidget *part =
+        name == QLatin1String("txtMessage") ? new QLineEdit(ui.vboxKavant) : new QWidget(ui.vboxKavant);
+    part->setObjectName(name);
+    if (name == QLatin1String("txtMessage")) {
+        if (QWidget *bar = classPagePart(QStringLiteral("pnChatMessage")))
+            part->setParent(bar);
+    }
+    return part;
+}
+
+void MemberController::changeLayout(bool demoLayout)
+{
+    ensureSignInPages();
+    QWidget *left = classPagePart(QStringLiteral("vboxLeftSide"));
+    QWidget *right = classPagePart(QStringLiteral("vboxRightSide"));
+    QWidget *mainVideoButtons = classPagePart(QStringLiteral("cvsMainVideoBtn"));
+    QWidget *chatBar = classPagePart(QStringLiteral("pnChatMessage"));
+    QWidget *chatInput = classPagePart(QStringLiteral("txtMessage"));
+    auto moveInto = [](QWidget *w, QWidget *column) {
+        const bool visible = !w->isHidden();
+        w->setParent(column);
+        if (column->layout())
+            column->layout()->addWidget(w);
+        w->setVisible(visible);
+    };
+    if (demoLayout) {
+        if (ui.pnlWebConf->parentWidget() != left)
+            moveInto(ui.pnlWebConf, left);
+        left->setProperty("percentWidth", 50);
+        right->setProperty("percentWidth", 50);
+        ui.cvsOuterVideo->setProperty("percentHeight", 100);
+        mainVideoButtons->hide();
+        ui.hboxMainVideoUsername->hide();
+        ui.pnlChat->hide();
+    } else {
+        if (ui.pnlWebConf->parentWidget() == left)
+            moveInto(ui.pnlWebConf, right);
+        left->setProperty("percentWidth", 35);
+        right->setProperty("percentWidth", 100);
+        ui.cvsOuterVideo->setProperty("percentHeight", 50);
+        QFont f = chatInput->font();
+        f.setPixelSize(qMax(1, qRound(24 * LayoutScale::dpiRate)));
+        chatInput->setFont(f);
+        ui.pnlChat->setProperty("percentHeight", 100);
+        ui.pnlChat->show();
+        if (m_ctx.nav.isPlayback) {
+            chatBar->hide();
+        } else {
+            chatBar->setFixedHeight(qRound(35 * LayoutScale::dpiRate));
+            chatBar->show();
+        }
+    }
+}
+
+namespace {
+
+template <typename T> T *named(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+void MemberController::ensureSignInPages()
+{
+    if (m_signInPagesBuilt)
+        return;
+    m_signInPagesBuilt = true;
+
+    gridZestraSessionMemberArea = named<QWidget>(ui.vboxMemberArea, "gridZestraSessionMemberArea");
+    imgZSEnterSessionRoom = named<Picture>(ui.vboxMemberArea, "imgZSEnterSessionRoom");
+    imgEnterDemoSessionRoom = named<Picture>(ui.vboxMemberArea, "imgEnterDemoSessionRoom");
+    lblZestraSession1ToMReminder = named<QLabel>(ui.vboxMemberArea, "lblZestraSession1ToMReminder");
+    lblSSTitle = named<QLabel>(ui.vboxMemberArea, "lblSSTitle");
+    txtStartSession1 = named<QLabel>(ui.vboxSession, "txtStartSession1");
+    txtStartSession2 = named<QLabel>(ui.vboxSession, "txtStartSession2");
+    lblSessionConsultant = named<QLabel>(ui.vboxSession, "lblSessionConsultant");
+    imgListening = named<GradeBar>(ui.vboxSession, "imgListening");
+    imgSentance = named<GradeBar>(ui.vboxSession, "imgSentance");
+    imgReading = named<GradeBar>(ui.vboxSession, "imgReading");
+    imgGrammar = named<GradeBar>(ui.vboxSession, "imgGrammar");
+    imgVocabulary = named<GradeBar>(ui.vboxSession, "imgVocabulary");
+    imgPronunciation = named<GradeBar>(ui.vboxSession, "imgPronunciation");
+    appraisalTips = new AppraisalTipsCountdown(this);
+    appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
+
+    buildMemberAreaPage();
+    buildSessionIntroPage();
+    for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
+                             "txtMessage", "ChatBottomSpacing"})
+        classPagePart(QString::fromLatin1(part));
+
+    connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
+    connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
+        if (ui.btnLogin->isEnabled())
+            verifyLogin();
+    });
+
+    auto shared = [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); };
+    connect(m_ctx.requests.enterSessionService, &RequestObject::result, this,
+            [this](const QString &t, quint64) { setEnterSessionData(t); });
+    connect(m_ctx.requests.enterSessionService, &RequestObject::fault, this, shared);
+    connect(m_ctx.requests.getEnterSessionBtnService, &RequestObject::result, this,
+            [this](const QString &t, quint64) { setEnterSessionBtnData(t); });
+    connect(m_ctx.requests.getEnterSessionBtnService, &RequestObject::fault, this, shared);
+    connect(m_ctx.requests.enterFreeSessionService, &RequestObject::result, this,
+            [this](const QString &t, quint64) { setEnterFreeSessionData(t); });
+    connect(m_ctx.requests.enterFreeSessionService, &RequestObject::fault, this, shared);
+    connect(m_ctx.requests.checkFirstReserveService, &RequestObject::result, this,
+            [this](const QString &t, quint64) { showFirstReserveGiftNotice(t); });
+    connect(m_ctx.requests.checkFirstReserveService, &RequestObject::fault, this, shared);
+    // The demonstration log and the feedback replies carry nothing the client reads.
+    connect(m_ctx.requests.demoLogService, &RequestObject::fault, this, shared);
+    connect(m_ctx.requests.feedbackService, &RequestObject::fault, this, shared);
+
+    // What the page model asks of sign-in and class entry.
+    m_ctx.neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
+    m_ctx.neighbours.fillSessionIntroData = [this] { fillSessionIntroData(m_classroom.enterSessionObj); };
+    m_ctx.neighbours.addGradeChildren = [this](int grade) {
+        for (GradeBar *bar :
+             {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})
+            addGradeChildren(bar, grade);
+    };
+    m_ctx.neighbours.demoLogService = [this] { sendDemoLog(); };
+    m_ctx.neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
+    m_ctx.neighbours.canShowTips = [this] { return appraisalTips->canShowTips(); };
+    m_ctx.neighbours.checkIsNeedTipsWrite = [] { return AppraisalDetail::instance().checkIsNeedTipsWrite(); };
+    m_ctx.neighbours.setHaveTips = [] { AppraisalDetail::instance().setHaveTips(); };
+
+    if (m_ctx.device.model->hasBundle())
+        m_shell.applyTexts();
+}
+
+void MemberController::showPackedBanner()
+{
+    // The banner keeps its name; where no picture of that name is packed, the edition's own
+    // banner stands in so the member area never opens on an empty band.
+    const QString wanted = ui.imgMemberArea->pictureName();
+    ui.imgMemberArea->setProperty("bannerName", wanted);
+    if (ui.imgMemberArea->hasPicture())
+        return;
+    ui.imgMemberArea->setPicture(m_ctx.device.isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
+                                                                   : QStringLiteral("bannerGirl1"));
+}
