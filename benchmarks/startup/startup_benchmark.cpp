@@ -168,7 +168,11 @@ int main(int argc, char **argv)
         f.write("{\"CN_WEB_HOST\": \"" + host + "\", \"WEB_HOST\": \"" + host + "\", \"TEST_MODE\": \"0\"}");
     }
 
-    QStringList env{QStringLiteral("HOME=") + dir.path(),
+    // A runtime folder of its own: the single-instance socket of a run never meets another's.
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList env{QStringLiteral("HOME=") + dir.path(), QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
                     QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("data")),
                     QStringLiteral("XDG_CONFIG_HOME=") + dir.filePath(QStringLiteral("config")),
                     // No credential store here: the stored sign-in read fails at once.

@@ -1,6 +1,8 @@
 #include "core/AppInfo.h"
+#include "core/KavantConstants.h"
 #include "core/config/Deployment.h"
 #include "core/platform/Platform.h"
+#include "core/platform/SingleInstance.h"
 #include "ui/Lumora.h"
 
 #include <QApplication>
@@ -61,7 +63,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("WxH"));
     const QCommandLineOption reportStartup(
         QStringLiteral("report-startup"),
-        QStringLiteral("Print one line when start-up has settled (benchmarks, tests)."));
+        QStringLiteral("Print one line when start-up has settled, and one for each launch invocation a "
+                       "later start passes on (benchmarks, tests)."));
     const QCommandLineOption deployment(
         QStringLiteral("deployment"),
         QStringLiteral(
@@ -93,15 +96,35 @@ int main(int argc, char **argv)
         Deployment::apply(settings);
     }
 
+    // Only the first argument of the invocation is read.
+    const QStringList positional = parser.positionalArguments();
+    const QStringList invocation = positional.isEmpty() ? QStringList() : QStringList{positional.first()};
+
+    // A program already runs for this user: it takes the invocation, this start ends.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Secondary:
+        QObject::connect(&instance, &SingleInstance::finished, &app, [&instance](bool delivered) {
+            if (!delivered)
+                std::fprintf(stderr, "lumora: %s\n", qPrintable(instance.errorString()));
+            QCoreApplication::exit(delivered ? 0 : 1);
+        });
+        instance.handOff(invocation);
+        return app.exec();
+    case SingleInstance::Role::Failed:
+        // Without the hand-off the program still runs; later starts then run on their own.
+        std::fprintf(stderr, "lumora: single instance: %s\n", qPrintable(instance.errorString()));
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
     Platform &platform = Platform::instance();
     platform.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     const QSize resolution = simulatedScreen(parser.value(screen));
     const QScreen *primary = QGuiApplication::primaryScreen();
     platform.setScreen(resolution, primary ? primary->logicalDotsPerInch() : 160);
-    // Only the first argument of the invocation is read.
-    const QStringList positional = parser.positionalArguments();
-    if (!positional.isEmpty())
-        platform.setLaunchArguments({positional.first()});
+    platform.setLaunchArguments(invocation);
 
     Lumora lumora;
     if (parser.isSet(bootstrap)) {
@@ -115,7 +138,22 @@ int main(int argc, char **argv)
         const QByteArray text = packed.open(QIODevice::ReadOnly) ? packed.readAll() : QByteArray();
         lumora.setBootstrapText(Deployment::bootstrapText(settings, text));
     }
-    if (parser.isSet(reportStartup)) {
+    const bool report = parser.isSet(reportStartup);
+    QObject::connect(
+        &instance, &SingleInstance::invocationReceived, &lumora, [&lumora, report](const QStringList &later) {
+            lumora.onPreInitInvoke(later.mid(0, 1));
+            lumora.showNormal();
+            lumora.raise();
+            lumora.activateWindow();
+            if (report) {
+                std::printf("INVOCATION demo=%d data=%s host=%s\n",
+                            KavantConstants::MOBILE_STAND_ALONE_MODE ? 1 : 0,
+                            qPrintable(lumora.standAloneDemoJsonIndex),
+                            qPrintable(KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE));
+                std::fflush(stdout);
+            }
+        });
+    if (report) {
         // Settled: the home page is up, the labels carry the bundle, the spinner is off; the
         // zero timer fires once the events queued by then have run.
         auto check = [&lumora] {

@@ -1,5 +1,6 @@
 #include "LocalService.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -16,10 +17,41 @@ private Q_SLOTS:
     void launches();
     void deploymentFile_data();
     void deploymentFile();
+    void laterStartHandsOff();
+    void runtimeFoldersApart();
 
 private:
     LocalService m_service;
 };
+
+namespace {
+
+// The program's environment over a fresh folder: its own home, runtime folder (where the
+// single-instance socket lives) and no credential store, so the stored sign-in read fails at once.
+QProcessEnvironment appEnvironment(const QString &base)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), base);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), base + QStringLiteral("/data"));
+    const QString run = base + QStringLiteral("/run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + base + QStringLiteral("/none"));
+    return env;
+}
+
+// Reads the program's output until a whole line has come; that line, or empty.
+QString nextLine(QProcess &app, int timeoutMs = 15000)
+{
+    if (!QTest::qWaitFor([&] { return app.canReadLine(); }, timeoutMs))
+        return QString();
+    return QString::fromUtf8(app.readLine()).trimmed();
+}
+
+} // namespace
 
 void TestStartupCli::initTestCase()
 {
@@ -65,14 +97,7 @@ void TestStartupCli::launches()
         args << QString(a).replace(QLatin1String("HOST"), host);
 
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    // No credential store: the stored sign-in read fails and start-up does not wait for it.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(appEnvironment(dir.path()));
     app.start(QStringLiteral(LUMORA_APP_EXE), args);
     QVERIFY(app.waitForStarted());
     QByteArray out;
@@ -120,12 +145,7 @@ void TestStartupCli::deploymentFile()
                     .toUtf8());
     }
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(appEnvironment(dir.path()));
     app.start(QStringLiteral(LUMORA_APP_EXE),
               {QStringLiteral("--report-startup"), QStringLiteral("--deployment"), file});
     QVERIFY(app.waitForStarted());
@@ -148,6 +168,72 @@ void TestStartupCli::deploymentFile()
     QVERIFY(app.readAllStandardOutput().isEmpty());
     QTest::qWait(50);
     QVERIFY(!trap.hasPendingConnections());
+}
+
+// One program per user: a later start passes its invocation to the running one and ends without
+// starting a second; the lock and socket a killed program left do not stop the next start.
+void TestStartupCli::laterStartHandsOff()
+{
+    QTemporaryDir dir;
+    const QProcessEnvironment env = appEnvironment(dir.path());
+    const QStringList common{QStringLiteral("--report-startup"), QStringLiteral("--screen"),
+                             QStringLiteral("720x1280")};
+
+    // A crash: killed without a chance to clean up.
+    QProcess crashed;
+    crashed.setProcessEnvironment(env);
+    crashed.start(QStringLiteral(LUMORA_APP_EXE), common);
+    QVERIFY(nextLine(crashed).startsWith(QLatin1String("STARTUP settled page=0")));
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("run/lumora-instance.lock"))));
+
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(QStringLiteral(LUMORA_APP_EXE), common);
+    QVERIFY(nextLine(running).startsWith(QLatin1String("STARTUP settled page=0")));
+
+    const struct
+    {
+        QStringList invocation;
+        const char *received;
+    } later[] = {
+        {{QStringLiteral("lumora://start?data=7&host=127.0.0.1:9"), QStringLiteral("lumora://other")},
+         "INVOCATION demo=1 data=7 host=127.0.0.1:9"},
+        // A bad host is dropped; a plain start changes nothing but still reaches the program.
+        {{QStringLiteral("lumora://start?data=8&host=evil/path")}, "INVOCATION demo=1 data=8 host="},
+        {{}, "INVOCATION demo=1 data=8 host="},
+    };
+    for (const auto &l : later) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(LUMORA_APP_EXE), common + l.invocation);
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.readAllStandardOutput().isEmpty(), "the later start ran a program of its own");
+        QCOMPARE(nextLine(running), QLatin1String(l.received));
+    }
+    QCOMPARE(running.state(), QProcess::Running);
+    running.terminate();
+    QVERIFY(running.waitForFinished());
+}
+
+// Programs with their own runtime folders (users, parallel test runs) run side by side.
+void TestStartupCli::runtimeFoldersApart()
+{
+    QTemporaryDir one, two;
+    QProcess a, b;
+    a.setProcessEnvironment(appEnvironment(one.path()));
+    b.setProcessEnvironment(appEnvironment(two.path()));
+    a.start(QStringLiteral(LUMORA_APP_EXE), {QStringLiteral("--report-startup")});
+    b.start(QStringLiteral(LUMORA_APP_EXE), {QStringLiteral("--report-startup")});
+    QVERIFY(nextLine(a).startsWith(QLatin1String("STARTUP settled")));
+    QVERIFY(nextLine(b).startsWith(QLatin1String("STARTUP settled")));
+    a.kill();
+    b.kill();
+    a.waitForFinished();
+    b.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestStartupCli)

@@ -1,0 +1,128 @@
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// A running program that has taken the lock may still be building its window; a later start
+// waits for its socket this long.
+constexpr int kRetryMs = 100;
+constexpr int kAttempts = 100;
+// An invocation is one launch link; anything longer is not one.
+constexpr qint64 kMaxMessage = 64 * 1024;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent)
+{
+    // The runtime folder is the user's own (XDG_RUNTIME_DIR, or a private folder Qt makes per
+    // user), so two users, or two test runs with their own runtime folders, never meet.
+    QString dir =
+        folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    m_socketPath = QDir(dir).filePath(QStringLiteral("lumora-instance"));
+    m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Role SingleInstance::claim()
+{
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            return Role::Secondary;
+        m_error = QStringLiteral("cannot create the lock file %1.lock").arg(m_socketPath);
+        return Role::Failed;
+    }
+    // Whatever socket file is here belongs to a program that is gone: the lock was free.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        m_error = m_server->errorString();
+        m_lock->unlock();
+        return Role::Failed;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+    return Role::Primary;
+}
+
+void SingleInstance::serve(QLocalSocket *socket)
+{
+    socket->setParent(this);
+    auto *buffer = new QByteArray;
+    connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        if (buffer->size() > kMaxMessage) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        const qsizetype end = buffer->indexOf('\n');
+        if (end < 0)
+            return;
+        const QJsonDocument doc = QJsonDocument::fromJson(buffer->left(end));
+        QStringList invocation;
+        for (const QJsonValue &v : doc.array())
+            if (v.isString())
+                invocation << v.toString();
+        // The answer tells the later start it may leave.
+        socket->write("ok\n");
+        socket->disconnectFromServer();
+        if (doc.isArray())
+            Q_EMIT invocationReceived(invocation);
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void SingleInstance::handOff(const QStringList &invocation)
+{
+    m_message = QJsonDocument(QJsonArray::fromStringList(invocation)).toJson(QJsonDocument::Compact) + '\n';
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &SingleInstance::tryConnect);
+    tryConnect();
+}
+
+void SingleInstance::tryConnect()
+{
+    if (m_client)
+        m_client->deleteLater();
+    m_client = new QLocalSocket(this);
+    QLocalSocket *client = m_client;
+    connect(client, &QLocalSocket::connected, client, [client, this] { client->write(m_message); });
+    connect(client, &QLocalSocket::readyRead, client, [client, this] {
+        if (!client->canReadLine())
+            return;
+        const bool ok = client->readLine().trimmed() == "ok";
+        m_done = true;
+        client->disconnectFromServer();
+        m_retry->stop();
+        Q_EMIT finished(ok);
+    });
+    connect(client, &QLocalSocket::errorOccurred, client, [client, this](QLocalSocket::LocalSocketError) {
+        if (m_done || client != m_client)
+            return;
+        if (++m_attempts >= kAttempts) {
+            m_error = QStringLiteral("the running program at %1 does not answer: %2")
+                          .arg(m_socketPath, client->errorString());
+            Q_EMIT finished(false);
+            return;
+        }
+        m_retry->start();
+    });
+    client->connectToServer(m_socketPath);
+}

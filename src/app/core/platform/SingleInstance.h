@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+// One running program per user. The first start holds a lock file and listens on a local socket,
+// both in the user's runtime folder; a later start finds the lock taken, passes its launch
+// invocation over the socket and is done. A lock left by a crashed program is stale (its process
+// is gone) and is taken over, and the socket file it left is removed before listening.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Role
+    {
+        Primary,
+        Secondary,
+        Failed
+    };
+
+    // folder: where the lock and the socket live; empty for the user's runtime folder.
+    explicit SingleInstance(const QString &folder = QString(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Primary: this process is the running program and now listens. Secondary: call handOff.
+    Role claim();
+    QString errorString() const { return m_error; }
+    QString socketPath() const { return m_socketPath; }
+
+    // Secondary only: sends the invocation to the running program; finished(true) once it has
+    // taken it, finished(false) when no running program answered in time.
+    void handOff(const QStringList &invocation);
+
+Q_SIGNALS:
+    // Primary: a later start passed its invocation (possibly empty: a plain start).
+    void invocationReceived(const QStringList &invocation);
+    void finished(bool delivered);
+
+private:
+    void tryConnect();
+    void serve(QLocalSocket *socket);
+
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QLocalSocket *m_client = nullptr;
+    QTimer *m_retry = nullptr;
+    QByteArray m_message;
+    int m_attempts = 0;
+    bool m_done = false;
+    QString m_error;
+};
