@@ -174,7 +174,7 @@ void TestEnterSession::sessionToEnterRefused()
     app->classroom().sessionSn = QStringLiteral("old");
     app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
-    app->member().sendEnterSessionRequest();
+    app->member().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
@@ -363,9 +363,10 @@ void TestEnterSession::freeLobby_data()
     QTest::newRow("with member serial") << "dan.lobby@lumora.test"
                                         << "Lumora-lobby"
                                         << "30004" << true;
+    // The earlier class's serial never carries over into the lobby class.
     QTest::newRow("without member serial") << "eve.nocontract@lumora.test"
                                            << "Lumora-none"
-                                           << "before" << true;
+                                           << "" << true;
     QTest::newRow("refused") << "amy.normal@lumora.test"
                              << "Lumora-1on1"
                              << "before" << false;
@@ -380,7 +381,7 @@ void TestEnterSession::freeLobby()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->classroom().userSn = QStringLiteral("before");
-    app->member().sendFreeSessionRequest();
+    app->member().getFreeSession();
     QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
@@ -407,7 +408,7 @@ void TestEnterSession::faultChangesNoPage()
     QVERIFY(app);
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->member().sendEnterSessionRequest();
+    app->member().refreshMemberArea();
     QVERIFY(app->ui.pnlSpinner->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
@@ -426,7 +427,7 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     K::LOCAL_DEMO_PASSWORD = QStringLiteral("local-demo-test-pass");
     QVERIFY(signIn(*app, QStringLiteral("quenda45"), QStringLiteral("local-demo-test-pass")));
     m_world.resetRequests();
-    app->member().sendEnterSessionRequest();
+    app->member().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     QVERIFY(!app->ui.pnlSpinner->isVisible());

@@ -68,6 +68,8 @@ static void fillClassEntry(ClassEntryData &entry, const QJsonObject &info, const
         entry.userSn = text(info, keys.clientSn);
     else if (keys.consultantSn)
         entry.userSn = text(info, keys.consultantSn);
+    else
+        entry.userSn.clear(); // never the serial of an earlier class
     entry.sessionRoomId = text(info, keys.roomId);
     entry.sessionRoomRandStr = text(info, keys.randStr);
     entry.classType = JsonReader::wholeNumber(info, QString::fromLatin1(keys.classType));
@@ -86,7 +88,13 @@ void MemberController::resetEntryState()
     m_classroom.integrationMode = false;
 }
 
-void MemberController::sendEnterSessionRequest()
+void MemberController::wrapRefreshMemberArea(bool demo)
+{
+    K::PRODUCT_MODE = demo ? K::PRODUCT_DEMO : K::ORG_PRODUCTION_MODE;
+    refreshMemberArea();
+}
+
+void MemberController::refreshMemberArea(bool)
 {
     ensureSignInPages();
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
@@ -127,7 +135,7 @@ void MemberController::refreshEnterSessionBtn(bool)
     m_ctx.requests.getEnterSessionBtnService->send({{QStringLiteral("clientSn"), member}});
 }
 
-void MemberController::sendFreeSessionRequest()
+void MemberController::getFreeSession()
 {
     ensureSignInPages();
     m_shell.showSpinner();
@@ -318,14 +326,7 @@ void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materi
     m_ctx.nav.feedbackFilled = true;
     if (m_ctx.nav.logoutBtnClicked) {
         m_ctx.nav.logoutBtnClicked = false;
-        // The member logout: the stored sign-in and the credentials go.
-        saveUserFile(true);
-        memberUsername.clear();
-        memberPassword.clear();
-        loginSuccessFlag = false;
-        demoForAndroidFlag = false;
-        ui.tiUsername->clear();
-        ui.tiPassword->clear();
+        logoutLoginSession();
     }
     m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }

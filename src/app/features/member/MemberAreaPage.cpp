@@ -44,7 +44,6 @@ void styleTile(Picture *tile, const QString &captionKey, double dpiRate)
 
 void MemberController::buildMemberAreaPage()
 {
-    using K = KavantConstants;
     auto *page = qobject_cast<QVBoxLayout *>(ui.vboxMemberArea->layout());
     if (!page)
         page = new QVBoxLayout(ui.vboxMemberArea);
@@ -85,7 +84,8 @@ void MemberController::buildMemberAreaPage()
                                                          {ui.imgFeedback, "lblTileFeedback"},
                                                          {ui.imgReview, "lblTileReview"},
                                                          {ui.imgEnterSessionRoom, "lblTileEnter"},
-                                                         {imgEnterDemoSessionRoom, "lblTileDemo"}};
+                                                         {imgEnterDemoSessionRoom, "lblTileDemo"},
+                                                         {imgEnterFreeSessionRoom, "lblTileFree"}};
     int i = 0;
     for (const auto &[tile, key] : tiles) {
         tile->setParent(ui.gridMemberArea);
@@ -101,11 +101,15 @@ void MemberController::buildMemberAreaPage()
     gridZestraSessionMemberArea->setParent(body);
     auto *zs = new QGridLayout(gridZestraSessionMemberArea);
     zs->setSpacing(gap);
-    const QList<QPair<Picture *, const char *>> zsTiles = {
-        {ui.imgZS1on1, "lblTile1on1"},         {ui.imgZS1on61, "lblTile1on6"},
-        {ui.imgZS1on61Now, "lblTileNow"},      {ui.imgZSssNow, "lblTileSpecial"},
-        {ui.imgZSschedule, "lblTileSchedule"}, {ui.imgZSFeedback, "lblTileFeedback"},
-        {ui.imgZSReview, "lblTileReview"},     {imgZSEnterSessionRoom, "lblTileEnter"}};
+    const QList<QPair<Picture *, const char *>> zsTiles = {{ui.imgZS1on1, "lblTile1on1"},
+                                                           {ui.imgZS1on61, "lblTile1on6"},
+                                                           {ui.imgZS1on61Now, "lblTileNow"},
+                                                           {ui.imgZSssNow, "lblTileSpecial"},
+                                                           {ui.imgZSschedule, "lblTileSchedule"},
+                                                           {ui.imgZSFeedback, "lblTileFeedback"},
+                                                           {ui.imgZSReview, "lblTileReview"},
+                                                           {imgZSEnterSessionRoom, "lblTileEnter"},
+                                                           {imgZSEnterFreeSessionRoom, "lblTileFree"}};
     i = 0;
     for (const auto &[tile, key] : zsTiles) {
         tile->setParent(gridZestraSessionMemberArea);
@@ -131,13 +135,9 @@ void MemberController::buildMemberAreaPage()
 
     // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
     // the mode granted at sign-in, the branded tile in the mode in force.
-    connect(imgEnterDemoSessionRoom, &Picture::clicked, this, [this] {
-        K::PRODUCT_MODE = K::PRODUCT_DEMO;
-        sendEnterSessionRequest();
-    });
-    connect(ui.imgEnterSessionRoom, &Picture::clicked, this, [this] {
-        K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE;
-        sendEnterSessionRequest();
-    });
-    connect(imgZSEnterSessionRoom, &Picture::clicked, this, [this] { sendEnterSessionRequest(); });
+    connect(imgEnterDemoSessionRoom, &Picture::clicked, this, [this] { wrapRefreshMemberArea(true); });
+    connect(ui.imgEnterSessionRoom, &Picture::clicked, this, [this] { wrapRefreshMemberArea(false); });
+    connect(imgZSEnterSessionRoom, &Picture::clicked, this, [this] { refreshMemberArea(); });
+    for (Picture *freeLobby : {imgEnterFreeSessionRoom, imgZSEnterFreeSessionRoom})
+        connect(freeLobby, &Picture::clicked, this, [this] { getFreeSession(); });
 }

@@ -60,9 +60,10 @@ public:
     void signInFromStore();
 
     // --- entering a lesson (EnterSession.cpp); the tiles' own actions call these.
-    void sendEnterSessionRequest();
+    void wrapRefreshMemberArea(bool demo);
+    void refreshMemberArea(bool = false);
     void refreshEnterSessionBtn(bool = false);
-    void sendFreeSessionRequest();
+    void getFreeSession();
     void setEnterSessionData(const QString &text);
     void setEnterSessionBtnData(const QString &text);
     void setEnterFreeSessionData(const QString &text);
@@ -74,6 +75,12 @@ public:
     void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
                                   const QString &suggestion, const QString &compliment);
     void sendDemoLog();
+
+    // --- leaving the member state (Logout.cpp)
+    void logoutSession();
+    void logoutCallBackFunc();
+    void logoutLoginSession();
+    void signup();
 
     // --- the first-reservation notice (FirstReserve.cpp)
     void checkFirstReserve();
@@ -88,6 +95,8 @@ public:
     QWidget *gridZestraSessionMemberArea = nullptr;
     Picture *imgZSEnterSessionRoom = nullptr;
     Picture *imgEnterDemoSessionRoom = nullptr;
+    Picture *imgEnterFreeSessionRoom = nullptr;
+    Picture *imgZSEnterFreeSessionRoom = nullptr;
     QLabel *lblZestraSession1ToMReminder = nullptr;
     QLabel *lblSSTitle = nullptr;
     QLabel *txtStartSession1 = nullptr;
@@ -108,6 +117,9 @@ public:
 Q_SIGNALS:
     void signInStarted(const QString &username);
     void consultantPhotoLoaded(bool ok);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void localDemoSignIn(int number);

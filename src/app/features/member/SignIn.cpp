@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -226,6 +227,8 @@ void MemberController::ensureSignInPages()
     gridZestraSessionMemberArea = named<QWidget>(ui.vboxMemberArea, "gridZestraSessionMemberArea");
     imgZSEnterSessionRoom = named<Picture>(ui.vboxMemberArea, "imgZSEnterSessionRoom");
     imgEnterDemoSessionRoom = named<Picture>(ui.vboxMemberArea, "imgEnterDemoSessionRoom");
+    imgEnterFreeSessionRoom = named<Picture>(ui.vboxMemberArea, "imgEnterFreeSessionRoom");
+    imgZSEnterFreeSessionRoom = named<Picture>(ui.vboxMemberArea, "imgZSEnterFreeSessionRoom");
     lblZestraSession1ToMReminder = named<QLabel>(ui.vboxMemberArea, "lblZestraSession1ToMReminder");
     lblSSTitle = named<QLabel>(ui.vboxMemberArea, "lblSSTitle");
     txtStartSession1 = named<QLabel>(ui.vboxSession, "txtStartSession1");
@@ -247,6 +250,8 @@ void MemberController::ensureSignInPages()
         classPagePart(QString::fromLatin1(part));
 
     connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
+    connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { logoutSession(); });
+    ui.lblSignup->installEventFilter(this);
     connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
         if (ui.btnLogin->isEnabled())
             verifyLogin();
@@ -285,6 +290,19 @@ void MemberController::ensureSignInPages()
 
     if (m_ctx.device.model->hasBundle())
         m_shell.applyTexts();
+}
+
+bool MemberController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The sign-up link is a label: a tap released on it opens the page.
+    if (watched == ui.lblSignup && event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        if (release->button() == Qt::LeftButton &&
+            ui.lblSignup->rect().contains(release->position().toPoint()))
+            signup();
+        return false;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MemberController::showPackedBanner()

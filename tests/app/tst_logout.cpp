@@ -1,0 +1,165 @@
+#include "SignInWorld.h"
+
+#include "widgets/Picture.h"
+
+#include <QMouseEvent>
+
+using K = KavantConstants;
+
+// The member logout, the sign-up link and the enter tiles, through the application's controls.
+class TestLogout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void logoutClearsTheMember_data();
+    void logoutClearsTheMember();
+    void signUpOpensTheBrowser_data();
+    void signUpOpensTheBrowser();
+    void enterTilesAsk();
+
+private:
+    std::unique_ptr<Lumora> signedIn(const QString &account, const QString &password);
+
+    SignInWorld m_world;
+};
+
+void TestLogout::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_world.startPeers(&error), qPrintable(error));
+}
+
+void TestLogout::init()
+{
+    m_world.resetWorld();
+}
+
+void TestLogout::cleanupTestCase()
+{
+    m_world.stopPeers();
+}
+
+std::unique_ptr<Lumora> TestLogout::signedIn(const QString &account, const QString &password)
+{
+    auto app = m_world.startApp();
+    if (!app)
+        return nullptr;
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_LOGIN);
+    app->ui.tiUsername->setText(account);
+    app->ui.tiPassword->setText(password);
+    QTest::mouseClick(app->ui.btnLogin, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return app->curMobilePage == K::MOBILE_PAGE_MEMBER_AREA; }, 10000))
+        return nullptr;
+    return app;
+}
+
+void TestLogout::logoutClearsTheMember_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("1-to-1 member") << "amy.normal@lumora.test"
+                                   << "Lumora-1on1";
+    QTest::newRow("branded member") << "zoe.zestra@lumora.test"
+                                    << "Zestra-1on1";
+}
+
+// The logout button ends on the home page with nobody signed in, and a restart signs nobody in.
+void TestLogout::logoutClearsTheMember()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    auto app = signedIn(account, password);
+    QVERIFY(app);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_world.storedSignIn().value_or(QString()).isEmpty(), 10000);
+    QVERIFY(app->pageUi.btnLogout->isVisible());
+
+    QTest::mouseClick(app->pageUi.btnLogout, Qt::LeftButton);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+    QVERIFY(!app->member().loginSuccessFlag);
+    QVERIFY(!app->member().demoForAndroidFlag);
+    QVERIFY(!app->logoutBtnClicked);
+    QVERIFY(app->member().memberUsername.isEmpty());
+    QVERIFY(app->member().memberPassword.isEmpty());
+    QVERIFY(app->ui.tiUsername->text().isEmpty());
+    QVERIFY(app->ui.tiPassword->text().isEmpty());
+    QVERIFY(app->ui.lblLoginUsername->text().isEmpty());
+    QVERIFY(!app->ui.hboxBarReg->isVisible());
+    QVERIFY(!app->pageUi.btnLogout->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn().value_or(QStringLiteral("unread")), QString(), 10000);
+
+    // A restart: the start-up finds no stored sign-in and asks nobody to sign in.
+    app.reset();
+    m_world.resetRequests();
+    app = m_world.startApp();
+    QVERIFY(app);
+    QTest::qWait(300);
+    QVERIFY(!app->member().loginSuccessFlag);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+    QVERIFY(m_world.requestsTo(QStringLiteral("/sondel/app/CertifyAccount.aspx")).isEmpty());
+}
+
+void TestLogout::signUpOpensTheBrowser_data()
+{
+    QTest::addColumn<bool>("editionTwo");
+    QTest::addColumn<QString>("page"); // HOST: the API host of edition one
+    QTest::newRow("edition two") << true << "http://MAIN/aspx/portal/Login/UserRegister";
+    QTest::newRow("edition one") << false << "http://API/aspx/Mvc/User/Register";
+}
+
+// The sign-up link opens the registration page in the system browser, never inside the app.
+void TestLogout::signUpOpensTheBrowser()
+{
+    QFETCH(bool, editionTwo);
+    QFETCH(QString, page);
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    QList<QUrl> opened;
+    Platform::instance().openBrowser = [&](const QUrl &url) { opened << url; };
+    app->isMestrelDisplayMode = editionTwo;
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_LOGIN);
+    app->ui.lblSignup->show();
+    QTRY_VERIFY(app->ui.lblSignup->isVisible());
+    QTest::mouseClick(app->ui.lblSignup, Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toString(),
+             QString(page)
+                 .replace(QLatin1String("MAIN"), EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST)
+                 .replace(QLatin1String("API"), K::LUMORA_API_HOST));
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_LOGIN);
+    Platform::instance().openBrowser = [](const QUrl &) {};
+}
+
+// The enter tile asks in the mode granted at sign-in, the free-lobby tile asks the lobby.
+void TestLogout::enterTilesAsk()
+{
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QStringLiteral("Lumora-lobby"));
+    QVERIFY(app);
+    m_world.resetRequests();
+    K::PRODUCT_MODE = K::PRODUCT_DEMO;
+    QVERIFY(app->ui.imgEnterSessionRoom->isVisible());
+    QTest::mouseClick(app->ui.imgEnterSessionRoom, Qt::LeftButton);
+    QCOMPARE(K::PRODUCT_MODE, K::ORG_PRODUCTION_MODE);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/ReservationService/ViewMaterial")).size(), 1,
+        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
+    if (auto *d = SignInSteps::openDialog(*app))
+        d->close();
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+
+    Picture *lobby = app->member().imgEnterFreeSessionRoom;
+    QVERIFY(lobby->isVisible());
+    QTest::mouseClick(lobby, Qt::LeftButton);
+    QVERIFY(app->classroom().integrationMode);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
+}
+
+QTEST_MAIN(TestLogout)
+#include "tst_logout.moc"
