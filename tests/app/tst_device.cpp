@@ -2,6 +2,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "ui/Lumora.h"
+#include "ui/dialogs/CustomerDialog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,16 +178,22 @@ void TestDevice::backKeyQuitsOnArm_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("quits");
     QTest::addColumn<bool>("keepsAwake");
+    QTest::addColumn<QString>("focus"); // where the key lands: the app, a dialog, a text field
 
-    QTest::newRow("arm back") << "arm64" << int(Qt::Key_Back) << true << true;
-    QTest::newRow("arm other key") << "armv7" << int(Qt::Key_A) << false << true;
-    QTest::newRow("x86 back") << "x86_64" << int(Qt::Key_Back) << false << false;
+    QTest::newRow("arm back") << "arm64" << int(Qt::Key_Back) << true << true << "app";
+    QTest::newRow("arm other key") << "armv7" << int(Qt::Key_A) << false << true << "app";
+    QTest::newRow("x86 back") << "x86_64" << int(Qt::Key_Back) << false << false << "app";
+    QTest::newRow("arm back in a dialog") << "arm64" << int(Qt::Key_Back) << true << true << "dialog";
+    QTest::newRow("arm other key in a dialog") << "arm64" << int(Qt::Key_A) << false << true << "dialog";
+    QTest::newRow("arm back in a text field") << "arm64" << int(Qt::Key_Back) << true << true << "field";
+    QTest::newRow("x86 back in a dialog") << "x86_64" << int(Qt::Key_Back) << false << false << "dialog";
 }
 
 void TestDevice::backKeyQuitsOnArm()
 {
     QFETCH(QString, cpu);
     QFETCH(int, key);
+    QFETCH(QString, focus);
     Platform &p = Platform::instance();
     p.setCpuArchitecture(cpu);
     int quits = 0;
@@ -200,7 +207,17 @@ void TestDevice::backKeyQuitsOnArm()
     QVERIFY(initialised.wait());
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&app, &activate);
-    QTest::keyClick(&app, Qt::Key(key));
+    QWidget *target = &app;
+    if (focus == QLatin1String("dialog")) {
+        app.show();
+        app.showCusDialogFromSingleBtn(QStringLiteral("open"), nullptr, QStringLiteral("OK"));
+        CustomerDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = app.findChild<CustomerDialog *>()) && dialog->isVisible());
+        target = dialog;
+    } else if (focus == QLatin1String("field")) {
+        target = app.ui.tiUsername;
+    }
+    QTest::keyClick(target, Qt::Key(key));
     QTEST(quits > 0, "quits");
     QTEST(awake, "keepsAwake");
 }

@@ -208,7 +208,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
-    void keyPressEvent(QKeyEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *) override;
 
 private:

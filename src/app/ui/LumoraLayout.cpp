@@ -11,6 +11,7 @@
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -86,7 +87,10 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     });
 }
 
-Lumora::~Lumora() = default;
+Lumora::~Lumora()
+{
+    qApp->removeEventFilter(this);
+}
 
 void Lumora::buildLayout()
 {

@@ -10,6 +10,7 @@
 #include "ui/dialogs/MessagePanel.h"
 #include "widgets/LumoraStyle.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -140,8 +141,11 @@ void Lumora::uiInit()
     // Touch gestures reach the whiteboard and the material viewer with their features.
     setAttribute(Qt::WA_AcceptTouchEvents);
 
-    if (Platform::instance().isArm())
+    if (Platform::instance().isArm()) {
         m_awakeHandlers = true;
+        // The back key acts wherever the focus is: in an open dialog, a text field, a list.
+        qApp->installEventFilter(this);
+    }
 
     if (KavantConstants::MOBILE_STAND_ALONE_MODE)
         airLogin();
@@ -376,11 +380,12 @@ bool Lumora::handleBackKeys(int key)
     return false;
 }
 
-void Lumora::keyPressEvent(QKeyEvent *e)
+bool Lumora::eventFilter(QObject *watched, QEvent *e)
 {
-    if (m_awakeHandlers && handleBackKeys(e->key()))
-        return;
-    QWidget::keyPressEvent(e);
+    if (m_awakeHandlers && e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        handleBackKeys(static_cast<QKeyEvent *>(e)->key()))
+        return true;
+    return QWidget::eventFilter(watched, e);
 }
 
 bool Lumora::event(QEvent *e)
