@@ -72,6 +72,12 @@ public:
     void airLogin();
     void showWebConf(bool show = true) override;
     void showNavChatMember(bool show = true);
+    // --- shell services (LumoraMessages.cpp)
+    // The toast for 1500 ms; each toast starts its own timer, none is stopped.
+    void showToast(const QString &text);
+    void closeToast();
+    // Whether the headset self-test was finished: its store holds a value other than "notfinish".
+    bool ifFinishTest() const;
     void handleActivate();
     void handleDeactivate();
     bool handleBackKeys(int key);

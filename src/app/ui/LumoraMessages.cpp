@@ -5,6 +5,11 @@
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
 
+#include "core/store/LocalStores.h"
+
+#include <QLabel>
+#include <QTimer>
+
 void Lumora::showAlertMsg(const QString &text, const Callback &okCallback, const Callback &cancelCallback,
                           bool confirm, int variant)
 {
@@ -52,4 +57,23 @@ void Lumora::showCusDialogFromTwoBtn(const QString &text, const std::function<vo
 void Lumora::glowButton(QWidget *control)
 {
     unglowMain->glowButton(control);
+}
+
+void Lumora::showToast(const QString &text)
+{
+    ui.pnlToast->show();
+    ui.pnlToast->raise();
+    ui.toastMsg->setText(text);
+    QTimer::singleShot(1500, this, [this] { closeToast(); });
+}
+
+void Lumora::closeToast()
+{
+    ui.pnlToast->hide();
+}
+
+bool Lumora::ifFinishTest() const
+{
+    const QString stored = m_stores ? m_stores->readMicTestFile(isMestrelDisplayMode) : QString();
+    return !stored.isEmpty() && stored != QLatin1String("notfinish");
 }

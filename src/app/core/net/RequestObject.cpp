@@ -35,3 +35,13 @@ void RequestObject::deliverFault(quint64 token, const HttpFault &f)
         handlers.second(f);
     Q_EMIT fault(f, token);
 }
+
+int RequestObject::resultHandlerCount() const
+{
+    return receivers(SIGNAL(result(QString, quint64)));
+}
+
+int RequestObject::faultHandlerCount() const
+{
+    return receivers(SIGNAL(fault(HttpFault, quint64)));
+}

@@ -46,6 +46,9 @@ public:
     quint64 send(const HttpParams &params, ResultFn onResult, FaultFn onFault);
 
     int sendCount() const { return m_sendCount; }
+    // How many handlers take every reply and every fault (the wiring gives each at most one).
+    int resultHandlerCount() const;
+    int faultHandlerCount() const;
 
 Q_SIGNALS:
     void result(const QString &text, quint64 token);
