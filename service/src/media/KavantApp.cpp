@@ -70,6 +70,40 @@ QJsonArray filtered(const QList<QJsonObject> &log, const QString &userName, cons
     return out;
 }
 
+// A participant's slot: the server's fields, and the ones that echo the connect record.
+AmfValue participantSlot(const QString &id, const QString &role, const QString &ip, const AmfValue &record,
+                         bool webcast, int seq, const QString &firstName)
+{
+    const bool host = role == QLatin1String("coordinator");
+    return AmfValue::object({
+        {QStringLiteral("id"), id},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("ip"), ip},
+        {QStringLiteral("camera"), record.member(u"camera").toString()},
+        {QStringLiteral("style"), QStringLiteral("0")},
+        {QStringLiteral("token"), host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("speak"), QStringLiteral("0")},
+        {QStringLiteral("mouse"), QStringLiteral("0")},
+        {QStringLiteral("whiteboard"), host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("bwUnit"), AmfValue::number(0)},
+        {QStringLiteral("poll"), QStringLiteral("0")},
+        {QStringLiteral("classType"), record.member(u"userType")},
+        {QStringLiteral("rating"), record.member(u"rating")},
+        {QStringLiteral("userSn"), record.member(u"userSn")},
+        {QStringLiteral("userType"), record.member(u"userType")},
+        {QStringLiteral("liveDelay"), record.member(u"liveDelay")},
+        {QStringLiteral("compStatus"), record.member(u"compStatus")},
+        {QStringLiteral("videoToken"), webcast && host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("connectTime"), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))},
+        {QStringLiteral("commProcMode"), record.member(u"commProcMode")},
+        {QStringLiteral("seqNum"), AmfValue::integer(seq)},
+        {QStringLiteral("firstName"), firstName},
+        {QStringLiteral("duplicateFirstName"), false},
+        {QStringLiteral("streamFileFormatPrefix"), record.member(u"streamFileFormatPrefix")},
+        {QStringLiteral("streamFileFormat"), record.member(u"streamFileFormat")},
+    });
+}
+
 bool isTextPair(const QList<AmfValue> &args)
 {
     return args.size() == 2 && args.at(0).isString() && args.at(1).isString();
@@ -210,7 +244,6 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
     if (role.isEmpty())
         role = QStringLiteral("student");
     const bool webcast = record.member(u"lobbySession").toBool();
-    const bool host = role == QLatin1String("coordinator");
     const QString firstName =
         record.member(u"firstName").isString() ? record.member(u"firstName").toString() : shownName(userName);
 
@@ -221,34 +254,8 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
     p.student = webcast && role == QLatin1String("student");
     p.firstName = firstName;
 
-    const int seq = ++m_nextSeq[room];
-    AmfValue slot = AmfValue::object({
-        {QStringLiteral("id"), QString::number(connection->id())},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("ip"), connection->peerAddress()},
-        {QStringLiteral("camera"), record.member(u"camera").toString()},
-        {QStringLiteral("style"), QStringLiteral("0")},
-        {QStringLiteral("token"), host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("speak"), QStringLiteral("0")},
-        {QStringLiteral("mouse"), QStringLiteral("0")},
-        {QStringLiteral("whiteboard"), host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("bwUnit"), AmfValue::number(0)},
-        {QStringLiteral("poll"), QStringLiteral("0")},
-        {QStringLiteral("classType"), record.member(u"userType")},
-        {QStringLiteral("rating"), record.member(u"rating")},
-        {QStringLiteral("userSn"), record.member(u"userSn")},
-        {QStringLiteral("userType"), record.member(u"userType")},
-        {QStringLiteral("liveDelay"), record.member(u"liveDelay")},
-        {QStringLiteral("compStatus"), record.member(u"compStatus")},
-        {QStringLiteral("videoToken"), webcast && host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("connectTime"), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))},
-        {QStringLiteral("commProcMode"), record.member(u"commProcMode")},
-        {QStringLiteral("seqNum"), AmfValue::integer(seq)},
-        {QStringLiteral("firstName"), firstName},
-        {QStringLiteral("duplicateFirstName"), false},
-        {QStringLiteral("streamFileFormatPrefix"), record.member(u"streamFileFormatPrefix")},
-        {QStringLiteral("streamFileFormat"), record.member(u"streamFileFormat")},
-    });
+    const AmfValue slot = participantSlot(QString::number(connection->id()), role, connection->peerAddress(),
+                                          record, webcast, ++m_nextSeq[room], firstName);
     m_participants.insert(connection, p);
     m_slots.insert(connection, slot);
     Room &state = m_roomState[room];
@@ -527,33 +534,20 @@ QString KavantApp::scriptParticipant(const QString &room, const QString &action,
         s.userName = userName;
         s.objectName = object;
         s.student = webcast && r == QLatin1String("student");
-        s.slot = AmfValue::object({
-            {QStringLiteral("id"), QStringLiteral("s%1").arg(m_seq + 1)},
-            {QStringLiteral("role"), r},
-            {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
-            {QStringLiteral("camera"), QStringLiteral("true")},
-            {QStringLiteral("style"), QStringLiteral("0")},
-            {QStringLiteral("token"), host ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("speak"), QStringLiteral("0")},
-            {QStringLiteral("mouse"), QStringLiteral("0")},
-            {QStringLiteral("whiteboard"), host ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("bwUnit"), AmfValue::number(0)},
-            {QStringLiteral("poll"), QStringLiteral("0")},
-            {QStringLiteral("classType"), AmfValue::integer(1)},
-            {QStringLiteral("rating"), QStringLiteral("0.0")},
+        // What a scripted participant would have sent at connect.
+        const AmfValue record = AmfValue::object({
             {QStringLiteral("userSn"), t < 0 ? QString() : userName.mid(t + 1)},
             {QStringLiteral("userType"), AmfValue::integer(host ? 2 : 1)},
+            {QStringLiteral("camera"), QStringLiteral("true")},
             {QStringLiteral("liveDelay"), false},
+            {QStringLiteral("rating"), QStringLiteral("0.0")},
             {QStringLiteral("compStatus"), QStringLiteral("quenda")},
-            {QStringLiteral("videoToken"), webcast && host ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("connectTime"), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))},
             {QStringLiteral("commProcMode"), AmfValue::integer(1)},
-            {QStringLiteral("seqNum"), AmfValue::integer(++m_nextSeq[room])},
-            {QStringLiteral("firstName"), shownName(userName)},
-            {QStringLiteral("duplicateFirstName"), false},
             {QStringLiteral("streamFileFormatPrefix"), QString()},
             {QStringLiteral("streamFileFormat"), QString()},
         });
+        s.slot = participantSlot(QStringLiteral("s%1").arg(m_seq + 1), r, QStringLiteral("127.0.0.1"), record,
+                                 webcast, ++m_nextSeq[room], shownName(userName));
         ++m_seq;
         for (auto f = fields.begin(); f != fields.end(); ++f)
             s.slot.insert(f.key(), amfFromJson(f.value()));
