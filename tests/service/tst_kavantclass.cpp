@@ -177,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(first["args"][0]["type"].toString(), QStringLiteral("date"));
         // On demand, and the clock stays off.
         const int before2 = amy.log.named("pingFromSvr").size();
-        QCOMPARE(control("/_test/media/ping", {{"now", "1"}}).value("pinged").toInt(), 1);
+        QCOMPARE(m_service.mediaControl("ping", {{"now", "1"}}).value("pinged").toInt(), 1);
         QTRY_COMPARE(amy.log.named("pingFromSvr").size(), before2 + 1);
     }
 
