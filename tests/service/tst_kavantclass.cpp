@@ -317,6 +317,19 @@ private Q_SLOTS:
                      QString::fromLatin1(AmfValue::typeName(args.at(k).type())));
     }
 
+    // A fixture class's own answers take the place of the defaults.
+    void setupAnswersFromTheFixture()
+    {
+        Participant amy;
+        QVERIFY(enter(&amy, "5020", "Amy~30001"));
+        AmfValue tab, size;
+        amy.client.nc.call("getNavTabFromClient", [&](const rtmp::CallResult &r) { tab = r.value; });
+        amy.client.nc.call("getVideoWinSizeFromClient", [&](const rtmp::CallResult &r) { size = r.value; });
+        QTRY_VERIFY(size.isString());
+        QCOMPARE(tab.toDouble(), 1.0);
+        QCOMPARE(size.toString(), QStringLiteral("480|360"));
+    }
+
     // Calls whose effect comes back through the participant object or as callbacks.
     void callEffects()
     {

@@ -636,9 +636,12 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
     const Participant p = m_participants.value(connection);
     // The calls that wait for an answer get one of the right kind, from the class fixture when
     // it has one; the rest are taken quietly, some with their effect on the room.
-    const QJsonObject fixture = classFixture(connection);
-    const auto given = [&fixture](const char *key, const QJsonValue &fallback) {
-        const QJsonValue v = fixture.value(QLatin1String(key));
+    // Read only for the calls that answer from it (the file is read again on every use).
+    const auto fixtureValue = [this, connection](const char *key) {
+        return classFixture(connection).value(QLatin1String(key));
+    };
+    const auto given = [&fixtureValue](const char *key, const QJsonValue &fallback) {
+        const QJsonValue v = fixtureValue(key);
         return amfFromJson(v.isUndefined() ? fallback : v);
     };
     if (name == QLatin1String("getNavTabFromClient")) {
@@ -648,7 +651,7 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
     } else if (name == QLatin1String("getMaterialPagesFromClient")) {
         // Three pages, the first visited and shown.
         const auto n = [](int v) { return AmfValue::integer(v); };
-        const QJsonValue pages = fixture.value(QStringLiteral("materialPages"));
+        const QJsonValue pages = fixtureValue("materialPages");
         reply.result(
             pages.isObject()
                 ? amfFromJson(pages)
