@@ -568,6 +568,7 @@ AmfValue Amf0Reader::readValue(int depth)
         if (marker != StrictArray) {
             if (d->members.capacity() == 0)
                 d->members.reserve(8); // most status and metadata objects fit without growing
+            AmfNameFilter names;
             for (;;) {
                 if (size - m_pos < 2) {
                     fail(QStringLiteral("truncated: 16-bit value expected"));
@@ -596,7 +597,8 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 // Nothing else adds to this instance's members while its member value is read:
                 // a reference to it would be cyclic.
-                AmfValue &member = d->slot(std::move(name));
+                AmfValue &member =
+                    names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
                 member = readValue(depth + 1);
                 if (hasError())
                     return {};

@@ -762,10 +762,11 @@ AmfValue Amf3Reader::readObject(int depth)
         d->name = traits.className;
     d->dynamic = traits.dynamic;
     d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
+    AmfNameFilter names;
     for (const QString &name : traits.sealed) {
         // Nothing else adds to this instance's members while a value is read: a reference to it
         // would be cyclic.
-        AmfValue &member = d->slot(QString(name));
+        AmfValue &member = names.mayHave(name) ? d->slot(QString(name)) : d->newSlot(QString(name));
         member = readValue(depth);
         if (hasError())
             return {};
@@ -782,7 +783,7 @@ AmfValue Amf3Reader::readObject(int depth)
                 fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                 return {};
             }
-            AmfValue &member = d->slot(std::move(name));
+            AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
             member = readValue(depth);
             if (hasError())
                 return {};
@@ -810,6 +811,7 @@ AmfValue Amf3Reader::readArray(int depth)
     const quint32 count = header >> 1;
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::StrictArray, d);
+    AmfNameFilter names;
     for (;;) {
         QString name;
         if (!readStringValue(&name))
@@ -820,7 +822,7 @@ AmfValue Amf3Reader::readArray(int depth)
             fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
             return {};
         }
-        AmfValue &member = d->slot(std::move(name));
+        AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
         member = readValue(depth);
         if (hasError())
             return {};

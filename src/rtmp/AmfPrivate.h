@@ -63,6 +63,11 @@ struct AmfComplex : detail::AmfRefCount
         const qsizetype at = find(key);
         if (at >= 0)
             return members[at].second;
+        return newSlot(std::move(key));
+    }
+    // The same for a key known not to be a member yet.
+    AmfValue &newSlot(QString &&key)
+    {
         members.emplaceBack(std::move(key), AmfValue());
         if (!index.isEmpty())
             index.insert(members.constLast().first, members.size() - 1);
@@ -84,6 +89,25 @@ struct AmfComplex : detail::AmfRefCount
             index.insert(members.constLast().first, members.size() - 1);
         else if (members.size() > IndexThreshold)
             rebuildIndex();
+    }
+};
+
+// A decoder's record of the member names an object has so far, one bit per name by length and
+// its first and last character: a name whose bit is clear is certainly new, so the common object
+// of distinct names is put together without looking through its members.
+struct AmfNameFilter
+{
+    quint64 seen = 0;
+    // True when the name may already be a member.
+    bool mayHave(const QString &name)
+    {
+        const qsizetype n = name.size();
+        const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
+        const quint64 h = n == 0 ? 0 : quint64(n) * 0x9E3779B1u + p[0] * 31u + p[n - 1];
+        const quint64 bit = quint64(1) << ((h ^ (h >> 6)) & 63);
+        const bool had = seen & bit;
+        seen |= bit;
+        return had;
     }
 };
 
