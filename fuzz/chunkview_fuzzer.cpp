@@ -2,7 +2,7 @@
 // the reader's own space, media handed out as views of its blocks. The first byte picks the read
 // sizes. Recent messages are kept, as a player queue keeps them, and must not change while the
 // reads that follow reuse and refill the blocks behind them.
-#include "rtmp/ChunkStream.h"
+#include "ChunkFuzz.h"
 
 #include <array>
 #include <cstddef>
@@ -23,10 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const size_t step = size_t(data[0] % 64) + 1;
     const qsizetype minRoom = qsizetype(data[0] >> 6) * 4096 + 1;
-    rtmp::ChunkLimits limits;
-    limits.maxMessageSize = 1 << 20;
-    limits.maxPendingBytes = 4 << 20;
-    limits.maxChunkStreams = 64;
+    const rtmp::ChunkLimits limits = chunkFuzzLimits();
     rtmp::ChunkReader reader(limits);
     reader.setMediaViews(true);
     rtmp::RtmpMessage m;
@@ -51,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (st != rtmp::ChunkReader::Status::Message)
                 break;
             total += quint64(m.payload.size());
-            if (m.type == rtmp::MessageType::SetChunkSize && m.payload.size() >= 4)
-                reader.setChunkSize(rtmp::readUInt32BE(m.payload.constData()));
-            else if (m.type == rtmp::MessageType::Abort && m.payload.size() >= 4)
-                reader.abortMessage(rtmp::readUInt32BE(m.payload.constData()));
+            applyChunkControl(reader, m);
             Kept &slot = kept[keptAt++ % kept.size()];
             check(slot);
             slot.copy = QByteArray(m.payload.constData(), m.payload.size());
