@@ -424,8 +424,9 @@ int main(int argc, char **argv)
             targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal,
                                "no CPU instruction counter and no valgrind here");
     } else {
-        targets.unmeasured("amf0_decode_time_vs_librtmp", amf0Goal, "librtmp not built in");
-        targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal, "librtmp not built in");
+        const char *why = "librtmp not built in, or its case filtered out";
+        targets.unmeasured("amf0_decode_time_vs_librtmp", amf0Goal, why);
+        targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal, why);
     }
 
     // The object-shaped messages carry the targets; the bulk one shows the ceiling of the copies.

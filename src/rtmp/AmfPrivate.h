@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace rtmp {
 
 // Shared state of the complex kinds. One struct for all of them keeps the value type small and
@@ -115,6 +117,31 @@ struct AmfNameFilter
 // message to the next, so a small per-thread cache hands out the string made last time.
 QString amfDecodeString(const char *utf8, qsizetype size);
 
+// Room for n more bytes at the end of an encoder's buffer. Into room it already has this is a few
+// stores, not a call through QByteArray's general insert: encoders append a byte or two at a time.
+inline char *amfAppendSpace(QByteArray &out, qsizetype n)
+{
+    QByteArray::DataPointer &d = out.data_ptr();
+    // Strictly more room than n, so the terminator stays inside the block.
+    if (Q_LIKELY(!d.needsDetach() && d.freeSpaceAtEnd() > n)) {
+        char *at = d.data() + d.size;
+        d.size += n;
+        at[n] = '\0';
+        return at;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+inline void amfAppendByte(QByteArray &out, char byte)
+{
+    *amfAppendSpace(out, 1) = byte;
+}
+inline void amfAppendBytes(QByteArray &out, const char *bytes, qsizetype n)
+{
+    std::memcpy(amfAppendSpace(out, n), bytes, size_t(n));
+}
+
 // Appends text as UTF-8 when it is plain ASCII, the usual case for names and codes, without the
 // temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise.
 inline bool amfAppendAscii(QByteArray &out, const QString &text)
@@ -126,9 +153,7 @@ inline bool amfAppendAscii(QByteArray &out, const QString &text)
         any |= p[i];
     if (any >= 0x80)
         return false;
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    char *o = out.data() + at;
+    char *o = amfAppendSpace(out, n);
     for (qsizetype i = 0; i < n; ++i)
         o[i] = char(p[i]);
     return true;
