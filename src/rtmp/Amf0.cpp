@@ -295,7 +295,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
 // ---- reader ----
 
 Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+    : AmfReaderBase(data, position, limits)
 {
 }
 
@@ -303,52 +303,6 @@ void Amf0Reader::resetReferences()
 {
     m_objects.clear();
     m_weights.clear();
-}
-
-bool Amf0Reader::fail(const QString &what)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("AMF0 at byte %1: %2").arg(m_pos).arg(what);
-    return false;
-}
-
-bool Amf0Reader::failBudget(AmfBudget::Over over)
-{
-    return fail(AmfBudget::describe(over, m_limits));
-}
-
-AmfValue Amf0Reader::read()
-{
-    if (hasError())
-        return {};
-    AmfValue v = readValue(0);
-    if (hasError())
-        return {};
-    return v;
-}
-
-QList<AmfValue> Amf0Reader::readAll()
-{
-    QList<AmfValue> out;
-    out.reserve(8);
-    while (!hasError() && !atEnd())
-        out.append(read());
-    if (hasError())
-        out.clear();
-    return out;
-}
-
-AmfValue Amf0Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
-{
-    Amf0Reader r(data, 0, limits);
-    AmfValue v = r.read();
-    if (!r.hasError() && !r.atEnd())
-        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
-    if (error)
-        *error = r.errorString();
-    if (r.hasError())
-        return {};
-    return v;
 }
 
 bool Amf0Reader::readU8(quint8 *value)

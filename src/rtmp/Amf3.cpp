@@ -384,7 +384,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
 // ---- reader ----
 
 Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+    : AmfReaderBase(data, position, limits)
 {
 }
 
@@ -394,52 +394,6 @@ void Amf3Reader::resetReferences()
     m_objects.clear();
     m_weights.clear();
     m_traits.clear();
-}
-
-bool Amf3Reader::fail(const QString &what)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("AMF3 at byte %1: %2").arg(m_pos).arg(what);
-    return false;
-}
-
-bool Amf3Reader::failBudget(AmfBudget::Over over)
-{
-    return fail(AmfBudget::describe(over, m_limits));
-}
-
-AmfValue Amf3Reader::read()
-{
-    if (hasError())
-        return {};
-    AmfValue v = readValue(0);
-    if (hasError())
-        return {};
-    return v;
-}
-
-QList<AmfValue> Amf3Reader::readAll()
-{
-    QList<AmfValue> out;
-    out.reserve(8);
-    while (!hasError() && !atEnd())
-        out.append(read());
-    if (hasError())
-        out.clear();
-    return out;
-}
-
-AmfValue Amf3Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
-{
-    Amf3Reader r(data, 0, limits);
-    AmfValue v = r.read();
-    if (!r.hasError() && !r.atEnd())
-        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
-    if (error)
-        *error = r.errorString();
-    if (r.hasError())
-        return {};
-    return v;
 }
 
 Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
