@@ -29,10 +29,22 @@ private Q_SLOTS:
     void lessonToClassConnection_data();
     void lessonToClassConnection();
     void localDemonstrationAccount();
+    void memberLogoutOutlivesRestart();
 
 private:
+    // Ends the program as a member would close it and starts it again over the same keyring.
+    bool restartApp(QString *error)
+    {
+        m_channel.reset();
+        m_app->terminate();
+        if (!m_app->waitForFinished(5000))
+            m_app->kill();
+        m_app->waitForFinished(5000);
+        return startApp(error, true);
+    }
     // Starts the program and waits for the settled home page.
-    bool startApp(QString *error);
+    // sameHome: over the home of the last start (a restart), else a fresh one.
+    bool startApp(QString *error, bool sameHome = false);
     // One command, its JSON reply.
     QJsonObject ask(const QString &command);
     bool click(const QString &name) { return ask(QStringLiteral("click ") + name).value("ok").toBool(); }
@@ -70,6 +82,7 @@ private:
     std::unique_ptr<QLocalSocket> m_channel;
     QJsonObject m_last;
     int m_run = 0;
+    QString m_home;
 };
 
 void TestRunCommandE2e::initTestCase()
@@ -122,9 +135,12 @@ void TestRunCommandE2e::cleanupTestCase()
     m_service.stop();
 }
 
-bool TestRunCommandE2e::startApp(QString *error)
+bool TestRunCommandE2e::startApp(QString *error, bool sameHome)
 {
-    const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++m_run));
+    if (!sameHome)
+        m_home = m_dir.filePath(QStringLiteral("home%1").arg(m_run + 1));
+    ++m_run;
+    const QString home = m_home;
     QDir().mkpath(home + QStringLiteral("/run"));
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -281,6 +297,44 @@ void TestRunCommandE2e::localDemonstrationAccount()
                  return s.value("signedIn").toBool() && s.value("page").toInt() == 9;
              }),
              qPrintable(lastState()));
+    for (const QJsonValue &r : m_service.receivedRequests())
+        QVERIFY(r.toObject().value("path").toString() != QLatin1String("/sondel/app/CertifyAccount.aspx"));
+}
+
+// The stored sign-in signs the member in at the next start until the logout button ends it;
+// after the logout a restart signs nobody in.
+void TestRunCommandE2e::memberLogoutOutlivesRestart()
+{
+    const QString account = QStringLiteral("amy.normal@lumora.test");
+    QVERIFY(click(QStringLiteral("btnMainLogin")));
+    QVERIFY2(onPage(10), qPrintable(lastState()));
+    QVERIFY(type(QStringLiteral("tiUsername"), account));
+    QVERIFY(type(QStringLiteral("tiPassword"), LocalService::fixturePassword(account)));
+    QVERIFY(click(QStringLiteral("btnLogin")));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9;
+             }),
+             qPrintable(lastState()));
+
+    // The keyring takes the sign-in a moment after the member area opens.
+    QTest::qWait(2000);
+    QString error;
+    QVERIFY2(restartApp(&error), qPrintable(error));
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("signedIn").toBool(); }),
+             qPrintable(lastState()));
+    QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnLogout")); }, 10000),
+             qPrintable(lastState()));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return !s.value("signedIn").toBool() && s.value("page").toInt() == 0;
+             }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("signed-out"));
+
+    QVERIFY(m_service.resetReceivedRequests());
+    QVERIFY2(restartApp(&error), qPrintable(error));
+    QTest::qWait(1500);
+    QVERIFY2(!ask(QStringLiteral("state")).value("signedIn").toBool(),
+             "the logout did not clear the stored sign-in");
     for (const QJsonValue &r : m_service.receivedRequests())
         QVERIFY(r.toObject().value("path").toString() != QLatin1String("/sondel/app/CertifyAccount.aspx"));
 }
