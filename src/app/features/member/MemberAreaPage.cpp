@@ -84,8 +84,9 @@ void MemberController::buildMemberAreaPage()
                                                          {ui.imgFeedback, "lblTileFeedback"},
                                                          {ui.imgReview, "lblTileReview"},
                                                          {ui.imgEnterSessionRoom, "lblTileEnter"},
-                                                         {imgEnterDemoSessionRoom, "lblTileDemo"},
-                                                         {imgEnterFreeSessionRoom, "lblTileFree"}};
+                                                         {imgEnterFreeSessionRoom, "lblTileFree"},
+                                                         // last: hidden unless a demonstration account
+                                                         {imgEnterDemoSessionRoom, "lblTileDemo"}};
     int i = 0;
     for (const auto &[tile, key] : tiles) {
         tile->setParent(ui.gridMemberArea);
