@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/net/RequestObject.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class MemberController;
+class QAbstractButton;
+class QBoxLayout;
+class QButtonGroup;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+class StudyPlanLabelItemRenderer;
+class ZestraSession1ToMSession;
+struct LumoraControls;
+struct PageControls;
+
+// The lessons: the seven-day lists, the slot grids of the one-to-one and one-to-many lessons,
+// booking a slot through the reserve-from-API request, the study plan of booked lessons and
+// cancelling one. Records are the parsed reply objects with the fields the pages add
+// (SessionSlotInfo, StudyPlanInfo, DayInfo). It reads the member's sign-in from the member room.
+class LessonsController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 DAY_MS = 86400000;
+    static constexpr qint64 BOOKING_LIMIT_MS = 14400000;       // 4 h before a slot's start
+    static constexpr qint64 SPECIAL_BOOKING_LIMIT_MS = 300000; // 5 min before a special session
+    static constexpr qint64 CANCEL_LIMIT_MS = 14400000;
+    static constexpr int SLOT_TILE_COUNT = 24;
+
+    LessonsController(AppContext &context, AppShell &shell, MemberController &member,
+                      LumoraControls &controls, PageControls &pageControls);
+    ~LessonsController() override;
+
+    // --- shared (LessonLists.cpp)
+    // The booking base: "http://" + the edition's booking host.
+    static QString bookingBase();
+    // Seven days from the given moment, each 24 h after the one before.
+    static QJsonArray buildDayList(qint64 nowMs);
+    // A StartTime "yyyy/MM/dd HH:mm[:ss]" into date, time, fullDateTime, monthDayTime, monthDay,
+    // hourMin, hour, sn and timeInMills (device-local); false when it does not read.
+    static bool splitStartTime(QJsonObject &record, const QString &startTime);
+    // The parsed array of a list reply; empty for blank, broken or non-array text.
+    static QJsonArray replyArray(const QString &text);
+    // Whether a confirmation shows credit points for this session type.
+    bool toShowSessionPoint(int sessionType) const;
+    // The two-digit session type of the reservation code for the product in use.
+    QString reservationSessionType() const;
+    // A reply of the reserve- and cancel-from-API requests names success exactly: "成功" after
+    // an optional "预约" or "取消", with trailing punctuation allowed ("不成功" is no success).
+    static bool isApiSuccessText(const QString &reply);
+    // The clock the lists and limits read (device time; a test may set it).
+    std::function<qint64()> clock;
+
+    // --- slot grids (SlotGrid.cpp)
+    void setSession1ToMListData();
+    void get1ToMSessionList(int dayIndex);
+    void set1ToMSessionListData(const QString &text);
+    // The slot state from one list item (normal mode, the product in use).
+    static void decideSlotState(QJsonObject &slot, int product, int smallClassSessionType);
+
+    // --- slot booking (SlotBooking.cpp)
+    void sendReseveData(ZestraSession1ToMSession *tile);
+    void reserveSession(const QString &sessionType);
+    void setReserveSessionServiceData(const QString &text);
+
+    // --- study plan and cancelling (StudyPlan.cpp)
+    void setStudyPlanDateList();
+    void getStudyPlan(int dayIndex);
+    void setStudyPlanData(const QString &text);
+    static QString sessionTypeDescKey(const QJsonObject &item);
+    void sendZestraSessionCancelData(const QJsonObject &record);
+    void checkFirstReserveCancelServiceResult(const QString &text);
+    void showCancelSessionConfirmDialog(const QJsonObject &record);
+    void cancelSession(const QJsonObject &record);
+    void setCancelSessionData(const QString &text);
+
+    // State of the pages.
+    QJsonArray zestraSession1ToMTimeList;
+    QJsonArray zestraSession1ToMSessionList;
+    int curSelected1ToMDay = -1;
+    QJsonArray studyPlanDateList;
+    int curSelectedStudyPlanDay = -1;
+    QJsonArray studyPlanList;
+    QJsonObject cur1ToMSession;
+    QPointer<ZestraSession1ToMSession> cur1ToMSessionScreen;
+    QJsonObject tempSessionData;
+
+    // The page controls (built the first time a page opens).
+    QWidget *lstZS1ToMTime = nullptr;
+    QScrollArea *scroller = nullptr;
+    QWidget *gridZestra1ToMSession = nullptr;
+    QList<ZestraSession1ToMSession *> slotTiles;
+    QWidget *lstStudyPlanTime = nullptr;
+    QWidget *lstStudyPlan = nullptr;
+    QList<StudyPlanLabelItemRenderer *> studyPlanRows;
+
+Q_SIGNALS:
+    // After each reply was handled (shown or dropped), for whoever waits on it.
+    void slotsShown();
+    void studyPlanShown();
+    void bookingAnswered(bool ok);
+    void cancelAnswered(bool ok);
+
+private:
+    void ensureSlotPage();
+    void ensureStudyPlanPage();
+    void fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days, int selected,
+                      const std::function<void(int)> &tap);
+    void showStudyPlanRows();
+    // Sends with the list's fault path; the reply reaches onResult only.
+    void sendRequest(RequestObject *request, QString &urlField, const QString &url, const HttpParams &params,
+                     const std::function<void(const QString &)> &onResult,
+                     const std::function<void(const HttpFault &)> &onFault = {});
+    HttpParams credentials() const;
+    QString clientSnText() const;
+    QString text(const char *key, const char *fallback) const;
+    qint64 now() const { return clock(); }
+
+    AppContext &m_ctx;
+    AppShell &m_shell;
+    MemberController &m_member;
+    LumoraControls &ui;
+    PageControls &pageUi;
+    // Which request of each list is the newest; older replies are dropped.
+    quint64 m_slotRequest = 0;
+    quint64 m_studyPlanRequest = 0;
+    QPointer<QAbstractButton> m_orderButton;
+};
