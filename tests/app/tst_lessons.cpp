@@ -1,5 +1,6 @@
 #include "SignInWorld.h"
 
+#include "core/util/JsonReader.h"
 #include "features/lessons/LessonWidgets.h"
 #include "ui/dialogs/AlertForm.h"
 
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void staleSlotReplyDropped();
     void bookingFaultGivesButtonBack();
     void refusedBookingKeepsSlot();
+    void brandedBookAndCancel();
+    void reserveListRecord();
 
 private:
     // Fixes the service's clock (and the book) and the application's clock at that moment.
@@ -490,6 +493,96 @@ void TestLessons::refusedBookingKeepsSlot()
     QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblBookingFail")));
     QVERIFY(tile->btnOrder->isVisible() && tile->btnOrder->isEnabled());
     QVERIFY(!tile->zestraSessionData().value("hasBooked").toBool());
+}
+
+void TestLessons::brandedBookAndCancel()
+{
+    // zoe: branded, unlimited; a branded lesson tomorrow 11:30, a 1-to-1 lesson tomorrow 14:00
+    // (overlapping the 14:30 branded slot).
+    auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"));
+    QVERIFY(app);
+    QVERIFY(openGridDay(*app, K::MOBILE_PAGE_ZS_ORDER_1TOM, 0));
+    QCOMPARE(app->curSelectedProduct, K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM);
+    LessonsController &lessons = app->lessons();
+    // One chip per change of date: today (at 08:00 no slot has begun) and the six days after.
+    QVERIFY(lessons.zestraSession1ToMTimeList.size() >= 6);
+    auto *chip = lessons.lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_1"));
+    QVERIFY(chip);
+    tap(chip);
+    const QString tomorrow = m_now.addDays(1).toString("yyyy/MM/dd");
+    QCOMPARE(lessons.zestraSession1ToMTimeList.at(1).toObject().value("date").toString(), tomorrow);
+    QCOMPARE(app->pageUi.lblSelZS1ToMDate->text(), m_now.addDays(1).toString("MM/dd"));
+    ZestraSession1ToMSession *own = nullptr, *other = nullptr, *free = nullptr;
+    for (ZestraSession1ToMSession *t : lessons.slotTiles) {
+        if (!t->isVisible())
+            continue;
+        QCOMPARE(t->zestraSessionData().value("date").toString(), tomorrow);
+        if (t->lblSessionTime->text().startsWith(QLatin1String("11:30")))
+            own = t;
+        else if (t->lblSessionTime->text().startsWith(QLatin1String("14:30")))
+            other = t;
+        else if (!free)
+            free = t;
+    }
+    QVERIFY(own && other && free);
+    QCOMPARE(own->btnOrder->text(), app->bundleText(QStringLiteral("lblCancelBooking")));
+    QVERIFY(!other->btnOrder->isVisible() && other->lblMsg->isVisible());
+    QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
+
+    // Book the free slot: no credit points for a branded member.
+    tap(free->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
+    QVERIFY(!alertText(*app).contains(app->bundleText(QStringLiteral("lblCredit"))));
+    QSignalSpy booked(&lessons, &LessonsController::bookingAnswered);
+    answerAlert(*app, "btnSend");
+    QVERIFY(booked.wait(10000));
+    QCOMPARE(booked.first().first().toBool(), true);
+    QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblBookingOK")));
+    QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblCancelBooking")));
+    const QJsonArray sent = m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveList"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().toObject().value("reason").toString(), QString());
+    answerAlert(*app, "btnClose");
+
+    // Cancel it from its tile: the tile offers booking again.
+    QSignalSpy cancelled(&lessons, &LessonsController::cancelAnswered);
+    tap(free->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        alertOpen(*app) && alertText(*app).contains(app->bundleText("lblCancelBookingConfirm")), 10000);
+    answerAlert(*app, "btnSend");
+    QVERIFY(cancelled.wait(10000));
+    QCOMPARE(cancelled.first().first().toBool(), true);
+    QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblCancelBookingOK")));
+    QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
+    const QJsonArray both = m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveList"));
+    QCOMPARE(both.size(), 2);
+    QVERIFY(SignInWorld::fields(both.last()).first().contains(QStringLiteral("\"ClassStatus\":\"1\"")));
+    QCOMPARE(both.last().toObject().value("reason").toString(), QString());
+}
+
+void TestLessons::reserveListRecord()
+{
+    auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"));
+    QVERIFY(app);
+    const QString start = QStringLiteral("2026/05/06 13:00:00");
+    const QString contract = JsonReader::text(app->member().loginUserObj, QStringLiteral("ContractId"));
+    const QString site = app->siteName;
+    QCOMPARE(app->lessons().reserveListRecord(LessonsController::ReserveKind::Book1ToM, start),
+             QStringLiteral(
+                 R"([{"ClientSn":"30006","WebSite":"%1","FromIP":"","StartTime":"%2","ContractId":"%3",)"
+                 R"("ClassStatus":"2","ClassType":"13","ClassInterval":"1","DCGSType":"0","LobbySn":"",)"
+                 R"("BrandId":"4"}])")
+                 .arg(site, start, contract));
+    QCOMPARE(app->lessons().reserveListRecord(LessonsController::ReserveKind::Cancel, start),
+             QStringLiteral(
+                 R"([{"ClientSn":"30006","WebSite":"%1","FromIP":"","StartTime":"%2","ContractId":"%3",)"
+                 R"("ClassStatus":"1","ClassType":"13","ClassInterval":"1","DCGSType":"0",)"
+                 R"("LobbySession":"","BrandId":"4"}])")
+                 .arg(site, start, contract));
+    // A quote in a value stays inside its string.
+    QCOMPARE(LessonsController::orderedJsonObject(
+                 {{QStringLiteral("b"), QStringLiteral("x\"}")}, {QStringLiteral("a"), 3}}),
+             QStringLiteral("{\"b\":\"x\\\"}\",\"a\":3}"));
 }
 
 QTEST_MAIN(TestLessons)

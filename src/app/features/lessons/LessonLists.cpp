@@ -19,6 +19,15 @@ LessonsController::LessonsController(AppContext &context, AppShell &shell, Membe
     PageNeighbours &n = m_ctx.neighbours;
     n.setSession1ToMListData = [this] { setSession1ToMListData(); };
     n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };
+    // The page switch sends the branded grid's request itself; its reply comes here.
+    if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
+        connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {
+            if (m_ctx.nav.curSelectedProduct == KavantConstants::PRODUCT_ZESTRA_SESSION_ORDER_1TOM)
+                setZestraSession1ToMListData(text);
+        });
+        connect(list, &RequestObject::fault, this,
+                [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
+    }
 }
 
 LessonsController::~LessonsController() = default;

@@ -3,6 +3,7 @@
 #include "core/net/RequestObject.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/lessons/LessonWidgets.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,8 +21,6 @@ class QButtonGroup;
 class QPushButton;
 class QScrollArea;
 class QWidget;
-class StudyPlanLabelItemRenderer;
-class ZestraSession1ToMSession;
 struct LumoraControls;
 struct PageControls;
 
@@ -70,6 +69,22 @@ public:
     // The slot state from one list item (normal mode, the product in use).
     static void decideSlotState(QJsonObject &slot, int product, int smallClassSessionType);
 
+    // --- the branded line's grid and booking (BrandedBooking.cpp)
+    void setZestraSession1ToMListData(const QString &text);
+    void getZS1ToMSessionList(int dayIndex);
+    void sendZestraSessionReseveData(ZestraSession1ToMSession *tile);
+    void setZestraSessionReserveData(const QString &text);
+    void handleZSOrderHttpServiceFault(const HttpFault &fault);
+    // The reserve-list record: one object in a JSON array, members in the wire order, no blanks.
+    enum class ReserveKind
+    {
+        Book1ToM,
+        Cancel
+    };
+    QString reserveListRecord(ReserveKind kind, const QString &startTime) const;
+    // An object's text with its members in the given order.
+    static QString orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members);
+
     // --- slot booking (SlotBooking.cpp)
     void sendReseveData(ZestraSession1ToMSession *tile);
     void reserveSession(const QString &sessionType);
@@ -96,6 +111,7 @@ public:
     QJsonObject cur1ToMSession;
     QPointer<ZestraSession1ToMSession> cur1ToMSessionScreen;
     QJsonObject tempSessionData;
+    QJsonObject curZS1ToMSession;
 
     // The page controls (built the first time a page opens).
     QWidget *lstZS1ToMTime = nullptr;
@@ -119,6 +135,9 @@ private:
     void fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days, int selected,
                       const std::function<void(int)> &tap);
     void showStudyPlanRows();
+    ZestraSession1ToMSession::Texts tileTexts() const;
+    void onTileTapped(ZestraSession1ToMSession *tile);
+    bool branded() const;
     // Sends with the list's fault path; the reply reaches onResult only.
     void sendRequest(RequestObject *request, QString &urlField, const QString &url, const HttpParams &params,
                      const std::function<void(const QString &)> &onResult,
@@ -137,4 +156,8 @@ private:
     quint64 m_slotRequest = 0;
     quint64 m_studyPlanRequest = 0;
     QPointer<QAbstractButton> m_orderButton;
+    // Whether the cancel in flight went through the reserve list (its reply is JSON), and
+    // whether it came from the study plan (which is reloaded afterwards).
+    bool m_cancelThroughReserveList = false;
+    bool m_cancelFromStudyPlan = false;
 };

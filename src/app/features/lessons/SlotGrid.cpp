@@ -34,6 +34,7 @@ void addToColumn(QVBoxLayout *v, QWidget *w, int stretch)
     if (at > 0 && v->itemAt(at - 1)->spacerItem())
         --at;
     v->insertWidget(at, w, stretch);
+    w->show();
 }
 
 QScrollArea *touchScroller(QWidget *parent, const QString &name, Qt::Orientation orientation)
@@ -111,16 +112,38 @@ void LessonsController::ensureSlotPage()
     for (int i = 0; i < SLOT_TILE_COUNT; ++i) {
         auto *tile = new ZestraSession1ToMSession(gridZestra1ToMSession);
         tile->hide();
-        connect(tile, &ZestraSession1ToMSession::orderClicked, this, [this](ZestraSession1ToMSession *t) {
-            cur1ToMSessionScreen = t;
-            if (!t->zestraSessionData().value(QStringLiteral("hasBooked")).toBool())
-                sendReseveData(t);
-        });
+        connect(tile, &ZestraSession1ToMSession::orderClicked, this, &LessonsController::onTileTapped);
         slotTiles.append(tile);
         grid->addWidget(tile, i / 3, i % 3);
     }
     scroller->setWidget(gridZestra1ToMSession);
     addToColumn(v, scroller, 10);
+}
+
+ZestraSession1ToMSession::Texts LessonsController::tileTexts() const
+{
+    return {text("lblBooking", "Book this session"), text("lblCancelBooking", "Cancel booking"),
+            text("lblAlreadyBooking", "This session already booked"),
+            text("lblHasBookedOtherSession", "you have booked another session in the same time slot")};
+}
+
+bool LessonsController::branded() const
+{
+    return KavantConstants::PRODUCT_MODE == KavantConstants::PRODUCT_ZESTRA_SESSION;
+}
+
+void LessonsController::onTileTapped(ZestraSession1ToMSession *tile)
+{
+    cur1ToMSessionScreen = tile;
+    const bool booked = tile->zestraSessionData().value(QStringLiteral("hasBooked")).toBool();
+    if (branded()) {
+        if (booked)
+            sendZestraSessionCancelData(tile->zestraSessionData());
+        else
+            sendZestraSessionReseveData(tile);
+    } else if (!booked) {
+        sendReseveData(tile);
+    }
 }
 
 void LessonsController::setSession1ToMListData()
@@ -188,10 +211,7 @@ void LessonsController::set1ToMSessionListData(const QString &text)
 {
     const QJsonArray items = replyArray(text);
     zestraSession1ToMSessionList = {};
-    const ZestraSession1ToMSession::Texts texts{
-        this->text("lblBooking", "Book this session"), this->text("lblCancelBooking", "Cancel booking"),
-        this->text("lblAlreadyBooking", "This session already booked"),
-        this->text("lblHasBookedOtherSession", "you have booked another session in the same time slot")};
+    const ZestraSession1ToMSession::Texts texts = tileTexts();
     int shown = 0;
     for (const QJsonValue &v : items) {
         if (shown == SLOT_TILE_COUNT)

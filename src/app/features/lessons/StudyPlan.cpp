@@ -38,6 +38,7 @@ void LessonsController::ensureStudyPlanPage()
     row->setContentsMargins(0, 0, 0, 0);
     days->setWidget(lstStudyPlanTime);
     v->insertWidget(0, days);
+    days->show();
 
     auto *rows = new QScrollArea(page);
     rows->setObjectName(QStringLiteral("lstStudyPlanScroller"));
@@ -52,6 +53,7 @@ void LessonsController::ensureStudyPlanPage()
     list->addStretch(1);
     rows->setWidget(lstStudyPlan);
     v->insertWidget(1, rows, 10);
+    rows->show();
 }
 
 void LessonsController::setStudyPlanDateList()
@@ -196,26 +198,50 @@ void LessonsController::showCancelSessionConfirmDialog(const QJsonObject &record
 void LessonsController::cancelSession(const QJsonObject &record)
 {
     m_shell.showSpinner();
-    const HttpParams params{
-        {QStringLiteral("c"), clientSnText()},
-        {QStringLiteral("sn"), JsonReader::text(record, QStringLiteral("AttendSn"))},
-        {QStringLiteral("date"), record.value(QStringLiteral("date")).toString()},
-        {QStringLiteral("time"), record.value(QStringLiteral("hour")).toString()},
-        {QStringLiteral("type"), JsonReader::text(record, QStringLiteral("SessionType"))}};
+    m_cancelFromStudyPlan = record.contains(QStringLiteral("cancelClass"));
+    // A branded lesson other than a one-to-one one goes back through the reserve list.
+    m_cancelThroughReserveList =
+        branded() &&
+        JsonReader::wholeNumber(record, QStringLiteral("SessionType")) != KavantConstants::SESSION_TYPE_1TO1;
+    QString url;
+    HttpParams params;
+    if (m_cancelThroughReserveList) {
+        curZS1ToMSession = record;
+        url = bookingBase() + QStringLiteral("/unlimit/ReserveList");
+        params = {{QStringLiteral("data"),
+                   reserveListRecord(ReserveKind::Cancel,
+                                     record.value(QStringLiteral("fullDateTime")).toString())}};
+    } else {
+        url = bookingBase() + QStringLiteral("/reservation/CancelFromApi");
+        params = {{QStringLiteral("c"), clientSnText()},
+                  {QStringLiteral("sn"), JsonReader::text(record, QStringLiteral("AttendSn"))},
+                  {QStringLiteral("date"), record.value(QStringLiteral("date")).toString()},
+                  {QStringLiteral("time"), record.value(QStringLiteral("hour")).toString()},
+                  {QStringLiteral("type"), JsonReader::text(record, QStringLiteral("SessionType"))}};
+    }
     sendRequest(
-        m_ctx.requests.cancelSessionService, m_ctx.urls.cancelSessionServiceURL,
-        bookingBase() + QStringLiteral("/reservation/CancelFromApi"), params,
+        m_ctx.requests.cancelSessionService, m_ctx.urls.cancelSessionServiceURL, url, params,
         [this](const QString &reply) { setCancelSessionData(reply); },
         [this](const HttpFault &) { Q_EMIT cancelAnswered(false); });
 }
 
 void LessonsController::setCancelSessionData(const QString &reply)
 {
-    // The reply decides: only a success text says "cancelled".
-    const bool ok = isApiSuccessText(reply);
+    // The reply is read as the request that was sent answers, and decides the message.
+    const bool ok = m_cancelThroughReserveList
+                        ? JsonReader::flag(replyArray(reply).first().toObject(), QStringLiteral("IsSuccess"))
+                        : isApiSuccessText(reply);
+    if (ok && m_cancelThroughReserveList) {
+        curZS1ToMSession.insert(QStringLiteral("hasBooked"), false);
+        if (cur1ToMSessionScreen &&
+            cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) ==
+                curZS1ToMSession.value(QStringLiteral("fullDateTime")))
+            cur1ToMSessionScreen->setBooked(false);
+    }
     m_shell.info(ok ? text("lblCancelBookingOK", "Your booking has been cancelled")
                     : text("lblCancelBookingFail", "Failed to cancel your booking"));
     m_shell.removeSpinner();
-    getStudyPlan(curSelectedStudyPlanDay);
+    if (m_cancelFromStudyPlan)
+        getStudyPlan(curSelectedStudyPlanDay);
     Q_EMIT cancelAnswered(ok);
 }

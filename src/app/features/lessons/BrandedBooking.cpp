@@ -1,0 +1,186 @@
+// The branded line's one-to-many grid: every offered slot from one reply, the day chips by date,
+// booking and cancelling through the reserve-list request and its outcome table.
+#include "features/lessons/LessonsController.h"
+
+#include "core/KavantConstants.h"
+#include "core/util/JsonFactory.h"
+#include "core/util/JsonReader.h"
+#include "features/member/MemberController.h"
+#include "widgets/PageControls.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// One JSON value as its text (strings quoted and escaped by the writer).
+QByteArray scalarText(const QJsonValue &v)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+// The first element of a JSON array reply, or an empty object.
+QJsonObject firstRecord(const QString &text)
+{
+    return LessonsController::replyArray(text).first().toObject();
+}
+
+} // namespace
+
+QString LessonsController::orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members)
+{
+    QByteArray out = "{";
+    for (const auto &[name, value] : members) {
+        if (out.size() > 1)
+            out += ',';
+        out += scalarText(name) + ':' + scalarText(value);
+    }
+    return QString::fromUtf8(out + '}');
+}
+
+QString LessonsController::reserveListRecord(ReserveKind kind, const QString &startTime) const
+{
+    const bool cancel = kind == ReserveKind::Cancel;
+    const QJsonObject &user = m_member.loginUserObj;
+    return QLatin1Char('[') +
+           orderedJsonObject(
+               {{QStringLiteral("ClientSn"), clientSnText()},
+                {QStringLiteral("WebSite"), m_ctx.device.siteName},
+                {QStringLiteral("FromIP"), QString()},
+                {QStringLiteral("StartTime"), startTime},
+                {QStringLiteral("ContractId"), JsonReader::text(user, QStringLiteral("ContractId"))},
+                {QStringLiteral("ClassStatus"), cancel ? QStringLiteral("1") : QStringLiteral("2")},
+                {QStringLiteral("ClassType"), QStringLiteral("13")},
+                {QStringLiteral("ClassInterval"), QStringLiteral("1")},
+                {QStringLiteral("DCGSType"), QStringLiteral("0")},
+                {cancel ? QStringLiteral("LobbySession") : QStringLiteral("LobbySn"), QString()},
+                {QStringLiteral("BrandId"), QStringLiteral("4")}}) +
+           QLatin1Char(']');
+}
+
+void LessonsController::setZestraSession1ToMListData(const QString &text)
+{
+    ensureSlotPage();
+    zestraSession1ToMTimeList = {};
+    zestraSession1ToMSessionList = {};
+    QString lastDate;
+    for (const QJsonValue &v : replyArray(text)) {
+        QJsonObject slot = v.toObject();
+        if (!splitStartTime(slot, JsonReader::text(slot, QStringLiteral("StartTime"))))
+            continue;
+        const bool other = JsonReader::flag(slot, QStringLiteral("AttendSn")) ||
+                           JsonReader::flag(slot, QStringLiteral("LobbySn"));
+        slot.insert(QStringLiteral("hasBookedOtherSession"), other);
+        slot.insert(QStringLiteral("hasBooked"),
+                    !other && JsonReader::flag(slot, QStringLiteral("ClassRecordId")));
+        slot.insert(QStringLiteral("unavailable"), false);
+        const QString date = slot.value(QStringLiteral("date")).toString();
+        if (zestraSession1ToMSessionList.isEmpty() || date != lastDate)
+            zestraSession1ToMTimeList.append(slot);
+        lastDate = date;
+        zestraSession1ToMSessionList.append(slot);
+    }
+    fillDayChips(lstZS1ToMTime, QStringLiteral("lstZS1ToMTime_"), zestraSession1ToMTimeList, 0,
+                 [this](int i) { getZS1ToMSessionList(i); });
+    if (zestraSession1ToMTimeList.isEmpty()) {
+        curSelected1ToMDay = -1;
+        for (ZestraSession1ToMSession *t : slotTiles)
+            t->hide();
+    } else {
+        getZS1ToMSessionList(0);
+    }
+    m_shell.removeSpinner();
+    Q_EMIT slotsShown();
+}
+
+void LessonsController::getZS1ToMSessionList(int dayIndex)
+{
+    if (dayIndex < 0 || dayIndex >= zestraSession1ToMTimeList.size())
+        return;
+    m_shell.showSpinner();
+    curSelected1ToMDay = dayIndex;
+    const QJsonObject day = zestraSession1ToMTimeList[dayIndex].toObject();
+    pageUi.lblSelZS1ToMDate->setText(day.value(QStringLiteral("monthDay")).toString());
+    scroller->verticalScrollBar()->setValue(0);
+    const QString date = day.value(QStringLiteral("date")).toString();
+    const ZestraSession1ToMSession::Texts texts = tileTexts();
+    int shown = 0;
+    for (const QJsonValue &v : std::as_const(zestraSession1ToMSessionList)) {
+        if (shown == SLOT_TILE_COUNT)
+            break;
+        const QJsonObject slot = v.toObject();
+        if (slot.value(QStringLiteral("date")).toString() != date)
+            continue;
+        slotTiles[shown]->setZestraSessionData(slot, true, texts);
+        slotTiles[shown]->show();
+        ++shown;
+    }
+    for (int i = shown; i < slotTiles.size(); ++i)
+        slotTiles[i]->hide();
+    m_shell.removeSpinner();
+}
+
+void LessonsController::sendZestraSessionReseveData(ZestraSession1ToMSession *tile)
+{
+    using K = KavantConstants;
+    m_orderButton = tile->btnOrder;
+    setButtonUsable(tile->btnOrder, false);
+    const QJsonObject record = tile->zestraSessionData();
+    // The branded grid books its own kind, whatever an earlier page left selected.
+    m_ctx.nav.curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+    curZS1ToMSession = record;
+    const HttpParams params{
+        {QStringLiteral("data"),
+         reserveListRecord(ReserveKind::Book1ToM, record.value(QStringLiteral("fullDateTime")).toString())}};
+    QString message = text("lblBookingConfirm", "Book this session?");
+    if (toShowSessionPoint(JsonReader::wholeNumber(record, QStringLiteral("SessionType"))))
+        message += QLatin1Char('\n') + text("lblBookingPoint", "This session takes ") +
+                   JsonReader::text(record, QStringLiteral("UsePoints")) + text("lblCredit", "credit");
+    QPointer<QAbstractButton> button = tile->btnOrder;
+    m_shell.showAlertMsg(message, Callback([this, params] {
+                             m_shell.showSpinner();
+                             sendRequest(
+                                 m_ctx.requests.zestraSessionReserveService,
+                                 m_ctx.urls.zestraSessionReserveServiceURL,
+                                 bookingBase() + QStringLiteral("/unlimit/ReserveList"), params,
+                                 [this](const QString &reply) { setZestraSessionReserveData(reply); },
+                                 [this](const HttpFault &f) { handleZSOrderHttpServiceFault(f); });
+                         }),
+                         Callback([button] { setButtonUsable(button, true); }), true);
+}
+
+void LessonsController::setZestraSessionReserveData(const QString &reply)
+{
+    setButtonUsable(m_orderButton, true);
+    const QJsonObject result = firstRecord(reply);
+    const bool ok = JsonReader::flag(result, QStringLiteral("IsSuccess"));
+    const int error = JsonReader::wholeNumber(result, QStringLiteral("ErrorCode"));
+    if (ok) {
+        curZS1ToMSession.insert(QStringLiteral("hasBooked"), true);
+        if (cur1ToMSessionScreen &&
+            cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) ==
+                curZS1ToMSession.value(QStringLiteral("fullDateTime")))
+            cur1ToMSessionScreen->setBooked(true);
+        m_shell.info(text("lblBookingOK", "Your booking was successful"));
+    } else if (error == 2) {
+        m_shell.info(
+            text("lblHasBookedOtherSession", "you have booked another session in the same time slot"));
+    } else if (error == 3) {
+        m_shell.info(text("lblNoSessionNow", "No session available"));
+    } else {
+        m_shell.info(text("lblBookingFail", "Your booking was not successful"));
+    }
+    m_shell.removeSpinner();
+    Q_EMIT bookingAnswered(ok);
+}
+
+void LessonsController::handleZSOrderHttpServiceFault(const HttpFault &)
+{
+    setButtonUsable(m_orderButton, true);
+    m_shell.removeSpinner();
+    Q_EMIT bookingAnswered(false);
+}
