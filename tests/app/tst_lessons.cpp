@@ -37,6 +37,12 @@ private Q_SLOTS:
     void refusedBookingKeepsSlot();
     void brandedBookAndCancel();
     void reserveListRecord();
+    void specialState_data();
+    void specialState();
+    void specialBooking_data();
+    void specialBooking();
+    void specialLimit_data();
+    void specialLimit();
 
 private:
     // Fixes the service's clock (and the book) and the application's clock at that moment.
@@ -49,6 +55,9 @@ private:
     QString alertText(Lumora &app);
     bool alertOpen(Lumora &app);
     void answerAlert(Lumora &app, const char *button);
+
+    // Opens the special sessions as the page switch would, and a day of them.
+    bool openSpecialDay(Lumora &app, int day);
 
     SignInWorld m_world;
     QDateTime m_now;
@@ -583,6 +592,133 @@ void TestLessons::reserveListRecord()
     QCOMPARE(LessonsController::orderedJsonObject(
                  {{QStringLiteral("b"), QStringLiteral("x\"}")}, {QStringLiteral("a"), 3}}),
              QStringLiteral("{\"b\":\"x\\\"}\",\"a\":3}"));
+}
+
+bool TestLessons::openSpecialDay(Lumora &app, int day)
+{
+    QSignalSpy shown(&app.lessons(), &LessonsController::specialSessionsShown);
+    // The page switch refuses the page to a member of level 0 (the fixture's special-session
+    // member): the page is opened as the switch opens it.
+    app.curSelectedProduct = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION
+                                 ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
+                                 : K::PRODUCT_ORDER_SPECIAL_SESSION;
+    app.ui.vboxMemberArea->hide();
+    app.ui.vboxZestraSession->show();
+    app.lessons().setSessionSpecialDateListData();
+    if (!shown.wait(10000))
+        return false;
+    if (day == 0)
+        return true;
+    auto *chip = app.lessons().lstZSSTime->findChild<QPushButton *>(QStringLiteral("lstZSSTime_%1").arg(day));
+    if (!chip)
+        return false;
+    tap(chip);
+    return shown.wait(10000);
+}
+
+void TestLessons::specialState_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("booked") << QByteArray(R"({"OtherAttend": "1", "LobbySn": 512, "AttendLobbySn": "512"})")
+                            << "booked";
+    QTest::newRow("other") << QByteArray(R"({"OtherAttend": "1", "LobbySn": 512, "AttendLobbySn": 513})")
+                           << "other";
+    QTest::newRow("free") << QByteArray(R"({"OtherAttend": "", "LobbySn": 512, "AttendLobbySn": 512})")
+                          << "free";
+    QTest::newRow("free, booked flag ignored")
+        << QByteArray(R"({"LobbySn": 512, "AttendLobbySn": 0, "HasBooked": true})") << "free";
+}
+
+void TestLessons::specialState()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, state);
+    QJsonObject session = QJsonDocument::fromJson(item).object();
+    LessonsController::decideSpecialState(session);
+    const QString got = session.value("HasBooked").toBool()               ? "booked"
+                        : session.value("hasBookedOtherSession").toBool() ? "other"
+                                                                          : "free";
+    QCOMPARE(got, state);
+}
+
+void TestLessons::specialBooking_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("normal") << "dan.lobby@lumora.test"
+                            << "/ReservationAPI/reservation/ReserveFromApi";
+    QTest::newRow("branded") << "zoe.zestra@lumora.test"
+                             << "/ReservationAPI/unlimit/ReserveList";
+}
+
+void TestLessons::specialBooking()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, path);
+    auto app = signedIn(account);
+    QVERIFY(app);
+    if (app->member().isZestraSessionAccount)
+        K::PRODUCT_MODE = K::PRODUCT_ZESTRA_SESSION;
+    const bool branded = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION;
+    // Today's first session is the one to take now in branded mode.
+    QVERIFY(openSpecialDay(*app, 0));
+    LessonsController &lessons = app->lessons();
+    QVERIFY(!lessons.specialCards.isEmpty());
+    QCOMPARE(lessons.specialCards.first()->btnOrder->text(),
+             app->bundleText(branded ? QStringLiteral("lblSessionNow") : QStringLiteral("lblBooking")));
+    QVERIFY(openSpecialDay(*app, 3));
+    QVERIFY(!lessons.zestraSessionSSSList.isEmpty());
+    ZestraSessionSSSLabelItemRenderer *card = lessons.specialCards.first();
+    const QJsonObject session = card->data();
+    QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
+    QVERIFY(!card->lblTopic->text().contains(QLatin1String("<br>")));
+    // Whatever an earlier page left selected, the card books as a special session.
+    app->curSelectedProduct = K::PRODUCT_ORDER_1TO1;
+    tap(card->btnOrder);
+    QSignalSpy booked(&lessons, &LessonsController::bookingAnswered);
+    answerAlert(*app, "btnSend");
+    QVERIFY(booked.wait(10000));
+    QCOMPARE(booked.first().first().toBool(), true);
+    QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblBookingOK")));
+    const QJsonArray sent = m_world.requestsTo(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().toObject().value("reason").toString(), QString());
+    if (!branded)
+        QCOMPARE(SignInWorld::fields(sent.first()).value(1),
+                 QStringLiteral("s=99") + session.value("sn").toString());
+    QVERIFY(session.value("sn").toString().endsWith(JsonReader::text(session, QStringLiteral("LobbySn"))));
+    QVERIFY(!card->btnOrder->isEnabled());
+    QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblAlreadyBooking")));
+    // The list's record is booked too, so that a card drawn from it again shows it booked; and
+    // the day asked again says so.
+    QVERIFY(lessons.zestraSessionSSSList.first().toObject().value("HasBooked").toBool());
+    QVERIFY(openSpecialDay(*app, 3));
+    QCOMPARE(lessons.specialCards.first()->btnOrder->text(),
+             app->bundleText(QStringLiteral("lblAlreadyBooking")));
+}
+
+void TestLessons::specialLimit_data()
+{
+    QTest::addColumn<qint64>("beforeStartMs");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("exactly 5 min") << qint64(300000) << true;
+    QTest::newRow("1 ms under 5 min") << qint64(299999) << false;
+}
+
+void TestLessons::specialLimit()
+{
+    QFETCH(qint64, beforeStartMs);
+    QFETCH(bool, offered);
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"));
+    QVERIFY(app);
+    QVERIFY(openSpecialDay(*app, 3));
+    ZestraSessionSSSLabelItemRenderer *card = app->lessons().specialCards.first();
+    const qint64 start = qint64(card->data().value("timeInMills").toDouble());
+    app->lessons().clock = [=] { return start - beforeStartMs; };
+    tap(card->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
+    QCOMPARE(alertText(*app) != app->bundleText(QStringLiteral("lblBookingFail")), offered);
 }
 
 QTEST_MAIN(TestLessons)

@@ -42,9 +42,10 @@ QString LessonsController::orderedJsonObject(const QList<QPair<QString, QJsonVal
     return QString::fromUtf8(out + '}');
 }
 
-QString LessonsController::reserveListRecord(ReserveKind kind, const QString &startTime) const
+QString LessonsController::reserveListRecord(ReserveKind kind, const QString &startTime, qint64 lobbySn) const
 {
     const bool cancel = kind == ReserveKind::Cancel;
+    const bool special = kind == ReserveKind::BookSpecial;
     const QJsonObject &user = m_member.loginUserObj;
     return QLatin1Char('[') +
            orderedJsonObject(
@@ -54,11 +55,12 @@ QString LessonsController::reserveListRecord(ReserveKind kind, const QString &st
                 {QStringLiteral("StartTime"), startTime},
                 {QStringLiteral("ContractId"), JsonReader::text(user, QStringLiteral("ContractId"))},
                 {QStringLiteral("ClassStatus"), cancel ? QStringLiteral("1") : QStringLiteral("2")},
-                {QStringLiteral("ClassType"), QStringLiteral("13")},
+                {QStringLiteral("ClassType"), special ? QStringLiteral("10") : QStringLiteral("13")},
                 {QStringLiteral("ClassInterval"), QStringLiteral("1")},
                 {QStringLiteral("DCGSType"), QStringLiteral("0")},
-                {cancel ? QStringLiteral("LobbySession") : QStringLiteral("LobbySn"), QString()},
-                {QStringLiteral("BrandId"), QStringLiteral("4")}}) +
+                {cancel ? QStringLiteral("LobbySession") : QStringLiteral("LobbySn"),
+                 special ? QJsonValue(double(lobbySn)) : QJsonValue(QString())},
+                {QStringLiteral("BrandId"), special ? QStringLiteral("2") : QStringLiteral("4")}}) +
            QLatin1Char(']');
 }
 
@@ -124,23 +126,33 @@ void LessonsController::getZS1ToMSessionList(int dayIndex)
     m_shell.removeSpinner();
 }
 
-void LessonsController::sendZestraSessionReseveData(ZestraSession1ToMSession *tile)
+void LessonsController::sendZestraSessionReseveData(const QJsonObject &record, QAbstractButton *button,
+                                                    BookingKind kind)
 {
     using K = KavantConstants;
-    m_orderButton = tile->btnOrder;
-    setButtonUsable(tile->btnOrder, false);
-    const QJsonObject record = tile->zestraSessionData();
-    // The branded grid books its own kind, whatever an earlier page left selected.
-    m_ctx.nav.curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
-    curZS1ToMSession = record;
-    const HttpParams params{
-        {QStringLiteral("data"),
-         reserveListRecord(ReserveKind::Book1ToM, record.value(QStringLiteral("fullDateTime")).toString())}};
+    m_orderButton = button;
+    setButtonUsable(button, false);
+    m_bookingKind = kind;
+    // Each kind books with its own record, whatever product an earlier page left selected.
+    HttpParams params;
+    if (kind == BookingKind::Slot) {
+        m_ctx.nav.curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+        curZS1ToMSession = record;
+        params = {{QStringLiteral("data"),
+                   reserveListRecord(ReserveKind::Book1ToM,
+                                     record.value(QStringLiteral("fullDateTime")).toString())}};
+    } else {
+        curSpecialSession = record;
+        params = {{QStringLiteral("data"),
+                   reserveListRecord(ReserveKind::BookSpecial,
+                                     JsonReader::text(record, QStringLiteral("StartTime")),
+                                     qint64(JsonReader::number(record, QStringLiteral("LobbySn"))))}};
+    }
     QString message = text("lblBookingConfirm", "Book this session?");
     if (toShowSessionPoint(JsonReader::wholeNumber(record, QStringLiteral("SessionType"))))
         message += QLatin1Char('\n') + text("lblBookingPoint", "This session takes ") +
                    JsonReader::text(record, QStringLiteral("UsePoints")) + text("lblCredit", "credit");
-    QPointer<QAbstractButton> button = tile->btnOrder;
+    QPointer<QAbstractButton> guarded = button;
     m_shell.showAlertMsg(message, Callback([this, params] {
                              m_shell.showSpinner();
                              sendRequest(
@@ -150,7 +162,7 @@ void LessonsController::sendZestraSessionReseveData(ZestraSession1ToMSession *ti
                                  [this](const QString &reply) { setZestraSessionReserveData(reply); },
                                  [this](const HttpFault &f) { handleZSOrderHttpServiceFault(f); });
                          }),
-                         Callback([button] { setButtonUsable(button, true); }), true);
+                         Callback([guarded] { setButtonUsable(guarded, true); }), true);
 }
 
 void LessonsController::setZestraSessionReserveData(const QString &reply)
@@ -159,7 +171,10 @@ void LessonsController::setZestraSessionReserveData(const QString &reply)
     const QJsonObject result = firstRecord(reply);
     const bool ok = JsonReader::flag(result, QStringLiteral("IsSuccess"));
     const int error = JsonReader::wholeNumber(result, QStringLiteral("ErrorCode"));
-    if (ok) {
+    if (ok && m_bookingKind == BookingKind::Special) {
+        markSpecialBooked(curSpecialSession);
+        m_shell.info(text("lblBookingOK", "Your booking was successful"));
+    } else if (ok) {
         curZS1ToMSession.insert(QStringLiteral("hasBooked"), true);
         if (cur1ToMSessionScreen &&
             cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) ==

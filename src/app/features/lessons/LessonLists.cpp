@@ -19,6 +19,7 @@ LessonsController::LessonsController(AppContext &context, AppShell &shell, Membe
     PageNeighbours &n = m_ctx.neighbours;
     n.setSession1ToMListData = [this] { setSession1ToMListData(); };
     n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };
+    n.setSessionSpecialDateListData = [this] { setSessionSpecialDateListData(); };
     // The page switch sends the branded grid's request itself; its reply comes here.
     if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
         connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {

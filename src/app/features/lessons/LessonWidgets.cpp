@@ -26,14 +26,15 @@ void setButtonUsable(QWidget *button, bool usable)
 
 namespace {
 
-QString buttonSheet(const char *background)
+QString buttonSheet(const char *background, const char *textColour = "#FFFFFF")
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+    return QStringLiteral("QPushButton { background: %1; color: %5; border: none; border-radius: %2px;"
                           " padding: %3px; font-size: %4px; }")
         .arg(QLatin1String(background))
         .arg(qMax(1, qRound(6 * LayoutScale::dpiRate)))
         .arg(qMax(1, qRound(6 * LayoutScale::dpiRate)))
-        .arg(qMax(1, qRound(15 * LayoutScale::dpiRate)));
+        .arg(qMax(1, qRound(15 * LayoutScale::dpiRate)))
+        .arg(QLatin1String(textColour));
 }
 
 } // namespace
@@ -156,4 +157,91 @@ void StudyPlanLabelItemRenderer::setData(const QJsonObject &data)
     lblType->setText(data.value(QStringLiteral("sessionTypeDescText")).toString());
     btnCancelOrder->setVisible(data.value(QStringLiteral("cancelClass")).toBool());
     setButtonUsable(btnCancelOrder, true);
+}
+
+ZestraSessionSSSLabelItemRenderer::ZestraSessionSSSLabelItemRenderer(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("ZestraSessionSSSLabelItemRenderer"));
+    setStyleSheet(
+        QStringLiteral("#ZestraSessionSSSLabelItemRenderer { background: white; border-radius: %1px; }"
+                       "QLabel { font-size: %2px; }")
+            .arg(qMax(1, qRound(8 * LayoutScale::dpiRate)))
+            .arg(qMax(1, qRound(15 * LayoutScale::dpiRate))));
+    auto *l = new QVBoxLayout(this);
+    const int m = qRound(10 * LayoutScale::dpiRate);
+    l->setContentsMargins(m, m, m, m);
+    auto *top = new QHBoxLayout;
+    lblDate = new QLabel(this);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    lblDate->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    imgMat = new QLabel(this);
+    imgMat->setObjectName(QStringLiteral("imgMat"));
+    imgCon = new QLabel(this);
+    imgCon->setObjectName(QStringLiteral("imgCon"));
+    top->addWidget(lblDate, 1);
+    top->addWidget(imgMat);
+    top->addWidget(imgCon);
+    l->addLayout(top);
+    lblTopic = new QLabel(this);
+    lblTopic->setObjectName(QStringLiteral("lblTopic"));
+    lblTopic->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    lblCon = new QLabel(this);
+    lblCon->setObjectName(QStringLiteral("lblCon"));
+    lblCon->setStyleSheet(QStringLiteral("color: #848484;"));
+    txtZSSLiveIntro = new QLabel(this);
+    txtZSSLiveIntro->setObjectName(QStringLiteral("txtZSSLiveIntro"));
+    // Reply texts are shown as they stand, never read as markup.
+    for (QLabel *label : {lblDate, lblTopic, lblCon, txtZSSLiveIntro}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        if (label != lblDate)
+            l->addWidget(label);
+    }
+    btnOrder = new QPushButton(this);
+    btnOrder->setObjectName(QStringLiteral("btnOrder"));
+    btnOrder->setMinimumHeight(qRound(40 * LayoutScale::dpiRate));
+    l->addWidget(btnOrder);
+    connect(btnOrder, &QPushButton::clicked, this, [this] {
+        if (btnOrder->isEnabled())
+            Q_EMIT orderClicked(this);
+    });
+}
+
+void ZestraSessionSSSLabelItemRenderer::setData(const QJsonObject &data, bool branded, const Texts &texts)
+{
+    m_data = data;
+    m_branded = branded;
+    m_texts = texts;
+    showOrderBtn();
+    lblDate->setText(data.value(QStringLiteral("time")).toString());
+    // The title's first "<br> " and then its first remaining "<br>" become line breaks.
+    QString topic = data.value(QStringLiteral("Title")).toString();
+    int at = topic.indexOf(QLatin1String("<br> "));
+    if (at >= 0)
+        topic.replace(at, 5, QLatin1Char('\n'));
+    at = topic.indexOf(QLatin1String("<br>"));
+    if (at >= 0)
+        topic.replace(at, 4, QLatin1Char('\n'));
+    lblTopic->setText(topic);
+    lblCon->setText(data.value(QStringLiteral("Level")).toVariant().toString() + QLatin1Char(' ') +
+                    data.value(QStringLiteral("Consultant")).toString());
+    txtZSSLiveIntro->setText(data.value(QStringLiteral("Description")).toString());
+}
+
+void ZestraSessionSSSLabelItemRenderer::showOrderBtn()
+{
+    if (m_data.value(QStringLiteral("HasBooked")).toBool()) {
+        setButtonUsable(btnOrder, false);
+        btnOrder->setText(m_texts.alreadyBooking);
+    } else if (m_data.value(QStringLiteral("hasBookedOtherSession")).toBool()) {
+        setButtonUsable(btnOrder, false);
+        btnOrder->setText(m_texts.bookedOther);
+    } else {
+        setButtonUsable(btnOrder, true);
+        btnOrder->setText(m_branded && m_data.value(QStringLiteral("nowSessionBtn")).toBool()
+                              ? m_texts.sessionNow
+                              : m_texts.booking);
+    }
+    btnOrder->setStyleSheet(btnOrder->isEnabled() ? buttonSheet("#B6003D", "#FFFFFF")
+                                                  : buttonSheet("#FFFFFF", "#000000"));
 }

@@ -60,5 +60,38 @@ private:
     QJsonObject m_data;
 };
 
+// One special session of the day: time, pictures, title, consultant, description and its button.
+class ZestraSessionSSSLabelItemRenderer : public QFrame
+{
+    Q_OBJECT
+public:
+    struct Texts
+    {
+        QString booking, sessionNow, alreadyBooking, bookedOther;
+    };
+
+    explicit ZestraSessionSSSLabelItemRenderer(QWidget *parent = nullptr);
+
+    const QJsonObject &data() const { return m_data; }
+    void setData(const QJsonObject &data, bool branded, const Texts &texts);
+    void showOrderBtn();
+
+    QPushButton *btnOrder = nullptr;
+    QLabel *lblDate = nullptr;
+    QLabel *imgMat = nullptr;
+    QLabel *imgCon = nullptr;
+    QLabel *lblTopic = nullptr;
+    QLabel *lblCon = nullptr;
+    QLabel *txtZSSLiveIntro = nullptr;
+
+Q_SIGNALS:
+    void orderClicked(ZestraSessionSSSLabelItemRenderer *card);
+
+private:
+    QJsonObject m_data;
+    bool m_branded = false;
+    Texts m_texts;
+};
+
 // Enabled controls are drawn opaque, disabled ones at the lists' disabled alpha.
 void setButtonUsable(QWidget *button, bool usable);

@@ -72,23 +72,37 @@ public:
     // --- the branded line's grid and booking (BrandedBooking.cpp)
     void setZestraSession1ToMListData(const QString &text);
     void getZS1ToMSessionList(int dayIndex);
-    void sendZestraSessionReseveData(ZestraSession1ToMSession *tile);
+    // What a booking books: a slot of a grid or a special session; each with its own request.
+    enum class BookingKind
+    {
+        Slot,
+        Special
+    };
+    void sendZestraSessionReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind);
     void setZestraSessionReserveData(const QString &text);
     void handleZSOrderHttpServiceFault(const HttpFault &fault);
     // The reserve-list record: one object in a JSON array, members in the wire order, no blanks.
     enum class ReserveKind
     {
         Book1ToM,
+        BookSpecial,
         Cancel
     };
-    QString reserveListRecord(ReserveKind kind, const QString &startTime) const;
+    QString reserveListRecord(ReserveKind kind, const QString &startTime, qint64 lobbySn = 0) const;
     // An object's text with its members in the given order.
     static QString orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members);
 
     // --- slot booking (SlotBooking.cpp)
-    void sendReseveData(ZestraSession1ToMSession *tile);
+    void sendReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind);
     void reserveSession(const QString &sessionType);
     void setReserveSessionServiceData(const QString &text);
+
+    // --- special sessions (SpecialSessions.cpp)
+    void setSessionSpecialDateListData();
+    void getSpecialSessionDetailsByDate(int dayIndex);
+    void setSpecialSessionDetailsService(const QString &text);
+    // HasBooked and hasBookedOtherSession from OtherAttend, LobbySn and AttendLobbySn.
+    static void decideSpecialState(QJsonObject &session);
 
     // --- study plan and cancelling (StudyPlan.cpp)
     void setStudyPlanDateList();
@@ -112,6 +126,11 @@ public:
     QPointer<ZestraSession1ToMSession> cur1ToMSessionScreen;
     QJsonObject tempSessionData;
     QJsonObject curZS1ToMSession;
+    QJsonArray zestraSessionSSTimeList;
+    int selectedZSSSDay = -1;
+    QJsonArray zestraSessionSSSList;
+    QJsonObject curSpecialSession;
+    QPointer<ZestraSessionSSSLabelItemRenderer> curSpecialSessionScreen;
 
     // The page controls (built the first time a page opens).
     QWidget *lstZS1ToMTime = nullptr;
@@ -121,17 +140,26 @@ public:
     QWidget *lstStudyPlanTime = nullptr;
     QWidget *lstStudyPlan = nullptr;
     QList<StudyPlanLabelItemRenderer *> studyPlanRows;
+    QWidget *lstZSSTime = nullptr;
+    QWidget *lstZSSSession = nullptr;
+    QList<ZestraSessionSSSLabelItemRenderer *> specialCards;
 
 Q_SIGNALS:
     // After each reply was handled (shown or dropped), for whoever waits on it.
     void slotsShown();
     void studyPlanShown();
+    void specialSessionsShown();
     void bookingAnswered(bool ok);
     void cancelAnswered(bool ok);
 
 private:
     void ensureSlotPage();
     void ensureStudyPlanPage();
+    void ensureSpecialPage();
+    void showSpecialCards();
+    ZestraSessionSSSLabelItemRenderer::Texts cardTexts() const;
+    // A booked special session stays booked in the list, so that a recycled card shows it.
+    void markSpecialBooked(const QJsonObject &session);
     void fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days, int selected,
                       const std::function<void(int)> &tap);
     void showStudyPlanRows();
@@ -155,6 +183,8 @@ private:
     // Which request of each list is the newest; older replies are dropped.
     quint64 m_slotRequest = 0;
     quint64 m_studyPlanRequest = 0;
+    quint64 m_specialRequest = 0;
+    BookingKind m_bookingKind = BookingKind::Slot;
     QPointer<QAbstractButton> m_orderButton;
     // Whether the cancel in flight went through the reserve list (its reply is JSON), and
     // whether it came from the study plan (which is reloaded afterwards).

@@ -9,36 +9,39 @@
 
 #include <QPushButton>
 
-void LessonsController::sendReseveData(ZestraSession1ToMSession *tile)
+void LessonsController::sendReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind)
 {
-    using K = KavantConstants;
-    m_orderButton = tile->btnOrder;
-    setButtonUsable(tile->btnOrder, false);
-    const QJsonObject record = tile->zestraSessionData();
-    const int product = m_ctx.nav.curSelectedProduct;
-    const bool slot = product == K::PRODUCT_ORDER_1TO1 || product == K::PRODUCT_ORDER_1TOM;
-    const qint64 limit = slot ? BOOKING_LIMIT_MS : SPECIAL_BOOKING_LIMIT_MS;
-    // Too close to the start: refused here, nothing is sent; the button stays off until the tile
-    // is given its record again.
-    if (qint64(record.value(QStringLiteral("timeInMills")).toDouble()) - now() < limit) {
+    m_orderButton = button;
+    setButtonUsable(button, false);
+    const bool slot = kind == BookingKind::Slot;
+    // Too close to the start: refused here, nothing is sent; the button stays off until its tile
+    // or card is given its record again.
+    if (qint64(record.value(QStringLiteral("timeInMills")).toDouble()) - now() <
+        (slot ? BOOKING_LIMIT_MS : SPECIAL_BOOKING_LIMIT_MS)) {
         m_shell.info(text("lblBookingFail", "Your booking was not successful"), false, {}, 7);
         return;
     }
-    cur1ToMSession = record;
-    const QString sessionType = reservationSessionType();
-    QString message = text("lblBookingConfirm", "Do you want to book this session?");
+    m_bookingKind = kind;
+    if (slot)
+        cur1ToMSession = record;
+    else
+        curSpecialSession = record;
+    // A special session books as one, whatever product an earlier page left selected.
+    const QString sessionType = slot ? reservationSessionType() : QStringLiteral("99");
+    QString message = text("lblBookingConfirm", "Book this session?");
     if (toShowSessionPoint(sessionType.toInt()))
-        message += QLatin1Char('\n') + text("lblBookingPoint", "This session uses ") +
+        message += QLatin1Char('\n') + text("lblBookingPoint", "This session takes ") +
                    JsonReader::text(record, QStringLiteral("UsePoints")) + text("lblCredit", "credit");
-    QPointer<QAbstractButton> button = tile->btnOrder;
+    QPointer<QAbstractButton> guarded = button;
     m_shell.showAlertMsg(message, Callback([this, sessionType] { reserveSession(sessionType); }),
-                         Callback([button] { setButtonUsable(button, true); }), true);
+                         Callback([guarded] { setButtonUsable(guarded, true); }), true);
 }
 
 void LessonsController::reserveSession(const QString &sessionType)
 {
     m_shell.showSpinner();
-    const QString code = sessionType + cur1ToMSession.value(QStringLiteral("sn")).toString();
+    const QJsonObject &record = m_bookingKind == BookingKind::Slot ? cur1ToMSession : curSpecialSession;
+    const QString code = sessionType + record.value(QStringLiteral("sn")).toString();
     QPointer<QAbstractButton> button = m_orderButton;
     sendRequest(
         m_ctx.requests.reserveSessionService, m_ctx.urls.reserveSessionServiceURL,
@@ -57,11 +60,15 @@ void LessonsController::setReserveSessionServiceData(const QString &reply)
     setButtonUsable(m_orderButton, true);
     m_shell.removeSpinner();
     const bool ok = isApiSuccessText(reply);
-    if (ok) {
+    if (ok && m_bookingKind == BookingKind::Slot) {
         cur1ToMSession.insert(QStringLiteral("hasBooked"), true);
         if (cur1ToMSessionScreen && cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("sn")) ==
                                         cur1ToMSession.value(QStringLiteral("sn")))
             cur1ToMSessionScreen->setBooked(true);
+    } else if (ok) {
+        markSpecialBooked(curSpecialSession);
+    }
+    if (ok) {
         m_shell.info(text("lblBookingOK", "Your booking was successful"), false, {}, 7);
     } else {
         m_shell.info(text("lblBookingFail", "Your booking was not successful"), false, {}, 7);

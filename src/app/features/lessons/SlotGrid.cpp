@@ -140,9 +140,9 @@ void LessonsController::onTileTapped(ZestraSession1ToMSession *tile)
         if (booked)
             sendZestraSessionCancelData(tile->zestraSessionData());
         else
-            sendZestraSessionReseveData(tile);
+            sendZestraSessionReseveData(tile->zestraSessionData(), tile->btnOrder, BookingKind::Slot);
     } else if (!booked) {
-        sendReseveData(tile);
+        sendReseveData(tile->zestraSessionData(), tile->btnOrder, BookingKind::Slot);
     }
 }
 
