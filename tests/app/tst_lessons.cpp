@@ -43,6 +43,8 @@ private Q_SLOTS:
     void specialBooking();
     void specialLimit_data();
     void specialLimit();
+    void nowBooking_data();
+    void nowBooking();
 
 private:
     // Fixes the service's clock (and the book) and the application's clock at that moment.
@@ -719,6 +721,41 @@ void TestLessons::specialLimit()
     tap(card->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
     QCOMPARE(alertText(*app) != app->bundleText(QStringLiteral("lblBookingFail")), offered);
+}
+
+void TestLessons::nowBooking_data()
+{
+    QTest::addColumn<QTime>("clock");
+    QTest::addColumn<QString>("messageKey");
+    QTest::addColumn<bool>("startTime");
+    // The branded line's slots start at 09:30, 11:30 ...; booking now takes one from ten minutes
+    // ago to an hour ahead.
+    QTest::newRow("none within the hour") << QTime(8, 0) << "lblNoSessionNow" << false;
+    QTest::newRow("the 09:30 slot") << QTime(9, 0) << "lblBookingOK" << true;
+}
+
+void TestLessons::nowBooking()
+{
+    QFETCH(QTime, clock);
+    QFETCH(QString, messageKey);
+    QFETCH(bool, startTime);
+    m_now.setTime(clock);
+    auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"));
+    QVERIFY(app);
+    QSignalSpy answered(&app->lessons(), &LessonsController::nowBookingAnswered);
+    app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW);
+    QVERIFY(!app->ui.imgZS1on61Now->isEnabled());
+    QVERIFY(answered.wait(10000));
+    QTRY_VERIFY(alertText(*app).endsWith(app->bundleText(messageKey)));
+    QCOMPARE(alertText(*app).startsWith(m_now.toString("yyyy/MM/dd 09:30")), startTime);
+    QVERIFY(app->ui.imgZS1on61Now->isEnabled());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    const QJsonArray sent =
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveZestraSessionNow"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(SignInWorld::fields(sent.first()).value(0), QStringLiteral("clientSn=30006"));
+    if (startTime)
+        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
 }
 
 QTEST_MAIN(TestLessons)

@@ -6,6 +6,7 @@
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
 #include "features/member/MemberController.h"
+#include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
 
 #include <QJsonDocument>
@@ -181,16 +182,21 @@ void LessonsController::setZestraSessionReserveData(const QString &reply)
                 curZS1ToMSession.value(QStringLiteral("fullDateTime")))
             cur1ToMSessionScreen->setBooked(true);
         m_shell.info(text("lblBookingOK", "Your booking was successful"));
-    } else if (error == 2) {
-        m_shell.info(
-            text("lblHasBookedOtherSession", "you have booked another session in the same time slot"));
-    } else if (error == 3) {
-        m_shell.info(text("lblNoSessionNow", "No session available"));
     } else {
-        m_shell.info(text("lblBookingFail", "Your booking was not successful"));
+        m_shell.info(refusalText(error, QString()));
     }
     m_shell.removeSpinner();
     Q_EMIT bookingAnswered(ok);
+}
+
+QString LessonsController::refusalText(int errorCode, const QString &startPrefix) const
+{
+    if (errorCode == 2)
+        return startPrefix +
+               text("lblHasBookedOtherSession", "you have booked another session in the same time slot");
+    if (errorCode == 3)
+        return text("lblNoSessionNow", "No session available");
+    return text("lblBookingFail", "Your booking was not successful");
 }
 
 void LessonsController::handleZSOrderHttpServiceFault(const HttpFault &)
@@ -198,4 +204,42 @@ void LessonsController::handleZSOrderHttpServiceFault(const HttpFault &)
     setButtonUsable(m_orderButton, true);
     m_shell.removeSpinner();
     Q_EMIT bookingAnswered(false);
+}
+
+void LessonsController::sendZestraSessionReseveDataForImage()
+{
+    m_shell.showSpinner();
+    m_orderImage = ui.imgZS1on61Now;
+    setButtonUsable(m_orderImage, false);
+    const HttpParams params{{QStringLiteral("clientSn"), clientSnText()},
+                            {QStringLiteral("webSite"), m_ctx.device.siteName},
+                            {QStringLiteral("contractId"),
+                             JsonReader::text(m_member.loginUserObj, QStringLiteral("ContractId"))}};
+    sendRequest(
+        m_ctx.requests.zestraSessionReserveService2, m_ctx.urls.zestraSessionReserveServiceURL2,
+        bookingBase() + QStringLiteral("/unlimit/ReserveZestraSessionNow"), params,
+        [this](const QString &reply) { setZestraSessionReserveData2(reply); },
+        [this](const HttpFault &) {
+            setButtonUsable(m_orderImage, true);
+            m_shell.removeSpinner();
+            Q_EMIT nowBookingAnswered(false);
+        });
+}
+
+void LessonsController::setZestraSessionReserveData2(const QString &reply)
+{
+    setButtonUsable(m_orderImage, true);
+    const QJsonValue parsed = JsonFactory::buildObjectFromJson(reply);
+    const QJsonObject result = parsed.isObject() ? parsed.toObject() : QJsonObject();
+    const bool ok = JsonReader::flag(result, QStringLiteral("IsSuccess"));
+    const int error = JsonReader::wholeNumber(result, QStringLiteral("ErrorCode"));
+    const QString start = JsonReader::text(result, QStringLiteral("StartTime"));
+    if (ok) {
+        m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_AREA);
+        m_shell.info(start + QLatin1Char(' ') + text("lblBookingOK", "Your booking was successful"));
+    } else {
+        m_shell.info(refusalText(error, start + QLatin1Char(' ')));
+    }
+    m_shell.removeSpinner();
+    Q_EMIT nowBookingAnswered(ok);
 }

@@ -7,9 +7,15 @@
 #include "core/util/JsonReader.h"
 #include "features/member/MemberController.h"
 
+#include "widgets/LayoutScale.h"
+
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
 
 LessonsController::LessonsController(AppContext &context, AppShell &shell, MemberController &member,
                                      LumoraControls &controls, PageControls &pageControls)
@@ -20,6 +26,7 @@ LessonsController::LessonsController(AppContext &context, AppShell &shell, Membe
     n.setSession1ToMListData = [this] { setSession1ToMListData(); };
     n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };
     n.setSessionSpecialDateListData = [this] { setSessionSpecialDateListData(); };
+    n.sendZestraSessionReseveDataForImage = [this] { sendZestraSessionReseveDataForImage(); };
     // The page switch sends the branded grid's request itself; its reply comes here.
     if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
         connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {
@@ -173,4 +180,42 @@ void LessonsController::sendRequest(RequestObject *request, QString &urlField, c
             if (onFault)
                 onFault(f);
         });
+}
+
+void LessonsController::buildDayListPage(QWidget *page, const QString &chipsName, const QString &name,
+                                         QWidget *&chips, QWidget *&list)
+{
+    auto *v = qobject_cast<QVBoxLayout *>(page->layout());
+    if (!v)
+        v = new QVBoxLayout(page);
+    auto *days = new QScrollArea(page);
+    days->setObjectName(chipsName + QStringLiteral("Scroller"));
+    days->setWidgetResizable(true);
+    days->setFrameShape(QFrame::NoFrame);
+    days->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    days->setFixedHeight(qRound(56 * LayoutScale::dpiRate));
+    QScroller::grabGesture(days->viewport(), QScroller::LeftMouseButtonGesture);
+    chips = new QWidget;
+    chips->setObjectName(chipsName);
+    auto *row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    days->setWidget(chips);
+    v->insertWidget(0, days);
+    days->show();
+
+    auto *rows = new QScrollArea(page);
+    rows->setObjectName(name + QStringLiteral("Scroller"));
+    rows->setWidgetResizable(true);
+    rows->setFrameShape(QFrame::NoFrame);
+    rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(rows->viewport(), QScroller::LeftMouseButtonGesture);
+    list = new QWidget;
+    list->setObjectName(name);
+    auto *column = new QVBoxLayout(list);
+    column->setSpacing(qRound(8 * LayoutScale::dpiRate));
+    column->addStretch(1);
+    rows->setWidget(list);
+    v->insertWidget(1, rows, 10);
+    rows->show();
 }

@@ -81,6 +81,9 @@ public:
     void sendZestraSessionReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind);
     void setZestraSessionReserveData(const QString &text);
     void handleZSOrderHttpServiceFault(const HttpFault &fault);
+    // The member area's one-to-many-now booking: at once, no list, no confirmation.
+    void sendZestraSessionReseveDataForImage();
+    void setZestraSessionReserveData2(const QString &text);
     // The reserve-list record: one object in a JSON array, members in the wire order, no blanks.
     enum class ReserveKind
     {
@@ -150,12 +153,18 @@ Q_SIGNALS:
     void studyPlanShown();
     void specialSessionsShown();
     void bookingAnswered(bool ok);
+    void nowBookingAnswered(bool ok);
     void cancelAnswered(bool ok);
 
 private:
     void ensureSlotPage();
     void ensureStudyPlanPage();
     void ensureSpecialPage();
+    // The chips row and the scrolled list of a day-list page, placed at the top of its column.
+    void buildDayListPage(QWidget *page, const QString &chipsName, const QString &name, QWidget *&chips,
+                          QWidget *&list);
+    // The branded reply's refusal by its error code (2: booked elsewhere, 3: none to book).
+    QString refusalText(int errorCode, const QString &startPrefix) const;
     void showSpecialCards();
     ZestraSessionSSSLabelItemRenderer::Texts cardTexts() const;
     // A booked special session stays booked in the list, so that a recycled card shows it.
@@ -186,6 +195,7 @@ private:
     quint64 m_specialRequest = 0;
     BookingKind m_bookingKind = BookingKind::Slot;
     QPointer<QAbstractButton> m_orderButton;
+    QPointer<QWidget> m_orderImage;
     // Whether the cancel in flight went through the reserve list (its reply is JSON), and
     // whether it came from the study plan (which is reloaded afterwards).
     bool m_cancelThroughReserveList = false;

@@ -16,42 +16,9 @@
 
 void LessonsController::ensureSpecialPage()
 {
-    if (lstZSSSession)
-        return;
-    QWidget *page = ui.vboxZestraSession;
-    auto *v = qobject_cast<QVBoxLayout *>(page->layout());
-    if (!v)
-        v = new QVBoxLayout(page);
-    auto *days = new QScrollArea(page);
-    days->setObjectName(QStringLiteral("lstZSSTimeScroller"));
-    days->setWidgetResizable(true);
-    days->setFrameShape(QFrame::NoFrame);
-    days->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    days->setFixedHeight(qRound(56 * LayoutScale::dpiRate));
-    QScroller::grabGesture(days->viewport(), QScroller::LeftMouseButtonGesture);
-    lstZSSTime = new QWidget;
-    lstZSSTime->setObjectName(QStringLiteral("lstZSSTime"));
-    auto *row = new QHBoxLayout(lstZSSTime);
-    row->setContentsMargins(0, 0, 0, 0);
-    days->setWidget(lstZSSTime);
-    v->insertWidget(0, days);
-    days->show();
-
-    auto *rows = new QScrollArea(page);
-    rows->setObjectName(QStringLiteral("lstZSSSessionScroller"));
-    rows->setWidgetResizable(true);
-    rows->setFrameShape(QFrame::NoFrame);
-    rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(rows->viewport(), QScroller::LeftMouseButtonGesture);
-    lstZSSSession = new QWidget;
-    lstZSSSession->setObjectName(QStringLiteral("lstZSSSession"));
-    auto *list = new QVBoxLayout(lstZSSSession);
-    list->setSpacing(qRound(8 * LayoutScale::dpiRate));
-    list->addStretch(1);
-    rows->setWidget(lstZSSSession);
-    v->insertWidget(1, rows, 10);
-    rows->show();
+    if (!lstZSSSession)
+        buildDayListPage(ui.vboxZestraSession, QStringLiteral("lstZSSTime"), QStringLiteral("lstZSSSession"),
+                         lstZSSTime, lstZSSSession);
 }
 
 ZestraSessionSSSLabelItemRenderer::Texts LessonsController::cardTexts() const

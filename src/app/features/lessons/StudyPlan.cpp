@@ -18,42 +18,9 @@
 
 void LessonsController::ensureStudyPlanPage()
 {
-    if (lstStudyPlan)
-        return;
-    QWidget *page = ui.vboxStudyPlan;
-    auto *v = qobject_cast<QVBoxLayout *>(page->layout());
-    if (!v)
-        v = new QVBoxLayout(page);
-    auto *days = new QScrollArea(page);
-    days->setObjectName(QStringLiteral("lstStudyPlanTimeScroller"));
-    days->setWidgetResizable(true);
-    days->setFrameShape(QFrame::NoFrame);
-    days->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    days->setFixedHeight(qRound(56 * LayoutScale::dpiRate));
-    QScroller::grabGesture(days->viewport(), QScroller::LeftMouseButtonGesture);
-    lstStudyPlanTime = new QWidget;
-    lstStudyPlanTime->setObjectName(QStringLiteral("lstStudyPlanTime"));
-    auto *row = new QHBoxLayout(lstStudyPlanTime);
-    row->setContentsMargins(0, 0, 0, 0);
-    days->setWidget(lstStudyPlanTime);
-    v->insertWidget(0, days);
-    days->show();
-
-    auto *rows = new QScrollArea(page);
-    rows->setObjectName(QStringLiteral("lstStudyPlanScroller"));
-    rows->setWidgetResizable(true);
-    rows->setFrameShape(QFrame::NoFrame);
-    rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(rows->viewport(), QScroller::LeftMouseButtonGesture);
-    lstStudyPlan = new QWidget;
-    lstStudyPlan->setObjectName(QStringLiteral("lstStudyPlan"));
-    auto *list = new QVBoxLayout(lstStudyPlan);
-    list->setSpacing(qRound(8 * LayoutScale::dpiRate));
-    list->addStretch(1);
-    rows->setWidget(lstStudyPlan);
-    v->insertWidget(1, rows, 10);
-    rows->show();
+    if (!lstStudyPlan)
+        buildDayListPage(ui.vboxStudyPlan, QStringLiteral("lstStudyPlanTime"), QStringLiteral("lstStudyPlan"),
+                         lstStudyPlanTime, lstStudyPlan);
 }
 
 void LessonsController::setStudyPlanDateList()
