@@ -43,6 +43,8 @@ private Q_SLOTS:
     void specialBooking();
     void specialLimit_data();
     void specialLimit();
+    void pictureHosts_data();
+    void pictureHosts();
     void nowBooking_data();
     void nowBooking();
 
@@ -675,6 +677,8 @@ void TestLessons::specialBooking()
     const QJsonObject session = card->data();
     QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
     QVERIFY(!card->lblTopic->text().contains(QLatin1String("<br>")));
+    // The pictures come from the service, the booking host.
+    QTRY_VERIFY_WITH_TIMEOUT(!card->imgMat->pixmap().isNull(), 10000);
     // Whatever an earlier page left selected, the card books as a special session.
     app->curSelectedProduct = K::PRODUCT_ORDER_1TO1;
     tap(card->btnOrder);
@@ -756,6 +760,25 @@ void TestLessons::nowBooking()
     QCOMPARE(SignInWorld::fields(sent.first()).value(0), QStringLiteral("clientSn=30006"));
     if (startTime)
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+}
+
+void TestLessons::pictureHosts_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("booking host") << "http://127.0.0.1:5555/lessons/materials/m1.png" << true;
+    QTest::newRow("other port") << "http://127.0.0.1:5556/lessons/materials/m1.png" << false;
+    QTest::newRow("other host") << "http://pictures.example/m1.png" << false;
+    QTest::newRow("local file") << "file:///etc/hostname" << false;
+    QTest::newRow("no address") << "" << false;
+}
+
+void TestLessons::pictureHosts()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:5555/ReservationAPI");
+    QCOMPARE(LessonsController::isAllowedPictureUrl(url), allowed);
 }
 
 QTEST_MAIN(TestLessons)

@@ -18,6 +18,7 @@ class MemberController;
 class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -37,6 +38,8 @@ public:
     static constexpr qint64 SPECIAL_BOOKING_LIMIT_MS = 300000; // 5 min before a special session
     static constexpr qint64 CANCEL_LIMIT_MS = 14400000;
     static constexpr int SLOT_TILE_COUNT = 24;
+    static constexpr qint64 MAX_PICTURE_BYTES = 2 * 1024 * 1024;
+    static constexpr int PICTURE_TIMEOUT_MS = 15000;
 
     LessonsController(AppContext &context, AppShell &shell, MemberController &member,
                       LumoraControls &controls, PageControls &pageControls);
@@ -107,6 +110,10 @@ public:
     // HasBooked and hasBookedOtherSession from OtherAttend, LobbySn and AttendLobbySn.
     static void decideSpecialState(QJsonObject &session);
 
+    // --- pictures (Pictures.cpp): only from the booking host, capped and timed out.
+    static bool isAllowedPictureUrl(const QString &url);
+    void loadPicture(QLabel *target, const QString &url, int width, int height);
+
     // --- study plan and cancelling (StudyPlan.cpp)
     void setStudyPlanDateList();
     void getStudyPlan(int dayIndex);
@@ -152,6 +159,7 @@ Q_SIGNALS:
     void slotsShown();
     void studyPlanShown();
     void specialSessionsShown();
+    void pictureShown(QLabel *target);
     void bookingAnswered(bool ok);
     void nowBookingAnswered(bool ok);
     void cancelAnswered(bool ok);

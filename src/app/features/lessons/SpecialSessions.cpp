@@ -112,7 +112,12 @@ void LessonsController::showSpecialCards()
     const ZestraSessionSSSLabelItemRenderer::Texts texts = cardTexts();
     for (int i = 0; i < specialCards.size(); ++i) {
         if (i < zestraSessionSSSList.size()) {
-            specialCards[i]->setData(zestraSessionSSSList[i].toObject(), branded(), texts);
+            const QJsonObject session = zestraSessionSSSList[i].toObject();
+            specialCards[i]->setData(session, branded(), texts);
+            loadPicture(specialCards[i]->imgMat, JsonReader::text(session, QStringLiteral("MaterialImage")),
+                        120, 80);
+            loadPicture(specialCards[i]->imgCon, JsonReader::text(session, QStringLiteral("ConsultantImage")),
+                        60, 60);
             specialCards[i]->show();
         } else {
             specialCards[i]->hide();
