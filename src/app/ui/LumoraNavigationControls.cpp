@@ -356,10 +356,10 @@ void Lumora::placePageControls()
     int topic = 0;
     for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
-    // Until the lesson lists read these replies, a reply ends the wait.
-    for (HttpService *list : {shortSessionListService, zestraSession1ToMListService})
-        connect(list, &RequestObject::result, this, [this](const QString &, quint64) { removeSpinner(); });
-    for (HttpService *list : {shortSessionListService, zestraSession1ToMListService})
-        connect(list, &RequestObject::fault, this,
-                [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
+    // Until the short-session list reads its reply, a reply ends the wait. (The branded grid's
+    // list belongs to the lessons feature, which takes its reply and fault.)
+    connect(shortSessionListService, &RequestObject::result, this,
+            [this](const QString &, quint64) { removeSpinner(); });
+    connect(shortSessionListService, &RequestObject::fault, this,
+            [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
 }
