@@ -250,9 +250,16 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  30000),
              qPrintable(lastState()));
-    shoot(QStringLiteral("4-class"));
     QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
     QVERIFY(m_last.value("user").toString().startsWith(userName));
+    // The member's own slot becomes a listed participant with a tile on the class page.
+    const QString own = m_last.value("user").toString();
+    QVERIFY2(waitFor([own](const QJsonObject &s) {
+                 return s.value("participants").toArray().contains(own) &&
+                        s.value("tiles").toArray().contains(own);
+             }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("4-class"));
 
     // Back: the exit question, the member area, home.
     QVERIFY(click(QStringLiteral("btnGoBack")));

@@ -3,6 +3,7 @@
 #include "core/model/KavantModelLocator.h"
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
+#include "widgets/VideoDisplay.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -130,6 +131,17 @@ QByteArray TestChannel::state() const
     for (const auto &s : shared)
         objects.insert(QLatin1String(s.name), s.so && s.so->isConnected());
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
+    // The participant list and the tiles shown on screen, by full user name.
+    QStringList participants;
+    for (const UserPtr &u : m_app.classroom().vidConfUsers)
+        participants << u->name;
+    QStringList tiles;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (VideoDisplay *tile : top->findChildren<VideoDisplay *>()) {
+            if (tile->isVisible())
+                tiles << tile->userName;
+        }
+    }
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},
@@ -142,5 +154,7 @@ QByteArray TestChannel::state() const
                   {"user", m_app.classroom().loginUsername},
                   {"ownSlot", m_app.classroom().users_so &&
                                   m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
+                  {"participants", QJsonArray::fromStringList(participants)},
+                  {"tiles", QJsonArray::fromStringList(tiles)},
                   {"sharedObjects", objects}});
 }

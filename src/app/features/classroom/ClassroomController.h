@@ -17,8 +17,18 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 
+#include "rtmp/SharedObject.h"
+
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+
+class ParticipantList;
+class QLabel;
+class QListView;
+class TileGroup;
+class VideoDisplay;
 
 namespace rtmp {
 class AmfValue;
@@ -113,6 +123,38 @@ public:
     bool hasDrawPermission() const;
     bool isLoggedIn() const;
 
+    // --- participants (Participants.cpp)
+    void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
+    void webcastUserSyncHandler(const rtmp::SharedObject &so,
+                                const QList<rtmp::SharedObject::Change> &changes);
+    void playbackUserSyncHandler(const rtmp::SharedObject &so,
+                                 const QList<rtmp::SharedObject::Change> &changes);
+    void afterUserSyncHandler();
+    UserPtr findVidConfUser(const QString &name) const;
+    UserPtr findUser(const QString &name) const;
+    UserPtr removeVidConfUser(QList<UserPtr> &list, const QString &name);
+    VideoDisplay *findUserVideoDisplay(const QString &name) const;
+    const ChatUser *findChatUser(const QString &key) const;
+    void removeChatUser(const QString &key);
+    void reloadChatUserList(const QString &keep = {});
+    void showMainVideo(VideoDisplay *tile, bool giveBack);
+    void removeMainVideo(bool giveBack);
+    void removeAllVideoByName(const QString &name);
+    void enablePDFButton(bool on = true);
+    // The class page's participant views: the main video, the attendee tiles and the list. The
+    // shell places the panel in the class view.
+    QWidget *participantPanel();
+    TileGroup *tileWebconf();
+    VideoDisplay *mainVideo() const { return m_mainTile; }
+
+    QList<ChatUser> chatUserList;
+    QString selectedChatUser;
+    bool itReadyForChatFlag = false;
+    QHash<QString, bool> userMicActMap;
+    bool pdfButtonEnabled = true; // the whiteboard's PDF download button reads it
+    int doorBellCount = 0;
+    int afterSyncCount = 0;
+
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
@@ -128,6 +170,11 @@ Q_SIGNALS:
     // The web start page was opened and the class will be left.
     void webKavantOpened(const QUrl &url);
     void classExitRequested(int code);
+    // The participant list, the tiles or the chat recipients changed.
+    void participantsSynced();
+    void chatRecipientsChanged();
+    // A participant came or went while the member hosts the class.
+    void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
     void navTabChosen(int tab);
 
@@ -136,6 +183,32 @@ private:
     void stopRtmfpTimer();
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
+
+    enum class TileKind
+    {
+        Host,
+        CoHost,
+        Attendee,
+        PlaybackAttendee
+    };
+    static UserPtr userFromSlot(const QString &name, const rtmp::AmfValue &slot);
+    static void updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName);
+    bool isOwnSlot(const QString &name) const;
+    VideoDisplay *createTile(const User &user, TileKind kind, QObject *connection);
+    void dropTile(VideoDisplay *tile);
+    void appendVidConfUser(const UserPtr &user);
+    void clearVidConfUsers();
+    void userChanged(const UserPtr &user);
+    void ringDoorBell();
+    void watchParticipants();
+
+    QPointer<QWidget> m_participantPanel;
+    QWidget *m_mainVideoBox = nullptr;
+    QLabel *m_mainVideoTitle = nullptr;
+    TileGroup *m_tileGroup = nullptr;
+    ParticipantList *m_participantModel = nullptr;
+    QListView *m_participantView = nullptr;
+    VideoDisplay *m_mainTile = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
