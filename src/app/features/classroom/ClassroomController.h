@@ -155,6 +155,40 @@ public:
     int doorBellCount = 0;
     int afterSyncCount = 0;
 
+    // --- set-up after connect (SetUp.cpp)
+    void setBandwidthLimit(double serverToClient, double clientToServer);
+    void muteMicrophoneFromBtn(const QString &source);
+    void enableWhiteboard(bool on = true);
+    void videoWinSizeCallResult(const QString &text);
+    void getWebinarStartCallResult(bool started);
+    void getChatHistory();
+    QString getUserSystemInfo() const;
+    void setSystemInfo();
+    void classPending();
+    void classUnPending();
+    void reduceServerToClientBW();
+    void allowDraw(const QString &name, const QString &state);
+
+    bool loginFailFlag = false;
+    int micVolume = 0;
+    int speakerVolume = 0;
+    QString curSpkrMute = QStringLiteral("-1");
+    QString curMicMute = QStringLiteral("-1");
+    QString curMicBoost = QStringLiteral("-1");
+    // The microphone gain the media features apply; 0 silences it while the class is pending.
+    double micGain = 80;
+    double pendingMicGain = 0;
+    double micSilenceLevel = 0;
+    bool chatInputEnabled = true;
+    bool whiteboardEnabled = false;
+    bool drawPermission = false;
+    bool webinarStarted = false;
+    QStringList chatHistory;
+    rtmp::AmfValue materialPages;
+    bool BWColVisible = false;
+    bool ITColVisible = false;
+    bool MicSpeakerColVisible = true;
+
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
@@ -173,6 +207,13 @@ Q_SIGNALS:
     // The participant list, the tiles or the chat recipients changed.
     void participantsSynced();
     void chatRecipientsChanged();
+    // The microphone's mute state or gain changed (the media features apply it).
+    void microphoneChanged();
+    void chatHistoryLoaded();
+    void materialPagesLoaded();
+    // The set-up wants the bandwidth test or the login-status request (their features send them).
+    void bandwidthTestWanted();
+    void loginStatusWanted();
     // A participant came or went while the member hosts the class.
     void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
@@ -201,6 +242,9 @@ private:
     void userChanged(const UserPtr &user);
     void ringDoorBell();
     void watchParticipants();
+    void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
+                    const std::function<void(const rtmp::AmfValue &)> &onResult = {});
+    void setMute(bool mute, const QString &source);
 
     QPointer<QWidget> m_participantPanel;
     QWidget *m_mainVideoBox = nullptr;

@@ -289,14 +289,6 @@ int ClassroomController::findFMSProtocolIndex(const QString &protocol) const
     return int(m_ctx.hosts.FMSProtocolList.indexOf(protocol));
 }
 
-void ClassroomController::loginSuccess()
-{
-    logoutFlag = false;
-    loggedInSuccessUserName = loginUsername;
-    connectUserSharedObject();
-    Q_EMIT classConnected();
-}
-
 void ClassroomController::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
 {
     if (slot) {

@@ -552,9 +552,3 @@ void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, 
     }
     Q_EMIT participantsSynced();
 }
-
-// The after-sync step: the later passes follow the member's drawing right.
-void ClassroomController::afterUserSyncHandler()
-{
-    ++afterSyncCount;
-}
