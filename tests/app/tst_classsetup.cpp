@@ -10,10 +10,15 @@
 #include "ui/Lumora.h"
 #include "widgets/TileGroup.h"
 
+#include "ui/dialogs/AlertForm.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using rtmp::AmfValue;
 using K = KavantConstants;
@@ -80,8 +85,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void passes();
+    void serverCallbacks();
 
 private:
+    void connectClass(Lumora &app);
     rtmp::Server *m_server = nullptr;
     ClassroomApp *m_app = nullptr;
 };
@@ -108,9 +115,8 @@ void TestClassSetup::cleanup()
     delete m_app;
 }
 
-void TestClassSetup::passes()
+void TestClassSetup::connectClass(Lumora &app)
 {
-    Lumora app;
     app.FMSProtocolList = {QStringLiteral("rtmp")};
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
     ClassroomController &c = app.classroom();
@@ -120,8 +126,6 @@ void TestClassSetup::passes()
     c.launchFromAndroidFlag = true;
     c.loginType = K::LOGIN_INTEGRATION;
     c.integrationMode = true; // as entering from the enter-session data sets it
-    QString room;
-    app.neighbours.connectWhiteboardComponents = [&room](const QString &r) { room = r; };
     QJsonObject record{{"ename", "Amy"},
                        {"role", "user"},
                        {"roomType", "1"},
@@ -132,6 +136,15 @@ void TestClassSetup::passes()
     c.setLoginData(QString::fromUtf8(QJsonDocument(record).toJson()));
     QSignalSpy connected(&c, &ClassroomController::classConnected);
     QVERIFY(connected.wait(5000));
+}
+
+void TestClassSetup::passes()
+{
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    QString room;
+    app.neighbours.connectWhiteboardComponents = [&room](const QString &r) { room = r; };
+    connectClass(app);
     QCOMPARE(room, QStringLiteral("room5"));
     QCOMPARE(c.loggedInSuccessUserName, m_app->userName);
     QVERIFY(c.loginFlag);
@@ -191,6 +204,61 @@ void TestClassSetup::passes()
     QVERIFY(!log.at(0).at(1).toString().contains(QStringLiteral("127.0.0.1")) ||
             app.FMSHost.contains(QStringLiteral("127.0.0.1")));
     QCOMPARE(c.findVidConfUser(QStringLiteral("Tom~1"))->role, QStringLiteral("coordinator"));
+}
+
+// Server callbacks through the table of allowed calls: each row's effect, and a call whose
+// arguments break its row logged and dropped.
+void TestClassSetup::serverCallbacks()
+{
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    connectClass(app);
+    QTRY_COMPARE(m_app->connections().size(), 1);
+    rtmp::ServerConnection *server = m_app->connections().first();
+    auto call = [server](const QString &name, const QList<AmfValue> &args,
+                         int waitMs = 3000) -> rtmp::CallResult {
+        std::optional<rtmp::CallResult> out;
+        server->call(
+            name, [&out](const rtmp::CallResult &r) { out = r; }, args);
+        if (!QTest::qWaitFor([&out] { return out.has_value(); }, waitMs))
+            return {};
+        return out.value_or(rtmp::CallResult{});
+    };
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    const rtmp::CallResult ping = call(QStringLiteral("pingFromSvr"),
+                                       {AmfValue::date(now), AmfValue::number(12), AmfValue::number(44)});
+    QVERIFY(ping.ok);
+    QCOMPARE(ping.value.toBool(), true);
+    QCOMPARE(c.classTotalMinutes, 44.0);
+    QCOMPARE(c.curServerDate->toMSecsSinceEpoch(), qint64(now));
+
+    // Wrong kinds or counts change nothing.
+    QVERIFY(
+        !call(QStringLiteral("pingFromSvr"), {AmfValue::date(now), AmfValue("12"), AmfValue::number(46)}, 300)
+             .ok);
+    QCOMPARE(c.classTotalMinutes, 44.0);
+    QVERIFY(!call(QStringLiteral("getClockStartTimeFromSrvr"), {AmfValue::number(5)}, 300).ok);
+    QCOMPARE(c.clockStartTime, 0.0);
+    QVERIFY(
+        call(QStringLiteral("getClockStartTimeFromSrvr"), {AmfValue::number(5000), AmfValue::number(1)}).ok);
+    QCOMPARE(c.clockStartTime, 5000.0);
+    QVERIFY(call(QStringLiteral("startStopWatchFromSrvr"),
+                 {AmfValue(c.loggedInSuccessUserName), AmfValue::number(9), AmfValue::number(1)})
+                .ok);
+    QCOMPARE(c.clockStartTime, 5000.0); // the member's own start is not taken back
+    QVERIFY(call(QStringLiteral("isClassPending"), {AmfValue(true)}).ok);
+    QVERIFY(c.classPendingFlag);
+    QVERIFY(!call(QStringLiteral("notAServerCall"), {}, 300).ok);
+
+    // The admin message is shown as it stands.
+    QVERIFY(call(QStringLiteral("onAdminMessage"), {AmfValue(QStringLiteral("<b>Closing</b> soon"))}).ok);
+    QTRY_VERIFY(app.alertMsgForm);
+    QCOMPARE(app.alertMsgForm->message(), QStringLiteral("<b>Closing</b> soon"));
+    QVERIFY(!call(QStringLiteral("classExpired"), {AmfValue(QStringLiteral("3"))}, 300).ok);
+    QVERIFY(!c.classForceExpired);
+    QVERIFY(call(QStringLiteral("classExpired"), {AmfValue::integer(0)}).ok);
+    QVERIFY(c.classForceExpired);
+    QVERIFY(call(QStringLiteral("tracerouteFromSrvr"), {AmfValue("a"), AmfValue("b"), AmfValue("c")}).ok);
 }
 
 QTEST_MAIN(TestClassSetup)

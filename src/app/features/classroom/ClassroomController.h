@@ -189,6 +189,16 @@ public:
     bool ITColVisible = false;
     bool MicSpeakerColVisible = true;
 
+    // --- session services (Services.cpp)
+    void pingFromSvr(const rtmp::AmfValue &date, double timeCode, double minute);
+    void getClockStartTimeFromSrvr(double start);
+    void startStopWatchFromSrvr(const QString &sender, double start);
+    void classExpired(int minutes);
+    void tabChangedFromSrvr(const QString &sender, int tab);
+    void changeNavTab(int tab);
+    void onAdminMessage(const QString &text);
+    int pingCount = 0;
+
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
@@ -207,6 +217,8 @@ Q_SIGNALS:
     // The participant list, the tiles or the chat recipients changed.
     void participantsSynced();
     void chatRecipientsChanged();
+    // Every even class minute the support connection is closed (the help feature holds it).
+    void supportConnectionCloseWanted();
     // The microphone's mute state or gain changed (the media features apply it).
     void microphoneChanged();
     void chatHistoryLoaded();
