@@ -86,6 +86,7 @@ private Q_SLOTS:
     void cleanup();
     void passes();
     void serverCallbacks();
+    void moderation();
 
 private:
     void connectClass(Lumora &app);
@@ -259,6 +260,56 @@ void TestClassSetup::serverCallbacks()
     QVERIFY(call(QStringLiteral("classExpired"), {AmfValue::integer(0)}).ok);
     QVERIFY(c.classForceExpired);
     QVERIFY(call(QStringLiteral("tracerouteFromSrvr"), {AmfValue("a"), AmfValue("b"), AmfValue("c")}).ok);
+}
+
+// Moderation callbacks: who may open the microphone, where a transfer may go, chat withdrawn.
+void TestClassSetup::moderation()
+{
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    connectClass(app);
+    QTRY_COMPARE(m_app->connections().size(), 1);
+    QTRY_VERIFY(c.users_so && c.users_so->isConnected());
+    rtmp::ServerConnection *server = m_app->connections().first();
+    auto call = [server](const QString &name, const QList<AmfValue> &args) {
+        bool done = false;
+        server->call(
+            name, [&done](const rtmp::CallResult &) { done = true; }, args);
+        QVERIFY(QTest::qWaitFor([&done] { return done; }, 3000));
+    };
+    m_app->objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Tom~1"),
+                           m_app->slot(QStringLiteral("coordinator"), "1"));
+    m_app->objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Zed~2"),
+                           m_app->slot(QStringLiteral("student"), "0"));
+    QTRY_VERIFY(c.findVidConfUser(QStringLiteral("Zed~2")));
+    c.isMute = true;
+    m_app->calls.clear();
+    // A student or a stranger may not open the microphone.
+    call(QStringLiteral("speakFromSrvr"), {AmfValue(QStringLiteral("Zed~2"))});
+    call(QStringLiteral("speakFromSrvr"), {AmfValue(QStringLiteral("Nobody~9"))});
+    QVERIFY(c.isMute);
+    call(QStringLiteral("speakFromSrvr"), {AmfValue(QStringLiteral("Tom~1"))});
+    QVERIFY(!c.isMute);
+    QTRY_COMPARE(m_app->argsOf(QStringLiteral("updateSpeakFromClient")).value(1).toString(),
+                 QStringLiteral("1"));
+    call(QStringLiteral("noSpeakFromSrvr"), {AmfValue(QStringLiteral("Tom~1"))});
+    QVERIFY(c.isMute);
+
+    // A transfer to a host outside the media cluster is refused; the class stays.
+    call(QStringLiteral("exitClassRoomFromSrvr"),
+         {AmfValue(QStringLiteral("media.elsewhere.test")), AmfValue(c.loggedInSuccessUserName),
+          AmfValue(QStringLiteral("room9_88"))});
+    QVERIFY(!c.isTransfer);
+    QCOMPARE(c.sessionRoomId, QStringLiteral("room5"));
+
+    call(QStringLiteral("disableChatFromSrv"),
+         {AmfValue(c.loggedInSuccessUserName), AmfValue(QStringLiteral("1"))});
+    QVERIFY(!c.permissionToChat);
+    QVERIFY(c.chatUserList.isEmpty());
+    call(QStringLiteral("disableChatFromSrv"),
+         {AmfValue(c.loggedInSuccessUserName), AmfValue(QStringLiteral("0"))});
+    QVERIFY(c.permissionToChat);
+    QVERIFY(c.findChatUser(K::EVERYONE));
 }
 
 QTEST_MAIN(TestClassSetup)

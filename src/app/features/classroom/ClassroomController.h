@@ -167,7 +167,6 @@ public:
     void classPending();
     void classUnPending();
     void reduceServerToClientBW();
-    void allowDraw(const QString &name, const QString &state);
 
     bool loginFailFlag = false;
     int micVolume = 0;
@@ -188,6 +187,21 @@ public:
     bool BWColVisible = false;
     bool ITColVisible = false;
     bool MicSpeakerColVisible = true;
+
+    // --- moderation (Moderation.cpp)
+    void speakFromSrvr(const QString &sender);
+    void noSpeakFromSrvr(const QString &sender);
+    void ejectStudentFromSrvr(const QString &name);
+    void exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room);
+    void disableVideoFromSrv(const QString &target, const QString &state, const QString &sender);
+    void enableMainVideo(bool notOwnAction);
+    void disableChatFromSrv(const QString &target, const QString &state);
+    void disableAllChatFromSrv(const QString &state);
+    void allowDraw(const QString &name, bool on);
+    void checkBW();
+    void onBWDone(const QList<rtmp::AmfValue> &args);
+    bool isModerator(const QString &sender) const;
+    bool isClusterHost(const QString &host) const;
 
     // --- session services (Services.cpp)
     void pingFromSvr(const rtmp::AmfValue &date, double timeCode, double minute);

@@ -63,11 +63,43 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         onAdminMessage(a[0].toString());
         return rtmp::AmfValue();
     });
-    // Moderation: the drawing right.
-    add("allowDraw", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        allowDraw(a[0].toString(), a[1].toString());
+    // Moderation.
+    const auto text1 = [this](void (ClassroomController::*f)(const QString &)) {
+        return [this, f](const QList<rtmp::AmfValue> &a) {
+            (this->*f)(a[0].toString());
+            return rtmp::AmfValue();
+        };
+    };
+    add("speakFromSrvr", {Arg::String}, text1(&ClassroomController::speakFromSrvr));
+    add("noSpeakFromSrvr", {Arg::String}, text1(&ClassroomController::noSpeakFromSrvr));
+    add("ejectStudentFromSrvr", {Arg::String}, text1(&ClassroomController::ejectStudentFromSrvr));
+    add("disableAllChatFromSrv", {Arg::String}, text1(&ClassroomController::disableAllChatFromSrv));
+    add("exitClassRoomFromSrvr", {Arg::String, Arg::String, Arg::Any},
+        [this](const QList<rtmp::AmfValue> &a) {
+            exitClassRoomFromSrvr(a[0].toString(), a[1].toString(),
+                                  a[2].isString() ? a[2].toString() : QString());
+            return rtmp::AmfValue();
+        });
+    add("disableVideoFromSrv", {Arg::String, Arg::String, Arg::String},
+        [this](const QList<rtmp::AmfValue> &a) {
+            disableVideoFromSrv(a[0].toString(), a[1].toString(), a[2].toString());
+            return rtmp::AmfValue();
+        });
+    add("disableChatFromSrv", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        disableChatFromSrv(a[0].toString(), a[1].toString());
         return rtmp::AmfValue();
     });
+    serverCalls.add(QStringLiteral("onBWCheck"), rtmp::ClientCallTable::AnyCount,
+                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue::integer(0); });
+    serverCalls.add(QStringLiteral("onBWDone"), rtmp::ClientCallTable::AnyCount,
+                    [this](const QList<rtmp::AmfValue> &a) {
+                        onBWDone(a);
+                        return rtmp::AmfValue();
+                    });
+    // Polls are not offered on this client.
+    add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
+    add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
+    add("returnPollResult", {Arg::String, Arg::String}, none);
     // The staff console's diagnostics: accepted and dropped, no answer.
     add("checkLiveDetectFromSrvr", {}, none);
     add("tracerouteFromSrvr", {Arg::String, Arg::String, Arg::String}, none);

@@ -232,7 +232,7 @@ void ClassroomController::afterUserSyncHandler()
                 enableMainVideoFlag = true;
             const bool tools = recordValue(userSessionData, "useTools") == QLatin1String("Y");
             enableWhiteboard(tools);
-            allowDraw(loggedInSuccessUserName, tools ? QStringLiteral("1") : QStringLiteral("0"));
+            allowDraw(loggedInSuccessUserName, tools);
             if (recordValue(userSessionData, "itHelp") == QLatin1String("N"))
                 ITColVisible = false;
             MicSpeakerColVisible = recordValue(userSessionData, "tuneVoiceMic") != QLatin1String("N");
@@ -300,12 +300,4 @@ void ClassroomController::reduceServerToClientBW()
 {
     serverToClientBW =
         qMax(K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH, serverToClientBW - K::DECREASE_SERVER_TO_CLIENT_BANDWIDTH);
-}
-
-void ClassroomController::allowDraw(const QString &name, const QString &state)
-{
-    if (name != loggedInSuccessUserName)
-        return;
-    drawPermission = state == QLatin1String("1");
-    enableWhiteboard(drawPermission);
 }
