@@ -1,7 +1,7 @@
 // Chunk-stream reader under arbitrary bytes. The first byte picks how the rest is split into
 // reads, so partial chunks at every position are covered; chunk-size changes and aborts are
 // applied the way the session applies them.
-#include "rtmp/ChunkStream.h"
+#include "ChunkFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const size_t step = size_t(data[0] % 64) + 1;
-    rtmp::ChunkLimits limits;
-    limits.maxMessageSize = 1 << 20;
-    limits.maxPendingBytes = 4 << 20;
-    limits.maxChunkStreams = 64;
+    const rtmp::ChunkLimits limits = chunkFuzzLimits();
     rtmp::ChunkReader reader(limits);
     rtmp::RtmpMessage m;
     quint64 total = 0;
@@ -26,10 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (st != rtmp::ChunkReader::Status::Message)
                 break;
             total += quint64(m.payload.size());
-            if (m.type == rtmp::MessageType::SetChunkSize && m.payload.size() >= 4)
-                reader.setChunkSize(rtmp::readUInt32BE(m.payload.constData()));
-            else if (m.type == rtmp::MessageType::Abort && m.payload.size() >= 4)
-                reader.abortMessage(rtmp::readUInt32BE(m.payload.constData()));
+            applyChunkControl(reader, m);
         }
         if (reader.hasError())
             break;

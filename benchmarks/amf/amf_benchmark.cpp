@@ -1,6 +1,7 @@
 // AMF speed in MB/s: AMF0 decoding beside librtmp's AMF_Decode on the same command payloads,
-// and AMF3 encoding and decoding. Prints figures and the ratios against the targets; it never
-// fails on them.
+// and AMF3 encoding and decoding. Prints figures, the ratios against the targets and one target
+// line each; it never fails on them.
+#include "../common/TargetLines.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/Amf3.h"
 
@@ -17,6 +18,7 @@ extern "C" {
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +71,8 @@ const InstructionCounter &instructions()
 
 // Runs body once per iteration and records MB/s and instructions per input byte. Not inlined, so
 // count_instructions.sh can have callgrind count inside it alone where the counter is missing.
-template <typename Body> __attribute__((noinline)) void measure(benchmark::State &state, qsizetype bytes, Body &&body)
+template <typename Body>
+__attribute__((noinline)) void measure(benchmark::State &state, qsizetype bytes, Body &&body)
 {
     const long long before = instructions().read();
     for (auto _ : state)
@@ -229,6 +232,44 @@ void BM_Amf3Encode(benchmark::State &state, AmfValue value, qsizetype size)
     });
 }
 
+// Instructions per byte of one case, counted by callgrind in a run of this program on that case
+// alone, for machines without the CPU counter; -1 when valgrind is not there.
+double callgrindInstructionsPerByte(const std::string &name, qsizetype bytes)
+{
+    constexpr int Iterations = 200;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0 || std::system("command -v valgrind >/dev/null 2>&1") != 0)
+        return -1;
+    self[n] = '\0';
+    char out[] = "/tmp/amf_benchmark_callgrind_XXXXXX";
+    const int fd = mkstemp(out);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + std::string(out) +
+                                " --toggle-collect='*measure*' '" + self + "' '--benchmark_filter=^" + name +
+                                "/iterations:" + std::to_string(Iterations) +
+                                "$' --iterations=" + std::to_string(Iterations) + " >/dev/null 2>&1";
+    double perByte = -1;
+    if (std::system(command.c_str()) == 0) {
+        if (FILE *f = std::fopen(out, "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, f)) {
+                long long ir = 0;
+                if (std::sscanf(line, "totals: %lld", &ir) == 1 ||
+                    std::sscanf(line, "summary: %lld", &ir) == 1) {
+                    perByte = double(ir) / (double(Iterations) * double(bytes));
+                    break;
+                }
+            }
+            std::fclose(f);
+        }
+    }
+    std::remove(out);
+    return perByte;
+}
+
 // Keeps every run's throughput so the summary can put ours beside librtmp's.
 class Reporter : public benchmark::ConsoleReporter
 {
@@ -274,7 +315,8 @@ int main(int argc, char **argv)
         const std::string name = payloads.at(i).first().toString().toStdString() + "#" + std::to_string(i);
         add(benchmark::RegisterBenchmark(("amf0_decode/ours/" + name).c_str(), BM_Amf0DecodeOurs, bytes));
 #ifdef LUMORA_HAVE_LIBRTMP
-        add(benchmark::RegisterBenchmark(("amf0_decode/librtmp/" + name).c_str(), BM_Amf0DecodeLibrtmp, bytes));
+        add(benchmark::RegisterBenchmark(("amf0_decode/librtmp/" + name).c_str(), BM_Amf0DecodeLibrtmp,
+                                         bytes));
 #endif
     }
     add(benchmark::RegisterBenchmark("amf0_decode/ours/all", BM_Amf0DecodeOurs, all));
@@ -286,7 +328,8 @@ int main(int argc, char **argv)
     for (const auto &[name, value] : amf3) {
         const QByteArray bytes = rtmp::Amf3Writer::encode(value);
         add(benchmark::RegisterBenchmark(("amf3_decode/" + name).c_str(), BM_Amf3Decode, bytes));
-        add(benchmark::RegisterBenchmark(("amf3_encode/" + name).c_str(), BM_Amf3Encode, value, bytes.size()));
+        add(benchmark::RegisterBenchmark(("amf3_encode/" + name).c_str(), BM_Amf3Encode, value,
+                                         bytes.size()));
     }
 
     if (fixedIterations > 0) {
@@ -316,9 +359,10 @@ int main(int argc, char **argv)
     };
     if (ipb.empty())
         std::printf("\n(no CPU instruction counter here: benchmarks/amf/count_instructions.sh BUILD_DIR "
-                    "counts them with callgrind)\n");
-    std::printf("\nAMF0 decoding, ours against librtmp (target: at least 2x; the instruction ratio is the "
-                "figure that repeats on a loaded machine)\n");
+                    "counts every case with callgrind)\n");
+    bench::TargetLines targets;
+    std::printf("\nAMF0 decoding, ours against librtmp on the same payloads (target: at least 2x by time "
+                "and by instructions)\n");
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/ours/";
         if (name.rfind(prefix, 0) != 0)
@@ -337,10 +381,10 @@ int main(int argc, char **argv)
         char insRatio[32] = "";
         if (oursIns > 0 && theirIns > 0)
             std::snprintf(insRatio, sizeof insRatio, ", instructions %.2fx", theirIns / oursIns);
-        std::printf("  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s  "
-                    "%s\n",
-                    rest.c_str(), mb(value), insText(oursIns).c_str(), mb(other->second),
-                    insText(theirIns).c_str(), ratio, insRatio, ratio >= 2.0 ? "meets 2x" : "below 2x");
+        std::printf(
+            "  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s\n",
+            rest.c_str(), mb(value), insText(oursIns).c_str(), mb(other->second), insText(theirIns).c_str(),
+            ratio, insRatio);
     }
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/librtmp+qstrings/";
@@ -353,12 +397,52 @@ int main(int argc, char **argv)
                         "ours %.2fx of that\n",
                         rest.c_str(), mb(value), insText(insOf(name)).c_str(), ours->second / value);
     }
-    std::printf("\nAMF3 (target: at least 1000 MB/s)\n");
+    const char *amf0Goal = ">= 2.00x librtmp";
+    const auto oursAll = bps.find("amf0_decode/ours/all");
+    const auto theirsAll = bps.find("amf0_decode/librtmp/all");
+    if (oursAll != bps.end() && theirsAll != bps.end()) {
+        const double ratio = oursAll->second / theirsAll->second;
+        targets.add("amf0_decode_time_vs_librtmp",
+                    bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", ratio, mb(oursAll->second),
+                                  mb(theirsAll->second)),
+                    amf0Goal, ratio >= 2.0);
+        double oursIns = insOf("amf0_decode/ours/all");
+        double theirIns = insOf("amf0_decode/librtmp/all");
+        const char *counter = "CPU counter";
+        if ((oursIns <= 0 || theirIns <= 0) && fixedIterations == 0) {
+            std::printf("\ncounting instructions with callgrind instead...\n");
+            oursIns = callgrindInstructionsPerByte("amf0_decode/ours/all", all.size());
+            theirIns = callgrindInstructionsPerByte("amf0_decode/librtmp/all", all.size());
+            counter = "callgrind";
+        }
+        if (oursIns > 0 && theirIns > 0)
+            targets.add("amf0_decode_instructions_vs_librtmp",
+                        bench::format("%.2fx (ours %.2f, librtmp %.2f instructions per byte, %s)",
+                                      theirIns / oursIns, oursIns, theirIns, counter),
+                        amf0Goal, theirIns / oursIns >= 2.0);
+        else
+            targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal,
+                               "no CPU instruction counter and no valgrind here");
+    } else {
+        const char *why = "librtmp not built in, or its case filtered out";
+        targets.unmeasured("amf0_decode_time_vs_librtmp", amf0Goal, why);
+        targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal, why);
+    }
+
+    // The object-shaped messages carry the targets; the bulk one shows the ceiling of the copies.
+    std::printf("\nAMF3 (target: at least 1000 MB/s both ways for the status object and the roster)\n");
     for (const auto &[name, value] : bps) {
         if (name.rfind("amf3_", 0) != 0)
             continue;
-        std::printf("  %-24s %8.1f MB/s %s instr/byte  %s\n", name.c_str(), mb(value),
-                    insText(insOf(name)).c_str(), mb(value) >= 1000.0 ? "meets 1 GB/s" : "below 1 GB/s");
+        const bool objectShaped = name.find("/whiteboard") == std::string::npos;
+        std::printf("  %-24s %8.1f MB/s %s instr/byte%s\n", name.c_str(), mb(value),
+                    insText(insOf(name)).c_str(), objectShaped ? "" : "  (bulk, for context)");
+        if (objectShaped) {
+            std::string target = name;
+            std::replace(target.begin(), target.end(), '/', '_');
+            targets.add(target, bench::format("%.1f MB/s", mb(value)), ">= 1000 MB/s", mb(value) >= 1000.0);
+        }
     }
+    targets.print();
     return 0;
 }

@@ -74,21 +74,21 @@ QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
 
 void Amf0Writer::writeU8(quint8 value)
 {
-    m_out.append(char(value));
+    amfAppendByte(m_out, char(value));
 }
 
 void Amf0Writer::writeU16(quint16 value)
 {
     char buf[2];
     qToBigEndian(value, buf);
-    m_out.append(buf, 2);
+    amfAppendBytes(m_out, buf, 2);
 }
 
 void Amf0Writer::writeU32(quint32 value)
 {
     char buf[4];
     qToBigEndian(value, buf);
-    m_out.append(buf, 4);
+    amfAppendBytes(m_out, buf, 4);
 }
 
 void Amf0Writer::writeDouble(double value)
@@ -97,7 +97,7 @@ void Amf0Writer::writeDouble(double value)
     std::memcpy(&bits, &value, sizeof bits);
     char buf[8];
     qToBigEndian(bits, buf);
-    m_out.append(buf, 8);
+    amfAppendBytes(m_out, buf, 8);
 }
 
 void Amf0Writer::writeRaw(const QByteArray &bytes)
@@ -133,7 +133,7 @@ void Amf0Writer::writeText(const QString &text)
 {
     if (text.size() <= 0xFFFF) {
         const qsizetype at = m_out.size();
-        m_out.append(char(String));
+        amfAppendByte(m_out, char(String));
         writeU16(quint16(text.size()));
         if (amfAppendAscii(m_out, text))
             return;
@@ -141,12 +141,12 @@ void Amf0Writer::writeText(const QString &text)
     }
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() <= 0xFFFF) {
-        m_out.append(char(String));
+        amfAppendByte(m_out, char(String));
         writeU16(quint16(utf8.size()));
     } else {
         if (quint64(utf8.size()) > 0xFFFFFFFFu && m_error.isEmpty())
             m_error = QStringLiteral("AMF0: string too long");
-        m_out.append(char(LongString));
+        amfAppendByte(m_out, char(LongString));
         writeU32(quint32(utf8.size()));
     }
     m_out.append(utf8);
@@ -165,7 +165,7 @@ void Amf0Writer::writeMembers(const AmfMembers &members)
         writeValue(m.second);
     }
     writeU16(0);
-    m_out.append(char(ObjectEnd));
+    amfAppendByte(m_out, char(ObjectEnd));
 }
 
 void Amf0Writer::write(const AmfValue &value)
@@ -177,7 +177,7 @@ void Amf0Writer::write(const AmfValue &value)
 
 void Amf0Writer::writeAsAmf3(const AmfValue &value)
 {
-    m_out.append(char(AvmPlus));
+    amfAppendByte(m_out, char(AvmPlus));
     Amf3Writer w;
     w.write(value);
     if (w.hasError() && m_error.isEmpty())
@@ -195,34 +195,34 @@ void Amf0Writer::writeValue(const AmfValue &value)
     }
     switch (t) {
     case T::Undefined:
-        m_out.append(char(Undefined));
+        amfAppendByte(m_out, char(Undefined));
         return;
     case T::Null:
-        m_out.append(char(Null));
+        amfAppendByte(m_out, char(Null));
         return;
     case T::Unsupported:
-        m_out.append(char(Unsupported));
+        amfAppendByte(m_out, char(Unsupported));
         return;
     case T::Boolean:
-        m_out.append(char(Boolean));
-        m_out.append(char(value.toBool() ? 1 : 0));
+        amfAppendByte(m_out, char(Boolean));
+        amfAppendByte(m_out, char(value.toBool() ? 1 : 0));
         return;
     case T::Integer:
     case T::Double:
-        m_out.append(char(Number));
+        amfAppendByte(m_out, char(Number));
         writeDouble(value.toDouble());
         return;
     case T::String:
         writeText(value.toString());
         return;
     case T::Date:
-        m_out.append(char(Date));
+        amfAppendByte(m_out, char(Date));
         writeDouble(value.dateMs());
         writeU16(quint16(value.timeZone()));
         return;
     case T::XmlDocument: {
         const QByteArray utf8 = value.toString().toUtf8();
-        m_out.append(char(XmlDocument));
+        amfAppendByte(m_out, char(XmlDocument));
         writeU32(quint32(utf8.size()));
         m_out.append(utf8);
         return;
@@ -239,11 +239,11 @@ void Amf0Writer::writeValue(const AmfValue &value)
                 m_error = QStringLiteral("AMF0: object #%1 repeats past the %2 that a reference can reach")
                               .arg(known)
                               .arg(MaxReference + 1);
-            m_out.append(char(Undefined));
+            amfAppendByte(m_out, char(Undefined));
             return;
         }
         if (known >= 0) {
-            m_out.append(char(Reference));
+            amfAppendByte(m_out, char(Reference));
             writeU16(quint16(known));
             return;
         }
@@ -252,9 +252,9 @@ void Amf0Writer::writeValue(const AmfValue &value)
         ++m_objectCount;
         if (t == T::Object) {
             if (value.className().isEmpty()) {
-                m_out.append(char(Object));
+                amfAppendByte(m_out, char(Object));
             } else {
-                m_out.append(char(TypedObject));
+                amfAppendByte(m_out, char(TypedObject));
                 writeShortString(value.className());
             }
             writeMembers(value.members());
@@ -270,7 +270,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
                     !m.first.isEmpty())
                     named.append(m);
             }
-            m_out.append(char(EcmaArray));
+            amfAppendByte(m_out, char(EcmaArray));
             writeU32(quint32(dense.size() + named.size()));
             for (qsizetype i = 0; i < dense.size(); ++i) {
                 writeShortString(QString::number(i));
@@ -279,7 +279,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
             writeMembers(named);
         } else {
             const QList<AmfValue> &items = value.items();
-            m_out.append(char(StrictArray));
+            amfAppendByte(m_out, char(StrictArray));
             writeU32(quint32(items.size()));
             for (const AmfValue &v : items)
                 writeValue(v);
@@ -295,7 +295,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
 // ---- reader ----
 
 Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+    : AmfReaderBase(data, position, limits)
 {
 }
 
@@ -303,52 +303,6 @@ void Amf0Reader::resetReferences()
 {
     m_objects.clear();
     m_weights.clear();
-}
-
-bool Amf0Reader::fail(const QString &what)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("AMF0 at byte %1: %2").arg(m_pos).arg(what);
-    return false;
-}
-
-bool Amf0Reader::failBudget(AmfBudget::Over over)
-{
-    return fail(AmfBudget::describe(over, m_limits));
-}
-
-AmfValue Amf0Reader::read()
-{
-    if (hasError())
-        return {};
-    AmfValue v = readValue(0);
-    if (hasError())
-        return {};
-    return v;
-}
-
-QList<AmfValue> Amf0Reader::readAll()
-{
-    QList<AmfValue> out;
-    out.reserve(8);
-    while (!hasError() && !atEnd())
-        out.append(read());
-    if (hasError())
-        out.clear();
-    return out;
-}
-
-AmfValue Amf0Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
-{
-    Amf0Reader r(data, 0, limits);
-    AmfValue v = r.read();
-    if (!r.hasError() && !r.atEnd())
-        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
-    if (error)
-        *error = r.errorString();
-    if (r.hasError())
-        return {};
-    return v;
 }
 
 bool Amf0Reader::readU8(quint8 *value)
@@ -568,6 +522,7 @@ AmfValue Amf0Reader::readValue(int depth)
         if (marker != StrictArray) {
             if (d->members.capacity() == 0)
                 d->members.reserve(8); // most status and metadata objects fit without growing
+            AmfNameFilter names;
             for (;;) {
                 if (size - m_pos < 2) {
                     fail(QStringLiteral("truncated: 16-bit value expected"));
@@ -596,7 +551,8 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 // Nothing else adds to this instance's members while its member value is read:
                 // a reference to it would be cyclic.
-                AmfValue &member = d->slot(std::move(name));
+                AmfValue &member =
+                    names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
                 member = readValue(depth + 1);
                 if (hasError())
                     return {};

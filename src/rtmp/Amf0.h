@@ -2,6 +2,7 @@
 
 #include "rtmp/AmfBudget.h"
 #include "rtmp/AmfIndexMap.h"
+#include "rtmp/AmfReaderBase.h"
 #include "rtmp/AmfValue.h"
 
 #include <QVarLengthArray>
@@ -59,15 +60,13 @@ private:
 // AMF0 decoder over a byte array, from a position; follows the avmplus switch into AMF3.
 // Errors are sticky: after the first one every read gives undefined and errorString() says what
 // was wrong and where.
-class Amf0Reader
+class Amf0Reader : public AmfReaderBase<Amf0Reader>
 {
 public:
+    static constexpr const char *kFormat = "AMF0";
+
     explicit Amf0Reader(const QByteArray &data, qsizetype position = 0,
                         const AmfLimits &limits = AmfLimits());
-
-    AmfValue read();
-    // Reads values until the end; empty with hasError() on failure.
-    QList<AmfValue> readAll();
 
     bool readU8(quint8 *value);
     bool readU16(quint16 *value);
@@ -76,28 +75,13 @@ public:
     bool readShortString(QString *value);
     bool readRaw(qsizetype size, QByteArray *value);
 
-    bool atEnd() const { return m_pos >= m_data.size(); }
-    qsizetype position() const { return m_pos; }
-    qsizetype remaining() const { return m_data.size() - m_pos; }
-    bool hasError() const { return !m_error.isEmpty(); }
-    QString errorString() const { return m_error; }
     void resetReferences();
 
-    static AmfValue decode(const QByteArray &data, QString *error = nullptr,
-                           const AmfLimits &limits = AmfLimits());
-
 private:
-    bool fail(const QString &what);
-    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
-    bool failBudget(AmfBudget::Over over);
+    friend class AmfReaderBase<Amf0Reader>;
     AmfValue readValue(int depth);
     bool readUtf8(qsizetype size, QString *out);
 
-    QByteArray m_data;
-    qsizetype m_pos = 0;
-    AmfBudget m_budget;
-    AmfLimits m_limits;
-    QString m_error;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;

@@ -107,7 +107,7 @@ void Amf3Writer::writeU29(quint32 value)
         buf[3] = char(value & 0xFF);
         n = 4;
     }
-    m_out.append(buf, n);
+    amfAppendBytes(m_out, buf, n);
 }
 
 void Amf3Writer::writeDouble(double value)
@@ -116,7 +116,7 @@ void Amf3Writer::writeDouble(double value)
     std::memcpy(&bits, &value, sizeof bits);
     char buf[8];
     qToBigEndian(bits, buf);
-    m_out.append(buf, 8);
+    amfAppendBytes(m_out, buf, 8);
 }
 
 void Amf3Writer::writeUtf8(const QByteArray &utf8)
@@ -147,7 +147,7 @@ void Amf3Writer::writeText(const QString &text)
 void Amf3Writer::writeString(const QString &value)
 {
     if (value.isEmpty()) {
-        m_out.append(char(0x01)); // the empty string is never sent by reference
+        amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
         return;
     }
     const int known = m_strings.value(value);
@@ -217,47 +217,47 @@ void Amf3Writer::writeValue(const AmfValue &value)
     switch (value.type()) {
     case T::Undefined:
     case T::Unsupported:
-        m_out.append(char(Undefined));
+        amfAppendByte(m_out, char(Undefined));
         return;
     case T::Null:
-        m_out.append(char(Null));
+        amfAppendByte(m_out, char(Null));
         return;
     case T::Boolean:
-        m_out.append(char(value.toBool() ? True : False));
+        amfAppendByte(m_out, char(value.toBool() ? True : False));
         return;
     case T::Integer: {
         const qint32 i = value.toInt();
         if (i >= IntMin && i <= IntMax) {
-            m_out.append(char(Integer));
+            amfAppendByte(m_out, char(Integer));
             writeU29(quint32(i) & U29Max);
         } else {
-            m_out.append(char(Double));
+            amfAppendByte(m_out, char(Double));
             writeDouble(i);
         }
         return;
     }
     case T::Double:
-        m_out.append(char(Double));
+        amfAppendByte(m_out, char(Double));
         writeDouble(value.toDouble());
         return;
     case T::String:
-        m_out.append(char(String));
+        amfAppendByte(m_out, char(String));
         writeString(value.toString());
         return;
     case T::Date:
-        m_out.append(char(Date));
+        amfAppendByte(m_out, char(Date));
         ++m_objectCount;
         writeU29(1);
         writeDouble(value.dateMs());
         return;
     case T::XmlDocument:
     case T::Xml:
-        m_out.append(char(value.type() == T::Xml ? Xml : XmlDoc));
+        amfAppendByte(m_out, char(value.type() == T::Xml ? Xml : XmlDoc));
         ++m_objectCount;
         writeText(value.toString());
         return;
     case T::Object: {
-        m_out.append(char(Object));
+        amfAppendByte(m_out, char(Object));
         if (writeObjectReference(value))
             return;
         writeTraits(value);
@@ -277,13 +277,13 @@ void Amf3Writer::writeValue(const AmfValue &value)
                 writeString(m.at(i).first);
                 writeValue(m.at(i).second);
             }
-            m_out.append(char(0x01));
+            amfAppendByte(m_out, char(0x01));
         }
         return;
     }
     case T::EcmaArray:
     case T::StrictArray: {
-        m_out.append(char(Array));
+        amfAppendByte(m_out, char(Array));
         if (writeObjectReference(value))
             return;
         const QList<AmfValue> &dense = value.items();
@@ -299,13 +299,13 @@ void Amf3Writer::writeValue(const AmfValue &value)
             writeString(m.first);
             writeValue(m.second);
         }
-        m_out.append(char(0x01));
+        amfAppendByte(m_out, char(0x01));
         for (const AmfValue &v : dense)
             writeValue(v);
         return;
     }
     case T::ByteArray: {
-        m_out.append(char(ByteArray));
+        amfAppendByte(m_out, char(ByteArray));
         if (writeObjectReference(value))
             return;
         const QByteArray bytes = value.toByteArray();
@@ -320,17 +320,17 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::VectorDouble:
     case T::VectorObject: {
         const T t = value.type();
-        m_out.append(char(t == T::VectorInt      ? VectorInt
-                          : t == T::VectorUInt   ? VectorUInt
-                          : t == T::VectorDouble ? VectorDouble
-                                                 : VectorObject));
+        amfAppendByte(m_out, char(t == T::VectorInt      ? VectorInt
+                                  : t == T::VectorUInt   ? VectorUInt
+                                  : t == T::VectorDouble ? VectorDouble
+                                                         : VectorObject));
         if (writeObjectReference(value))
             return;
         const qsizetype n = value.size();
         if (!countFits(n, &m_error))
             return;
         writeU29((quint32(n) << 1) | 1);
-        m_out.append(char(value.isFixedVector() ? 1 : 0));
+        amfAppendByte(m_out, char(value.isFixedVector() ? 1 : 0));
         if (t == T::VectorInt || t == T::VectorUInt) {
             const qsizetype at = m_out.size();
             m_out.resize(at + n * 4);
@@ -364,14 +364,14 @@ void Amf3Writer::writeValue(const AmfValue &value)
         return;
     }
     case T::Dictionary: {
-        m_out.append(char(Dictionary));
+        amfAppendByte(m_out, char(Dictionary));
         if (writeObjectReference(value))
             return;
         const QList<AmfDictionaryEntry> &e = value.entries();
         if (!countFits(e.size(), &m_error))
             return;
         writeU29((quint32(e.size()) << 1) | 1);
-        m_out.append(char(value.hasWeakKeys() ? 1 : 0));
+        amfAppendByte(m_out, char(value.hasWeakKeys() ? 1 : 0));
         for (const AmfDictionaryEntry &entry : e) {
             writeValue(entry.first);
             writeValue(entry.second);
@@ -384,7 +384,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
 // ---- reader ----
 
 Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-    : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+    : AmfReaderBase(data, position, limits)
 {
 }
 
@@ -394,52 +394,6 @@ void Amf3Reader::resetReferences()
     m_objects.clear();
     m_weights.clear();
     m_traits.clear();
-}
-
-bool Amf3Reader::fail(const QString &what)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("AMF3 at byte %1: %2").arg(m_pos).arg(what);
-    return false;
-}
-
-bool Amf3Reader::failBudget(AmfBudget::Over over)
-{
-    return fail(AmfBudget::describe(over, m_limits));
-}
-
-AmfValue Amf3Reader::read()
-{
-    if (hasError())
-        return {};
-    AmfValue v = readValue(0);
-    if (hasError())
-        return {};
-    return v;
-}
-
-QList<AmfValue> Amf3Reader::readAll()
-{
-    QList<AmfValue> out;
-    out.reserve(8);
-    while (!hasError() && !atEnd())
-        out.append(read());
-    if (hasError())
-        out.clear();
-    return out;
-}
-
-AmfValue Amf3Reader::decode(const QByteArray &data, QString *error, const AmfLimits &limits)
-{
-    Amf3Reader r(data, 0, limits);
-    AmfValue v = r.read();
-    if (!r.hasError() && !r.atEnd())
-        r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
-    if (error)
-        *error = r.errorString();
-    if (r.hasError())
-        return {};
-    return v;
 }
 
 Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
@@ -762,10 +716,11 @@ AmfValue Amf3Reader::readObject(int depth)
         d->name = traits.className;
     d->dynamic = traits.dynamic;
     d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
+    AmfNameFilter names;
     for (const QString &name : traits.sealed) {
         // Nothing else adds to this instance's members while a value is read: a reference to it
         // would be cyclic.
-        AmfValue &member = d->slot(QString(name));
+        AmfValue &member = names.mayHave(name) ? d->slot(QString(name)) : d->newSlot(QString(name));
         member = readValue(depth);
         if (hasError())
             return {};
@@ -782,7 +737,7 @@ AmfValue Amf3Reader::readObject(int depth)
                 fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                 return {};
             }
-            AmfValue &member = d->slot(std::move(name));
+            AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
             member = readValue(depth);
             if (hasError())
                 return {};
@@ -810,6 +765,7 @@ AmfValue Amf3Reader::readArray(int depth)
     const quint32 count = header >> 1;
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::StrictArray, d);
+    AmfNameFilter names;
     for (;;) {
         QString name;
         if (!readStringValue(&name))
@@ -820,7 +776,7 @@ AmfValue Amf3Reader::readArray(int depth)
             fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
             return {};
         }
-        AmfValue &member = d->slot(std::move(name));
+        AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
         member = readValue(depth);
         if (hasError())
             return {};

@@ -2,6 +2,7 @@
 
 #include "rtmp/AmfBudget.h"
 #include "rtmp/AmfIndexMap.h"
+#include "rtmp/AmfReaderBase.h"
 #include "rtmp/AmfValue.h"
 
 #include <QVarLengthArray>
@@ -55,29 +56,20 @@ private:
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
 // read gives undefined and errorString() says what was wrong and where. A reference to an
 // instance that is still being decoded (a cycle) is an error: values cannot hold cycles.
-class Amf3Reader
+class Amf3Reader : public AmfReaderBase<Amf3Reader>
 {
 public:
+    static constexpr const char *kFormat = "AMF3";
+
     explicit Amf3Reader(const QByteArray &data, qsizetype position = 0,
                         const AmfLimits &limits = AmfLimits());
 
-    AmfValue read();
-    // Reads values until the end; empty with hasError() on failure.
-    QList<AmfValue> readAll();
     bool readU29(quint32 *value);
     bool readString(QString *value);
-
-    bool atEnd() const { return m_pos >= m_data.size(); }
-    qsizetype position() const { return m_pos; }
-    bool hasError() const { return !m_error.isEmpty(); }
-    QString errorString() const { return m_error; }
     void resetReferences();
 
-    // Decodes exactly one value filling the whole of data.
-    static AmfValue decode(const QByteArray &data, QString *error = nullptr,
-                           const AmfLimits &limits = AmfLimits());
-
 private:
+    friend class AmfReaderBase<Amf3Reader>;
     friend class Amf0Reader;
     struct Traits
     {
@@ -86,9 +78,6 @@ private:
         qsizetype nameBytes = 0; // of the class and sealed names, counted again at each use
         bool dynamic = false;
     };
-    bool fail(const QString &what);
-    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
-    bool failBudget(AmfBudget::Over over);
     AmfValue readValue(int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);
@@ -102,13 +91,7 @@ private:
     bool typedReference(quint32 header, int level, AmfValue::Type type, AmfValue *out);
     qsizetype reserveObject();
     void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
-    qsizetype remaining() const { return m_data.size() - m_pos; }
 
-    QByteArray m_data;
-    qsizetype m_pos = 0;
-    AmfBudget m_budget;
-    AmfLimits m_limits;
-    QString m_error;
     QVarLengthArray<QString, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.

@@ -1,12 +1,70 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QString>
 #include <QtGlobal>
+
+#include <cstring>
 
 #include <memory>
 #include <utility>
 
 namespace rtmp {
+
+namespace detail {
+inline quint64 amfFold(quint64 a, quint64 b) noexcept
+{
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide r = Wide(a) * b;
+    return quint64(r) ^ quint64(r >> 64);
+}
+// Set before main from the process's random hash seed, so reading it needs no guard.
+inline const quint64 amfKeySeed =
+    amfFold(quint64(size_t(QHashSeed::globalSeed())) ^ 0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull);
+} // namespace detail
+
+// Key hashes for the encoders' tables. Text keys take a keyed multiply-fold over their UTF-16
+// words: on Qt builds without the AES path qHash runs SipHash, which took a fifth of encoding
+// time, while the key from the process's random hash seed still keeps collisions out of a
+// peer's reach.
+inline size_t amfKeyHash(const void *key) noexcept
+{
+    return qHash(key);
+}
+
+inline size_t amfKeyHash(const QString &key) noexcept
+{
+    using detail::amfFold;
+    constexpr quint64 K1 = 0xa0761d6478bd642full;
+    constexpr quint64 K2 = 0xe7037ed1a0b428dbull;
+    const quint64 seed = detail::amfKeySeed;
+    const char *p = reinterpret_cast<const char *>(key.constData());
+    size_t n = size_t(key.size()) * sizeof(QChar);
+    const char *const end = p + n;
+    quint64 h = seed ^ n;
+    // Fixed-size loads only; the last one may overlap the one before, which the length in h
+    // keeps apart.
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = amfFold(h ^ w, K1);
+        }
+        quint64 w;
+        std::memcpy(&w, end - 8, 8);
+        h = amfFold(h ^ w, K2);
+    } else if (n >= 4) {
+        quint32 lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, end - 4, 4);
+        h = amfFold(h ^ (quint64(hi) << 32 | lo), K2);
+    } else if (n) {
+        quint16 w;
+        std::memcpy(&w, p, 2);
+        h = amfFold(h ^ w, K2);
+    }
+    return size_t(amfFold(h ^ seed, 0x8ebc6af09c88c6e3ull));
+}
 
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
 // for a small message's entries inline, so encoding a status object allocates nothing for its
@@ -38,7 +96,7 @@ public:
     {
         if (m_count == 0)
             return -1;
-        const size_t h = qHash(key);
+        const size_t h = amfKeyHash(key);
         const size_t mask = m_capacity - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot &s = slotTable()[i];
@@ -54,7 +112,7 @@ public:
     {
         if (2 * (m_count + 1) > m_capacity)
             grow();
-        place(Slot{qHash(key), index, key});
+        place(Slot{amfKeyHash(key), index, key});
         ++m_count;
     }
 

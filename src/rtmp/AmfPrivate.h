@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace rtmp {
 
 // Shared state of the complex kinds. One struct for all of them keeps the value type small and
@@ -63,6 +65,11 @@ struct AmfComplex : detail::AmfRefCount
         const qsizetype at = find(key);
         if (at >= 0)
             return members[at].second;
+        return newSlot(std::move(key));
+    }
+    // The same for a key known not to be a member yet.
+    AmfValue &newSlot(QString &&key)
+    {
         members.emplaceBack(std::move(key), AmfValue());
         if (!index.isEmpty())
             index.insert(members.constLast().first, members.size() - 1);
@@ -87,9 +94,53 @@ struct AmfComplex : detail::AmfRefCount
     }
 };
 
+// A decoder's record of the member names an object has so far, one bit per name by length and
+// its first and last character: a name whose bit is clear is certainly new, so the common object
+// of distinct names is put together without looking through its members.
+struct AmfNameFilter
+{
+    quint64 seen = 0;
+    // True when the name may already be a member.
+    bool mayHave(const QString &name)
+    {
+        const qsizetype n = name.size();
+        const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
+        const quint64 h = n == 0 ? 0 : quint64(n) * 0x9E3779B1u + p[0] * 31u + p[n - 1];
+        const quint64 bit = quint64(1) << ((h ^ (h >> 6)) & 63);
+        const bool had = seen & bit;
+        seen |= bit;
+        return had;
+    }
+};
+
 // UTF-8 to QString for the decoders. Short strings (member names, codes, levels) repeat from one
 // message to the next, so a small per-thread cache hands out the string made last time.
 QString amfDecodeString(const char *utf8, qsizetype size);
+
+// Room for n more bytes at the end of an encoder's buffer. Into room it already has this is a few
+// stores, not a call through QByteArray's general insert: encoders append a byte or two at a time.
+inline char *amfAppendSpace(QByteArray &out, qsizetype n)
+{
+    QByteArray::DataPointer &d = out.data_ptr();
+    // Strictly more room than n, so the terminator stays inside the block.
+    if (Q_LIKELY(!d.needsDetach() && d.freeSpaceAtEnd() > n)) {
+        char *at = d.data() + d.size;
+        d.size += n;
+        at[n] = '\0';
+        return at;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+inline void amfAppendByte(QByteArray &out, char byte)
+{
+    *amfAppendSpace(out, 1) = byte;
+}
+inline void amfAppendBytes(QByteArray &out, const char *bytes, qsizetype n)
+{
+    std::memcpy(amfAppendSpace(out, n), bytes, size_t(n));
+}
 
 // Appends text as UTF-8 when it is plain ASCII, the usual case for names and codes, without the
 // temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise.
@@ -102,9 +153,7 @@ inline bool amfAppendAscii(QByteArray &out, const QString &text)
         any |= p[i];
     if (any >= 0x80)
         return false;
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    char *o = out.data() + at;
+    char *o = amfAppendSpace(out, n);
     for (qsizetype i = 0; i < n; ++i)
         o[i] = char(p[i]);
     return true;

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -76,8 +79,13 @@ public:
     // "tcUrl", "relay", "args", "record" ([{"name", "type", "value"}] in order), "accepted",
     // "reason", "msg".
     QJsonArray mediaConnects() const;
-    // Forgets the connects and sets every mode back to normal.
+    // Forgets the connects and the classroom's kept calls and callbacks, and sets every mode,
+    // the ping clock and the device-check delays back to their defaults.
     bool resetMedia() const;
+    // One of the classroom's test controls (service/README.md): GET /_test/media/<control> with
+    // the query fields, e.g. mediaControl("call", {{"name", "classExpired"}, {"user", "Amy~30001"},
+    // {"args", "[3]"}}); its JSON answer, empty when refused or not answered.
+    QJsonObject mediaControl(const QString &control, const QList<QPair<QString, QString>> &query = {}) const;
     // What the classroom web application (/kavantweb/) received, as receivedRequests().
     QJsonArray classWebRequests() const;
     bool resetClassWebRequests() const;

@@ -9,7 +9,8 @@
 // overlay first), read again on every use so a test may replace it between two requests. Each
 // class: "sessionSn", a "note", the class session record "record" that login.do answers, and for
 // the media server optional "reject" (the rejection "msg", e.g. "3"), "rejectUsers" (user name to
-// rejection "msg") and "recordedUsers" (slot name to slot, the participants a recording replays).
+// rejection "msg"), "recordedUsers" (slot name to slot, the participants a recording replays),
+// "script" (timed class steps) and the answers to the classroom's set-up calls.
 // "{{HOST}}", "{{RTMP_HOST}}" ... become the service's hosts before the file is read.
 class ClassFixtures
 {

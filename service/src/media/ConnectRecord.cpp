@@ -1,6 +1,9 @@
 #include "media/ConnectRecord.h"
 
 #include <QList>
+#include <QVariant>
+
+#include <cmath>
 
 using rtmp::AmfValue;
 
@@ -171,6 +174,8 @@ QJsonObject describeAmf(const AmfValue &value, int depth, DescribeBudget *budget
         o.insert(QStringLiteral("value"), value.toDouble());
     else if (value.isString())
         o.insert(QStringLiteral("value"), spend(b, value.toString(), &truncated));
+    else if (value.isDate())
+        o.insert(QStringLiteral("value"), value.dateMs());
     else if ((value.isObject() || value.isEcmaArray()) && depth < 4)
         o.insert(QStringLiteral("members"), describeMembers(value, depth + 1, &b));
     else if (value.isStrictArray() && depth < 4) {
@@ -208,5 +213,61 @@ QJsonArray describeMembers(const AmfValue &object, int depth, DescribeBudget *bu
             d.insert(QStringLiteral("truncated"), true);
         out.append(d);
     }
+    return out;
+}
+
+AmfValue amfFromJson(const QJsonValue &value, int depth)
+{
+    if (depth > 8)
+        return AmfValue::null();
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0)
+            return AmfValue::integer(qint32(d));
+        return AmfValue::number(d);
+    }
+    case QJsonValue::Array: {
+        QList<AmfValue> items;
+        for (const QJsonValue &v : value.toArray())
+            items.append(amfFromJson(v, depth + 1));
+        return AmfValue::strictArray(items);
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = value.toObject();
+        if (o.size() <= 2 && o.value(QStringLiteral("type")).isString() &&
+            (o.size() == 1 || o.contains(QStringLiteral("value")))) {
+            const QString type = o.value(QStringLiteral("type")).toString();
+            const QJsonValue v = o.value(QStringLiteral("value"));
+            if (type == QLatin1String("double"))
+                return AmfValue::number(v.toDouble());
+            if (type == QLatin1String("integer"))
+                return AmfValue::integer(v.toInt());
+            if (type == QLatin1String("string"))
+                return v.isString() ? v.toString() : v.toVariant().toString();
+            if (type == QLatin1String("date"))
+                return AmfValue::date(v.toDouble());
+            if (type == QLatin1String("undefined"))
+                return AmfValue::undefined();
+        }
+        rtmp::AmfMembers members;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            members.append({it.key(), amfFromJson(it.value(), depth + 1)});
+        return AmfValue::object(members);
+    }
+    default:
+        return AmfValue::null();
+    }
+}
+
+QList<AmfValue> amfListFromJson(const QJsonArray &values)
+{
+    QList<AmfValue> out;
+    for (const QJsonValue &v : values)
+        out.append(amfFromJson(v));
     return out;
 }

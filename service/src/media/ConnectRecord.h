@@ -23,3 +23,10 @@ struct DescribeBudget
 // budget each call has a budget of its own.
 QJsonObject describeAmf(const rtmp::AmfValue &value, int depth = 0, DescribeBudget *budget = nullptr);
 QJsonArray describeMembers(const rtmp::AmfValue &object, int depth = 0, DescribeBudget *budget = nullptr);
+
+// The other way, for values a test or a class script gives: texts, Booleans and null as they
+// are, whole numbers that fit as integers, other numbers as doubles, arrays as strict arrays,
+// objects as anonymous objects; {"type": "double"|"integer"|"string"|"date"|"undefined",
+// "value": ...} forces a kind ("date": milliseconds since the epoch).
+rtmp::AmfValue amfFromJson(const QJsonValue &value, int depth = 0);
+QList<rtmp::AmfValue> amfListFromJson(const QJsonArray &values);

@@ -8,6 +8,7 @@
 #include "rtmp/ServerStreamService.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -40,11 +41,82 @@ QString shownName(const QString &fullName)
     return t < 0 ? fullName : fullName.left(t);
 }
 
+// The logs of calls each side made keep this many entries.
+constexpr int maxLogged = 1000;
+
+QJsonArray describeArgs(const QList<AmfValue> &args)
+{
+    QJsonArray out;
+    for (const AmfValue &a : args)
+        out.append(describeAmf(a));
+    return out;
+}
+
+void appendCapped(QList<QJsonObject> *log, const QJsonObject &entry)
+{
+    log->append(entry);
+    if (log->size() > maxLogged)
+        log->removeFirst();
+}
+
+QJsonArray filtered(const QList<QJsonObject> &log, const QString &userName, const QString &name)
+{
+    QJsonArray out;
+    for (const QJsonObject &e : log) {
+        if ((userName.isEmpty() || e.value(QStringLiteral("user")).toString() == userName) &&
+            (name.isEmpty() || e.value(QStringLiteral("name")).toString() == name))
+            out.append(e);
+    }
+    return out;
+}
+
+// A participant's slot: the server's fields, and the ones that echo the connect record.
+AmfValue participantSlot(const QString &id, const QString &role, const QString &ip, const AmfValue &record,
+                         bool webcast, int seq, const QString &firstName)
+{
+    const bool host = role == QLatin1String("coordinator");
+    return AmfValue::object({
+        {QStringLiteral("id"), id},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("ip"), ip},
+        {QStringLiteral("camera"), record.member(u"camera").toString()},
+        {QStringLiteral("style"), QStringLiteral("0")},
+        {QStringLiteral("token"), host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("speak"), QStringLiteral("0")},
+        {QStringLiteral("mouse"), QStringLiteral("0")},
+        {QStringLiteral("whiteboard"), host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("bwUnit"), AmfValue::number(0)},
+        {QStringLiteral("poll"), QStringLiteral("0")},
+        {QStringLiteral("classType"), record.member(u"userType")},
+        {QStringLiteral("rating"), record.member(u"rating")},
+        {QStringLiteral("userSn"), record.member(u"userSn")},
+        {QStringLiteral("userType"), record.member(u"userType")},
+        {QStringLiteral("liveDelay"), record.member(u"liveDelay")},
+        {QStringLiteral("compStatus"), record.member(u"compStatus")},
+        {QStringLiteral("videoToken"), webcast && host ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("connectTime"), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))},
+        {QStringLiteral("commProcMode"), record.member(u"commProcMode")},
+        {QStringLiteral("seqNum"), AmfValue::integer(seq)},
+        {QStringLiteral("firstName"), firstName},
+        {QStringLiteral("duplicateFirstName"), false},
+        {QStringLiteral("streamFileFormatPrefix"), record.member(u"streamFileFormatPrefix")},
+        {QStringLiteral("streamFileFormat"), record.member(u"streamFileFormat")},
+    });
+}
+
+bool isTextPair(const QList<AmfValue> &args)
+{
+    return args.size() == 2 && args.at(0).isString() && args.at(1).isString();
+}
+
 } // namespace
 
 KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures)
 {
+    m_pingTimer.setInterval(60000);
+    connect(&m_pingTimer, &QTimer::timeout, this, [this] { pingNow(); });
+    m_pingTimer.start();
 }
 
 KavantApp::~KavantApp() = default;
@@ -94,6 +166,8 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
     if (rtmp::ServerStreamService *s = m_streams.take(room))
         s->deleteLater();
     m_nextSeq.remove(room);
+    const Room state = m_roomState.take(room);
+    delete state.life;
 }
 
 QStringList KavantApp::rooms() const
@@ -170,7 +244,6 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
     if (role.isEmpty())
         role = QStringLiteral("student");
     const bool webcast = record.member(u"lobbySession").toBool();
-    const bool host = role == QLatin1String("coordinator");
     const QString firstName =
         record.member(u"firstName").isString() ? record.member(u"firstName").toString() : shownName(userName);
 
@@ -181,37 +254,20 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
     p.student = webcast && role == QLatin1String("student");
     p.firstName = firstName;
 
-    const int seq = ++m_nextSeq[room];
-    AmfValue slot = AmfValue::object({
-        {QStringLiteral("id"), QString::number(connection->id())},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("ip"), connection->peerAddress()},
-        {QStringLiteral("camera"), record.member(u"camera").toString()},
-        {QStringLiteral("style"), QStringLiteral("0")},
-        {QStringLiteral("token"), host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("speak"), QStringLiteral("0")},
-        {QStringLiteral("mouse"), QStringLiteral("0")},
-        {QStringLiteral("whiteboard"), host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("bwUnit"), AmfValue::number(0)},
-        {QStringLiteral("poll"), QStringLiteral("0")},
-        {QStringLiteral("classType"), record.member(u"userType")},
-        {QStringLiteral("rating"), record.member(u"rating")},
-        {QStringLiteral("userSn"), record.member(u"userSn")},
-        {QStringLiteral("userType"), record.member(u"userType")},
-        {QStringLiteral("liveDelay"), record.member(u"liveDelay")},
-        {QStringLiteral("compStatus"), record.member(u"compStatus")},
-        {QStringLiteral("videoToken"), webcast && host ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("connectTime"), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))},
-        {QStringLiteral("commProcMode"), record.member(u"commProcMode")},
-        {QStringLiteral("seqNum"), AmfValue::integer(seq)},
-        {QStringLiteral("firstName"), firstName},
-        {QStringLiteral("duplicateFirstName"), false},
-        {QStringLiteral("streamFileFormatPrefix"), record.member(u"streamFileFormatPrefix")},
-        {QStringLiteral("streamFileFormat"), record.member(u"streamFileFormat")},
-    });
+    const AmfValue slot = participantSlot(QString::number(connection->id()), role, connection->peerAddress(),
+                                          record, webcast, ++m_nextSeq[room], firstName);
     m_participants.insert(connection, p);
     m_slots.insert(connection, slot);
+    Room &state = m_roomState[room];
+    const bool fresh = state.startMs == 0;
+    if (fresh) {
+        state.startMs = QDateTime::currentMSecsSinceEpoch();
+        state.sessionSn = record.member(u"sessionSn").toString();
+        state.life = new QObject(this);
+    }
     refreshRoom(room);
+    if (fresh)
+        startScript(room);
 }
 
 // Writes the room's participant slots anew from the connected participants: the last connect of
@@ -237,6 +293,20 @@ void KavantApp::refreshRoom(const QString &room)
         if (!h || h->id() < it.key()->id())
             h = it.key();
     }
+    // Scripted participants, unless a connected one holds the name.
+    QList<const Scripted *> scripted;
+    const auto roomState = m_roomState.constFind(room);
+    const QList<Scripted> none;
+    for (const Scripted &s : roomState == m_roomState.cend() ? none : roomState->scripted) {
+        if (holder.contains(s.objectName + QLatin1Char('\n') + s.userName))
+            continue;
+        if (s.student) {
+            ++students;
+            continue;
+        }
+        firstNames[s.firstName] += 1;
+        scripted.append(&s);
+    }
     for (const QString &name : {QStringLiteral("users_so"), QStringLiteral("webinar_users_so")}) {
         rtmp::ServerSharedObject *so = objects->findObject(name);
         const QStringList present = so ? so->slotNames() : QStringList();
@@ -254,6 +324,15 @@ void KavantApp::refreshRoom(const QString &room)
             }
             if (!so || !so->hasSlot(p.userName) || so->slot(p.userName) != slot)
                 objects->setSlot(name, p.userName, slot);
+        }
+        for (const Scripted *s : std::as_const(scripted)) {
+            if (s->objectName != name)
+                continue;
+            wanted.append(s->userName);
+            AmfValue slot = s->slot;
+            slot.insert(QStringLiteral("duplicateFirstName"), firstNames.value(s->firstName) > 1);
+            if (!so || !so->hasSlot(s->userName) || so->slot(s->userName) != slot)
+                objects->setSlot(name, s->userName, slot);
         }
         if (name == QLatin1String("webinar_users_so") &&
             (students > 0 || present.contains(QStringLiteral("students")))) {
@@ -292,25 +371,320 @@ int KavantApp::kick(const QString &userName)
     return n;
 }
 
-void KavantApp::onCall(rtmp::ServerConnection *, const QString &name, const QList<AmfValue> &,
+QJsonObject KavantApp::classFixture(rtmp::ServerConnection *connection)
+{
+    const QString sessionSn = connection->connectArgs().value(0).member(u"sessionSn").toString();
+    QString error;
+    if (sessionSn.isEmpty() || !m_fixtures->load(&error))
+        return {};
+    return m_fixtures->classBySessionSn(sessionSn);
+}
+
+void KavantApp::recordCall(rtmp::ServerConnection *connection, const QString &name,
+                           const QList<AmfValue> &args)
+{
+    const Participant p = m_participants.value(connection);
+    appendCapped(&m_calls, {{QStringLiteral("seq"), double(++m_seq)},
+                            {QStringLiteral("at"), double(QDateTime::currentMSecsSinceEpoch())},
+                            {QStringLiteral("room"), p.room},
+                            {QStringLiteral("user"), p.userName},
+                            {QStringLiteral("name"), name},
+                            {QStringLiteral("args"), describeArgs(args)}});
+}
+
+void KavantApp::callClient(rtmp::ServerConnection *connection, const QString &name,
+                           const QList<AmfValue> &args, std::function<void(const rtmp::CallResult &)> then)
+{
+    const Participant p = m_participants.value(connection);
+    const qint64 seq = ++m_seq;
+    appendCapped(&m_sent, {{QStringLiteral("seq"), double(seq)},
+                           {QStringLiteral("at"), double(QDateTime::currentMSecsSinceEpoch())},
+                           {QStringLiteral("room"), p.room},
+                           {QStringLiteral("user"), p.userName},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("args"), describeArgs(args)},
+                           {QStringLiteral("answered"), false}});
+    QPointer<KavantApp> self(this);
+    connection->call(
+        name,
+        [self, seq, name, then](const rtmp::CallResult &r) {
+            if (!self)
+                return;
+            for (QJsonObject &e : self->m_sent) {
+                if (e.value(QStringLiteral("seq")).toDouble() != double(seq))
+                    continue;
+                e.insert(QStringLiteral("answered"), r.error.isEmpty());
+                e.insert(QStringLiteral("answer"), r.ok ? QJsonValue(describeAmf(r.value)) : QJsonValue());
+                e.insert(QStringLiteral("error"), r.ok                ? QString()
+                                                  : r.error.isEmpty() ? r.errorCode()
+                                                                      : r.error);
+                if (name == QLatin1String("pingFromSvr"))
+                    e.insert(QStringLiteral("ok"), r.ok && r.value.isBool() && r.value.toBool());
+                break;
+            }
+            if (then)
+                then(r);
+        },
+        args);
+}
+
+int KavantApp::sendCallback(const QString &room, const QString &userName, const QString &name,
+                            const QList<AmfValue> &args)
+{
+    int n = 0;
+    const auto all = m_participants.keys();
+    for (rtmp::ServerConnection *c : all) {
+        const Participant &p = m_participants[c];
+        if ((!room.isEmpty() && p.room != room) || (!userName.isEmpty() && p.userName != userName))
+            continue;
+        callClient(c, name, args);
+        ++n;
+    }
+    return n;
+}
+
+void KavantApp::setPingInterval(int ms)
+{
+    if (ms <= 0) {
+        m_pingTimer.stop();
+        return;
+    }
+    m_pingTimer.start(qMax(10, ms));
+}
+
+int KavantApp::pingNow()
+{
+    int n = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto all = m_participants.keys();
+    for (rtmp::ServerConnection *c : all) {
+        const qint64 start = m_roomState.value(m_participants.value(c).room).startMs;
+        const double minute = start > 0 ? double((now - start) / 60000) : 0.0;
+        callClient(c, QStringLiteral("pingFromSvr"),
+                   {AmfValue::date(double(now)), AmfValue::number(double(now)), AmfValue::number(minute)});
+        ++n;
+    }
+    return n;
+}
+
+QJsonArray KavantApp::clientCalls(const QString &userName, const QString &name) const
+{
+    return filtered(m_calls, userName, name);
+}
+
+QJsonArray KavantApp::sentCallbacks(const QString &userName, const QString &name) const
+{
+    return filtered(m_sent, userName, name);
+}
+
+void KavantApp::resetClass()
+{
+    m_calls.clear();
+    m_sent.clear();
+    m_measuredBandwidth = 500;
+    m_pingTimer.start(60000);
+}
+
+QString KavantApp::scriptParticipant(const QString &room, const QString &action, const QString &userName,
+                                     const QString &role, const QJsonObject &fields,
+                                     const QString &objectName)
+{
+    const auto it = m_roomState.find(room);
+    if (it == m_roomState.end())
+        return QStringLiteral("no such room now");
+    if (userName.trimmed().isEmpty())
+        return QStringLiteral("no user name");
+    QList<Scripted> &list = it->scripted;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).userName == userName)
+            at = i;
+    }
+    if (action == QLatin1String("leave")) {
+        if (at < 0)
+            return QStringLiteral("no such scripted participant");
+        list.removeAt(at);
+    } else if (action == QLatin1String("change")) {
+        if (at < 0)
+            return QStringLiteral("no such scripted participant");
+        Scripted &s = list[at];
+        for (auto f = fields.begin(); f != fields.end(); ++f)
+            s.slot.insert(f.key(), amfFromJson(f.value()));
+        s.firstName = s.slot.member(u"firstName").toString();
+    } else if (action == QLatin1String("join")) {
+        if (at >= 0)
+            return QStringLiteral("already there");
+        const QString r = role.isEmpty() ? QStringLiteral("student") : role;
+        if (!knownRoles.contains(r))
+            return QStringLiteral("role is not student, coordinator, cohost or admin");
+        QString object = objectName;
+        if (object.isEmpty()) {
+            object = QStringLiteral("users_so");
+            for (const Participant &p : std::as_const(m_participants)) {
+                if (p.room == room)
+                    object = p.objectName;
+            }
+        }
+        if (object != QLatin1String("users_so") && object != QLatin1String("webinar_users_so"))
+            return QStringLiteral("object is users_so or webinar_users_so");
+        const bool webcast = object == QLatin1String("webinar_users_so");
+        const bool host = r == QLatin1String("coordinator");
+        const qsizetype t = userName.indexOf(QLatin1Char('~'));
+        Scripted s;
+        s.userName = userName;
+        s.objectName = object;
+        s.student = webcast && r == QLatin1String("student");
+        // What a scripted participant would have sent at connect.
+        const AmfValue record = AmfValue::object({
+            {QStringLiteral("userSn"), t < 0 ? QString() : userName.mid(t + 1)},
+            {QStringLiteral("userType"), AmfValue::integer(host ? 2 : 1)},
+            {QStringLiteral("camera"), QStringLiteral("true")},
+            {QStringLiteral("liveDelay"), false},
+            {QStringLiteral("rating"), QStringLiteral("0.0")},
+            {QStringLiteral("compStatus"), QStringLiteral("quenda")},
+            {QStringLiteral("commProcMode"), AmfValue::integer(1)},
+            {QStringLiteral("streamFileFormatPrefix"), QString()},
+            {QStringLiteral("streamFileFormat"), QString()},
+        });
+        s.slot = participantSlot(QStringLiteral("s%1").arg(m_seq + 1), r, QStringLiteral("127.0.0.1"), record,
+                                 webcast, ++m_nextSeq[room], shownName(userName));
+        ++m_seq;
+        for (auto f = fields.begin(); f != fields.end(); ++f)
+            s.slot.insert(f.key(), amfFromJson(f.value()));
+        s.firstName = s.slot.member(u"firstName").toString();
+        list.append(s);
+    } else {
+        return QStringLiteral("action is join, change or leave");
+    }
+    refreshRoom(room);
+    return {};
+}
+
+void KavantApp::startScript(const QString &room)
+{
+    const Room state = m_roomState.value(room);
+    QString error;
+    if (state.sessionSn.isEmpty() || !m_fixtures->load(&error))
+        return;
+    const QJsonArray steps =
+        m_fixtures->classBySessionSn(state.sessionSn).value(QStringLiteral("script")).toArray();
+    for (const QJsonValue &v : steps) {
+        const QJsonObject step = v.toObject();
+        const int at = qBound(0, step.value(QStringLiteral("at")).toInt(), 24 * 3600 * 1000);
+        QTimer::singleShot(at, state.life, [this, room, step] { runStep(room, step); });
+    }
+}
+
+void KavantApp::runStep(const QString &room, const QJsonObject &step)
+{
+    const QString action = step.value(QStringLiteral("action")).toString();
+    QString error;
+    if (action == QLatin1String("call"))
+        sendCallback(room, step.value(QStringLiteral("user")).toString(),
+                     step.value(QStringLiteral("name")).toString(),
+                     amfListFromJson(step.value(QStringLiteral("args")).toArray()));
+    else
+        error = scriptParticipant(room, action, step.value(QStringLiteral("user")).toString(),
+                                  step.value(QStringLiteral("role")).toString(),
+                                  step.value(QStringLiteral("fields")).toObject(),
+                                  step.value(QStringLiteral("object")).toString());
+    if (!error.isEmpty())
+        std::fprintf(stderr, "class script of %s: %s step: %s\n", qPrintable(room), qPrintable(action),
+                     qPrintable(error));
+}
+
+// A participant's slot field, connected or scripted, as the server's answer to its request.
+void KavantApp::setSlotField(const QString &room, const QString &userName, const QString &key,
+                             const AmfValue &value)
+{
+    for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
+        if (it->room == room && it->userName == userName) {
+            AmfValue slot = m_slots.value(it.key());
+            slot.insert(key, value);
+            m_slots.insert(it.key(), slot);
+        }
+    }
+    const auto rs = m_roomState.find(room);
+    if (rs != m_roomState.end()) {
+        for (Scripted &s : rs->scripted) {
+            if (s.userName == userName)
+                s.slot.insert(key, value);
+        }
+    }
+    refreshRoom(room);
+}
+
+// The media server's own bandwidth check: a few "onBWCheck" round trips, then "onBWDone".
+void KavantApp::measureBandwidth(rtmp::ServerConnection *connection, int checksLeft)
+{
+    QPointer<rtmp::ServerConnection> c(connection);
+    if (checksLeft <= 0) {
+        callClient(connection, QStringLiteral("onBWDone"), {AmfValue::number(m_measuredBandwidth)});
+        return;
+    }
+    callClient(connection, QStringLiteral("onBWCheck"), {AmfValue::number(0)},
+               [this, c, checksLeft](const rtmp::CallResult &r) {
+                   if (c && r.error.isEmpty())
+                       measureBandwidth(c, checksLeft - 1);
+               });
+}
+
+void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, const QList<AmfValue> &args,
                        rtmp::CallReply reply)
 {
-    // The calls that wait for an answer get one of the right kind; the rest are taken quietly.
-    if (name == QLatin1String("getNavTabFromClient"))
-        reply.result(AmfValue::integer(0));
-    else if (name == QLatin1String("getVideoWinSizeFromClient"))
-        reply.result(QStringLiteral("320|240"));
-    else if (name == QLatin1String("getMaterialPagesFromClient"))
-        reply.result(AmfValue::object({{QStringLiteral("pages"), AmfValue::integer(0)}}));
-    else if (name == QLatin1String("chatHistoryFromClient"))
-        reply.result(QStringLiteral(""));
-    else if (name == QLatin1String("getWebinarStart"))
-        reply.result(false);
-    else if (name == QLatin1String("getLoadPptDoneFromClient"))
-        reply.result(QStringLiteral(""));
-    else if (name == QLatin1String("sendCuePointLogoutEvent"))
+    recordCall(connection, name, args);
+    const Participant p = m_participants.value(connection);
+    // The calls that wait for an answer get one of the right kind, from the class fixture when
+    // it has one; the rest are taken quietly, some with their effect on the room.
+    // Read only for the calls that answer from it (the file is read again on every use).
+    const auto fixtureValue = [this, connection](const char *key) {
+        return classFixture(connection).value(QLatin1String(key));
+    };
+    const auto given = [&fixtureValue](const char *key, const QJsonValue &fallback) {
+        const QJsonValue v = fixtureValue(key);
+        return amfFromJson(v.isUndefined() ? fallback : v);
+    };
+    if (name == QLatin1String("getNavTabFromClient")) {
+        reply.result(given("navTab", 0));
+    } else if (name == QLatin1String("getVideoWinSizeFromClient")) {
+        reply.result(given("videoWinSize", QStringLiteral("320|240")));
+    } else if (name == QLatin1String("getMaterialPagesFromClient")) {
+        // Three pages, the first visited and shown.
+        const auto n = [](int v) { return AmfValue::integer(v); };
+        const QJsonValue pages = fixtureValue("materialPages");
+        reply.result(
+            pages.isObject()
+                ? amfFromJson(pages)
+                : AmfValue::object({{QStringLiteral("num"), AmfValue::strictArray({n(1), n(2), n(3)})},
+                                    {QStringLiteral("visit"), AmfValue::strictArray({n(1), n(0), n(0)})},
+                                    {QStringLiteral("curPage"), n(0)}}));
+    } else if (name == QLatin1String("chatHistoryFromClient")) {
+        reply.result(given("chatHistory", QString()));
+    } else if (name == QLatin1String("getWebinarStart")) {
+        reply.result(given("webinarStarted", false));
+    } else if (name == QLatin1String("getLoadPptDoneFromClient")) {
+        reply.result(given("loadPptDone", QString()));
+    } else if (name == QLatin1String("sendCuePointLogoutEvent")) {
         reply.result(true); // the logout cue is written
-
-    else
+    } else if (name == QLatin1String("getClockStartTimeFromClient")) {
         reply.result();
+        const qint64 start = m_roomState.value(p.room).startMs;
+        callClient(
+            connection, QStringLiteral("getClockStartTimeFromSrvr"),
+            {AmfValue::number(double(start)), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))});
+    } else if (name == QLatin1String("updateDrawFromClient") && isTextPair(args)) {
+        reply.result();
+        setSlotField(p.room, args.at(0).toString(), QStringLiteral("whiteboard"), args.at(1).toString());
+    } else if (name == QLatin1String("updateSpeakFromClient") && isTextPair(args)) {
+        reply.result();
+        setSlotField(p.room, args.at(0).toString(), QStringLiteral("speak"), args.at(1).toString());
+    } else if (name == QLatin1String("clapHandsFromClient") && args.size() == 1 && args.at(0).isString()) {
+        reply.result();
+        sendCallback(p.room, {}, QStringLiteral("clapHandsFromSrvr"), {args.at(0)});
+    } else if (name == QLatin1String("checkBandwidth")) {
+        reply.result();
+        measureBandwidth(connection, 3);
+    } else {
+        reply.result();
+    }
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "rtmp/RtmpConnection.h"
 #include "rtmp/ServerApplication.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 class ClassFixtures;
 class ConnectGate;
@@ -22,6 +28,13 @@ class ServerStreamService;
 // came with it) and the fixture has no rejection for it. Rejections carry an "application"
 // object whose "msg" begins with the reason: "1" a malformed record or login, "5" an unknown
 // class, otherwise what the fixture says.
+//
+// The room also acts as a class: it pings its participants on a clock ("pingFromSvr" with the
+// server date, the server time in ms and the class minute) and checks that each answers true,
+// answers the set-up calls from the class fixture, keeps every client call with its arguments,
+// sends any callback a test asks for, and holds scripted participants (no connection behind
+// them) that join, change and leave the participant object, on a test's word or on the class
+// fixture's "script" (timed steps from the room's first connect).
 class KavantApp : public rtmp::ServerApplication
 {
     Q_OBJECT
@@ -46,6 +59,32 @@ public:
     // The shared objects every room has; clients only read them.
     static QStringList sharedObjectNames();
 
+    // Calls a client method on every participant of the room, or only on the connections of
+    // that full user name (room empty: in any room); returns how many were called. Each call
+    // and its answer are kept for sentCallbacks().
+    int sendCallback(const QString &room, const QString &userName, const QString &name,
+                     const QList<rtmp::AmfValue> &args);
+    // The clock of "pingFromSvr"; 0 stops it.
+    void setPingInterval(int ms);
+    int pingInterval() const { return m_pingTimer.isActive() ? m_pingTimer.interval() : 0; }
+    int pingNow();
+    // What "checkBandwidth" ends with ("onBWDone"'s measured bandwidth).
+    void setMeasuredBandwidth(double kbps) { m_measuredBandwidth = kbps; }
+    double measuredBandwidth() const { return m_measuredBandwidth; }
+    // The client calls, oldest first: {"seq", "at", "room", "user", "name", "args"}.
+    QJsonArray clientCalls(const QString &userName = {}, const QString &name = {}) const;
+    // The server's callbacks, oldest first: {"seq", "at", "room", "user", "name", "args",
+    // "answered", "answer", "error"}; pings also "ok" (the answer was true).
+    QJsonArray sentCallbacks(const QString &userName = {}, const QString &name = {}) const;
+    void resetClass();
+
+    // A scripted participant joins ("join"), has slot fields replaced ("change") or leaves
+    // ("leave"). fields are slot fields over the defaults; role "coordinator", "cohost",
+    // "student" or "admin"; objectName "users_so" or "webinar_users_so" (empty: the room's).
+    // Returns an empty text, or what was wrong.
+    QString scriptParticipant(const QString &room, const QString &action, const QString &userName,
+                              const QString &role, const QJsonObject &fields, const QString &objectName = {});
+
 private:
     struct Participant
     {
@@ -63,6 +102,34 @@ private:
     void refreshRoom(const QString &room);
     rtmp::ConnectDecision reject(rtmp::ServerConnection *connection, const QString &msg, const QString &why);
 
+    struct Scripted
+    {
+        QString userName;
+        QString objectName;
+        bool student = false;
+        QString firstName;
+        rtmp::AmfValue slot;
+    };
+    struct Room
+    {
+        qint64 startMs = 0;
+        QString sessionSn;
+        QList<Scripted> scripted;
+        // Parent of the room's script timers: they end with the room.
+        QObject *life = nullptr;
+    };
+    QJsonObject classFixture(rtmp::ServerConnection *connection);
+    void startScript(const QString &room);
+    void runStep(const QString &room, const QJsonObject &step);
+    void setSlotField(const QString &room, const QString &userName, const QString &key,
+                      const rtmp::AmfValue &value);
+    void recordCall(rtmp::ServerConnection *connection, const QString &name,
+                    const QList<rtmp::AmfValue> &args);
+    void callClient(rtmp::ServerConnection *connection, const QString &name,
+                    const QList<rtmp::AmfValue> &args,
+                    std::function<void(const rtmp::CallResult &)> then = {});
+    void measureBandwidth(rtmp::ServerConnection *connection, int checksLeft);
+
     ConnectGate *m_media;
     ClassFixtures *m_fixtures;
     QHash<QString, rtmp::ServerSharedObjectService *> m_rooms;
@@ -70,4 +137,10 @@ private:
     QHash<rtmp::ServerConnection *, rtmp::AmfValue> m_slots;
     QHash<QString, int> m_nextSeq;
     QHash<QString, rtmp::ServerStreamService *> m_streams;
+    QHash<QString, Room> m_roomState;
+    QList<QJsonObject> m_calls;
+    QList<QJsonObject> m_sent;
+    qint64 m_seq = 0;
+    QTimer m_pingTimer;
+    double m_measuredBandwidth = 500;
 };

@@ -2,6 +2,7 @@
 
 #include "http/HttpHost.h"
 #include "media/ConnectRecord.h"
+#include "media/DeviceCheckApp.h"
 #include "media/KavantApp.h"
 #include "media/PlaybackApp.h"
 #include "rtmp/AdmissionBudget.h"
@@ -76,6 +77,8 @@ MediaServer::MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget,
     m_playback = new PlaybackApp(this, fixtures, this);
     m_server->addApplication(QStringLiteral("kavant"), m_kavant);
     m_server->addApplication(QStringLiteral("kavantplayback"), m_playback);
+    m_deviceCheck = new DeviceCheckApp(this, this);
+    m_server->addApplication(QStringLiteral("kavantdevicecheck"), m_deviceCheck);
 }
 
 MediaServer::~MediaServer() = default;
@@ -303,6 +306,128 @@ void MediaServer::addTestRoutes(HttpHost *http)
                         [this](const HttpRequest &, const HttpRespond &respond) {
                             m_connects = {};
                             m_rtmpMode = m_rtmptMode = Mode::Normal;
+                            m_kavant->resetClass();
+                            m_deviceCheck->reset();
                             respond(HttpReply::text(200, "reset\n"));
                         });
+    addClassRoutes(http);
+}
+
+namespace {
+
+QString queryText(const HttpRequest &request, const char *key)
+{
+    return request.query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+}
+
+// A JSON value of the query (or, when the key is absent, the fallback); false when it is not JSON.
+bool queryJson(const HttpRequest &request, const char *key, const QJsonValue &fallback, QJsonValue *out)
+{
+    if (!request.query.hasQueryItem(QLatin1String(key))) {
+        *out = fallback;
+        return true;
+    }
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson("[" + queryText(request, key).toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || d.array().size() != 1)
+        return false;
+    *out = d.array().first();
+    return true;
+}
+
+bool queryInt(const HttpRequest &request, const char *key, int *out)
+{
+    if (!request.query.hasQueryItem(QLatin1String(key)))
+        return true;
+    bool ok = false;
+    const int v = queryText(request, key).toInt(&ok);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+} // namespace
+
+void MediaServer::addClassRoutes(HttpHost *http)
+{
+    http->addExactRoute(
+        QStringLiteral("/_test/media/call"), [this](const HttpRequest &request, const HttpRespond &respond) {
+            const QString name = queryText(request, "name");
+            QJsonValue args;
+            if (name.isEmpty() || !queryJson(request, "args", QJsonArray(), &args) || !args.isArray()) {
+                respond(HttpReply::text(400, "name names the callback; args, when given, is a JSON array\n"));
+                return;
+            }
+            const int n = m_kavant->sendCallback(queryText(request, "room"), queryText(request, "user"), name,
+                                                 amfListFromJson(args.toArray()));
+            respond(jsonReply({{QStringLiteral("sent"), n}}));
+        });
+    http->addExactRoute(QStringLiteral("/_test/media/calls"), [this](const HttpRequest &request,
+                                                                     const HttpRespond &respond) {
+        respond(jsonReply({{QStringLiteral("calls"),
+                            m_kavant->clientCalls(queryText(request, "user"), queryText(request, "name"))}}));
+    });
+    http->addExactRoute(QStringLiteral("/_test/media/sent"), [this](const HttpRequest &request,
+                                                                    const HttpRespond &respond) {
+        respond(jsonReply({{QStringLiteral("sent"), m_kavant->sentCallbacks(queryText(request, "user"),
+                                                                            queryText(request, "name"))}}));
+    });
+    http->addExactRoute(
+        QStringLiteral("/_test/media/ping"), [this](const HttpRequest &request, const HttpRespond &respond) {
+            int interval = m_kavant->pingInterval();
+            if (!queryInt(request, "interval", &interval)) {
+                respond(HttpReply::text(400, "interval is whole milliseconds (0 stops the clock)\n"));
+                return;
+            }
+            if (request.query.hasQueryItem(QStringLiteral("interval")))
+                m_kavant->setPingInterval(interval);
+            const int pinged = queryText(request, "now") == QLatin1String("1") ? m_kavant->pingNow() : 0;
+            respond(jsonReply({{QStringLiteral("interval"), m_kavant->pingInterval()},
+                               {QStringLiteral("pinged"), pinged}}));
+        });
+    http->addExactRoute(QStringLiteral("/_test/media/bandwidth"),
+                        [this](const HttpRequest &request, const HttpRespond &respond) {
+                            if (request.query.hasQueryItem(QStringLiteral("kbps"))) {
+                                bool ok = false;
+                                const double kbps = queryText(request, "kbps").toDouble(&ok);
+                                if (!ok) {
+                                    respond(HttpReply::text(400, "kbps is a number\n"));
+                                    return;
+                                }
+                                m_kavant->setMeasuredBandwidth(kbps);
+                            }
+                            respond(jsonReply({{QStringLiteral("kbps"), m_kavant->measuredBandwidth()}}));
+                        });
+    http->addExactRoute(QStringLiteral("/_test/media/participant"), [this](const HttpRequest &request,
+                                                                           const HttpRespond &respond) {
+        QJsonValue fields;
+        if (!queryJson(request, "fields", QJsonObject(), &fields) || !fields.isObject()) {
+            respond(HttpReply::text(400, "fields, when given, is a JSON object\n"));
+            return;
+        }
+        const QString error = m_kavant->scriptParticipant(
+            queryText(request, "room"), queryText(request, "action"), queryText(request, "user"),
+            queryText(request, "role"), fields.toObject(), queryText(request, "object"));
+        if (!error.isEmpty()) {
+            respond(HttpReply::text(400, error.toUtf8() + '\n'));
+            return;
+        }
+        respond(jsonReply({{QStringLiteral("ok"), true}}));
+    });
+    http->addExactRoute(QStringLiteral("/_test/media/devicecheck"), [this](const HttpRequest &request,
+                                                                           const HttpRespond &respond) {
+        QJsonObject r = m_deviceCheck->report();
+        int ack = r.value(QStringLiteral("ackDelayMs")).toInt();
+        int echo = r.value(QStringLiteral("echoDelayMs")).toInt();
+        int both = -1;
+        if (!queryInt(request, "delay", &both) || !queryInt(request, "ackDelay", &ack) ||
+            !queryInt(request, "echoDelay", &echo)) {
+            respond(HttpReply::text(400, "delay, ackDelay and echoDelay are whole milliseconds\n"));
+            return;
+        }
+        if (both >= 0)
+            ack = echo = both;
+        m_deviceCheck->setDelays(ack, echo);
+        respond(jsonReply(m_deviceCheck->report()));
+    });
 }

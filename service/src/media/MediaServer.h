@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class ClassFixtures;
+class DeviceCheckApp;
 class HttpHost;
 class KavantApp;
 class PlaybackApp;
@@ -20,8 +21,9 @@ class Server;
 class ServerConnection;
 } // namespace rtmp
 
-// The media server of the service: the classroom application "kavant" and the playback
-// application "kavantplayback" over RTMP and RTMPT. Like the real media hosts it takes both on one
+// The media server of the service: the classroom application "kavant", the playback
+// application "kavantplayback" and the device-check application "kavantdevicecheck" over RTMP
+// and RTMPT. Like the real media hosts it takes both on one
 // port: the first byte of a connection tells an RTMP handshake (3 or 6) from HTTP, the request
 // line a tunnel command from a web request, and the connection is spliced to the matching
 // listener of the protocol library, or to the web port, so the media host also serves the web
@@ -65,7 +67,10 @@ public:
     // "127.0.0.1:<port>": the media host for RTMP and RTMPT.
     QString hostText() const;
 
-    // /_test/media, /_test/media/kick, /_test/media/connects, /_test/media/reset.
+    // /_test/media, /_test/media/kick, /_test/media/connects, /_test/media/reset, and the
+    // class controls: /_test/media/call, /_test/media/calls, /_test/media/sent,
+    // /_test/media/ping, /_test/media/bandwidth, /_test/media/participant,
+    // /_test/media/devicecheck.
     void addTestRoutes(HttpHost *http);
 
     // Used by the applications: what the connect meets in the current mode. True when the
@@ -76,6 +81,7 @@ public:
                        const QJsonObject &decision = {}) override;
 
 private:
+    void addClassRoutes(HttpHost *http);
     void onFrontConnection();
     enum class Target
     {
@@ -93,6 +99,7 @@ private:
     rtmp::Listener *m_front = nullptr;
     KavantApp *m_kavant = nullptr;
     PlaybackApp *m_playback = nullptr;
+    DeviceCheckApp *m_deviceCheck = nullptr;
     Mode m_rtmpMode = Mode::Normal;
     Mode m_rtmptMode = Mode::Normal;
     QJsonArray m_connects;

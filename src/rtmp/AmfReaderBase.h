@@ -1,0 +1,86 @@
+#pragma once
+
+#include "rtmp/AmfBudget.h"
+#include "rtmp/AmfValue.h"
+
+#include <QList>
+#include <QString>
+
+namespace rtmp {
+
+// What the AMF0 and AMF3 decoders share: the input and position, the budget and limits, the
+// sticky error, and the drivers that read one value, every value, or exactly one whole value.
+// Reader supplies readValue(int depth) and a static kFormat naming it in error texts.
+template <class Reader> class AmfReaderBase
+{
+public:
+    AmfValue read()
+    {
+        if (hasError())
+            return {};
+        AmfValue v = self().readValue(0);
+        if (hasError())
+            return {};
+        return v;
+    }
+
+    // Reads values until the end; empty with hasError() on failure.
+    QList<AmfValue> readAll()
+    {
+        QList<AmfValue> out;
+        out.reserve(8);
+        while (!hasError() && !atEnd())
+            out.append(read());
+        if (hasError())
+            out.clear();
+        return out;
+    }
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qsizetype position() const { return m_pos; }
+    qsizetype remaining() const { return m_data.size() - m_pos; }
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    // Decodes exactly one value filling the whole of data.
+    static AmfValue decode(const QByteArray &data, QString *error = nullptr,
+                           const AmfLimits &limits = AmfLimits())
+    {
+        Reader r(data, 0, limits);
+        AmfValue v = r.read();
+        if (!r.hasError() && !r.atEnd())
+            r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
+        if (error)
+            *error = r.errorString();
+        if (r.hasError())
+            return {};
+        return v;
+    }
+
+protected:
+    AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits)
+        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+    {
+    }
+
+    bool fail(const QString &what)
+    {
+        if (m_error.isEmpty())
+            m_error =
+                QStringLiteral("%1 at byte %2: %3").arg(QLatin1String(Reader::kFormat)).arg(m_pos).arg(what);
+        return false;
+    }
+    bool failBudget(AmfBudget::Over over) { return fail(AmfBudget::describe(over, m_limits)); }
+    bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    AmfBudget m_budget;
+    AmfLimits m_limits;
+    QString m_error;
+
+private:
+    Reader &self() { return static_cast<Reader &>(*this); }
+};
+
+} // namespace rtmp
