@@ -9,6 +9,7 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground);
     setProperty("role", QStringLiteral("tile"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // Names come from other participants: never read as markup.
     for (QLabel *l : {m_name, m_marks, m_picture})
         l->setTextFormat(Qt::PlainText);

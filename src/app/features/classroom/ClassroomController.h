@@ -267,6 +267,7 @@ private:
     void clearVidConfUsers();
     void userChanged(const UserPtr &user);
     void ringDoorBell();
+    void takeHost(const UserPtr &user);
     void watchParticipants();
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});

@@ -364,6 +364,22 @@ void ClassroomController::enablePDFButton(bool on)
     pdfButtonEnabled = on;
 }
 
+// The host's record and, unless the main video already plays it, its tile as the main video.
+void ClassroomController::takeHost(const UserPtr &user)
+{
+    loggedPresenter = user;
+    user->sortId = 0;
+    consultantRating = user->rating;
+    if (m_mainTile && m_mainTile->userName == user->name)
+        return;
+    VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
+    tile->connect();
+    showMainVideo(tile, false);
+    presenterVideo = tile;
+    if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
+        tile->receiveVideoFPS = receiveVideoFPS;
+}
+
 void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
 {
     if (!integrationMode && !m_ctx.nav.isPlayback && so.hasProperty(loggedInSuccessUserName)) {
@@ -386,17 +402,7 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
             if (own)
                 loggedUser = user;
             if (isMeetingHost(user.get())) {
-                loggedPresenter = user;
-                user->sortId = 0;
-                consultantRating = user->rating;
-                if (!m_mainTile || m_mainTile->userName != user->name) {
-                    VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
-                    tile->connect();
-                    showMainVideo(tile, false);
-                    presenterVideo = tile;
-                    if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
-                        tile->receiveVideoFPS = receiveVideoFPS;
-                }
+                takeHost(user);
                 enablePDFButton(false);
             } else if (!tileWebconf()->tile(change.name)) {
                 if (own && !allowedToTalk)
@@ -533,17 +539,7 @@ void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, 
             loggedUser = user;
         user->sortId = user->connectTime;
         if (isMeetingHost(user.get())) {
-            loggedPresenter = user;
-            user->sortId = 0;
-            consultantRating = user->rating;
-            if (!m_mainTile || m_mainTile->userName != name) {
-                VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
-                tile->connect();
-                showMainVideo(tile, false);
-                presenterVideo = tile;
-                if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
-                    tile->receiveVideoFPS = receiveVideoFPS;
-            }
+            takeHost(user);
         } else if (!findUserVideoDisplay(name) && !(own && !allowedToTalk)) {
             VideoDisplay *tile = createTile(*user, TileKind::PlaybackAttendee, nc);
             tile->connect();
