@@ -29,6 +29,7 @@ private Q_SLOTS:
     void lessonToClassConnection_data();
     void lessonToClassConnection();
     void localDemonstrationAccount();
+    void bookSeeAndCancelLesson();
 
 private:
     // Starts the program and waits for the settled home page.
@@ -57,6 +58,14 @@ private:
     }
     // Confirms the open message panel once it takes taps.
     bool confirm();
+    // Waits for the one-button message panel with one of these texts (the bundles' languages)
+    // and closes it.
+    bool acknowledge(const QStringList &texts);
+    bool settled()
+    {
+        return waitFor([](const QJsonObject &s) { return !s.value("spinner").toBool(); });
+    }
+    bool signIn(const QString &account);
     QString lastState() const
     {
         return QString::fromUtf8(QJsonDocument(m_last).toJson(QJsonDocument::Compact));
@@ -198,6 +207,27 @@ bool TestRunCommandE2e::confirm()
     return click(QStringLiteral("btnSend"));
 }
 
+bool TestRunCommandE2e::acknowledge(const QStringList &texts)
+{
+    if (!waitFor([&texts](const QJsonObject &s) { return texts.contains(s.value("alertText").toString()); },
+                 10000))
+        return false;
+    QTest::qWait(400);
+    return click(QStringLiteral("btnClose")) &&
+           waitFor([](const QJsonObject &s) { return !s.value("alert").toBool(); }, 5000);
+}
+
+bool TestRunCommandE2e::signIn(const QString &account)
+{
+    return click(QStringLiteral("btnMainLogin")) && onPage(10) &&
+           type(QStringLiteral("tiUsername"), account) &&
+           type(QStringLiteral("tiPassword"), LocalService::fixturePassword(account)) &&
+           click(QStringLiteral("btnLogin")) && waitFor([](const QJsonObject &s) {
+               return s.value("signedIn").toBool() && s.value("page").toInt() == 9 &&
+                      !s.value("spinner").toBool();
+           });
+}
+
 void TestRunCommandE2e::lessonToClassConnection_data()
 {
     QTest::addColumn<QString>("account");
@@ -298,6 +328,64 @@ void TestRunCommandE2e::localDemonstrationAccount()
              qPrintable(lastState()));
     for (const QJsonValue &r : m_service.receivedRequests())
         QVERIFY(r.toObject().value("path").toString() != QLatin1String("/sondel/app/CertifyAccount.aspx"));
+}
+
+// A member books a one-to-one lesson from the slot grid, finds it in the study plan of that day
+// and cancels it there; the service holds the lesson in between and not afterwards.
+void TestRunCommandE2e::bookSeeAndCancelLesson()
+{
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("img1on1")));
+    QVERIFY2(onPage(18) && settled(), qPrintable(lastState()));
+    shoot(QStringLiteral("1-slots"));
+    // From the fourth day on the member holds no lesson: the first free slot of such a day.
+    int day = 3;
+    for (; day < 7; ++day) {
+        QVERIFY(click(QStringLiteral("lstZS1ToMTime_%1").arg(day)));
+        QVERIFY2(settled(), qPrintable(lastState()));
+        if (click(QStringLiteral("btnOrder")))
+            break;
+    }
+    QVERIFY2(day < 7, "no free slot in the last four days");
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(acknowledge({QStringLiteral("Your booking was successful"), QStringLiteral("预约成功")}),
+             qPrintable(lastState()));
+    const QString booked = m_last.value("lessons").toObject().value("booking").toString();
+    QVERIFY(!booked.isEmpty());
+    shoot(QStringLiteral("2-booked"));
+    QJsonObject reserve;
+    for (const QJsonValue &r : m_service.receivedRequests())
+        if (r.toObject().value("path").toString().endsWith(QLatin1String("/reservation/ReserveFromApi")))
+            reserve = r.toObject();
+    QCOMPARE(reserve.value("status").toInt(), 200);
+    QVERIFY(reserve.value("raw").toString().contains(QStringLiteral("s=07") +
+                                                     QString(booked).remove('/').left(8)));
+
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    QVERIFY2(onPage(9), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgschedule")));
+    QVERIFY2(onPage(22) && settled(), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("lstStudyPlanTime_%1").arg(day)));
+    const auto planHolds = [&booked](const QJsonObject &s) {
+        return !s.value("spinner").toBool() &&
+               s.value("lessons").toObject().value("studyPlan").toArray().contains(booked);
+    };
+    QVERIFY2(waitFor(planHolds), qPrintable(lastState()));
+    shoot(QStringLiteral("3-study-plan"));
+    QVERIFY(click(QStringLiteral("btnCancelOrder")));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(
+        acknowledge({QStringLiteral("Your booking has been cancelled"), QStringLiteral("已取消您的预约")}),
+        qPrintable(lastState()));
+    QVERIFY2(waitFor([&](const QJsonObject &s) { return !s.value("spinner").toBool() && !planHolds(s); }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("4-cancelled"));
+    bool cancelled = false;
+    for (const QJsonValue &r : m_service.receivedRequests())
+        cancelled |=
+            r.toObject().value("path").toString().endsWith(QLatin1String("/reservation/CancelFromApi")) &&
+            r.toObject().value("status").toInt() == 200;
+    QVERIFY(cancelled);
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)

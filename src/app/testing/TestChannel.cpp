@@ -3,6 +3,7 @@
 #include "core/model/KavantModelLocator.h"
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
+#include "ui/dialogs/AlertForm.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QApplication>
@@ -142,6 +143,14 @@ QByteArray TestChannel::state() const
                 tiles << tile->userName;
         }
     }
+    // The lessons: the slot last booked and the study plan's rows, by their start times.
+    QJsonArray studyPlan;
+    for (const QJsonValue &row : m_app.lessons().studyPlanList)
+        studyPlan.append(row.toObject().value(QStringLiteral("fullDateTime")));
+    QJsonObject lessons;
+    lessons.insert(QStringLiteral("booking"),
+                   m_app.lessons().cur1ToMSession.value(QStringLiteral("fullDateTime")));
+    lessons.insert(QStringLiteral("studyPlan"), studyPlan);
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},
@@ -149,6 +158,8 @@ QByteArray TestChannel::state() const
                   {"signedIn", m_app.member().loginSuccessFlag},
                   {"loginFail", m_app.ui.lblLoginFail->isVisible()},
                   {"alert", alert != nullptr},
+                  {"alertText", alert ? m_app.alertMsgForm->message() : QString()},
+                  {"lessons", lessons},
                   {"statuses", QJsonArray::fromStringList(m_statuses)},
                   {"protocol", m_app.classroom().FMSCurProtocol},
                   {"user", m_app.classroom().loginUsername},

@@ -12,6 +12,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/lessons/LessonsController.h"
 #include "features/member/MemberController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
@@ -193,6 +194,8 @@ public:
     const ClassroomController &classroom() const { return *m_classroom; }
     MemberController &member() { return *m_member; }
     const MemberController &member() const { return *m_member; }
+    LessonsController &lessons() { return *m_lessons; }
+    const LessonsController &lessons() const { return *m_lessons; }
 
     // The role tests that the pages and later features ask of the application.
     bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
@@ -225,6 +228,7 @@ private:
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
     ClassroomController *m_classroom = nullptr;
     MemberController *m_member = nullptr;
+    LessonsController *m_lessons = nullptr;
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;
