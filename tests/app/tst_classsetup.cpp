@@ -201,9 +201,8 @@ void TestClassSetup::passes()
     QCOMPARE(int(m_app->names().count(QStringLiteral("setSysInfoFromClient"))), 1);
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).at(0).toString(), K::LOG_LOGIN);
-    // The system information names no participant's address.
-    QVERIFY(!log.at(0).at(1).toString().contains(QStringLiteral("127.0.0.1")) ||
-            app.FMSHost.contains(QStringLiteral("127.0.0.1")));
+    // The system information carries the member's own record, not the host's.
+    QVERIFY(log.at(0).at(1).toString().contains(QStringLiteral("rtmp 127.0.0.1->")));
     QCOMPARE(c.findVidConfUser(QStringLiteral("Tom~1"))->role, QStringLiteral("coordinator"));
 }
 

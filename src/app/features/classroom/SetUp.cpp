@@ -171,9 +171,9 @@ QString ClassroomController::getUserSystemInfo() const
         !FMSProxyHost.isEmpty() && recordValue(userSessionData, "relay") == QLatin1String("Y");
     if (relayed)
         text += FMSProxyHost + QStringLiteral("->");
-    // The member's own address is the server's to know; the log names only the protocol.
+    // Only the member's own record: no other participant's address enters the log.
     if (loggedUser)
-        text += FMSCurProtocol;
+        text += FMSCurProtocol + QLatin1Char(' ') + loggedUser->ip;
     text += QStringLiteral("->") + m_ctx.hosts.FMSHost + QStringLiteral(" Mobile:") +
             QSysInfo::productType() + QStringLiteral("  ") + QLocale::system().name() + QLatin1Char(' ') +
             QString::number(serverToClientBW) + QLatin1Char(' ');
