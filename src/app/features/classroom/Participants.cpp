@@ -132,7 +132,7 @@ VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, Q
     tile->userSn = user.userSn;
     tile->userType = user.userType;
     tile->sessionSerial = sessionSn;
-    tile->recorded = isAdmin();
+    tile->recorded = recordStatus || isAdmin();
     if (isOwnSlot(user.name)) {
         tile->isSender = true;
         tile->camera = camera;
