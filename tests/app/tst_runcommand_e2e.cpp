@@ -296,9 +296,24 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  30000),
              qPrintable(lastState()));
-    shoot(QStringLiteral("4-class"));
     QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
     QVERIFY(m_last.value("user").toString().startsWith(userName));
+    // The class script's consultant and the member's own slot: listed, each with a tile on the
+    // class page; the second student joins live 5 s into the class.
+    const QString own = m_last.value("user").toString();
+    const QStringList present{own, QStringLiteral("Teacher Tom~80001"), QStringLiteral("Ben~30002")};
+    QVERIFY2(waitFor(
+                 [present](const QJsonObject &s) {
+                     for (const QString &name : present) {
+                         if (!s.value("participants").toArray().contains(name) ||
+                             !s.value("tiles").toArray().contains(name))
+                             return false;
+                     }
+                     return true;
+                 },
+                 15000),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("4-class"));
 
     // Back: the exit question, the member area, home.
     QVERIFY(click(QStringLiteral("btnGoBack")));

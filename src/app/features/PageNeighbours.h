@@ -26,6 +26,9 @@ struct PageNeighbours
     // Whiteboard and material: when set, the whiteboard's switch (it toggles the flag itself).
     std::function<void()> fullScreenWhiteboard;
     std::function<void()> loadMaterialViewer;
+    // Whiteboard room connect after a class connect, and the whiteboard's drawing switch.
+    std::function<void(const QString &room)> connectWhiteboardComponents;
+    std::function<void(bool on)> enableWhiteboard;
     // Shell toggle: when set, the phone's chat/video pane switch (it toggles the flag itself).
     std::function<void()> switchWBChatForPhone;
     // Sign-in and enter session.

@@ -4,6 +4,7 @@
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
+#include "widgets/VideoDisplay.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -131,6 +132,17 @@ QByteArray TestChannel::state() const
     for (const auto &s : shared)
         objects.insert(QLatin1String(s.name), s.so && s.so->isConnected());
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
+    // The participant list and the tiles shown on screen, by full user name.
+    QStringList participants;
+    for (const UserPtr &u : m_app.classroom().vidConfUsers)
+        participants << u->name;
+    QStringList tiles;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (VideoDisplay *tile : top->findChildren<VideoDisplay *>()) {
+            if (tile->isVisible())
+                tiles << tile->userName;
+        }
+    }
     // The lessons: the slot last booked and the study plan's rows, by their start times.
     QJsonArray studyPlan;
     for (const QJsonValue &row : m_app.lessons().studyPlanList)
@@ -153,5 +165,7 @@ QByteArray TestChannel::state() const
                   {"user", m_app.classroom().loginUsername},
                   {"ownSlot", m_app.classroom().users_so &&
                                   m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
+                  {"participants", QJsonArray::fromStringList(participants)},
+                  {"tiles", QJsonArray::fromStringList(tiles)},
                   {"sharedObjects", objects}});
 }

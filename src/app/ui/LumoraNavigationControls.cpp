@@ -174,6 +174,14 @@ void Lumora::placePageControls()
         auto *body = new QHBoxLayout;
         body->setSpacing(0);
         pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+        if (!pageUi.vboxLeftSide->layout()) {
+            auto *left = new QVBoxLayout(pageUi.vboxLeftSide);
+            left->setContentsMargins(0, 0, 0, 0);
+            QWidget *participants = classroom().participantPanel();
+            participants->setParent(pageUi.vboxLeftSide);
+            left->addWidget(participants, 1);
+            participants->show();
+        }
         body->addWidget(pageUi.vboxLeftSide);
         body->addWidget(ui.whiteboard, 1);
         v->addLayout(body, 1);

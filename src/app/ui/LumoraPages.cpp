@@ -395,8 +395,9 @@ void Lumora::enterClassroomPage()
     ui.hboxBarReg->hide();
     ui.btnGoTest->hide();
     ui.hboxMain->setGraphicsEffect(nullptr);
+    // The left column holds the participants: the main video, the tiles and the list.
     for (QWidget *w : {ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
-                       static_cast<QWidget *>(pageUi.wifiStatus)})
+                       static_cast<QWidget *>(pageUi.wifiStatus), pageUi.vboxLeftSide})
         w->show();
     run(neighbours.startBandwidthDetect);
     isPlayback = false;
@@ -525,6 +526,7 @@ void Lumora::setRecordingView()
         rb->hide();
     }
     pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+    pageUi.vboxLeftSide->show();
     ui.pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
     switchWBChatForPhoneToggle();
     ui.labelArea->hide();

@@ -1,4 +1,5 @@
 #include "features/classroom/ClassroomController.h"
+#include "features/classroom/ParticipantList.h"
 
 const MemberSignInState ClassroomController::s_noAccount;
 
@@ -19,7 +20,11 @@ void ClassroomController::resetClassroomGroups()
     resetClassConnection();
     resetClassSessionOptions();
     resetClassClockModeration();
+    if (m_participantModel)
+        m_participantModel->resetting();
     resetClassroomObjects();
+    if (m_participantModel)
+        m_participantModel->reset();
     // Fields of the class entry and page groups that end with the class.
     sessionSn = QStringLiteral("");
     integrationMode = false;

@@ -17,8 +17,18 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 
+#include "rtmp/SharedObject.h"
+
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+
+class ParticipantList;
+class QLabel;
+class QListView;
+class TileGroup;
+class VideoDisplay;
 
 namespace rtmp {
 class AmfValue;
@@ -113,6 +123,96 @@ public:
     bool hasDrawPermission() const;
     bool isLoggedIn() const;
 
+    // --- participants (Participants.cpp)
+    void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
+    void webcastUserSyncHandler(const rtmp::SharedObject &so,
+                                const QList<rtmp::SharedObject::Change> &changes);
+    void playbackUserSyncHandler(const rtmp::SharedObject &so,
+                                 const QList<rtmp::SharedObject::Change> &changes);
+    void afterUserSyncHandler();
+    UserPtr findVidConfUser(const QString &name) const;
+    UserPtr findUser(const QString &name) const;
+    UserPtr removeVidConfUser(QList<UserPtr> &list, const QString &name);
+    VideoDisplay *findUserVideoDisplay(const QString &name) const;
+    const ChatUser *findChatUser(const QString &key) const;
+    void removeChatUser(const QString &key);
+    void reloadChatUserList(const QString &keep = {});
+    void showMainVideo(VideoDisplay *tile, bool giveBack);
+    void removeMainVideo(bool giveBack);
+    void removeAllVideoByName(const QString &name);
+    void enablePDFButton(bool on = true);
+    // The class page's participant views: the main video, the attendee tiles and the list. The
+    // shell places the panel in the class view.
+    QWidget *participantPanel();
+    TileGroup *tileWebconf();
+    VideoDisplay *mainVideo() const { return m_mainTile; }
+
+    QList<ChatUser> chatUserList;
+    QString selectedChatUser;
+    bool itReadyForChatFlag = false;
+    QHash<QString, bool> userMicActMap;
+    bool pdfButtonEnabled = true; // the whiteboard's PDF download button reads it
+    int doorBellCount = 0;
+    int afterSyncCount = 0;
+
+    // --- set-up after connect (SetUp.cpp)
+    void setBandwidthLimit(double serverToClient, double clientToServer);
+    void muteMicrophoneFromBtn(const QString &source);
+    void enableWhiteboard(bool on = true);
+    void videoWinSizeCallResult(const QString &text);
+    void getWebinarStartCallResult(bool started);
+    void getChatHistory();
+    QString getUserSystemInfo() const;
+    void setSystemInfo();
+    void classPending();
+    void classUnPending();
+    void reduceServerToClientBW();
+
+    bool loginFailFlag = false;
+    int micVolume = 0;
+    int speakerVolume = 0;
+    QString curSpkrMute = QStringLiteral("-1");
+    QString curMicMute = QStringLiteral("-1");
+    QString curMicBoost = QStringLiteral("-1");
+    // The microphone gain the media features apply; 0 silences it while the class is pending.
+    double micGain = 80;
+    double pendingMicGain = 0;
+    double micSilenceLevel = 0;
+    bool chatInputEnabled = true;
+    bool whiteboardEnabled = false;
+    bool drawPermission = false;
+    bool webinarStarted = false;
+    QStringList chatHistory;
+    rtmp::AmfValue materialPages;
+    bool BWColVisible = false;
+    bool ITColVisible = false;
+    bool MicSpeakerColVisible = true;
+
+    // --- moderation (Moderation.cpp)
+    void speakFromSrvr(const QString &sender);
+    void noSpeakFromSrvr(const QString &sender);
+    void ejectStudentFromSrvr(const QString &name);
+    void exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room);
+    void disableVideoFromSrv(const QString &target, const QString &state, const QString &sender);
+    void enableMainVideo(bool notOwnAction);
+    void disableChatFromSrv(const QString &target, const QString &state);
+    void disableAllChatFromSrv(const QString &state);
+    void allowDraw(const QString &name, bool on);
+    void checkBW();
+    void onBWDone(const QList<rtmp::AmfValue> &args);
+    bool isModerator(const QString &sender) const;
+    bool isClusterHost(const QString &host) const;
+
+    // --- session services (Services.cpp)
+    void pingFromSvr(const rtmp::AmfValue &date, double timeCode, double minute);
+    void getClockStartTimeFromSrvr(double start);
+    void startStopWatchFromSrvr(const QString &sender, double start);
+    void classExpired(int minutes);
+    void tabChangedFromSrvr(const QString &sender, int tab);
+    void changeNavTab(int tab);
+    void onAdminMessage(const QString &text);
+    int pingCount = 0;
+
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
@@ -128,6 +228,20 @@ Q_SIGNALS:
     // The web start page was opened and the class will be left.
     void webKavantOpened(const QUrl &url);
     void classExitRequested(int code);
+    // The participant list, the tiles or the chat recipients changed.
+    void participantsSynced();
+    void chatRecipientsChanged();
+    // Every even class minute the support connection is closed (the help feature holds it).
+    void supportConnectionCloseWanted();
+    // The microphone's mute state or gain changed (the media features apply it).
+    void microphoneChanged();
+    void chatHistoryLoaded();
+    void materialPagesLoaded();
+    // The set-up wants the bandwidth test or the login-status request (their features send them).
+    void bandwidthTestWanted();
+    void loginStatusWanted();
+    // A participant came or went while the member hosts the class.
+    void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
     void navTabChosen(int tab);
 
@@ -136,6 +250,36 @@ private:
     void stopRtmfpTimer();
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
+
+    enum class TileKind
+    {
+        Host,
+        CoHost,
+        Attendee,
+        PlaybackAttendee
+    };
+    static UserPtr userFromSlot(const QString &name, const rtmp::AmfValue &slot);
+    static void updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName);
+    bool isOwnSlot(const QString &name) const;
+    VideoDisplay *createTile(const User &user, TileKind kind, QObject *connection);
+    void dropTile(VideoDisplay *tile);
+    void appendVidConfUser(const UserPtr &user);
+    void clearVidConfUsers();
+    void userChanged(const UserPtr &user);
+    void ringDoorBell();
+    void takeHost(const UserPtr &user);
+    void watchParticipants();
+    void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
+                    const std::function<void(const rtmp::AmfValue &)> &onResult = {});
+    void setMute(bool mute, const QString &source);
+
+    QPointer<QWidget> m_participantPanel;
+    QWidget *m_mainVideoBox = nullptr;
+    QLabel *m_mainVideoTitle = nullptr;
+    TileGroup *m_tileGroup = nullptr;
+    ParticipantList *m_participantModel = nullptr;
+    QListView *m_participantView = nullptr;
+    VideoDisplay *m_mainTile = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }

@@ -289,13 +289,6 @@ int ClassroomController::findFMSProtocolIndex(const QString &protocol) const
     return int(m_ctx.hosts.FMSProtocolList.indexOf(protocol));
 }
 
-void ClassroomController::loginSuccess()
-{
-    logoutFlag = false;
-    connectUserSharedObject();
-    Q_EMIT classConnected();
-}
-
 void ClassroomController::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
 {
     if (slot) {
@@ -314,15 +307,36 @@ void ClassroomController::connectUserSharedObject()
     if (isWebcastSession()) {
         joinSharedObject(webinar_users_so, QStringLiteral("webinar_users_so"), false);
         joinSharedObject(raise_hand_so, QStringLiteral("raise_hand_so"), false);
+        watchParticipants();
         return;
     }
     joinSharedObject(users_so, QStringLiteral("users_so"), false);
+    watchParticipants();
     if (m_ctx.nav.isPlayback ||
         recordText(userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
         return;
     joinSharedObject(bw_so, QStringLiteral("bw_so"), true);
     joinSharedObject(mic_vol_so, QStringLiteral("mic_vol_so"), true);
     joinSharedObject(spkr_vol_so, QStringLiteral("spkr_vol_so"), true);
+}
+
+void ClassroomController::watchParticipants()
+{
+    using Changes = QList<rtmp::SharedObject::Change>;
+    if (webinar_users_so && isWebcastSession()) {
+        rtmp::SharedObject *so = webinar_users_so;
+        connect(so, &rtmp::SharedObject::sync, this,
+                [this, so](const Changes &c) { webcastUserSyncHandler(*so, c); });
+    } else if (users_so) {
+        rtmp::SharedObject *so = users_so;
+        const bool playback = m_ctx.nav.isPlayback;
+        connect(so, &rtmp::SharedObject::sync, this, [this, so, playback](const Changes &c) {
+            if (playback)
+                playbackUserSyncHandler(*so, c);
+            else
+                userSyncHandler(*so, c);
+        });
+    }
 }
 
 void ClassroomController::unplug(const QString &reason)

@@ -17,6 +17,104 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
                     [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
     serverCalls.add(QStringLiteral("connectionAcceptFromSrvr"), QList<Arg>{Arg::String},
                     [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
+    const auto none = [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); };
+    const auto add = [this](const char *name, const QList<Arg> &kinds, rtmp::ClientCallTable::Handler h) {
+        serverCalls.add(QString::fromLatin1(name), kinds, std::move(h));
+    };
+    // Session services.
+    add("pingFromSvr", {Arg::Any, Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        pingFromSvr(a[0], a[1].toDouble(), a[2].toDouble());
+        return rtmp::AmfValue(true);
+    });
+    add("getClockStartTimeFromSrvr", {Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        getClockStartTimeFromSrvr(a[0].toDouble());
+        return rtmp::AmfValue();
+    });
+    add("startStopWatchFromSrvr", {Arg::String, Arg::Number, Arg::Number},
+        [this](const QList<rtmp::AmfValue> &a) {
+            startStopWatchFromSrvr(a[0].toString(), a[1].toDouble());
+            return rtmp::AmfValue();
+        });
+    add("startPresenterStopwatch", {Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        clockStartTime = a[0].toDouble();
+        return rtmp::AmfValue();
+    });
+    add("classExpired", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        classExpired(a[0].toInt());
+        return rtmp::AmfValue();
+    });
+    add("classPending", {}, [this](const QList<rtmp::AmfValue> &) {
+        classPending();
+        return rtmp::AmfValue();
+    });
+    add("classUnPending", {}, [this](const QList<rtmp::AmfValue> &) {
+        classUnPending();
+        return rtmp::AmfValue();
+    });
+    add("isClassPending", {Arg::Boolean}, [this](const QList<rtmp::AmfValue> &a) {
+        classPendingFlag = a[0].toBool();
+        return rtmp::AmfValue();
+    });
+    add("tabChangedFromSrvr", {Arg::String, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        tabChangedFromSrvr(a[0].toString(), a[1].toInt());
+        return rtmp::AmfValue();
+    });
+    add("onAdminMessage", {Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        onAdminMessage(a[0].toString());
+        return rtmp::AmfValue();
+    });
+    // Moderation.
+    const auto text1 = [this](void (ClassroomController::*f)(const QString &)) {
+        return [this, f](const QList<rtmp::AmfValue> &a) {
+            (this->*f)(a[0].toString());
+            return rtmp::AmfValue();
+        };
+    };
+    add("speakFromSrvr", {Arg::String}, text1(&ClassroomController::speakFromSrvr));
+    add("noSpeakFromSrvr", {Arg::String}, text1(&ClassroomController::noSpeakFromSrvr));
+    add("ejectStudentFromSrvr", {Arg::String}, text1(&ClassroomController::ejectStudentFromSrvr));
+    add("disableAllChatFromSrv", {Arg::String}, text1(&ClassroomController::disableAllChatFromSrv));
+    add("exitClassRoomFromSrvr", {Arg::String, Arg::String, Arg::Any},
+        [this](const QList<rtmp::AmfValue> &a) {
+            exitClassRoomFromSrvr(a[0].toString(), a[1].toString(),
+                                  a[2].isString() ? a[2].toString() : QString());
+            return rtmp::AmfValue();
+        });
+    add("disableVideoFromSrv", {Arg::String, Arg::String, Arg::String},
+        [this](const QList<rtmp::AmfValue> &a) {
+            disableVideoFromSrv(a[0].toString(), a[1].toString(), a[2].toString());
+            return rtmp::AmfValue();
+        });
+    add("disableChatFromSrv", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        disableChatFromSrv(a[0].toString(), a[1].toString());
+        return rtmp::AmfValue();
+    });
+    serverCalls.add(QStringLiteral("onBWCheck"), rtmp::ClientCallTable::AnyCount,
+                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue::integer(0); });
+    serverCalls.add(QStringLiteral("onBWDone"), rtmp::ClientCallTable::AnyCount,
+                    [this](const QList<rtmp::AmfValue> &a) {
+                        onBWDone(a);
+                        return rtmp::AmfValue();
+                    });
+    // Polls are not offered on this client.
+    add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
+    add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
+    add("returnPollResult", {Arg::String, Arg::String}, none);
+    // The staff console's diagnostics: accepted and dropped, no answer.
+    add("checkLiveDetectFromSrvr", {}, none);
+    add("tracerouteFromSrvr", {Arg::String, Arg::String, Arg::String}, none);
+    add("tracerouteLineFromSrvr", {Arg::String, Arg::String, Arg::String}, none);
+    add("tracerouteResultFromSrvr",
+        {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
+    for (const char *name : {"javaConsoleLogFromSrvr", "micInfoFromSrvr", "spkrInfoFromSrvr"})
+        add(name, {Arg::String}, none);
+    return &serverCalls;
+    serverCallsBuilt = true;
+    // Accepted and ignored: the server's close notice and its accept notice.
+    serverCalls.add(QStringLiteral("close"), rtmp::ClientCallTable::AnyCount,
+                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
+    serverCalls.add(QStringLiteral("connectionAcceptFromSrvr"), QList<Arg>{Arg::String},
+                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
     // The server's liveness check answers true.
     serverCalls.add(QStringLiteral("pingFromSvr"), rtmp::ClientCallTable::AnyCount,
                     [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(true); });

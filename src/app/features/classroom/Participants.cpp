@@ -1,0 +1,550 @@
+// Participant synchronisation: the participant list, the member's and the host's records, the
+// video tiles and the chat recipients, kept in step with the participant shared object.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/classroom/ParticipantList.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/SharedObject.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using K = KavantConstants;
+using Change = rtmp::SharedObject::Change;
+
+namespace {
+
+QString text(const rtmp::AmfValue &slot, const char *key)
+{
+    const rtmp::AmfValue v = slot.member(key);
+    return v.isNullOrUndefined() ? QString() : v.toString();
+}
+
+QString sessionRecordText(const std::optional<QJsonObject> &record, const char *key)
+{
+    return record ? record->value(QLatin1String(key)).toString() : QString();
+}
+
+} // namespace
+
+UserPtr ClassroomController::userFromSlot(const QString &name, const rtmp::AmfValue &slot)
+{
+    auto user = std::make_shared<User>(
+        name, text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
+        text(slot, "style"), text(slot, "token"), text(slot, "speak"), text(slot, "mouse"),
+        text(slot, "whiteboard"), slot.member("bwUnit").toDouble(), text(slot, "poll"),
+        slot.member("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
+        slot.member("userType").toInt(), slot.member("liveDelay").toBool(), text(slot, "compStatus"),
+        text(slot, "videoToken"));
+    if (slot.member("poll").isNullOrUndefined())
+        user->poll = QStringLiteral("0");
+    user->connectTime = slot.member("connectTime").toDouble();
+    user->duplicateFirstName = slot.member("duplicateFirstName").toBool();
+    const QString prefix = text(slot, "streamFileFormatPrefix");
+    const QString suffix = text(slot, "streamFileFormat");
+    if (!prefix.isEmpty())
+        user->streamFileFormatPrefix = prefix;
+    if (!suffix.isEmpty())
+        user->streamFileFormat = suffix;
+    return user;
+}
+
+void ClassroomController::updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName)
+{
+    user.updateUser(text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
+                    text(slot, "style"), text(slot, "token"), text(slot, "speak"), text(slot, "mouse"),
+                    text(slot, "whiteboard"), slot.member("bwUnit").toDouble(), text(slot, "poll"),
+                    slot.member("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
+                    slot.member("userType").toInt(), slot.member("liveDelay").toBool(),
+                    text(slot, "videoToken"), duplicateFirstName);
+}
+
+bool ClassroomController::isOwnSlot(const QString &name) const
+{
+    return !loggedInSuccessUserName.isEmpty() && name == loggedInSuccessUserName;
+}
+
+// --- the class page's participant views
+
+QWidget *ClassroomController::participantPanel()
+{
+    if (m_participantPanel)
+        return m_participantPanel;
+    m_participantPanel = new QWidget(&m_ctx.root);
+    m_participantPanel->hide();
+    m_participantPanel->setObjectName(QStringLiteral("participantPanel"));
+    auto *v = new QVBoxLayout(m_participantPanel);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+    m_mainVideoBox = new QWidget(m_participantPanel);
+    m_mainVideoBox->setObjectName(QStringLiteral("mainVideoBox"));
+    new QVBoxLayout(m_mainVideoBox);
+    m_mainVideoBox->layout()->setContentsMargins(0, 0, 0, 0);
+    m_mainVideoTitle = new QLabel(m_participantPanel);
+    m_mainVideoTitle->setObjectName(QStringLiteral("lblMainVideoName"));
+    m_mainVideoTitle->setTextFormat(Qt::PlainText);
+    m_mainVideoTitle->hide();
+    m_tileGroup = new TileGroup(2);
+    m_tileGroup->setObjectName(QStringLiteral("attendeeTiles"));
+    auto *scroll = new QScrollArea(m_participantPanel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_tileGroup);
+    m_participantModel = new ParticipantList(vidConfUsers, this);
+    m_participantView = new QListView(m_participantPanel);
+    m_participantView->setObjectName(QStringLiteral("participantList"));
+    m_participantView->setUniformItemSizes(true);
+    m_participantView->setModel(m_participantModel);
+    v->addWidget(m_mainVideoBox);
+    v->addWidget(m_mainVideoTitle);
+    v->addWidget(scroll, 2);
+    v->addWidget(m_participantView, 1);
+    return m_participantPanel;
+}
+
+VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, QObject *connection)
+{
+    participantPanel();
+    auto *tile = new VideoDisplay;
+    tile->nc = connection;
+    tile->userName = user.name;
+    tile->displayName = User::shownName(user.name);
+    const bool host = kind == TileKind::Host;
+    tile->isPresenter = host;
+    if (host)
+        tile->publishName = K::PRESENTER_VIDEO_NAME;
+    else if (kind == TileKind::PlaybackAttendee)
+        tile->publishName = tile->displayName;
+    else
+        tile->publishName = user.name;
+    const bool withCamera = user.camera != QLatin1String("false");
+    const bool attendee = kind == TileKind::Attendee || kind == TileKind::PlaybackAttendee;
+    tile->hasCamera = attendee ? allVideoEnabled && withCamera : withCamera;
+    tile->isAdmin = attendee && user.role == K::ROLE_ADMIN;
+    tile->streamFileFormatPrefix = user.streamFileFormatPrefix;
+    tile->streamFileFormat = user.streamFileFormat;
+    tile->userSn = user.userSn;
+    tile->userType = user.userType;
+    tile->sessionSerial = sessionSn;
+    tile->recorded = recordStatus || isAdmin();
+    if (isOwnSlot(user.name)) {
+        tile->isSender = true;
+        tile->camera = camera;
+        tile->microphone = microphone;
+        loggedInUserVideo = tile;
+    }
+    return tile;
+}
+
+void ClassroomController::dropTile(VideoDisplay *tile)
+{
+    if (!tile)
+        return;
+    tile->close();
+    m_tileGroup->removeTile(tile);
+    if (presenterVideo == tile)
+        presenterVideo = nullptr;
+    if (loggedInUserVideo == tile)
+        loggedInUserVideo = nullptr;
+    if (m_mainTile == tile) {
+        m_mainTile = nullptr;
+        m_mainVideoTitle->hide();
+    }
+    tile->hide();
+    tile->deleteLater();
+}
+
+void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
+{
+    participantPanel();
+    removeMainVideo(giveBack);
+    m_tileGroup->removeTile(tile);
+    tile->setParent(m_mainVideoBox);
+    m_mainVideoBox->layout()->addWidget(tile);
+    tile->show();
+    tile->receiveVideo(true);
+    m_mainTile = tile;
+    m_mainVideoTitle->setText(tile->displayName);
+    m_mainVideoTitle->show();
+    if (enableMainVideoFlag && isStudent())
+        tile->receiveVideo(false);
+}
+
+void ClassroomController::removeMainVideo(bool giveBack)
+{
+    participantPanel();
+    m_mainVideoTitle->clear();
+    m_mainVideoTitle->hide();
+    VideoDisplay *tile = m_mainTile;
+    if (!tile)
+        return;
+    m_mainTile = nullptr;
+    m_mainVideoBox->layout()->removeWidget(tile);
+    if (allVideoEnabled) {
+        // Only the picture goes: the tile returns to the group when asked, else waits hidden.
+        if (giveBack)
+            m_tileGroup->addTile(tile);
+        else
+            tile->hide();
+        return;
+    }
+    dropTile(tile);
+    presenterVideo = nullptr;
+}
+
+void ClassroomController::removeAllVideoByName(const QString &name)
+{
+    if (m_mainTile && m_mainTile->userName == name) {
+        dropTile(m_mainTile);
+        return;
+    }
+    if (presenterVideo && presenterVideo->userName == name && !m_tileGroup->tile(name)) {
+        dropTile(presenterVideo);
+        return;
+    }
+    dropTile(m_tileGroup ? m_tileGroup->tile(name) : nullptr);
+}
+
+// --- finders
+
+UserPtr ClassroomController::findVidConfUser(const QString &name) const
+{
+    for (const UserPtr &u : vidConfUsers) {
+        if (u->name == name)
+            return u;
+    }
+    return nullptr;
+}
+
+UserPtr ClassroomController::findUser(const QString &name) const
+{
+    return findVidConfUser(name);
+}
+
+UserPtr ClassroomController::removeVidConfUser(QList<UserPtr> &list, const QString &name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i]->name != name)
+            continue;
+        const bool shown = &list == &vidConfUsers && m_participantModel;
+        if (shown)
+            m_participantModel->removing(int(i));
+        UserPtr user = list.takeAt(i);
+        if (shown)
+            m_participantModel->removed();
+        return user;
+    }
+    return nullptr;
+}
+
+VideoDisplay *ClassroomController::findUserVideoDisplay(const QString &name) const
+{
+    if (m_mainTile && m_mainTile->userName == name)
+        return m_mainTile;
+    return m_tileGroup ? m_tileGroup->tile(name) : nullptr;
+}
+
+const ChatUser *ClassroomController::findChatUser(const QString &key) const
+{
+    for (const ChatUser &c : chatUserList) {
+        if (c.name == key)
+            return &c;
+    }
+    return nullptr;
+}
+
+void ClassroomController::removeChatUser(const QString &key)
+{
+    for (qsizetype i = 0; i < chatUserList.size(); ++i) {
+        if (chatUserList[i].name == key) {
+            chatUserList.removeAt(i);
+            return;
+        }
+    }
+}
+
+TileGroup *ClassroomController::tileWebconf()
+{
+    participantPanel();
+    return m_tileGroup;
+}
+
+// --- the chat recipients
+
+void ClassroomController::reloadChatUserList(const QString &keep)
+{
+    if (m_ctx.nav.isPlayback)
+        return;
+    const QString kept = keep.isEmpty() ? selectedChatUser : keep;
+    chatUserList.clear();
+    selectedChatUser.clear();
+    const bool hostSide = isMeetingHost() || isMeetingCoHost();
+    auto add = [&](const QString &name, const QString &label) {
+        chatUserList.append({name, label});
+        if (name == kept)
+            selectedChatUser = name;
+    };
+    if (!permissionToChat) {
+        if (hostSide)
+            add(K::IT, K::IT);
+        Q_EMIT chatRecipientsChanged();
+        return;
+    }
+    QString everyone = bundleText(QStringLiteral("lblEveryone"));
+    if (everyone.isEmpty())
+        everyone = K::EVERYONE;
+    add(K::EVERYONE, everyone);
+    if (!(isWebcastSession() && isStudent())) {
+        if (sessionRecordText(userSessionData, "itHelp") != QLatin1String("N") &&
+            (hostSide || itReadyForChatFlag))
+            add(K::IT, K::IT);
+        if (userSessionData) {
+            const bool toHost = sessionRecordText(userSessionData, "secretTalkToHost") == QLatin1String("Y");
+            const bool toStaff =
+                sessionRecordText(userSessionData, "secretTalkToStaff") == QLatin1String("Y");
+            for (const UserPtr &u : std::as_const(vidConfUsers)) {
+                if (isOwnSlot(u->name) || findChatUser(u->name))
+                    continue;
+                const bool host = u->role == K::ROLE_COORDINATOR || u->role == K::ROLE_COHOST;
+                if ((toHost && host) || (toStaff && u->role == K::ROLE_ADMIN))
+                    add(u->name, User::shownName(u->name));
+            }
+        }
+    }
+    if (selectedChatUser.isEmpty())
+        selectedChatUser = K::EVERYONE;
+    Q_EMIT chatRecipientsChanged();
+}
+
+// --- the three handlers
+
+void ClassroomController::appendVidConfUser(const UserPtr &user)
+{
+    if (m_participantModel)
+        m_participantModel->appending(int(vidConfUsers.size()));
+    vidConfUsers.append(user);
+    if (m_participantModel)
+        m_participantModel->appended();
+}
+
+void ClassroomController::clearVidConfUsers()
+{
+    if (m_participantModel)
+        m_participantModel->resetting();
+    vidConfUsers = QList<UserPtr>();
+    if (m_participantModel)
+        m_participantModel->reset();
+}
+
+void ClassroomController::userChanged(const UserPtr &user)
+{
+    if (!m_participantModel)
+        return;
+    const qsizetype row = vidConfUsers.indexOf(user);
+    if (row >= 0)
+        m_participantModel->changed(int(row));
+}
+
+void ClassroomController::ringDoorBell()
+{
+    // A bell that cannot sound is not a fault of the class.
+    ++doorBellCount;
+    QApplication::beep();
+    Q_EMIT doorBellRang();
+}
+
+void ClassroomController::enablePDFButton(bool on)
+{
+    pdfButtonEnabled = on;
+}
+
+// The host's record and, unless the main video already plays it, its tile as the main video.
+void ClassroomController::takeHost(const UserPtr &user)
+{
+    loggedPresenter = user;
+    user->sortId = 0;
+    consultantRating = user->rating;
+    if (m_mainTile && m_mainTile->userName == user->name)
+        return;
+    VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
+    tile->connect();
+    showMainVideo(tile, false);
+    presenterVideo = tile;
+    if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
+        tile->receiveVideoFPS = receiveVideoFPS;
+}
+
+void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
+{
+    if (!integrationMode && !m_ctx.nav.isPlayback && so.hasProperty(loggedInSuccessUserName)) {
+        const QString role = text(so.property(loggedInSuccessUserName), "role");
+        loginRole = role;
+    }
+    for (const Change &change : changes) {
+        if (change.code == QLatin1String("clear")) {
+            clearVidConfUsers();
+        } else if (change.code == QLatin1String("change") && !change.hasOldValue) {
+            const rtmp::AmfValue slot = so.property(change.name);
+            UserPtr user = userFromSlot(change.name, slot);
+            user->sortId = user->connectTime;
+            if (!slot.member("commProcMode").isNullOrUndefined())
+                user->commProcMode = slot.member("commProcMode").toInt();
+            user->seqNum = slot.member("seqNum").toInt();
+            if (!slot.member("firstName").isNullOrUndefined())
+                user->firstName = text(slot, "firstName");
+            const bool own = isOwnSlot(change.name);
+            if (own)
+                loggedUser = user;
+            if (isMeetingHost(user.get())) {
+                takeHost(user);
+                enablePDFButton(false);
+            } else if (!tileWebconf()->tile(change.name)) {
+                if (own && !allowedToTalk)
+                    continue;
+                user->sortId = user->role == K::ROLE_ADMIN ? 1 : 2 + user->seqNum;
+                VideoDisplay *tile = createTile(*user, TileKind::Attendee, nc);
+                tile->connect();
+                m_tileGroup->addTile(tile);
+                if (isMeetingHost())
+                    ringDoorBell();
+            }
+            appendVidConfUser(user);
+            reloadChatUserList();
+        } else if (change.code == QLatin1String("change")) {
+            const rtmp::AmfValue slot = so.property(change.name);
+            const UserPtr user = findVidConfUser(change.name);
+            if (user) {
+                updateFromSlot(*user, slot, slot.member("duplicateFirstName").toBool());
+                userChanged(user);
+            } else if (isOwnSlot(change.name) && loggedUser && loggedUser->name == change.name) {
+                // A member who may not talk has no list entry; its own record still follows.
+                updateFromSlot(*loggedUser, slot, slot.member("duplicateFirstName").toBool());
+            }
+        } else if (change.code == QLatin1String("delete")) {
+            const UserPtr user = removeVidConfUser(vidConfUsers, change.name);
+            if (!user)
+                continue;
+            userMicActMap.insert(change.name, false);
+            if (isMeetingHost(user.get())) {
+                enablePDFButton(true);
+                if (allVideoEnabled)
+                    removeAllVideoByName(change.name);
+                else
+                    removeMainVideo(false);
+                consultantRating = QStringLiteral("0.0");
+                loggedPresenter = nullptr;
+            } else {
+                if (isMeetingHost())
+                    ringDoorBell();
+                if (allVideoEnabled)
+                    removeAllVideoByName(change.name);
+                else
+                    dropTile(tileWebconf()->tile(change.name));
+            }
+            reloadChatUserList();
+        }
+    }
+    Q_EMIT participantsSynced();
+    afterUserSyncHandler();
+}
+
+void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
+{
+    auto asStudents = [](User &user, const rtmp::AmfValue &slot) {
+        user.studentCount = slot.member("studentCount").toInt();
+        user.ip.clear();
+        user.role = K::ROLE_STUDENT;
+        user.isStudentTotal = true;
+    };
+    for (const Change &change : changes) {
+        if (change.code == QLatin1String("clear")) {
+            clearVidConfUsers();
+        } else if (change.code == QLatin1String("change") && !change.hasOldValue) {
+            const rtmp::AmfValue slot = so.property(change.name);
+            UserPtr user = userFromSlot(change.name, slot);
+            if (isOwnSlot(change.name))
+                loggedUser = user;
+            const bool host = isMeetingHost(user.get());
+            if (host || isMeetingCoHost(user.get())) {
+                loggedPresenter = user;
+                user->sortId = host ? 0 : 1;
+                consultantRating = user->rating;
+                if (!findUserVideoDisplay(change.name)) {
+                    VideoDisplay *tile = createTile(*user, host ? TileKind::Host : TileKind::CoHost, nc);
+                    const bool main = user->videoToken == QLatin1String("1");
+                    if (main)
+                        presenterVideo = tile;
+                    tile->connect();
+                    m_tileGroup->addTile(tile);
+                    if (main)
+                        showMainVideo(tile, false);
+                    else
+                        tile->receiveVideo(false);
+                    enablePDFButton(false);
+                }
+            } else if (user->role == K::ROLE_ADMIN) {
+                user->sortId = 2;
+            } else if (change.name == QLatin1String("students")) {
+                if (loginRole == K::ROLE_STUDENT)
+                    loggedUser = user;
+                user->sortId = 3;
+                asStudents(*user, slot);
+            }
+            appendVidConfUser(user);
+        } else if (change.code == QLatin1String("change")) {
+            const rtmp::AmfValue slot = so.property(change.name);
+            const UserPtr user = findVidConfUser(change.name);
+            if (!user)
+                continue;
+            updateFromSlot(*user, slot, false);
+            if (user->role == K::ROLE_STUDENT)
+                asStudents(*user, slot);
+            userChanged(user);
+        } else if (change.code == QLatin1String("delete")) {
+            const UserPtr user = removeVidConfUser(vidConfUsers, change.name);
+            if (!user)
+                continue;
+            const bool host = isMeetingHost(user.get());
+            if (host || isMeetingCoHost(user.get())) {
+                if (user->videoToken == QLatin1String("1"))
+                    removeMainVideo(false);
+                if (host) {
+                    enablePDFButton(true);
+                    consultantRating = QStringLiteral("0.0");
+                    loggedPresenter = nullptr;
+                }
+                dropTile(findUserVideoDisplay(change.name));
+                if (presenterVideo && presenterVideo->userName == change.name)
+                    dropTile(presenterVideo);
+            }
+        }
+    }
+    Q_EMIT participantsSynced();
+    afterUserSyncHandler();
+}
+
+void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &)
+{
+    for (const QString &name : so.propertyNames()) {
+        const rtmp::AmfValue slot = so.property(name);
+        UserPtr user = userFromSlot(name, slot);
+        const bool own = isOwnSlot(name);
+        if (own)
+            loggedUser = user;
+        user->sortId = user->connectTime;
+        if (isMeetingHost(user.get())) {
+            takeHost(user);
+        } else if (!findUserVideoDisplay(name) && !(own && !allowedToTalk)) {
+            VideoDisplay *tile = createTile(*user, TileKind::PlaybackAttendee, nc);
+            tile->connect();
+            tileWebconf()->addTile(tile);
+        }
+    }
+    Q_EMIT participantsSynced();
+}

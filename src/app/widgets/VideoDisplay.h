@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+
+// One participant's video tile: the shown name with its role marks over a picture place. The
+// stream itself comes with the media features: connect() fixes the stream name and marks the
+// tile publishing or playing, which is what they read.
+class VideoDisplay : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit VideoDisplay(QWidget *parent = nullptr);
+
+    QPointer<QObject> nc; // the connection to play or publish on
+    QString userName;     // the full user name (also the object name)
+    QString displayName;
+    QString publishName;
+    bool isPresenter = false;
+    bool isSender = false;
+    bool hasCamera = false;
+    bool isAdmin = false;
+    QObject *camera = nullptr;
+    QObject *microphone = nullptr;
+    QString userSn;
+    int userType = 0;
+    QString streamFileFormatPrefix;
+    QString streamFileFormat;
+    // A recorded class names its streams by session serial.
+    QString sessionSerial;
+    bool recorded = false;
+
+    // Fixes the stream name and starts publishing (sender) or playing; shows the fields.
+    void connect();
+    void receiveVideo(bool on);
+    void close();
+
+    QString streamName() const { return m_streamName; }
+    bool isStreaming() const { return m_streaming; }
+    bool isReceivingVideo() const { return m_receiving; }
+    double receiveVideoFPS = 0;
+
+private:
+    void refresh();
+
+    QLabel *m_name;
+    QLabel *m_marks;
+    QLabel *m_picture;
+    QString m_streamName;
+    bool m_streaming = false;
+    bool m_receiving = true;
+};
