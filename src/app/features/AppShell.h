@@ -44,6 +44,9 @@ public:
     // The attendee video panel of the class page, and the session bar with the member's name.
     virtual void showWebConf(bool show = true) = 0;
     virtual void showBarLogin(bool show = true) = 0;
+    // The demonstration layout's swipes on the main video and the tile row (a local
+    // demonstration sign-in registers them).
+    virtual void registerDemoSwipes() {}
 
 protected:
     AppShell() = default;

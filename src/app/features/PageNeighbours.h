@@ -2,6 +2,8 @@
 
 #include "core/util/Callback.h"
 
+#include <QString>
+
 #include <functional>
 
 // What the page model asks of features that are built elsewhere (the classroom media and help,
@@ -57,4 +59,20 @@ struct PageNeighbours
     std::function<void()> confirmNotFeedback;
     // Self-test store: finished when it holds a value other than "notfinish".
     std::function<bool()> ifFinishTest;
+
+    // --- what the gestures of the class view, the material viewer and the library ask of the
+    // whiteboard, the classroom media and the library (set when those are built).
+    // The whiteboard's selected tool ("Select" when unset) and whether its tool box is shown.
+    std::function<QString()> selectedWhiteboardTool;
+    std::function<bool()> isToolBoxVisible;
+    // Whiteboard pages.
+    std::function<void()> prevPage;
+    std::function<void()> nextPage;
+    // Material viewer pages; the argument marks a swipe, so no button glows.
+    std::function<void(bool swipe)> prevMaterialViewerPage;
+    std::function<void(bool swipe)> nextMaterialViewerPage;
+    // Library pages: true for the next page, false for the previous one.
+    std::function<void(bool next)> gotoNextCategoryPage;
+    std::function<void(bool next)> gotoNextVideoThumbNailPage;
+    // --- end gestures
 };

@@ -17,6 +17,7 @@
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
+#include "widgets/TouchGestures.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -25,6 +26,8 @@
 #include <QWidget>
 
 class AlertForm;
+class ApplicationSkin;
+class StageTransform;
 class LocalStores;
 class TapGlow;
 
@@ -191,6 +194,31 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
+    // --- shell toggles and gestures (LumoraGestures.cpp)
+    void showMenubar();
+    void closeVideo();
+    void switchWBChatForPhone();
+    void switchWBFullScreenForPhone();
+    void onHandleWhiteboardSwipe(const GestureEvent &event);
+    void onHandleZoom(const GestureEvent &event);
+    void onHandlePan(const GestureEvent &event);
+    void onMouseDoubleTap(const GestureEvent &event);
+    void onHandleMatViewerSwipe(const GestureEvent &event);
+    void onHandleCategorySwipe(const GestureEvent &event);
+    void onHandleVideoThumbNailSwipe(const GestureEvent &event);
+    void onHandleDemoWebConfSwipe(const GestureEvent &event);
+    void onHandleDemoVideoSwipe(const GestureEvent &event);
+    // The demonstration layout's swipes, registered by a local demonstration sign-in; they stay.
+    void registerDemoSwipes() override;
+    // The whiteboard stage's position and scale, which zoom and pan change.
+    StageTransform *whiteboardStage() const { return m_whiteboardStage; }
+    // The menu button and the class bar's video toggle strip.
+    QPushButton *btnMenu = nullptr;
+    QPushButton *videoToggleStrip = nullptr;
+    // The application's skin: its state follows the view mode.
+    ApplicationSkin *applicationSkin() const { return m_skin; }
+    // --- end shell toggles and gestures
+
     // The named controls of the layout and of the page model (object name = field name).
     LumoraControls ui;
     PageControls pageUi;
@@ -244,4 +272,12 @@ private:
     QString m_pendingFaultKey;
     bool m_started = false;
     bool m_awakeHandlers = false;
+    // Shell toggles, gestures and the skin (LumoraGestures.cpp, LumoraLayout.cpp).
+    void makeShellToggles();
+    void placeShellToggles();
+    void registerShellGestures();
+    void applyClassColumns(double leftPercent, double rightPercent);
+    StageTransform *m_whiteboardStage = nullptr;
+    ApplicationSkin *m_skin = nullptr;
+    bool m_demoSwipesRegistered = false;
 };

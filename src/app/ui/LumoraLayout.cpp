@@ -55,6 +55,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     // The page model's own controls exist before the layout builder runs; they are placed into
     // their pages on the first page operation.
     makePageControls();
+    makeShellToggles();
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
     createRequestObjects(this, *this);

@@ -185,6 +185,7 @@ void Lumora::placePageControls()
         body->addWidget(pageUi.vboxLeftSide);
         body->addWidget(ui.whiteboard, 1);
         v->addLayout(body, 1);
+        placeShellToggles();
     }
 
     // Session page: its three page buttons in a row of their own along the bottom, above the

@@ -427,22 +427,30 @@ void Lumora::enterClassroomPage()
 
 void Lumora::fullScreenWhiteboardSwitch()
 {
-    if (neighbours.fullScreenWhiteboard)
+    if (neighbours.fullScreenWhiteboard) {
         neighbours.fullScreenWhiteboard();
-    else
-        isWhiteboardFullScreen = !isWhiteboardFullScreen;
+        return;
+    }
+    // Until the whiteboard brings its own switch: full screen gives it the whole width; leaving
+    // shows the left column again with the main video at its height.
+    isWhiteboardFullScreen = !isWhiteboardFullScreen;
+    if (!pageControlsPlaced)
+        return;
+    if (isWhiteboardFullScreen) {
+        applyClassColumns(0, 100);
+    } else {
+        applyClassColumns(35, 100);
+        pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
+        ui.pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
+    }
 }
 
 void Lumora::switchWBChatForPhoneToggle()
 {
-    if (neighbours.switchWBChatForPhone) {
+    if (neighbours.switchWBChatForPhone)
         neighbours.switchWBChatForPhone();
-        return;
-    }
-    switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
-    // The button offers the other pane.
-    ui.btnPhoneWBChat->setIcon(
-        PageIcons::icon(switchWBChatForPhoneFlag ? QStringLiteral("chat") : QStringLiteral("video")));
+    else
+        switchWBChatForPhone();
 }
 
 void Lumora::resetAllPages()

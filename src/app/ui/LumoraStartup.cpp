@@ -138,8 +138,8 @@ void Lumora::uiInit()
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
     ui.gridOnline->setProperty("rowHeight", 15);
 
-    // Touch gestures reach the whiteboard and the material viewer with their features.
-    setAttribute(Qt::WA_AcceptTouchEvents);
+    // Touch gestures: the whiteboard, the material viewer and the library grids.
+    registerShellGestures();
 
     if (Platform::instance().isArm()) {
         m_awakeHandlers = true;

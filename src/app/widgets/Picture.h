@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ public:
     double scale() const { return m_scale; }
 
     QSize sizeHint() const override;
+
+    // Something takes its taps.
+    bool isTappable() const { return isSignalConnected(QMetaMethod::fromSignal(&Picture::clicked)); }
 
 Q_SIGNALS:
     void clicked();

@@ -144,6 +144,7 @@ void MemberController::localDemoSignIn(int n)
         m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     }
     m_classroom.useSignInVideo(true);
+    m_shell.registerDemoSwipes();
     changeLayout(true);
     saveUserFile();
     m_shell.removeSpinner();

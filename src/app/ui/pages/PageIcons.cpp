@@ -40,6 +40,22 @@ QByteArray body(const QString &name)
          "<path d='M3 9 a13 13 0 0 1 18 0 M6 12.5 a8.5 8.5 0 0 1 12 0 M9 16 a4 4 0 0 1 6 0' "
          "fill='none' stroke='C' stroke-width='2' stroke-linecap='round'/>"
          "<circle cx='12' cy='19' r='1.6' fill='C'/>"},
+        {QStringLiteral("menuOn"),
+         "<path d='M4 6 H20 M4 12 H20 M4 18 H20' fill='none' stroke='C' stroke-width='2.2' "
+         "stroke-linecap='round'/>"},
+        {QStringLiteral("menuOff"),
+         "<path d='M6 6 L18 18 M18 6 L6 18' fill='none' stroke='C' stroke-width='2.2' "
+         "stroke-linecap='round'/>"},
+        {QStringLiteral("cameraOn"),
+         "<rect x='3' y='7' width='12' height='10' rx='2' fill='C'/>"
+         "<path d='M15 11 L21 7 V17 L15 13 Z' fill='C'/>"},
+        {QStringLiteral("cameraOff"),
+         "<rect x='3' y='7' width='12' height='10' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+         "<path d='M15 11 L21 7 V17 L15 13 Z' fill='none' stroke='C' stroke-width='1.6'/>"
+         "<path d='M3 4 L21 20' fill='none' stroke='C' stroke-width='2' stroke-linecap='round'/>"},
+        {QStringLiteral("fullScreenExit"),
+         "<path d='M9 4 V9 H4 M15 4 V9 H20 M20 15 H15 V20 M4 15 H9 V20' fill='none' "
+         "stroke='C' stroke-width='2'/>"},
     };
     return shapes.value(name);
 }

@@ -1,0 +1,301 @@
+// The phone class view's toggles (menu icon, own video, chat or video pane, whiteboard full
+// screen) and the touch gestures of the whiteboard, the material viewer, the library grids and
+// the demonstration layout.
+#include "ui/Lumora.h"
+
+#include "core/KavantConstants.h"
+#include "ui/pages/PageIcons.h"
+#include "widgets/StageTransform.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename F, typename... A> void run(const F &hook, A &&...args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
+
+// The icon and its name, so the state shows to whoever reads the button.
+void setNamedIcon(QAbstractButton *b, const QString &name)
+{
+    b->setIcon(PageIcons::icon(name));
+    b->setProperty("iconName", name);
+}
+
+QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return qobject_cast<QBoxLayout *>(root);
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout *child = root->itemAt(i)->layout())
+            if (QBoxLayout *found = layoutHolding(child, w))
+                return found;
+    return nullptr;
+}
+
+} // namespace
+
+void Lumora::makeShellToggles()
+{
+    btnMenu = new QPushButton(this);
+    btnMenu->setObjectName(QStringLiteral("btnMenu"));
+    videoToggleStrip = new QPushButton(this);
+    videoToggleStrip->setObjectName(QStringLiteral("videoToggleStrip"));
+    for (QPushButton *b : {btnMenu, videoToggleStrip}) {
+        b->setFlat(true);
+        b->hide();
+    }
+    setNamedIcon(btnMenu, QStringLiteral("menuOn"));
+    setNamedIcon(videoToggleStrip, QStringLiteral("cameraOn"));
+    m_whiteboardStage = new StageTransform(this);
+    m_whiteboardStage->setObjectName(QStringLiteral("whiteboardStage"));
+    m_whiteboardStage->reset(dpiRate);
+    neighbours.switchWBChatForPhone = [this] { switchWBChatForPhone(); };
+    neighbours.ifFinishTest = [this] { return ifFinishTest(); };
+}
+
+// The class bar carries the menu button and the video toggle; the left column holds the outer
+// video box (the participants) above the chat panel, one of them shown at a time.
+void Lumora::placeShellToggles()
+{
+    const double side = 40 * dpiRate * boardRatePhone;
+    if (auto *bar = qobject_cast<QHBoxLayout *>(ui.hboxBarClass->layout())) {
+        for (QPushButton *b : {videoToggleStrip, btnMenu}) {
+            b->setParent(ui.hboxBarClass);
+            b->setFixedSize(qRound(side * 0.8), qRound(side * 0.8));
+            b->setIconSize(QSize(qRound(side * 0.5), qRound(side * 0.5)));
+            b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
+                                            "QPushButton:pressed { background: rgba(0,0,0,40); }"));
+            bar->addWidget(b);
+            b->show();
+        }
+    }
+    if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
+        QWidget *participants = classroom().participantPanel();
+        left->removeWidget(participants);
+        ui.cvsOuterVideo->setParent(pageUi.vboxLeftSide);
+        auto *outer = new QVBoxLayout(ui.cvsOuterVideo);
+        outer->setContentsMargins(0, 0, 0, 0);
+        participants->setParent(ui.cvsOuterVideo);
+        outer->addWidget(participants);
+        participants->show();
+        left->addWidget(ui.cvsOuterVideo, 1);
+        ui.pnlChat->setParent(pageUi.vboxLeftSide);
+        ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
+        ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
+        left->addWidget(ui.pnlChat, 1);
+        ui.cvsOuterVideo->show();
+        ui.pnlChat->hide();
+    }
+    connect(btnMenu, &QPushButton::clicked, this, [this] { showMenubar(); });
+    connect(videoToggleStrip, &QPushButton::clicked, this, [this] { closeVideo(); });
+    connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
+    connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
+    connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+}
+
+void Lumora::registerShellGestures()
+{
+    m_whiteboardStage->reset(dpiRate);
+    // The whiteboard's drawing area and the material viewer get their content with their
+    // features; the gestures are on their containers from the start.
+    TouchGestures *board = TouchGestures::attach(ui.whiteboard);
+    connect(board, &TouchGestures::swipe, this, &Lumora::onHandleWhiteboardSwipe);
+    connect(board, &TouchGestures::zoom, this, &Lumora::onHandleZoom);
+    connect(board, &TouchGestures::pan, this, &Lumora::onHandlePan);
+    connect(board, &TouchGestures::doubleTap, this, &Lumora::onMouseDoubleTap);
+    connect(TouchGestures::attach(ui.vboxMaterialViewer), &TouchGestures::swipe, this,
+            &Lumora::onHandleMatViewerSwipe);
+    // The library: the category grid of the home menu and the thumbnail page.
+    connect(TouchGestures::attach(ui.tileMainRecording), &TouchGestures::swipe, this,
+            &Lumora::onHandleCategorySwipe);
+    connect(TouchGestures::attach(ui.grpRecordingList), &TouchGestures::swipe, this,
+            &Lumora::onHandleVideoThumbNailSwipe);
+}
+
+void Lumora::registerDemoSwipes()
+{
+    if (m_demoSwipesRegistered)
+        return;
+    m_demoSwipesRegistered = true;
+    connect(TouchGestures::attach(ui.pnlMainVideo), &TouchGestures::swipe, this,
+            &Lumora::onHandleDemoVideoSwipe);
+    connect(TouchGestures::attach(ui.tileWebconf), &TouchGestures::swipe, this,
+            &Lumora::onHandleDemoWebConfSwipe);
+}
+
+void Lumora::showMenubar()
+{
+    showMenuBarFlag = !showMenuBarFlag;
+    setNamedIcon(btnMenu, showMenuBarFlag ? QStringLiteral("menuOff") : QStringLiteral("menuOn"));
+}
+
+void Lumora::closeVideo()
+{
+    placePageControls();
+    const bool wasShown = !ui.cvsOuterVideo->isHidden();
+    ui.cvsOuterVideo->setVisible(!wasShown);
+    const QString icon = wasShown ? QStringLiteral("cameraOff") : QStringLiteral("cameraOn");
+    setNamedIcon(pageUi.btnVideo, icon);
+    setNamedIcon(videoToggleStrip, icon);
+    const QString key = wasShown ? QStringLiteral("lblCloseVideo") : QStringLiteral("lblOpenVideo");
+    QString text = bundleText(key);
+    if (text.isEmpty())
+        text = wasShown ? QStringLiteral("Video off") : QStringLiteral("Video on");
+    showToast(text);
+}
+
+void Lumora::switchWBChatForPhone()
+{
+    placePageControls();
+    switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
+    if (switchWBChatForPhoneFlag) {
+        // The chat is shown; the button offers the video.
+        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("cameraOn"));
+        ui.cvsOuterVideo->setFixedHeight(0);
+        ui.cvsOuterVideo->hide();
+        ui.pnlChat->setMinimumHeight(0);
+        ui.pnlChat->setMaximumHeight(QWIDGETSIZE_MAX);
+        ui.pnlChat->setProperty("percentHeight", 100);
+        ui.pnlChat->show();
+    } else {
+        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("chat"));
+        ui.pnlChat->setFixedHeight(0);
+        ui.pnlChat->hide();
+        ui.cvsOuterVideo->setMinimumHeight(0);
+        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        ui.cvsOuterVideo->setProperty("percentHeight", 100);
+        ui.cvsOuterVideo->show();
+    }
+}
+
+void Lumora::switchWBFullScreenForPhone()
+{
+    placePageControls();
+    showMenuBarFlag = true;
+    showMenubar();
+    fullScreenWhiteboardSwitch();
+    setNamedIcon(pageUi.btnPhoneWBFullScreen,
+                 isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
+}
+
+// Columns as percents of the class view's width; 0 hides the left column.
+void Lumora::applyClassColumns(double leftPercent, double rightPercent)
+{
+    QWidget *left = pageUi.vboxLeftSide;
+    left->setProperty("percentWidth", leftPercent);
+    if (auto *right = ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide")))
+        right->setProperty("percentWidth", rightPercent);
+    QBoxLayout *columns = layoutHolding(ui.vboxKavant->layout(), left);
+    if (leftPercent <= 0) {
+        left->setFixedWidth(0);
+        left->hide();
+    } else {
+        left->setMinimumWidth(0);
+        left->setMaximumWidth(QWIDGETSIZE_MAX);
+        left->show();
+    }
+    if (columns) {
+        columns->setStretchFactor(left, qMax(0, qRound(leftPercent)));
+        columns->setStretchFactor(ui.whiteboard, qMax(1, qRound(rightPercent)));
+    }
+}
+
+void Lumora::onHandleWhiteboardSwipe(const GestureEvent &event)
+{
+    if (isPlayback)
+        return;
+    const QString tool =
+        neighbours.selectedWhiteboardTool ? neighbours.selectedWhiteboardTool() : QStringLiteral("Select");
+    if (tool != QLatin1String("Select"))
+        return;
+    if (member().demoForAndroidFlag) {
+        placePageControls();
+        if (event.offsetX == 1)
+            applyClassColumns(50 * dpiRate, 50 * dpiRate);
+        else if (event.offsetX == -1)
+            applyClassColumns(0, 100 * dpiRate);
+        return;
+    }
+    if (neighbours.isToolBoxVisible && neighbours.isToolBoxVisible())
+        return;
+    if (event.offsetX == 1)
+        run(neighbours.prevPage);
+    else if (event.offsetX == -1)
+        run(neighbours.nextPage);
+}
+
+void Lumora::onHandleZoom(const GestureEvent &event)
+{
+    StageTransform &stage = *m_whiteboardStage;
+    const double s = stage.scaleX() * event.scaleX;
+    if (s > 2.4) {
+        stage.setScale(2.4, 2.4);
+    } else if (s > 0.4) {
+        // One factor for both axes; the pinch centre stays about where it was.
+        stage.setScale(stage.scaleX() * event.scaleX, stage.scaleY() * event.scaleX);
+        stage.setPosition(stage.x() - (event.scaleX - 1) * event.localX,
+                          stage.y() - (event.scaleY - 1) * event.localY);
+    } else {
+        stage.setScale(0.4, 0.4);
+    }
+}
+
+void Lumora::onHandlePan(const GestureEvent &event)
+{
+    m_whiteboardStage->setPosition(m_whiteboardStage->x() + event.offsetX, m_whiteboardStage->y() + event.offsetY);
+}
+
+void Lumora::onMouseDoubleTap(const GestureEvent &)
+{
+    switchWBFullScreenForPhone();
+}
+
+void Lumora::onHandleMatViewerSwipe(const GestureEvent &event)
+{
+    if (event.offsetX == 1)
+        run(neighbours.prevMaterialViewerPage, true);
+    else if (event.offsetX == -1)
+        run(neighbours.nextMaterialViewerPage, true);
+}
+
+void Lumora::onHandleCategorySwipe(const GestureEvent &event)
+{
+    if (event.offsetX == 1)
+        run(neighbours.gotoNextCategoryPage, false);
+    else if (event.offsetX == -1)
+        run(neighbours.gotoNextCategoryPage, true);
+}
+
+void Lumora::onHandleVideoThumbNailSwipe(const GestureEvent &event)
+{
+    if (event.offsetX == 1)
+        run(neighbours.gotoNextVideoThumbNailPage, false);
+    else if (event.offsetX == -1)
+        run(neighbours.gotoNextVideoThumbNailPage, true);
+}
+
+void Lumora::onHandleDemoWebConfSwipe(const GestureEvent &event)
+{
+    if (event.offsetX != 1 && event.offsetX != -1)
+        return;
+    showWebConf(false);
+    showNavChatMember(true);
+}
+
+void Lumora::onHandleDemoVideoSwipe(const GestureEvent &event)
+{
+    if (isPlayback)
+        return;
+    showNavChatMember(false);
+    if (event.offsetY == 1)
+        showWebConf(false);
+    else if (event.offsetY == -1)
+        showWebConf(true);
+}
