@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "widgets/PopupDialogSkin.h"
+
 #include <memory>
 
 // The application window at phone size with one ordinary button on its page.
@@ -240,6 +242,8 @@ void TestDialog::dialogColoursAndLayout()
     QVERIFY(qAbs(d->frameGeometry().center().x() - appRect.center().x()) <= 1);
     QVERIFY(qAbs(d->frameGeometry().center().y() - appRect.center().y()) <= 1);
 
+    // Opening runs the skin's fade in.
+    QTRY_COMPARE(d->skin()->opacity(), 1.0);
     const QImage shot = d->grab().toImage();
     TapLabel *button = tap(d, two ? "btnYesCusDialog" : "btnCloseCusDialog");
     const QPoint inButton = button->mapTo(d.data(), QPoint(button->width() / 2, 3));

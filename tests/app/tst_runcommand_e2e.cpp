@@ -283,6 +283,8 @@ void TestRunCommandE2e::lessonToClassConnection()
     QVERIFY(click(QStringLiteral("imgEnterKavant")));
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));
+    // The first class of a run opens the side pane on the chat; the member turns it to the video.
+    QVERIFY(click(QStringLiteral("btnPhoneWBChat")));
     // The class login, the media server and every shared object of the room.
     QVERIFY2(waitFor(
                  [](const QJsonObject &s) {

@@ -267,7 +267,6 @@ private:
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;
     LocalStores *m_stores = nullptr;
-    QWidget *m_busyOverlay = nullptr;
     QHash<const QWidget *, double> m_pageTop;
     QString m_pendingFaultKey;
     bool m_started = false;

@@ -5,6 +5,7 @@
 
 #include "core/KavantConstants.h"
 #include "ui/pages/PageIcons.h"
+#include "widgets/ButtonSkins.h"
 #include "widgets/StageTransform.h"
 
 #include <QBoxLayout>
@@ -70,8 +71,8 @@ void Lumora::placeShellToggles()
             b->setParent(ui.hboxBarClass);
             b->setFixedSize(qRound(side * 0.8), qRound(side * 0.8));
             b->setIconSize(QSize(qRound(side * 0.5), qRound(side * 0.5)));
-            b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                            "QPushButton:pressed { background: rgba(0,0,0,40); }"));
+            b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+            new ImageButtonSkin(b);
             bar->addWidget(b);
             b->show();
         }

@@ -4,6 +4,7 @@
 #include "core/KavantConstants.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/ApplicationSkin.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -25,17 +26,17 @@ void Lumora::removeSpinner()
 void Lumora::turnOnLoadingIndicator()
 {
     _viewMode = VIEW_MODE_LOADING;
-    m_busyOverlay->setVisible(true);
-    m_busyOverlay->raise();
+    m_skin->setCurrentState(_viewMode);
+    // The overlay lies above every page; the pop-ups stay above it.
     ui.pnlSpinner->raise();
-    ui.pnlAlertMsg->raise();
+    raiseOverlays();
     Q_EMIT viewModeChanged(_viewMode);
 }
 
 void Lumora::turnOffLoadingIndicator()
 {
     _viewMode = VIEW_MODE_NORMAL;
-    m_busyOverlay->setVisible(false);
+    m_skin->setCurrentState(_viewMode);
     Q_EMIT viewModeChanged(_viewMode);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
+#include "widgets/ApplicationSkin.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
 
@@ -170,11 +171,8 @@ void Lumora::buildLayout()
     buildMessagePanel();
     ui.firstReserveGiftPopUp = new PopUpImage(this);
 
-    // The modal cover of the loading skin state: swallows input over every page.
-    m_busyOverlay = new QWidget(this);
-    m_busyOverlay->setObjectName(QStringLiteral("busyOverlay"));
-    m_busyOverlay->setAttribute(Qt::WA_StyledBackground);
-    m_busyOverlay->hide();
+    // The application's skin: its loading state covers every page with a modal overlay.
+    m_skin = new ApplicationSkin(this);
 }
 
 void Lumora::buildHomePage()
@@ -340,8 +338,7 @@ void Lumora::layoutPages()
     LUMORA_PANELS(LUMORA_PLACE)
 #undef LUMORA_PLACE
     placePage(ui.pnlAlertMsg);
-    m_busyOverlay->setGeometry(rect());
-    m_busyOverlay->raise();
+    m_skin->raiseLoadingGroup();
     ui.pnlSpinner->raise();
     ui.pnlAlertMsg->raise();
     ui.firstReserveGiftPopUp->raise();

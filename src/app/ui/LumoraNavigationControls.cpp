@@ -5,6 +5,7 @@
 #include "core/KavantConstants.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/pages/PageIcons.h"
+#include "widgets/ButtonSkins.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
 
@@ -68,8 +69,9 @@ QPushButton *squareButton(QPushButton *b, double side, const QString &icon)
     b->setIcon(PageIcons::icon(icon));
     b->setIconSize(QSize(qRound(side * 0.55), qRound(side * 0.55)));
     b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
-                                    "QPushButton:pressed { background: rgba(0,0,0,40); }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    if (!b->findChild<ImageButtonSkin *>(QString(), Qt::FindDirectChildrenOnly))
+        new ImageButtonSkin(b);
     return b;
 }
 
@@ -144,6 +146,8 @@ void Lumora::placePageControls()
         squareButton(ui.btnGoTest, square, QStringLiteral("headphone"));
         squareButton(ui.btnGoRefresh, square, QStringLiteral("back"));
         ui.btnHelp->setFlat(true);
+        for (QPushButton *b : {ui.btnHelp, ui.btnTalkToConsultant, ui.btnTalkToCustSup})
+            new TransparentBackgroundLinkButtonSkin(b);
     }
     auto *session = new QHBoxLayout(ui.hboxBarSession);
     session->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/CustomerDialog.h"
 
 #include "ui/dialogs/MessageColumn.h"
+#include "widgets/PopupDialogSkin.h"
 #include "widgets/TapLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -27,21 +28,15 @@ CustomerDialog::CustomerDialog(QWidget *parent, double dpiRate)
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
 
-    // The board (chrome) carries everything, so one opacity effect fades the whole dialog on
-    // every platform; the window around it stays transparent.
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    m_chrome = new QFrame(this);
-    m_chrome->setObjectName(QStringLiteral("chrome"));
-    m_chrome->setAttribute(Qt::WA_StyledBackground);
-    frame->addWidget(m_chrome);
-    m_fade = new QGraphicsOpacityEffect(m_chrome);
-    m_fade->setOpacity(1.0);
-    m_chrome->setGraphicsEffect(m_fade);
+    // The pop-up skin draws the board (its chrome) and fades the whole dialog on every
+    // platform; the window around it stays transparent.
+    m_skin = new PopupDialogSkin(this);
+    m_chrome = m_skin->chrome();
+    QWidget *content = m_skin->contentGroup();
 
-    auto *outer = new QVBoxLayout(m_chrome);
+    auto *outer = new QVBoxLayout(content);
     const MessageColumn::Parts parts = MessageColumn::build(
-        m_chrome, outer,
+        content, outer,
         {"cusDialogVGroup", "labelCustomerDialog", "cusDialogSingleBtnArea", "btnCloseCusDialog",
          "cusDialogTwoBtnArea", "btnYesCusDialog", "btnNoCusDialog"},
         false);
@@ -109,6 +104,11 @@ void CustomerDialog::setCurrentState(const QString &state)
     const bool two = m_state == QLatin1String("twoBtn");
     m_singleArea->setVisible(!two);
     m_twoArea->setVisible(two);
+    // The areas sit inside the skin's groups: the size hints are renewed from the inside out.
+    for (QWidget *w : {m_skin->contentGroup(), static_cast<QWidget *>(m_chrome), m_skin->background()}) {
+        w->layout()->invalidate();
+        w->updateGeometry();
+    }
     adjustSize();
 }
 
@@ -135,16 +135,18 @@ void CustomerDialog::press(Callback &function)
 
 void CustomerDialog::fadeOutAndClose()
 {
-    if (fadeMs <= 0) {
-        close();
-        return;
+    connect(m_skin, &PopupDialogSkin::closeFinished, this, &QWidget::close, Qt::SingleShotConnection);
+    m_skin->setFadeMs(fadeMs);
+    m_skin->setCurrentState(PopupDialogSkin::CLOSED);
+}
+
+void CustomerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_closing) {
+        m_skin->setFadeMs(fadeMs);
+        m_skin->setCurrentState(PopupDialogSkin::NORMAL);
     }
-    auto *fade = new QPropertyAnimation(m_fade, "opacity", this);
-    fade->setDuration(fadeMs);
-    fade->setStartValue(m_fade->opacity());
-    fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, this, &QWidget::close);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CustomerDialog::keyPressEvent(QKeyEvent *event)
@@ -164,7 +166,7 @@ void CustomerDialog::applySizes()
     setMinimumWidth(px(400));
     setMaximumWidth(px(560));
     m_label->setMinimumHeight(px(60));
-    auto *outer = static_cast<QVBoxLayout *>(m_chrome->layout());
+    auto *outer = static_cast<QVBoxLayout *>(m_skin->contentGroup()->layout());
     outer->setContentsMargins(px(22), px(22), px(22), px(18));
     outer->setSpacing(px(16));
     static_cast<QHBoxLayout *>(m_twoArea->layout())->setSpacing(px(12));
@@ -175,7 +177,8 @@ void CustomerDialog::applySizes()
     setStyleSheet(
         QStringLiteral(
             "#chrome { background: %8; border-radius: %9px; border: 1px solid rgba(255,255,255,40); }"
-            "#cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea { background: transparent; }"
+            "#background, #contentGroup, #cusDialogVGroup, #cusDialogSingleBtnArea, #cusDialogTwoBtnArea"
+            " { background: transparent; }"
             "#labelCustomerDialog { color: %1; font-size: %2px; background: transparent; }"
             "#btnCloseCusDialog, #btnYesCusDialog, #btnNoCusDialog { color: %3; background: %4;"
             " font-size: %5px; font-weight: bold; border-radius: %6px; padding: 0 %7px; }")

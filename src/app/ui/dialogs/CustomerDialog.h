@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QFrame;
-class QGraphicsOpacityEffect;
+class PopupDialogSkin;
 class QLabel;
 class QVBoxLayout;
 class TapLabel;
@@ -46,8 +46,12 @@ public:
     // Length of the opening and closing fades, in milliseconds.
     static inline int fadeMs = 120;
 
+    // The pop-up skin: "closed" until the dialog opens, "normal" while it is open.
+    PopupDialogSkin *skin() const { return m_skin; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void press(Callback &function);
@@ -57,7 +61,7 @@ private:
     double m_dpiRate = 1;
     QString m_state;
     QFrame *m_chrome = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
+    PopupDialogSkin *m_skin = nullptr;
     QWidget *m_vgroup = nullptr;
     QLabel *m_label = nullptr;
     QWidget *m_singleArea = nullptr;
