@@ -2,9 +2,13 @@
 #include "core/platform/Platform.h"
 #include "core/store/LocalStores.h"
 #include "core/store/PlainStore.h"
+#include "ui/dialogs/AlertForm.h"
+#include "ui/dialogs/MessagePanel.h"
 #include "ui/Lumora.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +25,11 @@ private Q_SLOTS:
     void requestObjects_data();
     void requestObjects();
     void atMostOneHandlerEach();
+    void requestMap_data();
+    void requestMap();
+    void faultsReachTheSharedHandler();
+    void controls_data();
+    void controls();
     void toast();
     void finishedTest_data();
     void finishedTest();
@@ -93,6 +102,188 @@ void TestWiring::atMostOneHandlerEach()
     for (RequestObject *r : requestList(*app)) {
         QVERIFY2(r->resultHandlerCount() <= 1, qPrintable(r->name()));
         QVERIFY2(r->faultHandlerCount() <= 1, qPrintable(r->name()));
+    }
+}
+
+// The whole map of request objects: whether a result handler takes each reply now ("yes"), never
+// ("none": the reply is dropped), or whether its handler comes with a feature still to be built
+// or is given with each send ("later"). Every object but one sends its unhandled faults to the
+// shared fault handler.
+void TestWiring::requestMap_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("result");
+    const char *rows[][2] = {
+        {"airConfigService", "yes"}, {"authLoginService", "yes"}, {"enterSessionService", "yes"},
+        {"getEnterSessionBtnService", "yes"}, {"enterFreeSessionService", "yes"}, {"demoLogService", "none"},
+        {"feedbackService", "none"}, {"loginHttpService", "later"}, // wired by the first class login
+        {"sessionAttendService", "none"}, {"updateUserService", "none"}, {"updateUserTalkTimeService", "none"},
+        {"loginStatusService", "none"}, {"zestraSessionUpdateAttendStatusService", "none"},
+        {"teachingNoteService", "none"}, {"logEventService", "none"},
+        // Classroom media and help.
+        {"testSnHttpService", "later"}, {"testLogSnHttpService", "later"}, {"headsetNotFinishHttpService", "later"},
+        {"saveHelpMsgService", "later"}, {"headsetMicPassHttpService", "none"}, {"headsetMicErrHttpService", "none"},
+        {"chatLogEventService", "none"}, {"updateHelpMsgHttpService", "none"},
+        // Whiteboard.
+        {"pptService", "later"}, {"copyPptService", "later"},
+        // Lessons and library.
+        {"shortSessionListService", "yes"}, {"shortSessionDetailsService", "later"},
+        {"shortSessionOrderService", "later"}, {"shortSessionPreviewService", "later"},
+        {"get1ToMSessionListService", "later"}, {"zestraSession1ToMListService", "yes"},
+        {"zestraSessionDetailsService", "later"}, {"zestraSessionReserveService", "later"},
+        {"zestraSessionReserveService2", "later"}, {"reserveSessionService", "later"},
+        {"cancelSessionService", "later"}, {"specialSessionDetailsService", "later"}, {"studyPlanService", "later"},
+        {"attendedClassDateService", "later"}, {"attendedClassDetailByMonthService", "later"},
+        {"attendedClassURLService", "later"}, {"checkFirstReserveService", "yes"},
+        {"checkFirstReserveCancelService", "later"}, {"checkFirstReserveOneOnMNowService", "later"},
+        {"videoListService", "later"}, {"vocabService", "later"},
+        // Playback.
+        {"recordedService", "later"}, {"recordingWBService", "later"}, {"pptPlaybackService", "later"},
+        {"startRecordingService", "none"},
+        // Ratings.
+        {"getAppraisalListService", "later"}, {"getAppraisalDetailService", "later"},
+        {"setConsulFavoriteService", "later"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
+    QTest::newRow("every object is in the map") << QString() << QString::number(std::size(rows));
+}
+
+void TestWiring::requestMap()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, result);
+    auto app = started();
+    QVERIFY(app);
+    if (name.isEmpty()) {
+        QCOMPARE(QString::number(requestList(*app).size()), result);
+        return;
+    }
+    RequestObject *request = nullptr;
+    for (RequestObject *r : requestList(*app))
+        if (r->name() == name)
+            request = r;
+    QVERIFY2(request, qPrintable(name));
+    if (result == QLatin1String("yes"))
+        QCOMPARE(request->resultHandlerCount(), 1);
+    else if (result == QLatin1String("none"))
+        QCOMPARE(request->resultHandlerCount(), 0);
+    else
+        QVERIFY(request->resultHandlerCount() <= 1);
+    QCOMPARE(request->hasDefaultFaultHandler(), name != QLatin1String("updateHelpMsgHttpService"));
+}
+
+// Each request object fails for real (a closed port on this machine): the shared handler ends
+// the wait and frees the buttons; the object without handlers drops it.
+void TestWiring::faultsReachTheSharedHandler()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(probe.serverPort());
+    probe.close();
+    auto app = started();
+    QVERIFY(app);
+    for (HttpService *request : app->allRequestObjects()) {
+        // The class login has a fault handler of its own, tested with the class entry.
+        if (request == app->loginHttpService)
+            continue;
+#define LUMORA_SET_URL(obj, field)                                                                           \
+    if (request == app->obj)                                                                                 \
+        app->field = url;
+#define LUMORA_SET_OWN_URL(obj)                                                                              \
+    if (request == app->obj)                                                                                 \
+        request->setUrl(url);
+        LUMORA_HTTP_REQUESTS(LUMORA_SET_URL, LUMORA_SET_OWN_URL)
+#undef LUMORA_SET_URL
+#undef LUMORA_SET_OWN_URL
+        app->showSpinner(true);
+        app->ui.btnLogin->setEnabled(false);
+        if (request == app->updateHelpMsgHttpService) {
+            // Watched through a handler of this send only: nothing else takes its fault.
+            bool failed = false;
+            request->send({}, {}, [&failed](const HttpFault &) { failed = true; });
+            QTRY_VERIFY(failed);
+            QVERIFY(!app->ui.pnlSpinner->isHidden());
+            QVERIFY(!app->ui.btnLogin->isEnabled());
+            continue;
+        }
+        request->send();
+        QTRY_VERIFY2(app->ui.pnlSpinner->isHidden(), qPrintable(request->name()));
+        QVERIFY2(app->ui.btnLogin->isEnabled(), qPrintable(request->name()));
+    }
+}
+
+// The controls of the shell and their actions: each page request lands on its page.
+void TestWiring::controls_data()
+{
+    using K = KavantConstants;
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("page"); // -1: stays, with the Wi-Fi notice
+    const struct
+    {
+        const char *name;
+        int page;
+    } rows[] = {
+        {"imgMemberArea", K::MOBILE_PAGE_MEMBER_LOGIN},
+        {"img1on1", K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {"img1on61", -1},
+        {"imgss", K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {"imgsss", K::MOBILE_PAGE_SHORT_SESSION},
+        {"imgschedule", K::MOBILE_PAGE_ZS_STUDY_PLAN},
+        {"imgFeedback", K::MOBILE_PAGE_APPRAISAL_LIST},
+        {"imgReview", K::MOBILE_PAGE_REVIEW_LIST},
+        {"imgZS1on1", K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {"imgZS1on61", K::MOBILE_PAGE_ZS_ORDER_1TOM},
+        {"imgZSssNow", K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {"imgZSschedule", K::MOBILE_PAGE_ZS_STUDY_PLAN},
+        {"imgZSFeedback", K::MOBILE_PAGE_APPRAISAL_LIST},
+        {"imgZSReview", K::MOBILE_PAGE_REVIEW_LIST},
+        {"btnReg1to1", K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {"btnReg1toM", -1},
+        {"btnRegSpecial", K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {"btnRegShortSession", K::MOBILE_PAGE_SHORT_SESSION},
+        {"btnRegStudy", K::MOBILE_PAGE_ZS_STUDY_PLAN},
+        {"btnRefreshSSS", K::MOBILE_PAGE_SHORT_SESSION},
+        {"lblSSLiveDate", K::MOBILE_PAGE_SHORT_SESSION},
+        {"lblSSLiveDatePhone", K::MOBILE_PAGE_SHORT_SESSION},
+        {"btnConsultantIntro", K::MOBILE_PAGE_CONSULTANT_INTRO},
+        {"btnMaterialPreview", K::MOBILE_PAGE_MATERIAL_VIEWER},
+        {"btnVocabPreview", K::MOBILE_PAGE_VOCAB_VIEWER},
+        {"btnGoBack", K::MOBILE_PAGE_HOME}, // from the member area
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.name) << r.page;
+}
+
+void TestWiring::controls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, page);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    auto app = started();
+    QVERIFY(app);
+    KavantConstants::LUMORA_API_HOST = host;
+    KavantConstants::LUMORA_BOOKING_API_HOST = host;
+    KavantConstants::PRODUCT_MODE = KavantConstants::PRODUCT_NORMAL;
+    // A member with a level, on the member area.
+    app->member().loginUserObj = QJsonObject{{QStringLiteral("Level"), 3}, {QStringLiteral("ClientSn"), 7}};
+    app->curMobilePage = KavantConstants::MOBILE_PAGE_MEMBER_AREA;
+    app->closeAlertForm();
+    QObject *w = app->findChild<QObject *>(control);
+    QVERIFY2(w, qPrintable(control));
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->click();
+    else
+        QVERIFY(QMetaObject::invokeMethod(w, "clicked"));
+    if (page < 0) {
+        QCOMPARE(app->curMobilePage, int(KavantConstants::MOBILE_PAGE_MEMBER_AREA));
+        QVERIFY(!app->ui.pnlAlertMsg->isHidden());
+        QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblWifiOnly")));
+    } else {
+        QCOMPARE(app->curMobilePage, page);
     }
 }
 

@@ -275,6 +275,7 @@ private:
     void makeShellToggles();
     void placeShellToggles();
     void registerShellGestures();
+    void wireRequestObjects();
     void applyClassColumns(double leftPercent, double rightPercent);
     StageTransform *m_whiteboardStage = nullptr;
     ApplicationSkin *m_skin = nullptr;

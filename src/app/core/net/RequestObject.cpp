@@ -33,6 +33,8 @@ void RequestObject::deliverFault(quint64 token, const HttpFault &f)
     const auto handlers = m_handlers.take(token);
     if (handlers.second)
         handlers.second(f);
+    else if (m_defaultFault && faultHandlerCount() == 0)
+        m_defaultFault(f);
     Q_EMIT fault(f, token);
 }
 

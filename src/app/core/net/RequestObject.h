@@ -49,6 +49,10 @@ public:
     // How many handlers take every reply and every fault (the wiring gives each at most one).
     int resultHandlerCount() const;
     int faultHandlerCount() const;
+    // Takes a fault that no handler of this send and no receiver of fault() takes (the
+    // application's shared fault handler).
+    void setDefaultFaultHandler(FaultFn handler) { m_defaultFault = std::move(handler); }
+    bool hasDefaultFaultHandler() const { return bool(m_defaultFault); }
 
 Q_SIGNALS:
     void result(const QString &text, quint64 token);
@@ -65,4 +69,5 @@ private:
     quint64 m_nextToken = 1;
     int m_sendCount = 0;
     QHash<quint64, QPair<ResultFn, FaultFn>> m_handlers;
+    FaultFn m_defaultFault;
 };
