@@ -4,6 +4,7 @@
 #include "ui/Lumora.h"
 #include "widgets/StageTransform.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointingDevice>
@@ -102,6 +103,14 @@ static void showClassView(Lumora &app)
 void TestGestures::menuAndFullScreen()
 {
     showClassView(*app);
+    // Pictures of the class view for a look, when asked for.
+    if (const QByteArray dir = qgetenv("LUMORA_SHOTS_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        app->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/class-view.png"));
+        app->turnOnLoadingIndicator();
+        app->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/class-view-loading.png"));
+        app->turnOffLoadingIndicator();
+    }
     QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
     QTest::mouseClick(app->btnMenu, Qt::LeftButton);
     QVERIFY(app->showMenuBarFlag);
