@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -532,6 +533,55 @@ private Q_SLOTS:
                 QVERIFY2(duration > firstDuration + 2.5, qPrintable(QString::number(duration)));
             }
         }
+
+        // The recording playback finds it under the class's folder; it takes no publisher.
+        MediaClient viewer;
+        viewer.open("rtmp://" + m_service.mediaHost() + "/kavantplayback/5001_Amy_1",
+                    {AmfValue("Amy~30001"), AmfValue(""), AmfValue("student"), AmfValue("false")});
+        QCOMPARE(viewer.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+        rtmp::NetStream player(&viewer.nc);
+        QSignalSpy playStatus(&player, &rtmp::NetStream::netStatus);
+        int frames = 0;
+        connect(&player, &rtmp::NetStream::tagReceived, this, [&frames](const FlvTag &t) {
+            frames += t.type == FlvTag::Video;
+        });
+        player.play("room5001_5001/5001_Amy~30001", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 15000);
+        rtmp::NetStream intruder(&viewer.nc);
+        QSignalSpy intruderStatus(&intruder, &rtmp::NetStream::netStatus);
+        intruder.publish("room5001_5001/5001_Amy~30001", "record");
+        QTRY_VERIFY_WITH_TIMEOUT(!intruderStatus.isEmpty(), 10000);
+        QCOMPARE(intruderStatus.first().at(0).value<AmfValue>().member(u"code").toString(),
+                 QStringLiteral("NetStream.Publish.BadName"));
+        QVERIFY(QFileInfo(file).size() > 10000);
+    }
+
+    // ffmpeg joins the classroom with an AMF0 connect, where every number is a double: there a
+    // whole number stands for an integer, a fraction does not; AMF3 keeps its integer type.
+    void amf0ConnectIntegers_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<double>("roomType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("AMF0, whole number") << 0 << 1.0 << true;
+        QTest::newRow("AMF0, fraction") << 0 << 1.5 << false;
+        QTest::newRow("AMF3, whole number as double") << 3 << 1.0 << false;
+    }
+    void amf0ConnectIntegers()
+    {
+        QFETCH(int, encoding);
+        QFETCH(double, roomType);
+        QFETCH(bool, accepted);
+        AmfMembers record = classConnectRecord("5001", "Amy~30001");
+        for (auto &m : record) {
+            if (m.second.isInteger())
+                m.second = AmfValue::number(m.first == "roomType" ? roomType : m.second.toDouble());
+        }
+        MediaClient client;
+        client.nc.setObjectEncoding(encoding);
+        client.open(address(room5001), {AmfValue::object(record)});
+        QCOMPARE(client.firstCode(),
+                 accepted ? QStringLiteral("NetConnection.Connect.Success") : QStringLiteral("NetConnection.Connect.Rejected"));
     }
 
     // A participant whose name is a path publishes its recorded stream: the file stays in the
@@ -548,6 +598,8 @@ private Q_SLOTS:
                                       << "5001_.._.._win~3.flv";
         QTest::newRow("control characters") << "a\nb\tc~4"
                                             << "5001_a_b_c~4.flv";
+        QTest::newRow("longer than a file name") << QString(300, QChar(0x4e2d)) + "~5"
+                                                 << "5001_" + QString(75, QChar(0x4e2d)) + ".flv";
     }
     void hostileNameStaysInTheFolder()
     {

@@ -87,6 +87,7 @@ MediaServer::~MediaServer() = default;
 void MediaServer::setRecordDirectory(const QString &dir)
 {
     m_kavant->streams()->setRecordRoot(dir);
+    m_playback->setRecordDirectory(dir);
 }
 
 void MediaServer::setClipPath(const QString &path)

@@ -35,9 +35,11 @@ void RoomStreams::setClipPath(const QString &path)
 QString RoomStreams::safeFileName(const QString &text)
 {
     static const QString kept = QStringLiteral(" -_.~@+()");
+    // 80 characters of at most three UTF-8 bytes each stay within a file name's 255 bytes.
+    constexpr qsizetype maxChars = 80;
     QString out;
-    out.reserve(qMin<qsizetype>(text.size(), 200));
-    for (QChar c : text.left(200)) {
+    out.reserve(qMin(text.size(), maxChars));
+    for (QChar c : text.left(maxChars)) {
         if (c.isSurrogate() || !(c.isLetterOrNumber() || kept.contains(c)))
             out.append(QLatin1Char('_'));
         else

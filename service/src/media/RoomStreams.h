@@ -54,7 +54,7 @@ public:
 
     // One file or folder name from outside text: letters, digits, blanks and "-_.~@+()" stay,
     // anything else (separators, ':', control characters) becomes "_", and a leading dot too,
-    // so the name never leaves or climbs out of its folder.
+    // so the name never leaves or climbs out of its folder; at most 80 characters.
     static QString safeFileName(const QString &text);
 
 private:
