@@ -500,6 +500,11 @@ private Q_SLOTS:
         const QString file = m_records + "/room5001_5001/5001_Amy~30001.flv";
         QFile::remove(file);
         double firstDuration = 0;
+        // A recorded stream is relayed live as well.
+        Peer ben;
+        QVERIFY(ben.join(address(room5001), clientRecord(room5001, "Ben~30002")));
+        ben.ns->play("5001_Amy~30001", -1);
+        QVERIFY(ben.waitFor("NetStream.Play.Start"));
         for (int round = 0; round < 2; ++round) {
             Peer amy;
             QVERIFY(amy.join(address(room5001), clientRecord(room5001, "Amy~30001")));
@@ -511,6 +516,7 @@ private Q_SLOTS:
                 amy.ns->sendTag(t);
             QTRY_VERIFY_WITH_TIMEOUT(
                 stream(room5001.path(), "5001_Amy~30001").value("videoFrames").toInt() >= 30, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(ben.tags.size() >= source.size() * (round + 1) - 2, 15000);
             amy.ns->close();
             QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "5001_Amy~30001").isEmpty(), 10000);
 
