@@ -76,9 +76,9 @@ int main(int argc, char **argv)
         QStringLiteral("pending-slots"),
         QStringLiteral("Connections that have not connected (HTTP: every connection), for all peers."),
         QStringLiteral("N"), QString::number(defaults.pendingSlots));
-    parser.addOptions({portOption, dataOption, overlayOption, recordingsOption, clipOption, watchOption, testRoutesOption, mediaPortOption,
-                       requestTimeoutOption, idleTimeoutOption, handshakeTimeoutOption, connectTimeoutOption,
-                       pendingSlotsOption});
+    parser.addOptions({portOption, dataOption, overlayOption, recordingsOption, clipOption, watchOption,
+                       testRoutesOption, mediaPortOption, requestTimeoutOption, idleTimeoutOption,
+                       handshakeTimeoutOption, connectTimeoutOption, pendingSlotsOption});
     parser.process(app);
 
     bool portOk = false;

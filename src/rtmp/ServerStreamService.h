@@ -55,7 +55,7 @@ public:
         QString name;
         bool fromServer = false;
         int players = 0;
-        QString recordFile; // empty when not recording
+        QString recordFile;  // empty when not recording
         int videoCodec = -1; // FLV codec ids of the last frames, -1 none yet
         int audioCodec = -1;
         quint64 videoFrames = 0;

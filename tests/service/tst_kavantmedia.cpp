@@ -53,11 +53,12 @@ QString ffmpegRecord(const QString &sessionSn, const QString &roomId, const QStr
                      const QString &role = QStringLiteral("student"))
 {
     const qsizetype t = user.indexOf(u'~');
-    return QStringLiteral("O:1 NS:sessionSn:%1 NS:userSn:%2 NN:userType:1 NS:auth:0 NS:userName:%3 NS:password: "
-                          "NS:role:%4 NS:camera:true NS:recordStatus:1 NB:liveDelay:0 NN:roomType:1 "
-                          "NN:closeType:0 NN:clockStartMin:0 NS:sessionRoomId:%5 NS:compStatus:quenda "
-                          "NS:rating:0.0 NN:commProcMode:1 NS:cname:guest NB:lobbySession:0 "
-                          "NS:streamFileFormatPrefix: NS:streamFileFormat: NS:protocol:rtmp O:0")
+    return QStringLiteral(
+               "O:1 NS:sessionSn:%1 NS:userSn:%2 NN:userType:1 NS:auth:0 NS:userName:%3 NS:password: "
+               "NS:role:%4 NS:camera:true NS:recordStatus:1 NB:liveDelay:0 NN:roomType:1 "
+               "NN:closeType:0 NN:clockStartMin:0 NS:sessionRoomId:%5 NS:compStatus:quenda "
+               "NS:rating:0.0 NN:commProcMode:1 NS:cname:guest NB:lobbySession:0 "
+               "NS:streamFileFormatPrefix: NS:streamFileFormat: NS:protocol:rtmp O:0")
         .arg(sessionSn, user.mid(t + 1), user, role, roomId);
 }
 
@@ -112,7 +113,8 @@ Probed probeJson(const QByteArray &json)
 }
 
 // A record of a participant of the room for our own client (AMF3).
-QList<AmfValue> clientRecord(const Room &room, const QString &user, const QString &role = QStringLiteral("student"))
+QList<AmfValue> clientRecord(const Room &room, const QString &user,
+                             const QString &role = QStringLiteral("student"))
 {
     AmfMembers record = classConnectRecord(room.sessionSn, user, role);
     setMember(&record, "sessionRoomId", room.roomId);
@@ -187,7 +189,10 @@ class TestKavantMedia : public QObject
     QString m_records;
     QString m_clips;
 
-    QString address(const Room &room) const { return "rtmp://" + m_service.mediaHost() + "/kavant/" + room.path(); }
+    QString address(const Room &room, const QString &scheme = QStringLiteral("rtmp")) const
+    {
+        return scheme + "://" + m_service.mediaHost() + "/kavant/" + room.path();
+    }
 
     // The streams published now in a room, by name.
     QJsonObject stream(const QString &room, const QString &name) const
@@ -207,24 +212,25 @@ class TestKavantMedia : public QObject
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", file,
-                                       "-c", "copy", "-f", "flv"} +
+        p->start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1",
+                                       "-i", file, "-c", "copy", "-f", "flv"} +
                                rtmpOptions(room, user, name) + QStringList{address(room)});
         return p;
     }
 
     // ffprobe as a participant playing one live stream for a few seconds.
-    Probed probe(const Room &room, const QString &user, const QString &name, QByteArray *raw = nullptr)
+    Probed probe(const Room &room, const QString &user, const QString &name,
+                 const QString &scheme = QStringLiteral("rtmp"))
     {
         QByteArray out;
-        const int rc = runTool("ffprobe",
-                               QStringList{"-v", "error", "-analyzeduration", "1000000", "-rtmp_live", "live"} + rtmpOptions(room, user, name) +
-                                   QStringList{"-show_entries",
-                                               "stream=codec_type,codec_name,width,height,sample_rate,nb_read_frames",
-                                               "-count_frames", "-read_intervals", "%+2", "-of", "json", address(room)},
-                               &out);
-        if (raw)
-            *raw = out;
+        const int rc = runTool(
+            "ffprobe",
+            QStringList{"-v", "error", "-analyzeduration", "1000000", "-rtmp_live", "live"} +
+                rtmpOptions(room, user, name) +
+                QStringList{"-show_entries",
+                            "stream=codec_type,codec_name,width,height,sample_rate,nb_read_frames",
+                            "-count_frames", "-read_intervals", "%+2", "-of", "json", address(room, scheme)},
+            &out);
         if (rc != 0)
             qWarning("ffprobe ended with %d", rc);
         return probeJson(out);
@@ -260,17 +266,19 @@ private Q_SLOTS:
         } sources[] = {
             {"flv1-nellymoser", {"-c:v", "flv", "-g", "6", "-c:a", "nellymoser", "-ar", "22050", "-ac", "1"}},
             {"h264-aac",
-             {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "6", "-c:a", "aac", "-ar",
-              "44100"}},
+             {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "6", "-c:a", "aac",
+              "-ar", "44100"}},
             {"h264-speex",
-             {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "6", "-c:a", "libspeex", "-ar",
-              "16000", "-ac", "1"}},
+             {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "6", "-c:a", "libspeex",
+              "-ar", "16000", "-ac", "1"}},
         };
         for (const auto &s : sources) {
-            const QStringList args = QStringList{"-hide_banner", "-loglevel", "error",  "-y", "-f", "lavfi", "-i",
-                                                 "testsrc2=s=240x180:r=12", "-f", "lavfi", "-i",
-                                                 "sine=frequency=440:sample_rate=44100", "-t", "3"} +
-                                     s.codecs + QStringList{"-f", "flv", m_clips + '/' + s.name + ".flv"};
+            const QStringList args =
+                QStringList{"-hide_banner", "-loglevel", "error", "-y",
+                            "-f",           "lavfi",     "-i",    "testsrc2=s=240x180:r=12",
+                            "-f",           "lavfi",     "-i",    "sine=frequency=440:sample_rate=44100",
+                            "-t",           "3"} +
+                s.codecs + QStringList{"-f", "flv", m_clips + '/' + s.name + ".flv"};
             QCOMPARE(runTool("ffmpeg", args), 0);
         }
         QVERIFY2(m_service.start({"--recordings", m_records}), qPrintable(m_service.errorString()));
@@ -283,27 +291,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
+        QTest::addColumn<QString>("scheme");
         QTest::newRow("Sorenson H.263, Nellymoser") << "flv1-nellymoser"
                                                     << "flv1"
-                                                    << "nellymoser";
+                                                    << "nellymoser"
+                                                    << "rtmp";
         QTest::newRow("H.264, AAC") << "h264-aac"
                                     << "h264"
-                                    << "aac";
+                                    << "aac"
+                                    << "rtmp";
         QTest::newRow("H.264, Speex") << "h264-speex"
                                       << "h264"
-                                      << "speex";
+                                      << "speex"
+                                      << "rtmp";
+        QTest::newRow("H.264, AAC, played through the tunnel") << "h264-aac"
+                                                               << "h264"
+                                                               << "aac"
+                                                               << "rtmpt";
     }
     void ffmpegThroughTheRelay()
     {
         QFETCH(QString, source);
         QFETCH(QString, video);
         QFETCH(QString, audio);
+        QFETCH(QString, scheme);
         // A participant holds the room open; ffmpeg publishes the member's live stream.
         Peer amy;
         QVERIFY(amy.join(address(room5001), clientRecord(room5001, "Amy~30001")));
-        auto publisher = publishWithFfmpeg(m_clips + '/' + source + ".flv", room5001, "Amy~30001", "Amy~30001");
-        QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt() > 0, 20000);
-        const Probed p = probe(room5001, "Ben~30002", "Amy~30001");
+        auto publisher =
+            publishWithFfmpeg(m_clips + '/' + source + ".flv", room5001, "Amy~30001", "Amy~30001");
+        QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt() > 0,
+                                 20000);
+        const Probed p = probe(room5001, "Ben~30002", "Amy~30001", scheme);
         stop(publisher);
         QCOMPARE(p.videoCodec, video);
         QCOMPARE(p.audioCodec, audio);
@@ -323,7 +342,8 @@ private Q_SLOTS:
         QVERIFY(amy.join(address(room5001), clientRecord(room5001, "Amy~30001")));
         auto publisher = publishWithFfmpeg(m_clips + "/h264-aac.flv", room5001, "Amy~30001", "Amy~30001");
         // Past the first loop of the file: the set-up went by long ago.
-        QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt() > 40, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt() > 40,
+                                 30000);
         Peer ben;
         QVERIFY(ben.join(address(room5001), clientRecord(room5001, "Ben~30002")));
         ben.ns->play("Amy~30001", -1);
@@ -439,7 +459,8 @@ private Q_SLOTS:
         amy.ns->setMetaData(AmfValue::object({{"width", 2.0}}));
         for (quint32 i = 0; i < 5; ++i)
             amy.ns->sendTag({FlvTag::Video, i * 100, QByteArray("\x12\x00\x00\x84", 4)});
-        QTRY_COMPARE_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stream(room5001.path(), "Amy~30001").value("videoFrames").toInt(), 5,
+                                  10000);
         amy.ns->close();
         QVERIFY(ben.waitFor("NetStream.Play.UnpublishNotify"));
         QVERIFY(ben.data.contains("onMetaData"));
@@ -478,8 +499,10 @@ private Q_SLOTS:
         // The picture moves: consecutive decoded frames differ.
         QByteArray md5;
         QCOMPARE(runTool("ffmpeg",
-                         QStringList{"-v", "error", "-analyzeduration", "1000000", "-rtmp_live", "live"} + rtmpOptions(lesson, "Cara~30003", name) +
-                             QStringList{"-i", address(lesson), "-map", "0:v", "-frames:v", "4", "-f", "framemd5", "-"},
+                         QStringList{"-v", "error", "-analyzeduration", "1000000", "-rtmp_live", "live"} +
+                             rtmpOptions(lesson, "Cara~30003", name) +
+                             QStringList{"-i", address(lesson), "-map", "0:v", "-frames:v", "4", "-f",
+                                         "framemd5", "-"},
                          &md5),
                  0);
         QStringList hashes;
@@ -521,8 +544,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), "5001_Amy~30001").isEmpty(), 10000);
 
             QByteArray out;
-            QCOMPARE(runTool("ffprobe", {"-v", "error", "-show_entries", "format=duration:stream=codec_name,width",
-                                         "-of", "json", file},
+            QCOMPARE(runTool("ffprobe",
+                             {"-v", "error", "-show_entries", "format=duration:stream=codec_name,width",
+                              "-of", "json", file},
                              &out),
                      0);
             const QJsonObject probed = QJsonDocument::fromJson(out).object();
@@ -548,9 +572,8 @@ private Q_SLOTS:
         rtmp::NetStream player(&viewer.nc);
         QSignalSpy playStatus(&player, &rtmp::NetStream::netStatus);
         int frames = 0;
-        connect(&player, &rtmp::NetStream::tagReceived, this, [&frames](const FlvTag &t) {
-            frames += t.type == FlvTag::Video;
-        });
+        connect(&player, &rtmp::NetStream::tagReceived, this,
+                [&frames](const FlvTag &t) { frames += t.type == FlvTag::Video; });
         player.play("room5001_5001/5001_Amy~30001", 0);
         QTRY_VERIFY_WITH_TIMEOUT(frames > 5, 15000);
         rtmp::NetStream intruder(&viewer.nc);
@@ -586,8 +609,8 @@ private Q_SLOTS:
         MediaClient client;
         client.nc.setObjectEncoding(encoding);
         client.open(address(room5001), {AmfValue::object(record)});
-        QCOMPARE(client.firstCode(),
-                 accepted ? QStringLiteral("NetConnection.Connect.Success") : QStringLiteral("NetConnection.Connect.Rejected"));
+        QCOMPARE(client.firstCode(), accepted ? QStringLiteral("NetConnection.Connect.Success")
+                                              : QStringLiteral("NetConnection.Connect.Rejected"));
     }
 
     // A participant whose name is a path publishes its recorded stream: the file stays in the
@@ -621,10 +644,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), name).isEmpty(), 10000);
         QVERIFY2(QFile::exists(m_records + "/room5001_5001/" + file), qPrintable(file));
         // Nothing anywhere else: every file under the test's folder is a clip or a room's recording.
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = QDir(m_dir.path()).relativeFilePath(it.next());
-            QVERIFY2(path.startsWith("clips/") || path.startsWith("recordings/room5001_5001/"), qPrintable(path));
+            QVERIFY2(path.startsWith("clips/") || path.startsWith("recordings/room5001_5001/"),
+                     qPrintable(path));
             QCOMPARE(path.count('/'), path.startsWith("clips/") ? 1 : 2);
         }
     }

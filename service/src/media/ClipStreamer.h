@@ -21,8 +21,8 @@ class ClipStreamer : public QObject
 
 public:
     // clip: the tags of an FLV file, in order. Names already published elsewhere are left out.
-    ClipStreamer(rtmp::ServerStreamService *streams, const QStringList &names, const QList<rtmp::FlvTag> &clip,
-                 QObject *parent = nullptr);
+    ClipStreamer(rtmp::ServerStreamService *streams, const QStringList &names,
+                 const QList<rtmp::FlvTag> &clip, QObject *parent = nullptr);
     ~ClipStreamer() override;
 
     // The names this streamer publishes under.

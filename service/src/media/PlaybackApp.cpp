@@ -87,7 +87,8 @@ void PlaybackApp::installServices(rtmp::ServerConnection *connection)
         m_streams = new rtmp::ServerStreamService(this);
         m_streams->setRecordDirectory(m_recordDir);
         // A playback only plays what the classroom recorded.
-        m_streams->setPublishFilter([](rtmp::RtmpConnection *, const QString &, const QString &) { return false; });
+        m_streams->setPublishFilter(
+            [](rtmp::RtmpConnection *, const QString &, const QString &) { return false; });
     }
     m_streams->attach(connection);
 }

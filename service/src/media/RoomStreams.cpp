@@ -135,7 +135,8 @@ QJsonArray RoomStreams::describe() const
             out.append(QJsonObject{
                 {QStringLiteral("room"), r},
                 {QStringLiteral("name"), p.name},
-                {QStringLiteral("source"), p.fromServer ? QStringLiteral("server") : QStringLiteral("client")},
+                {QStringLiteral("source"),
+                 p.fromServer ? QStringLiteral("server") : QStringLiteral("client")},
                 {QStringLiteral("players"), p.players},
                 {QStringLiteral("recording"), recording},
                 {QStringLiteral("videoCodec"), p.videoCodec},
