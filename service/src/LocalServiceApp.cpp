@@ -63,6 +63,8 @@ bool LocalServiceApp::start(QString *error)
     if (!m_media->listen(m_options.mediaPort, error))
         return false;
     m_media->setWebPort(m_http->port());
+    m_media->setRecordDirectory(m_options.recordDir);
+    m_media->setClipPath(m_options.clipPath);
 
     m_files = std::make_unique<DataFiles>(roots);
     m_files->setPlaceholder("HOST", m_http->hostText().toUtf8());

@@ -23,6 +23,9 @@ struct ServiceOptions
     quint16 mediaPort = 0;
     QString dataDir;
     QString overlayDir;
+    // Where the classroom records "append" streams; the clip scripted participants publish.
+    QString recordDir;
+    QString clipPath;
     // Serves /_test/requests and /_test/reset (what the member services received).
     bool testRoutes = false;
     // HTTP (both ports) and the tunnel: a request from its first byte (a new connection: from

@@ -43,6 +43,13 @@ int main(int argc, char **argv)
     const QCommandLineOption overlayOption(QStringLiteral("overlay"),
                                            QStringLiteral("Folder searched before the data folder."),
                                            QStringLiteral("DIR"));
+    const QCommandLineOption recordingsOption(
+        QStringLiteral("recordings"),
+        QStringLiteral("Folder of the classroom's recorded (\"append\") streams, one folder per room."),
+        QStringLiteral("DIR"), QStringLiteral(LUMORA_SERVICE_RECORD_DIR));
+    const QCommandLineOption clipOption(QStringLiteral("clip"),
+                                        QStringLiteral("FLV clip that scripted participants publish."),
+                                        QStringLiteral("FILE"), QStringLiteral(LUMORA_SERVICE_CLIP));
     const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
                                          QStringLiteral("Quit when standard input closes."));
     const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
@@ -69,9 +76,9 @@ int main(int argc, char **argv)
         QStringLiteral("pending-slots"),
         QStringLiteral("Connections that have not connected (HTTP: every connection), for all peers."),
         QStringLiteral("N"), QString::number(defaults.pendingSlots));
-    parser.addOptions({portOption, dataOption, overlayOption, watchOption, testRoutesOption, mediaPortOption,
-                       requestTimeoutOption, idleTimeoutOption, handshakeTimeoutOption, connectTimeoutOption,
-                       pendingSlotsOption});
+    parser.addOptions({portOption, dataOption, overlayOption, recordingsOption, clipOption, watchOption,
+                       testRoutesOption, mediaPortOption, requestTimeoutOption, idleTimeoutOption,
+                       handshakeTimeoutOption, connectTimeoutOption, pendingSlotsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -111,6 +118,8 @@ int main(int argc, char **argv)
     options.httpPort = static_cast<quint16>(port);
     options.dataDir = parser.value(dataOption);
     options.overlayDir = parser.value(overlayOption);
+    options.recordDir = parser.value(recordingsOption);
+    options.clipPath = parser.value(clipOption);
     options.testRoutes = parser.isSet(testRoutesOption);
 
     LocalServiceApp service(options);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace rtmp {
@@ -53,6 +54,8 @@ struct ServerStreamService::Stream
     // publisher side
     std::unique_ptr<QFile> recordFile;
     std::unique_ptr<FlvWriter> writer;
+    QString recordPath;
+    bool recordHasMetadata = false;
     bool haveFirst = false;
     quint32 firstTimestamp = 0;
     quint32 recordOffset = 0;
@@ -65,6 +68,10 @@ struct ServerStreamService::Live
     QByteArray metadata; // AMF0 "onMetaData" + object, as players receive it
     FlvTag videoHeader;
     FlvTag audioHeader;
+    int videoCodec = -1;
+    int audioCodec = -1;
+    quint64 videoFrames = 0;
+    quint64 audioFrames = 0;
 };
 
 class ServerStreamService::Handler : public CommandHandler
@@ -92,10 +99,16 @@ struct ServerStreamService::Client
     QList<QMetaObject::Connection> links;
 };
 
-ServerStreamService::ServerStreamService(QObject *parent) : QObject(parent) {}
+ServerStreamService::ServerStreamService(QObject *parent)
+    : QObject(parent), m_serverClient(std::make_unique<Client>())
+{
+}
 
 ServerStreamService::~ServerStreamService()
 {
+    const auto sources = m_sources.keys();
+    for (const QString &key : sources)
+        stopSource(key);
     const auto clients = m_clients.keys();
     for (RtmpConnection *c : clients)
         detach(c);
@@ -301,7 +314,10 @@ void ServerStreamService::publish(Stream *s, const QString &name, const QString 
         bool ok;
         if (type == QLatin1String("append")) {
             ok = FlvWriter::openForAppend(s->recordFile.get(), &s->recordOffset, &error);
+            // Past the file header and its first tag-size field the file has tags of its own.
+            s->recordHasMetadata = ok && s->recordFile->size() > 13;
         } else {
+            s->recordHasMetadata = false;
             s->recordOffset = 0;
             ok = s->recordFile->open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                  FlvWriter(s->recordFile.get()).writeHeader(true, true);
@@ -314,27 +330,99 @@ void ServerStreamService::publish(Stream *s, const QString &name, const QString 
             return;
         }
         s->writer = std::make_unique<FlvWriter>(s->recordFile.get());
+        s->recordPath = path;
     }
     s->role = Stream::Role::Publisher;
     s->key = parsed.key();
     s->haveFirst = false;
+    becomePublisher(s);
+    if (record)
+        status(s, QStringLiteral("NetStream.Record.Start"), QStringLiteral("status"),
+               QStringLiteral("Recording %1").arg(name));
+    Q_EMIT publishStarted(name);
+}
+
+// The stream's name now stands for this publisher; its players start over from a key frame.
+void ServerStreamService::becomePublisher(Stream *s)
+{
     Live *l = live(s->key, true);
     l->publisher = s;
     l->metadata.clear();
     l->videoHeader = {};
     l->audioHeader = {};
+    l->videoCodec = l->audioCodec = -1;
+    l->videoFrames = l->audioFrames = 0;
     status(s, QStringLiteral("NetStream.Publish.Start"), QStringLiteral("status"),
-           QStringLiteral("%1 is now published").arg(name));
-    if (record)
-        status(s, QStringLiteral("NetStream.Record.Start"), QStringLiteral("status"),
-               QStringLiteral("Recording %1").arg(name));
+           QStringLiteral("%1 is now published").arg(s->name));
     for (Stream *p : std::as_const(l->players)) {
         p->needKey = true;
         p->haveLastVideo = false;
         status(p, QStringLiteral("NetStream.Play.PublishNotify"), QStringLiteral("status"),
                QStringLiteral("%1 is now published").arg(p->name));
     }
+}
+
+bool ServerStreamService::startSource(const QString &name)
+{
+    const StreamName parsed = StreamName::parse(name);
+    const Live *existing = m_live.value(parsed.key());
+    if (!parsed.isValid() || (existing && existing->publisher) || m_sources.contains(parsed.key()))
+        return false;
+    auto *s = new Stream;
+    s->client = m_serverClient.get();
+    s->name = name;
+    s->role = Stream::Role::Publisher;
+    s->key = parsed.key();
+    m_sources.insert(s->key, s);
+    becomePublisher(s);
     Q_EMIT publishStarted(name);
+    return true;
+}
+
+void ServerStreamService::sourceTag(const QString &name, const FlvTag &tag)
+{
+    Stream *s = m_sources.value(StreamName::parse(name).key());
+    if (!s)
+        return;
+    if (tag.type == FlvTag::Script) {
+        const AmfDecodeResult r = decodeAmfValues(tag.data);
+        if (r.ok() && r.values.size() >= 2 && r.values[0].toString() == QLatin1String("onMetaData")) {
+            if (Live *l = m_live.value(s->key))
+                l->metadata = tag.data;
+        }
+    }
+    publisherMedia(s, tag);
+}
+
+void ServerStreamService::stopSource(const QString &name)
+{
+    Stream *s = m_sources.take(StreamName::parse(name).key());
+    if (!s)
+        return;
+    stopPublishing(s);
+    delete s;
+}
+
+QList<ServerStreamService::PublishedStream> ServerStreamService::publishedStreams() const
+{
+    QList<PublishedStream> out;
+    for (const Live *l : m_live) {
+        if (!l->publisher)
+            continue;
+        PublishedStream p;
+        p.name = l->publisher->name;
+        p.fromServer = l->publisher->client == m_serverClient.get();
+        p.players = int(l->players.size());
+        p.recordFile = l->publisher->recordFile ? l->publisher->recordPath : QString();
+        p.videoCodec = l->videoCodec;
+        p.audioCodec = l->audioCodec;
+        p.videoFrames = l->videoFrames;
+        p.audioFrames = l->audioFrames;
+        out.append(p);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const PublishedStream &a, const PublishedStream &b) { return a.name < b.name; });
+    return out;
 }
 
 void ServerStreamService::stopPublishing(Stream *s)
@@ -632,6 +720,26 @@ void ServerStreamService::publisherData(Stream *s, const RtmpMessage &message)
     publisherMedia(s, {FlvTag::Script, message.timestamp, payload});
 }
 
+// A recording keeps one "onMetaData", at its start, without the publisher's duration and size:
+// the file grows past them (appends, a publisher that does not know its length). False when the
+// tag is to be left out.
+bool ServerStreamService::recordedMetadata(FlvTag *tag, bool *haveMetadata)
+{
+    const AmfDecodeResult r = decodeAmfValues(tag->data);
+    if (!r.ok() || r.values.size() < 2 || r.values[0].toString() != QLatin1String("onMetaData"))
+        return true;
+    if (*haveMetadata)
+        return false;
+    *haveMetadata = true;
+    AmfValue meta = r.values[1];
+    meta.remove(u"duration");
+    meta.remove(u"filesize");
+    QList<AmfValue> values = r.values;
+    values[1] = meta;
+    tag->data = Amf0Writer::encodeAll(values);
+    return true;
+}
+
 void ServerStreamService::publisherMedia(Stream *s, const FlvTag &tag)
 {
     Live *l = m_live.value(s->key);
@@ -640,6 +748,15 @@ void ServerStreamService::publisherMedia(Stream *s, const FlvTag &tag)
             l->videoHeader = tag;
         else
             l->audioHeader = tag;
+    } else if (l && !tag.data.isEmpty()) {
+        const quint8 flags = quint8(tag.data[0]);
+        if (tag.type == FlvTag::Video && (flags >> 4) != 5) { // 5: a command frame, not a picture
+            l->videoCodec = flags & 0x0f;
+            ++l->videoFrames;
+        } else if (tag.type == FlvTag::Audio) {
+            l->audioCodec = flags >> 4;
+            ++l->audioFrames;
+        }
     }
     if (s->writer) {
         if (!s->haveFirst) {
@@ -649,7 +766,9 @@ void ServerStreamService::publisherMedia(Stream *s, const FlvTag &tag)
         FlvTag rec = tag;
         rec.timestamp =
             s->recordOffset + (tag.timestamp >= s->firstTimestamp ? tag.timestamp - s->firstTimestamp : 0);
-        if (!s->writer->writeTag(rec)) {
+        if (rec.type == FlvTag::Script && !recordedMetadata(&rec, &s->recordHasMetadata)) {
+            // Nothing to write: a later part's metadata would end players at the first part.
+        } else if (!s->writer->writeTag(rec)) {
             status(s, QStringLiteral("NetStream.Record.Failed"), QStringLiteral("error"),
                    s->writer->errorString());
             s->writer.reset();

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace rtmp {
 
@@ -40,6 +41,27 @@ public:
 
     void attach(RtmpConnection *connection);
     void detach(RtmpConnection *connection);
+
+    // Streams the server publishes itself, with no connection behind them (a scripted
+    // participant's clip). startSource fails when the name is invalid or already published;
+    // sourceTag relays one tag (a script tag "onMetaData" is kept for players that join later).
+    bool startSource(const QString &name);
+    void sourceTag(const QString &name, const FlvTag &tag);
+    void stopSource(const QString &name);
+
+    // What is published now, for a look from outside.
+    struct PublishedStream
+    {
+        QString name;
+        bool fromServer = false;
+        int players = 0;
+        QString recordFile;  // empty when not recording
+        int videoCodec = -1; // FLV codec ids of the last frames, -1 none yet
+        int audioCodec = -1;
+        quint64 videoFrames = 0;
+        quint64 audioFrames = 0;
+    };
+    QList<PublishedStream> publishedStreams() const;
 
     bool isPublished(const QString &name) const;
     int playerCount(const QString &name) const;
@@ -74,6 +96,8 @@ private:
     void sendTag(Stream *s, const FlvTag &tag);
     bool passes(Stream *s, const FlvTag &tag);
     void startLivePlayer(Stream *s, Live *live);
+    void becomePublisher(Stream *s);
+    static bool recordedMetadata(FlvTag *tag, bool *haveMetadata);
     void status(Stream *s, const QString &code, const QString &level, const QString &description);
     Live *live(const QString &key, bool create);
     void dropLiveIfUnused(const QString &key);
@@ -83,6 +107,9 @@ private:
     RecordNamer m_recordNamer;
     QHash<RtmpConnection *, Client *> m_clients;
     QHash<QString, Live *> m_live;
+    // The owner of server-published streams, which has no connection.
+    std::unique_ptr<Client> m_serverClient;
+    QHash<QString, Stream *> m_sources;
 };
 
 } // namespace rtmp

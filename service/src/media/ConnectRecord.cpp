@@ -67,13 +67,16 @@ const char *kindName(Kind k)
     return "?";
 }
 
-bool hasKind(const AmfValue &v, Kind k)
+bool hasKind(const AmfValue &v, Kind k, bool amf0)
 {
     switch (k) {
     case Kind::Text:
         return v.isString();
     case Kind::Integer:
-        return v.isInteger();
+        // AMF0 has no integer type: there a whole number is how an integer travels.
+        return v.isInteger() ||
+               (amf0 && v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble()) &&
+                std::fabs(v.toDouble()) <= 2147483647.0);
     case Kind::Boolean:
         return v.isBool();
     }
@@ -107,7 +110,7 @@ QString typeOf(const AmfValue &v)
 
 } // namespace
 
-QString checkConnectRecord(const AmfValue &record)
+QString checkConnectRecord(const AmfValue &record, bool amf0)
 {
     if (!record.isObject())
         return QStringLiteral("the connect record is no object (%1)").arg(typeOf(record));
@@ -133,7 +136,7 @@ QString checkConnectRecord(const AmfValue &record)
         const RecordField &f = recordFields().at(found);
         at = found + 1;
         const AmfValue &v = members.at(i).second;
-        if (!hasKind(v, f.kind))
+        if (!hasKind(v, f.kind, amf0))
             return QStringLiteral("%1 is %2, not %3").arg(name, typeOf(v), QLatin1String(kindName(f.kind)));
         if (f.optional && f.kind == Kind::Text && v.toString().isEmpty())
             return QStringLiteral("%1 is present but empty").arg(name);

@@ -7,8 +7,9 @@
 
 // The classroom connect record: one object, its fields in a fixed order with fixed types
 // ("firstName" and "stealth" may be left out). Returns an empty text when the record is sound,
-// else the first fault (names and types only).
-QString checkConnectRecord(const rtmp::AmfValue &record);
+// else the first fault (names and types only). In an AMF0 connect (object encoding 0) integers
+// come as whole numbers.
+QString checkConnectRecord(const rtmp::AmfValue &record, bool amf0 = false);
 
 // What one description may hold, so a client cannot make its log entry large: members that refer
 // to the same instance are described again each time. Past the budget, "truncated": true.

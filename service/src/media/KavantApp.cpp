@@ -3,9 +3,9 @@
 #include "classroom/ClassFixtures.h"
 #include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
+#include "media/RoomStreams.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
-#include "rtmp/ServerStreamService.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -112,8 +112,17 @@ bool isTextPair(const QList<AmfValue> &args)
 } // namespace
 
 KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
-    : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures)
+    : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures), m_roomStreams(new RoomStreams(this))
 {
+    m_roomStreams->setPublishNames([this](rtmp::RtmpConnection *c) {
+        auto *sc = qobject_cast<rtmp::ServerConnection *>(c);
+        if (!sc || !m_participants.contains(sc))
+            return QStringList();
+        const AmfValue record = sc->connectArgs().value(0);
+        QString role = record.member(u"role").toString();
+        return ownStreamNames(m_participants.value(sc).userName, role.isEmpty() ? QStringLiteral("student") : role,
+                              record.member(u"sessionSn").toString());
+    });
     m_pingTimer.setInterval(60000);
     connect(&m_pingTimer, &QTimer::timeout, this, [this] { pingNow(); });
     m_pingTimer.start();
@@ -146,10 +155,7 @@ void KavantApp::installServices(rtmp::ServerConnection *connection)
     const QString room = roomOf(connection);
     roomObjects(room)->attach(connection);
     // Participants of one room see each other's streams.
-    rtmp::ServerStreamService *&streams = m_streams[room];
-    if (!streams)
-        streams = new rtmp::ServerStreamService(this);
-    streams->attach(connection);
+    m_roomStreams->attach(room, connection);
     // A room lives while it has connections, so made-up room names cost nothing lasting.
     connect(connection, &rtmp::ServerConnection::disconnected, this,
             [this, room] { QTimer::singleShot(0, this, [this, room] { dropRoomIfEmpty(room); }); });
@@ -163,8 +169,7 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
     }
     if (rtmp::ServerSharedObjectService *s = m_rooms.take(room))
         s->deleteLater();
-    if (rtmp::ServerStreamService *s = m_streams.take(room))
-        s->deleteLater();
+    m_roomStreams->dropRoom(room);
     m_nextSeq.remove(room);
     const Room state = m_roomState.take(room);
     delete state.life;
@@ -191,7 +196,8 @@ ConnectDecision KavantApp::onConnect(rtmp::ServerConnection *connection, const Q
         return reject(connection, QStringLiteral("1"),
                       QStringLiteral("%1 connect arguments, not one record").arg(args.size()));
     const AmfValue record = args.first();
-    const QString fault = checkConnectRecord(record);
+    const bool amf0 = connection->connectObject().member(u"objectEncoding").toDouble() == 0;
+    const QString fault = checkConnectRecord(record, amf0);
     if (!fault.isEmpty())
         return reject(connection, QStringLiteral("1"), fault);
     const QString userName = record.member(u"userName").toString();
@@ -487,7 +493,7 @@ void KavantApp::resetClass()
 
 QString KavantApp::scriptParticipant(const QString &room, const QString &action, const QString &userName,
                                      const QString &role, const QJsonObject &fields,
-                                     const QString &objectName)
+                                     const QString &objectName, bool publishClip)
 {
     const auto it = m_roomState.find(room);
     if (it == m_roomState.end())
@@ -504,6 +510,7 @@ QString KavantApp::scriptParticipant(const QString &room, const QString &action,
         if (at < 0)
             return QStringLiteral("no such scripted participant");
         list.removeAt(at);
+        m_roomStreams->stopClip(room, userName);
     } else if (action == QLatin1String("change")) {
         if (at < 0)
             return QStringLiteral("no such scripted participant");
@@ -553,11 +560,29 @@ QString KavantApp::scriptParticipant(const QString &room, const QString &action,
             s.slot.insert(f.key(), amfFromJson(f.value()));
         s.firstName = s.slot.member(u"firstName").toString();
         list.append(s);
+        if (publishClip) {
+            const QStringList names = ownStreamNames(userName, r, it->sessionSn);
+            refreshRoom(room);
+            const QString error = m_roomStreams->startClip(room, userName, names);
+            if (!error.isEmpty())
+                std::fprintf(stderr, "%s in %s publishes no clip: %s\n", qPrintable(userName), qPrintable(room),
+                             qPrintable(error));
+            return {};
+        }
     } else {
         return QStringLiteral("action is join, change or leave");
     }
     refreshRoom(room);
     return {};
+}
+
+QStringList KavantApp::ownStreamNames(const QString &userName, const QString &role, const QString &sessionSn)
+{
+    QStringList names{userName};
+    if (!sessionSn.isEmpty())
+        names.append(sessionSn + QLatin1Char('_') +
+                     (role == QLatin1String("coordinator") ? QStringLiteral("presenter") : userName));
+    return names;
 }
 
 void KavantApp::startScript(const QString &room)
@@ -587,7 +612,8 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
         error = scriptParticipant(room, action, step.value(QStringLiteral("user")).toString(),
                                   step.value(QStringLiteral("role")).toString(),
                                   step.value(QStringLiteral("fields")).toObject(),
-                                  step.value(QStringLiteral("object")).toString());
+                                  step.value(QStringLiteral("object")).toString(),
+                                  step.value(QStringLiteral("publish")).toBool());
     if (!error.isEmpty())
         std::fprintf(stderr, "class script of %s: %s step: %s\n", qPrintable(room), qPrintable(action),
                      qPrintable(error));

@@ -13,6 +13,7 @@
 
 class ClassFixtures;
 class ConnectGate;
+class RoomStreams;
 
 namespace rtmp {
 class ServerSharedObjectService;
@@ -82,8 +83,18 @@ public:
     // ("leave"). fields are slot fields over the defaults; role "coordinator", "cohost",
     // "student" or "admin"; objectName "users_so" or "webinar_users_so" (empty: the room's).
     // Returns an empty text, or what was wrong.
+    // With publishClip a joining participant publishes the packed clip under its stream names
+    // (the live name and, in a class with a session serial, the recorded one).
     QString scriptParticipant(const QString &room, const QString &action, const QString &userName,
-                              const QString &role, const QJsonObject &fields, const QString &objectName = {});
+                              const QString &role, const QJsonObject &fields, const QString &objectName = {},
+                              bool publishClip = false);
+
+    // The rooms' streams: relay, recordings, the scripted participants' clip.
+    RoomStreams *streams() const { return m_roomStreams; }
+    // The stream names (keys) a participant may publish: its full name (live), and with a session
+    // serial that serial, "_" and its publish name ("presenter" for the meeting host, else the
+    // full name).
+    static QStringList ownStreamNames(const QString &userName, const QString &role, const QString &sessionSn);
 
 private:
     struct Participant
@@ -136,7 +147,7 @@ private:
     QHash<rtmp::ServerConnection *, Participant> m_participants;
     QHash<rtmp::ServerConnection *, rtmp::AmfValue> m_slots;
     QHash<QString, int> m_nextSeq;
-    QHash<QString, rtmp::ServerStreamService *> m_streams;
+    RoomStreams *m_roomStreams = nullptr;
     QHash<QString, Room> m_roomState;
     QList<QJsonObject> m_calls;
     QList<QJsonObject> m_sent;

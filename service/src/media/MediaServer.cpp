@@ -5,6 +5,7 @@
 #include "media/DeviceCheckApp.h"
 #include "media/KavantApp.h"
 #include "media/PlaybackApp.h"
+#include "media/RoomStreams.h"
 #include "rtmp/AdmissionBudget.h"
 #include "rtmp/Listener.h"
 #include "rtmp/RtmptServer.h"
@@ -82,6 +83,17 @@ MediaServer::MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget,
 }
 
 MediaServer::~MediaServer() = default;
+
+void MediaServer::setRecordDirectory(const QString &dir)
+{
+    m_kavant->streams()->setRecordRoot(dir);
+    m_playback->setRecordDirectory(dir);
+}
+
+void MediaServer::setClipPath(const QString &path)
+{
+    m_kavant->streams()->setClipPath(path);
+}
 
 bool MediaServer::listen(quint16 port, QString *error)
 {
@@ -407,13 +419,19 @@ void MediaServer::addClassRoutes(HttpHost *http)
         }
         const QString error = m_kavant->scriptParticipant(
             queryText(request, "room"), queryText(request, "action"), queryText(request, "user"),
-            queryText(request, "role"), fields.toObject(), queryText(request, "object"));
+            queryText(request, "role"), fields.toObject(), queryText(request, "object"),
+            queryText(request, "publish") == QLatin1String("1"));
         if (!error.isEmpty()) {
             respond(HttpReply::text(400, error.toUtf8() + '\n'));
             return;
         }
         respond(jsonReply({{QStringLiteral("ok"), true}}));
     });
+    http->addExactRoute(QStringLiteral("/_test/media/streams"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            respond(jsonReply({{QStringLiteral("streams"), m_kavant->streams()->describe()},
+                                               {QStringLiteral("recordings"), m_kavant->streams()->recordRoot()}}));
+                        });
     http->addExactRoute(QStringLiteral("/_test/media/devicecheck"), [this](const HttpRequest &request,
                                                                            const HttpRespond &respond) {
         QJsonObject r = m_deviceCheck->report();

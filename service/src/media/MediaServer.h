@@ -64,13 +64,17 @@ public:
     bool listen(quint16 port, QString *error);
     // Where web requests to the media port go.
     void setWebPort(quint16 port) { m_webPort = port; }
+    // The classroom's recordings ("append" streams, one folder per room) and the clip its
+    // scripted participants publish.
+    void setRecordDirectory(const QString &dir);
+    void setClipPath(const QString &path);
     // "127.0.0.1:<port>": the media host for RTMP and RTMPT.
     QString hostText() const;
 
     // /_test/media, /_test/media/kick, /_test/media/connects, /_test/media/reset, and the
     // class controls: /_test/media/call, /_test/media/calls, /_test/media/sent,
     // /_test/media/ping, /_test/media/bandwidth, /_test/media/participant,
-    // /_test/media/devicecheck.
+    // /_test/media/devicecheck, /_test/media/streams.
     void addTestRoutes(HttpHost *http);
 
     // Used by the applications: what the connect meets in the current mode. True when the

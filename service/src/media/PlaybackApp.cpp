@@ -51,6 +51,13 @@ PlaybackApp::PlaybackApp(ConnectGate *media, ClassFixtures *fixtures, QObject *p
 
 PlaybackApp::~PlaybackApp() = default;
 
+void PlaybackApp::setRecordDirectory(const QString &dir)
+{
+    m_recordDir = dir;
+    if (m_streams)
+        m_streams->setRecordDirectory(dir);
+}
+
 void PlaybackApp::installServices(rtmp::ServerConnection *connection)
 {
     const QString instance = connection->instanceName();
@@ -76,8 +83,13 @@ void PlaybackApp::installServices(rtmp::ServerConnection *connection)
         s->setMaxObjects(16);
     }
     s->attach(connection);
-    if (!m_streams)
+    if (!m_streams) {
         m_streams = new rtmp::ServerStreamService(this);
+        m_streams->setRecordDirectory(m_recordDir);
+        // A playback only plays what the classroom recorded.
+        m_streams->setPublishFilter(
+            [](rtmp::RtmpConnection *, const QString &, const QString &) { return false; });
+    }
     m_streams->attach(connection);
 }
 

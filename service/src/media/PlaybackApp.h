@@ -33,10 +33,15 @@ public:
 
     int kick(const QString &userName);
 
+    // The recorded streams it plays: the classroom's recordings folder, where a recorded class's
+    // streams are <room>_<session>/<session>_<publish name>.flv.
+    void setRecordDirectory(const QString &dir);
+
 private:
     ConnectGate *m_media;
     ClassFixtures *m_fixtures;
     QHash<QString, rtmp::ServerSharedObjectService *> m_instances;
     QHash<rtmp::ServerConnection *, QString> m_users;
     rtmp::ServerStreamService *m_streams = nullptr;
+    QString m_recordDir;
 };
