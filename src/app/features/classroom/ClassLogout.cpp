@@ -163,6 +163,7 @@ void ClassroomController::logoutKavantSessionWithDelay(int source)
     }
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     m_delayedLogout = DelayedLogout{source, QPointer<rtmp::NetConnection>(nc), nc != nullptr, timer};
     connect(timer, &QTimer::timeout, this, [this, timer] {
         if (!m_delayedLogout || m_delayedLogout->timer != timer)

@@ -30,6 +30,8 @@ void ClassroomController::reenterSession(bool withLogout, bool liveDelay)
         m_reconnectTimer = new QTimer(this);
         m_reconnectTimer->setSingleShot(true);
         m_reconnectTimer->setInterval(1000);
+        // A coarse timer may fire up to 5 % early; the server counts on the full second.
+        m_reconnectTimer->setTimerType(Qt::PreciseTimer);
     }
     // One reconnect per re-entry: a second request within the second restarts the wait.
     disconnect(m_reconnectTimer, &QTimer::timeout, this, nullptr);
