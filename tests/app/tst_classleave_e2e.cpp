@@ -26,6 +26,7 @@ private Q_SLOTS:
     void leaveAndEnterAgain_data();
     void leaveAndEnterAgain();
     void delayedLogoutSparesTheNextClass();
+    void enterAgainAfterALostConnection();
     void serverReentryKeepsTheClass();
     void reloginCaps();
     void lowerReceiveLimit();
@@ -272,6 +273,31 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     QTest::qWait(1500);
     QCOMPARE(c.nc, third);
     QCOMPARE(left.size(), 1);
+}
+
+// A lost connection keeps the class state until the member leaves through the loss message; the
+// class is then logged out and the next entry connects.
+void TestClassLeaveE2e::enterAgainAfterALostConnection()
+{
+    auto app = enteredClass();
+    QVERIFY(app);
+    ClassroomController &c = app->classroom();
+    QSignalSpy left(&c, &ClassroomController::loggedOut);
+    QCOMPARE(m_world.service().kickMediaUser(c.loginUsername), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(c.unplugLoginRetry, 10000);
+    QVERIFY(c.addReconnectLogoutFlag);
+    auto *form = app->findChild<QWidget *>(QStringLiteral("alertMsgForm"));
+    QTRY_VERIFY(form && form->isVisible());
+    QTest::qWait(400);
+    tap(form->findChild<QWidget *>(QStringLiteral("btnClose")));
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+    QVERIFY(!c.unplugLoginRetry);
+    QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 5000);
+    QCOMPARE(left.first().first().toInt(), 12);
+    QVERIFY(!c.nc);
+    // The logout event was owed since the loss: none was sent on the closed connection.
+    QCOMPARE(mediaCalls(QStringLiteral("sendCuePointLogoutEvent")).size(), 0);
+    QVERIFY2(enterAgain(*app), "the class did not connect after the lost one");
 }
 
 // The server's relogin: logout 6 keeping the class, a new connection a second later at the same
