@@ -73,8 +73,8 @@ Usage usage(ClassroomController &c)
     Usage u;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)"))
+                                              .match(QString::fromLatin1(status.readAll()));
         u.rssKb = m.captured(1).toDouble();
     }
     // A socket's descriptor links to "socket:[inode]".
@@ -95,8 +95,9 @@ Usage usage(ClassroomController &c)
 
 void printUsage(const char *when, const Usage &u)
 {
-    std::printf("  %-16s resident %8.0f kB  descriptors %3d (sockets %2d)  classroom timers %2d (%d running)\n", when,
-                u.rssKb, u.fds, u.sockets, u.timers, u.activeTimers);
+    std::printf(
+        "  %-16s resident %8.0f kB  descriptors %3d (sockets %2d)  classroom timers %2d (%d running)\n", when,
+        u.rssKb, u.fds, u.sockets, u.timers, u.activeTimers);
 }
 
 bool joined(ClassroomController &c)
@@ -132,7 +133,8 @@ int main(int argc, char **argv)
             return ready.contains(QLatin1Char('\n'));
         },
         15000);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
     if (!m.hasMatch()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
@@ -150,9 +152,10 @@ int main(int argc, char **argv)
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
     c.launchFromAndroidFlag = true;
 
-    std::printf("class leave soak: %d cycles of class page entry, class connected, page left, against the local "
-                "service on 127.0.0.1 over RTMP\n",
-                cycles);
+    std::printf(
+        "class leave soak: %d cycles of class page entry, class connected, page left, against the local "
+        "service on 127.0.0.1 over RTMP\n",
+        cycles);
     int connectedCycles = 0;
     Usage afterTen, atEnd;
     QList<double> enterMs;
@@ -183,15 +186,16 @@ int main(int argc, char **argv)
         }
     }
     const double soakSeconds = all.elapsed() / 1000.0;
-    std::printf("  %d of %d cycles connected in %.1f s; entry to joined: median %.1f ms\n", connectedCycles, cycles,
-                soakSeconds, median(enterMs));
+    std::printf("  %d of %d cycles connected in %.1f s; entry to joined: median %.1f ms\n", connectedCycles,
+                cycles, soakSeconds, median(enterMs));
     printUsage("after 10 cycles", afterTen);
     printUsage(qPrintable(QStringLiteral("after %1").arg(cycles)), atEnd);
     const double rssGrowth = atEnd.rssKb - afterTen.rssKb;
-    std::printf("  growth after the first ten: resident %+.0f kB (%.2f kB per cycle), descriptors %+d, sockets %+d, "
-                "timers %+d\n",
-                rssGrowth, rssGrowth / (cycles - 10), atEnd.fds - afterTen.fds, atEnd.sockets - afterTen.sockets,
-                atEnd.timers - afterTen.timers);
+    std::printf(
+        "  growth after the first ten: resident %+.0f kB (%.2f kB per cycle), descriptors %+d, sockets %+d, "
+        "timers %+d\n",
+        rssGrowth, rssGrowth / (cycles - 10), atEnd.fds - afterTen.fds, atEnd.sockets - afterTen.sockets,
+        atEnd.timers - afterTen.timers);
 
     // Re-entry asked by the server: from the request's arrival to the class connected again.
     c.reset();
@@ -222,9 +226,10 @@ int main(int argc, char **argv)
     std::sort(reentryMs.begin(), reentryMs.end());
     const double reentryMedian = median(reentryMs);
     const double reentryWorst = reentryMs.isEmpty() ? -1 : reentryMs.last();
-    std::printf("re-entry asked by the server (reloginFromSrvr), request arrival to connected and synchronised "
-                "again: median %.1f ms, worst %.1f ms (%lld of %d); of it the fixed wait 1000 ms\n",
-                reentryMedian, reentryWorst, static_cast<long long>(reentryMs.size()), reentries);
+    std::printf(
+        "re-entry asked by the server (reloginFromSrvr), request arrival to connected and synchronised "
+        "again: median %.1f ms, worst %.1f ms (%lld of %d); of it the fixed wait 1000 ms\n",
+        reentryMedian, reentryWorst, static_cast<long long>(reentryMs.size()), reentries);
 
     service.closeWriteChannel();
     service.waitForFinished(5000);
@@ -235,9 +240,10 @@ int main(int argc, char **argv)
     // A little slack for the allocator's pages; a leak of one class per cycle would be far above it.
     targets.add("classleave_rss_growth", bench::format("%+.0f kB over %d cycles", rssGrowth, cycles - 10),
                 "under 2048 kB", rssGrowth < 2048);
-    targets.add("classleave_descriptor_growth", bench::format("%+d (sockets %+d)", atEnd.fds - afterTen.fds,
-                                                              atEnd.sockets - afterTen.sockets),
-                "0", atEnd.fds <= afterTen.fds && atEnd.sockets <= afterTen.sockets);
+    targets.add(
+        "classleave_descriptor_growth",
+        bench::format("%+d (sockets %+d)", atEnd.fds - afterTen.fds, atEnd.sockets - afterTen.sockets), "0",
+        atEnd.fds <= afterTen.fds && atEnd.sockets <= afterTen.sockets);
     targets.add("classleave_timer_growth", bench::format("%+d", atEnd.timers - afterTen.timers), "0",
                 atEnd.timers <= afterTen.timers);
     if (reentryMs.isEmpty())

@@ -1,8 +1,8 @@
 #include "SignInWorld.h"
 
 #include "rtmp/NetConnection.h"
-#include "ui/dialogs/AlertForm.h"
 #include "rtmp/SharedObject.h"
+#include "ui/dialogs/AlertForm.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +43,9 @@ private:
     {
         ClassroomController &c = app.classroom();
         return QTest::qWaitFor(
-            [&] { return c.nc && c.nc->isConnected() && c.users_so && c.users_so->hasProperty(c.loginUsername); },
+            [&] {
+                return c.nc && c.nc->isConnected() && c.users_so && c.users_so->hasProperty(c.loginUsername);
+            },
             20000);
     }
     // The class web application's requests of one action, each as "name=value" fields.
@@ -116,19 +118,21 @@ QList<QStringList> TestClassLeaveE2e::classWeb(const QString &action)
 
 QJsonArray TestClassLeaveE2e::mediaCalls(const QString &name)
 {
-    return m_world.service().mediaControl(QStringLiteral("calls"), {{QStringLiteral("name"), name}})
+    return m_world.service()
+        .mediaControl(QStringLiteral("calls"), {{QStringLiteral("name"), name}})
         .value(QStringLiteral("calls"))
         .toArray();
 }
 
 bool TestClassLeaveE2e::callClient(const QString &name, const QJsonArray &args, const QString &user)
 {
-    QList<QPair<QString, QString>> q{{QStringLiteral("name"), name},
-                                     {QStringLiteral("args"),
-                                      QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}};
+    QList<QPair<QString, QString>> q{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("args"), QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}};
     if (!user.isEmpty())
         q.append({QStringLiteral("user"), user});
-    return m_world.service().mediaControl(QStringLiteral("call"), q).value(QStringLiteral("sent")).toInt() > 0;
+    return m_world.service().mediaControl(QStringLiteral("call"), q).value(QStringLiteral("sent")).toInt() >
+           0;
 }
 
 void TestClassLeaveE2e::leaveAndEnterAgain_data()
@@ -205,8 +209,9 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
     QVERIFY(logged);
     QList<QStringList> updates;
     QTRY_COMPARE((updates = classWeb(QStringLiteral("updateUserInfo"))).size(), 1);
-    const QStringList names{"action", "userSn",      "userType",      "comp_status", "sessionSn", "micGainSetting",
-                            "micSetting", "volumeSetting", "lang", "ip",          "talkTime",  "totalTime"};
+    const QStringList names{"action",         "userSn",     "userType",      "comp_status", "sessionSn",
+                            "micGainSetting", "micSetting", "volumeSetting", "lang",        "ip",
+                            "talkTime",       "totalTime"};
     QStringList got;
     for (const QString &f : updates.first())
         got << f.section(QLatin1Char('='), 0, 0);
@@ -331,8 +336,8 @@ void TestClassLeaveE2e::serverReentryKeepsTheClass()
     QCOMPARE(classWeb(QStringLiteral("updateUserInfo")).size(), 1);
 
     // A protocol outside the list re-enters at the current one.
-    QVERIFY(callClient(QStringLiteral("reloginProtocolFromSrvr"), {QStringLiteral("IT_bob"), QStringLiteral("udp")},
-                       own));
+    QVERIFY(callClient(QStringLiteral("reloginProtocolFromSrvr"),
+                       {QStringLiteral("IT_bob"), QStringLiteral("udp")}, own));
     QTRY_COMPARE(reentered.size(), 2);
     QVERIFY(connected(*app));
     QCOMPARE(c.FMSCurProtocol, QStringLiteral("rtmp"));
@@ -387,9 +392,14 @@ void TestClassLeaveE2e::lowerReceiveLimit()
         QVERIFY(callClient(QStringLiteral("reenterSessionFromSrvr"), {2}, c.loginUsername));
     QTRY_COMPARE(mediaCalls(QStringLiteral("setBandwidthLimit")).size(), before + 6);
     QCOMPARE(c.serverToClientBW, 20000.0);
-    const QJsonValue last =
-        mediaCalls(QStringLiteral("setBandwidthLimit")).last().toObject().value(QStringLiteral("args")).toArray().first();
-    QCOMPARE(last.isObject() ? last.toObject().value(QStringLiteral("value")).toDouble() : last.toDouble(), 20000.0);
+    const QJsonValue last = mediaCalls(QStringLiteral("setBandwidthLimit"))
+                                .last()
+                                .toObject()
+                                .value(QStringLiteral("args"))
+                                .toArray()
+                                .first();
+    QCOMPARE(last.isObject() ? last.toObject().value(QStringLiteral("value")).toDouble() : last.toDouble(),
+             20000.0);
     QCOMPARE(reentered.size(), 0);
 }
 
@@ -398,9 +408,12 @@ void TestClassLeaveE2e::talkTimeReports_data()
     QTest::addColumn<double>("count");
     QTest::addColumn<QString>("logoutTalk");
     QTest::addColumn<QString>("reportTalk");
-    QTest::newRow("14 500") << 14500.0 << "3500" << "3200";
-    QTest::newRow("14 400") << 14400.0 << "3600" << "3600";
-    QTest::newRow("10") << 10.0 << "2" << "2";
+    QTest::newRow("14 500") << 14500.0 << "3500"
+                            << "3200";
+    QTest::newRow("14 400") << 14400.0 << "3600"
+                            << "3600";
+    QTest::newRow("10") << 10.0 << "2"
+                        << "2";
 }
 
 // The talk-time report on entering the class, the periodic report's cap and the logout's cap.
@@ -449,7 +462,8 @@ void TestClassLeaveE2e::clap()
     QCOMPARE(chat.size(), 1);
     QTRY_COMPARE(mediaCalls(QStringLiteral("clapHandsFromClient")).size(), 2);
     QTRY_COMPARE(mediaCalls(QStringLiteral("sendCuePointEvent")).size() >= 2, true);
-    QVERIFY(callClient(QStringLiteral("clapHandsFromSrvr"), {QStringLiteral("Teacher Tom~80001")}, c.loginUsername));
+    QVERIFY(callClient(QStringLiteral("clapHandsFromSrvr"), {QStringLiteral("Teacher Tom~80001")},
+                       c.loginUsername));
     QTRY_COMPARE(sounded.size(), 3);
     QCOMPARE(sounded.last().first().toString(), QStringLiteral("Teacher Tom~80001"));
     QCOMPARE(sounded.count(QList<QVariant>{c.loginUsername}), 2);
@@ -480,7 +494,8 @@ void TestClassLeaveE2e::demonstrationAccountAfterAClass()
     QVERIFY(classWeb(QStringLiteral("kavantLogin")).isEmpty());
     const QJsonArray connects = m_world.service().mediaConnects();
     QCOMPARE(connects.size(), 1);
-    QCOMPARE(connects.first().toObject().value(QStringLiteral("instance")).toString(), QStringLiteral("session9004"));
+    QCOMPARE(connects.first().toObject().value(QStringLiteral("instance")).toString(),
+             QStringLiteral("session9004"));
 }
 
 QTEST_MAIN(TestClassLeaveE2e)

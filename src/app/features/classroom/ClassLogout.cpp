@@ -99,14 +99,13 @@ void ClassroomController::logout(int source)
         if (recordStatus && !addReconnectLogoutFlag && !webcastStudent && nc->isConnected()) {
             const QString cue = recordingCueText(K::PLAYBACK_LOGOUT_EVENT,
                                                  loggedInSuccessUserName + QLatin1Char('|') + getRoleNum());
-            nc->call(
-                QStringLiteral("sendCuePointLogoutEvent"),
-                [this](const rtmp::CallResult &r) {
-                    // Our own close below ends the call unanswered; that is no failed event.
-                    if (logoutResponder && !m_closingForLogout)
-                        logoutResponder(r.ok);
-                },
-                {AmfValue(cue), AmfValue(0.0)});
+            nc->call(QStringLiteral("sendCuePointLogoutEvent"),
+                     [this](const rtmp::CallResult &r) {
+                         // Our own close below ends the call unanswered; that is no failed event.
+                         if (logoutResponder && !m_closingForLogout)
+                             logoutResponder(r.ok);
+                     },
+                     {AmfValue(cue), AmfValue(0.0)});
         }
         if (m_tileGroup) {
             for (VideoDisplay *tile : m_tileGroup->tiles())
@@ -118,13 +117,14 @@ void ClassroomController::logout(int source)
             callServer(QStringLiteral("setLoadPptInProgressFromClient"), {AmfValue(false)});
         if (integrationMode && loggedUser) {
             Q_EMIT sessionLogged(K::LOG_LOGOUT, QStringLiteral("source ") + QString::number(source));
-            m_ctx.urls.updateUserServiceURL = QStringLiteral("http://") + webAuthHostOf(m_ctx) + QLatin1Char('/') +
-                                              K::WEB_APP_NAME + QStringLiteral("/user.do");
+            m_ctx.urls.updateUserServiceURL = QStringLiteral("http://") + webAuthHostOf(m_ctx) +
+                                              QLatin1Char('/') + K::WEB_APP_NAME + QStringLiteral("/user.do");
             m_shell.sendHttpRequest(m_ctx.requests.updateUserService, userUpdateParams());
             const QString name = loggedInSuccessUserName.section(K::NAME_DELIMITER, 0, 0);
             if (classTotalMinutes < K::NORMAL_SESSION_LENGTH && !isStaffName(name) && !unplugLoginRetry &&
                 !classForceExpired)
-                Q_EMIT custSuptMsgWanted(name + defaultText(QStringLiteral("lblLeftClass")), K::HELP_MSG_SYSTEM);
+                Q_EMIT custSuptMsgWanted(name + defaultText(QStringLiteral("lblLeftClass")),
+                                         K::HELP_MSG_SYSTEM);
         }
         m_closingForLogout = true;
         dropConnection(nc);
@@ -198,8 +198,8 @@ void ClassroomController::reset(int source)
     if (source < 0)
         runDelayedLogoutNow();
     startLoadingPpt = false;
-    const bool keep = unplugLoginRetry || (source == LOGOUT_TRANSFER && isTransfer) ||
-                      source == LOGOUT_CLASS_PAGE_LEFT;
+    const bool keep =
+        unplugLoginRetry || (source == LOGOUT_TRANSFER && isTransfer) || source == LOGOUT_CLASS_PAGE_LEFT;
     if (keep) {
         chatHistory.clear();
         loginEventFlag = true;

@@ -26,7 +26,8 @@ void ClassroomController::createClassPageTimers(bool playback)
         // The playback feature draws the bars and keeps the time codes; these tick for it.
         classTimer(bwDispTimer, 15000, &ClassroomController::playbackBandwidthBarDue);
         classTimer(allStudentTimeCodeSyncTimer, 5000, &ClassroomController::timeCodeSyncDue);
-        classTimer(timeCodeAdjustTimer, int(K::TIME_CODE_ADJUST_FREQ), &ClassroomController::timeCodeAdjustDue);
+        classTimer(timeCodeAdjustTimer, int(K::TIME_CODE_ADJUST_FREQ),
+                   &ClassroomController::timeCodeAdjustDue);
         return;
     }
     classTimer(recMouseTimer, 1000, &ClassroomController::addRecMouse);
@@ -63,7 +64,8 @@ void ClassroomController::startTalkingTimers()
 
 void ClassroomController::stopClassTimers()
 {
-    for (QTimer *t : {raiseHandTimer, micActLevelTimer, talkTimeTimer, syncTalkTimeTimer, bwDispTimer, recMouseTimer}) {
+    for (QTimer *t :
+         {raiseHandTimer, micActLevelTimer, talkTimeTimer, syncTalkTimeTimer, bwDispTimer, recMouseTimer}) {
         if (t)
             t->stop();
     }

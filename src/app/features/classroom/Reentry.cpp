@@ -57,23 +57,23 @@ void ClassroomController::reenterSessionFromSrvr(int kind)
     if (kind == 1 || kind == 2) {
         reduceServerToClientBW();
         setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
-        Q_EMIT sessionLogged(K::LOG_LOWER_IN_BANDWIDTH, defaultText(QStringLiteral("lblReduceBW")) +
-                                                            QLatin1Char(' ') +
-                                                            QString::number(qint64(serverToClientBW * 8 / 1024)));
+        Q_EMIT sessionLogged(K::LOG_LOWER_IN_BANDWIDTH,
+                             defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
+                                 QString::number(qint64(serverToClientBW * 8 / 1024)));
         return;
     }
     lowerServerToClientBW = true;
     const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
     if (kind == K::MAX_AUTO_RECONNECT) {
         Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
-                             reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn1")) +
-                                 QLatin1Char(')'));
+                             reenter + QStringLiteral(" (") +
+                                 defaultText(QStringLiteral("lblLiveDelayWarn1")) + QLatin1Char(')'));
         bwTurnOffVideo = true;
         m_shell.info(bundleText(QStringLiteral("lblLiveDelayWarn2")));
     } else {
         Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
-                             reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn")) +
-                                 QLatin1Char(')'));
+                             reenter + QStringLiteral(" (") +
+                                 defaultText(QStringLiteral("lblLiveDelayWarn")) + QLatin1Char(')'));
     }
     reenterSession(true, true);
 }
