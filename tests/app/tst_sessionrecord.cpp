@@ -30,16 +30,16 @@ void TestSessionRecord::shortSessionMinutes_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<bool>("warningFlag");
     QTest::addColumn<double>("warningMin");
-    QTest::newRow("ten minutes, start 55") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
-                                           << false << 6.0;
-    QTest::newRow("twenty minutes, start 10") << R"({"roomType":"26","role":"user","sessionStartTime":"2026-12-26-19-10-00"})"
-                                              << false << 29.0;
-    QTest::newRow("five parts") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55"})" << true
-                                << -1.0;
-    QTest::newRow("host") << R"({"roomType":"24","role":"host","sessionStartTime":"2026-12-26-19-55-00"})" << true
-                          << -1.0;
-    QTest::newRow("normal room") << R"({"roomType":"1","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
-                                 << true << -1.0;
+    QTest::newRow("ten minutes, start 55")
+        << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55-00"})" << false << 6.0;
+    QTest::newRow("twenty minutes, start 10")
+        << R"({"roomType":"26","role":"user","sessionStartTime":"2026-12-26-19-10-00"})" << false << 29.0;
+    QTest::newRow("five parts") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55"})"
+                                << true << -1.0;
+    QTest::newRow("host") << R"({"roomType":"24","role":"host","sessionStartTime":"2026-12-26-19-55-00"})"
+                          << true << -1.0;
+    QTest::newRow("normal room")
+        << R"({"roomType":"1","role":"user","sessionStartTime":"2026-12-26-19-55-00"})" << true << -1.0;
 }
 
 void TestSessionRecord::shortSessionMinutes()
@@ -161,10 +161,10 @@ void TestSessionRecord::pageSwitches_data()
     QTest::newRow("student, all off")
         << R"({"role":"user","roomType":"1","poll":"N","uploadFile":"N","selectPage":"N","helpBar":"N","memberArea":"N"})"
         << false << false << false << false << 0.4 << false << true << false;
-    QTest::newRow("staff") << R"({"role":"staff","roomType":"1"})" << true << true << true << true << 1.0 << true
-                           << true << true;
-    QTest::newRow("host in a webcast") << R"({"role":"host","roomType":"10","lobbySession":"Y"})" << true << false
-                                       << true << true << 1.0 << true << false << true;
+    QTest::newRow("staff") << R"({"role":"staff","roomType":"1"})" << true << true << true << true << 1.0
+                           << true << true << true;
+    QTest::newRow("host in a webcast") << R"({"role":"host","roomType":"10","lobbySession":"Y"})" << true
+                                       << false << true << true << 1.0 << true << false << true;
 }
 
 void TestSessionRecord::pageSwitches()

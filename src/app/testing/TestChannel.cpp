@@ -1,6 +1,5 @@
 #include "testing/TestChannel.h"
 
-
 #include "core/model/KavantModelLocator.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"

@@ -20,10 +20,11 @@
 #include "rtmp/SharedObject.h"
 
 #include <QHash>
-#include <optional>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+
+#include <optional>
 
 class ParticipantList;
 class QLabel;
