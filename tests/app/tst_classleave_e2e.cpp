@@ -341,6 +341,20 @@ void TestClassLeaveE2e::serverReentryKeepsTheClass()
     QTRY_COMPARE(reentered.size(), 2);
     QVERIFY(connected(*app));
     QCOMPARE(c.FMSCurProtocol, QStringLiteral("rtmp"));
+
+    // A live delay past the server's last automatic re-entry: the video goes off, the member is
+    // told, and the new connection lowers the receive limit once.
+    QCOMPARE(c.serverToClientBW, 30000.0);
+    QVERIFY(callClient(QStringLiteral("reenterSessionFromSrvr"), {K::MAX_AUTO_RECONNECT}, own));
+    QTRY_COMPARE(reentered.size(), 3);
+    QVERIFY(c.bwTurnOffVideo);
+    QTRY_VERIFY(app->alertMsgForm &&
+                app->alertMsgForm->message() == app->bundleText(QStringLiteral("lblLiveDelayWarn2")));
+    QVERIFY(connected(*app));
+    QTRY_VERIFY(!c.unplugLoginRetry);
+    QVERIFY(!c.lowerServerToClientBW);
+    QCOMPARE(c.serverToClientBW, 26500.0);
+    QCOMPARE(c.sessionSn, sessionSn);
 }
 
 // The low-bandwidth and no-audio relogins are served six and three times a run; beyond that

@@ -169,6 +169,8 @@ void TestClassState::logoutResetBySource()
     c.chatHistory = QStringList{QStringLiteral("hello")};
     c.logout(source);
     QVERIFY(c.logoutFlag);
+    // Without a connection nothing is reported.
+    QCOMPARE(app.updateUserService->sendCount(), 0);
     QVERIFY(!c.startLoadingPpt);
     QVERIFY(c.chatHistory.isEmpty());
     QVERIFY(c.loginEventFlag);

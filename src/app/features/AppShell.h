@@ -44,6 +44,10 @@ public:
     // The attendee video panel of the class page, and the session bar with the member's name.
     virtual void showWebConf(bool show = true) = 0;
     virtual void showBarLogin(bool show = true) = 0;
+    // ===== classroom exits: the direct home exit (the short-session preview's Cancel and a
+    // failed short-session booking during the class ask for it)
+    virtual void exitKavantFromHomeBtnCallBackFunc() {}
+    // ===== end
 
 protected:
     AppShell() = default;

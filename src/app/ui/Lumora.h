@@ -167,7 +167,7 @@ public:
     void exitKavantFromBackBtnCallBackFunc();
     void exitKavantFromHommeBtnCallBackFunc();
     // ===== classroom exits and playback entries (LumoraExits.cpp)
-    void exitKavantFromHomeBtnCallBackFunc();
+    void exitKavantFromHomeBtnCallBackFunc() override;
     void videoThumbNailgClicked(const QJsonObject &record);
     void onHandleRecordingClick(int index = -1);
     void gotoRecording(bool start, bool = false);
