@@ -215,12 +215,12 @@ void TestLogout::playbackEntries()
         // The playback page's timers, made once for the run.
         QVERIFY(c.bwDispTimer && c.allStudentTimeCodeSyncTimer && c.timeCodeAdjustTimer);
         QCOMPARE(c.bwDispTimer->interval(), 15000);
-        // No playback lookup is built yet: the spinner does not stay up.
-        QVERIFY(!app->ui.pnlSpinner->isVisible());
     } else {
         QTRY_VERIFY(app->alertMsgForm && app->alertMsgForm->isVisible());
         QCOMPARE(app->alertMsgForm->message(), message);
     }
+    // The spinner does not stay up over the recording view (no playback lookup is built yet).
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 QTEST_MAIN(TestLogout)

@@ -28,7 +28,6 @@ void ClassroomController::processAfterLoadInitSetup()
 {
     // The class left within the last second is logged out before this one opens.
     runDelayedLogoutNow();
-    createClassPageTimers(m_ctx.nav.isPlayback);
     if (m_ctx.nav.isPlayback) {
         if (recordingFileName.isEmpty()) {
             error(QStringLiteral("Recorded file name not found"));
@@ -41,6 +40,7 @@ void ClassroomController::processAfterLoadInitSetup()
         }
         sessionRoomId = parts.at(2);
         sessionSn = parts.at(4);
+        createClassPageTimers(true);
         // The recording lookup opens the playback connection with its reply; without the
         // playback feature nothing would take the spinner down.
         if (m_ctx.neighbours.getPlaybackInfo)
@@ -54,6 +54,7 @@ void ClassroomController::processAfterLoadInitSetup()
         integrationMode = false;
     else if (launchFromAndroidFlag || K::MOBILE_STAND_ALONE_MODE)
         integrationMode = true;
+    createClassPageTimers(false);
     doLogin();
 }
 
