@@ -256,9 +256,11 @@ void TestClassSetup::serverCallbacks()
     QCOMPARE(app.alertMsgForm->message(), QStringLiteral("<b>Closing</b> soon"));
     QVERIFY(!call(QStringLiteral("classExpired"), {AmfValue(QStringLiteral("3"))}, 300).ok);
     QVERIFY(!c.classForceExpired);
-    QVERIFY(call(QStringLiteral("classExpired"), {AmfValue::integer(0)}).ok);
-    QVERIFY(c.classForceExpired);
     QVERIFY(call(QStringLiteral("tracerouteFromSrvr"), {AmfValue("a"), AmfValue("b"), AmfValue("c")}).ok);
+    // The class ran out: the member leaves it (the connection closes before any answer).
+    call(QStringLiteral("classExpired"), {AmfValue::integer(0)}, 2000);
+    QTRY_VERIFY(c.classForceExpired);
+    QVERIFY(!c.nc);
 }
 
 // Moderation callbacks: who may open the microphone, where a transfer may go, chat withdrawn.

@@ -14,6 +14,9 @@ private Q_SLOTS:
     void startValues();
     void resetRestoresClassFields();
     void resetKeepsRunFields();
+    void logoutResetBySource_data();
+    void logoutResetBySource();
+    void enterReplyResetsTheClass();
 };
 
 void TestClassState::startValues()
@@ -127,6 +130,76 @@ void TestClassState::resetKeepsRunFields()
     QVERIFY(!app.classroom().firstTimeLogin);
     // The reconnect state belongs to the connection, not to the reset.
     QVERIFY(app.classroom().unplugLoginRetry);
+}
+
+void TestClassState::logoutResetBySource_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<bool>("reconnecting");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("class page left") << 12 << false << false << true;
+    QTest::newRow("recording page left") << 5 << false << false << false;
+    QTest::newRow("expired") << 2 << false << false << false;
+    QTest::newRow("ejected") << 3 << false << false << false;
+    QTest::newRow("room transfer") << 4 << true << false << true;
+    QTest::newRow("source 4 without transfer") << 4 << false << false << false;
+    QTest::newRow("left for good") << 7 << false << false << false;
+    QTest::newRow("left for good while reconnecting") << 7 << false << true << true;
+    QTest::newRow("after a transfer, class page left") << 12 << true << false << true;
+}
+
+// How much of the class a logout leaves: the class page's own exit, a room transfer and the
+// reconnect state keep it; every other source starts the class state over.
+void TestClassState::logoutResetBySource()
+{
+    QFETCH(int, source);
+    QFETCH(bool, transfer);
+    QFETCH(bool, reconnecting);
+    QFETCH(bool, kept);
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    c.sessionSn = QStringLiteral("S1");
+    c.userSessionData = QJsonObject{{"roomType", "1"}};
+    c.loginRole = K::ROLE_STUDENT;
+    c.loginRetry = false;
+    c.isTransfer = transfer;
+    c.unplugLoginRetry = reconnecting;
+    c.startLoadingPpt = true;
+    c.chatHistory = QStringList{QStringLiteral("hello")};
+    c.logout(source);
+    QVERIFY(c.logoutFlag);
+    // Without a connection nothing is reported.
+    QCOMPARE(app.updateUserService->sendCount(), 0);
+    QVERIFY(!c.startLoadingPpt);
+    QVERIFY(c.chatHistory.isEmpty());
+    QVERIFY(c.loginEventFlag);
+    QCOMPARE(c.sessionSn == QLatin1String("S1"), kept);
+    QCOMPARE(c.userSessionData.has_value(), kept);
+    QCOMPARE(c.loginRole == K::ROLE_STUDENT, kept);
+    QCOMPARE(c.loginRetry, !kept);
+    // A transfer's mark lasts until the next full reset.
+    QCOMPARE(c.isTransfer, transfer && kept);
+    // The next class entry resets in full and clears the mark.
+    c.unplugLoginRetry = false;
+    c.reset();
+    QVERIFY(c.sessionSn.isEmpty() && !c.userSessionData && !c.isTransfer && c.loginRetry);
+}
+
+// Every enter reply starts from a reset class: a refusal of the last class leaves no trace.
+void TestClassState::enterReplyResetsTheClass()
+{
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    c.sessionSn = QStringLiteral("S1");
+    c.loginRetry = false;
+    c.loginRole = K::ROLE_COORDINATOR;
+    c.userSessionData = QJsonObject{{"roomType", "1"}};
+    app.member().setEnterSessionData(QStringLiteral(R"({"result":{"canView":false}})"));
+    QCOMPARE(c.sessionSn, QString());
+    QVERIFY(c.loginRetry);
+    QVERIFY(c.loginRole.isEmpty());
+    QVERIFY(!c.userSessionData);
 }
 
 QTEST_MAIN(TestClassState)

@@ -1,8 +1,10 @@
 #include "SignInWorld.h"
 
+#include "ui/dialogs/AlertForm.h"
 #include "widgets/Picture.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 
 using K = KavantConstants;
 
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void signUpOpensTheBrowser_data();
     void signUpOpensTheBrowser();
     void enterTilesAsk();
+    void playbackEntries_data();
+    void playbackEntries();
 
 private:
     std::unique_ptr<Lumora> signedIn(const QString &account, const QString &password);
@@ -159,6 +163,64 @@ void TestLogout::enterTilesAsk()
     QTRY_COMPARE_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp")).size(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
+}
+
+void TestLogout::playbackEntries_data()
+{
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("userSn");  // "member": the member's own serial
+    QTest::addColumn<QString>("message"); // the refusal, or empty
+    QTest::newRow("library video") << true << "_recording_room5001_7_5001" << int(K::MOBILE_PAGE_RECORDING)
+                                   << "1234"
+                                   << "";
+    QTest::newRow("attended class") << false << "_recording_room5002_3_5002"
+                                    << int(K::MOBILE_PAGE_REVIEW_VIDEO) << "member"
+                                    << "";
+    QTest::newRow("four parts") << true << "_recording_room5001_7" << int(K::MOBILE_PAGE_RECORDING) << "1234"
+                                << "Invalid recorded file name";
+    QTest::newRow("no name") << false << "" << int(K::MOBILE_PAGE_REVIEW_VIDEO) << "member"
+                             << "Recorded file name not found";
+}
+
+// The library's play button and a row of the attended classes open the recording page and start
+// the class entry in playback under the serial each names.
+void TestLogout::playbackEntries()
+{
+    QFETCH(bool, library);
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(QString, userSn);
+    QFETCH(QString, message);
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1"));
+    QVERIFY(app);
+    if (library) {
+        app->videoThumbNailgClicked(QJsonObject{{"title", "Lesson"}, {"filename", file}});
+        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+        QTRY_VERIFY(app->ui.imgVideoThumbNailBtnPlay->isVisible());
+        QTest::mouseClick(app->ui.imgVideoThumbNailBtnPlay, Qt::LeftButton);
+    } else {
+        app->toReviewClass(file);
+    }
+    QCOMPARE(app->curMobilePage, page);
+    QVERIFY(app->isPlayback);
+    ClassroomController &c = app->classroom();
+    QCOMPARE(c.recordingFileName, file);
+    QCOMPARE(c.userSn, userSn == QLatin1String("member") ? app->member().loginUser().ClientSn() : userSn);
+    if (message.isEmpty()) {
+        const QStringList parts = file.split(QLatin1Char('_'));
+        QCOMPARE(c.sessionRoomId, parts.at(2));
+        QCOMPARE(c.sessionSn, parts.at(4));
+        // The playback page's timers, made once for the run.
+        QVERIFY(c.bwDispTimer && c.allStudentTimeCodeSyncTimer && c.timeCodeAdjustTimer);
+        QCOMPARE(c.bwDispTimer->interval(), 15000);
+    } else {
+        QTRY_VERIFY(app->alertMsgForm && app->alertMsgForm->isVisible());
+        QCOMPARE(app->alertMsgForm->message(), message);
+    }
+    // The spinner does not stay up over the recording view (no playback lookup is built yet).
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 QTEST_MAIN(TestLogout)

@@ -317,13 +317,33 @@ void TestRunCommandE2e::lessonToClassConnection()
              qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
 
-    // Back: the exit question, the member area, home.
+    // Back: the exit question, the member area; the class is logged out a second later.
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(onPage(9), qPrintable(lastState()));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return s.value("logouts").toInt() == 1 && !s.value("connected").toBool();
+             }),
+             qPrintable(lastState()));
+    // The same lesson again in this run: the class connects anew, its own slot in the room.
+    QVERIFY(click(enterTile));
+    QVERIFY2(onPage(3), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgEnterKavant")));
+    QVERIFY2(onPage(11), qPrintable(lastState()));
+    QVERIFY2(waitFor(
+                 [](const QJsonObject &s) {
+                     return s.value("connected").toBool() && s.value("ownSlot").toBool() &&
+                            !s.value("spinner").toBool();
+                 },
+                 30000),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("5-class-again"));
     QVERIFY(click(QStringLiteral("btnGoBack")));
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY2(onPage(9), qPrintable(lastState()));
     QVERIFY(click(QStringLiteral("btnGoBack")));
     QVERIFY2(onPage(0), qPrintable(lastState()));
-    shoot(QStringLiteral("5-home"));
+    shoot(QStringLiteral("6-home"));
 }
 
 // The deployment file's made-up password opens the local demonstration accounts without a

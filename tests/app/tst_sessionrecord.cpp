@@ -3,6 +3,7 @@
 #include "ui/Lumora.h"
 
 #include <QTest>
+#include <QTimer>
 
 using K = KavantConstants;
 
@@ -18,6 +19,10 @@ private Q_SLOTS:
     void settings();
     void sendLimitOutlivesTheClass();
     void protocolListAcrossClasses();
+    void microphoneGain_data();
+    void microphoneGain();
+    void pageSwitches_data();
+    void pageSwitches();
 };
 
 void TestSessionRecord::shortSessionMinutes_data()
@@ -25,16 +30,16 @@ void TestSessionRecord::shortSessionMinutes_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<bool>("warningFlag");
     QTest::addColumn<double>("warningMin");
-    QTest::newRow("ten minutes, start 55") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
-                                           << false << 6.0;
-    QTest::newRow("twenty minutes, start 10") << R"({"roomType":"26","role":"user","sessionStartTime":"2026-12-26-19-10-00"})"
-                                              << false << 29.0;
-    QTest::newRow("five parts") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55"})" << true
-                                << -1.0;
-    QTest::newRow("host") << R"({"roomType":"24","role":"host","sessionStartTime":"2026-12-26-19-55-00"})" << true
-                          << -1.0;
-    QTest::newRow("normal room") << R"({"roomType":"1","role":"user","sessionStartTime":"2026-12-26-19-55-00"})"
-                                 << true << -1.0;
+    QTest::newRow("ten minutes, start 55")
+        << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55-00"})" << false << 6.0;
+    QTest::newRow("twenty minutes, start 10")
+        << R"({"roomType":"26","role":"user","sessionStartTime":"2026-12-26-19-10-00"})" << false << 29.0;
+    QTest::newRow("five parts") << R"({"roomType":"24","role":"user","sessionStartTime":"2026-12-26-19-55"})"
+                                << true << -1.0;
+    QTest::newRow("host") << R"({"roomType":"24","role":"host","sessionStartTime":"2026-12-26-19-55-00"})"
+                          << true << -1.0;
+    QTest::newRow("normal room")
+        << R"({"roomType":"1","role":"user","sessionStartTime":"2026-12-26-19-55-00"})" << true << -1.0;
 }
 
 void TestSessionRecord::shortSessionMinutes()
@@ -52,6 +57,7 @@ void TestSessionRecord::shortSessionMinutes()
 void TestSessionRecord::settings()
 {
     Lumora app;
+    app.autoMicGainMode = true;
     app.classroom().setLoginData(
         QStringLiteral(R"({"role":"host","ename":"  Amy  ","showName":"Y","displayName":"Teacher A",
         "micGainSetting":"0","codec":"1","streamFormatPrefix":"mp4","streamFormat":"flv","fmsVersion":"4,5,1",
@@ -105,6 +111,89 @@ void TestSessionRecord::protocolListAcrossClasses()
     webcast.classroom().setLoginData(
         QStringLiteral(R"({"role":"user","protocol":"1","lobbySession":"Y","roomType":"10"})"));
     QCOMPARE(webcast.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
+}
+
+void TestSessionRecord::microphoneGain_data()
+{
+    QTest::addColumn<bool>("autoGain");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<double>("gain"); // -1: none taken
+    QTest::newRow("auto, 75") << true << R"({"micGainSetting":"75"})" << 75.0;
+    QTest::newRow("auto, 0") << true << R"({"micGainSetting":"0"})" << 60.0;
+    QTest::newRow("auto, negative") << true << R"({"micGainSetting":"-5"})" << 60.0;
+    QTest::newRow("auto, absent") << true << R"({"role":"user"})" << 60.0;
+    QTest::newRow("manual, 75") << false << R"({"micGainSetting":"75"})" << -1.0;
+}
+
+// The record's gain is taken only in the automatic gain mode, 60 when it carries none; the
+// volume sliders fall back to their defaults when the record has no settings.
+void TestSessionRecord::microphoneGain()
+{
+    QFETCH(bool, autoGain);
+    QFETCH(QString, record);
+    QFETCH(double, gain);
+    Lumora app;
+    app.autoMicGainMode = autoGain;
+    QObject microphone;
+    app.classroom().microphone = &microphone;
+    app.classroom().micGain = 80;
+    app.classroom().setLoginData(record);
+    QCOMPARE(app.classroom().oldMicGain.value_or(-1), gain);
+    QCOMPARE(app.classroom().micGain, gain < 0 ? 80.0 : gain);
+    QCOMPARE(app.classroom().micVolume, K::MIC_DEFAULT_VOL);
+    QCOMPARE(app.classroom().speakerVolume, K::SPEAKER_DEFAULT_VOL);
+    app.classroom().microphone = nullptr;
+}
+
+void TestSessionRecord::pageSwitches_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("poll");
+    QTest::addColumn<bool>("demoPicture");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<bool>("pages");
+    QTest::addColumn<double>("helpAlpha");
+    QTest::addColumn<bool>("teachingNotes");
+    QTest::addColumn<bool>("muteButton");
+    QTest::addColumn<bool>("panel");
+    QTest::newRow("student, all on") << R"({"role":"user","roomType":"1"})" << true << false << true << true
+                                     << 1.0 << false << true << true;
+    QTest::newRow("student, all off")
+        << R"({"role":"user","roomType":"1","poll":"N","uploadFile":"N","selectPage":"N","helpBar":"N","memberArea":"N"})"
+        << false << false << false << false << 0.4 << false << true << false;
+    QTest::newRow("staff") << R"({"role":"staff","roomType":"1"})" << true << true << true << true << 1.0
+                           << true << true << true;
+    QTest::newRow("host in a webcast") << R"({"role":"host","roomType":"10","lobbySession":"Y"})" << true
+                                       << false << true << true << 1.0 << true << false << true;
+}
+
+void TestSessionRecord::pageSwitches()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, poll);
+    QFETCH(bool, demoPicture);
+    QFETCH(bool, reload);
+    QFETCH(bool, pages);
+    QFETCH(double, helpAlpha);
+    QFETCH(bool, teachingNotes);
+    QFETCH(bool, muteButton);
+    QFETCH(bool, panel);
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    c.participantPanel()->show();
+    c.setLoginData(record);
+    QCOMPARE(c.pollButtonVisible, poll);
+    QCOMPARE(c.demoPictureButtonVisible, demoPicture);
+    QCOMPARE(c.materialReloadVisible, reload);
+    QCOMPARE(c.pageButtonsEnabled, pages);
+    QCOMPARE(c.helpBarAlpha, helpAlpha);
+    QCOMPARE(c.teachingNotesVisible, teachingNotes);
+    QCOMPARE(c.micMuteButtonVisible, muteButton);
+    QCOMPARE(c.participantPanel()->height() > 0 || !c.participantPanel()->isHidden(), panel);
+    // A normal room makes the talk-time pair and runs the synchronisation at once.
+    const bool normal = c.roomType == K::ROOM_TYPE_NORMAL;
+    QCOMPARE(c.syncTalkTimeTimer && c.syncTalkTimeTimer->isActive(), normal);
+    QCOMPARE(c.talkTimeTimer && !c.talkTimeTimer->isActive(), normal);
 }
 
 QTEST_MAIN(TestSessionRecord)

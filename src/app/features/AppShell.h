@@ -47,6 +47,10 @@ public:
     // The demonstration layout's swipes on the main video and the tile row (a local
     // demonstration sign-in registers them).
     virtual void registerDemoSwipes() {}
+    // ===== classroom exits: the direct home exit (the short-session preview's Cancel and a
+    // failed short-session booking during the class ask for it)
+    virtual void exitKavantFromHomeBtnCallBackFunc() {}
+    // ===== end
 
 protected:
     AppShell() = default;

@@ -13,6 +13,10 @@ struct PageNeighbours
 {
     // Playback.
     std::function<void()> stopPlayer;
+    // ===== playback entries: the recording lookup and the playback reset (the playback feature)
+    std::function<void(const QString &fileName)> getPlaybackInfo;
+    std::function<void()> resetPlayback;
+    // ===== end
     // Class connection: immediate logout, and the logout one second later.
     std::function<void(int source)> logout;
     std::function<void(int source)> logoutKavantSessionWithDelay;

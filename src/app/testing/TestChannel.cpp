@@ -1,6 +1,7 @@
 #include "testing/TestChannel.h"
 
 #include "core/model/KavantModelLocator.h"
+#include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
@@ -162,6 +163,8 @@ QByteArray TestChannel::state() const
                   {"lessons", lessons},
                   {"statuses", QJsonArray::fromStringList(m_statuses)},
                   {"protocol", m_app.classroom().FMSCurProtocol},
+                  {"connected", m_app.classroom().nc && m_app.classroom().nc->isConnected()},
+                  {"logouts", m_app.classroom().logoutCount},
                   {"user", m_app.classroom().loginUsername},
                   {"ownSlot", m_app.classroom().users_so &&
                                   m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},

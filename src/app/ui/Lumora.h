@@ -169,6 +169,14 @@ public:
     void micReadyCallBackFunc();
     void exitKavantFromBackBtnCallBackFunc();
     void exitKavantFromHommeBtnCallBackFunc();
+    // ===== classroom exits and playback entries (LumoraExits.cpp)
+    void exitKavantFromHomeBtnCallBackFunc() override;
+    void videoThumbNailgClicked(const QJsonObject &record);
+    void onHandleRecordingClick(int index = -1);
+    void gotoRecording(bool start, bool = false);
+    void toReviewClass(const QString &fileName);
+    void wireClassExits();
+    // ===== end
     void gotoOrder1ToMNow();
     void oneOnMNow();
     void closeFirstReserveGiftPopUpForOneOnMNow(QObject *event = nullptr);

@@ -296,6 +296,10 @@ void Lumora::placePageControls()
         v->addStretch(1);
         ui.imgVideoThumbNailBtnPlay->setParent(ui.vboxVideoThumbNailIntro);
         v->addWidget(ui.imgVideoThumbNailBtnPlay, 0, Qt::AlignHCenter);
+        // A new parent hides it; the play button starts the library video, and stays a touch
+        // target while its picture is missing.
+        ui.imgVideoThumbNailBtnPlay->setMinimumSize(qRound(64 * dpiRate), qRound(64 * dpiRate));
+        ui.imgVideoThumbNailBtnPlay->show();
     }
 
     // The top booking bar (tablet layout; on phones the bar has no width).

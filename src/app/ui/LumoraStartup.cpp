@@ -160,8 +160,14 @@ void Lumora::airLogin()
 
 void Lumora::commInit()
 {
-    // Media-server connections encode as AMF3 by default; the logout reply handler is set up
-    // with the class connection.
+    // Media-server connections encode as AMF3 by default (each connection sets it). The reply
+    // to the class logout's recording event: recorded, or owed until the next connect.
+    classroom().logoutResponder = [this](bool recorded) {
+        if (recorded)
+            classroom().onLogoutNetCallSucceed();
+        else
+            classroom().onLogoutNetCallFail();
+    };
 }
 
 void Lumora::dataInit()

@@ -23,9 +23,8 @@ struct ConnectionAttemptState
     bool isMicActiviated = false;
     // The launch data text the web start page carries ("" for entries from the member area).
     QString loginRandomDataStr;
-    // Hooks of parts that come later: the Wi-Fi check of one-to-many classes and leaving the class.
+    // Hook of a part that comes later: the Wi-Fi check of one-to-many classes.
     std::function<bool()> checkWifiNetworkConnectivity;
-    std::function<void(int code)> exitApp;
     // Connection count, for the figures of the benchmark.
     int connectAttempts = 0;
 };

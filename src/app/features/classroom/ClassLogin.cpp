@@ -26,6 +26,8 @@ void ClassroomController::useSignInVideo(bool demoAccount)
 
 void ClassroomController::processAfterLoadInitSetup()
 {
+    // The class left within the last second is logged out before this one opens.
+    runDelayedLogoutNow();
     if (m_ctx.nav.isPlayback) {
         if (recordingFileName.isEmpty()) {
             error(QStringLiteral("Recorded file name not found"));
@@ -38,11 +40,21 @@ void ClassroomController::processAfterLoadInitSetup()
         }
         sessionRoomId = parts.at(2);
         sessionSn = parts.at(4);
-        // The recording lookup opens the playback connection with its reply.
+        createClassPageTimers(true);
+        // The recording lookup opens the playback connection with its reply; without the
+        // playback feature nothing would take the spinner down.
+        if (m_ctx.neighbours.getPlaybackInfo)
+            m_ctx.neighbours.getPlaybackInfo(recordingFileName);
+        else
+            m_shell.removeSpinner();
         return;
     }
-    if (launchFromAndroidFlag || K::MOBILE_STAND_ALONE_MODE)
+    // A local demonstration account joins its own room, also after a class of the member area.
+    if (account().demoForAndroidFlag && !K::MOBILE_STAND_ALONE_MODE)
+        integrationMode = false;
+    else if (launchFromAndroidFlag || K::MOBILE_STAND_ALONE_MODE)
         integrationMode = true;
+    createClassPageTimers(false);
     doLogin();
 }
 
@@ -53,6 +65,10 @@ void ClassroomController::doLogin()
         loginFromIMS();
     } else {
         loginType = K::LOGIN_TESTING;
+        // No enter reply reset the class state for this entry: nothing of an earlier class's
+        // serial, record or protocol may reach the demonstration room.
+        if (account().demoForAndroidFlag)
+            reset();
         login();
     }
 }

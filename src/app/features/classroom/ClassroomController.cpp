@@ -8,6 +8,17 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
 {
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+    // What the page model asks of the class logout and the talk time.
+    m_ctx.neighbours.logout = [this](int source) { logout(source); };
+    m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { logoutKavantSessionWithDelay(source); };
+    m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
+    // The user update and the talk time are not read back; their faults end at the shared handler.
+    for (RequestObject *r : {static_cast<RequestObject *>(m_ctx.requests.updateUserService),
+                             static_cast<RequestObject *>(m_ctx.requests.updateUserTalkTimeService)}) {
+        if (r)
+            connect(r, &RequestObject::fault, this,
+                    [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
+    }
 }
 
 ClassroomController::~ClassroomController() = default;

@@ -24,8 +24,11 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <optional>
+
 class ParticipantList;
 class QLabel;
+class QTimer;
 class QListView;
 class TileGroup;
 class VideoDisplay;
@@ -217,6 +220,76 @@ public:
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
 
+    // ===== leaving and re-entering a class (ClassLogout.cpp, Reentry.cpp, ClassTimers.cpp) =====
+    // Logout source codes.
+    static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
+                         LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
+    void logout(int source);
+    // The logout one second later, for the connection open now: a class entered meanwhile runs it
+    // at once, and a connection opened after it is never torn down by it.
+    void logoutKavantSessionWithDelay(int source);
+    bool hasDelayedLogout() const { return m_delayedLogout.has_value(); }
+    void runDelayedLogoutNow();
+    void reset(int source = -1);
+    void onLogoutNetCallSucceed();
+    void onLogoutNetCallFail();
+    void updateTalkTime(double count);
+    void exitApp(int code);
+    void cleanup();
+    void clapHands();
+    void clapHandsFromSrvr(const QString &name);
+    // The user-update fields of the logout report, in the order the classroom web application reads.
+    HttpParams userUpdateParams() const;
+    // The id of the loaded language bundle: 2 traditional, 3 simplified Chinese, else 1.
+    int loadedLangId() const;
+    void reenterSession(bool withLogout, bool liveDelay = false);
+    void reConnectWithDelay(bool liveDelay);
+    void reenterSessionFromSrvr(int kind);
+    void reloginFromSrvr(const QString &requester);
+    void reloginProtocolFromSrvr(const QString &requester, const QString &protocol);
+    void reloginLowBWFromSrvr(const QString &requester);
+    void reloginNoAudioFromSrvr(const QString &requester);
+    void reconnectPresenterNetStream();
+    // Timers of the class page (made once per run) and of a normal room's talk time (per login).
+    void createClassPageTimers(bool playback);
+    void createTalkTimeTimers();
+    void startTalkingTimers();
+    void stopClassTimers();
+    void talkTimeHandler();
+    void syncTalkTimeHandler();
+    void detectMicActLevel();
+    void addRecMouse();
+    QTimer *micActLevelTimer = nullptr;
+    QTimer *talkTimeTimer = nullptr;
+    QTimer *syncTalkTimeTimer = nullptr;
+    QTimer *bwDispTimer = nullptr;
+    QTimer *recMouseTimer = nullptr;
+    QTimer *allStudentTimeCodeSyncTimer = nullptr;
+    QTimer *timeCodeAdjustTimer = nullptr;
+    QTimer *raiseHandTimer = nullptr; // the webcast hand raising's, when it holds one
+    double microphoneTalkCount = 0;
+    int micActLevel = 0;
+    int lastMicActLevel = 0;
+    bool recMouseArmed = false;
+    bool startLoadingPpt = false;
+    bool lowBWFlag = false;
+    bool invalidSessionFlag = false;
+    bool ITLoginFromConsole = false;
+    bool audioBytesFlag = false;
+    bool webinarSessionVideoOffFlag = false;
+    bool SeqNumColVisible = true;
+    // The class page's switches from the class session record; the whiteboard, poll and help
+    // controls read them as they are built.
+    bool pollButtonVisible = true;
+    bool demoPictureButtonVisible = false;
+    bool materialReloadVisible = true;
+    bool pageButtonsEnabled = true;
+    double helpBarAlpha = 1;
+    bool micMuteButtonVisible = true;
+    bool teachingNotesVisible = false;
+    int logoutCount = 0; // logouts run in this run, for the soak figures
+    // ===== end of leaving and re-entering a class =====
+
 Q_SIGNALS:
     // A class or playback connection is up, and its shared objects have been asked to join.
     void classConnected();
@@ -244,8 +317,34 @@ Q_SIGNALS:
     void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
     void navTabChosen(int tab);
+    // ===== leaving and re-entering a class: what the class logout asks of the media, chat and
+    // help features (they subscribe as they are built)
+    void loggedOut(int source);
+    void custSuptMsgWanted(const QString &text, int kind);
+    void textMessageWanted(const QString &text);
+    void clapSounded(const QString &name);
+    void sessionMusicStopWanted();
+    void whiteboardDisconnectWanted();
+    void playbackBandwidthBarDue();
+    void timeCodeSyncDue();
+    void timeCodeAdjustDue();
+    void reentered();
+    // ===== end
 
 private:
+    // ===== leaving and re-entering a class
+    struct DelayedLogout
+    {
+        int source;
+        QPointer<rtmp::NetConnection> target;
+        bool hadConnection;
+        QTimer *timer;
+    };
+    std::optional<DelayedLogout> m_delayedLogout;
+    QTimer *m_reconnectTimer = nullptr;
+    bool m_closingForLogout = false;
+    QTimer *classTimer(QTimer *&slot, int interval, void (ClassroomController::*handler)());
+    // ===== end
     void dropConnection(rtmp::NetConnection *connection);
     void stopRtmfpTimer();
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);

@@ -265,8 +265,7 @@ void ClassroomController::retryWebKavantConfirm()
         webExitTimer = new QTimer(this);
         webExitTimer->setSingleShot(true);
         connect(webExitTimer, &QTimer::timeout, this, [this] {
-            if (exitApp)
-                exitApp(5);
+            exitApp(5);
             Q_EMIT classExitRequested(5);
         });
     }

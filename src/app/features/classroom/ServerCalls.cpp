@@ -96,6 +96,28 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
                         onBWDone(a);
                         return rtmp::AmfValue();
                     });
+    // Leaving and re-entering.
+    add("reenterSessionFromSrvr", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        reenterSessionFromSrvr(a[0].toInt());
+        return rtmp::AmfValue();
+    });
+    add("reloginFromSrvr", {Arg::String}, text1(&ClassroomController::reloginFromSrvr));
+    add("reloginLowBWFromSrvr", {Arg::String}, text1(&ClassroomController::reloginLowBWFromSrvr));
+    add("reloginNoAudioFromSrvr", {Arg::String}, text1(&ClassroomController::reloginNoAudioFromSrvr));
+    add("reloginProtocolFromSrvr", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        reloginProtocolFromSrvr(a[0].toString(), a[1].toString());
+        return rtmp::AmfValue();
+    });
+    add("cleanup", {}, [this](const QList<rtmp::AmfValue> &) {
+        cleanup();
+        return rtmp::AmfValue();
+    });
+    add("exitApp", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
+        exitApp(a[0].toInt());
+        return rtmp::AmfValue();
+    });
+    add("clapHandsFromSrvr", {Arg::String}, text1(&ClassroomController::clapHandsFromSrvr));
+    serverCalls.add(QStringLiteral("enableClapHands"), rtmp::ClientCallTable::AnyCount, none);
     // Polls are not offered on this client.
     add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
@@ -108,15 +130,5 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     for (const char *name : {"javaConsoleLogFromSrvr", "micInfoFromSrvr", "spkrInfoFromSrvr"})
         add(name, {Arg::String}, none);
-    return &serverCalls;
-    serverCallsBuilt = true;
-    // Accepted and ignored: the server's close notice and its accept notice.
-    serverCalls.add(QStringLiteral("close"), rtmp::ClientCallTable::AnyCount,
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
-    serverCalls.add(QStringLiteral("connectionAcceptFromSrvr"), QList<Arg>{Arg::String},
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
-    // The server's liveness check answers true.
-    serverCalls.add(QStringLiteral("pingFromSvr"), rtmp::ClientCallTable::AnyCount,
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(true); });
     return &serverCalls;
 }

@@ -4,6 +4,7 @@
 #include "features/classroom/ClassroomController.h"
 
 #include <QStringList>
+#include <QWidget>
 
 using K = KavantConstants;
 
@@ -99,6 +100,19 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     const bool webcast = isWebcastSession();
     const bool shortRoom =
         roomType == K::ROOM_TYPE_10MIN_SHORT_SESSION || roomType == K::ROOM_TYPE_20MIN_SHORT_SESSION;
+    if (webcast) {
+        // A webcast lists no bandwidth or sequence and has no mute button of its own.
+        BWColVisible = false;
+        SeqNumColVisible = false;
+        micMuteButtonVisible = false;
+        if (loginRole == K::ROLE_STUDENT && !shortRoom) {
+            enableMainVideoFlag = false;
+            enableMainVideo(false);
+            webinarSessionVideoOffFlag = true;
+        }
+    } else {
+        micMuteButtonVisible = true;
+    }
     if (webcast && (roomType == K::ROOM_TYPE_WEBCAST4 || roomType == K::ROOM_TYPE_WEBCAST5 ||
                     roomType == K::ROOM_TYPE_WEBCAST8))
         multiHostMode = true;
@@ -127,6 +141,8 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
         serverToClientBW = K::LARGE_WIN_SERVER_TO_CLIENT_BANDWIDTH;
     }
 
+    teachingNotesVisible =
+        loginRole == K::ROLE_COORDINATOR || loginRole == K::ROLE_COHOST || loginRole == K::ROLE_ADMIN;
     sendAttendanceReport();
 
     recordStatus = has("recordType") && txt("recordType") != QLatin1String("0");
@@ -157,9 +173,17 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     if (has("rating"))
         consultantRating = txt("rating");
 
-    if (has("micGainSetting")) {
+    if (!has("micSetting"))
+        micVolume = K::MIC_DEFAULT_VOL;
+    if (!has("volumeSetting"))
+        speakerVolume = K::SPEAKER_DEFAULT_VOL;
+    if (m_ctx.device.autoMicGainMode) {
         const int gain = num("micGainSetting", 0);
-        oldMicGain = gain > 0 ? gain : 60;
+        oldMicGain = gain > 0 ? gain : K::MIC_DEFAULT_GAIN;
+        if (microphone) {
+            micGain = *oldMicGain;
+            Q_EMIT microphoneChanged();
+        }
     }
 
     // Without a display name the class keeps the member's own name.
@@ -176,7 +200,15 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     }
     kept.insert(QStringLiteral("ename"), ename);
 
+    if (roomType == K::ROOM_TYPE_NORMAL)
+        createTalkTimeTimers();
+
+    pollButtonVisible = !is("poll", "N");
+    demoPictureButtonVisible = loginRole == K::ROLE_ADMIN;
     allowedToTalk = !is("tokenStatus", "N");
+    materialReloadVisible = !is("uploadFile", "N");
+    pageButtonsEnabled = !is("selectPage", "N");
+    helpBarAlpha = is("helpBar", "N") ? K::DISABLED_ALPHA : 1.0;
     if (has("clockStartTime"))
         clockStartMin = num("clockStartTime", clockStartMin);
     if (roomType == K::ROOM_TYPE_DEMO_1 || roomType == K::ROOM_TYPE_DEMO_2)
@@ -187,6 +219,15 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
         bwUploadTestFlag = false;
 
     userSessionData = kept;
+    if (webcast)
+        reloadChatUserList();
+    if (is("memberArea", "N")) {
+        participantPanel()->setFixedHeight(0);
+        participantPanel()->hide();
+    } else if (m_participantPanel) {
+        m_participantPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_participantPanel->setMinimumHeight(0);
+    }
 }
 
 void ClassroomController::sendAttendanceReport()

@@ -222,6 +222,7 @@ void ClassroomController::afterUserSyncHandler()
             else
                 classUnPending();
         }
+        startTalkingTimers();
         if (!allowedToTalk)
             setMute(true, QStringLiteral("3"));
         if (integrationMode && userSessionData) {

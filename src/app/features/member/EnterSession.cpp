@@ -79,13 +79,11 @@ static void fillClassEntry(ClassEntryData &entry, const QJsonObject &info, const
     entry.browser = platformBrowser();
 }
 
-// The part of the class-state reset that concerns the entry parameters: a new entry never
-// starts from the previous class's serial or display name.
+// Every enter reply starts the class state over (the class left before it first finishes its
+// logout), so no class starts from the previous one's serial, name, role or refusals.
 void MemberController::resetEntryState()
 {
-    m_classroom.sessionSn = QStringLiteral("");
-    m_classroom.showName.clear();
-    m_classroom.integrationMode = false;
+    m_classroom.reset();
 }
 
 void MemberController::wrapRefreshMemberArea(bool demo)

@@ -1,0 +1,129 @@
+// Re-entering a class: the re-entry with its delayed reconnect, and the server's re-entry and
+// relogin requests with their caps for the run.
+#include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
+#include "features/classroom/ClassroomController.h"
+#include "rtmp/NetConnection.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+using K = KavantConstants;
+
+namespace {
+QString defaultText(const QString &key)
+{
+    return KavantModelLocator::getInstance()->defaultText(key);
+}
+} // namespace
+
+void ClassroomController::reenterSession(bool withLogout, bool liveDelay)
+{
+    unplugLoginRetry = true;
+    if (withLogout) {
+        reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
+        addReconnectLogoutFlag = true;
+        logout(LOGOUT_REENTRY);
+    }
+    if (!m_reconnectTimer) {
+        m_reconnectTimer = new QTimer(this);
+        m_reconnectTimer->setSingleShot(true);
+        m_reconnectTimer->setInterval(1000);
+        // A coarse timer may fire up to 5 % early; the server counts on the full second.
+        m_reconnectTimer->setTimerType(Qt::PreciseTimer);
+    }
+    // One reconnect per re-entry: a second request within the second restarts the wait.
+    disconnect(m_reconnectTimer, &QTimer::timeout, this, nullptr);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this, liveDelay] { reConnectWithDelay(liveDelay); });
+    m_reconnectTimer->start();
+}
+
+void ClassroomController::reConnectWithDelay(bool liveDelay)
+{
+    // The class was left meanwhile (the page switch ends the reconnect state): nothing to reopen.
+    if (!unplugLoginRetry)
+        return;
+    if (nc) {
+        dropConnection(nc);
+        nc = nullptr;
+    }
+    nc = createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
+    Q_EMIT reentered();
+}
+
+void ClassroomController::reenterSessionFromSrvr(int kind)
+{
+    if (kind == 1 || kind == 2) {
+        reduceServerToClientBW();
+        setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+        Q_EMIT sessionLogged(K::LOG_LOWER_IN_BANDWIDTH,
+                             defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
+                                 QString::number(qint64(serverToClientBW * 8 / 1024)));
+        return;
+    }
+    lowerServerToClientBW = true;
+    const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
+    if (kind == K::MAX_AUTO_RECONNECT) {
+        Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
+                             reenter + QStringLiteral(" (") +
+                                 defaultText(QStringLiteral("lblLiveDelayWarn1")) + QLatin1Char(')'));
+        bwTurnOffVideo = true;
+        m_shell.info(bundleText(QStringLiteral("lblLiveDelayWarn2")));
+    } else {
+        Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
+                             reenter + QStringLiteral(" (") +
+                                 defaultText(QStringLiteral("lblLiveDelayWarn")) + QLatin1Char(')'));
+    }
+    reenterSession(true, true);
+}
+
+void ClassroomController::reloginFromSrvr(const QString &requester)
+{
+    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
+    reenterSession(true);
+}
+
+void ClassroomController::reloginProtocolFromSrvr(const QString &requester, const QString &protocol)
+{
+    const int at = findFMSProtocolIndex(protocol);
+    if (at >= 0)
+        FMSProtocolIndex = at;
+    reenterSession(true);
+    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION,
+                         QStringLiteral("from ") + requester + QLatin1Char(' ') + protocol);
+}
+
+void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
+{
+    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
+    if (lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
+        return;
+    ++lowBWReconnectCnt;
+    receiveVideoFPS = 2;
+    if (presenterVideo)
+        reconnectPresenterNetStream();
+}
+
+void ClassroomController::reloginNoAudioFromSrvr(const QString &requester)
+{
+    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
+    if (noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
+        return;
+    ++noAudioReconnectCnt;
+    if (isStudent())
+        reconnectPresenterNetStream();
+    else
+        reenterSession(true);
+}
+
+// The presenter's stream played again on the class connection, at the receive rate in force.
+void ClassroomController::reconnectPresenterNetStream()
+{
+    if (!presenterVideo || !nc)
+        return;
+    presenterVideo->close();
+    presenterVideo->nc = nc;
+    presenterVideo->receiveVideoFPS = receiveVideoFPS;
+    presenterVideo->connect();
+}
