@@ -1,5 +1,6 @@
 #include "rtmp/Transport.h"
 
+#include <QEvent>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -11,6 +12,31 @@
 #include <unistd.h>
 
 namespace rtmp {
+
+// Our own read notifier calls straight into the pipe: every wake-up of a stream passes here,
+// where the plain notifier would emit two signals behind a guard for the one slot.
+class TcpTransport::ReadNotifier : public QSocketNotifier
+{
+public:
+    ReadNotifier(qintptr fd, TcpTransport *owner)
+        : QSocketNotifier(fd, QSocketNotifier::Read, owner), m_owner(owner)
+    {
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::SockAct && e->type() != QEvent::SockClose)
+            return QSocketNotifier::event(e);
+        // A notifier being replaced or dropped reads nothing more.
+        if (m_owner->m_readNotifier == this)
+            m_owner->readAvailable();
+        return true;
+    }
+
+private:
+    TcpTransport *m_owner;
+};
 
 TcpTransport::TcpTransport(QObject *parent) : Transport(parent), m_socket(new QTcpSocket(this))
 {
@@ -55,7 +81,7 @@ void TcpTransport::wire()
 
 void TcpTransport::readAvailable()
 {
-    if (!(m_socket->openMode() & QIODevice::Unbuffered)) {
+    if (!m_readNotifier && !(m_socket->openMode() & QIODevice::Unbuffered)) {
         const QByteArray data = m_socket->readAll();
         if (!data.isEmpty())
             Q_EMIT dataReceived(data);
@@ -139,8 +165,7 @@ bool TcpTransport::setSink(Sink *sink)
         // The sink's reads skip the socket's own read path (its notifier, readyRead and the
         // QIODevice layers): a notifier of our own and a plain read() per wake-up.
         disconnect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
-        m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpTransport::readAvailable);
+        m_readNotifier = new ReadNotifier(fd, this);
     } else if (!sink && m_readNotifier) {
         stopOwnReads();
         connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);

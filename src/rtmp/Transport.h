@@ -78,6 +78,8 @@ public:
     bool setSink(Sink *sink) override;
 
 private:
+    class ReadNotifier;
+
     void applyGathering();
     void wire();
     void readAvailable();
