@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(pare
 TcpTransport::~TcpTransport()
 {
     m_socket->disconnect(this);
+    // Our copy of the descriptor would keep the connection open after the socket's own close.
+    stopOwnReads();
     if (m_reading) {
         // Deleted from inside its own delivery: the socket must outlive that call.
         m_socket->setParent(nullptr);
@@ -139,7 +142,7 @@ qint64 TcpTransport::readSome(char *into, qint64 room, QString *error)
         return n;
     }
     for (;;) {
-        const ssize_t n = ::read(int(m_socket->socketDescriptor()), into, size_t(room));
+        const ssize_t n = ::read(m_readFd, into, size_t(room));
         if (n > 0)
             return n;
         if (n == 0)
@@ -163,9 +166,17 @@ bool TcpTransport::setSink(Sink *sink)
     if (sink && !m_readNotifier && !m_finished && fd >= 0 &&
         m_socket->state() == QAbstractSocket::ConnectedState) {
         // The sink's reads skip the socket's own read path (its notifier, readyRead and the
-        // QIODevice layers): a notifier of our own and a plain read() per wake-up.
+        // QIODevice layers): a notifier of our own and a plain read() per wake-up. It watches a
+        // copy of the descriptor: an event dispatcher keeps one read notifier per descriptor
+        // (the UNIX one, as on Android, replaces the socket's own, which then never reads again).
+        const int own = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            m_sink = nullptr;
+            return false;
+        }
         disconnect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
-        m_readNotifier = new ReadNotifier(fd, this);
+        m_readFd = own;
+        m_readNotifier = new ReadNotifier(own, this);
     } else if (!sink && m_readNotifier) {
         stopOwnReads();
         connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
@@ -182,6 +193,8 @@ void TcpTransport::stopOwnReads()
     m_readNotifier->setEnabled(false);
     m_readNotifier->deleteLater();
     m_readNotifier = nullptr;
+    ::close(m_readFd);
+    m_readFd = -1;
 }
 
 void TcpTransport::setReadGathering(int maxDelayMs)
