@@ -1,5 +1,6 @@
 #include "rtmp/Transport.h"
 
+#include <QEvent>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -7,10 +8,36 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace rtmp {
+
+// Our own read notifier calls straight into the pipe: every wake-up of a stream passes here,
+// where the plain notifier would emit two signals behind a guard for the one slot.
+class TcpTransport::ReadNotifier : public QSocketNotifier
+{
+public:
+    ReadNotifier(qintptr fd, TcpTransport *owner)
+        : QSocketNotifier(fd, QSocketNotifier::Read, owner), m_owner(owner)
+    {
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::SockAct && e->type() != QEvent::SockClose)
+            return QSocketNotifier::event(e);
+        // A notifier being replaced or dropped reads nothing more.
+        if (m_owner->m_readNotifier == this)
+            m_owner->readAvailable();
+        return true;
+    }
+
+private:
+    TcpTransport *m_owner;
+};
 
 TcpTransport::TcpTransport(QObject *parent) : Transport(parent), m_socket(new QTcpSocket(this))
 {
@@ -26,6 +53,8 @@ TcpTransport::TcpTransport(QTcpSocket *socket, QObject *parent) : Transport(pare
 TcpTransport::~TcpTransport()
 {
     m_socket->disconnect(this);
+    // Our copy of the descriptor would keep the connection open after the socket's own close.
+    stopOwnReads();
     if (m_reading) {
         // Deleted from inside its own delivery: the socket must outlive that call.
         m_socket->setParent(nullptr);
@@ -55,7 +84,7 @@ void TcpTransport::wire()
 
 void TcpTransport::readAvailable()
 {
-    if (!(m_socket->openMode() & QIODevice::Unbuffered)) {
+    if (!m_readNotifier && !(m_socket->openMode() & QIODevice::Unbuffered)) {
         const QByteArray data = m_socket->readAll();
         if (!data.isEmpty())
             Q_EMIT dataReceived(data);
@@ -113,7 +142,7 @@ qint64 TcpTransport::readSome(char *into, qint64 room, QString *error)
         return n;
     }
     for (;;) {
-        const ssize_t n = ::read(int(m_socket->socketDescriptor()), into, size_t(room));
+        const ssize_t n = ::read(m_readFd, into, size_t(room));
         if (n > 0)
             return n;
         if (n == 0)
@@ -137,10 +166,17 @@ bool TcpTransport::setSink(Sink *sink)
     if (sink && !m_readNotifier && !m_finished && fd >= 0 &&
         m_socket->state() == QAbstractSocket::ConnectedState) {
         // The sink's reads skip the socket's own read path (its notifier, readyRead and the
-        // QIODevice layers): a notifier of our own and a plain read() per wake-up.
+        // QIODevice layers): a notifier of our own and a plain read() per wake-up. It watches a
+        // copy of the descriptor: an event dispatcher keeps one read notifier per descriptor
+        // (the UNIX one, as on Android, replaces the socket's own, which then never reads again).
+        const int own = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            m_sink = nullptr;
+            return false;
+        }
         disconnect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
-        m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpTransport::readAvailable);
+        m_readFd = own;
+        m_readNotifier = new ReadNotifier(own, this);
     } else if (!sink && m_readNotifier) {
         stopOwnReads();
         connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
@@ -157,6 +193,8 @@ void TcpTransport::stopOwnReads()
     m_readNotifier->setEnabled(false);
     m_readNotifier->deleteLater();
     m_readNotifier = nullptr;
+    ::close(m_readFd);
+    m_readFd = -1;
 }
 
 void TcpTransport::setReadGathering(int maxDelayMs)

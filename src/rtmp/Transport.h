@@ -78,6 +78,8 @@ public:
     bool setSink(Sink *sink) override;
 
 private:
+    class ReadNotifier;
+
     void applyGathering();
     void wire();
     void readAvailable();
@@ -92,6 +94,8 @@ private:
     QTimer *m_gatherTimer = nullptr;
     Sink *m_sink = nullptr;
     QSocketNotifier *m_readNotifier = nullptr;
+    // Our own descriptor of the socket while m_readNotifier reads it.
+    int m_readFd = -1;
 };
 
 } // namespace rtmp
