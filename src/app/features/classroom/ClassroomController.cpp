@@ -8,6 +8,8 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
 {
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+    // A one-to-many class asks before it connects.
+    checkWifiNetworkConnectivity = [this] { return wifiNetworkConnectivity(); };
 }
 
 ClassroomController::~ClassroomController() = default;

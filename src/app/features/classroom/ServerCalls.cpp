@@ -96,6 +96,7 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
                         onBWDone(a);
                         return rtmp::AmfValue();
                     });
+    add("bwStatReqFromSrvr", {Arg::String}, text1(&ClassroomController::bwStatReqFromSrvr));
     // Polls are not offered on this client.
     add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
@@ -108,15 +109,5 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     for (const char *name : {"javaConsoleLogFromSrvr", "micInfoFromSrvr", "spkrInfoFromSrvr"})
         add(name, {Arg::String}, none);
-    return &serverCalls;
-    serverCallsBuilt = true;
-    // Accepted and ignored: the server's close notice and its accept notice.
-    serverCalls.add(QStringLiteral("close"), rtmp::ClientCallTable::AnyCount,
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
-    serverCalls.add(QStringLiteral("connectionAcceptFromSrvr"), QList<Arg>{Arg::String},
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(); });
-    // The server's liveness check answers true.
-    serverCalls.add(QStringLiteral("pingFromSvr"), rtmp::ClientCallTable::AnyCount,
-                    [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(true); });
     return &serverCalls;
 }
