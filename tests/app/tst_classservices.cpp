@@ -42,6 +42,8 @@ private Q_SLOTS:
     void brandedAttendance();
     void wifiCheck_data();
     void wifiCheck();
+    void feedbackMinute_data();
+    void feedbackMinute();
 
 private:
     bool writeClasses();
@@ -515,6 +517,37 @@ void TestClassServices::wifiCheck()
     QCOMPARE(nc != nullptr, allowed);
     if (nc)
         nc->close();
+}
+
+void TestClassServices::feedbackMinute_data()
+{
+    QTest::addColumn<bool>("shortSession");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<int>("serverMinute");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("booked, minute passed") << true << false << 31 << true;
+    QTest::newRow("booked, at the minute") << true << false << 30 << false;
+    QTest::newRow("booked, before") << true << false << 5 << false;
+    QTest::newRow("preview viewer") << true << true << 31 << false;
+    QTest::newRow("no short session") << false << false << 31 << false;
+}
+
+// The ping's feedback step: a booked short session offers its feedback on the back button once
+// the server's minute of the hour is past the feedback minute.
+void TestClassServices::feedbackMinute()
+{
+    QFETCH(bool, shortSession);
+    QFETCH(bool, preview);
+    QFETCH(int, serverMinute);
+    QFETCH(bool, offered);
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    c.isShortSession = shortSession;
+    c.isVideoPreview = preview;
+    c.sessionFeedBackTimeMin = 30;
+    const QDateTime at(QDate(2026, 12, 29), QTime(10, serverMinute, 15));
+    c.pingFromSvr(rtmp::AmfValue::date(double(at.toMSecsSinceEpoch())), 0, 3);
+    QCOMPARE(app.showFeedbackForBackBtn, offered);
 }
 
 QTEST_MAIN(TestClassServices)

@@ -20,6 +20,11 @@ void ClassroomController::pingFromSvr(const AmfValue &date, double timeCode, dou
     classTotalMinutes = minute;
     if (qint64(minute) % 2 == 0)
         Q_EMIT supportConnectionCloseWanted();
+    // A booked short session offers its feedback on the back button once the feedback minute of
+    // the hour has passed.
+    if (isShortSession && !isVideoPreview && curServerDate &&
+        sessionFeedBackTimeMin < curServerDate->time().minute())
+        m_ctx.nav.showFeedbackForBackBtn = true;
     ++pingCount;
 }
 
