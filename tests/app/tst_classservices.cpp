@@ -44,6 +44,7 @@ private Q_SLOTS:
     void wifiCheck();
     void feedbackMinute_data();
     void feedbackMinute();
+    void clockAndStaffNames();
 
 private:
     bool writeClasses();
@@ -548,6 +549,21 @@ void TestClassServices::feedbackMinute()
     const QDateTime at(QDate(2026, 12, 29), QTime(10, serverMinute, 15));
     c.pingFromSvr(rtmp::AmfValue::date(double(at.toMSecsSinceEpoch())), 0, 3);
     QCOMPARE(app.showFeedbackForBackBtn, offered);
+}
+
+void TestClassServices::clockAndStaffNames()
+{
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    const double ms = 1767000000000.0;
+    c.setClockDateTimeByTime(ms, true);
+    QCOMPARE(c.curServerDate->toMSecsSinceEpoch(), qint64(ms) + 15 * 3600 * 1000);
+    c.setClockDateTimeByTime(ms);
+    QCOMPARE(c.curServerDate->toMSecsSinceEpoch(), qint64(ms));
+    for (const char *staff : {"PM_Ann", "IT_Bo", "CS_Cy"})
+        QVERIFY(ClassroomController::isITName(QString::fromLatin1(staff)));
+    for (const char *other : {"pm_Ann", "Amy~30001", "XIT_Bo", ""})
+        QVERIFY(!ClassroomController::isITName(QString::fromLatin1(other)));
 }
 
 QTEST_MAIN(TestClassServices)

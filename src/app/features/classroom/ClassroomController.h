@@ -19,6 +19,7 @@
 
 #include "rtmp/SharedObject.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -322,6 +323,12 @@ public:
     bool wifiNetworkConnectivity() const;
     // "http://<classroom web host>/kavantweb/"
     QString classWebBase() const;
+
+    // The class clock (ClassClock.cpp); a shifted time is fifteen hours later.
+    void setClockDateTime(const QDateTime &date);
+    void setClockDateTimeByTime(double ms, bool shifted = false);
+    static QDateTime getMinFromTime(double ms, bool shifted = false);
+    static bool isITName(const QString &name);
 
     // The class tool bar: poll, teaching notes, material download and slide editing, raise hand.
     QWidget *classTools();

@@ -16,7 +16,7 @@ void ClassroomController::pingFromSvr(const AmfValue &date, double timeCode, dou
     if (recordStatus && isMeetingHost() && nc)
         sendCuePointEvent(QStringLiteral("t-"), QString::number(qint64(timeCode)));
     if (date.isDate())
-        curServerDate = QDateTime::fromMSecsSinceEpoch(qint64(date.dateMs()));
+        setClockDateTimeByTime(date.dateMs());
     classTotalMinutes = minute;
     if (qint64(minute) % 2 == 0)
         Q_EMIT supportConnectionCloseWanted();

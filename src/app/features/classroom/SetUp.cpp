@@ -153,7 +153,7 @@ void ClassroomController::loginSuccess()
              {QStringLiteral("gain"), AmfValue(microphone ? micGain : double(K::DEFAULT_MIC_GAIN))}});
         callServer(QStringLiteral("micVolFromClient"), {AmfValue(loggedInSuccessUserName), mic});
     }
-    curServerDate = QDateTime::currentDateTime();
+    setClockDateTime(QDateTime::currentDateTime());
     loginFailFlag = false;
     getChatHistory();
     callServer(QStringLiteral("getMaterialPagesFromClient"), {}, [this](const AmfValue &v) {
