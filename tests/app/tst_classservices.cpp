@@ -5,6 +5,7 @@
 #include "core/platform/Platform.h"
 #include "rtmp/NetConnection.h"
 #include "ui/Lumora.h"
+#include "ui/dialogs/AlertForm.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QDir>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void feedbackMinute_data();
     void feedbackMinute();
     void clockAndStaffNames();
+    void roomTransfer_data();
+    void roomTransfer();
 
 private:
     bool writeClasses();
@@ -564,6 +567,80 @@ void TestClassServices::clockAndStaffNames()
         QVERIFY(ClassroomController::isITName(QString::fromLatin1(staff)));
     for (const char *other : {"pm_Ann", "Amy~30001", "XIT_Bo", ""})
         QVERIFY(!ClassroomController::isITName(QString::fromLatin1(other)));
+}
+
+void TestClassServices::roomTransfer_data()
+{
+    QTest::addColumn<QString>("host"); // MEDIA: the class's own media host
+    QTest::addColumn<bool>("ownName");
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("newRoom"); // empty: the member stays
+    QTest::addColumn<QString>("newSn");
+    QTest::newRow("own media host, room and serial") << "MEDIA" << true << "room5002_5002" << "room5002" << "5002";
+    QTest::newRow("own media host, room only") << "MEDIA" << true << "room5002" << "room5002" << "";
+    QTest::newRow("host outside the cluster") << "media.elsewhere.test:1935" << true << "room5002_5002" << ""
+                                              << "";
+    QTest::newRow("cluster address, other port") << "127.0.0.1:1" << true << "room5002_5002" << "" << "";
+    QTest::newRow("another member") << "MEDIA" << false << "room5002_5002" << "" << "";
+    QTest::newRow("no room") << "MEDIA" << true << "null" << "" << "";
+}
+
+// A room transfer goes only to a host of the class's media cluster; the new connection is to
+// the named room, and the log line holds five fields with no password.
+void TestClassServices::roomTransfer()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, ownName);
+    QFETCH(QString, room);
+    QFETCH(QString, newRoom);
+    QFETCH(QString, newSn);
+    if (host == QLatin1String("MEDIA"))
+        host = m_service.mediaHost();
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5101")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.loggedUser, 5000);
+    const QString user = c.loggedInSuccessUserName;
+    rtmp::NetConnection *before = c.nc;
+    QSignalSpy connected(&c, &ClassroomController::classConnected);
+    QSignalSpy logged(&c, &ClassroomController::sessionLogged);
+    const QJsonArray args{host, ownName ? user : QStringLiteral("Ben~30002"), room};
+    QCOMPARE(m_service
+                 .mediaControl(QStringLiteral("call"),
+                               {{"name", "exitClassRoomFromSrvr"},
+                                {"user", user},
+                                {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}})
+                 .value(QStringLiteral("sent"))
+                 .toInt(),
+             1);
+    if (newRoom.isEmpty()) {
+        // The member stays: a ping still reaches the same connection.
+        QCOMPARE(m_service.mediaControl(QStringLiteral("ping"), {{"now", "1"}}).value("pinged").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(c.pingCount > 0, 5000);
+        QVERIFY(!c.isTransfer);
+        QCOMPARE(c.nc, before);
+        QCOMPARE(c.sessionRoomId, QStringLiteral("room5101"));
+        if (room == QLatin1String("null")) {
+            QVERIFY(app.alertMsgForm);
+            QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Invalid class room"));
+        }
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(c.isTransfer, 5000);
+    // The service admits a room without a serial only for its demonstration rooms.
+    if (!newSn.isEmpty())
+        QVERIFY(connected.wait(10000) || !connected.isEmpty());
+    QVERIFY(c.nc != before);
+    QCOMPARE(c.sessionRoomId, newRoom);
+    QCOMPARE(c.sessionSn, newSn);
+    QCOMPARE(app.FMSHost, host);
+    QVERIFY2(c.nc->uri().endsWith(QStringLiteral("/kavant/") + room), qPrintable(c.nc->uri()));
+    QString line;
+    for (const QList<QVariant> &l : logged) {
+        if (l.at(0).toString() == K::LOG_INPUT_PARAMS_1)
+            line = l.at(1).toString();
+    }
+    QCOMPARE(line, QStringList({host, newRoom, user, QString(), c.loginRole}).join(QLatin1Char('|')));
 }
 
 QTEST_MAIN(TestClassServices)
