@@ -35,6 +35,7 @@ private Q_SLOTS:
     void bandwidthTiers_data();
     void bandwidthTiers();
     void secondTestMeasuresAfresh();
+    void unansweredAfterLeaving();
     void statisticsAnswer_data();
     void statisticsAnswer();
     void sessionLogRule_data();
@@ -302,6 +303,25 @@ void TestClassServices::secondTestMeasuresAfresh()
     QVERIFY2(c.bwDownload >= 1000, qPrintable(QString::number(c.bwDownload)));
     // The first test's low limit stays: a fast second test changes nothing.
     QCOMPARE(c.serverToClientBW, 20000.0);
+}
+
+// A window that runs out without answers after the member left the class does not log the
+// member back in.
+void TestClassServices::unansweredAfterLeaving()
+{
+    QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", "8000"}}).isEmpty());
+    Lumora app;
+    QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
+    QVERIFY(enterClass(app, QStringLiteral("5001")));
+    ClassroomController &c = app.classroom();
+    c.logoutFlag = true;
+    rtmp::NetConnection *left = c.nc;
+    c.nc = nullptr;
+    left->close();
+    QVERIFY(tested.wait(20000) || !tested.isEmpty());
+    QVERIFY(!c.nc);
+    QTest::qWait(300);
+    QVERIFY(!c.nc);
 }
 
 void TestClassServices::statisticsAnswer_data()

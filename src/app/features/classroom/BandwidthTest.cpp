@@ -116,12 +116,20 @@ void ClassroomController::BWNetStatusHandler(const AmfValue &info)
     } else if (code == QLatin1String("NetConnection.Connect.Failed")) {
         dropBWConnection();
         addSessionLog(K::LOG_LOGIN_FAIL, QStringLiteral("Error : 107"));
-        login();
+        loginAfterBWFailure();
     } else if (code == QLatin1String("NetConnection.Connect.Rejected") ||
                code == QLatin1String("NetConnection.Connect.Closed")) {
         // No measurement and no result; the connection is of no further use.
         dropBWConnection();
     }
+}
+
+// The class login stands in as the retry, which does nothing while the class connection exists.
+// A member who has left the class in the meantime is not taken back into it.
+void ClassroomController::loginAfterBWFailure()
+{
+    if (!logoutFlag)
+        login();
 }
 
 void ClassroomController::startBWTest()
@@ -209,7 +217,7 @@ void ClassroomController::onBWTimeout()
     if (count == 0) {
         addSessionLog(K::LOG_BANDWIDTH, testUpload ? QStringLiteral("unable to send data to server")
                                                    : QStringLiteral("unable to test bandwidth"));
-        login();
+        loginAfterBWFailure();
         Q_EMIT bandwidthTested();
         return;
     }

@@ -357,6 +357,7 @@ Q_SIGNALS:
 private:
     rtmp::ClientCallTable *bwCallTable();
     void dropBWConnection();
+    void loginAfterBWFailure();
     void shareFaults(RequestObject *request);
     void refreshClassTools();
     rtmp::ClientCallTable m_bwCalls;
