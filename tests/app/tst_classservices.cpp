@@ -47,6 +47,8 @@ private Q_SLOTS:
     void feedbackMinute_data();
     void feedbackMinute();
     void clockAndStaffNames();
+    void toolsByRole_data();
+    void toolsByRole();
     void roomTransfer_data();
     void roomTransfer();
 
@@ -587,6 +589,44 @@ void TestClassServices::clockAndStaffNames()
         QVERIFY(ClassroomController::isITName(QString::fromLatin1(staff)));
     for (const char *other : {"pm_Ann", "Amy~30001", "XIT_Bo", ""})
         QVERIFY(!ClassroomController::isITName(QString::fromLatin1(other)));
+}
+
+void TestClassServices::toolsByRole_data()
+{
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<bool>("integration");
+    QTest::addColumn<bool>("poll");
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<bool>("download");
+    QTest::newRow("student") << "5101" << true << false << false << true;
+    // The record's "downloadMaterialShow" (not "N") shows the download buttons again.
+    QTest::newRow("host with the token") << "5010" << true << false << true << true;
+    QTest::newRow("host outside integration mode") << "5010" << false << true << true << false;
+}
+
+// The first after-sync pass lays out the class tool bar by role.
+void TestClassServices::toolsByRole()
+{
+    QFETCH(QString, sn);
+    QFETCH(bool, integration);
+    QFETCH(bool, poll);
+    QFETCH(bool, notes);
+    QFETCH(bool, download);
+    Lumora app;
+    QVERIFY(enterClass(app, sn));
+    ClassroomController &c = app.classroom();
+    if (!integration)
+        c.integrationMode = false;
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QCOMPARE(c.isTokenHolder(), sn == QLatin1String("5010"));
+    const auto shown = [&c](const char *name) {
+        auto *b = c.participantPanel()->findChild<QPushButton *>(QString::fromLatin1(name));
+        return b && !b->isHidden();
+    };
+    QCOMPARE(shown("btnPoll"), poll);
+    QCOMPARE(shown("btnTeachingNotes"), notes);
+    QCOMPARE(shown("btnDownloadPpt"), download);
+    QCOMPARE(shown("btnDownloadPDF"), download);
 }
 
 void TestClassServices::roomTransfer_data()
