@@ -475,6 +475,11 @@ void TestClassServices::reportsAfterConnect()
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("teachingNotes")).size(), 1, 5000);
     QCOMPARE(webRequests(QStringLiteral("teachingNotes")).at(0),
              (QStringList{"action=teachingNotes", "materialSn=mat/lesson-a", "compStatus=quenda"}));
+    // The class reset takes the welcome text away with the class.
+    c.logoutFlag = true;
+    c.resetClassroomGroups();
+    QVERIFY(welcome->isHidden());
+    QVERIFY(welcome->text().isEmpty());
 }
 
 void TestClassServices::brandedAttendance()

@@ -95,6 +95,23 @@ void ClassroomController::showWelcomeMessage()
     refreshClassTools();
 }
 
+void ClassroomController::resetClassTools()
+{
+    welcomeText.clear();
+    pollButtonVisible = false;
+    pptDownloadVisible = true;
+    pptDownloadEnabled = true;
+    slideEditVisible = false;
+    hostGridVisible = false;
+    raiseHandVisible = false;
+    labelAreaVisible = true;
+    contactButtonsVisible = true;
+    micControlsEnabled = true;
+    startLoadingPpt = false;
+    isFirstUserLoadingPpt = false;
+    refreshClassTools();
+}
+
 void ClassroomController::refreshClassTools()
 {
     Q_EMIT classToolsChanged();

@@ -27,6 +27,7 @@ void ClassroomController::resetClassroomGroups()
     resetClassroomObjects();
     if (m_participantModel)
         m_participantModel->reset();
+    resetClassTools();
     // Fields of the class entry and page groups that end with the class.
     sessionSn = QStringLiteral("");
     integrationMode = false;

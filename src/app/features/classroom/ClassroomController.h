@@ -335,6 +335,8 @@ public:
     void editPoll() {}
     void layoutClassTools(bool tokenHolder);
     void showWelcomeMessage();
+    // The class reset: no welcome text, the tool bar as before any class.
+    void resetClassTools();
     bool pollButtonVisible = false;
     bool pptDownloadVisible = true;
     bool slideEditVisible = false;
