@@ -182,25 +182,26 @@ void TestClassServices::bandwidthTiers_data()
     QTest::addColumn<QString>("logStart");
     // -1: as the class record set it (the host's record has its own large-window values).
     // Two answers in flight: a delay of d ms measures about 8 000 000 / d bytes per second.
-    QTest::newRow("download below 100") << "5001" << 2000 << false << 20000.0 << 2.0 << true << 18000.0 << "Down ";
-    QTest::newRow("download 100 to 500") << "5001" << 1000 << false << 25000.0 << 3.0 << true << 18000.0
-                                         << "Down ";
-    QTest::newRow("download 500 to 1000") << "5001" << 300 << false << 25000.0 << 4.0 << true << 18000.0
-                                          << "Down ";
-    QTest::newRow("download 1000 and above") << "5001" << 0 << false << -1.0 << 6.0 << false << -1.0
-                                             << "Down ";
-    QTest::newRow("upload below 100, camera") << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0
-                                              << "Up ";
-    QTest::newRow("upload 100 to 250, camera") << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0
-                                               << "Up ";
+    QTest::newRow("download below 100")
+        << "5001" << 2000 << false << 20000.0 << 2.0 << true << 18000.0 << "Down ";
+    QTest::newRow("download 100 to 500")
+        << "5001" << 1000 << false << 25000.0 << 3.0 << true << 18000.0 << "Down ";
+    QTest::newRow("download 500 to 1000")
+        << "5001" << 300 << false << 25000.0 << 4.0 << true << 18000.0 << "Down ";
+    QTest::newRow("download 1000 and above")
+        << "5001" << 0 << false << -1.0 << 6.0 << false << -1.0 << "Down ";
+    QTest::newRow("upload below 100, camera")
+        << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0 << "Up ";
+    QTest::newRow("upload 100 to 250, camera")
+        << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0 << "Up ";
     QTest::newRow("upload 100 to 250, no camera")
         << "5010" << 700 << false << 25000.0 << 6.0 << false << -1.0 << "Up ";
     QTest::newRow("upload 250 and above") << "5010" << 0 << true << -1.0 << 6.0 << false << -1.0 << "Up ";
     // No answer within the window: no result, nothing changes.
-    QTest::newRow("download unanswered") << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0
-                                         << "unable to test bandwidth";
-    QTest::newRow("upload unanswered") << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0
-                                       << "unable to send data to server";
+    QTest::newRow("download unanswered")
+        << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to test bandwidth";
+    QTest::newRow("upload unanswered")
+        << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to send data to server";
 }
 
 void TestClassServices::bandwidthTiers()
@@ -213,7 +214,8 @@ void TestClassServices::bandwidthTiers()
     QFETCH(bool, lowUser);
     QFETCH(double, videoBandwidth);
     QFETCH(QString, logStart);
-    QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", QString::number(delayMs)}}).isEmpty());
+    QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", QString::number(delayMs)}})
+                 .isEmpty());
     Lumora app;
     QObject cameraDevice;
     if (camera)
@@ -331,7 +333,8 @@ void TestClassServices::statisticsAnswer_data()
     QTest::addColumn<bool>("ownTile");
     QTest::addColumn<QString>("text");
     QTest::newRow("no own tile") << false << "";
-    QTest::newRow("own streaming tile") << true << "2048.00|16.00|0|512.50|4.00|10.00|0.08|2570.50|20.00|0|2|3";
+    QTest::newRow("own streaming tile")
+        << true << "2048.00|16.00|0|512.50|4.00|10.00|0.08|2570.50|20.00|0|2|3";
 }
 
 void TestClassServices::statisticsAnswer()
@@ -354,20 +357,18 @@ void TestClassServices::statisticsAnswer()
     }
     c.loggedInUserVideo = ownTile ? &own : nullptr;
     const QString user = c.loggedInSuccessUserName;
-    m_service.mediaControl(QStringLiteral("call"), {{"name", "bwStatReqFromSrvr"},
-                                                    {"user", user},
-                                                    {"args", R"(["Teacher Tom~40001"])"}});
+    m_service.mediaControl(
+        QStringLiteral("call"),
+        {{"name", "bwStatReqFromSrvr"}, {"user", user}, {"args", R"(["Teacher Tom~40001"])"}});
     QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("bwStatRespFromClient")).size(), 1, 5000);
-    const QJsonArray args =
-        argsOf(calls(user, QStringLiteral("bwStatRespFromClient")).at(0));
+    const QJsonArray args = argsOf(calls(user, QStringLiteral("bwStatRespFromClient")).at(0));
     QCOMPARE(args.at(0).toString(), QStringLiteral("Teacher Tom~40001"));
     QCOMPARE(args.at(1).toString(), text);
     QCOMPARE(text.isEmpty() ? 0 : text.split(QLatin1Char('|')).size(), ownTile ? 12 : 0);
     // A request that breaks its row (no requester) is dropped: no second answer.
     m_service.mediaControl(QStringLiteral("call"), {{"name", "bwStatReqFromSrvr"}, {"user", user}});
-    m_service.mediaControl(QStringLiteral("call"), {{"name", "bwStatReqFromSrvr"},
-                                                    {"user", user},
-                                                    {"args", R"(["Staff"])"}});
+    m_service.mediaControl(QStringLiteral("call"),
+                           {{"name", "bwStatReqFromSrvr"}, {"user", user}, {"args", R"(["Staff"])"}});
     QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("bwStatRespFromClient")).size(), 2, 5000);
     QCOMPARE(argsOf(calls(user, QStringLiteral("bwStatRespFromClient")).at(1)).at(0),
              QJsonValue(QStringLiteral("Staff")));
@@ -384,22 +385,44 @@ void TestClassServices::sessionLogRule_data()
     QTest::addColumn<QString>("givenType");
     QTest::addColumn<QString>("content");
     QTest::addColumn<QStringList>("fields"); // empty: nothing sent
-    const QStringList base{"action=addSessionLog", "userSn=30001", "logType=1", "userType=1", "sessionSn=5001",
-                           "event=Mic Mute"};
-    QTest::newRow("integration mode") << true << false << false << "30001" << "" << "" << "1 true from Tom"
-                                      << (QStringList(base) << "content=1 true from Tom" << "compStatus=quenda");
-    QTest::newRow("playback") << false << true << false << "30001" << "" << "" << "x"
-                              << (QStringList(base) << "content=x" << "compStatus=quenda");
-    QTest::newRow("outside both") << false << false << false << "30001" << "" << "" << "x" << QStringList();
-    QTest::newRow("outside both, forced") << false << false << true << "30001" << "" << "" << "x"
-                                          << (QStringList(base) << "content=x" << "compStatus=quenda");
-    QTest::newRow("empty content left out") << true << false << false << "30001" << "" << "" << ""
-                                            << (QStringList(base) << "compStatus=quenda");
+    const QStringList base{"action=addSessionLog", "userSn=30001",   "logType=1",
+                           "userType=1",           "sessionSn=5001", "event=Mic Mute"};
+    QTest::newRow("integration mode") << true << false << false << "30001"
+                                      << ""
+                                      << ""
+                                      << "1 true from Tom"
+                                      << (QStringList(base) << "content=1 true from Tom"
+                                                            << "compStatus=quenda");
+    QTest::newRow("playback") << false << true << false << "30001"
+                              << ""
+                              << ""
+                              << "x"
+                              << (QStringList(base) << "content=x"
+                                                    << "compStatus=quenda");
+    QTest::newRow("outside both") << false << false << false << "30001"
+                                  << ""
+                                  << ""
+                                  << "x" << QStringList();
+    QTest::newRow("outside both, forced") << false << false << true << "30001"
+                                          << ""
+                                          << ""
+                                          << "x"
+                                          << (QStringList(base) << "content=x"
+                                                                << "compStatus=quenda");
+    QTest::newRow("empty content left out") << true << false << false << "30001"
+                                            << ""
+                                            << ""
+                                            << "" << (QStringList(base) << "compStatus=quenda");
     QTest::newRow("caller's serial and type")
-        << true << false << false << "30001" << "40002" << "2" << "x"
-        << QStringList{"action=addSessionLog", "userSn=40002", "logType=1", "userType=2", "sessionSn=5001",
-                       "event=Mic Mute", "content=x", "compStatus=quenda"};
-    QTest::newRow("no serial at all") << true << false << true << "" << "" << "" << "x" << QStringList();
+        << true << false << false << "30001"
+        << "40002"
+        << "2"
+        << "x" << QStringList{"action=addSessionLog", "userSn=40002",   "logType=1", "userType=2",
+                              "sessionSn=5001",       "event=Mic Mute", "content=x", "compStatus=quenda"};
+    QTest::newRow("no serial at all") << true << false << true << ""
+                                      << ""
+                                      << ""
+                                      << "x" << QStringList();
 }
 
 void TestClassServices::sessionLogRule()
@@ -492,7 +515,8 @@ void TestClassServices::brandedAttendance()
     const auto attended = [this] {
         for (const QJsonValue &r : m_service.receivedRequests()) {
             const QJsonObject o = r.toObject();
-            if (o.value(QStringLiteral("path")).toString() == QLatin1String("/ReservationAPI/Unlimit/UpdateClassStatusId"))
+            if (o.value(QStringLiteral("path")).toString() ==
+                QLatin1String("/ReservationAPI/Unlimit/UpdateClassStatusId"))
                 return o;
         }
         return QJsonObject();
@@ -501,7 +525,8 @@ void TestClassServices::brandedAttendance()
     const QJsonObject r = attended();
     QVERIFY2(r.value(QStringLiteral("status")).toInt() == 200, qPrintable(QJsonDocument(r).toJson()));
     const QString query = QJsonDocument(r).toJson();
-    QVERIFY2(query.contains(QStringLiteral("clientSn=30001")) && query.contains(QStringLiteral("sessionSn=5101")),
+    QVERIFY2(query.contains(QStringLiteral("clientSn=30001")) &&
+                 query.contains(QStringLiteral("sessionSn=5101")),
              qPrintable(query));
 }
 
@@ -516,9 +541,10 @@ void TestClassServices::wifiCheck_data()
     QTest::newRow("any network allowed") << false << false << mobileOnly << true;
     QTest::newRow("wifi only, mobile only") << true << false << mobileOnly << false;
     QTest::newRow("wifi only, active wifi")
-        << true << false << QList<Ni>{{QStringLiteral("mobile"), true, false}, {QStringLiteral("WIFI"), true, false}}
-        << true;
-    QTest::newRow("wifi only, wifi down") << true << false << QList<Ni>{{QStringLiteral("wifi"), false, true}} << false;
+        << true << false
+        << QList<Ni>{{QStringLiteral("mobile"), true, false}, {QStringLiteral("WIFI"), true, false}} << true;
+    QTest::newRow("wifi only, wifi down")
+        << true << false << QList<Ni>{{QStringLiteral("wifi"), false, true}} << false;
     QTest::newRow("wifi only, loopback interface")
         << true << false << QList<Ni>{{QStringLiteral("MS TCP Loopback interface"), true, false}} << true;
     QTest::newRow("wifi only, simulator's first active") << true << true << mobileOnly << true;
@@ -641,13 +667,24 @@ void TestClassServices::roomTransfer_data()
     QTest::addColumn<QString>("room");
     QTest::addColumn<QString>("newRoom"); // empty: the member stays
     QTest::addColumn<QString>("newSn");
-    QTest::newRow("own media host, room and serial") << "MEDIA" << true << "room5002_5002" << "room5002" << "5002";
-    QTest::newRow("own media host, room only") << "MEDIA" << true << "room5002" << "room5002" << "";
-    QTest::newRow("host outside the cluster") << "media.elsewhere.test:1935" << true << "room5002_5002" << ""
+    QTest::newRow("own media host, room and serial") << "MEDIA" << true << "room5002_5002"
+                                                     << "room5002"
+                                                     << "5002";
+    QTest::newRow("own media host, room only") << "MEDIA" << true << "room5002"
+                                               << "room5002"
+                                               << "";
+    QTest::newRow("host outside the cluster") << "media.elsewhere.test:1935" << true << "room5002_5002"
+                                              << ""
                                               << "";
-    QTest::newRow("cluster address, other port") << "127.0.0.1:1" << true << "room5002_5002" << "" << "";
-    QTest::newRow("another member") << "MEDIA" << false << "room5002_5002" << "" << "";
-    QTest::newRow("no room") << "MEDIA" << true << "null" << "" << "";
+    QTest::newRow("cluster address, other port") << "127.0.0.1:1" << true << "room5002_5002"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("another member") << "MEDIA" << false << "room5002_5002"
+                                    << ""
+                                    << "";
+    QTest::newRow("no room") << "MEDIA" << true << "null"
+                             << ""
+                             << "";
 }
 
 // A room transfer goes only to a host of the class's media cluster; the new connection is to
@@ -670,14 +707,15 @@ void TestClassServices::roomTransfer()
     QSignalSpy connected(&c, &ClassroomController::classConnected);
     QSignalSpy logged(&c, &ClassroomController::sessionLogged);
     const QJsonArray args{host, ownName ? user : QStringLiteral("Ben~30002"), room};
-    QCOMPARE(m_service
-                 .mediaControl(QStringLiteral("call"),
-                               {{"name", "exitClassRoomFromSrvr"},
-                                {"user", user},
-                                {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}})
-                 .value(QStringLiteral("sent"))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_service
+            .mediaControl(QStringLiteral("call"),
+                          {{"name", "exitClassRoomFromSrvr"},
+                           {"user", user},
+                           {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}})
+            .value(QStringLiteral("sent"))
+            .toInt(),
+        1);
     if (newRoom.isEmpty()) {
         // The member stays: a ping still reaches the same connection.
         QCOMPARE(m_service.mediaControl(QStringLiteral("ping"), {{"now", "1"}}).value("pinged").toInt(), 1);

@@ -285,18 +285,11 @@ QString ClassroomController::streamStatistics() const
     if (!tile || !tile->isStreaming())
         return {};
     const VideoDisplay::StreamInfo &s = tile->streamInfo;
-    return QStringList{twoDecimals(s.videoBytes),
-                       kbps(s.videoBytesPerSecond),
-                       QString::number(droppedFrameCount),
-                       twoDecimals(s.audioBytes),
-                       kbps(s.audioBytesPerSecond),
-                       twoDecimals(s.dataBytes),
-                       kbps(s.dataBytesPerSecond),
-                       twoDecimals(s.byteCount),
-                       kbps(s.currentBytesPerSecond),
-                       QString::number(connIntCount),
-                       QString::number(connDropCount),
-                       QString::number(s.liveDelay)}
+    return QStringList{
+        twoDecimals(s.videoBytes),     kbps(s.videoBytesPerSecond),    QString::number(droppedFrameCount),
+        twoDecimals(s.audioBytes),     kbps(s.audioBytesPerSecond),    twoDecimals(s.dataBytes),
+        kbps(s.dataBytesPerSecond),    twoDecimals(s.byteCount),       kbps(s.currentBytesPerSecond),
+        QString::number(connIntCount), QString::number(connDropCount), QString::number(s.liveDelay)}
         .join(QLatin1Char('|'));
 }
 

@@ -54,9 +54,10 @@ QWidget *ClassroomController::classTools()
         row->addWidget(b);
         return b;
     };
-    connect(button("btnPoll", QStringLiteral("lblPoll"), "Poll"), &QPushButton::clicked, this, [this] { editPoll(); });
-    connect(button("btnTeachingNotes", QStringLiteral("lblTeachingNotes"), "Teaching notes"), &QPushButton::clicked, this,
-            [this] { getTeachingNotes(); });
+    connect(button("btnPoll", QStringLiteral("lblPoll"), "Poll"), &QPushButton::clicked, this,
+            [this] { editPoll(); });
+    connect(button("btnTeachingNotes", QStringLiteral("lblTeachingNotes"), "Teaching notes"),
+            &QPushButton::clicked, this, [this] { getTeachingNotes(); });
     // The material download buttons have no action on this client.
     button("btnDownloadPpt", QStringLiteral("lblDownloadPpt"), "Slides");
     button("btnDownloadPDF", QStringLiteral("lblDownloadPDF"), "PDF");
@@ -91,7 +92,8 @@ void ClassroomController::layoutClassTools(bool tokenHolder)
 // The record's welcome text, on a fresh login in integration mode.
 void ClassroomController::showWelcomeMessage()
 {
-    welcomeText = userSessionData ? userSessionData->value(QLatin1String("welcomeMsg")).toString() : QString();
+    welcomeText =
+        userSessionData ? userSessionData->value(QLatin1String("welcomeMsg")).toString() : QString();
     refreshClassTools();
 }
 

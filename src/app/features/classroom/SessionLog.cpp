@@ -36,12 +36,13 @@ void ClassroomController::addSessionLog(const QString &tag, const QString &conte
     if (sn.isEmpty())
         return;
     m_ctx.urls.logEventServiceURL = classWebBase() + QStringLiteral("log.do");
-    HttpParams params{{QStringLiteral("action"), QStringLiteral("addSessionLog")},
-                      {QStringLiteral("userSn"), sn},
-                      {QStringLiteral("logType"), QStringLiteral("1")},
-                      {QStringLiteral("userType"), logUserType.isEmpty() ? QString::number(classType) : logUserType},
-                      {QStringLiteral("sessionSn"), sessionSn},
-                      {QStringLiteral("event"), tag}};
+    HttpParams params{
+        {QStringLiteral("action"), QStringLiteral("addSessionLog")},
+        {QStringLiteral("userSn"), sn},
+        {QStringLiteral("logType"), QStringLiteral("1")},
+        {QStringLiteral("userType"), logUserType.isEmpty() ? QString::number(classType) : logUserType},
+        {QStringLiteral("sessionSn"), sessionSn},
+        {QStringLiteral("event"), tag}};
     if (!content.isEmpty())
         params.append({QStringLiteral("content"), content});
     params.append({QStringLiteral("compStatus"), compStatus});
@@ -68,8 +69,9 @@ void ClassroomController::sendLoginStatus()
 
 void ClassroomController::sendZestraAttendance()
 {
-    m_ctx.urls.zestraSessionUpdateAttendStatusServiceURL =
-        QStringLiteral("http://") + K::LUMORA_BOOKING_API_HOST + QStringLiteral("/Unlimit/UpdateClassStatusId");
+    m_ctx.urls.zestraSessionUpdateAttendStatusServiceURL = QStringLiteral("http://") +
+                                                           K::LUMORA_BOOKING_API_HOST +
+                                                           QStringLiteral("/Unlimit/UpdateClassStatusId");
     shareFaults(m_ctx.requests.zestraSessionUpdateAttendStatusService);
     m_ctx.requests.zestraSessionUpdateAttendStatusService->send(
         {{QStringLiteral("clientSn"), userSn}, {QStringLiteral("sessionSn"), sessionSn}});
