@@ -36,6 +36,7 @@ private Q_SLOTS:
     void bandwidthTiers();
     void secondTestMeasuresAfresh();
     void unansweredAfterLeaving();
+    void restartWhileRunning();
     void statisticsAnswer_data();
     void statisticsAnswer();
     void sessionLogRule_data();
@@ -326,6 +327,24 @@ void TestClassServices::unansweredAfterLeaving()
     QVERIFY(!c.nc);
     QTest::qWait(300);
     QVERIFY(!c.nc);
+}
+
+// A test started while another one runs measures on its own, with its own full window.
+void TestClassServices::restartWhileRunning()
+{
+    QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", "300"}}).isEmpty());
+    Lumora app;
+    QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
+    QVERIFY(enterClass(app, QStringLiteral("5001")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.bwInCtr > 0, 5000);
+    c.testBandwidthSpeed();
+    QVERIFY(tested.wait(20000) || !tested.isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(tested.size(), 1);
+    QCOMPARE(c.bandwidthTestRuns, 2);
+    QVERIFY(c.bwInCtr > 0);
+    QVERIFY(c.lowBWUser);
 }
 
 void TestClassServices::statisticsAnswer_data()

@@ -71,7 +71,10 @@ rtmp::ClientCallTable *ClassroomController::bwCallTable()
 
 void ClassroomController::testBandwidthSpeed()
 {
-    // Every test starts from zero: a second class of the run measures afresh.
+    // Every test starts from zero: a second class of the run measures afresh, and the window of
+    // a test still running (a transfer right after a connect) is not this test's.
+    if (bwInfoTimeout)
+        bwInfoTimeout->stop();
     bwOutCtr = bwInCtr = 0;
     headOut = headIn = 0;
     bwOutHistory = QList<std::optional<double>>(int(bwMaxLength));
