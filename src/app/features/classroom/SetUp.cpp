@@ -253,9 +253,11 @@ void ClassroomController::afterUserSyncHandler()
             if (recordValue(userSessionData, "updateLoginStatus") == QLatin1String("Y") &&
                 (loginRole == K::ROLE_STUDENT || loginRole == K::ROLE_COORDINATOR))
                 sendLoginStatus();
-            if (isMeetingHost() && !isFirstUserLoadingPpt)
-                callServer(QStringLiteral("getLoadPptDoneFromClient"));
-            else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
+            if (isMeetingHost()) {
+                // The first user loading the material learns of its end from the load itself.
+                if (!isFirstUserLoadingPpt)
+                    callServer(QStringLiteral("getLoadPptDoneFromClient"));
+            } else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
                 askVideoSize();
             addSessionLog(K::LOG_LOGIN, getUserSystemInfo());
         } else {
