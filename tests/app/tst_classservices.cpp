@@ -48,6 +48,7 @@ private Q_SLOTS:
     void feedbackMinute_data();
     void feedbackMinute();
     void clockAndStaffNames();
+    void videoOffByRecord();
     void toolsByRole_data();
     void toolsByRole();
     void roomTransfer_data();
@@ -129,6 +130,15 @@ bool TestClassServices::writeClasses()
         }
     }
     classes.append(markup);
+    // 5102: the record switches the main video off.
+    QJsonObject videoOff = markup;
+    QJsonObject record = videoOff.value(QStringLiteral("record")).toObject();
+    record.insert(QStringLiteral("openVideo"), QStringLiteral("N"));
+    videoOff.insert(QStringLiteral("record"), record);
+    videoOff.insert(QStringLiteral("sessionSn"), QStringLiteral("5102"));
+    videoOff.insert(QStringLiteral("sessionRoomId"), QStringLiteral("room5102"));
+    videoOff.insert(QStringLiteral("sessionRoomRandStr"), QStringLiteral("r5102"));
+    classes.append(videoOff);
     all.insert(QStringLiteral("classes"), classes);
     const QString dir = m_service.overlayDir() + QStringLiteral("/fixtures/classes");
     QDir().mkpath(dir);
@@ -639,6 +649,20 @@ void TestClassServices::clockAndStaffNames()
         QVERIFY(ClassroomController::isITName(QString::fromLatin1(staff)));
     for (const char *other : {"pm_Ann", "Amy~30001", "XIT_Bo", ""})
         QVERIFY(!ClassroomController::isITName(QString::fromLatin1(other)));
+}
+
+// "openVideo" "N": the first pass switches the main video off and tells the classroom.
+void TestClassServices::videoOffByRecord()
+{
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5102")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.enableMainVideoFlag);
+    const QString user = c.loggedInSuccessUserName;
+    QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("updateVideoFromClient")).size(), 1, 5000);
+    QCOMPARE(argsOf(calls(user, QStringLiteral("updateVideoFromClient")).at(0)),
+             (QJsonArray{user, QStringLiteral("1")}));
 }
 
 void TestClassServices::toolsByRole_data()

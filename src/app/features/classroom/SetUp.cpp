@@ -234,8 +234,11 @@ void ClassroomController::afterUserSyncHandler()
             if (recordValue(userSessionData, "openVoiceMic") == QLatin1String("N"))
                 setMute(true, QStringLiteral("4"));
             if (recordValue(userSessionData, "openVideo") == QLatin1String("N") &&
-                !K::MOBILE_STAND_ALONE_MODE)
-                enableMainVideoFlag = true;
+                !K::MOBILE_STAND_ALONE_MODE) {
+                // The switch flips the flag: from "on" it switches the main video off and says so.
+                enableMainVideoFlag = false;
+                enableMainVideo(false);
+            }
             const bool tools = recordValue(userSessionData, "useTools") == QLatin1String("Y");
             enableWhiteboard(tools);
             allowDraw(loggedInSuccessUserName, tools);
