@@ -37,6 +37,7 @@ private Q_SLOTS:
     void secondTestMeasuresAfresh();
     void unansweredAfterLeaving();
     void restartWhileRunning();
+    void deviceCheckUnreachable();
     void statisticsAnswer_data();
     void statisticsAnswer();
     void sessionLogRule_data();
@@ -355,6 +356,39 @@ void TestClassServices::restartWhileRunning()
     QCOMPARE(c.bandwidthTestRuns, 2);
     QVERIFY(c.bwInCtr > 0);
     QVERIFY(c.lowBWUser);
+}
+
+// The device-check application cannot be reached: "Error : 107", no measurement, no report,
+// and the class stays as it was.
+void TestClassServices::deviceCheckUnreachable()
+{
+    QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", "0"}}).isEmpty());
+    Lumora app;
+    QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
+    QVERIFY(enterClass(app, QStringLiteral("5101")));
+    ClassroomController &c = app.classroom();
+    rtmp::NetConnection *classConnection = c.nc;
+    const double limit = c.serverToClientBW;
+    QVERIFY(m_service.setMediaMode(QStringLiteral("refuse"), QStringLiteral("rtmp")));
+    QSignalSpy logged(&c, &ClassroomController::sessionLogged);
+    c.testBandwidthSpeed();
+    const auto failures = [&logged] {
+        QStringList out;
+        for (const QList<QVariant> &l : logged) {
+            if (l.at(0).toString() == K::LOG_LOGIN_FAIL)
+                out << l.at(1).toString();
+        }
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!failures().isEmpty(), 10000);
+    QCOMPARE(failures(), QStringList{QStringLiteral("Error : 107")});
+    QVERIFY(!c.bw_nc);
+    QCOMPARE(c.nc, classConnection);
+    QTest::qWait(300);
+    QVERIFY(tested.isEmpty());
+    QCOMPARE(c.serverToClientBW, limit);
+    QCOMPARE(calls(c.loggedInSuccessUserName, QStringLiteral("bwFromClient")).size(), 0);
+    QVERIFY(m_service.setMediaMode(QStringLiteral("normal"), QStringLiteral("rtmp")));
 }
 
 void TestClassServices::statisticsAnswer_data()
