@@ -101,7 +101,12 @@ void TestClassLogin::loginRequestAsReceived()
     app.classroom().processAfterLoadInitSetup();
     QCOMPARE(app.classroom().loginType, K::LOGIN_INTEGRATION);
     QVERIFY(connected.wait(10000));
-    const QJsonArray requests = m_service.classWebRequests();
+    // The class login only: the session log and the login status follow once the class stands.
+    QJsonArray requests;
+    for (const QJsonValue &r : m_service.classWebRequests()) {
+        if (r.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/kavantweb/login.do"))
+            requests.append(r);
+    }
     QCOMPARE(requests.size(), 1);
     QStringList got;
     for (const QJsonValue &f : requests.at(0).toObject().value(QStringLiteral("fields")).toArray())

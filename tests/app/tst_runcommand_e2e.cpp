@@ -316,6 +316,24 @@ void TestRunCommandE2e::lessonToClassConnection()
                  15000),
              qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
+    // The lesson's record asks for the speed test: its report reaches the classroom, and the
+    // login is logged with the classroom web application.
+    const auto reported = [this, own] {
+        return !m_service.mediaControl(QStringLiteral("calls"), {{"user", own}, {"name", "bwFromClient"}})
+                    .value(QStringLiteral("calls"))
+                    .toArray()
+                    .isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reported(), 15000);
+    const auto logged = [this] {
+        for (const QJsonValue &r : m_service.classWebRequests()) {
+            if (r.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/kavantweb/log.do") &&
+                r.toObject().value(QStringLiteral("status")).toInt() == 200)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged(), 5000);
 
     // Back: the exit question, the member area; the class is logged out a second later.
     QVERIFY(click(QStringLiteral("btnGoBack")));

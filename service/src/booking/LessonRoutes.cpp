@@ -901,6 +901,14 @@ void addReservationRoutes(CheckedRoutes &routes, const QString &prefix, LessonBo
         return brandedNowAnswer(true, QStringLiteral("0"), startText, fx);
     });
     routes.add(now);
+
+    // The attendance of a branded-line lesson, sent when its class connection stands; the
+    // reply is not read.
+    CheckedRoute attend;
+    attend.path = prefix + QStringLiteral("/Unlimit/UpdateClassStatusId");
+    attend.rule = FieldRule{{{QStringLiteral("clientSn"), FieldSpec::Digits}, {QStringLiteral("sessionSn")}}, true};
+    attend.answer = [](const ReceivedFields &, const Fixtures &) { return plainText(QStringLiteral("1")); };
+    routes.add(attend);
 }
 
 HttpReply jsonAnswer(const QJsonObject &o)

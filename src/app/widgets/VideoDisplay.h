@@ -42,6 +42,22 @@ public:
     bool isReceivingVideo() const { return m_receiving; }
     double receiveVideoFPS = 0;
 
+    // What the stream has carried so far, as the media features count it (bytes and bytes per
+    // second; the live delay in seconds). The server's statistics request reads it.
+    struct StreamInfo
+    {
+        double videoBytes = 0;
+        double videoBytesPerSecond = 0;
+        double audioBytes = 0;
+        double audioBytesPerSecond = 0;
+        double dataBytes = 0;
+        double dataBytesPerSecond = 0;
+        double byteCount = 0;
+        double currentBytesPerSecond = 0;
+        double liveDelay = 0;
+    };
+    StreamInfo streamInfo;
+
 private:
     void refresh();
 

@@ -156,7 +156,7 @@ void ClassroomController::handleLoginFault(const HttpFault &fault)
 {
     m_shell.showSpinner(false);
     error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("201"), K::LOG_LOGIN_FAIL);
-    Q_EMIT sessionLogged(K::LOG_LOGIN_FAIL, fault.message);
+    addSessionLog(K::LOG_LOGIN_FAIL, fault.message);
 }
 
 void ClassroomController::navTabResult(int tab)

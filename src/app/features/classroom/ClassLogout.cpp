@@ -116,7 +116,7 @@ void ClassroomController::logout(int source)
         if (!m_ctx.nav.isPlayback)
             callServer(QStringLiteral("setLoadPptInProgressFromClient"), {AmfValue(false)});
         if (integrationMode && loggedUser) {
-            Q_EMIT sessionLogged(K::LOG_LOGOUT, QStringLiteral("source ") + QString::number(source));
+            addSessionLog(K::LOG_LOGOUT, QStringLiteral("source ") + QString::number(source));
             m_ctx.urls.updateUserServiceURL = QStringLiteral("http://") + webAuthHostOf(m_ctx) +
                                               QLatin1Char('/') + K::WEB_APP_NAME + QStringLiteral("/user.do");
             m_shell.sendHttpRequest(m_ctx.requests.updateUserService, userUpdateParams());

@@ -19,6 +19,8 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
             connect(r, &RequestObject::fault, this,
                     [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
     }
+    // A one-to-many class asks before it connects.
+    checkWifiNetworkConnectivity = [this] { return wifiNetworkConnectivity(); };
 }
 
 ClassroomController::~ClassroomController() = default;
@@ -36,6 +38,7 @@ void ClassroomController::resetClassroomGroups()
     resetClassroomObjects();
     if (m_participantModel)
         m_participantModel->reset();
+    resetClassTools();
     // Fields of the class entry and page groups that end with the class.
     sessionSn = QStringLiteral("");
     integrationMode = false;

@@ -19,7 +19,9 @@
 
 #include "rtmp/SharedObject.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -30,6 +32,7 @@ class ParticipantList;
 class QLabel;
 class QTimer;
 class QListView;
+class QTimer;
 class TileGroup;
 class VideoDisplay;
 
@@ -296,7 +299,8 @@ Q_SIGNALS:
     void playbackConnected();
     // Every status code of the class and the playback connection, after it was handled.
     void connectionStatus(const QString &code);
-    // A session log event (the log request itself comes with the session log).
+    // Every session log event, whether or not its rule lets it go to the classroom web
+    // application (addSessionLog sends it).
     void sessionLogged(const QString &tag, const QString &detail);
     // The web start page was opened and the class will be left.
     void webKavantOpened(const QUrl &url);
@@ -310,9 +314,6 @@ Q_SIGNALS:
     void microphoneChanged();
     void chatHistoryLoaded();
     void materialPagesLoaded();
-    // The set-up wants the bandwidth test or the login-status request (their features send them).
-    void bandwidthTestWanted();
-    void loginStatusWanted();
     // A participant came or went while the member hosts the class.
     void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
@@ -389,4 +390,81 @@ private:
     const MemberSignInState *m_account = nullptr;
     static const MemberSignInState s_noAccount;
     const MemberSignInState &account() const { return m_account ? *m_account : s_noAccount; }
+    // ==== bandwidth test, session log, class reports and class tools ====
+    // (BandwidthTest.cpp, SessionLog.cpp, ClassTools.cpp)
+public:
+    void testBandwidthSpeed();
+    void connectBWCheck();
+    void BWNetStatusHandler(const rtmp::AmfValue &info);
+    void startBWTest();
+    void onBWTimeout();
+    void clientToServer();
+    void serverToClient();
+    // The device-check application's answers to "recData" and "echoData".
+    void ack();
+    void onEcho();
+    void setCameraQuality(double fps, double quality, double bandwidth, double keyFrameInterval, double width,
+                          double height);
+    QString streamStatistics() const;
+    void bwStatReqFromSrvr(const QString &requester);
+    int bwWindowMs = 5000;
+    int bandwidthTestRuns = 0;
+    double cameraWidth = 158;
+    double cameraHeight = 135;
+
+    // All arguments after the tag are optional; without force only integration mode and
+    // playback send, and without a user serial nothing is sent.
+    void addSessionLog(const QString &tag, const QString &content = {}, bool force = false,
+                       const QString &logUserSn = {}, const QString &logUserType = {});
+    void sendLoginStatus();
+    void sendZestraAttendance();
+    void getTeachingNotes();
+    bool wifiNetworkConnectivity() const;
+    // "http://<classroom web host>/kavantweb/"
+    QString classWebBase() const;
+
+    // The class clock (ClassClock.cpp); a shifted time is fifteen hours later.
+    void setClockDateTime(const QDateTime &date);
+    void setClockDateTimeByTime(double ms, bool shifted = false);
+    static QDateTime getMinFromTime(double ms, bool shifted = false);
+    static bool isITName(const QString &name);
+
+    // The class tool bar: poll, teaching notes, material download and slide editing, raise hand.
+    QWidget *classTools();
+    void editPoll() {}
+    void layoutClassTools(bool tokenHolder);
+    void showWelcomeMessage();
+    // The class reset: no welcome text, the tool bar as before any class.
+    void resetClassTools();
+    bool pollButtonVisible = false;
+    bool pptDownloadVisible = true;
+    bool slideEditVisible = false;
+    bool hostGridVisible = false;
+    bool raiseHandVisible = false;
+    bool labelAreaVisible = true;
+    bool contactButtonsVisible = true;
+    bool micControlsEnabled = true;
+    bool pptDownloadEnabled = true;
+    QString welcomeText;
+    // A material load the server announced (the whiteboard sets them).
+    bool startLoadingPpt = false;
+    bool isFirstUserLoadingPpt = false;
+
+Q_SIGNALS:
+    // A bandwidth test ended (with or without a result).
+    void bandwidthTested();
+    void classToolsChanged();
+
+private:
+    rtmp::ClientCallTable *bwCallTable();
+    void dropBWConnection();
+    void loginAfterBWFailure();
+    void shareFaults(RequestObject *request);
+    void refreshClassTools();
+    rtmp::ClientCallTable m_bwCalls;
+    QTimer *bwInfoTimeout = nullptr;
+    QSet<RequestObject *> m_faultsShared;
+    QPointer<QWidget> m_classTools;
+    // ==== end of bandwidth test, session log, class reports and class tools ====
 };
+

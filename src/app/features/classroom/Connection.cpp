@@ -96,7 +96,7 @@ rtmp::NetConnection *ClassroomController::createFMSNetConnection(const QString &
     loginRole = role;
 
     if (!KavantModelLocator::getInstance()->config.isObject()) {
-        Q_EMIT sessionLogged(K::LOG_CONNECTION_INFO, QStringLiteral("N/A"));
+        addSessionLog(K::LOG_CONNECTION_INFO, QStringLiteral("N/A"));
         error(QStringLiteral("Failed to load Kavant init file"));
         return nullptr;
     }
@@ -114,7 +114,7 @@ rtmp::NetConnection *ClassroomController::createFMSNetConnection(const QString &
         address =
             ConnectRules::relayAddress(FMSProxyRelayProtocol, FMSProxyHost, FMSRelayProtocol,
                                        useVpnFlag ? FMSInternalHost : m_ctx.hosts.FMSHost, K::APP_NAME, path);
-        Q_EMIT sessionLogged(K::LOG_FMS_RELAY, address);
+        addSessionLog(K::LOG_FMS_RELAY, address);
     } else {
         address = ConnectRules::directAddress(FMSCurProtocol, m_ctx.hosts.FMSHost, K::APP_NAME, path);
     }
@@ -353,7 +353,7 @@ void ClassroomController::unplug(const QString &reason)
     addReconnectLogoutFlag = true;
     ++connDropCount;
     m_shell.showSpinner(false);
-    Q_EMIT sessionLogged(K::LOG_CONNECTION_LOST, reason);
+    addSessionLog(K::LOG_CONNECTION_LOST, reason);
     m_shell.error1(bundleText(QStringLiteral("lblRetry")), Callback([this] { unplugCallbackFunc(); }));
 }
 

@@ -21,13 +21,13 @@ void ClassroomController::speakFromSrvr(const QString &sender)
         return;
     }
     setMute(false, QStringLiteral("5"));
-    Q_EMIT sessionLogged(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
+    addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
 }
 
 void ClassroomController::noSpeakFromSrvr(const QString &sender)
 {
     setMute(true, QStringLiteral("6"));
-    Q_EMIT sessionLogged(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
+    addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
 }
 
 void ClassroomController::ejectStudentFromSrvr(const QString &name)
@@ -81,7 +81,7 @@ void ClassroomController::exitClassRoomFromSrvr(const QString &host, const QStri
     m_shell.info(bundleText(QStringLiteral("lblExitClass")) + QLatin1Char(' ') + roomId);
     m_ctx.hosts.FMSHost = host;
     sessionRoomId = roomId;
-    Q_EMIT sessionLogged(
+    addSessionLog(
         K::LOG_INPUT_PARAMS_1,
         QStringList{host, roomId, loggedInSuccessUserName, QString(), loginRole}.join(QLatin1Char('|')));
     dropConnection(nc);

@@ -101,6 +101,7 @@ QWidget *ClassroomController::participantPanel()
     m_participantView->setObjectName(QStringLiteral("participantList"));
     m_participantView->setUniformItemSizes(true);
     m_participantView->setModel(m_participantModel);
+    v->addWidget(classTools());
     v->addWidget(m_mainVideoBox);
     v->addWidget(m_mainVideoTitle);
     v->addWidget(scroll, 2);

@@ -44,7 +44,7 @@ void ClassroomController::netPlaybackStatusHandler(const rtmp::AmfValue &infoObj
     if (sender() && sender() != nc)
         return;
     const QString code = infoObject.member(u"code").toString();
-    Q_EMIT sessionLogged(
+    addSessionLog(
         K::LOG_PLAYBACK_CONNECT_STATUS,
         code + (tunnelling ? QStringLiteral(" playback rtmpt port 80") : QStringLiteral(" playback rtmp")));
     if (code == QLatin1String("NetConnection.Connect.Success")) {

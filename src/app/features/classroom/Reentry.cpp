@@ -57,7 +57,7 @@ void ClassroomController::reenterSessionFromSrvr(int kind)
     if (kind == 1 || kind == 2) {
         reduceServerToClientBW();
         setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
-        Q_EMIT sessionLogged(K::LOG_LOWER_IN_BANDWIDTH,
+        addSessionLog(K::LOG_LOWER_IN_BANDWIDTH,
                              defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
                                  QString::number(qint64(serverToClientBW * 8 / 1024)));
         return;
@@ -65,13 +65,13 @@ void ClassroomController::reenterSessionFromSrvr(int kind)
     lowerServerToClientBW = true;
     const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
     if (kind == K::MAX_AUTO_RECONNECT) {
-        Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
+        addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
                              reenter + QStringLiteral(" (") +
                                  defaultText(QStringLiteral("lblLiveDelayWarn1")) + QLatin1Char(')'));
         bwTurnOffVideo = true;
         m_shell.info(bundleText(QStringLiteral("lblLiveDelayWarn2")));
     } else {
-        Q_EMIT sessionLogged(K::LOG_AUTO_RECONNECT_SESSION,
+        addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
                              reenter + QStringLiteral(" (") +
                                  defaultText(QStringLiteral("lblLiveDelayWarn")) + QLatin1Char(')'));
     }
@@ -80,7 +80,7 @@ void ClassroomController::reenterSessionFromSrvr(int kind)
 
 void ClassroomController::reloginFromSrvr(const QString &requester)
 {
-    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
+    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
     reenterSession(true);
 }
 
@@ -90,13 +90,13 @@ void ClassroomController::reloginProtocolFromSrvr(const QString &requester, cons
     if (at >= 0)
         FMSProtocolIndex = at;
     reenterSession(true);
-    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION,
+    addSessionLog(K::LOG_RECONNECT_SESSION,
                          QStringLiteral("from ") + requester + QLatin1Char(' ') + protocol);
 }
 
 void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
 {
-    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
+    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
     if (lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
         return;
     ++lowBWReconnectCnt;
@@ -107,7 +107,7 @@ void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
 
 void ClassroomController::reloginNoAudioFromSrvr(const QString &requester)
 {
-    Q_EMIT sessionLogged(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
+    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
     if (noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
         return;
     ++noAudioReconnectCnt;

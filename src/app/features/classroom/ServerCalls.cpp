@@ -118,6 +118,7 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
     });
     add("clapHandsFromSrvr", {Arg::String}, text1(&ClassroomController::clapHandsFromSrvr));
     serverCalls.add(QStringLiteral("enableClapHands"), rtmp::ClientCallTable::AnyCount, none);
+    add("bwStatReqFromSrvr", {Arg::String}, text1(&ClassroomController::bwStatReqFromSrvr));
     // Polls are not offered on this client.
     add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);

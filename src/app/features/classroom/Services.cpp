@@ -16,10 +16,15 @@ void ClassroomController::pingFromSvr(const AmfValue &date, double timeCode, dou
     if (recordStatus && isMeetingHost() && nc)
         sendCuePointEvent(QStringLiteral("t-"), QString::number(qint64(timeCode)));
     if (date.isDate())
-        curServerDate = QDateTime::fromMSecsSinceEpoch(qint64(date.dateMs()));
+        setClockDateTimeByTime(date.dateMs());
     classTotalMinutes = minute;
     if (qint64(minute) % 2 == 0)
         Q_EMIT supportConnectionCloseWanted();
+    // A booked short session offers its feedback on the back button once the feedback minute of
+    // the hour has passed.
+    if (isShortSession && !isVideoPreview && curServerDate &&
+        sessionFeedBackTimeMin < curServerDate->time().minute())
+        m_ctx.nav.showFeedbackForBackBtn = true;
     ++pingCount;
 }
 

@@ -51,7 +51,7 @@ void ClassroomController::muteMicrophoneFromBtn(const QString &source)
         QStringLiteral("updateSpeakFromClient"),
         {AmfValue(loggedInSuccessUserName), AmfValue(isMute ? QStringLiteral("0") : QStringLiteral("1"))});
     if (!loginFlag)
-        Q_EMIT sessionLogged(isMute ? K::LOG_MIC_OFF : K::LOG_MIC_ON, source);
+        addSessionLog(isMute ? K::LOG_MIC_OFF : K::LOG_MIC_ON, source);
     Q_EMIT microphoneChanged();
 }
 
@@ -136,6 +136,8 @@ void ClassroomController::loginSuccess()
     } else if (!integrationMode) {
         micVolume = K::MIC_DEFAULT_VOL;
         speakerVolume = K::SPEAKER_DEFAULT_VOL;
+    } else {
+        showWelcomeMessage();
     }
     if (allowedToTalk) {
         const AmfValue speaker =
@@ -151,7 +153,7 @@ void ClassroomController::loginSuccess()
              {QStringLiteral("gain"), AmfValue(microphone ? micGain : double(K::DEFAULT_MIC_GAIN))}});
         callServer(QStringLiteral("micVolFromClient"), {AmfValue(loggedInSuccessUserName), mic});
     }
-    curServerDate = QDateTime::currentDateTime();
+    setClockDateTime(QDateTime::currentDateTime());
     loginFailFlag = false;
     getChatHistory();
     callServer(QStringLiteral("getMaterialPagesFromClient"), {}, [this](const AmfValue &v) {
@@ -160,7 +162,9 @@ void ClassroomController::loginSuccess()
     });
     if (!isWebcastSession() && !unplugLoginRetry && !isAdmin() &&
         recordValue(userSessionData, "deviceWizardShow") == QLatin1String("N"))
-        Q_EMIT bandwidthTestWanted();
+        testBandwidthSpeed();
+    if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION)
+        sendZestraAttendance();
     Q_EMIT classConnected();
 }
 
@@ -190,7 +194,7 @@ void ClassroomController::afterUserSyncHandler()
     if (unplugLoginRetry) {
         navTab();
         unplugLoginRetry = false;
-        Q_EMIT sessionLogged(K::LOG_LOGIN, getUserSystemInfo());
+        addSessionLog(K::LOG_LOGIN, getUserSystemInfo());
         return;
     }
     const auto followDrawingRight = [this] {
@@ -209,6 +213,7 @@ void ClassroomController::afterUserSyncHandler()
             callServer(QStringLiteral("getVideoWinSizeFromClient"), {},
                        [this](const AmfValue &v) { videoWinSizeCallResult(v.toString()); });
         };
+        layoutClassTools(isTokenHolder());
         if (isTokenHolder()) {
             BWColVisible = true;
             ITColVisible = true;
@@ -223,28 +228,42 @@ void ClassroomController::afterUserSyncHandler()
                 classUnPending();
         }
         startTalkingTimers();
+        micControlsEnabled = allowedToTalk;
         if (!allowedToTalk)
             setMute(true, QStringLiteral("3"));
         if (integrationMode && userSessionData) {
             if (recordValue(userSessionData, "openVoiceMic") == QLatin1String("N"))
                 setMute(true, QStringLiteral("4"));
             if (recordValue(userSessionData, "openVideo") == QLatin1String("N") &&
-                !K::MOBILE_STAND_ALONE_MODE)
-                enableMainVideoFlag = true;
+                !K::MOBILE_STAND_ALONE_MODE) {
+                // The switch flips the flag: from "on" it switches the main video off and says so.
+                enableMainVideoFlag = false;
+                enableMainVideo(false);
+            }
             const bool tools = recordValue(userSessionData, "useTools") == QLatin1String("Y");
             enableWhiteboard(tools);
             allowDraw(loggedInSuccessUserName, tools);
             if (recordValue(userSessionData, "itHelp") == QLatin1String("N"))
                 ITColVisible = false;
             MicSpeakerColVisible = recordValue(userSessionData, "tuneVoiceMic") != QLatin1String("N");
+            pptDownloadEnabled = recordValue(userSessionData, "downloadMaterialShow") != QLatin1String("N");
+            if (pptDownloadEnabled)
+                pptDownloadVisible = true;
+            refreshClassTools();
+            if (isMeetingHost() && startLoadingPpt) {
+                startLoadingPpt = false;
+                callServer(QStringLiteral("setPptPathFromClient"), {AmfValue(pptPath)});
+            }
             if (recordValue(userSessionData, "updateLoginStatus") == QLatin1String("Y") &&
                 (loginRole == K::ROLE_STUDENT || loginRole == K::ROLE_COORDINATOR))
-                Q_EMIT loginStatusWanted();
-            if (isMeetingHost())
-                callServer(QStringLiteral("getLoadPptDoneFromClient"));
-            else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
+                sendLoginStatus();
+            if (isMeetingHost()) {
+                // The first user loading the material learns of its end from the load itself.
+                if (!isFirstUserLoadingPpt)
+                    callServer(QStringLiteral("getLoadPptDoneFromClient"));
+            } else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
                 askVideoSize();
-            Q_EMIT sessionLogged(K::LOG_LOGIN, getUserSystemInfo());
+            addSessionLog(K::LOG_LOGIN, getUserSystemInfo());
         } else {
             followDrawingRight();
         }
@@ -253,6 +272,10 @@ void ClassroomController::afterUserSyncHandler()
         loginFlag = false;
     } else {
         followDrawingRight();
+    }
+    if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
+        contactButtonsVisible = false;
+        refreshClassTools();
     }
     m_shell.removeSpinner();
 }

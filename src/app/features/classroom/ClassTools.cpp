@@ -1,0 +1,138 @@
+// The class tool bar over the participant views: the welcome text of the class, the poll and
+// teaching-notes buttons and the material download buttons, laid out by role at the first
+// after-sync pass.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using K = KavantConstants;
+
+namespace {
+
+void setAlpha(QWidget *w, double alpha)
+{
+    if (alpha >= 1) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(alpha);
+    w->setGraphicsEffect(effect);
+}
+
+} // namespace
+
+QWidget *ClassroomController::classTools()
+{
+    if (m_classTools)
+        return m_classTools;
+    m_classTools = new QWidget(&m_ctx.root);
+    m_classTools->setObjectName(QStringLiteral("classTools"));
+    auto *v = new QVBoxLayout(m_classTools);
+    v->setContentsMargins(0, 0, 0, 0);
+    // Text from the class record: shown as it stands, never as markup.
+    auto *welcome = new QLabel(m_classTools);
+    welcome->setObjectName(QStringLiteral("lblWelcomeMsg"));
+    welcome->setTextFormat(Qt::PlainText);
+    welcome->setWordWrap(true);
+    welcome->hide();
+    v->addWidget(welcome);
+    auto *row = new QHBoxLayout;
+    v->addLayout(row);
+    // The bundles name no texts for these buttons yet: their own label until they do.
+    const auto button = [this, row](const char *name, const QString &key, const char *label) {
+        auto *b = new QPushButton(m_classTools);
+        b->setObjectName(QString::fromLatin1(name));
+        const QString text = bundleText(key);
+        b->setText(text.isEmpty() ? QString::fromLatin1(label) : text);
+        row->addWidget(b);
+        return b;
+    };
+    connect(button("btnPoll", QStringLiteral("lblPoll"), "Poll"), &QPushButton::clicked, this,
+            [this] { editPoll(); });
+    connect(button("btnTeachingNotes", QStringLiteral("lblTeachingNotes"), "Teaching notes"),
+            &QPushButton::clicked, this, [this] { getTeachingNotes(); });
+    // The material download buttons have no action on this client.
+    button("btnDownloadPpt", QStringLiteral("lblDownloadPpt"), "Slides");
+    button("btnDownloadPDF", QStringLiteral("lblDownloadPDF"), "PDF");
+    row->addStretch(1);
+    refreshClassTools();
+    return m_classTools;
+}
+
+// The first after-sync pass: what each role sees.
+void ClassroomController::layoutClassTools(bool tokenHolder)
+{
+    if (tokenHolder) {
+        if (!integrationMode)
+            pollButtonVisible = true;
+        pptDownloadVisible = false;
+        slideEditVisible = true;
+        hostGridVisible = true;
+        raiseHandVisible = isWebcastSession();
+    } else {
+        if (!integrationMode)
+            pollButtonVisible = false;
+        pptDownloadVisible = true;
+        slideEditVisible = false;
+        hostGridVisible = false;
+        labelAreaVisible = true;
+        contactButtonsVisible = false;
+        raiseHandVisible = false;
+    }
+    refreshClassTools();
+}
+
+// The record's welcome text, on a fresh login in integration mode.
+void ClassroomController::showWelcomeMessage()
+{
+    welcomeText =
+        userSessionData ? userSessionData->value(QLatin1String("welcomeMsg")).toString() : QString();
+    refreshClassTools();
+}
+
+void ClassroomController::resetClassTools()
+{
+    welcomeText.clear();
+    pollButtonVisible = false;
+    pptDownloadVisible = true;
+    pptDownloadEnabled = true;
+    slideEditVisible = false;
+    hostGridVisible = false;
+    raiseHandVisible = false;
+    labelAreaVisible = true;
+    contactButtonsVisible = true;
+    micControlsEnabled = true;
+    startLoadingPpt = false;
+    isFirstUserLoadingPpt = false;
+    refreshClassTools();
+}
+
+void ClassroomController::refreshClassTools()
+{
+    Q_EMIT classToolsChanged();
+    if (!m_classTools)
+        return;
+    if (auto *welcome = m_classTools->findChild<QLabel *>(QStringLiteral("lblWelcomeMsg"))) {
+        welcome->setText(welcomeText);
+        welcome->setVisible(!welcomeText.isEmpty());
+    }
+    const auto set = [this](const char *name, bool visible, bool enabled = true) {
+        auto *b = m_classTools->findChild<QPushButton *>(QString::fromLatin1(name));
+        if (!b)
+            return;
+        b->setVisible(visible);
+        b->setEnabled(enabled);
+        setAlpha(b, enabled ? K::ENABLED_ALPHA : K::DISABLED_ALPHA);
+    };
+    set("btnPoll", pollButtonVisible);
+    set("btnTeachingNotes", isMeetingHost() || isMeetingCoHost() || isAdmin());
+    set("btnDownloadPpt", pptDownloadVisible, pptDownloadEnabled);
+    set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && pdfButtonEnabled);
+}
