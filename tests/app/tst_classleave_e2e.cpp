@@ -235,9 +235,13 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
     QVERIFY2(enterAgain(*app), "the second class did not connect");
     QCOMPARE(c.sessionSn, sessionSn);
     QVERIFY(c.loginRetry);
+    // Class connections only: the speed test's device-check connections are counted apart.
     int accepted = 0;
-    for (const QJsonValue &v : m_world.service().mediaConnects())
-        accepted += v.toObject().value(QStringLiteral("accepted")).toBool() ? 1 : 0;
+    for (const QJsonValue &v : m_world.service().mediaConnects()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("appName")).toString() == QLatin1String("kavant"))
+            accepted += o.value(QStringLiteral("accepted")).toBool() ? 1 : 0;
+    }
     QCOMPARE(accepted, 2);
 }
 

@@ -706,9 +706,10 @@ void TestClassServices::toolsByRole_data()
     QTest::addColumn<bool>("poll");
     QTest::addColumn<bool>("notes");
     QTest::addColumn<bool>("download");
-    QTest::newRow("student") << "5101" << true << false << false << true;
+    // In integration mode the record's "poll" switch alone decides (these records leave it on).
+    QTest::newRow("student") << "5101" << true << true << false << true;
     // The record's "downloadMaterialShow" (not "N") shows the download buttons again.
-    QTest::newRow("host with the token") << "5010" << true << false << true << true;
+    QTest::newRow("host with the token") << "5010" << true << true << true << true;
     QTest::newRow("host outside integration mode") << "5010" << false << true << true << false;
 }
 

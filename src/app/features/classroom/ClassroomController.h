@@ -283,7 +283,7 @@ public:
     bool SeqNumColVisible = true;
     // The class page's switches from the class session record; the whiteboard, poll and help
     // controls read them as they are built.
-    bool pollButtonVisible = true;
+    bool pollButtonVisible = false; // also laid out by role with the class tools
     bool demoPictureButtonVisible = false;
     bool materialReloadVisible = true;
     bool pageButtonsEnabled = true;
@@ -436,7 +436,6 @@ public:
     void showWelcomeMessage();
     // The class reset: no welcome text, the tool bar as before any class.
     void resetClassTools();
-    bool pollButtonVisible = false;
     bool pptDownloadVisible = true;
     bool slideEditVisible = false;
     bool hostGridVisible = false;
@@ -446,8 +445,7 @@ public:
     bool micControlsEnabled = true;
     bool pptDownloadEnabled = true;
     QString welcomeText;
-    // A material load the server announced (the whiteboard sets them).
-    bool startLoadingPpt = false;
+    // A material load the server announced (the whiteboard sets them, with startLoadingPpt).
     bool isFirstUserLoadingPpt = false;
 
 Q_SIGNALS:
