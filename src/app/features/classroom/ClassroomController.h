@@ -244,6 +244,9 @@ Q_SIGNALS:
     void doorBellRang();
     // The shared tab to switch to (the tab switch comes with the classroom tabs).
     void navTabChosen(int tab);
+    // --- media: a tile was made and is about to connect (the media room gives it its stream)
+    void tileCreated(VideoDisplay *tile);
+    // --- end media
 
 private:
     void dropConnection(rtmp::NetConnection *connection);

@@ -139,6 +139,7 @@ VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, Q
         tile->microphone = microphone;
         loggedInUserVideo = tile;
     }
+    Q_EMIT tileCreated(tile);
     return tile;
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class ClassroomController;
+class MediaCamera;
+class MediaMicrophone;
+class TileStream;
+class VideoDisplay;
+class FrameSource;
+class SoundSource;
+
+// The classroom media: the member's camera and microphone and the streams of the video tiles
+// (the own tile publishes, every other tile plays into its surface and the output device).
+// The classroom makes the tiles; this room gives each one its stream when it connects.
+class MediaController : public QObject
+{
+    Q_OBJECT
+public:
+    MediaController(AppContext &context, AppShell &shell, ClassroomController &classroom);
+    ~MediaController() override;
+
+    // --- devices (Devices.cpp)
+    // Where the camera and the microphone come from; the defaults are the synthetic camera and
+    // the platform's default capture device. Tests hand in their own.
+    std::function<FrameSource *()> makeFrameSource;
+    std::function<SoundSource *(int index)> makeSoundSource;
+    void initCamera();
+    void initMicrophone(int index = -1);
+    void setCameraQuality();
+    // Applies the classroom's mute state, gain and silence level to the microphone.
+    void applyMicrophoneState();
+    MediaCamera *camera() const { return m_camera; }
+    MediaMicrophone *microphone() const { return m_microphone; }
+    bool denyMicAccess = false;
+
+    // --- tile streams (TileStreams.cpp)
+    void attachTile(VideoDisplay *tile);
+    // The stream of a tile, null when it has none.
+    static TileStream *streamOf(const VideoDisplay *tile);
+    // Re-entering the class on a refused publish name happens once per run of the application.
+    bool badPublishNameRetry = true;
+    double streamBuffer = 0;
+    void reenterSession(bool logoutFirst, bool liveDelay);
+
+Q_SIGNALS:
+    void streamStatus(VideoDisplay *tile, const QString &code);
+
+private:
+    void makeStream(VideoDisplay *tile, bool reconnecting);
+    void onStreamStatus(VideoDisplay *tile, const QString &code);
+
+    AppContext &m_ctx;
+    AppShell &m_shell;
+    ClassroomController &m_classroom;
+    MediaCamera *m_camera = nullptr;
+    MediaMicrophone *m_microphone = nullptr;
+};
