@@ -5,13 +5,17 @@
 #include "features/media/TileStream.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QTimer>
+
 MediaController::MediaController(AppContext &context, AppShell &shell, ClassroomController &classroom)
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
     QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
                      &MediaController::applyMicrophoneState);
-    // The devices are taken when the class connection is made (camera kept across classes).
+    // The camera is taken once, before the first class connect record names it, and kept across
+    // classes; the microphone with the class connection.
+    QTimer::singleShot(0, this, [this] { initCamera(); });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         initCamera();
         if (!m_microphone)
