@@ -44,9 +44,8 @@ void MediaController::initMicrophone(int index)
         return;
     delete m_microphone;
     m_microphone = new MediaMicrophone(source, this);
-    QObject::connect(source, &SoundSource::accessChanged, this, [this](bool granted) {
-        denyMicAccess = !granted;
-    });
+    QObject::connect(source, &SoundSource::accessChanged, this, &MediaController::onMicAccess);
+    QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MediaController::onMicActivity);
     // Only the platform's exact Speex name selects Speex; any other codec runs at 22 kHz, gain 80.
     if (K::AUDIO_CODEC == QLatin1String("Speex")) {
         m_microphone->setCodec(FlvAudioEncoder::Codec::Speex);

@@ -16,6 +16,18 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The camera is taken once, before the first class connect record names it, and kept across
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });
+    micActLevelTimer = new QTimer(this);
+    QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
+    // The first participant synchronisation starts the sampling when the member may talk; the
+    // class left for good stops it (a reconnection keeps it).
+    QObject::connect(&m_classroom, &ClassroomController::participantsSynced, this, [this] {
+        if (!micActLevelTimer->isActive() && m_classroom.allowedToTalk && m_microphone && m_classroom.nc)
+            startActivitySampling();
+    });
+    QObject::connect(&m_classroom, &ClassroomController::connectionStatus, this, [this](const QString &code) {
+        if (code == QLatin1String("NetConnection.Connect.Closed") && !m_classroom.addReconnectLogoutFlag)
+            stopActivitySampling();
+    });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         initCamera();
         if (!m_microphone)

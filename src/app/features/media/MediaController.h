@@ -15,6 +15,7 @@ class TileStream;
 class VideoDisplay;
 class FrameSource;
 class SoundSource;
+class QTimer;
 
 // The classroom media: the member's camera and microphone and the streams of the video tiles
 // (the own tile publishes, every other tile plays into its surface and the output device).
@@ -39,6 +40,21 @@ public:
     MediaCamera *camera() const { return m_camera; }
     MediaMicrophone *microphone() const { return m_microphone; }
     bool denyMicAccess = false;
+
+    // --- microphone activity, presence cues and the bandwidth video-off (Activity.cpp)
+    void detectMicActLevel();
+    void onMicActivity(bool active);
+    void afterMicActivity();
+    void bwTurnOffVideoHandler();
+    void onMicAccess(bool granted);
+    void startActivitySampling();
+    void stopActivitySampling();
+    int micActLevel = 0;
+    int lastMicActLevel = 0;
+    // Sampling ticks with activity; the talk time is a quarter of it in seconds.
+    int microphoneTalkCount = 0;
+    QTimer *micActLevelTimer = nullptr;
+    QTimer *bwTurnOffVideoTimer = nullptr;
 
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);

@@ -7,6 +7,7 @@
 #include "rtmp/NetConnection.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 using K = KavantConstants;
@@ -69,6 +70,7 @@ void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)
 void MediaController::reenterSession(bool logoutFirst, bool liveDelay)
 {
     if (logoutFirst) {
+        m_classroom.reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
         m_classroom.addReconnectLogoutFlag = true;
         if (m_ctx.neighbours.logout)
             m_ctx.neighbours.logout(6);

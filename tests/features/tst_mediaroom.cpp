@@ -1,0 +1,190 @@
+// The media room against a fake shell and a real classroom controller: the talk count's
+// sampling, the microphone's gain by the mute state, the one re-entry on a refused publish name
+// (nginx-rtmp refuses a name that is already published), access refusal.
+#include "FakeShell.h"
+#include "NginxRtmp.h"
+
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/NetStream.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtMath>
+
+using K = KavantConstants;
+
+namespace {
+// A microphone whose loudness the test sets: blocks of a constant sample value.
+class FakeSound : public SoundSource
+{
+public:
+    QString name() const override { return QStringLiteral("fake"); }
+    void start(int rate) override
+    {
+        startedAt = rate;
+        active = true;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    // One block at the given activity level (0..100).
+    void speak(int level)
+    {
+        const double db = level * 0.6 - 60;
+        const qint16 v = level <= 0 ? 0 : qint16(qBound(1.0, 32768 * qPow(10, db / 20) + 0.5, 32767.0));
+        QByteArray pcm(320 * 2, Qt::Uninitialized);
+        auto *s = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < 320; ++i)
+            s[i] = v;
+        Q_EMIT samplesReady(pcm);
+    }
+    void refuse() { Q_EMIT accessChanged(false); }
+    bool active = false;
+    int startedAt = 0;
+};
+} // namespace
+
+class TestMediaRoom : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void talkCount_data();
+    void talkCount();
+    void gainFollowsMute();
+    void refusedMicrophone();
+    void badPublishNameReentersOnce();
+};
+
+void TestMediaRoom::talkCount_data()
+{
+    QTest::addColumn<QList<int>>("levels");
+    QTest::addColumn<int>("count");
+    QTest::newRow("edge case of the table") << QList<int>{10, 10, 25, 25, 9} << 4;
+    QTest::newRow("silence") << QList<int>{0, 0, 5, 9} << 0;
+    QTest::newRow("steady talk") << QList<int>{60, 60, 60, 60} << 4;
+}
+
+void TestMediaRoom::talkCount()
+{
+    QFETCH(QList<int>, levels);
+    QFETCH(int, count);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    QCOMPARE(classroom.microphone, media.microphone());
+    media.microphone()->setGain(50); // as it comes in
+    for (int level : levels) {
+        sound->speak(level);
+        QCOMPARE(media.microphone()->activityLevel(), level);
+        media.detectMicActLevel();
+    }
+    QCOMPARE(media.microphoneTalkCount, count);
+}
+
+void TestMediaRoom::gainFollowsMute()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    // Nellymoser (the start codec) comes with gain 80; the class's gain then applies.
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    QCOMPARE(media.microphone()->gain(), 80.0);
+    classroom.micGain = 70;
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QVERIFY(classroom.isMute);
+    QCOMPARE(media.microphone()->gain(), 0.0);
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 70.0);
+
+    // Only the exact Speex name selects Speex.
+    const QString codec = K::AUDIO_CODEC;
+    K::AUDIO_CODEC = QStringLiteral("speex");
+    media.initMicrophone();
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    K::AUDIO_CODEC = QStringLiteral("Speex");
+    media.initMicrophone();
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Speex);
+    QCOMPARE(media.microphone()->framesPerPacket, 2);
+    K::AUDIO_CODEC = codec;
+}
+
+void TestMediaRoom::refusedMicrophone()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
+    sound->refuse();
+    QVERIFY(media.denyMicAccess);
+    QVERIFY(world.shell.calls.contains(QStringLiteral("error [lblMicAccessDeniedWarn]")));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
+}
+
+void TestMediaRoom::badPublishNameReentersOnce()
+{
+    QString why;
+    if (!NginxRtmp::available(&why))
+        QSKIP(qPrintable(why));
+    NginxRtmp nginx;
+    QVERIFY2(nginx.start(&why), qPrintable(why));
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    QList<int> logouts;
+    world.neighbours.logout = [&](int source) { logouts << source; };
+
+    rtmp::NetConnection holder, nc;
+    for (rtmp::NetConnection *c : {&holder, &nc}) {
+        QSignalSpy up(c, &rtmp::NetConnection::netStatus);
+        c->connect(nginx.url(QStringLiteral("live")));
+        QVERIFY(up.wait(10000));
+    }
+    // Someone publishes the member's name already.
+    rtmp::NetStream taken(&holder);
+    QSignalSpy takenStatus(&taken, &rtmp::NetStream::netStatus);
+    taken.publish(QStringLiteral("ann~7"));
+    QVERIFY(takenStatus.wait(10000));
+
+    qRegisterMetaType<VideoDisplay *>();
+    QSignalSpy status(&media, &MediaController::streamStatus);
+    for (int round = 0; round < 2; ++round) {
+        auto *tile = new VideoDisplay;
+        tile->nc = &nc;
+        tile->userName = tile->publishName = QStringLiteral("ann~7");
+        tile->isSender = true;
+        Q_EMIT classroom.tileCreated(tile);
+        tile->connect();
+        QVERIFY(MediaController::streamOf(tile));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(status.begin(), status.end(),
+                                             [tile](const QList<QVariant> &s) {
+                                                 return s.at(0).value<VideoDisplay *>() == tile &&
+                                                        s.at(1).toString() == u"NetStream.Publish.BadName";
+                                             }),
+                                 10000);
+        tile->close();
+        delete tile;
+    }
+    QCOMPARE(logouts, QList<int>{6});
+    QVERIFY(!media.badPublishNameRetry);
+    QVERIFY(classroom.addReconnectLogoutFlag);
+}
+
+QTEST_MAIN(TestMediaRoom)
+#include "tst_mediaroom.moc"
