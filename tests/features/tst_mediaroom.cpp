@@ -59,6 +59,8 @@ private Q_SLOTS:
     void gainFollowsMute();
     void refusedMicrophone();
     void badPublishNameReentersOnce();
+    void retuneTable_data();
+    void retuneTable();
 };
 
 void TestMediaRoom::talkCount_data()
@@ -184,6 +186,47 @@ void TestMediaRoom::badPublishNameReentersOnce()
     QCOMPARE(logouts, QList<int>{6});
     QVERIFY(!media.badPublishNameRetry);
     QVERIFY(classroom.addReconnectLogoutFlag);
+}
+
+void TestMediaRoom::retuneTable_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<double>("quality");
+    QTest::addColumn<int>("cameraQuality"); // handed over as a whole number
+    QTest::newRow("800 by 100, width above five times") << 800 << 100 << 3.0 << 41.25 << 41;
+    QTest::newRow("four times") << 640 << 100 << 3.0 << 44.0 << 44;
+    QTest::newRow("height three times") << 100 << 406 << 4.0 << 46.75 << 46;
+    QTest::newRow("twice") << 317 << 135 << 5.0 << 49.5 << 49;
+    QTest::newRow("default window") << 158 << 135 << 6.0 << 55.0 << 55;
+}
+
+void TestMediaRoom::retuneTable()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(double, quality);
+    QFETCH(int, cameraQuality);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.initCamera();
+    classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
+    // A window-size message for the member itself retunes the camera; one from itself is ignored.
+    media.updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height, QStringLiteral("ann~7"));
+    QCOMPARE(classroom.sendVideoFPS, 6.0);
+    media.updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height, QStringLiteral("ann~7"));
+    QCOMPARE(classroom.sendVideoFPS, fps);
+    QCOMPARE(classroom.videoQuality, quality);
+    QCOMPARE(media.camera()->fps(), int(fps));
+    QCOMPARE(media.camera()->quality(), cameraQuality);
+    QCOMPARE(media.camera()->width(), width);
+    QCOMPARE(media.camera()->height(), height);
+    media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
+    QCOMPARE(media.camera()->width(), 640);
+    QCOMPARE(media.camera()->quality(), 55);
 }
 
 QTEST_MAIN(TestMediaRoom)

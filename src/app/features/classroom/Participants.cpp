@@ -164,6 +164,11 @@ void ClassroomController::dropTile(VideoDisplay *tile)
 void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
 {
     participantPanel();
+    // The tile on show already: the clean-up below would drop the very tile it is to show.
+    if (tile && tile == m_mainTile) {
+        tile->receiveVideo(!(enableMainVideoFlag && isStudent()));
+        return;
+    }
     removeMainVideo(giveBack);
     m_tileGroup->removeTile(tile);
     tile->setParent(m_mainVideoBox);

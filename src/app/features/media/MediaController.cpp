@@ -16,6 +16,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The camera is taken once, before the first class connect record names it, and kept across
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });
+    addServerCalls();
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
     // The first participant synchronisation starts the sampling when the member may talk; the

@@ -56,6 +56,18 @@ public:
     QTimer *micActLevelTimer = nullptr;
     QTimer *bwTurnOffVideoTimer = nullptr;
 
+    // --- main video: the watched window's size, the presenter's reconnection (MainVideo.cpp)
+    void updateVideoWinSizeFromSrvr(const QString &sender, int width, int height, const QString &target);
+    void resetVideoWinSizeFromSrvr(const QString &sender);
+    void adjustCameraQuality(int width, int height);
+    void reconnectPresenterNetStream();
+    void reconnectMainVideo(VideoDisplay *tile);
+    void setVideoTokenFromSrvr(const QString &name, const QString &token);
+    void reloginLowBWFromSrvr(const QString &sender);
+    void reloginNoAudioFromSrvr(const QString &sender);
+    void reenterSessionFromSrvr(int count);
+    int lowBWReconnectCount = 0;
+
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);
     // The stream of a tile, null when it has none.
@@ -69,6 +81,7 @@ Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);
 
 private:
+    void addServerCalls();
     void makeStream(VideoDisplay *tile, bool reconnecting);
     void onStreamStatus(VideoDisplay *tile, const QString &code);
 

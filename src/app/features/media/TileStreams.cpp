@@ -44,8 +44,8 @@ void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
                                   tile->isSender ? m_microphone : nullptr, streamBuffer);
     QObject::connect(stream, &TileStream::statusCode, this,
                      [this, tile](const QString &code) { onStreamStatus(tile, code); });
-    if (reconnecting && tile->isPresenter)
-        m_classroom.showMainVideo(tile, false);
+    if (reconnecting)
+        reconnectMainVideo(tile);
 }
 
 void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)

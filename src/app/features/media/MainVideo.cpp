@@ -1,0 +1,169 @@
+// The main video's media side: the camera retuned to the window in which others watch the
+// member, the presenter's stream reconnected on the server's request, the video token.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/TileStream.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/ClientCallTable.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+
+using K = KavantConstants;
+using Arg = rtmp::ClientCallTable::Arg;
+
+void MediaController::addServerCalls()
+{
+    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
+    const auto none = rtmp::AmfValue();
+    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"), QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   resetVideoWinSizeFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   setVideoTokenFromSrvr(a[0].toString(), a[1].isNumber() ? QString::number(a[1].toInt())
+                                                                          : a[1].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reloginLowBWFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reloginLowBWFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reloginNoAudioFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reloginNoAudioFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reenterSessionFromSrvr"), QList<Arg>{Arg::Number},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reenterSessionFromSrvr(a[0].toInt());
+                   return none;
+               });
+    // Accepted, no effect.
+    table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+}
+
+void MediaController::adjustCameraQuality(int width, int height)
+{
+    const double fps = K::LARGE_WIN_VIDEO_FPS, quality = K::LARGE_WIN_VIDEO_QUALITY;
+    const int w = int(K::DEFAULT_VIDEO_WIDTH), h = int(K::DEFAULT_VIDEO_HEIGHT);
+    struct Row
+    {
+        int times;
+        double fpsDivisor, qualityFactor;
+    };
+    static constexpr Row rows[] = {{5, 2, 0.75}, {4, 1.8, 0.8}, {3, 1.5, 0.85}, {2, 1.2, 0.9}};
+    m_classroom.sendVideoFPS = fps;
+    m_classroom.videoQuality = quality;
+    for (const Row &r : rows) {
+        if (width > w * r.times || height > h * r.times) {
+            m_classroom.sendVideoFPS = double(int(fps / r.fpsDivisor));
+            m_classroom.videoQuality = quality * r.qualityFactor;
+            break;
+        }
+    }
+    m_classroom.videoWinWidth = width;
+    m_classroom.videoWinHeight = height;
+    setCameraQuality();
+}
+
+void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
+                                                 const QString &target)
+{
+    const QString own = m_classroom.loggedInSuccessUserName;
+    if (!sender.isEmpty() && sender == own)
+        return;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return;
+    if (target == own)
+        adjustCameraQuality(width, height);
+    VideoDisplay *shown = m_classroom.mainVideo();
+    if (!shown || shown->userName != target) {
+        if (VideoDisplay *tile = m_classroom.findUserVideoDisplay(target))
+            m_classroom.showMainVideo(tile, true);
+        else
+            m_classroom.removeMainVideo(true);
+    }
+}
+
+void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
+{
+    if (sender == m_classroom.loggedInSuccessUserName)
+        return;
+    m_classroom.sendVideoFPS = K::LARGE_WIN_VIDEO_FPS;
+    m_classroom.videoQuality = K::LARGE_WIN_VIDEO_QUALITY;
+    m_classroom.videoWinWidth = K::LARGE_WIN_VIDEO_WIDTH;
+    m_classroom.videoWinHeight = K::LARGE_WIN_VIDEO_HEIGHT;
+    setCameraQuality();
+}
+
+void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &token)
+{
+    VideoDisplay *tile = m_classroom.tileWebconf()->tile(name);
+    if (!tile)
+        return;
+    if (token == QLatin1String("1")) {
+        m_classroom.presenterVideo = tile;
+        m_classroom.enableMainVideoFlag = true;
+        m_classroom.enableMainVideo(false);
+        m_classroom.showMainVideo(tile, true);
+    } else {
+        tile->receiveVideo(false);
+    }
+}
+
+void MediaController::reconnectPresenterNetStream()
+{
+    VideoDisplay *tile = m_classroom.presenterVideo;
+    if (!tile)
+        return;
+    m_classroom.presenterVideo = nullptr;
+    tile->close();
+    tile->connectWithDelay();
+}
+
+void MediaController::reconnectMainVideo(VideoDisplay *tile)
+{
+    if (!tile || !tile->isPresenter)
+        return;
+    m_classroom.showMainVideo(tile, false);
+    m_classroom.presenterVideo = tile;
+    if (TileStream *stream = streamOf(tile); stream && stream->netStream())
+        stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+}
+
+void MediaController::reloginLowBWFromSrvr(const QString &)
+{
+    if (lowBWReconnectCount >= 6)
+        return;
+    ++lowBWReconnectCount;
+    m_classroom.receiveVideoFPS = 2;
+    reconnectPresenterNetStream();
+}
+
+void MediaController::reloginNoAudioFromSrvr(const QString &)
+{
+    if (lowBWReconnectCount >= 6)
+        return;
+    ++lowBWReconnectCount;
+    if (!m_classroom.isStudent())
+        reenterSession(true, false);
+    else
+        reconnectPresenterNetStream();
+}
+
+void MediaController::reenterSessionFromSrvr(int count)
+{
+    if (count == int(K::MAX_AUTO_RECONNECT))
+        m_classroom.bwTurnOffVideo = true;
+    reenterSession(true, false);
+}
