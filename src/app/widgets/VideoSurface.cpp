@@ -13,6 +13,7 @@ void VideoSurface::showPicture(const QImage &picture)
     m_placeholder.clear();
     ++m_count;
     update();
+    Q_EMIT pictureShown();
 }
 
 void VideoSurface::showPlaceholder(const QString &text)

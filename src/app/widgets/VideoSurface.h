@@ -19,6 +19,9 @@ public:
     // Pictures shown since the surface was made.
     quint64 pictureCount() const { return m_count; }
 
+Q_SIGNALS:
+    void pictureShown();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
