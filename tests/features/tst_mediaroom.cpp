@@ -61,6 +61,9 @@ private Q_SLOTS:
     void badPublishNameReentersOnce();
     void retuneTable_data();
     void retuneTable();
+    void bandwidthBars();
+    void talkTimeReport_data();
+    void talkTimeReport();
 };
 
 void TestMediaRoom::talkCount_data()
@@ -227,6 +230,57 @@ void TestMediaRoom::retuneTable()
     media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
     QCOMPARE(media.camera()->width(), 640);
     QCOMPARE(media.camera()->quality(), 55);
+}
+
+void TestMediaRoom::bandwidthBars()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto user = std::make_shared<User>();
+    user->name = QStringLiteral("ann~7");
+    classroom.vidConfUsers << user;
+    media.userBWMap.insert(QStringLiteral("ann~7"), 700);
+    for (int i = 0; i < 8; ++i)
+        media.addBWBar();
+    const QList<double> bars = media.userBWBarMap.value(QStringLiteral("ann~7"));
+    QCOMPARE(bars.size(), 7); // the eighth pushed out the first
+    for (double b : bars)
+        QVERIFY2(b >= 650 && b <= 750, qPrintable(QString::number(b)));
+    QCOMPARE(user->bw, bars);
+    QVERIFY(!media.bwDispTimer->isActive()); // made, never started in a live class
+}
+
+void TestMediaRoom::talkTimeReport_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<double>>("reports");
+    QTest::addColumn<int>("after");
+    QTest::newRow("student") << K::ROLE_STUDENT << 41 << QList<double>{41} << 0;
+    QTest::newRow("nothing said") << K::ROLE_STUDENT << 0 << QList<double>{} << 0;
+    QTest::newRow("staff keeps counting") << K::ROLE_ADMIN << 41 << QList<double>{} << 41;
+}
+
+void TestMediaRoom::talkTimeReport()
+{
+    QFETCH(QString, role);
+    QFETCH(int, count);
+    QFETCH(QList<double>, reports);
+    QFETCH(int, after);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto own = std::make_shared<User>();
+    own->role = role;
+    classroom.loggedUser = own;
+    QList<double> sent;
+    world.neighbours.updateTalkTime = [&](double n) { sent << n; };
+    media.microphoneTalkCount = count;
+    media.syncTalkTimeHandler(); // no connection: nothing goes, nothing breaks
+    media.talkTimeHandler();
+    QCOMPARE(sent, reports);
+    QCOMPARE(media.microphoneTalkCount, after);
 }
 
 QTEST_MAIN(TestMediaRoom)

@@ -3,6 +3,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -68,6 +69,17 @@ public:
     void reenterSessionFromSrvr(int count);
     int lowBWReconnectCount = 0;
 
+    // --- bandwidth bars and talk time (TalkTime.cpp)
+    void bwSyncHandler();
+    void addBWBar();
+    void syncTalkTimeHandler();
+    void talkTimeHandler();
+    QHash<QString, double> userBWMap;
+    QHash<QString, QList<double>> userBWBarMap;
+    QTimer *bwDispTimer = nullptr;
+    QTimer *talkTimeTimer = nullptr;
+    QTimer *syncTalkTimeTimer = nullptr;
+
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);
     // The stream of a tile, null when it has none.
@@ -82,6 +94,8 @@ Q_SIGNALS:
 
 private:
     void addServerCalls();
+    void makeTalkTimers();
+    void watchBandwidthObject();
     void makeStream(VideoDisplay *tile, bool reconnecting);
     void onStreamStatus(VideoDisplay *tile, const QString &code);
 
