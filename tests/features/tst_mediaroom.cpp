@@ -62,6 +62,8 @@ private Q_SLOTS:
     void retuneTable_data();
     void retuneTable();
     void bandwidthBars();
+    void staffCallbacks_data();
+    void staffCallbacks();
     void talkTimeReport_data();
     void talkTimeReport();
 };
@@ -105,12 +107,22 @@ void TestMediaRoom::gainFollowsMute()
     // Nellymoser (the start codec) comes with gain 80; the class's gain then applies.
     QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
     QCOMPARE(media.microphone()->gain(), 80.0);
-    classroom.micGain = 70;
+    // Without a connection the mute state changes no gain.
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 80.0);
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    rtmp::NetConnection nc; // a connection object, not connected: nothing is sent
+    classroom.nc = &nc;
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     QVERIFY(classroom.isMute);
     QCOMPARE(media.microphone()->gain(), 0.0);
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 60.0); // no stored gain
+    classroom.oldMicGain = 70;
+    classroom.muteMicrophoneFromBtn(QStringLiteral("6"));
+    classroom.muteMicrophoneFromBtn(QStringLiteral("5"));
     QCOMPARE(media.microphone()->gain(), 70.0);
+    classroom.nc = nullptr;
 
     // Only the exact Speex name selects Speex.
     const QString codec = K::AUDIO_CODEC;
@@ -281,6 +293,55 @@ void TestMediaRoom::talkTimeReport()
     media.talkTimeHandler();
     QCOMPARE(sent, reports);
     QCOMPARE(media.microphoneTalkCount, after);
+}
+
+void TestMediaRoom::staffCallbacks_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("gainAfter");
+    QTest::addColumn<int>("micVolumeAfter");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("gain step capped at 100") << "increase" << 20.0 << 100.0 << 4 << "Mic Gain|100 from tom~1";
+    QTest::newRow("gain step to 0 or below gives 20") << "increase" << -95.0 << 20.0 << 4 << "Mic Gain|20 from tom~1";
+    QTest::newRow("server volume moves the slider only") << "volume" << 7.9 << 90.0 << 7 << "Mic Vol|7.9 from tom~1";
+    QTest::newRow("gain 0 silences") << "gain" << 0.0 << 0.0 << 4 << "Mic Gain|0 from tom~1";
+}
+
+void TestMediaRoom::staffCallbacks()
+{
+    QFETCH(QString, call);
+    QFETCH(double, value);
+    QFETCH(double, gainAfter);
+    QFETCH(int, micVolumeAfter);
+    QFETCH(QString, log);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    media.microphone()->setGain(90);
+    classroom.micVolume = 4;
+    QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
+    const QString sender = QStringLiteral("tom~1");
+    if (call == u"increase")
+        media.setMicGainIncreaseFromSrvr(value, sender);
+    else if (call == u"volume")
+        media.setMicVolFromSrvr(value, sender);
+    else
+        media.setMicGainFromSrvr(value, sender);
+    QCOMPARE(media.microphone()->gain(), gainAfter);
+    QCOMPARE(classroom.micVolume, micVolumeAfter);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), log);
+    // The record reports the current values, the marks untouched ("-1" before any server mark).
+    const rtmp::AmfValue record = media.microphoneData(MediaController::MUTE);
+    QCOMPARE(record.member("type").toInt(), 2);
+    QCOMPARE(record.member("mute").toString(), QStringLiteral("-1"));
+    QCOMPARE(record.member("gain").toDouble(), gainAfter);
+    QCOMPARE(record.member("vol").toDouble(), double(micVolumeAfter));
+    // A server gain above 0 keeps it as the member's setting (the user update); 0 does not.
+    QCOMPARE(world.shell.calls.contains(QStringLiteral("send")), call != u"volume" && gainAfter > 0);
 }
 
 QTEST_MAIN(TestMediaRoom)

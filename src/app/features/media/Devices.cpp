@@ -62,6 +62,16 @@ void MediaController::initMicrophone(int index)
     m_classroom.microphone = m_microphone;
 }
 
+void MediaController::muteMicrophone()
+{
+    if (!m_microphone || !m_classroom.nc)
+        return;
+    const double stored = m_classroom.oldMicGain.value_or(0);
+    m_classroom.micGain = m_classroom.isMute ? 0 : (stored > 0 ? stored : double(K::MIC_DEFAULT_GAIN));
+    applyMicrophoneState();
+    sendMicVol(MUTE);
+}
+
 void MediaController::applyMicrophoneState()
 {
     if (!m_microphone)

@@ -47,7 +47,53 @@ void MediaController::addServerCalls()
                    reenterSessionFromSrvr(a[0].toInt());
                    return none;
                });
+    const auto numberAndSender = [this, table, none](const char *name, void (MediaController::*f)(double, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       (this->*f)(a[0].toDouble(), a[1].toString());
+                       return none;
+                   });
+    };
+    const auto flagAndSender = [this, table, none](const char *name, void (MediaController::*f)(bool, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       // A flag may come as a Boolean, a number or a text.
+                       const bool on = a[0].isBool() ? a[0].toBool()
+                                       : a[0].isNumber() ? a[0].toDouble() != 0
+                                                         : (a[0].toString() == u"1" || a[0].toString() == u"true");
+                       (this->*f)(on, a[1].toString());
+                       return none;
+                   });
+    };
+    numberAndSender("setMicVolFromSrvr", &MediaController::setMicVolFromSrvr);
+    numberAndSender("setMicGainIncreaseFromSrvr", &MediaController::setMicGainIncreaseFromSrvr);
+    numberAndSender("setMicGainFromSrvr", &MediaController::setMicGainFromSrvr);
+    flagAndSender("setMicBoostFromSrvr", &MediaController::setMicBoostFromSrvr);
+    flagAndSender("setMicMuteFromSrvr", &MediaController::setMicMuteFromSrvr);
+    flagAndSender("setSpkrMuteFromSrvr", &MediaController::setSpkrMuteFromSrvr);
+    table->add(QStringLiteral("setSpkrVolFromSrvr"), QList<Arg>{Arg::Any, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   setSpkrVolFromSrvr(a[0].isNumber() ? QString::number(a[0].toDouble()) : a[0].toString(),
+                                      a[1].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetSoundTransformFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [this, none](const QList<rtmp::AmfValue> &) {
+                   resetSoundTransformFromSrvr();
+                   return none;
+               });
+    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any}, [this, none](const QList<rtmp::AmfValue> &a) {
+        m_classroom.userMicActMap.clear();
+        const rtmp::AmfValue &map = a[0];
+        for (const QString &key : map.keys())
+            m_classroom.userMicActMap.insert(key, map.member(key).toBool());
+        return none;
+    });
     // Accepted, no effect.
+    table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+    table->add(QStringLiteral("refreshMicSpkrSettingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
     table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
                [none](const QList<rtmp::AmfValue> &) { return none; });
 }

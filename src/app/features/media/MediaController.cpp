@@ -14,8 +14,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
-    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
-                     &MediaController::applyMicrophoneState);
+    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this, &MediaController::muteMicrophone);
     // The camera is taken once, before the first class connect record names it, and kept across
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });
@@ -46,6 +45,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         setCameraQuality();
         applyMicrophoneState();
         watchBandwidthObject();
+        watchVolumeObjects();
         // One synchronisation timer for every class of a normal room (a second class login must
         // not start a second one beside it).
         if (m_classroom.roomType == K::ROOM_TYPE_NORMAL && !syncTalkTimeTimer->isActive())

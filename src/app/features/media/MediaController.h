@@ -17,6 +17,9 @@ class VideoDisplay;
 class FrameSource;
 class SoundSource;
 class QTimer;
+namespace rtmp {
+class AmfValue;
+}
 
 // The classroom media: the member's camera and microphone and the streams of the video tiles
 // (the own tile publishes, every other tile plays into its surface and the output device).
@@ -38,6 +41,8 @@ public:
     void setCameraQuality();
     // Applies the classroom's mute state, gain and silence level to the microphone.
     void applyMicrophoneState();
+    // A mute change: gain 0, or back to the stored gain (60 without one), reported to the server.
+    void muteMicrophone();
     MediaCamera *camera() const { return m_camera; }
     MediaMicrophone *microphone() const { return m_microphone; }
     bool denyMicAccess = false;
@@ -68,6 +73,37 @@ public:
     void reloginNoAudioFromSrvr(const QString &sender);
     void reenterSessionFromSrvr(int count);
     int lowBWReconnectCount = 0;
+
+    // --- volumes, mute and gain from staff, and the volume objects (Volumes.cpp)
+    enum RecordType
+    {
+        VOL = 1,
+        MUTE = 2,
+        BOOST = 3
+    };
+    // The records as they travel: plain objects with these fields, no type name.
+    rtmp::AmfValue microphoneData(int type) const;
+    rtmp::AmfValue speakerData(int type) const;
+    void sendMicVol(int type);
+    void sendSpkrVol(int type);
+    void setMicVolFromSrvr(double volume, const QString &sender);
+    void setMicBoostFromSrvr(bool on, const QString &sender);
+    void setMicMuteFromSrvr(bool on, const QString &sender);
+    void setMicGainIncreaseFromSrvr(double step, const QString &sender);
+    void setMicGainFromSrvr(double gain, const QString &sender);
+    void setSpkrVolFromSrvr(const QString &volume, const QString &sender);
+    void setSpkrMuteFromSrvr(bool on, const QString &sender);
+    void resetSoundTransformFromSrvr();
+    // The member moved the microphone slider.
+    void micVolChangeHandler(int value);
+    void micVolSyncHandler();
+    void spkrVolSyncHandler();
+    void watchVolumeObjects();
+    QHash<QString, double> userMicVolMap;
+    QHash<QString, QString> userMicBoostMap;
+    QHash<QString, QString> userMicMuteMap;
+    QHash<QString, double> userSpkrVolMap;
+    QHash<QString, QString> userSpkrMuteMap;
 
     // --- bandwidth bars and talk time (TalkTime.cpp)
     void bwSyncHandler();
