@@ -147,7 +147,8 @@ void TestMediaRoom::refusedMicrophone()
     QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
     sound->refuse();
     QVERIFY(media.denyMicAccess);
-    QVERIFY(world.shell.calls.contains(QStringLiteral("error [lblMicAccessDeniedWarn]")));
+    QVERIFY(std::any_of(world.shell.calls.begin(), world.shell.calls.end(),
+                        [](const QString &c) { return c.startsWith(u"error Microphone access was refused"); }));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
 }

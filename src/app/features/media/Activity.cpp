@@ -97,6 +97,7 @@ void MediaController::onMicAccess(bool granted)
     denyMicAccess = !granted;
     if (granted)
         return;
-    m_shell.errorText(m_shell.bundleText(QStringLiteral("lblMicAccessDeniedWarn")));
+    // The language bundles carry no text for this warning yet: our own.
+    m_shell.errorText(tr("Microphone access was refused. The class goes on without your microphone."));
     Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
 }
