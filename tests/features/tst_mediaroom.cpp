@@ -14,6 +14,7 @@
 #include "rtmp/NetStream.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void retuneTable_data();
     void retuneTable();
     void bandwidthBars();
+    void sessionMusic();
     void staffCallbacks_data();
     void staffCallbacks();
     void talkTimeReport_data();
@@ -343,6 +345,40 @@ void TestMediaRoom::staffCallbacks()
     QCOMPARE(record.member("vol").toDouble(), double(micVolumeAfter));
     // A server gain above 0 keeps it as the member's setting (the user update); 0 does not.
     QCOMPARE(world.shell.calls.contains(QStringLiteral("send")), call != u"volume" && gainAfter > 0);
+}
+
+void TestMediaRoom::sessionMusic()
+{
+    FakeWorld world;
+    world.startup.webHostName = QStringLiteral("127.0.0.1:1");
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    // Without music wanted nothing plays and the start piece leaves the presenter video alone.
+    classroom.enableMainVideoFlag = true;
+    media.playSessionStartNowMusic();
+    QVERIFY(!media.sessionStartNowMusicPlayed && !media.sessionStartNowChannel);
+    QVERIFY(classroom.enableMainVideoFlag);
+
+    classroom.isPlayMusic = true;
+    media.playSessionStart10MinMusic();
+    QVERIFY(media.sessionStart10MinChannel);
+    QCOMPARE(media.sessionStart10MinChannel->source(),
+             QUrl(QStringLiteral("http://127.0.0.1:1/kavant/assets/sessionStart10Min.mp3")));
+    QMediaPlayer *ten = media.sessionStart10MinChannel;
+    media.playSessionStart10MinMusic(); // once per run
+    QCOMPARE(media.sessionStart10MinChannel, ten);
+    media.playSessionStart3MinMusic();
+    QCOMPARE(ten->playbackState(), QMediaPlayer::StoppedState);
+    QMediaPlayer *ahead = media.sessionStartNowSound;
+    QVERIFY(ahead);
+    QCOMPARE(ahead->source().path(), QStringLiteral("/kavant/assets/sessionStartNow.mp3"));
+    media.playSessionStartNowMusic();
+    QCOMPARE(media.sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
+    QVERIFY(media.sessionStartNowMusicPlayed);
+    media.playSessionEndMusic();
+    QVERIFY(media.sessionEndMusicPlayed);
+    media.stopSessionMusic();
+    QCOMPARE(ahead->playbackState(), QMediaPlayer::StoppedState);
 }
 
 QTEST_MAIN(TestMediaRoom)

@@ -89,6 +89,17 @@ void MediaController::addServerCalls()
             m_classroom.userMicActMap.insert(key, map.member(key).toBool());
         return none;
     });
+    const auto music = [this, table, none](const char *name, void (MediaController::*f)()) {
+        table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
+                   [this, f, none](const QList<rtmp::AmfValue> &) {
+                       (this->*f)();
+                       return none;
+                   });
+    };
+    music("playSessionStart10MinMusic", &MediaController::playSessionStart10MinMusic);
+    music("playSessionStart3MinMusic", &MediaController::playSessionStart3MinMusic);
+    music("playSessionStartNowMusic", &MediaController::playSessionStartNowMusic);
+    music("playSessionEndMusic", &MediaController::playSessionEndMusic);
     // Accepted, no effect.
     table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
                [none](const QList<rtmp::AmfValue> &) { return none; });

@@ -36,6 +36,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
             stopActivitySampling();
             talkTimeTimer->stop();
             userBWBarMap.clear();
+            stopSessionMusic();
         }
     });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {

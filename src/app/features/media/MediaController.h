@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 
@@ -17,6 +18,7 @@ class VideoDisplay;
 class FrameSource;
 class SoundSource;
 class QTimer;
+class QMediaPlayer;
 namespace rtmp {
 class AmfValue;
 }
@@ -105,6 +107,24 @@ public:
     QHash<QString, double> userSpkrVolMap;
     QHash<QString, QString> userSpkrMuteMap;
 
+    // --- session music (Music.cpp)
+    void playSessionStart10MinMusic();
+    void playSessionStart3MinMusic();
+    void playSessionStartNowMusic();
+    void playSessionEndMusic();
+    void stopSessionMusic();
+    // The piece's address on the start-up web host.
+    QUrl musicUrl(const QString &file) const;
+    bool sessionStart10MinMusicPlayed = false;
+    bool sessionStart3MinMusicPlayed = false;
+    bool sessionStartNowMusicPlayed = false;
+    bool sessionEndMusicPlayed = false;
+    QMediaPlayer *sessionStart10MinChannel = nullptr;
+    QMediaPlayer *sessionStart3MinChannel = nullptr;
+    QMediaPlayer *sessionStartNowChannel = nullptr;
+    QMediaPlayer *sessionStartNowSound = nullptr; // loaded ahead by the three-minute piece
+    QMediaPlayer *sessionEndChannel = nullptr;
+
     // --- bandwidth bars and talk time (TalkTime.cpp)
     void bwSyncHandler();
     void addBWBar();
@@ -132,6 +152,7 @@ private:
     void addServerCalls();
     void makeTalkTimers();
     void watchBandwidthObject();
+    QMediaPlayer *loadMusic(const QString &file);
     void makeStream(VideoDisplay *tile, bool reconnecting);
     void onStreamStatus(VideoDisplay *tile, const QString &code);
 
