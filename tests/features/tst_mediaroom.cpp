@@ -15,6 +15,7 @@
 #include "widgets/VideoDisplay.h"
 
 #include <QMediaPlayer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void retuneTable();
     void bandwidthBars();
     void sessionMusic();
+    void presenterVideoButton();
     void staffCallbacks_data();
     void staffCallbacks();
     void talkTimeReport_data();
@@ -379,6 +381,36 @@ void TestMediaRoom::sessionMusic()
     QVERIFY(media.sessionEndMusicPlayed);
     media.stopSessionMusic();
     QCOMPARE(ahead->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void TestMediaRoom::presenterVideoButton()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto own = std::make_shared<User>();
+    own->role = K::ROLE_ADMIN;
+    classroom.loggedUser = own;
+    QObject connection;
+    auto *host = new VideoDisplay;
+    host->nc = &connection;
+    host->userName = QStringLiteral("Tom~1");
+    host->isPresenter = host->hasCamera = true;
+    host->connect();
+    classroom.presenterVideo = host;
+    auto *button = classroom.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    QVERIFY(button);
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
+    button->click(); // off
+    QVERIFY(classroom.enableMainVideoFlag);
+    QVERIFY(!host->isReceivingVideo());
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconDeleteVideo"));
+    button->click(); // and on again
+    QVERIFY(!classroom.enableMainVideoFlag);
+    QVERIFY(host->isReceivingVideo());
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
+    classroom.presenterVideo = nullptr;
+    delete host;
 }
 
 QTEST_MAIN(TestMediaRoom)

@@ -89,7 +89,7 @@ void MediaController::bwTurnOffVideoHandler()
     if (bwTurnOffVideoTimer)
         bwTurnOffVideoTimer->stop();
     m_classroom.enableMainVideoFlag = false;
-    m_classroom.enableMainVideo(false);
+    enableMainVideo(false);
 }
 
 void MediaController::onMicAccess(bool granted)

@@ -8,6 +8,10 @@
 #include "rtmp/ClientCallTable.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
+#include "rtmp/NetConnection.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
 
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
@@ -171,7 +175,7 @@ void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &
     if (token == QLatin1String("1")) {
         m_classroom.presenterVideo = tile;
         m_classroom.enableMainVideoFlag = true;
-        m_classroom.enableMainVideo(false);
+        enableMainVideo(false);
         m_classroom.showMainVideo(tile, true);
     } else {
         tile->receiveVideo(false);
@@ -223,4 +227,66 @@ void MediaController::reenterSessionFromSrvr(int count)
     if (count == int(K::MAX_AUTO_RECONNECT))
         m_classroom.bwTurnOffVideo = true;
     reenterSession(true, false);
+}
+
+void MediaController::buildControls()
+{
+    QWidget *panel = m_classroom.participantPanel();
+    btnShowPresenterVideo = new QPushButton(panel);
+    btnShowPresenterVideo->setObjectName(QStringLiteral("btnShowPresenterVideo"));
+    showPresenterVideoButton(true);
+    QObject::connect(btnShowPresenterVideo, &QPushButton::clicked, this, [this] { enableMainVideo(false); });
+    if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
+        box->insertWidget(qMin(2, box->count()), btnShowPresenterVideo);
+}
+
+void MediaController::showPresenterVideoButton(bool videoOn)
+{
+    // The picture's name as the class page knows it, and a tip saying what a press does.
+    btnShowPresenterVideo->setProperty("image", videoOn ? QStringLiteral("iconAddVideo") : QStringLiteral("iconDeleteVideo"));
+    btnShowPresenterVideo->setText(videoOn ? tr("Video off") : tr("Video on"));
+    btnShowPresenterVideo->setToolTip(videoOn ? tr("Switch the presenter video off") : tr("Switch the presenter video on"));
+}
+
+void MediaController::enableMainVideo(bool fromServer)
+{
+    QWidget *mainBox = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
+    if (m_ctx.nav.isPlayback) {
+        if (mainBox)
+            mainBox->show();
+        return;
+    }
+    if (!mainBox)
+        return;
+    VideoDisplay *presenter = m_classroom.presenterVideo;
+    const bool ownPresenter = presenter && presenter->isSender &&
+                              (m_classroom.isMeetingHost() || m_classroom.isMeetingCoHost()) && !fromServer;
+    rtmp::NetConnection *nc = m_classroom.nc;
+    const QString own = m_classroom.loggedInSuccessUserName;
+    const bool switchOn = m_classroom.enableMainVideoFlag;
+    if (ownPresenter) {
+        showPresenterVideoButton(switchOn);
+        presenter->publishVideo(switchOn);
+        if (nc && nc->isConnected())
+            nc->call(QStringLiteral("disableVideo"), nullptr,
+                     {rtmp::AmfValue(QString()), rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1")),
+                      rtmp::AmfValue(own)});
+        if (!switchOn)
+            mainBox->hide();
+    } else {
+        if (!m_classroom.isStudent())
+            showPresenterVideoButton(switchOn);
+        if (presenter) {
+            presenter->receiveVideo(switchOn);
+            if (switchOn)
+                if (TileStream *stream = streamOf(presenter); stream && stream->netStream())
+                    stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+        }
+    }
+    if (switchOn)
+        mainBox->show();
+    if (nc && nc->isConnected())
+        nc->call(QStringLiteral("updateVideoFromClient"), nullptr,
+                 {rtmp::AmfValue(own), rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1"))});
+    m_classroom.enableMainVideoFlag = !m_classroom.enableMainVideoFlag;
 }

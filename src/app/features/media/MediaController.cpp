@@ -19,6 +19,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });
     addServerCalls();
+    buildControls();
     makeTalkTimers();
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);

@@ -18,6 +18,7 @@ class VideoDisplay;
 class FrameSource;
 class SoundSource;
 class QTimer;
+class QPushButton;
 class QMediaPlayer;
 namespace rtmp {
 class AmfValue;
@@ -74,6 +75,10 @@ public:
     void reloginLowBWFromSrvr(const QString &sender);
     void reloginNoAudioFromSrvr(const QString &sender);
     void reenterSessionFromSrvr(int count);
+    // Switches the presenter video for this member (the flag says which way, as the classroom's
+    // switch does); the presenting host's own camera only when the member asked.
+    void enableMainVideo(bool fromServer);
+    QPushButton *btnShowPresenterVideo = nullptr;
     int lowBWReconnectCount = 0;
 
     // --- volumes, mute and gain from staff, and the volume objects (Volumes.cpp)
@@ -150,6 +155,8 @@ Q_SIGNALS:
 
 private:
     void addServerCalls();
+    void buildControls();
+    void showPresenterVideoButton(bool videoOn);
     void makeTalkTimers();
     void watchBandwidthObject();
     QMediaPlayer *loadMusic(const QString &file);
