@@ -12,6 +12,7 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
+#include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QMediaPlayer>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void bandwidthBars();
     void sessionMusic();
     void presenterVideoButton();
+    void tapShowsTileInMainVideo();
     void staffCallbacks_data();
     void staffCallbacks();
     void talkTimeReport_data();
@@ -411,6 +413,23 @@ void TestMediaRoom::presenterVideoButton()
     QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
     classroom.presenterVideo = nullptr;
     delete host;
+}
+
+void TestMediaRoom::tapShowsTileInMainVideo()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *tile = new VideoDisplay;
+    tile->userName = QStringLiteral("Ben~2");
+    Q_EMIT classroom.tileCreated(tile);
+    classroom.tileWebconf()->addTile(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!classroom.mainVideo()); // without attendee video the main video is the presenter's
+    classroom.allVideoEnabled = true;
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(classroom.mainVideo(), tile);
+    QCOMPARE(classroom.tileWebconf()->count(), 0);
 }
 
 QTEST_MAIN(TestMediaRoom)

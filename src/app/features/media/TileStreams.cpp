@@ -8,14 +8,42 @@
 #include "widgets/VideoDisplay.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QTimer>
 
 using K = KavantConstants;
+
+namespace {
+// A tap on an attendee tile makes it the main video (classes with attendee video only: without
+// it the main video stands for the presenter alone).
+class TileTap : public QObject
+{
+public:
+    TileTap(VideoDisplay *tile, ClassroomController &classroom, const bool &playback)
+        : QObject(tile), m_classroom(classroom), m_playback(playback)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *tile = static_cast<VideoDisplay *>(watched);
+        if (m_classroom.allVideoEnabled && !m_playback && tile != m_classroom.mainVideo())
+            m_classroom.showMainVideo(tile, true);
+        return false;
+    }
+
+private:
+    ClassroomController &m_classroom;
+    const bool &m_playback;
+};
+} // namespace
 
 void MediaController::attachTile(VideoDisplay *tile)
 {
     if (!tile)
         return;
+    tile->installEventFilter(new TileTap(tile, m_classroom, m_ctx.nav.isPlayback));
     QObject::connect(tile, &VideoDisplay::streamWanted, this,
                      [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
 }
