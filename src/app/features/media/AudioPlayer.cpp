@@ -73,6 +73,7 @@ void AudioPlayer::flush()
         return;
     const qint64 n = m_io->write(m_pending.constData(), room);
     if (n > 0) {
+        Q_EMIT played(m_pending.left(n));
         m_pending.remove(0, n);
         m_written += n;
     }

@@ -25,6 +25,10 @@ public:
     bool hasDevice() const { return m_sink != nullptr; }
     qint64 bytesWritten() const { return m_written; }
 
+Q_SIGNALS:
+    // What was handed to the device, for the echo suppression.
+    void played(const QByteArray &pcm);
+
 private:
     void flush();
 

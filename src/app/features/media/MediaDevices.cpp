@@ -56,14 +56,23 @@ MediaMicrophone::MediaMicrophone(SoundSource *source, QObject *parent) : QObject
 
 void MediaMicrophone::attach(int sampleRate)
 {
-    if (m_users++ == 0)
+    if (m_users++ == 0) {
+        m_echo = std::make_unique<EchoSuppressor>(sampleRate);
         m_source->start(sampleRate);
+    }
+}
+
+void MediaMicrophone::farEnd(const QByteArray &playedStereo)
+{
+    if (m_echo && echoSuppression)
+        m_echo->farEnd(playedStereo);
 }
 
 void MediaMicrophone::detach()
 {
     if (m_users > 0 && --m_users == 0) {
         m_source->stop();
+        m_echo.reset();
         m_activity = -1;
         m_active = false;
     }
@@ -71,7 +80,9 @@ void MediaMicrophone::detach()
 
 void MediaMicrophone::onSamples(const QByteArray &pcm)
 {
-    QByteArray out(pcm);
+    QByteArray out = m_echo && echoSuppression ? m_echo->process(pcm) : pcm;
+    if (out.isEmpty())
+        return;
     auto *s = reinterpret_cast<qint16 *>(out.data());
     const qsizetype n = out.size() / 2;
     const double factor = m_gain / 50.0;

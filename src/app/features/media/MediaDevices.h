@@ -1,11 +1,14 @@
 #pragma once
 
+#include "features/media/EchoSuppressor.h"
 #include "features/media/FrameSource.h"
 #include "features/media/SoundSource.h"
 #include "features/media/codec/FlvMediaEncoder.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 // The member's camera: a frame source with the capture settings of the class (bandwidth,
 // quality, capture size and rate, key-frame interval). It runs while something uses it.
@@ -82,9 +85,11 @@ public:
 
     void attach(int sampleRate);
     void detach();
+    // The sound the speakers play, which the echo suppression takes out again.
+    void farEnd(const QByteArray &playedStereo);
 
 Q_SIGNALS:
-    // Samples after the gain, at the rate attach() asked for.
+    // Samples after the echo suppression and the gain, at the rate attach() asked for.
     void samplesReady(const QByteArray &pcmMono16);
     // The level rose above the silence level (true) or fell below it (false).
     void activity(bool active);
@@ -93,6 +98,7 @@ private:
     void onSamples(const QByteArray &pcm);
 
     SoundSource *m_source;
+    std::unique_ptr<EchoSuppressor> m_echo;
     FlvAudioEncoder::Codec m_codec = FlvAudioEncoder::Codec::Nellymoser;
     int m_users = 0;
     double m_gain = 50;

@@ -2,6 +2,7 @@
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaController.h"
+#include "features/media/AudioPlayer.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/NetConnection.h"
@@ -70,6 +71,11 @@ void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
     }
     auto *stream = new TileStream(tile, connection, tile->isSender ? m_camera : nullptr,
                                   tile->isSender ? m_microphone : nullptr, streamBuffer);
+    if (stream->audio())
+        QObject::connect(stream->audio(), &AudioPlayer::played, this, [this](const QByteArray &pcm) {
+            if (m_microphone)
+                m_microphone->farEnd(pcm);
+        });
     QObject::connect(stream, &TileStream::statusCode, this,
                      [this, tile](const QString &code) { onStreamStatus(tile, code); });
     if (reconnecting)
