@@ -20,7 +20,6 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     m_marks->setObjectName(QStringLiteral("tileMarks"));
     m_picture->setObjectName(QStringLiteral("tilePicture"));
     m_picture->setMinimumSize(96, 72);
-    m_picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(1);

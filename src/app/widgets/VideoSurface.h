@@ -18,6 +18,10 @@ public:
     QString placeholder() const { return m_placeholder; }
     // Pictures shown since the surface was made.
     quint64 pictureCount() const { return m_count; }
+    // A camera's 4:3 box at any width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 3 / 4; }
+    QSize sizeHint() const override { return QSize(158, 119); }
 
 Q_SIGNALS:
     void pictureShown();
