@@ -32,7 +32,7 @@ void VideoDisplay::refresh()
 {
     setObjectName(userName);
     m_name->setText(displayName);
-    m_name->setStyleSheet(isAdmin ? QStringLiteral("color:#d9822b;") : QString());
+    m_name->setStyleSheet(isAdmin ? QStringLiteral("color:#FF9D11;") : QString());
     QStringList marks;
     if (isPresenter)
         marks << tr("host");
@@ -58,6 +58,10 @@ void VideoDisplay::connect(bool reconnecting)
         m_streamName = userName;
     m_publishMode = byRecording && isSender ? QStringLiteral("append") : QStringLiteral("live");
     m_streaming = nc != nullptr;
+    // Staff names carry one of these prefixes.
+    for (const char *prefix : {"PM_", "IT_", "CS_"})
+        if (userName.startsWith(QLatin1String(prefix)))
+            isContainITName = true;
     m_publishingVideo = isSender && hasCamera;
     refresh();
     if (m_streaming)

@@ -23,6 +23,7 @@ public:
     bool isSender = false;
     bool hasCamera = false;
     bool isAdmin = false;
+    bool isContainITName = false; // set by connect() for a staff name
     QObject *camera = nullptr;
     QObject *microphone = nullptr;
     QString userSn;

@@ -8,6 +8,7 @@
 #include "widgets/VideoSurface.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMedia, "lumora.media")
 
@@ -64,8 +65,11 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
             if (m_stream)
                 m_stream->receiveVideo(on);
         });
-        if (tile->receiveVideoFPS > 0)
-            m_stream->receiveVideoFPS(tile->receiveVideoFPS);
+        // The classroom sets the presenter's received frame rate right after connecting the tile.
+        QTimer::singleShot(0, this, [this] {
+            if (m_stream && !m_down && m_tile->receiveVideoFPS > 0)
+                m_stream->receiveVideoFPS(m_tile->receiveVideoFPS);
+        });
         m_stream->play(tile->streamName(), -1);
         if (!tile->isReceivingVideo())
             m_stream->receiveVideo(false);
