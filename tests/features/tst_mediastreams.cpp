@@ -2,10 +2,13 @@
 // decoded and shown by a tile (the burned-in frame counter read back from the tile's picture
 // moves) and its sound reaches the output device of a private PulseAudio; what the own tile
 // publishes is decoded by ffprobe and ffmpeg (codecs, size, sound, silence while muted).
+#include "FakeShell.h"
 #include "NginxRtmp.h"
 #include "PulseAudioSession.h"
 
+#include "features/classroom/ClassroomController.h"
 #include "features/media/AudioPlayer.h"
+#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "features/media/codec/CounterPicture.h"
@@ -13,6 +16,8 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
+#include "rtmp/SharedObject.h"
+#include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
@@ -74,6 +79,7 @@ private Q_SLOTS:
     void undecodableStreamShowsPlaceholder();
     void publishesCameraAndMicrophone_data();
     void publishesCameraAndMicrophone();
+    void leavingParticipantIsSilenced();
 
 private:
     std::unique_ptr<rtmp::NetConnection> connectToLive();
@@ -309,6 +315,57 @@ void TestMediaStreams::publishesCameraAndMicrophone()
     tile->close();
     QTRY_VERIFY(!camera.source()->isActive());
     delete tile;
+}
+
+// Through the classroom: a participant's slot brings a tile that plays their sound; the slot's
+// deletion ends the sound on the output device.
+void TestMediaStreams::leavingParticipantIsSilenced()
+{
+    auto nc = connectToLive();
+    QVERIFY(nc);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new ToneSource; };
+    classroom.nc = nc.get();
+    classroom.allVideoEnabled = true;
+    classroom.loggedInSuccessUserName = QStringLiteral("Amy~1");
+
+    const QString name = QStringLiteral("Ben~2");
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=330:sample_rate=22050:duration=60"), QStringLiteral("-c:a"),
+                  QStringLiteral("nellymoser"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"),
+                  QStringLiteral("flv"), m_nginx.url(QStringLiteral("live/") + name)});
+    QVERIFY(ffmpeg.waitForStarted(5000));
+
+    rtmp::SharedObject users(QStringLiteral("users_so"));
+    users.setSender([](const rtmp::SharedObjectMessage &) {});
+    users.join();
+    users.handleMessage({users.name(), 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
+    const rtmp::AmfValue slot = rtmp::AmfValue::object(
+        {{QStringLiteral("role"), rtmp::AmfValue(QStringLiteral("student"))},
+         {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
+    users.handleMessage({users.name(), 2, false, {{rtmp::SharedObjectEvent::Change, name, slot, {}}}});
+    classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
+    VideoDisplay *tile = classroom.tileWebconf()->tile(name);
+    QVERIFY(tile);
+    TileStream *stream = MediaController::streamOf(tile);
+    QVERIFY(stream);
+    QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
+
+    users.handleMessage({users.name(), 3, false, {{rtmp::SharedObjectEvent::Remove, name, {}, {}}}});
+    classroom.userSyncHandler(users, {{QStringLiteral("delete"), name, slot, true}});
+    QVERIFY(!classroom.tileWebconf()->tile(name));
+    // Gone at once, before the tile itself is deleted.
+    QCOMPARE(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0);
+    classroom.nc = nullptr;
+    ffmpeg.kill();
+    ffmpeg.waitForFinished(5000);
 }
 
 QTEST_MAIN(TestMediaStreams)

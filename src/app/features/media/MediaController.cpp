@@ -42,8 +42,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         initCamera();
-        if (!m_microphone)
-            initMicrophone();
+        // Taken again for every class: its codec follows this class's record.
+        initMicrophone();
         setCameraQuality();
         applyMicrophoneState();
         watchBandwidthObject();
