@@ -12,6 +12,7 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
+#include "rtmp/SharedObject.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void retuneTable_data();
     void retuneTable();
     void bandwidthBars();
+    void userStatusObjects();
     void sessionMusic();
     void presenterVideoButton();
     void tapShowsTileInMainVideo();
@@ -430,6 +432,63 @@ void TestMediaRoom::tapShowsTileInMainVideo()
     QTest::mouseClick(tile, Qt::LeftButton);
     QCOMPARE(classroom.mainVideo(), tile);
     QCOMPARE(classroom.tileWebconf()->count(), 0);
+}
+
+void TestMediaRoom::userStatusObjects()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto ann = std::make_shared<User>();
+    ann->name = QStringLiteral("ann~7");
+    classroom.vidConfUsers << ann;
+    const auto joined = [](const QString &name) {
+        auto so = std::make_unique<rtmp::SharedObject>(name);
+        so->setSender([](const rtmp::SharedObjectMessage &) {});
+        so->join();
+        so->handleMessage({name, 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
+        return so;
+    };
+    const auto set = [](rtmp::SharedObject &so, const QString &slot, const rtmp::AmfValue &v, int version) {
+        so.handleMessage({so.name(), quint32(version), false, {{rtmp::SharedObjectEvent::Change, slot, v, {}}}});
+    };
+    // Bandwidth: the first figure of a name stays.
+    auto bw = joined(QStringLiteral("bw_so"));
+    classroom.bw_so = bw.get();
+    set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(700.0), 2);
+    media.bwSyncHandler();
+    set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(90.0), 3);
+    set(*bw, QStringLiteral("ben~8"), rtmp::AmfValue(QStringLiteral("fast")), 4); // no number
+    media.bwSyncHandler();
+    QCOMPARE(media.userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
+    classroom.bw_so = nullptr;
+
+    // Microphone records: every slot by its type, also without a participant record.
+    auto mic = joined(QStringLiteral("mic_vol_so"));
+    classroom.mic_vol_so = mic.get();
+    const auto record = [](int type, double vol, const QString &mute, const QString &boost) {
+        return rtmp::AmfValue::object({{QStringLiteral("type"), rtmp::AmfValue::integer(type)},
+                                       {QStringLiteral("vol"), rtmp::AmfValue(vol)},
+                                       {QStringLiteral("mute"), rtmp::AmfValue(mute)},
+                                       {QStringLiteral("boost"), rtmp::AmfValue(boost)},
+                                       {QStringLiteral("gain"), rtmp::AmfValue(60.0)}});
+    };
+    set(*mic, QStringLiteral("ann~7"), record(1, 4, QStringLiteral("-1"), QStringLiteral("-1")), 2);
+    set(*mic, QStringLiteral("ben~8"), record(2, 9, QStringLiteral("1"), QStringLiteral("0")), 3);
+    set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")), 4); // unknown type
+    media.micVolSyncHandler();
+    QCOMPARE(ann->micVol, 4.0);
+    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    QVERIFY(!media.userMicVolMap.contains(QStringLiteral("ben~8")));
+    QVERIFY(!media.userMicBoostMap.contains(QStringLiteral("cat~9")));
+    // One changed slot: all are read again.
+    media.userMicVolMap.clear();
+    set(*mic, QStringLiteral("ben~8"), record(3, 9, QStringLiteral("1"), QStringLiteral("1")), 5);
+    media.micVolSyncHandler();
+    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    classroom.mic_vol_so = nullptr;
 }
 
 QTEST_MAIN(TestMediaRoom)
