@@ -159,6 +159,16 @@ void TestMediaRoom::refusedMicrophone()
                         [](const QString &c) { return c.startsWith(u"error Microphone access was refused"); }));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
+
+    // A refused camera is forgotten.
+    auto *camera = new SyntheticCamera;
+    media.makeFrameSource = [camera] { return camera; };
+    media.initCamera();
+    QCOMPARE(classroom.camera, media.camera());
+    Q_EMIT camera->accessChanged(false);
+    QVERIFY(!media.camera());
+    QVERIFY(!classroom.camera);
+    QCOMPARE(log.last().at(1).toString(), QStringLiteral("Denied Error 1"));
 }
 
 void TestMediaRoom::badPublishNameReentersOnce()

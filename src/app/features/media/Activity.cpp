@@ -101,3 +101,18 @@ void MediaController::onMicAccess(bool granted)
     m_shell.errorText(tr("Microphone access was refused. The class goes on without your microphone."));
     Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
 }
+
+// A refused camera is forgotten until the next initCamera; the class goes on without it.
+void MediaController::onCameraAccess(bool granted)
+{
+    if (granted) {
+        setCameraQuality();
+        return;
+    }
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
+    if (m_classroom.camera == m_camera)
+        m_classroom.camera = nullptr;
+    if (m_camera)
+        m_camera->deleteLater();
+    m_camera = nullptr;
+}

@@ -17,6 +17,7 @@ void MediaController::initCamera()
     if (!source)
         return;
     m_camera = new MediaCamera(source, this);
+    QObject::connect(source, &FrameSource::accessChanged, this, &MediaController::onCameraAccess);
     m_camera->setMotionLevel(100);
     m_camera->setLoopback(false);
     m_classroom.camera = m_camera;

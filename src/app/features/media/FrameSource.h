@@ -29,6 +29,8 @@ public:
 
 Q_SIGNALS:
     void frameReady(const QImage &picture);
+    // The platform refused (false) or granted (true) access.
+    void accessChanged(bool granted);
 };
 
 // A test picture with a moving bar and its frame counter burned in (CounterPicture), made on a

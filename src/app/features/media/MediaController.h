@@ -56,6 +56,7 @@ public:
     void afterMicActivity();
     void bwTurnOffVideoHandler();
     void onMicAccess(bool granted);
+    void onCameraAccess(bool granted);
     void startActivitySampling();
     void stopActivitySampling();
     int micActLevel = 0;
