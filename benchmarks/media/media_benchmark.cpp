@@ -68,7 +68,8 @@ double cpuSeconds(int who)
 {
     rusage u{};
     getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 bool connectTo(rtmp::NetConnection &nc, const QString &url)
@@ -98,7 +99,8 @@ void runFor(int ms)
 bool latency(NginxRtmp &nginx, double *median, double *p95, int *samples)
 {
     rtmp::NetConnection pubNc, playNc;
-    if (!connectTo(pubNc, nginx.url(QStringLiteral("live"))) || !connectTo(playNc, nginx.url(QStringLiteral("live"))))
+    if (!connectTo(pubNc, nginx.url(QStringLiteral("live"))) ||
+        !connectTo(playNc, nginx.url(QStringLiteral("live"))))
         return false;
     auto *source = new StampedCamera;
     MediaCamera camera(source);
@@ -141,14 +143,30 @@ bool latency(NginxRtmp &nginx, double *median, double *p95, int *samples)
 bool makeClip(const QString &file, int w, int h, int seconds)
 {
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(w).arg(h), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=22050"), QStringLiteral("-t"),
-             QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-q:v"),
-             QStringLiteral("5"), QStringLiteral("-g"), QStringLiteral("48"), QStringLiteral("-c:a"),
-             QStringLiteral("nellymoser"), QStringLiteral("-ac"), QStringLiteral("1"), file});
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"),
+                                       QStringLiteral("error"),
+                                       QStringLiteral("-y"),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(w).arg(h),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("sine=frequency=440:sample_rate=22050"),
+                                       QStringLiteral("-t"),
+                                       QString::number(seconds),
+                                       QStringLiteral("-c:v"),
+                                       QStringLiteral("flv"),
+                                       QStringLiteral("-q:v"),
+                                       QStringLiteral("5"),
+                                       QStringLiteral("-g"),
+                                       QStringLiteral("48"),
+                                       QStringLiteral("-c:a"),
+                                       QStringLiteral("nellymoser"),
+                                       QStringLiteral("-ac"),
+                                       QStringLiteral("1"),
+                                       file});
     return p.waitForFinished(120000) && p.exitCode() == 0;
 }
 
@@ -218,7 +236,8 @@ int main(int argc, char **argv)
         std::printf("glass-to-glass latency over loopback, 320x240 at 25 fps, buffer 0: median %.1f ms, "
                     "95th percentile %.1f ms (%d pictures)\n",
                     median, p95, samples);
-        targets.add("glass-to-glass latency", bench::format("median %.1f ms", median), "< 150 ms", median < 150);
+        targets.add("glass-to-glass latency", bench::format("median %.1f ms", median), "< 150 ms",
+                    median < 150);
     }
     nginx.stop();
 
@@ -240,9 +259,10 @@ int main(int argc, char **argv)
         if (ours < 0 || theirs <= 0) {
             targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.2x", "a decode run failed");
         } else {
-            std::printf("20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
-                        "ours %.2f s CPU for %d pictures decoded and drawn, ffmpeg -f null %.2f s CPU, ratio %.2f\n",
-                        ours, pictures, theirs, ours / theirs);
+            std::printf(
+                "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
+                "ours %.2f s CPU for %d pictures decoded and drawn, ffmpeg -f null %.2f s CPU, ratio %.2f\n",
+                ours, pictures, theirs, ours / theirs);
             targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.2x",
                         ours / theirs <= 1.2);
         }

@@ -46,7 +46,8 @@ void TestEchoSuppressor::takesTheEchoOut()
         for (qint16 &v : near)
             v = qint16(random.bounded(-8000, 8000));
         for (int i = 0; i < FlvMediaDecoder::OutputRate / 50; ++i)
-            p[2 * i] = p[2 * i + 1] = near[qMin<qsizetype>(near.size() - 1, qsizetype(i) * Rate / FlvMediaDecoder::OutputRate)];
+            p[2 * i] = p[2 * i + 1] =
+                near[qMin<qsizetype>(near.size() - 1, qsizetype(i) * Rate / FlvMediaDecoder::OutputRate)];
         // The echo: that sound heard back 10 ms later at half level.
         history += near;
         for (int i = 0; i < Rate / 50; ++i) {

@@ -104,20 +104,22 @@ void TestMediaCodec::hostileTags_data()
     QTest::addColumn<bool>("videoFails");
     QTest::addColumn<int>("reports");
     const QByteArray noise(300, char(0xa5));
-    QTest::newRow("unknown video codec") << QList<QByteArray>(20, QByteArray("\x1c", 1) + noise)
-                                         << QList<QByteArray>{} << true << 1;
-    QTest::newRow("unknown audio codec") << QList<QByteArray>{} << QList<QByteArray>(20, QByteArray("\xc2", 1) + noise)
-                                         << false << 1;
+    QTest::newRow("unknown video codec")
+        << QList<QByteArray>(20, QByteArray("\x1c", 1) + noise) << QList<QByteArray>{} << true << 1;
+    QTest::newRow("unknown audio codec")
+        << QList<QByteArray>{} << QList<QByteArray>(20, QByteArray("\xc2", 1) + noise) << false << 1;
     QTest::newRow("truncated headers") << QList<QByteArray>(5, QByteArray("\x17", 1))
                                        << QList<QByteArray>(5, QByteArray("\xaf", 1)) << false << 2;
     QTest::newRow("h264 frame without configuration")
-        << QList<QByteArray>(5, QByteArray("\x17\x01\x00\x00\x00", 5) + noise) << QList<QByteArray>{} << false << 1;
+        << QList<QByteArray>(5, QByteArray("\x17\x01\x00\x00\x00", 5) + noise) << QList<QByteArray>{} << false
+        << 1;
     QTest::newRow("h264 configuration of noise")
-        << QList<QByteArray>{QByteArray("\x17\x00\x00\x00\x00", 5) + noise, QByteArray("\x17\x01\x00\x00\x00", 5) + noise,
+        << QList<QByteArray>{QByteArray("\x17\x00\x00\x00\x00", 5) + noise,
+                             QByteArray("\x17\x01\x00\x00\x00", 5) + noise,
                              QByteArray("\x27\x01\x00\x00\x00", 5) + noise}
         << QList<QByteArray>{} << false << -1;
-    QTest::newRow("sorenson noise") << QList<QByteArray>(10, QByteArray("\x12", 1) + noise) << QList<QByteArray>{}
-                                    << false << -1;
+    QTest::newRow("sorenson noise") << QList<QByteArray>(10, QByteArray("\x12", 1) + noise)
+                                    << QList<QByteArray>{} << false << -1;
 }
 
 void TestMediaCodec::hostileTags()
@@ -151,11 +153,16 @@ void TestMediaCodec::streamNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mode");
     // Full name "ann~7", publish name "ann~7", prefix "mp4:", format ".f4v".
-    QTest::newRow("live, own") << false << "S1" << true << "mp4:ann~7.f4v" << "live";
-    QTest::newRow("live, other plays the bare name") << false << "S1" << false << "ann~7" << "live";
-    QTest::newRow("recorded, own appends") << true << "S1" << true << "mp4:S1_ann~7.f4v" << "append";
-    QTest::newRow("recorded, other") << true << "S1" << false << "mp4:S1_ann~7.f4v" << "live";
-    QTest::newRow("recorded without serial is live") << true << "" << true << "mp4:ann~7.f4v" << "live";
+    QTest::newRow("live, own") << false << "S1" << true << "mp4:ann~7.f4v"
+                               << "live";
+    QTest::newRow("live, other plays the bare name") << false << "S1" << false << "ann~7"
+                                                     << "live";
+    QTest::newRow("recorded, own appends") << true << "S1" << true << "mp4:S1_ann~7.f4v"
+                                           << "append";
+    QTest::newRow("recorded, other") << true << "S1" << false << "mp4:S1_ann~7.f4v"
+                                     << "live";
+    QTest::newRow("recorded without serial is live") << true << "" << true << "mp4:ann~7.f4v"
+                                                     << "live";
 }
 
 void TestMediaCodec::streamNames()

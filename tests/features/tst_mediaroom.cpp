@@ -155,8 +155,9 @@ void TestMediaRoom::refusedMicrophone()
     QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
     sound->refuse();
     QVERIFY(media.denyMicAccess);
-    QVERIFY(std::any_of(world.shell.calls.begin(), world.shell.calls.end(),
-                        [](const QString &c) { return c.startsWith(u"error Microphone access was refused"); }));
+    QVERIFY(std::any_of(world.shell.calls.begin(), world.shell.calls.end(), [](const QString &c) {
+        return c.startsWith(u"error Microphone access was refused");
+    }));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
 
@@ -322,8 +323,10 @@ void TestMediaRoom::staffCallbacks_data()
     QTest::addColumn<int>("micVolumeAfter");
     QTest::addColumn<QString>("log");
     QTest::newRow("gain step capped at 100") << "increase" << 20.0 << 100.0 << 4 << "Mic Gain|100 from tom~1";
-    QTest::newRow("gain step to 0 or below gives 20") << "increase" << -95.0 << 20.0 << 4 << "Mic Gain|20 from tom~1";
-    QTest::newRow("server volume moves the slider only") << "volume" << 7.9 << 90.0 << 7 << "Mic Vol|7.9 from tom~1";
+    QTest::newRow("gain step to 0 or below gives 20")
+        << "increase" << -95.0 << 20.0 << 4 << "Mic Gain|20 from tom~1";
+    QTest::newRow("server volume moves the slider only")
+        << "volume" << 7.9 << 90.0 << 7 << "Mic Vol|7.9 from tom~1";
     QTest::newRow("gain 0 silences") << "gain" << 0.0 << 0.0 << 4 << "Mic Gain|0 from tom~1";
 }
 
@@ -412,7 +415,8 @@ void TestMediaRoom::presenterVideoButton()
     host->isPresenter = host->hasCamera = true;
     host->connect();
     classroom.presenterVideo = host;
-    auto *button = classroom.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    auto *button =
+        classroom.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
     QVERIFY(button);
     QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
     button->click(); // off
@@ -460,7 +464,8 @@ void TestMediaRoom::userStatusObjects()
         return so;
     };
     const auto set = [](rtmp::SharedObject &so, const QString &slot, const rtmp::AmfValue &v, int version) {
-        so.handleMessage({so.name(), quint32(version), false, {{rtmp::SharedObjectEvent::Change, slot, v, {}}}});
+        so.handleMessage(
+            {so.name(), quint32(version), false, {{rtmp::SharedObjectEvent::Change, slot, v, {}}}});
     };
     // Bandwidth: the first figure of a name stays.
     auto bw = joined(QStringLiteral("bw_so"));
@@ -485,7 +490,8 @@ void TestMediaRoom::userStatusObjects()
     };
     set(*mic, QStringLiteral("ann~7"), record(1, 4, QStringLiteral("-1"), QStringLiteral("-1")), 2);
     set(*mic, QStringLiteral("ben~8"), record(2, 9, QStringLiteral("1"), QStringLiteral("0")), 3);
-    set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")), 4); // unknown type
+    set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")),
+        4); // unknown type
     media.micVolSyncHandler();
     QCOMPARE(ann->micVol, 4.0);
     QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);

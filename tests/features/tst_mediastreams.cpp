@@ -139,24 +139,30 @@ void TestMediaStreams::playsWhatFfmpegPublishes_data()
     QTest::addColumn<QStringList>("codecArgs");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
-    const QStringList nelly{QStringLiteral("-c:a"), QStringLiteral("nellymoser"), QStringLiteral("-ar"),
-                            QStringLiteral("22050"), QStringLiteral("-ac"), QStringLiteral("1")};
-    const QStringList flv1{QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-g"), QStringLiteral("10")};
-    const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                           QStringLiteral("ultrafast"), QStringLiteral("-tune"), QStringLiteral("zerolatency"),
-                           QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p")};
-    QTest::newRow("sorenson+nellymoser") << flv1 + nelly << "flv1" << "nellymoser";
+    const QStringList nelly{QStringLiteral("-c:a"),  QStringLiteral("nellymoser"), QStringLiteral("-ar"),
+                            QStringLiteral("22050"), QStringLiteral("-ac"),        QStringLiteral("1")};
+    const QStringList flv1{QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-g"),
+                           QStringLiteral("10")};
+    const QStringList h264{QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+                           QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
+                           QStringLiteral("-tune"),    QStringLiteral("zerolatency"),
+                           QStringLiteral("-g"),       QStringLiteral("10"),
+                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    QTest::newRow("sorenson+nellymoser") << flv1 + nelly << "flv1"
+                                         << "nellymoser";
     QTest::newRow("sorenson+speex") << flv1 + QStringList{QStringLiteral("-c:a"), QStringLiteral("libspeex"),
-                                                          QStringLiteral("-ar"), QStringLiteral("16000"),
-                                                          QStringLiteral("-ac"), QStringLiteral("1")}
-                                    << "flv1" << "speex";
+                                                          QStringLiteral("-ar"),  QStringLiteral("16000"),
+                                                          QStringLiteral("-ac"),  QStringLiteral("1")}
+                                    << "flv1"
+                                    << "speex";
     QTest::newRow("h264+aac") << h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
                                                     QStringLiteral("-ar"), QStringLiteral("44100")}
-                              << "h264" << "aac";
+                              << "h264"
+                              << "aac";
     QTest::newRow("h264+mp3") << h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
                                                     QStringLiteral("-ar"), QStringLiteral("44100")}
-                              << "h264" << "mp3";
+                              << "h264"
+                              << "mp3";
 }
 
 void TestMediaStreams::playsWhatFfmpegPublishes()
@@ -166,7 +172,8 @@ void TestMediaStreams::playsWhatFfmpegPublishes()
     QFETCH(QString, audioCodec);
     auto nc = connectToLive();
     QVERIFY(nc);
-    const QString name = QStringLiteral("cam_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'+', u'_');
+    const QString name =
+        QStringLiteral("cam_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'+', u'_');
     QPointer<VideoDisplay> tile = playerTile(nc.get(), name);
     TileStream *stream = tile->findChild<TileStream *>();
     QVERIFY(stream);
@@ -176,11 +183,12 @@ void TestMediaStreams::playsWhatFfmpegPublishes()
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                             QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-s"),
-                             QStringLiteral("%1x%2").arg(W).arg(H), QStringLiteral("-r"), QStringLiteral("25"),
-                             QStringLiteral("-i"), QStringLiteral("-"), QStringLiteral("-re"), QStringLiteral("-f"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
+                             QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+                             QStringLiteral("-s"), QStringLiteral("%1x%2").arg(W).arg(H),
+                             QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-i"),
+                             QStringLiteral("-"), QStringLiteral("-re"), QStringLiteral("-f"),
                              QStringLiteral("lavfi"), QStringLiteral("-i"),
                              QStringLiteral("sine=frequency=440:sample_rate=44100")} +
                      codecArgs +
@@ -274,11 +282,13 @@ void TestMediaStreams::publishesCameraAndMicrophone()
     QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) >= 0, 10000);
 
     const QString url = m_nginx.url(QStringLiteral("live/") + name);
-    const QByteArray probe = runToEnd(QStringLiteral("ffprobe"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                       QStringLiteral("stream=codec_type,codec_name,width,height,sample_rate"),
-                                       QStringLiteral("-of"), QStringLiteral("json"), url});
-    const QJsonArray streams = QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
+    const QByteArray probe =
+        runToEnd(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=codec_type,codec_name,width,height,sample_rate"),
+                  QStringLiteral("-of"), QStringLiteral("json"), url});
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
     QString videoName, audioName;
     int width = 0, height = 0;
     for (const QJsonValue &s : streams) {
@@ -299,11 +309,12 @@ void TestMediaStreams::publishesCameraAndMicrophone()
 
     auto maxVolume = [&] {
         const QByteArray out = runToEnd(QStringLiteral("ffmpeg"),
-                                        {QStringLiteral("-hide_banner"), QStringLiteral("-i"), url, QStringLiteral("-t"),
-                                         QStringLiteral("3"), QStringLiteral("-vn"), QStringLiteral("-af"),
-                                         QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
-                                         QStringLiteral("-")});
-        const auto m = QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(out));
+                                        {QStringLiteral("-hide_banner"), QStringLiteral("-i"), url,
+                                         QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-vn"),
+                                         QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        const auto m =
+            QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(out));
         return m.hasMatch() ? m.captured(1).toDouble() : 1.0;
     };
     const double open = maxVolume();
@@ -338,17 +349,17 @@ void TestMediaStreams::leavingParticipantIsSilenced()
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                   QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=330:sample_rate=22050:duration=60"), QStringLiteral("-c:a"),
-                  QStringLiteral("nellymoser"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"),
-                  QStringLiteral("flv"), m_nginx.url(QStringLiteral("live/") + name)});
+                  QStringLiteral("nellymoser"), QStringLiteral("-ac"), QStringLiteral("1"),
+                  QStringLiteral("-f"), QStringLiteral("flv"), m_nginx.url(QStringLiteral("live/") + name)});
     QVERIFY(ffmpeg.waitForStarted(5000));
 
     rtmp::SharedObject users(QStringLiteral("users_so"));
     users.setSender([](const rtmp::SharedObjectMessage &) {});
     users.join();
     users.handleMessage({users.name(), 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
-    const rtmp::AmfValue slot = rtmp::AmfValue::object(
-        {{QStringLiteral("role"), rtmp::AmfValue(QStringLiteral("student"))},
-         {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
+    const rtmp::AmfValue slot =
+        rtmp::AmfValue::object({{QStringLiteral("role"), rtmp::AmfValue(QStringLiteral("student"))},
+                                {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
     users.handleMessage({users.name(), 2, false, {{rtmp::SharedObjectEvent::Change, name, slot, {}}}});
     classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
     VideoDisplay *tile = classroom.tileWebconf()->tile(name);

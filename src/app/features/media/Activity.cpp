@@ -65,21 +65,24 @@ void MediaController::afterMicActivity()
         }
         nc->call(QStringLiteral("sendCuePointLoginEvent"), nullptr,
                  {rtmp::AmfValue(K::PLAYBACK_RECORD_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
-                                 m_classroom.getRoleNum() + QLatin1Char('|') + QString::number(m_classroom.roomType)),
+                                 m_classroom.getRoleNum() + QLatin1Char('|') +
+                                 QString::number(m_classroom.roomType)),
                   rtmp::AmfValue(m_classroom.logoutRecordFlag)});
         if (m_classroom.isMeetingHost() && m_classroom.loginEventFlag)
             m_classroom.sendCuePointEvent(K::PLAYBACK_PAGE_EVENT, QStringLiteral("0"));
         m_classroom.loginEventFlag = false;
     }
     Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED,
-                                     QStringLiteral("Record ") +
-                                         (m_classroom.recordStatus ? QStringLiteral("true") : QStringLiteral("false")));
+                                     QStringLiteral("Record ") + (m_classroom.recordStatus
+                                                                      ? QStringLiteral("true")
+                                                                      : QStringLiteral("false")));
     if (m_classroom.bwTurnOffVideo) {
         m_classroom.bwTurnOffVideo = false;
         delete bwTurnOffVideoTimer;
         bwTurnOffVideoTimer = new QTimer(this);
         bwTurnOffVideoTimer->setSingleShot(true);
-        QObject::connect(bwTurnOffVideoTimer, &QTimer::timeout, this, &MediaController::bwTurnOffVideoHandler);
+        QObject::connect(bwTurnOffVideoTimer, &QTimer::timeout, this,
+                         &MediaController::bwTurnOffVideoHandler);
         bwTurnOffVideoTimer->start(3000);
     }
 }

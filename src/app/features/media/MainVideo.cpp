@@ -6,9 +6,9 @@
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/NetConnection.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
-#include "rtmp/NetConnection.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -20,7 +20,8 @@ void MediaController::addServerCalls()
 {
     rtmp::ClientCallTable *table = m_classroom.serverCallTable();
     const auto none = rtmp::AmfValue();
-    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"), QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
+    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
+               QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
                [this, none](const QList<rtmp::AmfValue> &a) {
                    updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
                    return none;
@@ -32,8 +33,8 @@ void MediaController::addServerCalls()
                });
     table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
                [this, none](const QList<rtmp::AmfValue> &a) {
-                   setVideoTokenFromSrvr(a[0].toString(), a[1].isNumber() ? QString::number(a[1].toInt())
-                                                                          : a[1].toString());
+                   setVideoTokenFromSrvr(a[0].toString(),
+                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
                    return none;
                });
     table->add(QStringLiteral("reloginLowBWFromSrvr"), QList<Arg>{Arg::Any},
@@ -51,20 +52,23 @@ void MediaController::addServerCalls()
                    reenterSessionFromSrvr(a[0].toInt());
                    return none;
                });
-    const auto numberAndSender = [this, table, none](const char *name, void (MediaController::*f)(double, const QString &)) {
+    const auto numberAndSender = [this, table, none](const char *name,
+                                                     void (MediaController::*f)(double, const QString &)) {
         table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
                    [this, f, none](const QList<rtmp::AmfValue> &a) {
                        (this->*f)(a[0].toDouble(), a[1].toString());
                        return none;
                    });
     };
-    const auto flagAndSender = [this, table, none](const char *name, void (MediaController::*f)(bool, const QString &)) {
+    const auto flagAndSender = [this, table, none](const char *name,
+                                                   void (MediaController::*f)(bool, const QString &)) {
         table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
                    [this, f, none](const QList<rtmp::AmfValue> &a) {
                        // A flag may come as a Boolean, a number or a text.
                        const bool on = a[0].isBool() ? a[0].toBool()
-                                       : a[0].isNumber() ? a[0].toDouble() != 0
-                                                         : (a[0].toString() == u"1" || a[0].toString() == u"true");
+                                       : a[0].isNumber()
+                                           ? a[0].toDouble() != 0
+                                           : (a[0].toString() == u"1" || a[0].toString() == u"true");
                        (this->*f)(on, a[1].toString());
                        return none;
                    });
@@ -86,13 +90,14 @@ void MediaController::addServerCalls()
                    resetSoundTransformFromSrvr();
                    return none;
                });
-    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any}, [this, none](const QList<rtmp::AmfValue> &a) {
-        m_classroom.userMicActMap.clear();
-        const rtmp::AmfValue &map = a[0];
-        for (const QString &key : map.keys())
-            m_classroom.userMicActMap.insert(key, map.member(key).toBool());
-        return none;
-    });
+    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   m_classroom.userMicActMap.clear();
+                   const rtmp::AmfValue &map = a[0];
+                   for (const QString &key : map.keys())
+                       m_classroom.userMicActMap.insert(key, map.member(key).toBool());
+                   return none;
+               });
     const auto music = [this, table, none](const char *name, void (MediaController::*f)()) {
         table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
                    [this, f, none](const QList<rtmp::AmfValue> &) {
@@ -243,9 +248,11 @@ void MediaController::buildControls()
 void MediaController::showPresenterVideoButton(bool videoOn)
 {
     // The picture's name as the class page knows it, and a tip saying what a press does.
-    btnShowPresenterVideo->setProperty("image", videoOn ? QStringLiteral("iconAddVideo") : QStringLiteral("iconDeleteVideo"));
+    btnShowPresenterVideo->setProperty("image", videoOn ? QStringLiteral("iconAddVideo")
+                                                        : QStringLiteral("iconDeleteVideo"));
     btnShowPresenterVideo->setText(videoOn ? tr("Video off") : tr("Video on"));
-    btnShowPresenterVideo->setToolTip(videoOn ? tr("Switch the presenter video off") : tr("Switch the presenter video on"));
+    btnShowPresenterVideo->setToolTip(videoOn ? tr("Switch the presenter video off")
+                                              : tr("Switch the presenter video on"));
 }
 
 void MediaController::enableMainVideo(bool fromServer)
@@ -269,7 +276,8 @@ void MediaController::enableMainVideo(bool fromServer)
         presenter->publishVideo(switchOn);
         if (nc && nc->isConnected())
             nc->call(QStringLiteral("disableVideo"), nullptr,
-                     {rtmp::AmfValue(QString()), rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1")),
+                     {rtmp::AmfValue(QString()),
+                      rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1")),
                       rtmp::AmfValue(own)});
         if (!switchOn)
             mainBox->hide();

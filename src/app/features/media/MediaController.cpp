@@ -14,7 +14,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
-    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this, &MediaController::muteMicrophone);
+    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
+                     &MediaController::muteMicrophone);
     // The camera is taken once, before the first class connect record names it, and kept across
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });

@@ -66,8 +66,9 @@ void MediaController::syncTalkTimeHandler()
     rtmp::NetConnection *nc = m_classroom.nc;
     if (microphoneTalkCount <= 0 || !nc || !nc->isConnected())
         return;
-    nc->call(QStringLiteral("talkTimeFromClient"), nullptr,
-             {rtmp::AmfValue(m_classroom.loggedInSuccessUserName), rtmp::AmfValue(double(microphoneTalkCount))});
+    nc->call(
+        QStringLiteral("talkTimeFromClient"), nullptr,
+        {rtmp::AmfValue(m_classroom.loggedInSuccessUserName), rtmp::AmfValue(double(microphoneTalkCount))});
 }
 
 void MediaController::talkTimeHandler()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/media/MediaDevices.h"
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
-#include "features/media/MediaDevices.h"
 #include "rtmp/NetStream.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The streams of the video tiles: made when a tile connects, gone with its close or the tile.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "features/media/AudioPlayer.h"
+#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/NetConnection.h"

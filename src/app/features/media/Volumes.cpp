@@ -35,8 +35,8 @@ AmfValue MediaController::microphoneData(int type) const
                              {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
                              {QStringLiteral("mute"), AmfValue(m_classroom.curMicMute)},
                              {QStringLiteral("boost"), AmfValue(m_classroom.curMicBoost)},
-                             {QStringLiteral("gain"), AmfValue(m_microphone ? m_microphone->gain()
-                                                                            : double(K::DEFAULT_MIC_GAIN))}});
+                             {QStringLiteral("gain"),
+                              AmfValue(m_microphone ? m_microphone->gain() : double(K::DEFAULT_MIC_GAIN))}});
 }
 
 AmfValue MediaController::speakerData(int type) const
@@ -65,7 +65,8 @@ void MediaController::sendSpkrVol(int type)
 void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
 {
     m_classroom.micVolume = int(volume);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_VOL,
+                                     QString::number(volume) + QStringLiteral(" from ") + sender);
     sendMicVol(VOL);
 }
 
@@ -103,7 +104,8 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
     m_classroom.micGain = gain;
     if (m_microphone)
         m_microphone->setGain(gain);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_GAIN,
+                                     QString::number(gain) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
     if (!m_microphone || gain <= 0)
         return;

@@ -57,8 +57,8 @@ qint64 read(const QImage &picture)
 {
     if (picture.width() < Cells * 2 || picture.height() < 12)
         return -1;
-    const QImage img = picture.format() == QImage::Format_RGB32 ? picture
-                                                                : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage img =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const int white = meanLuma(img, cell(img.width(), img.height(), 0));
     const int black = meanLuma(img, cell(img.width(), img.height(), 1));
     if (white - black < 100)

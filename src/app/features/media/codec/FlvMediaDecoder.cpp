@@ -41,9 +41,9 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 struct Decoder
 {
     CodecPtr ctx;
-    int key = -1;         // FLV codec id and, for audio, the rate and channel bits
-    QByteArray config;    // the sequence header it was opened with
-    bool failed = false;  // could not be opened: its tags are skipped until the form changes
+    int key = -1;        // FLV codec id and, for audio, the rate and channel bits
+    QByteArray config;   // the sequence header it was opened with
+    bool failed = false; // could not be opened: its tags are skipped until the form changes
 };
 
 bool setExtradata(AVCodecContext *ctx, const QByteArray &bytes)
@@ -84,13 +84,20 @@ CodecPtr openDecoder(AVCodecID id, const QByteArray &extradata, int sampleRate =
 const char *videoCodecLabel(int flvCodec)
 {
     switch (flvCodec) {
-    case 2: return "Sorenson H.263";
-    case 3: return "screen video";
-    case 4: return "VP6";
-    case 5: return "VP6 alpha";
-    case 6: return "screen video 2";
-    case 7: return "H.264";
-    default: return "unknown";
+    case 2:
+        return "Sorenson H.263";
+    case 3:
+        return "screen video";
+    case 4:
+        return "VP6";
+    case 5:
+        return "VP6 alpha";
+    case 6:
+        return "screen video 2";
+    case 7:
+        return "H.264";
+    default:
+        return "unknown";
     }
 }
 
@@ -131,8 +138,14 @@ QString FlvMediaDecoder::audioCodecName() const
     return d->audio.ctx ? QString::fromLatin1(avcodec_get_name(d->audio.ctx->codec_id)) : QString();
 }
 
-bool FlvMediaDecoder::videoFailed() const { return d->video.failed; }
-bool FlvMediaDecoder::audioFailed() const { return d->audio.failed; }
+bool FlvMediaDecoder::videoFailed() const
+{
+    return d->video.failed;
+}
+bool FlvMediaDecoder::audioFailed() const
+{
+    return d->audio.failed;
+}
 
 void FlvMediaDecoder::trouble(const QString &what)
 {
@@ -214,8 +227,9 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         d->video.ctx = openDecoder(id, config);
         d->video.failed = !d->video.ctx;
         if (d->video.failed)
-            trouble(QStringLiteral("video codec %1 (%2) cannot be opened").arg(codecId).arg(
-                QLatin1String(videoCodecLabel(codecId))));
+            trouble(QStringLiteral("video codec %1 (%2) cannot be opened")
+                        .arg(codecId)
+                        .arg(QLatin1String(videoCodecLabel(codecId))));
     }
     if (!d->video.ctx || size <= offset)
         return;

@@ -28,8 +28,7 @@ struct SwsDeleter
 };
 
 // Drains every packet the encoder has ready into FLV tags.
-template <typename Wrap>
-void drain(AVCodecContext *ctx, AVPacket *pkt, QList<rtmp::FlvTag> *out, Wrap wrap)
+template <typename Wrap> void drain(AVCodecContext *ctx, AVPacket *pkt, QList<rtmp::FlvTag> *out, Wrap wrap)
 {
     while (avcodec_receive_packet(ctx, pkt) == 0) {
         out->append(wrap(pkt));
@@ -149,8 +148,8 @@ struct FlvAudioEncoder::Private
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     QByteArray pending; // 16-bit samples not yet a whole frame
     bool started = false;
-    quint32 base = 0;      // the stream time of the first sample
-    qint64 samples = 0;    // samples handed to the encoder since
+    quint32 base = 0;   // the stream time of the first sample
+    qint64 samples = 0; // samples handed to the encoder since
     quint8 header = 0;
 };
 
