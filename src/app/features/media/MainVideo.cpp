@@ -152,6 +152,10 @@ void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int widt
         return;
     if (target == own)
         adjustCameraQuality(width, height);
+    // Where the main video stands for the presenter alone, another tile in it would close the
+    // presenter's stream: the window size then only retunes the camera.
+    if (!m_classroom.allVideoEnabled && !m_classroom.multiHostMode)
+        return;
     VideoDisplay *shown = m_classroom.mainVideo();
     if (!shown || shown->userName != target) {
         if (VideoDisplay *tile = m_classroom.findUserVideoDisplay(target))
@@ -182,6 +186,7 @@ void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &
         m_classroom.enableMainVideoFlag = true;
         enableMainVideo(false);
         m_classroom.showMainVideo(tile, true);
+        m_classroom.presenterVideo = tile; // the clean-up of the earlier main tile forgot it
     } else {
         tile->receiveVideo(false);
     }
