@@ -70,6 +70,7 @@ private Q_SLOTS:
     void sessionMusic();
     void presenterVideoButton();
     void tapShowsTileInMainVideo();
+    void videoToken();
     void staffCallbacks_data();
     void staffCallbacks();
     void talkTimeReport_data();
@@ -505,6 +506,36 @@ void TestMediaRoom::userStatusObjects()
     QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
     QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
     classroom.mic_vol_so = nullptr;
+}
+
+void TestMediaRoom::videoToken()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    QObject connection;
+    const auto tile = [&](const QString &name) {
+        auto *t = new VideoDisplay;
+        t->nc = &connection;
+        t->userName = name;
+        t->hasCamera = true;
+        t->connect();
+        classroom.tileWebconf()->addTile(t);
+        return t;
+    };
+    VideoDisplay *first = tile(QStringLiteral("Host~1"));
+    VideoDisplay *second = tile(QStringLiteral("CoHost~2"));
+    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("0")); // not on show: video stops
+    QVERIFY(!second->isReceivingVideo());
+    QVERIFY(!classroom.mainVideo());
+    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    QCOMPARE(classroom.mainVideo(), first);
+    QCOMPARE(classroom.presenterVideo, first);
+    QVERIFY(!classroom.enableMainVideoFlag); // switched on
+    QVERIFY(first->isReceivingVideo());
+    media.setVideoTokenFromSrvr(QStringLiteral("Nobody~9"), QStringLiteral("1")); // no tile: nothing
+    QCOMPARE(classroom.mainVideo(), first);
+    classroom.presenterVideo = nullptr;
 }
 
 QTEST_MAIN(TestMediaRoom)
