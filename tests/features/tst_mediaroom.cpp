@@ -71,6 +71,7 @@ private Q_SLOTS:
     void presenterVideoButton();
     void tapShowsTileInMainVideo();
     void videoToken();
+    void presenterReconnects();
     void staffCallbacks_data();
     void staffCallbacks();
     void talkTimeReport_data();
@@ -536,6 +537,34 @@ void TestMediaRoom::videoToken()
     media.setVideoTokenFromSrvr(QStringLiteral("Nobody~9"), QStringLiteral("1")); // no tile: nothing
     QCOMPARE(classroom.mainVideo(), first);
     classroom.presenterVideo = nullptr;
+}
+
+void TestMediaRoom::presenterReconnects()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    rtmp::NetConnection nc; // never connected: the streams wait for it
+    auto *host = new VideoDisplay;
+    host->nc = &nc;
+    host->userName = QStringLiteral("Tom~1");
+    host->isPresenter = host->hasCamera = true;
+    Q_EMIT classroom.tileCreated(host);
+    host->connect();
+    classroom.showMainVideo(host, false);
+    classroom.presenterVideo = host;
+    QVERIFY(MediaController::streamOf(host));
+    media.reconnectPresenterNetStream();
+    QVERIFY(!classroom.presenterVideo);
+    QVERIFY(!host->isStreaming());
+    // A second later the tile connects again and comes back as the shown presenter.
+    QTRY_COMPARE_WITH_TIMEOUT(classroom.presenterVideo, host, 5000);
+    QVERIFY(host->isStreaming());
+    QVERIFY(MediaController::streamOf(host));
+    QCOMPARE(classroom.mainVideo(), host);
+    media.reconnectPresenterNetStream();
+    media.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.removeMainVideo(false);
 }
 
 QTEST_MAIN(TestMediaRoom)
