@@ -164,6 +164,18 @@ for ((n = 0; ; n++)); do
     sleep 0.1
 done
 
+# --- media: a private PulseAudio with a null sink and a null source, the class's sound devices.
+if command -v pulseaudio >/dev/null 2>&1; then
+    start_bg pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --log-level=error \
+        -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse-native auth-anonymous=1" \
+        -L "module-null-sink sink_name=null" -L "module-null-source source_name=nullsrc" \
+        >"$run_dir/pulse.log" 2>&1 </dev/null
+    export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse-native"
+    for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/pulse-native" ] && break; sleep 0.1; done
+    [ -S "$XDG_RUNTIME_DIR/pulse-native" ] || log "no PulseAudio: the class runs without sound"
+fi
+# --- end media
+
 # The local service on a port the system picks.
 start_bg "$service" --port 0 >"$run_dir/service.out" 2>"$run_dir/service.log" </dev/null
 ready="$(wait_for_line "$run_dir/service.out" '^READY ' 15 "${pids[-1]}")" \

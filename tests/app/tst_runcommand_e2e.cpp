@@ -315,6 +315,14 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  15000),
              qPrintable(lastState()));
+    // The member's own tile publishes; with a camera it previews the synthetic camera, whose
+    // burned-in counter moves.
+    QVERIFY2(waitFor([own](const QJsonObject &s) {
+                 const QJsonObject t = s.value("tileVideo").toObject().value(own).toObject();
+                 return t.value("sender").toBool() && t.value("streaming").toBool() &&
+                        (!t.value("camera").toBool() || t.value("counter").toInteger() > 0);
+             }),
+             qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
     // The lesson's record asks for the speed test: its report reaches the classroom, and the
     // login is logged with the classroom web application.

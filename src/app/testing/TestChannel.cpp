@@ -6,6 +6,8 @@
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
 #include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
+#include "features/media/codec/CounterPicture.h" // media
 
 #include <QApplication>
 #include <QJsonArray>
@@ -138,10 +140,17 @@ QByteArray TestChannel::state() const
     for (const UserPtr &u : m_app.classroom().vidConfUsers)
         participants << u->name;
     QStringList tiles;
+    QJsonObject tileVideo; // media: pictures shown and the burned-in counter of the latest
     for (QWidget *top : QApplication::topLevelWidgets()) {
         for (VideoDisplay *tile : top->findChildren<VideoDisplay *>()) {
             if (tile->isVisible())
                 tiles << tile->userName;
+            tileVideo.insert(tile->userName,
+                             QJsonObject{{"pictures", qint64(tile->video()->pictureCount())},
+                                         {"counter", CounterPicture::read(tile->video()->picture())},
+                                         {"camera", tile->hasCamera},
+                                         {"sender", tile->isSender},
+                                         {"streaming", tile->isStreaming()}});
         }
     }
     // The lessons: the slot last booked and the study plan's rows, by their start times.
@@ -170,5 +179,6 @@ QByteArray TestChannel::state() const
                                   m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
                   {"participants", QJsonArray::fromStringList(participants)},
                   {"tiles", QJsonArray::fromStringList(tiles)},
+                  {"tileVideo", tileVideo},
                   {"sharedObjects", objects}});
 }

@@ -13,6 +13,7 @@
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
+#include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
@@ -238,6 +239,10 @@ public:
     const MemberController &member() const { return *m_member; }
     LessonsController &lessons() { return *m_lessons; }
     const LessonsController &lessons() const { return *m_lessons; }
+    // --- media
+    MediaController &media() { return *m_media; }
+    const MediaController &media() const { return *m_media; }
+    // --- end media
 
     // The role tests that the pages and later features ask of the application.
     bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
@@ -271,6 +276,7 @@ private:
     ClassroomController *m_classroom = nullptr;
     MemberController *m_member = nullptr;
     LessonsController *m_lessons = nullptr;
+    MediaController *m_media = nullptr; // media
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;

@@ -1,25 +1,25 @@
 #include "widgets/VideoDisplay.h"
 
+#include "widgets/VideoSurface.h"
+
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 VideoDisplay::VideoDisplay(QWidget *parent)
-    : QFrame(parent), m_name(new QLabel(this)), m_marks(new QLabel(this)), m_picture(new QLabel(this))
+    : QFrame(parent), m_name(new QLabel(this)), m_marks(new QLabel(this)), m_picture(new VideoSurface(this))
 {
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground);
     setProperty("role", QStringLiteral("tile"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // Names come from other participants: never read as markup.
-    for (QLabel *l : {m_name, m_marks, m_picture})
+    for (QLabel *l : {m_name, m_marks})
         l->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("tileName"));
     m_marks->setObjectName(QStringLiteral("tileMarks"));
     m_picture->setObjectName(QStringLiteral("tilePicture"));
-    m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(96, 72);
-    m_picture->setMaximumHeight(150);
-    m_picture->setStyleSheet(QStringLiteral("background:#20262e;color:#9aa4ae;"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(1);
@@ -32,7 +32,7 @@ void VideoDisplay::refresh()
 {
     setObjectName(userName);
     m_name->setText(displayName);
-    m_name->setStyleSheet(isAdmin ? QStringLiteral("color:#d9822b;") : QString());
+    m_name->setStyleSheet(isAdmin ? QStringLiteral("color:#FF9D11;") : QString());
     QStringList marks;
     if (isPresenter)
         marks << tr("host");
@@ -42,10 +42,11 @@ void VideoDisplay::refresh()
         marks << tr("you");
     m_marks->setText(marks.join(QStringLiteral(" · ")));
     m_marks->setVisible(!marks.isEmpty());
-    m_picture->setText(hasCamera ? tr("video") : tr("no camera"));
+    if (!hasCamera || m_picture->picture().isNull())
+        m_picture->showPlaceholder(hasCamera ? tr("video") : tr("no camera"));
 }
 
-void VideoDisplay::connect()
+void VideoDisplay::connect(bool reconnecting)
 {
     const bool byRecording = recorded && !sessionSerial.isEmpty();
     if (byRecording)
@@ -55,17 +56,56 @@ void VideoDisplay::connect()
         m_streamName = streamFileFormatPrefix + userName + streamFileFormat;
     else
         m_streamName = userName;
+    m_publishMode = byRecording && isSender ? QStringLiteral("append") : QStringLiteral("live");
     m_streaming = nc != nullptr;
+    // Staff names carry one of these prefixes.
+    for (const char *prefix : {"PM_", "IT_", "CS_"})
+        if (userName.startsWith(QLatin1String(prefix)))
+            isContainITName = true;
+    m_publishingVideo = isSender && hasCamera;
     refresh();
+    if (m_streaming)
+        Q_EMIT streamWanted(reconnecting);
+}
+
+void VideoDisplay::connectWithDelay()
+{
+    QTimer::singleShot(1000, this, [this] { connect(true); });
 }
 
 void VideoDisplay::receiveVideo(bool on)
 {
     m_receiving = on;
+    if (m_streaming)
+        Q_EMIT videoReceivingChanged(on);
+}
+
+void VideoDisplay::publishVideo(bool on)
+{
+    if (!m_streaming || !isSender)
+        return;
+    m_publishingVideo = on;
+    Q_EMIT videoPublishingChanged(on);
+}
+
+void VideoDisplay::pause()
+{
+    if (m_streaming)
+        Q_EMIT pauseWanted(true);
+}
+
+void VideoDisplay::resume()
+{
+    if (m_streaming)
+        Q_EMIT pauseWanted(false);
 }
 
 void VideoDisplay::close()
 {
+    const bool was = m_streaming;
     m_streaming = false;
     m_streamName.clear();
+    if (was)
+        Q_EMIT streamClosed();
+    refresh();
 }

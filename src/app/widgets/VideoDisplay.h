@@ -4,10 +4,11 @@
 #include <QPointer>
 
 class QLabel;
+class VideoSurface;
 
-// One participant's video tile: the shown name with its role marks over a picture place. The
-// stream itself comes with the media features: connect() fixes the stream name and marks the
-// tile publishing or playing, which is what they read.
+// One participant's video tile: the shown name with its role marks over its video surface.
+// connect() fixes the stream name and mode and asks for the stream (streamWanted); the media
+// feature makes it, feeds the surface and drops it again on streamClosed.
 class VideoDisplay : public QFrame
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     bool isSender = false;
     bool hasCamera = false;
     bool isAdmin = false;
+    bool isContainITName = false; // set by connect() for a staff name
     QObject *camera = nullptr;
     QObject *microphone = nullptr;
     QString userSn;
@@ -33,11 +35,21 @@ public:
     bool recorded = false;
 
     // Fixes the stream name and starts publishing (sender) or playing; shows the fields.
-    void connect();
+    void connect(bool reconnecting = false);
+    // connect(true) once, a second later.
+    void connectWithDelay();
     void receiveVideo(bool on);
     void close();
+    void pause();
+    void resume();
+    // Own tile: the camera on (preview and stream) or off.
+    void publishVideo(bool on);
 
     QString streamName() const { return m_streamName; }
+    // "append" for a recorded class's own stream, else "live".
+    QString publishMode() const { return m_publishMode; }
+    VideoSurface *video() const { return m_picture; }
+    bool isPublishingVideo() const { return m_publishingVideo; }
     bool isStreaming() const { return m_streaming; }
     bool isReceivingVideo() const { return m_receiving; }
     double receiveVideoFPS = 0;
@@ -57,14 +69,23 @@ public:
         double liveDelay = 0;
     };
     StreamInfo streamInfo;
+Q_SIGNALS:
+    // The stream should be made (publish or play by isSender) under streamName().
+    void streamWanted(bool reconnecting);
+    void streamClosed();
+    void videoReceivingChanged(bool on);
+    void videoPublishingChanged(bool on);
+    void pauseWanted(bool paused);
 
 private:
     void refresh();
 
     QLabel *m_name;
     QLabel *m_marks;
-    QLabel *m_picture;
+    VideoSurface *m_picture;
     QString m_streamName;
+    QString m_publishMode;
+    bool m_publishingVideo = false;
     bool m_streaming = false;
     bool m_receiving = true;
 };

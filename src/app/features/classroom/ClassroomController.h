@@ -331,6 +331,9 @@ Q_SIGNALS:
     void timeCodeAdjustDue();
     void reentered();
     // ===== end
+    // --- media: a tile was made and is about to connect (the media room gives it its stream)
+    void tileCreated(VideoDisplay *tile);
+    // --- end media
 
 private:
     // ===== leaving and re-entering a class

@@ -140,6 +140,7 @@ VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, Q
         tile->microphone = microphone;
         loggedInUserVideo = tile;
     }
+    Q_EMIT tileCreated(tile);
     return tile;
 }
 
@@ -164,6 +165,11 @@ void ClassroomController::dropTile(VideoDisplay *tile)
 void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
 {
     participantPanel();
+    // The tile on show already: the clean-up below would drop the very tile it is to show.
+    if (tile && tile == m_mainTile) {
+        tile->receiveVideo(!(enableMainVideoFlag && isStudent()));
+        return;
+    }
     removeMainVideo(giveBack);
     m_tileGroup->removeTile(tile);
     tile->setParent(m_mainVideoBox);

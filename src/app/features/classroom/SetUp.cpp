@@ -141,13 +141,13 @@ void ClassroomController::loginSuccess()
     }
     if (allowedToTalk) {
         const AmfValue speaker =
-            AmfValue::object({{QStringLiteral("kind"), AmfValue::integer(1)},
-                              {QStringLiteral("volume"), AmfValue(double(speakerVolume))},
+            AmfValue::object({{QStringLiteral("type"), AmfValue::integer(1)},
+                              {QStringLiteral("vol"), AmfValue(double(speakerVolume))},
                               {QStringLiteral("mute"), AmfValue(curSpkrMute)}});
         callServer(QStringLiteral("spkrVolFromClient"), {AmfValue(loggedInSuccessUserName), speaker});
         const AmfValue mic = AmfValue::object(
-            {{QStringLiteral("kind"), AmfValue::integer(1)},
-             {QStringLiteral("volume"), AmfValue(double(micVolume))},
+            {{QStringLiteral("type"), AmfValue::integer(1)},
+             {QStringLiteral("vol"), AmfValue(double(micVolume))},
              {QStringLiteral("mute"), AmfValue(curMicMute)},
              {QStringLiteral("boost"), AmfValue(curMicBoost)},
              {QStringLiteral("gain"), AmfValue(microphone ? micGain : double(K::DEFAULT_MIC_GAIN))}});

@@ -1,0 +1,272 @@
+// Two figures of the classroom media.
+// 1. Glass-to-glass latency: the synthetic camera's picture, with its counter burned in, is
+//    published by one tile through nginx-rtmp (buffer 0) and shown by another client's tile;
+//    the time from the picture's making to its showing, by counter.
+// 2. CPU of decoding and showing a 640x480 main video at 25 fps and six 158x134 tiles (Sorenson
+//    H.263 with Nellymoser, as the clients publish), against ffmpeg decoding the same files in
+//    one run to "-f null".
+#include "../common/TargetLines.h"
+#include "NginxRtmp.h"
+
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "features/media/codec/CounterPicture.h"
+#include "features/media/codec/FlvMediaDecoder.h"
+#include "rtmp/FlvReader.h"
+#include "rtmp/NetConnection.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// The synthetic camera's picture, stamped with the moment it is made (before any encoding).
+class StampedCamera : public FrameSource
+{
+public:
+    QString name() const override { return QStringLiteral("stamped"); }
+    Position position() const override { return Position::Back; }
+    void start(int width, int height, int fps) override
+    {
+        m_size = QSize(width, height);
+        m_timer.start(1000 / fps);
+    }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+    StampedCamera()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const QImage picture = CounterPicture::draw(m_size.width(), m_size.height(), m_counter);
+            madeAt.insert(m_counter++, clock.nsecsElapsed());
+            Q_EMIT frameReady(picture);
+        });
+        clock.start();
+    }
+    QHash<qint64, qint64> madeAt;
+    QElapsedTimer clock;
+
+private:
+    QTimer m_timer;
+    QSize m_size;
+    quint32 m_counter = 0;
+};
+
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+bool connectTo(rtmp::NetConnection &nc, const QString &url)
+{
+    bool done = false, ok = false;
+    QObject::connect(&nc, &rtmp::NetConnection::netStatus, [&](const rtmp::AmfValue &info) {
+        done = true;
+        ok = info.member("code").toString() == QLatin1String("NetConnection.Connect.Success");
+    });
+    nc.connect(url);
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ok;
+}
+
+void runFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Median and 95th percentile of the latencies, in milliseconds; false without samples.
+bool latency(NginxRtmp &nginx, double *median, double *p95, int *samples)
+{
+    rtmp::NetConnection pubNc, playNc;
+    if (!connectTo(pubNc, nginx.url(QStringLiteral("live"))) ||
+        !connectTo(playNc, nginx.url(QStringLiteral("live"))))
+        return false;
+    auto *source = new StampedCamera;
+    MediaCamera camera(source);
+    camera.setMode(320, 240, 25);
+    camera.setQuality(0, 80);
+    camera.setKeyFrameInterval(25);
+    const QHash<qint64, qint64> &madeAt = source->madeAt;
+    const QElapsedTimer &clock = source->clock;
+    VideoDisplay own, other;
+    own.nc = &pubNc;
+    own.userName = own.publishName = QStringLiteral("latency");
+    own.isSender = own.hasCamera = true;
+    own.connect();
+    new TileStream(&own, &pubNc, &camera, nullptr, 0);
+    other.nc = &playNc;
+    other.userName = QStringLiteral("latency");
+    other.hasCamera = true;
+    other.connect();
+    new TileStream(&other, &playNc, nullptr, nullptr, 0);
+    QList<double> ms;
+    QObject::connect(other.video(), &VideoSurface::pictureShown, [&] {
+        const qint64 counter = CounterPicture::read(other.video()->picture());
+        if (counter >= 0 && madeAt.contains(counter))
+            ms << double(clock.nsecsElapsed() - madeAt.value(counter)) / 1e6;
+    });
+    runFor(2000); // the first key frame and the player's start
+    ms.clear();
+    runFor(6000);
+    own.close();
+    other.close();
+    if (ms.isEmpty())
+        return false;
+    std::sort(ms.begin(), ms.end());
+    *median = ms.at(ms.size() / 2);
+    *p95 = ms.at(qMin(ms.size() - 1, qsizetype(ms.size() * 95 / 100)));
+    *samples = int(ms.size());
+    return true;
+}
+
+bool makeClip(const QString &file, int w, int h, int seconds)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"),
+                                       QStringLiteral("error"),
+                                       QStringLiteral("-y"),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(w).arg(h),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("sine=frequency=440:sample_rate=22050"),
+                                       QStringLiteral("-t"),
+                                       QString::number(seconds),
+                                       QStringLiteral("-c:v"),
+                                       QStringLiteral("flv"),
+                                       QStringLiteral("-q:v"),
+                                       QStringLiteral("5"),
+                                       QStringLiteral("-g"),
+                                       QStringLiteral("48"),
+                                       QStringLiteral("-c:a"),
+                                       QStringLiteral("nellymoser"),
+                                       QStringLiteral("-ac"),
+                                       QStringLiteral("1"),
+                                       file});
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+// Decodes every tag of the files and draws each picture into a surface of its tile's size, the
+// way a tile paints it; the CPU seconds of it.
+double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pictures)
+{
+    const double start = cpuSeconds(RUSAGE_SELF);
+    *pictures = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        QFile f(files[i]);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        rtmp::FlvReader reader(&f, rtmp::FlvLimits{1 << 22});
+        if (!reader.readHeader())
+            return -1;
+        FlvMediaDecoder decoder;
+        QImage surface(surfaces[i], QImage::Format_RGB32);
+        decoder.onPicture = [&](const QImage &picture, quint32) {
+            QPainter p(&surface);
+            p.drawImage(QRect(QPoint(0, 0), surface.size()), picture);
+            ++*pictures;
+        };
+        qint64 sound = 0;
+        decoder.onAudio = [&](const QByteArray &pcm, quint32) { sound += pcm.size(); };
+        rtmp::FlvTag tag;
+        while (reader.readTag(&tag) == rtmp::FlvReader::Result::Tag)
+            decoder.feed(tag);
+    }
+    return cpuSeconds(RUSAGE_SELF) - start;
+}
+
+double ffmpegDecode(const QStringList &files)
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error")};
+    for (const QString &f : files)
+        args << QStringLiteral("-i") << f;
+    for (int i = 0; i < files.size(); ++i)
+        args << QStringLiteral("-map") << QString::number(i);
+    args << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return -1;
+    return cpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::TargetLines targets;
+
+    QString why;
+    NginxRtmp nginx;
+    double median = 0, p95 = 0;
+    int samples = 0;
+    if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
+        targets.unmeasured("glass-to-glass latency", "< 150 ms", why.toStdString());
+    } else if (!latency(nginx, &median, &p95, &samples)) {
+        targets.unmeasured("glass-to-glass latency", "< 150 ms", "no picture came through");
+    } else {
+        std::printf("glass-to-glass latency over loopback, 320x240 at 25 fps, buffer 0: median %.1f ms, "
+                    "95th percentile %.1f ms (%d pictures)\n",
+                    median, p95, samples);
+        targets.add("glass-to-glass latency", bench::format("median %.1f ms", median), "< 150 ms",
+                    median < 150);
+    }
+    nginx.stop();
+
+    QTemporaryDir dir;
+    QStringList files{dir.filePath(QStringLiteral("main.flv"))};
+    QList<QSize> surfaces{QSize(640, 480)};
+    bool made = makeClip(files[0], 640, 480, 20);
+    for (int i = 0; made && i < 6; ++i) {
+        files << dir.filePath(QStringLiteral("tile%1.flv").arg(i));
+        surfaces << QSize(155, 132);
+        made = makeClip(files.last(), 158, 134, 20);
+    }
+    if (!made) {
+        targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.2x", "ffmpeg could not make the clips");
+    } else {
+        int pictures = 0;
+        const double ours = ourDecode(files, surfaces, &pictures);
+        const double theirs = ffmpegDecode(files);
+        if (ours < 0 || theirs <= 0) {
+            targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.2x", "a decode run failed");
+        } else {
+            std::printf(
+                "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
+                "ours %.2f s CPU for %d pictures decoded and drawn, ffmpeg -f null %.2f s CPU, ratio %.2f\n",
+                ours, pictures, theirs, ours / theirs);
+            targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.2x",
+                        ours / theirs <= 1.2);
+        }
+    }
+    targets.print();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// The microphone's activity: the talk count's sampling, the presence cues of a recorded class on
+// activity, the bandwidth video-off a few seconds after it, and the access refusal.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/NetConnection.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+using K = KavantConstants;
+
+void MediaController::startActivitySampling()
+{
+    micActLevelTimer->start(int(qMax(10.0, K::DETECT_MIC_ACT_FREQ)));
+}
+
+void MediaController::stopActivitySampling()
+{
+    micActLevelTimer->stop();
+}
+
+// A level of 10 or more counts one tick; a level above 20 that repeats the last one counts too.
+void MediaController::detectMicActLevel()
+{
+    if (!m_microphone)
+        return;
+    micActLevel = qMax(0, m_microphone->activityLevel());
+    if (micActLevel == lastMicActLevel && micActLevel > 20) {
+        ++microphoneTalkCount;
+        return;
+    }
+    lastMicActLevel = micActLevel;
+    if (micActLevel >= 10)
+        ++microphoneTalkCount;
+}
+
+void MediaController::onMicActivity(bool active)
+{
+    if (!m_classroom.nc)
+        return;
+    if (active)
+        m_classroom.isMicActiviated = true;
+    if (m_classroom.isMicActiviated)
+        afterMicActivity();
+}
+
+void MediaController::afterMicActivity()
+{
+    rtmp::NetConnection *nc = m_classroom.nc;
+    const QString own = m_classroom.loggedInSuccessUserName;
+    if (m_classroom.recordStatus && nc && nc->isConnected()) {
+        if (m_classroom.addReconnectLogoutFlag) {
+            const double since = double(QDateTime::currentMSecsSinceEpoch()) - m_classroom.reconnectTime;
+            nc->call(QStringLiteral("sendCuePointLogoutEvent"), nullptr,
+                     {rtmp::AmfValue(K::PLAYBACK_LOGOUT_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
+                                     m_classroom.getRoleNum()),
+                      rtmp::AmfValue(since)});
+            m_classroom.addReconnectLogoutFlag = false;
+            m_classroom.logoutRecordFlag = true;
+            if (m_classroom.integrationMode)
+                Q_EMIT m_classroom.sessionLogged(QStringLiteral("Logout"), QStringLiteral("1"));
+        }
+        nc->call(QStringLiteral("sendCuePointLoginEvent"), nullptr,
+                 {rtmp::AmfValue(K::PLAYBACK_RECORD_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
+                                 m_classroom.getRoleNum() + QLatin1Char('|') +
+                                 QString::number(m_classroom.roomType)),
+                  rtmp::AmfValue(m_classroom.logoutRecordFlag)});
+        if (m_classroom.isMeetingHost() && m_classroom.loginEventFlag)
+            m_classroom.sendCuePointEvent(K::PLAYBACK_PAGE_EVENT, QStringLiteral("0"));
+        m_classroom.loginEventFlag = false;
+    }
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED,
+                                     QStringLiteral("Record ") + (m_classroom.recordStatus
+                                                                      ? QStringLiteral("true")
+                                                                      : QStringLiteral("false")));
+    if (m_classroom.bwTurnOffVideo) {
+        m_classroom.bwTurnOffVideo = false;
+        delete bwTurnOffVideoTimer;
+        bwTurnOffVideoTimer = new QTimer(this);
+        bwTurnOffVideoTimer->setSingleShot(true);
+        QObject::connect(bwTurnOffVideoTimer, &QTimer::timeout, this,
+                         &MediaController::bwTurnOffVideoHandler);
+        bwTurnOffVideoTimer->start(3000);
+    }
+}
+
+void MediaController::bwTurnOffVideoHandler()
+{
+    if (bwTurnOffVideoTimer)
+        bwTurnOffVideoTimer->stop();
+    m_classroom.enableMainVideoFlag = false;
+    enableMainVideo(false);
+}
+
+void MediaController::onMicAccess(bool granted)
+{
+    denyMicAccess = !granted;
+    if (granted)
+        return;
+    // The language bundles carry no text for this warning yet: our own.
+    m_shell.errorText(tr("Microphone access was refused. The class goes on without your microphone."));
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
+}
+
+// A refused camera is forgotten until the next initCamera; the class goes on without it.
+void MediaController::onCameraAccess(bool granted)
+{
+    if (granted) {
+        setCameraQuality();
+        return;
+    }
+    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
+    if (m_classroom.camera == m_camera)
+        m_classroom.camera = nullptr;
+    if (m_camera)
+        m_camera->deleteLater();
+    m_camera = nullptr;
+}

@@ -1,0 +1,82 @@
+// The member's camera and microphone: taking them and applying the class's settings.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+using K = KavantConstants;
+
+void MediaController::initCamera()
+{
+    if (m_camera)
+        return;
+    FrameSource *source = makeFrameSource ? makeFrameSource() : new SyntheticCamera;
+    if (!source)
+        return;
+    m_camera = new MediaCamera(source, this);
+    QObject::connect(source, &FrameSource::accessChanged, this, &MediaController::onCameraAccess);
+    m_camera->setMotionLevel(100);
+    m_camera->setLoopback(false);
+    m_classroom.camera = m_camera;
+    setCameraQuality();
+}
+
+void MediaController::setCameraQuality()
+{
+    if (!m_camera)
+        return;
+    m_camera->setQuality(int(m_classroom.videoBandwidth), int(m_classroom.videoQuality));
+    m_camera->setMode(int(m_classroom.videoWinWidth), int(m_classroom.videoWinHeight),
+                      int(m_classroom.sendVideoFPS));
+    m_camera->setKeyFrameInterval(int(m_classroom.keyFrameInterval));
+}
+
+void MediaController::initMicrophone(int index)
+{
+    SoundSource *source = nullptr;
+    if (makeSoundSource)
+        source = makeSoundSource(index);
+    else if (!QMediaDevices::audioInputs().isEmpty())
+        source = new DeviceSoundSource(DeviceSoundSource::deviceIdAt(index));
+    if (!source)
+        return;
+    delete m_microphone;
+    m_microphone = new MediaMicrophone(source, this);
+    QObject::connect(source, &SoundSource::accessChanged, this, &MediaController::onMicAccess);
+    QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MediaController::onMicActivity);
+    // Only the platform's exact Speex name selects Speex; any other codec runs at 22 kHz, gain 80.
+    if (K::AUDIO_CODEC == QLatin1String("Speex")) {
+        m_microphone->setCodec(FlvAudioEncoder::Codec::Speex);
+        m_microphone->framesPerPacket = int(K::AUDIO_FRAMES_PER_PACKET);
+        m_microphone->encodeQuality = int(K::AUDIO_ENCODE_QUALITY);
+    } else {
+        m_microphone->setCodec(FlvAudioEncoder::Codec::Nellymoser);
+        m_microphone->rate = 22;
+        m_microphone->setGain(80);
+    }
+    m_microphone->setSilenceLevel(0);
+    m_microphone->echoSuppression = true;
+    m_microphone->loopback = false;
+    m_classroom.microphone = m_microphone;
+}
+
+void MediaController::muteMicrophone()
+{
+    if (!m_microphone || !m_classroom.nc)
+        return;
+    const double stored = m_classroom.oldMicGain.value_or(0);
+    m_classroom.micGain = m_classroom.isMute ? 0 : (stored > 0 ? stored : double(K::MIC_DEFAULT_GAIN));
+    applyMicrophoneState();
+    sendMicVol(MUTE);
+}
+
+void MediaController::applyMicrophoneState()
+{
+    if (!m_microphone)
+        return;
+    m_microphone->setGain(m_classroom.isMute ? 0 : m_classroom.micGain);
+    m_microphone->setSilenceLevel(m_classroom.micSilenceLevel);
+}

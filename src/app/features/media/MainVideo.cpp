@@ -1,0 +1,305 @@
+// The main video's media side: the camera retuned to the window in which others watch the
+// member, the presenter's stream reconnected on the server's request, the video token.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/TileStream.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/ClientCallTable.h"
+#include "rtmp/NetConnection.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+using K = KavantConstants;
+using Arg = rtmp::ClientCallTable::Arg;
+
+void MediaController::addServerCalls()
+{
+    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
+    const auto none = rtmp::AmfValue();
+    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
+               QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   resetVideoWinSizeFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   setVideoTokenFromSrvr(a[0].toString(),
+                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reloginLowBWFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reloginLowBWFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reloginNoAudioFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reloginNoAudioFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("reenterSessionFromSrvr"), QList<Arg>{Arg::Number},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   reenterSessionFromSrvr(a[0].toInt());
+                   return none;
+               });
+    const auto numberAndSender = [this, table, none](const char *name,
+                                                     void (MediaController::*f)(double, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       (this->*f)(a[0].toDouble(), a[1].toString());
+                       return none;
+                   });
+    };
+    const auto flagAndSender = [this, table, none](const char *name,
+                                                   void (MediaController::*f)(bool, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       // A flag may come as a Boolean, a number or a text.
+                       const bool on = a[0].isBool() ? a[0].toBool()
+                                       : a[0].isNumber()
+                                           ? a[0].toDouble() != 0
+                                           : (a[0].toString() == u"1" || a[0].toString() == u"true");
+                       (this->*f)(on, a[1].toString());
+                       return none;
+                   });
+    };
+    numberAndSender("setMicVolFromSrvr", &MediaController::setMicVolFromSrvr);
+    numberAndSender("setMicGainIncreaseFromSrvr", &MediaController::setMicGainIncreaseFromSrvr);
+    numberAndSender("setMicGainFromSrvr", &MediaController::setMicGainFromSrvr);
+    flagAndSender("setMicBoostFromSrvr", &MediaController::setMicBoostFromSrvr);
+    flagAndSender("setMicMuteFromSrvr", &MediaController::setMicMuteFromSrvr);
+    flagAndSender("setSpkrMuteFromSrvr", &MediaController::setSpkrMuteFromSrvr);
+    table->add(QStringLiteral("setSpkrVolFromSrvr"), QList<Arg>{Arg::Any, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   setSpkrVolFromSrvr(a[0].isNumber() ? QString::number(a[0].toDouble()) : a[0].toString(),
+                                      a[1].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetSoundTransformFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [this, none](const QList<rtmp::AmfValue> &) {
+                   resetSoundTransformFromSrvr();
+                   return none;
+               });
+    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   m_classroom.userMicActMap.clear();
+                   const rtmp::AmfValue &map = a[0];
+                   for (const QString &key : map.keys())
+                       m_classroom.userMicActMap.insert(key, map.member(key).toBool());
+                   return none;
+               });
+    const auto music = [this, table, none](const char *name, void (MediaController::*f)()) {
+        table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
+                   [this, f, none](const QList<rtmp::AmfValue> &) {
+                       (this->*f)();
+                       return none;
+                   });
+    };
+    music("playSessionStart10MinMusic", &MediaController::playSessionStart10MinMusic);
+    music("playSessionStart3MinMusic", &MediaController::playSessionStart3MinMusic);
+    music("playSessionStartNowMusic", &MediaController::playSessionStartNowMusic);
+    music("playSessionEndMusic", &MediaController::playSessionEndMusic);
+    // Accepted, no effect.
+    table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+    table->add(QStringLiteral("refreshMicSpkrSettingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+    table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+}
+
+void MediaController::adjustCameraQuality(int width, int height)
+{
+    const double fps = K::LARGE_WIN_VIDEO_FPS, quality = K::LARGE_WIN_VIDEO_QUALITY;
+    const int w = int(K::DEFAULT_VIDEO_WIDTH), h = int(K::DEFAULT_VIDEO_HEIGHT);
+    struct Row
+    {
+        int times;
+        double fpsDivisor, qualityFactor;
+    };
+    static constexpr Row rows[] = {{5, 2, 0.75}, {4, 1.8, 0.8}, {3, 1.5, 0.85}, {2, 1.2, 0.9}};
+    m_classroom.sendVideoFPS = fps;
+    m_classroom.videoQuality = quality;
+    for (const Row &r : rows) {
+        if (width > w * r.times || height > h * r.times) {
+            m_classroom.sendVideoFPS = double(int(fps / r.fpsDivisor));
+            m_classroom.videoQuality = quality * r.qualityFactor;
+            break;
+        }
+    }
+    m_classroom.videoWinWidth = width;
+    m_classroom.videoWinHeight = height;
+    setCameraQuality();
+}
+
+void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
+                                                 const QString &target)
+{
+    const QString own = m_classroom.loggedInSuccessUserName;
+    if (!sender.isEmpty() && sender == own)
+        return;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return;
+    if (target == own)
+        adjustCameraQuality(width, height);
+    // Where the main video stands for the presenter alone, another tile in it would close the
+    // presenter's stream: the window size then only retunes the camera.
+    if (!m_classroom.allVideoEnabled && !m_classroom.multiHostMode)
+        return;
+    VideoDisplay *shown = m_classroom.mainVideo();
+    if (!shown || shown->userName != target) {
+        if (VideoDisplay *tile = m_classroom.findUserVideoDisplay(target))
+            m_classroom.showMainVideo(tile, true);
+        else
+            m_classroom.removeMainVideo(true);
+    }
+}
+
+void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
+{
+    if (sender == m_classroom.loggedInSuccessUserName)
+        return;
+    m_classroom.sendVideoFPS = K::LARGE_WIN_VIDEO_FPS;
+    m_classroom.videoQuality = K::LARGE_WIN_VIDEO_QUALITY;
+    m_classroom.videoWinWidth = K::LARGE_WIN_VIDEO_WIDTH;
+    m_classroom.videoWinHeight = K::LARGE_WIN_VIDEO_HEIGHT;
+    setCameraQuality();
+}
+
+void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &token)
+{
+    VideoDisplay *tile = m_classroom.tileWebconf()->tile(name);
+    if (!tile)
+        return;
+    if (token == QLatin1String("1")) {
+        m_classroom.presenterVideo = tile;
+        m_classroom.enableMainVideoFlag = true;
+        enableMainVideo(false);
+        m_classroom.showMainVideo(tile, true);
+        m_classroom.presenterVideo = tile; // the clean-up of the earlier main tile forgot it
+    } else {
+        tile->receiveVideo(false);
+    }
+}
+
+void MediaController::reconnectPresenterNetStream()
+{
+    VideoDisplay *tile = m_classroom.presenterVideo;
+    if (!tile)
+        return;
+    m_classroom.presenterVideo = nullptr;
+    tile->close();
+    tile->connectWithDelay();
+}
+
+void MediaController::reconnectMainVideo(VideoDisplay *tile)
+{
+    if (!tile || !tile->isPresenter)
+        return;
+    m_classroom.showMainVideo(tile, false);
+    m_classroom.presenterVideo = tile;
+    if (TileStream *stream = streamOf(tile); stream && stream->netStream())
+        stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+}
+
+void MediaController::reloginLowBWFromSrvr(const QString &)
+{
+    if (lowBWReconnectCount >= 6)
+        return;
+    ++lowBWReconnectCount;
+    m_classroom.receiveVideoFPS = 2;
+    reconnectPresenterNetStream();
+}
+
+void MediaController::reloginNoAudioFromSrvr(const QString &)
+{
+    if (lowBWReconnectCount >= 6)
+        return;
+    ++lowBWReconnectCount;
+    if (!m_classroom.isStudent())
+        reenterSession(true, false);
+    else
+        reconnectPresenterNetStream();
+}
+
+void MediaController::reenterSessionFromSrvr(int count)
+{
+    if (count == int(K::MAX_AUTO_RECONNECT))
+        m_classroom.bwTurnOffVideo = true;
+    reenterSession(true, false);
+}
+
+void MediaController::buildControls()
+{
+    QWidget *panel = m_classroom.participantPanel();
+    btnShowPresenterVideo = new QPushButton(panel);
+    btnShowPresenterVideo->setObjectName(QStringLiteral("btnShowPresenterVideo"));
+    showPresenterVideoButton(true);
+    QObject::connect(btnShowPresenterVideo, &QPushButton::clicked, this, [this] { enableMainVideo(false); });
+    if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
+        box->insertWidget(qMin(2, box->count()), btnShowPresenterVideo);
+}
+
+void MediaController::showPresenterVideoButton(bool videoOn)
+{
+    // The picture's name as the class page knows it, and a tip saying what a press does.
+    btnShowPresenterVideo->setProperty("image", videoOn ? QStringLiteral("iconAddVideo")
+                                                        : QStringLiteral("iconDeleteVideo"));
+    btnShowPresenterVideo->setText(videoOn ? tr("Video off") : tr("Video on"));
+    btnShowPresenterVideo->setToolTip(videoOn ? tr("Switch the presenter video off")
+                                              : tr("Switch the presenter video on"));
+}
+
+void MediaController::enableMainVideo(bool fromServer)
+{
+    QWidget *mainBox = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
+    if (m_ctx.nav.isPlayback) {
+        if (mainBox)
+            mainBox->show();
+        return;
+    }
+    if (!mainBox)
+        return;
+    VideoDisplay *presenter = m_classroom.presenterVideo;
+    const bool ownPresenter = presenter && presenter->isSender &&
+                              (m_classroom.isMeetingHost() || m_classroom.isMeetingCoHost()) && !fromServer;
+    rtmp::NetConnection *nc = m_classroom.nc;
+    const QString own = m_classroom.loggedInSuccessUserName;
+    const bool switchOn = m_classroom.enableMainVideoFlag;
+    if (ownPresenter) {
+        showPresenterVideoButton(switchOn);
+        presenter->publishVideo(switchOn);
+        if (nc && nc->isConnected())
+            nc->call(QStringLiteral("disableVideo"), nullptr,
+                     {rtmp::AmfValue(QString()),
+                      rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1")),
+                      rtmp::AmfValue(own)});
+        if (!switchOn)
+            mainBox->hide();
+    } else {
+        if (!m_classroom.isStudent())
+            showPresenterVideoButton(switchOn);
+        if (presenter) {
+            presenter->receiveVideo(switchOn);
+            if (switchOn)
+                if (TileStream *stream = streamOf(presenter); stream && stream->netStream())
+                    stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+        }
+    }
+    if (switchOn)
+        mainBox->show();
+    if (nc && nc->isConnected())
+        nc->call(QStringLiteral("updateVideoFromClient"), nullptr,
+                 {rtmp::AmfValue(own), rtmp::AmfValue(switchOn ? QStringLiteral("0") : QStringLiteral("1"))});
+    m_classroom.enableMainVideoFlag = !m_classroom.enableMainVideoFlag;
+}

@@ -1,0 +1,59 @@
+#include "features/media/MediaController.h"
+
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QTimer>
+
+using K = KavantConstants;
+
+MediaController::MediaController(AppContext &context, AppShell &shell, ClassroomController &classroom)
+    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
+{
+    QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
+    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
+                     &MediaController::muteMicrophone);
+    // The camera is taken once, before the first class connect record names it, and kept across
+    // classes; the microphone with the class connection.
+    QTimer::singleShot(0, this, [this] { initCamera(); });
+    addServerCalls();
+    buildControls();
+    makeTalkTimers();
+    micActLevelTimer = new QTimer(this);
+    QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
+    // The first participant synchronisation starts the sampling when the member may talk; the
+    // class left for good stops it (a reconnection keeps it).
+    QObject::connect(&m_classroom, &ClassroomController::participantsSynced, this, [this] {
+        if (!micActLevelTimer->isActive() && m_classroom.allowedToTalk && m_microphone && m_classroom.nc) {
+            startActivitySampling();
+            if (m_classroom.roomType == K::ROOM_TYPE_NORMAL)
+                talkTimeTimer->start();
+        }
+    });
+    QObject::connect(&m_classroom, &ClassroomController::connectionStatus, this, [this](const QString &code) {
+        if (code == QLatin1String("NetConnection.Connect.Closed") && !m_classroom.addReconnectLogoutFlag) {
+            stopActivitySampling();
+            talkTimeTimer->stop();
+            userBWBarMap.clear();
+            stopSessionMusic();
+        }
+    });
+    QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
+        initCamera();
+        // Taken again for every class: its codec follows this class's record.
+        initMicrophone();
+        setCameraQuality();
+        applyMicrophoneState();
+        watchBandwidthObject();
+        watchVolumeObjects();
+        // One synchronisation timer for every class of a normal room (a second class login must
+        // not start a second one beside it).
+        if (m_classroom.roomType == K::ROOM_TYPE_NORMAL && !syncTalkTimeTimer->isActive())
+            syncTalkTimeTimer->start();
+    });
+}
+
+MediaController::~MediaController() = default;

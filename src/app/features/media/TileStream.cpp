@@ -1,0 +1,183 @@
+#include "features/media/TileStream.h"
+
+#include "features/media/AudioPlayer.h"
+#include "features/media/MediaDevices.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/NetStream.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcMedia, "lumora.media")
+
+TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, MediaCamera *camera,
+                       MediaMicrophone *microphone, double bufferTime)
+    : QObject(tile), m_tile(tile), m_camera(camera), m_microphone(microphone), m_publisher(tile->isSender)
+{
+    m_stream = new rtmp::NetStream(connection, this);
+    m_stream->setBufferTime(bufferTime);
+    QObject::connect(m_stream, &rtmp::NetStream::netStatus, this, &TileStream::onStatus);
+    // onMetaData and onDataEvent arrive as data messages; nothing here needs them.
+    QObject::connect(tile, &VideoDisplay::streamClosed, this, [this] {
+        shutDown();
+        deleteLater();
+    });
+    QObject::connect(tile, &VideoDisplay::pauseWanted, this, [this](bool paused) {
+        if (m_stream)
+            paused ? m_stream->pause() : m_stream->resume();
+    });
+    if (m_publisher) {
+        QObject::connect(tile, &VideoDisplay::videoPublishingChanged, this, &TileStream::setVideoOn);
+        m_videoEncoder = std::make_unique<FlvVideoEncoder>();
+        m_audioEncoder = std::make_unique<FlvAudioEncoder>();
+        if (m_camera)
+            QObject::connect(m_camera, &MediaCamera::settingsChanged, this, &TileStream::configureVideo);
+        setVideoOn(tile->hasCamera && m_camera);
+        if (m_microphone) {
+            const bool speex = m_microphone->codec() == FlvAudioEncoder::Codec::Speex;
+            if (!m_audioEncoder->configure(m_microphone->codec(), m_microphone->framesPerPacket,
+                                           m_microphone->encodeQuality))
+                qCWarning(lcMedia) << "the" << (speex ? "Speex" : "Nellymoser") << "encoder cannot be opened";
+            QObject::connect(m_microphone, &MediaMicrophone::samplesReady, this, &TileStream::onSamples);
+            m_microphone->attach(m_audioEncoder->sampleRate());
+            m_micAttached = true;
+        }
+        m_stream->publish(tile->streamName(), tile->publishMode());
+    } else {
+        m_decoder = std::make_unique<FlvMediaDecoder>();
+        m_audio = new AudioPlayer(this);
+        m_decoder->onPicture = [this](const QImage &picture, quint32) {
+            if (m_tile->hasCamera && m_tile->isReceivingVideo())
+                m_tile->video()->showPicture(picture);
+        };
+        m_decoder->onAudio = [this](const QByteArray &pcm, quint32) {
+            if (!m_down)
+                m_audio->play(pcm);
+        };
+        m_decoder->onTrouble = [this](const QString &what) { showTrouble(what); };
+        QObject::connect(m_stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
+            if (!m_down)
+                m_decoder->feed(tag);
+        });
+        QObject::connect(tile, &VideoDisplay::videoReceivingChanged, this, [this](bool on) {
+            if (m_stream)
+                m_stream->receiveVideo(on);
+        });
+        // The classroom sets the presenter's received frame rate right after connecting the tile.
+        QTimer::singleShot(0, this, [this] {
+            if (m_stream && !m_down && m_tile->receiveVideoFPS > 0)
+                m_stream->receiveVideoFPS(m_tile->receiveVideoFPS);
+        });
+        m_stream->play(tile->streamName(), -1);
+        if (!tile->isReceivingVideo())
+            m_stream->receiveVideo(false);
+    }
+}
+
+TileStream::~TileStream()
+{
+    shutDown();
+}
+
+void TileStream::shutDown()
+{
+    if (m_down)
+        return;
+    m_down = true;
+    setVideoOn(false);
+    if (m_micAttached && m_microphone) {
+        QObject::disconnect(m_microphone, nullptr, this, nullptr);
+        m_microphone->detach();
+    }
+    m_micAttached = false;
+    if (m_audio)
+        m_audio->stop();
+    if (m_stream) {
+        m_stream->close();
+        m_stream->deleteLater();
+    }
+}
+
+void TileStream::setVolume(double volume)
+{
+    if (m_audio)
+        m_audio->setVolume(volume);
+}
+
+quint32 TileStream::now() const
+{
+    return quint32(m_clock.isValid() ? m_clock.elapsed() : 0);
+}
+
+void TileStream::onStatus(const rtmp::AmfValue &info)
+{
+    const QString code = info.member("code").toString();
+    if (code == QLatin1String("NetStream.Publish.Start"))
+        startPublishing();
+    Q_EMIT statusCode(code);
+}
+
+void TileStream::startPublishing()
+{
+    if (m_publishing || m_down)
+        return;
+    m_publishing = true;
+    m_clock.start();
+}
+
+void TileStream::configureVideo()
+{
+    if (!m_camera || !m_videoEncoder)
+        return;
+    m_videoEncoder->configure(m_camera->width(), m_camera->height(), m_camera->fps(), m_camera->quality(),
+                              m_camera->keyFrameInterval());
+}
+
+void TileStream::setVideoOn(bool on)
+{
+    on = on && !m_down && m_camera;
+    if (on == m_videoOn)
+        return;
+    m_videoOn = on;
+    if (on) {
+        configureVideo();
+        QObject::connect(m_camera, &MediaCamera::frameReady, this, &TileStream::onFrame);
+        m_camera->attach();
+    } else if (m_camera) {
+        QObject::disconnect(m_camera, &MediaCamera::frameReady, this, &TileStream::onFrame);
+        m_camera->detach();
+        m_tile->video()->showPlaceholder(QString());
+    }
+}
+
+void TileStream::onFrame(const QImage &picture)
+{
+    if (m_down)
+        return;
+    m_tile->video()->showPicture(picture); // the local preview
+    if (!m_publishing || !m_stream)
+        return;
+    for (const rtmp::FlvTag &tag : m_videoEncoder->encode(picture, now())) {
+        m_stream->sendTag(tag);
+        ++m_tagsSent;
+    }
+}
+
+void TileStream::onSamples(const QByteArray &pcm)
+{
+    if (!m_publishing || m_down || !m_stream)
+        return;
+    for (const rtmp::FlvTag &tag : m_audioEncoder->encode(pcm, now())) {
+        m_stream->sendTag(tag);
+        ++m_tagsSent;
+    }
+}
+
+void TileStream::showTrouble(const QString &what)
+{
+    qCWarning(lcMedia).noquote() << "stream" << m_tile->streamName() << ":" << what;
+    if (m_decoder && m_decoder->videoFailed())
+        m_tile->video()->showPlaceholder(tr("video cannot be shown"));
+}

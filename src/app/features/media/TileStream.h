@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/media/MediaDevices.h"
+#include "features/media/codec/FlvMediaDecoder.h"
+#include "features/media/codec/FlvMediaEncoder.h"
+#include "rtmp/NetStream.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AudioPlayer;
+class VideoDisplay;
+
+// The stream of one tile, a child of the tile: the own tile publishes the camera and the
+// microphone, every other tile plays its participant's stream into its surface and the output
+// device. It ends with the tile's close or the tile itself, and its sound with it.
+class TileStream : public QObject
+{
+    Q_OBJECT
+public:
+    TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, MediaCamera *camera,
+               MediaMicrophone *microphone, double bufferTime);
+    ~TileStream() override;
+
+    VideoDisplay *tile() const { return m_tile; }
+    rtmp::NetStream *netStream() const { return m_stream; }
+    bool isPublisher() const { return m_publisher; }
+    const FlvMediaDecoder *decoder() const { return m_decoder.get(); }
+    AudioPlayer *audio() const { return m_audio; }
+    qint64 tagsSent() const { return m_tagsSent; }
+    // Stops at once: no more frames out, no more sound.
+    void shutDown();
+    void setVolume(double volume);
+
+Q_SIGNALS:
+    void statusCode(const QString &code);
+
+private:
+    void onStatus(const rtmp::AmfValue &info);
+    void startPublishing();
+    void setVideoOn(bool on);
+    void onFrame(const QImage &picture);
+    void onSamples(const QByteArray &pcm);
+    void configureVideo();
+    void showTrouble(const QString &what);
+    quint32 now() const;
+
+    VideoDisplay *m_tile;
+    QPointer<rtmp::NetStream> m_stream;
+    QPointer<MediaCamera> m_camera;
+    QPointer<MediaMicrophone> m_microphone;
+    bool m_publisher;
+    bool m_publishing = false;
+    bool m_videoOn = false;
+    bool m_micAttached = false;
+    bool m_down = false;
+    QElapsedTimer m_clock;
+    std::unique_ptr<FlvVideoEncoder> m_videoEncoder;
+    std::unique_ptr<FlvAudioEncoder> m_audioEncoder;
+    std::unique_ptr<FlvMediaDecoder> m_decoder;
+    AudioPlayer *m_audio = nullptr;
+    qint64 m_tagsSent = 0;
+};

@@ -1,0 +1,116 @@
+// The streams of the video tiles: made when a tile connects, gone with its close or the tile.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/AudioPlayer.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "rtmp/NetConnection.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QTimer>
+
+using K = KavantConstants;
+
+namespace {
+// A tap on an attendee tile makes it the main video (classes with attendee video only: without
+// it the main video stands for the presenter alone).
+class TileTap : public QObject
+{
+public:
+    TileTap(VideoDisplay *tile, ClassroomController &classroom, const bool &playback)
+        : QObject(tile), m_classroom(classroom), m_playback(playback)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *tile = static_cast<VideoDisplay *>(watched);
+        if (m_classroom.allVideoEnabled && !m_playback && tile != m_classroom.mainVideo())
+            m_classroom.showMainVideo(tile, true);
+        return false;
+    }
+
+private:
+    ClassroomController &m_classroom;
+    const bool &m_playback;
+};
+} // namespace
+
+void MediaController::attachTile(VideoDisplay *tile)
+{
+    if (!tile)
+        return;
+    tile->installEventFilter(new TileTap(tile, m_classroom, m_ctx.nav.isPlayback));
+    QObject::connect(tile, &VideoDisplay::streamWanted, this,
+                     [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
+}
+
+TileStream *MediaController::streamOf(const VideoDisplay *tile)
+{
+    if (!tile)
+        return nullptr;
+    for (TileStream *s : tile->findChildren<TileStream *>(Qt::FindDirectChildrenOnly))
+        if (s->netStream())
+            return s;
+    return nullptr;
+}
+
+void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
+{
+    auto *connection = qobject_cast<rtmp::RtmpConnection *>(tile->nc.data());
+    if (!connection)
+        return;
+    // One stream per tile: a second connect replaces the first.
+    if (TileStream *old = streamOf(tile)) {
+        old->shutDown();
+        old->deleteLater();
+    }
+    auto *stream = new TileStream(tile, connection, tile->isSender ? m_camera : nullptr,
+                                  tile->isSender ? m_microphone : nullptr, streamBuffer);
+    if (stream->audio())
+        QObject::connect(stream->audio(), &AudioPlayer::played, this, [this](const QByteArray &pcm) {
+            if (m_microphone)
+                m_microphone->farEnd(pcm);
+        });
+    QObject::connect(stream, &TileStream::statusCode, this,
+                     [this, tile](const QString &code) { onStreamStatus(tile, code); });
+    if (reconnecting)
+        reconnectMainVideo(tile);
+}
+
+void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)
+{
+    if (code == QLatin1String("NetStream.Publish.BadName")) {
+        if (badPublishNameRetry) {
+            badPublishNameRetry = false;
+            reenterSession(true, true);
+        }
+    } else if (code == QLatin1String("NetStream.Publish.Start")) {
+        if (m_classroom.isTransfer && m_classroom.recordStatus && m_classroom.isMicActiviated)
+            m_classroom.sendCuePointEvent(K::PLAYBACK_RECORD_EVENT,
+                                          m_classroom.loggedInSuccessUserName + QLatin1Char('|') +
+                                              m_classroom.getRoleNum() + QLatin1Char('|') +
+                                              QString::number(m_classroom.roomType));
+    }
+    Q_EMIT streamStatus(tile, code);
+}
+
+// Leaves the class and opens the classroom connection again a second later, with the stored
+// room and login.
+void MediaController::reenterSession(bool logoutFirst, bool liveDelay)
+{
+    if (logoutFirst) {
+        m_classroom.reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
+        m_classroom.addReconnectLogoutFlag = true;
+        if (m_ctx.neighbours.logout)
+            m_ctx.neighbours.logout(6);
+    }
+    QTimer::singleShot(1000, this, [this, liveDelay] {
+        m_classroom.createInitNetConnection(m_classroom.sessionRoomId, m_classroom.loginUsername,
+                                            m_classroom.loginPassword, m_classroom.loginRole, liveDelay);
+    });
+}

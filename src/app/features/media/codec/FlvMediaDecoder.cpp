@@ -1,0 +1,422 @@
+#include "features/media/codec/FlvMediaDecoder.h"
+
+#include <QSet>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+struct CodecDeleter
+{
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketDeleter
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct SwsDeleter
+{
+    void operator()(SwsContext *s) const { sws_freeContext(s); }
+};
+struct SwrDeleter
+{
+    void operator()(SwrContext *s) const { swr_free(&s); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+
+// One decoder of one kind (video or audio) with the tag form it was opened for: a change of
+// codec or configuration opens a new one.
+struct Decoder
+{
+    CodecPtr ctx;
+    int key = -1;        // FLV codec id and, for audio, the rate and channel bits
+    QByteArray config;   // the sequence header it was opened with
+    bool failed = false; // could not be opened: its tags are skipped until the form changes
+};
+
+bool setExtradata(AVCodecContext *ctx, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    ctx->extradata = static_cast<uint8_t *>(av_mallocz(size_t(bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!ctx->extradata)
+        return false;
+    memcpy(ctx->extradata, bytes.constData(), size_t(bytes.size()));
+    ctx->extradata_size = int(bytes.size());
+    return true;
+}
+
+CodecPtr openDecoder(AVCodecID id, const QByteArray &extradata, int sampleRate = 0, int channels = 0)
+{
+    // A Speex tag may hold several frames (two by default); libspeex reads them all, FFmpeg's
+    // own decoder only the first without a stream header.
+    const AVCodec *codec = id == AV_CODEC_ID_SPEEX ? avcodec_find_decoder_by_name("libspeex") : nullptr;
+    if (!codec)
+        codec = avcodec_find_decoder(id);
+    if (!codec)
+        return {};
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || !setExtradata(ctx.get(), extradata))
+        return {};
+    if (sampleRate > 0) {
+        ctx->sample_rate = sampleRate;
+        av_channel_layout_default(&ctx->ch_layout, channels);
+    }
+    ctx->thread_count = 1; // one thread: the event loop owns all work
+    ctx->max_pixels = qint64(FlvMediaDecoder::MaxDimension) * FlvMediaDecoder::MaxDimension;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return {};
+    return ctx;
+}
+
+const char *videoCodecLabel(int flvCodec)
+{
+    switch (flvCodec) {
+    case 2:
+        return "Sorenson H.263";
+    case 3:
+        return "screen video";
+    case 4:
+        return "VP6";
+    case 5:
+        return "VP6 alpha";
+    case 6:
+        return "screen video 2";
+    case 7:
+        return "H.264";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace
+
+struct FlvMediaDecoder::Private
+{
+    Decoder video;
+    Decoder audio;
+    std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
+    std::unique_ptr<SwsContext, SwsDeleter> sws;
+    int swsW = 0, swsH = 0, swsFmt = -1;
+    std::unique_ptr<SwrContext, SwrDeleter> swr;
+    int swrRate = 0, swrFmt = -1;
+    AVChannelLayout swrLayout{};
+    QSet<QString> reported;
+    QByteArray avcConfig; // the latest AVC sequence header
+    QByteArray aacConfig; // the latest AAC sequence header
+
+    ~Private() { av_channel_layout_uninit(&swrLayout); }
+};
+
+FlvMediaDecoder::FlvMediaDecoder() : d(std::make_unique<Private>())
+{
+    // FFmpeg would write a line per damaged frame; our own report says it once per kind.
+    av_log_set_level(AV_LOG_FATAL);
+}
+FlvMediaDecoder::~FlvMediaDecoder() = default;
+
+QString FlvMediaDecoder::videoCodecName() const
+{
+    return d->video.ctx ? QString::fromLatin1(avcodec_get_name(d->video.ctx->codec_id)) : QString();
+}
+
+QString FlvMediaDecoder::audioCodecName() const
+{
+    return d->audio.ctx ? QString::fromLatin1(avcodec_get_name(d->audio.ctx->codec_id)) : QString();
+}
+
+bool FlvMediaDecoder::videoFailed() const
+{
+    return d->video.failed;
+}
+bool FlvMediaDecoder::audioFailed() const
+{
+    return d->audio.failed;
+}
+
+void FlvMediaDecoder::trouble(const QString &what)
+{
+    if (d->reported.contains(what))
+        return;
+    d->reported.insert(what);
+    if (onTrouble)
+        onTrouble(what);
+}
+
+void FlvMediaDecoder::feed(const rtmp::FlvTag &tag)
+{
+    if (tag.data.isEmpty())
+        return;
+    if (tag.type == rtmp::FlvTag::Video && m_videoEnabled)
+        feedVideo(tag);
+    else if (tag.type == rtmp::FlvTag::Audio && m_audioEnabled)
+        feedAudio(tag);
+}
+
+void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(tag.data.constData());
+    const qsizetype size = tag.data.size();
+    const int frameType = bytes[0] >> 4;
+    const int codecId = bytes[0] & 0x0f;
+    if (frameType == 5) // a command frame, no picture
+        return;
+    qsizetype offset = 1;
+    AVCodecID id = AV_CODEC_ID_NONE;
+    QByteArray config;
+    switch (codecId) {
+    case 2:
+        id = AV_CODEC_ID_FLV1;
+        break;
+    case 3:
+        id = AV_CODEC_ID_FLASHSV;
+        break;
+    case 4:
+    case 5:
+        // VP6 carries a size adjustment byte (and VP6 alpha an offset) before the frame.
+        id = codecId == 4 ? AV_CODEC_ID_VP6F : AV_CODEC_ID_VP6A;
+        offset = codecId == 4 ? 2 : 5;
+        if (size < offset)
+            return trouble(QStringLiteral("video tag too short"));
+        config = tag.data.mid(1, 1);
+        break;
+    case 6:
+        id = AV_CODEC_ID_FLASHSV2;
+        break;
+    case 7: {
+        if (size < 5)
+            return trouble(QStringLiteral("video tag too short"));
+        const int packetType = bytes[1];
+        if (packetType == 0) {
+            d->avcConfig = tag.data.mid(5);
+            d->video.key = -1; // reopen with the new configuration
+            return;
+        }
+        if (packetType != 1)
+            return;
+        if (d->avcConfig.isEmpty())
+            return trouble(QStringLiteral("H.264 frame before its configuration"));
+        id = AV_CODEC_ID_H264;
+        offset = 5;
+        config = d->avcConfig;
+        break;
+    }
+    default:
+        break;
+    }
+    if (id == AV_CODEC_ID_NONE) {
+        d->video.failed = true;
+        return trouble(QStringLiteral("video codec %1 cannot be decoded").arg(codecId));
+    }
+    if (d->video.key != codecId || d->video.config != config) {
+        d->video.key = codecId;
+        d->video.config = config;
+        d->video.ctx = openDecoder(id, config);
+        d->video.failed = !d->video.ctx;
+        if (d->video.failed)
+            trouble(QStringLiteral("video codec %1 (%2) cannot be opened")
+                        .arg(codecId)
+                        .arg(QLatin1String(videoCodecLabel(codecId))));
+    }
+    if (!d->video.ctx || size <= offset)
+        return;
+
+    AVPacket *pkt = d->packet.get();
+    if (av_new_packet(pkt, int(size - offset)) < 0)
+        return;
+    memcpy(pkt->data, bytes + offset, size_t(size - offset));
+    pkt->pts = tag.timestamp;
+    pkt->flags = frameType == 1 ? AV_PKT_FLAG_KEY : 0;
+    const int sent = avcodec_send_packet(d->video.ctx.get(), pkt);
+    av_packet_unref(pkt);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        trouble(QStringLiteral("video frame cannot be decoded"));
+        return;
+    }
+    AVFrame *frame = d->frame.get();
+    while (avcodec_receive_frame(d->video.ctx.get(), frame) == 0) {
+        const int w = frame->width, h = frame->height;
+        if (w <= 0 || h <= 0 || w > MaxDimension || h > MaxDimension) {
+            trouble(QStringLiteral("video picture of a size out of range"));
+            av_frame_unref(frame);
+            continue;
+        }
+        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format) {
+            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+            d->swsW = w;
+            d->swsH = h;
+            d->swsFmt = frame->format;
+        }
+        if (!d->sws) {
+            trouble(QStringLiteral("video picture format cannot be converted"));
+            av_frame_unref(frame);
+            continue;
+        }
+        QImage picture(w, h, QImage::Format_RGB32);
+        uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+        sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
+        const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
+        av_frame_unref(frame);
+        ++m_pictures;
+        if (onPicture)
+            onPicture(picture, ts);
+    }
+}
+
+void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(tag.data.constData());
+    const qsizetype size = tag.data.size();
+    const int format = bytes[0] >> 4;
+    static const int rates[4] = {5512, 11025, 22050, 44100};
+    int rate = rates[(bytes[0] >> 2) & 3];
+    const bool sixteen = bytes[0] & 2;
+    int channels = (bytes[0] & 1) ? 2 : 1;
+    qsizetype offset = 1;
+    AVCodecID id = AV_CODEC_ID_NONE;
+    QByteArray config;
+    switch (format) {
+    case 0:
+    case 3:
+        id = sixteen ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_PCM_U8;
+        break;
+    case 1:
+        id = AV_CODEC_ID_ADPCM_SWF;
+        break;
+    case 2:
+        id = AV_CODEC_ID_MP3;
+        break;
+    case 14:
+        id = AV_CODEC_ID_MP3;
+        rate = 8000;
+        break;
+    case 4:
+        id = AV_CODEC_ID_NELLYMOSER;
+        rate = 16000;
+        channels = 1;
+        break;
+    case 5:
+        id = AV_CODEC_ID_NELLYMOSER;
+        rate = 8000;
+        channels = 1;
+        break;
+    case 6:
+        id = AV_CODEC_ID_NELLYMOSER;
+        break;
+    case 7:
+        id = AV_CODEC_ID_PCM_ALAW;
+        rate = 8000;
+        break;
+    case 8:
+        id = AV_CODEC_ID_PCM_MULAW;
+        rate = 8000;
+        break;
+    case 11:
+        id = AV_CODEC_ID_SPEEX;
+        rate = 16000;
+        channels = 1;
+        break;
+    case 10: {
+        if (size < 2)
+            return trouble(QStringLiteral("audio tag too short"));
+        if (bytes[1] == 0) {
+            d->aacConfig = tag.data.mid(2);
+            d->audio.key = -1;
+            return;
+        }
+        if (d->aacConfig.isEmpty())
+            return trouble(QStringLiteral("AAC frame before its configuration"));
+        id = AV_CODEC_ID_AAC;
+        offset = 2;
+        config = d->aacConfig;
+        break;
+    }
+    default:
+        break;
+    }
+    if (id == AV_CODEC_ID_NONE) {
+        d->audio.failed = true;
+        return trouble(QStringLiteral("audio codec %1 cannot be decoded").arg(format));
+    }
+    const int key = int(bytes[0]);
+    if (d->audio.key != key || d->audio.config != config) {
+        d->audio.key = key;
+        d->audio.config = config;
+        d->audio.ctx = openDecoder(id, config, rate, channels);
+        d->audio.failed = !d->audio.ctx;
+        if (d->audio.failed)
+            trouble(QStringLiteral("audio codec %1 cannot be opened").arg(format));
+    }
+    if (!d->audio.ctx || size <= offset)
+        return;
+
+    AVPacket *pkt = d->packet.get();
+    if (av_new_packet(pkt, int(size - offset)) < 0)
+        return;
+    memcpy(pkt->data, bytes + offset, size_t(size - offset));
+    pkt->pts = tag.timestamp;
+    const int sent = avcodec_send_packet(d->audio.ctx.get(), pkt);
+    av_packet_unref(pkt);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        trouble(QStringLiteral("audio frame cannot be decoded"));
+        return;
+    }
+    AVFrame *frame = d->frame.get();
+    while (avcodec_receive_frame(d->audio.ctx.get(), frame) == 0) {
+        const int inRate = frame->sample_rate > 0 ? frame->sample_rate : rate;
+        if (frame->nb_samples <= 0 || inRate <= 0 || inRate > 384000 || frame->ch_layout.nb_channels <= 0 ||
+            frame->ch_layout.nb_channels > 8) {
+            av_frame_unref(frame);
+            continue;
+        }
+        if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||
+            av_channel_layout_compare(&d->swrLayout, &frame->ch_layout) != 0) {
+            AVChannelLayout out;
+            av_channel_layout_default(&out, OutputChannels);
+            SwrContext *swr = nullptr;
+            if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
+                                    AVSampleFormat(frame->format), inRate, 0, nullptr) < 0 ||
+                swr_init(swr) < 0) {
+                swr_free(&swr);
+                d->swr.reset();
+                av_channel_layout_uninit(&out);
+                trouble(QStringLiteral("audio format cannot be converted"));
+                av_frame_unref(frame);
+                continue;
+            }
+            av_channel_layout_uninit(&out);
+            d->swr.reset(swr);
+            d->swrRate = inRate;
+            d->swrFmt = frame->format;
+            av_channel_layout_uninit(&d->swrLayout);
+            av_channel_layout_copy(&d->swrLayout, &frame->ch_layout);
+        }
+        const int outSamples = int(swr_get_out_samples(d->swr.get(), frame->nb_samples));
+        QByteArray pcm(qsizetype(qMax(outSamples, 0)) * OutputChannels * 2, Qt::Uninitialized);
+        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+        const int got = swr_convert(d->swr.get(), out, outSamples,
+                                    const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+        const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
+        av_frame_unref(frame);
+        if (got <= 0)
+            continue;
+        pcm.truncate(qsizetype(got) * OutputChannels * 2);
+        if (onAudio)
+            onAudio(pcm, ts);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "rtmp/FlvTag.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Decodes the audio and video tags of one played stream: Sorenson H.263, VP6 and H.264 video
+// to pictures, Nellymoser, Speex, AAC, MP3 and PCM audio to 16-bit stereo PCM at OutputRate.
+// A codec it cannot open or a tag it cannot read is reported once per kind and skipped; the
+// decoder never throws and never trusts sizes from the stream.
+class FlvMediaDecoder
+{
+public:
+    static constexpr int OutputRate = 44100;
+    static constexpr int OutputChannels = 2;
+    static constexpr int MaxDimension = 4096;
+
+    FlvMediaDecoder();
+    ~FlvMediaDecoder();
+    FlvMediaDecoder(const FlvMediaDecoder &) = delete;
+    FlvMediaDecoder &operator=(const FlvMediaDecoder &) = delete;
+
+    std::function<void(const QImage &picture, quint32 timestamp)> onPicture;
+    std::function<void(const QByteArray &pcm, quint32 timestamp)> onAudio;
+    // One line per trouble kind ("video codec 5", "audio decode"...), never repeated.
+    std::function<void(const QString &what)> onTrouble;
+
+    void feed(const rtmp::FlvTag &tag);
+    void setVideoEnabled(bool on) { m_videoEnabled = on; }
+    void setAudioEnabled(bool on) { m_audioEnabled = on; }
+
+    // Codec names as ffprobe gives them ("flv1", "h264", "nellymoser"...), empty before the
+    // first decodable tag.
+    QString videoCodecName() const;
+    QString audioCodecName() const;
+    int picturesDecoded() const { return m_pictures; }
+    bool videoFailed() const;
+    bool audioFailed() const;
+
+private:
+    struct Private;
+    void feedVideo(const rtmp::FlvTag &tag);
+    void feedAudio(const rtmp::FlvTag &tag);
+    void trouble(const QString &what);
+
+    std::unique_ptr<Private> d;
+    bool m_videoEnabled = true;
+    bool m_audioEnabled = true;
+    int m_pictures = 0;
+};

@@ -1,0 +1,42 @@
+#include "widgets/VideoSurface.h"
+
+#include <QPainter>
+
+VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void VideoSurface::showPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_placeholder.clear();
+    ++m_count;
+    update();
+    Q_EMIT pictureShown();
+}
+
+void VideoSurface::showPlaceholder(const QString &text)
+{
+    m_picture = QImage();
+    m_placeholder = text;
+    update();
+}
+
+void VideoSurface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x20, 0x26, 0x2e));
+    if (!m_picture.isNull()) {
+        const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRect box(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, size.width() < m_picture.width());
+        p.drawImage(box, m_picture);
+        return;
+    }
+    p.setPen(QColor(0x9a, 0xa4, 0xae));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// A video surface: shows the latest picture scaled into its box with its aspect kept, or a
+// placeholder text while there is none (no camera, nothing decoded, an undecodable stream).
+class VideoSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoSurface(QWidget *parent = nullptr);
+
+    void showPicture(const QImage &picture);
+    // Drops the picture and shows the text instead.
+    void showPlaceholder(const QString &text);
+    QImage picture() const { return m_picture; }
+    QString placeholder() const { return m_placeholder; }
+    // Pictures shown since the surface was made.
+    quint64 pictureCount() const { return m_count; }
+    // A camera's 4:3 box at any width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 3 / 4; }
+    QSize sizeHint() const override { return QSize(158, 119); }
+
+Q_SIGNALS:
+    void pictureShown();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_picture;
+    QString m_placeholder;
+    quint64 m_count = 0;
+};

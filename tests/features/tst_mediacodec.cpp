@@ -1,0 +1,196 @@
+// The FLV-tag codecs on their own: our encoders' tags decode back (picture size, counter,
+// sound), hostile or unknown tags are skipped with one report per kind, and the tiles' stream
+// names follow the class kind.
+#include "features/media/codec/CounterPicture.h"
+#include "features/media/codec/FlvMediaDecoder.h"
+#include "features/media/codec/FlvMediaEncoder.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QtMath>
+#include <QtTest>
+
+class TestMediaCodec : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void videoRoundTrip();
+    void audioRoundTrip_data();
+    void audioRoundTrip();
+    void hostileTags_data();
+    void hostileTags();
+    void streamNames_data();
+    void streamNames();
+};
+
+void TestMediaCodec::videoRoundTrip()
+{
+    FlvVideoEncoder enc;
+    QVERIFY(enc.configure(320, 240, 25, 80, 10));
+    FlvMediaDecoder dec;
+    QList<qint64> counters;
+    QSize size;
+    dec.onPicture = [&](const QImage &p, quint32) {
+        counters << CounterPicture::read(p);
+        size = p.size();
+    };
+    int keys = 0;
+    for (quint32 i = 0; i < 30; ++i)
+        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(640, 480, i + 100), i * 40)) {
+            QCOMPARE(tag.type, quint8(rtmp::FlvTag::Video));
+            QCOMPARE(quint8(tag.data[0]) & 0x0f, 2); // Sorenson H.263
+            keys += tag.isVideoKeyFrame();
+            dec.feed(tag);
+        }
+    QCOMPARE(keys, 3); // one key frame per interval, the first one included
+    QCOMPARE(size, QSize(320, 240));
+    QCOMPARE(counters.size(), 30);
+    QCOMPARE(counters.first(), 100);
+    QCOMPARE(counters.last(), 129);
+    QCOMPARE(dec.videoCodecName(), QStringLiteral("flv1"));
+}
+
+void TestMediaCodec::audioRoundTrip_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<QString>("decoder");
+    QTest::newRow("nellymoser") << int(FlvAudioEncoder::Codec::Nellymoser) << 0x6a << "nellymoser";
+    QTest::newRow("speex") << int(FlvAudioEncoder::Codec::Speex) << 0xb6 << "speex";
+}
+
+void TestMediaCodec::audioRoundTrip()
+{
+    QFETCH(int, codec);
+    QFETCH(int, header);
+    QFETCH(QString, decoder);
+    FlvAudioEncoder enc;
+    QVERIFY(enc.configure(FlvAudioEncoder::Codec(codec)));
+    const int rate = enc.sampleRate();
+    FlvMediaDecoder dec;
+    QByteArray out;
+    dec.onAudio = [&](const QByteArray &pcm, quint32) { out += pcm; };
+    quint32 lastTs = 0;
+    int tags = 0;
+    for (int block = 0; block < 50; ++block) { // one second in 20 ms blocks
+        QByteArray pcm(rate / 50 * 2, Qt::Uninitialized);
+        auto *s = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < rate / 50; ++i)
+            s[i] = qint16(10000 * qSin(2 * M_PI * 440 * double(block * rate / 50 + i) / rate));
+        for (const rtmp::FlvTag &tag : enc.encode(pcm, quint32(block * 20))) {
+            QCOMPARE(quint8(tag.data[0]), quint8(header));
+            QVERIFY(tag.timestamp >= lastTs);
+            lastTs = tag.timestamp;
+            ++tags;
+            dec.feed(tag);
+        }
+    }
+    QVERIFY(tags > 10);
+    QVERIFY2(lastTs > 800 && lastTs <= 1000, qPrintable(QString::number(lastTs)));
+    QCOMPARE(dec.audioCodecName(), decoder);
+    // Stereo 16-bit at the output rate, close to a second of it, and loud.
+    const qsizetype frames = out.size() / 4;
+    QVERIFY2(frames > FlvMediaDecoder::OutputRate * 8 / 10, qPrintable(QString::number(frames)));
+    const auto *s = reinterpret_cast<const qint16 *>(out.constData());
+    int peak = 0;
+    for (qsizetype i = 0; i < out.size() / 2; ++i)
+        peak = qMax(peak, qAbs(int(s[i])));
+    QVERIFY2(peak > 5000, qPrintable(QString::number(peak)));
+}
+
+void TestMediaCodec::hostileTags_data()
+{
+    QTest::addColumn<QList<QByteArray>>("videoTags");
+    QTest::addColumn<QList<QByteArray>>("audioTags");
+    QTest::addColumn<bool>("videoFails");
+    QTest::addColumn<int>("reports");
+    const QByteArray noise(300, char(0xa5));
+    QTest::newRow("unknown video codec")
+        << QList<QByteArray>(20, QByteArray("\x1c", 1) + noise) << QList<QByteArray>{} << true << 1;
+    QTest::newRow("unknown audio codec")
+        << QList<QByteArray>{} << QList<QByteArray>(20, QByteArray("\xc2", 1) + noise) << false << 1;
+    QTest::newRow("truncated headers") << QList<QByteArray>(5, QByteArray("\x17", 1))
+                                       << QList<QByteArray>(5, QByteArray("\xaf", 1)) << false << 2;
+    QTest::newRow("h264 frame without configuration")
+        << QList<QByteArray>(5, QByteArray("\x17\x01\x00\x00\x00", 5) + noise) << QList<QByteArray>{} << false
+        << 1;
+    QTest::newRow("h264 configuration of noise")
+        << QList<QByteArray>{QByteArray("\x17\x00\x00\x00\x00", 5) + noise,
+                             QByteArray("\x17\x01\x00\x00\x00", 5) + noise,
+                             QByteArray("\x27\x01\x00\x00\x00", 5) + noise}
+        << QList<QByteArray>{} << false << -1;
+    QTest::newRow("sorenson noise") << QList<QByteArray>(10, QByteArray("\x12", 1) + noise)
+                                    << QList<QByteArray>{} << false << -1;
+}
+
+void TestMediaCodec::hostileTags()
+{
+    QFETCH(QList<QByteArray>, videoTags);
+    QFETCH(QList<QByteArray>, audioTags);
+    QFETCH(bool, videoFails);
+    QFETCH(int, reports);
+    FlvMediaDecoder dec;
+    QStringList troubles;
+    dec.onTrouble = [&](const QString &what) { troubles << what; };
+    int pictures = 0;
+    dec.onPicture = [&](const QImage &, quint32) { ++pictures; };
+    quint32 ts = 0;
+    for (const QByteArray &v : videoTags)
+        dec.feed(rtmp::FlvTag{rtmp::FlvTag::Video, ts += 40, v});
+    for (const QByteArray &a : audioTags)
+        dec.feed(rtmp::FlvTag{rtmp::FlvTag::Audio, ts += 40, a});
+    QCOMPARE(dec.videoFailed(), videoFails);
+    if (reports >= 0)
+        QCOMPARE(troubles.size(), reports);
+    QCOMPARE(troubles.size(), QSet<QString>(troubles.begin(), troubles.end()).size()); // once per kind
+    QVERIFY(pictures <= videoTags.size());
+}
+
+void TestMediaCodec::streamNames_data()
+{
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("sender");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mode");
+    // Full name "ann~7", publish name "ann~7", prefix "mp4:", format ".f4v".
+    QTest::newRow("live, own") << false << "S1" << true << "mp4:ann~7.f4v"
+                               << "live";
+    QTest::newRow("live, other plays the bare name") << false << "S1" << false << "ann~7"
+                                                     << "live";
+    QTest::newRow("recorded, own appends") << true << "S1" << true << "mp4:S1_ann~7.f4v"
+                                           << "append";
+    QTest::newRow("recorded, other") << true << "S1" << false << "mp4:S1_ann~7.f4v"
+                                     << "live";
+    QTest::newRow("recorded without serial is live") << true << "" << true << "mp4:ann~7.f4v"
+                                                     << "live";
+}
+
+void TestMediaCodec::streamNames()
+{
+    QFETCH(bool, recorded);
+    QFETCH(QString, serial);
+    QFETCH(bool, sender);
+    QFETCH(QString, name);
+    QFETCH(QString, mode);
+    QObject connection;
+    VideoDisplay tile;
+    tile.nc = &connection;
+    tile.userName = tile.publishName = QStringLiteral("ann~7");
+    tile.streamFileFormatPrefix = QStringLiteral("mp4:");
+    tile.streamFileFormat = QStringLiteral(".f4v");
+    tile.sessionSerial = serial;
+    tile.recorded = recorded;
+    tile.isSender = sender;
+    int wanted = 0;
+    QObject::connect(&tile, &VideoDisplay::streamWanted, &tile, [&] { ++wanted; });
+    tile.connect();
+    QCOMPARE(tile.streamName(), name);
+    QCOMPARE(tile.publishMode(), mode);
+    QCOMPARE(wanted, 1);
+    tile.close();
+    tile.close(); // nothing without a stream
+    QVERIFY(!tile.isStreaming());
+}
+
+QTEST_MAIN(TestMediaCodec)
+#include "tst_mediacodec.moc"

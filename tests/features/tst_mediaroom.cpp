@@ -1,0 +1,571 @@
+// The media room against a fake shell and a real classroom controller: the talk count's
+// sampling, the microphone's gain by the mute state, the one re-entry on a refused publish name
+// (nginx-rtmp refuses a name that is already published), access refusal.
+#include "FakeShell.h"
+#include "NginxRtmp.h"
+
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/NetStream.h"
+#include "rtmp/SharedObject.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtMath>
+
+using K = KavantConstants;
+
+namespace {
+// A microphone whose loudness the test sets: blocks of a constant sample value.
+class FakeSound : public SoundSource
+{
+public:
+    QString name() const override { return QStringLiteral("fake"); }
+    void start(int rate) override
+    {
+        startedAt = rate;
+        active = true;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    // One block at the given activity level (0..100).
+    void speak(int level)
+    {
+        const double db = level * 0.6 - 60;
+        const qint16 v = level <= 0 ? 0 : qint16(qBound(1.0, 32768 * qPow(10, db / 20) + 0.5, 32767.0));
+        QByteArray pcm(320 * 2, Qt::Uninitialized);
+        auto *s = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < 320; ++i)
+            s[i] = v;
+        Q_EMIT samplesReady(pcm);
+    }
+    void refuse() { Q_EMIT accessChanged(false); }
+    bool active = false;
+    int startedAt = 0;
+};
+} // namespace
+
+class TestMediaRoom : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void talkCount_data();
+    void talkCount();
+    void gainFollowsMute();
+    void refusedMicrophone();
+    void badPublishNameReentersOnce();
+    void retuneTable_data();
+    void retuneTable();
+    void bandwidthBars();
+    void userStatusObjects();
+    void sessionMusic();
+    void presenterVideoButton();
+    void tapShowsTileInMainVideo();
+    void videoToken();
+    void presenterReconnects();
+    void staffCallbacks_data();
+    void staffCallbacks();
+    void talkTimeReport_data();
+    void talkTimeReport();
+};
+
+void TestMediaRoom::talkCount_data()
+{
+    QTest::addColumn<QList<int>>("levels");
+    QTest::addColumn<int>("count");
+    QTest::newRow("edge case of the table") << QList<int>{10, 10, 25, 25, 9} << 4;
+    QTest::newRow("silence") << QList<int>{0, 0, 5, 9} << 0;
+    QTest::newRow("steady talk") << QList<int>{60, 60, 60, 60} << 4;
+}
+
+void TestMediaRoom::talkCount()
+{
+    QFETCH(QList<int>, levels);
+    QFETCH(int, count);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    QCOMPARE(classroom.microphone, media.microphone());
+    media.microphone()->setGain(50); // as it comes in
+    for (int level : levels) {
+        sound->speak(level);
+        QCOMPARE(media.microphone()->activityLevel(), level);
+        media.detectMicActLevel();
+    }
+    QCOMPARE(media.microphoneTalkCount, count);
+}
+
+void TestMediaRoom::gainFollowsMute()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    // Nellymoser (the start codec) comes with gain 80; the class's gain then applies.
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    QCOMPARE(media.microphone()->gain(), 80.0);
+    // Without a connection the mute state changes no gain.
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 80.0);
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    rtmp::NetConnection nc; // a connection object, not connected: nothing is sent
+    classroom.nc = &nc;
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QVERIFY(classroom.isMute);
+    QCOMPARE(media.microphone()->gain(), 0.0);
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 60.0); // no stored gain
+    classroom.oldMicGain = 70;
+    classroom.muteMicrophoneFromBtn(QStringLiteral("6"));
+    classroom.muteMicrophoneFromBtn(QStringLiteral("5"));
+    QCOMPARE(media.microphone()->gain(), 70.0);
+    classroom.nc = nullptr;
+
+    // Only the exact Speex name selects Speex.
+    const QString codec = K::AUDIO_CODEC;
+    K::AUDIO_CODEC = QStringLiteral("speex");
+    media.initMicrophone();
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    K::AUDIO_CODEC = QStringLiteral("Speex");
+    media.initMicrophone();
+    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Speex);
+    QCOMPARE(media.microphone()->framesPerPacket, 2);
+    K::AUDIO_CODEC = codec;
+}
+
+void TestMediaRoom::refusedMicrophone()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
+    sound->refuse();
+    QVERIFY(media.denyMicAccess);
+    QVERIFY(std::any_of(world.shell.calls.begin(), world.shell.calls.end(), [](const QString &c) {
+        return c.startsWith(u"error Microphone access was refused");
+    }));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
+
+    // A refused camera is forgotten.
+    auto *camera = new SyntheticCamera;
+    media.makeFrameSource = [camera] { return camera; };
+    media.initCamera();
+    QCOMPARE(classroom.camera, media.camera());
+    Q_EMIT camera->accessChanged(false);
+    QVERIFY(!media.camera());
+    QVERIFY(!classroom.camera);
+    QCOMPARE(log.last().at(1).toString(), QStringLiteral("Denied Error 1"));
+}
+
+void TestMediaRoom::badPublishNameReentersOnce()
+{
+    QString why;
+    if (!NginxRtmp::available(&why))
+        QSKIP(qPrintable(why));
+    NginxRtmp nginx;
+    QVERIFY2(nginx.start(&why), qPrintable(why));
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    QList<int> logouts;
+    world.neighbours.logout = [&](int source) { logouts << source; };
+
+    rtmp::NetConnection holder, nc;
+    for (rtmp::NetConnection *c : {&holder, &nc}) {
+        QSignalSpy up(c, &rtmp::NetConnection::netStatus);
+        c->connect(nginx.url(QStringLiteral("live")));
+        QVERIFY(up.wait(10000));
+    }
+    // Someone publishes the member's name already.
+    rtmp::NetStream taken(&holder);
+    QSignalSpy takenStatus(&taken, &rtmp::NetStream::netStatus);
+    taken.publish(QStringLiteral("ann~7"));
+    QVERIFY(takenStatus.wait(10000));
+
+    qRegisterMetaType<VideoDisplay *>();
+    QSignalSpy status(&media, &MediaController::streamStatus);
+    for (int round = 0; round < 2; ++round) {
+        auto *tile = new VideoDisplay;
+        tile->nc = &nc;
+        tile->userName = tile->publishName = QStringLiteral("ann~7");
+        tile->isSender = true;
+        Q_EMIT classroom.tileCreated(tile);
+        tile->connect();
+        QVERIFY(MediaController::streamOf(tile));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(status.begin(), status.end(),
+                                             [tile](const QList<QVariant> &s) {
+                                                 return s.at(0).value<VideoDisplay *>() == tile &&
+                                                        s.at(1).toString() == u"NetStream.Publish.BadName";
+                                             }),
+                                 10000);
+        tile->close();
+        delete tile;
+    }
+    QCOMPARE(logouts, QList<int>{6});
+    QVERIFY(!media.badPublishNameRetry);
+    QVERIFY(classroom.addReconnectLogoutFlag);
+}
+
+void TestMediaRoom::retuneTable_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<double>("quality");
+    QTest::addColumn<int>("cameraQuality"); // handed over as a whole number
+    QTest::newRow("800 by 100, width above five times") << 800 << 100 << 3.0 << 41.25 << 41;
+    QTest::newRow("four times") << 640 << 100 << 3.0 << 44.0 << 44;
+    QTest::newRow("height three times") << 100 << 406 << 4.0 << 46.75 << 46;
+    QTest::newRow("twice") << 317 << 135 << 5.0 << 49.5 << 49;
+    QTest::newRow("default window") << 158 << 135 << 6.0 << 55.0 << 55;
+}
+
+void TestMediaRoom::retuneTable()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(double, quality);
+    QFETCH(int, cameraQuality);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.initCamera();
+    classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
+    // A window-size message for the member itself retunes the camera; one from itself is ignored.
+    media.updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height, QStringLiteral("ann~7"));
+    QCOMPARE(classroom.sendVideoFPS, 6.0);
+    media.updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height, QStringLiteral("ann~7"));
+    QCOMPARE(classroom.sendVideoFPS, fps);
+    QCOMPARE(classroom.videoQuality, quality);
+    QCOMPARE(media.camera()->fps(), int(fps));
+    QCOMPARE(media.camera()->quality(), cameraQuality);
+    QCOMPARE(media.camera()->width(), width);
+    QCOMPARE(media.camera()->height(), height);
+    media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
+    QCOMPARE(media.camera()->width(), 640);
+    QCOMPARE(media.camera()->quality(), 55);
+}
+
+void TestMediaRoom::bandwidthBars()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto user = std::make_shared<User>();
+    user->name = QStringLiteral("ann~7");
+    classroom.vidConfUsers << user;
+    media.userBWMap.insert(QStringLiteral("ann~7"), 700);
+    for (int i = 0; i < 8; ++i)
+        media.addBWBar();
+    const QList<double> bars = media.userBWBarMap.value(QStringLiteral("ann~7"));
+    QCOMPARE(bars.size(), 7); // the eighth pushed out the first
+    for (double b : bars)
+        QVERIFY2(b >= 650 && b <= 750, qPrintable(QString::number(b)));
+    QCOMPARE(user->bw, bars);
+    QVERIFY(!media.bwDispTimer->isActive()); // made, never started in a live class
+}
+
+void TestMediaRoom::talkTimeReport_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<double>>("reports");
+    QTest::addColumn<int>("after");
+    QTest::newRow("student") << K::ROLE_STUDENT << 41 << QList<double>{41} << 0;
+    QTest::newRow("nothing said") << K::ROLE_STUDENT << 0 << QList<double>{} << 0;
+    QTest::newRow("staff keeps counting") << K::ROLE_ADMIN << 41 << QList<double>{} << 41;
+}
+
+void TestMediaRoom::talkTimeReport()
+{
+    QFETCH(QString, role);
+    QFETCH(int, count);
+    QFETCH(QList<double>, reports);
+    QFETCH(int, after);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto own = std::make_shared<User>();
+    own->role = role;
+    classroom.loggedUser = own;
+    QList<double> sent;
+    world.neighbours.updateTalkTime = [&](double n) { sent << n; };
+    media.microphoneTalkCount = count;
+    media.syncTalkTimeHandler(); // no connection: nothing goes, nothing breaks
+    media.talkTimeHandler();
+    QCOMPARE(sent, reports);
+    QCOMPARE(media.microphoneTalkCount, after);
+}
+
+void TestMediaRoom::staffCallbacks_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("gainAfter");
+    QTest::addColumn<int>("micVolumeAfter");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("gain step capped at 100") << "increase" << 20.0 << 100.0 << 4 << "Mic Gain|100 from tom~1";
+    QTest::newRow("gain step to 0 or below gives 20")
+        << "increase" << -95.0 << 20.0 << 4 << "Mic Gain|20 from tom~1";
+    QTest::newRow("server volume moves the slider only")
+        << "volume" << 7.9 << 90.0 << 7 << "Mic Vol|7.9 from tom~1";
+    QTest::newRow("gain 0 silences") << "gain" << 0.0 << 0.0 << 4 << "Mic Gain|0 from tom~1";
+}
+
+void TestMediaRoom::staffCallbacks()
+{
+    QFETCH(QString, call);
+    QFETCH(double, value);
+    QFETCH(double, gainAfter);
+    QFETCH(int, micVolumeAfter);
+    QFETCH(QString, log);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    media.microphone()->setGain(90);
+    classroom.micVolume = 4;
+    QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
+    const QString sender = QStringLiteral("tom~1");
+    if (call == u"increase")
+        media.setMicGainIncreaseFromSrvr(value, sender);
+    else if (call == u"volume")
+        media.setMicVolFromSrvr(value, sender);
+    else
+        media.setMicGainFromSrvr(value, sender);
+    QCOMPARE(media.microphone()->gain(), gainAfter);
+    QCOMPARE(classroom.micVolume, micVolumeAfter);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), log);
+    // The record reports the current values, the marks untouched ("-1" before any server mark).
+    const rtmp::AmfValue record = media.microphoneData(MediaController::MUTE);
+    QCOMPARE(record.member("type").toInt(), 2);
+    QCOMPARE(record.member("mute").toString(), QStringLiteral("-1"));
+    QCOMPARE(record.member("gain").toDouble(), gainAfter);
+    QCOMPARE(record.member("vol").toDouble(), double(micVolumeAfter));
+    // A server gain above 0 keeps it as the member's setting (the user update); 0 does not.
+    QCOMPARE(world.shell.calls.contains(QStringLiteral("send")), call != u"volume" && gainAfter > 0);
+}
+
+void TestMediaRoom::sessionMusic()
+{
+    FakeWorld world;
+    world.startup.webHostName = QStringLiteral("127.0.0.1:1");
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    // Without music wanted nothing plays and the start piece leaves the presenter video alone.
+    classroom.enableMainVideoFlag = true;
+    media.playSessionStartNowMusic();
+    QVERIFY(!media.sessionStartNowMusicPlayed && !media.sessionStartNowChannel);
+    QVERIFY(classroom.enableMainVideoFlag);
+
+    classroom.isPlayMusic = true;
+    media.playSessionStart10MinMusic();
+    QVERIFY(media.sessionStart10MinChannel);
+    QCOMPARE(media.sessionStart10MinChannel->source(),
+             QUrl(QStringLiteral("http://127.0.0.1:1/kavant/assets/sessionStart10Min.mp3")));
+    QMediaPlayer *ten = media.sessionStart10MinChannel;
+    media.playSessionStart10MinMusic(); // once per run
+    QCOMPARE(media.sessionStart10MinChannel, ten);
+    media.playSessionStart3MinMusic();
+    QCOMPARE(ten->playbackState(), QMediaPlayer::StoppedState);
+    QMediaPlayer *ahead = media.sessionStartNowSound;
+    QVERIFY(ahead);
+    QCOMPARE(ahead->source().path(), QStringLiteral("/kavant/assets/sessionStartNow.mp3"));
+    media.playSessionStartNowMusic();
+    QCOMPARE(media.sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
+    QVERIFY(media.sessionStartNowMusicPlayed);
+    media.playSessionEndMusic();
+    QVERIFY(media.sessionEndMusicPlayed);
+    media.stopSessionMusic();
+    QCOMPARE(ahead->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void TestMediaRoom::presenterVideoButton()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto own = std::make_shared<User>();
+    own->role = K::ROLE_ADMIN;
+    classroom.loggedUser = own;
+    QObject connection;
+    auto *host = new VideoDisplay;
+    host->nc = &connection;
+    host->userName = QStringLiteral("Tom~1");
+    host->isPresenter = host->hasCamera = true;
+    host->connect();
+    classroom.presenterVideo = host;
+    auto *button =
+        classroom.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    QVERIFY(button);
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
+    button->click(); // off
+    QVERIFY(classroom.enableMainVideoFlag);
+    QVERIFY(!host->isReceivingVideo());
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconDeleteVideo"));
+    button->click(); // and on again
+    QVERIFY(!classroom.enableMainVideoFlag);
+    QVERIFY(host->isReceivingVideo());
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
+    classroom.presenterVideo = nullptr;
+    delete host;
+}
+
+void TestMediaRoom::tapShowsTileInMainVideo()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *tile = new VideoDisplay;
+    tile->userName = QStringLiteral("Ben~2");
+    Q_EMIT classroom.tileCreated(tile);
+    classroom.tileWebconf()->addTile(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(!classroom.mainVideo()); // without attendee video the main video is the presenter's
+    classroom.allVideoEnabled = true;
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(classroom.mainVideo(), tile);
+    QCOMPARE(classroom.tileWebconf()->count(), 0);
+}
+
+void TestMediaRoom::userStatusObjects()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto ann = std::make_shared<User>();
+    ann->name = QStringLiteral("ann~7");
+    classroom.vidConfUsers << ann;
+    const auto joined = [](const QString &name) {
+        auto so = std::make_unique<rtmp::SharedObject>(name);
+        so->setSender([](const rtmp::SharedObjectMessage &) {});
+        so->join();
+        so->handleMessage({name, 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
+        return so;
+    };
+    const auto set = [](rtmp::SharedObject &so, const QString &slot, const rtmp::AmfValue &v, int version) {
+        so.handleMessage(
+            {so.name(), quint32(version), false, {{rtmp::SharedObjectEvent::Change, slot, v, {}}}});
+    };
+    // Bandwidth: the first figure of a name stays.
+    auto bw = joined(QStringLiteral("bw_so"));
+    classroom.bw_so = bw.get();
+    set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(700.0), 2);
+    media.bwSyncHandler();
+    set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(90.0), 3);
+    set(*bw, QStringLiteral("ben~8"), rtmp::AmfValue(QStringLiteral("fast")), 4); // no number
+    media.bwSyncHandler();
+    QCOMPARE(media.userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
+    classroom.bw_so = nullptr;
+
+    // Microphone records: every slot by its type, also without a participant record.
+    auto mic = joined(QStringLiteral("mic_vol_so"));
+    classroom.mic_vol_so = mic.get();
+    const auto record = [](int type, double vol, const QString &mute, const QString &boost) {
+        return rtmp::AmfValue::object({{QStringLiteral("type"), rtmp::AmfValue::integer(type)},
+                                       {QStringLiteral("vol"), rtmp::AmfValue(vol)},
+                                       {QStringLiteral("mute"), rtmp::AmfValue(mute)},
+                                       {QStringLiteral("boost"), rtmp::AmfValue(boost)},
+                                       {QStringLiteral("gain"), rtmp::AmfValue(60.0)}});
+    };
+    set(*mic, QStringLiteral("ann~7"), record(1, 4, QStringLiteral("-1"), QStringLiteral("-1")), 2);
+    set(*mic, QStringLiteral("ben~8"), record(2, 9, QStringLiteral("1"), QStringLiteral("0")), 3);
+    set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")),
+        4); // unknown type
+    media.micVolSyncHandler();
+    QCOMPARE(ann->micVol, 4.0);
+    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    QVERIFY(!media.userMicVolMap.contains(QStringLiteral("ben~8")));
+    QVERIFY(!media.userMicBoostMap.contains(QStringLiteral("cat~9")));
+    // One changed slot: all are read again.
+    media.userMicVolMap.clear();
+    set(*mic, QStringLiteral("ben~8"), record(3, 9, QStringLiteral("1"), QStringLiteral("1")), 5);
+    media.micVolSyncHandler();
+    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    classroom.mic_vol_so = nullptr;
+}
+
+void TestMediaRoom::videoToken()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    QObject connection;
+    const auto tile = [&](const QString &name) {
+        auto *t = new VideoDisplay;
+        t->nc = &connection;
+        t->userName = name;
+        t->hasCamera = true;
+        t->connect();
+        classroom.tileWebconf()->addTile(t);
+        return t;
+    };
+    VideoDisplay *first = tile(QStringLiteral("Host~1"));
+    VideoDisplay *second = tile(QStringLiteral("CoHost~2"));
+    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("0")); // not on show: video stops
+    QVERIFY(!second->isReceivingVideo());
+    QVERIFY(!classroom.mainVideo());
+    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    QCOMPARE(classroom.mainVideo(), first);
+    QCOMPARE(classroom.presenterVideo, first);
+    QVERIFY(!classroom.enableMainVideoFlag); // switched on
+    QVERIFY(first->isReceivingVideo());
+    media.setVideoTokenFromSrvr(QStringLiteral("Nobody~9"), QStringLiteral("1")); // no tile: nothing
+    QCOMPARE(classroom.mainVideo(), first);
+    classroom.presenterVideo = nullptr;
+}
+
+void TestMediaRoom::presenterReconnects()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    rtmp::NetConnection nc; // never connected: the streams wait for it
+    auto *host = new VideoDisplay;
+    host->nc = &nc;
+    host->userName = QStringLiteral("Tom~1");
+    host->isPresenter = host->hasCamera = true;
+    Q_EMIT classroom.tileCreated(host);
+    host->connect();
+    classroom.showMainVideo(host, false);
+    classroom.presenterVideo = host;
+    QVERIFY(MediaController::streamOf(host));
+    media.reconnectPresenterNetStream();
+    QVERIFY(!classroom.presenterVideo);
+    QVERIFY(!host->isStreaming());
+    // A second later the tile connects again and comes back as the shown presenter.
+    QTRY_COMPARE_WITH_TIMEOUT(classroom.presenterVideo, host, 5000);
+    QVERIFY(host->isStreaming());
+    QVERIFY(MediaController::streamOf(host));
+    QCOMPARE(classroom.mainVideo(), host);
+    media.reconnectPresenterNetStream();
+    media.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.removeMainVideo(false);
+}
+
+QTEST_MAIN(TestMediaRoom)
+#include "tst_mediaroom.moc"

@@ -1,0 +1,383 @@
+// Tile streams over real sockets against nginx-rtmp: what ffmpeg publishes in each codec is
+// decoded and shown by a tile (the burned-in frame counter read back from the tile's picture
+// moves) and its sound reaches the output device of a private PulseAudio; what the own tile
+// publishes is decoded by ffprobe and ffmpeg (codecs, size, sound, silence while muted).
+#include "FakeShell.h"
+#include "NginxRtmp.h"
+#include "PulseAudioSession.h"
+
+#include "features/classroom/ClassroomController.h"
+#include "features/media/AudioPlayer.h"
+#include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
+#include "features/media/TileStream.h"
+#include "features/media/codec/CounterPicture.h"
+#include "features/media/codec/FlvMediaDecoder.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/NetStream.h"
+#include "rtmp/SharedObject.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+int g_mediaWarnings = 0;
+QtMessageHandler g_previous = nullptr;
+
+void countMediaWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumora.media")
+        ++g_mediaWarnings;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+// Runs a program to its end on the event loop (the loop keeps serving the streams meanwhile).
+QByteArray runToEnd(const QString &program, const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return {};
+    QByteArray out;
+    QDeadlineTimer deadline(timeoutMs);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        out += p.readAll();
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    return out + p.readAll();
+}
+
+} // namespace
+
+class TestMediaStreams : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void playsWhatFfmpegPublishes_data();
+    void playsWhatFfmpegPublishes();
+    void undecodableStreamShowsPlaceholder();
+    void publishesCameraAndMicrophone_data();
+    void publishesCameraAndMicrophone();
+    void leavingParticipantIsSilenced();
+
+private:
+    std::unique_ptr<rtmp::NetConnection> connectToLive();
+    VideoDisplay *playerTile(rtmp::NetConnection *nc, const QString &name);
+
+    NginxRtmp m_nginx;
+    PulseAudioSession m_pulse;
+};
+
+void TestMediaStreams::initTestCase()
+{
+    QString why;
+    if (!NginxRtmp::available(&why) || !PulseAudioSession::available(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY2(m_pulse.start(&why), qPrintable(why));
+    QVERIFY2(m_nginx.start(&why), qPrintable(why));
+    g_previous = qInstallMessageHandler(countMediaWarnings);
+}
+
+void TestMediaStreams::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previous);
+    m_nginx.stop();
+    m_pulse.stop();
+}
+
+std::unique_ptr<rtmp::NetConnection> TestMediaStreams::connectToLive()
+{
+    auto nc = std::make_unique<rtmp::NetConnection>();
+    QSignalSpy status(nc.get(), &rtmp::NetConnection::netStatus);
+    nc->connect(m_nginx.url(QStringLiteral("live")));
+    if (!status.wait(10000))
+        return {};
+    if (status.first().first().value<rtmp::AmfValue>().member("code").toString() !=
+        QLatin1String("NetConnection.Connect.Success"))
+        return {};
+    return nc;
+}
+
+VideoDisplay *TestMediaStreams::playerTile(rtmp::NetConnection *nc, const QString &name)
+{
+    auto *tile = new VideoDisplay;
+    tile->nc = nc;
+    tile->userName = name;
+    tile->displayName = name;
+    tile->publishName = name;
+    tile->hasCamera = true;
+    tile->resize(158, 135);
+    tile->connect();
+    new TileStream(tile, nc, nullptr, nullptr, 0);
+    tile->show();
+    return tile;
+}
+
+void TestMediaStreams::playsWhatFfmpegPublishes_data()
+{
+    QTest::addColumn<QStringList>("codecArgs");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    const QStringList nelly{QStringLiteral("-c:a"),  QStringLiteral("nellymoser"), QStringLiteral("-ar"),
+                            QStringLiteral("22050"), QStringLiteral("-ac"),        QStringLiteral("1")};
+    const QStringList flv1{QStringLiteral("-c:v"), QStringLiteral("flv"), QStringLiteral("-g"),
+                           QStringLiteral("10")};
+    const QStringList h264{QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+                           QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
+                           QStringLiteral("-tune"),    QStringLiteral("zerolatency"),
+                           QStringLiteral("-g"),       QStringLiteral("10"),
+                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    QTest::newRow("sorenson+nellymoser") << flv1 + nelly << "flv1"
+                                         << "nellymoser";
+    QTest::newRow("sorenson+speex") << flv1 + QStringList{QStringLiteral("-c:a"), QStringLiteral("libspeex"),
+                                                          QStringLiteral("-ar"),  QStringLiteral("16000"),
+                                                          QStringLiteral("-ac"),  QStringLiteral("1")}
+                                    << "flv1"
+                                    << "speex";
+    QTest::newRow("h264+aac") << h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                                    QStringLiteral("-ar"), QStringLiteral("44100")}
+                              << "h264"
+                              << "aac";
+    QTest::newRow("h264+mp3") << h264 + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                                    QStringLiteral("-ar"), QStringLiteral("44100")}
+                              << "h264"
+                              << "mp3";
+}
+
+void TestMediaStreams::playsWhatFfmpegPublishes()
+{
+    QFETCH(QStringList, codecArgs);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    auto nc = connectToLive();
+    QVERIFY(nc);
+    const QString name =
+        QStringLiteral("cam_") + QString::fromLatin1(QTest::currentDataTag()).replace(u'+', u'_');
+    QPointer<VideoDisplay> tile = playerTile(nc.get(), name);
+    TileStream *stream = tile->findChild<TileStream *>();
+    QVERIFY(stream);
+
+    // Counter pictures on ffmpeg's standard input, paced by ffmpeg (-re), with a tone.
+    constexpr int W = 176, H = 144, Frames = 400;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
+                             QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+                             QStringLiteral("-s"), QStringLiteral("%1x%2").arg(W).arg(H),
+                             QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-i"),
+                             QStringLiteral("-"), QStringLiteral("-re"), QStringLiteral("-f"),
+                             QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=440:sample_rate=44100")} +
+                     codecArgs +
+                     QStringList{QStringLiteral("-shortest"), QStringLiteral("-f"), QStringLiteral("flv"),
+                                 m_nginx.url(QStringLiteral("live/") + name)});
+    QVERIFY(ffmpeg.waitForStarted(5000));
+    for (int i = 0; i < Frames; ++i) {
+        const QImage picture = CounterPicture::draw(W, H, quint32(i));
+        ffmpeg.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
+    }
+    ffmpeg.closeWriteChannel();
+
+    QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) >= 0, 30000);
+    const qint64 first = CounterPicture::read(tile->video()->picture());
+    QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) > first, 30000);
+    QCOMPARE(stream->decoder()->videoCodecName(), videoCodec);
+    QCOMPARE(stream->decoder()->audioCodecName(), audioCodec);
+    // The sound reaches the output device: our stream is a sink input of the null sink.
+    QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
+
+    // The participant leaves: the tile closes and goes, and with it the sound.
+    tile->close();
+    delete tile;
+    QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0, 20000);
+    ffmpeg.kill();
+    ffmpeg.waitForFinished(5000);
+}
+
+void TestMediaStreams::undecodableStreamShowsPlaceholder()
+{
+    auto publisherNc = connectToLive();
+    auto playerNc = connectToLive();
+    QVERIFY(publisherNc && playerNc);
+    const QString name = QStringLiteral("strange");
+    QPointer<VideoDisplay> tile = playerTile(playerNc.get(), name);
+
+    rtmp::NetStream publisher(publisherNc.get());
+    QSignalSpy started(&publisher, &rtmp::NetStream::netStatus);
+    publisher.publish(name);
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+    const int before = g_mediaWarnings;
+    // A key frame of a codec id no player knows (12), garbage H.264 and a Speex tag of noise.
+    for (quint32 i = 0; i < 30; ++i) {
+        rtmp::FlvTag video{rtmp::FlvTag::Video, i * 40, QByteArray("\x1c", 1) + QByteArray(200, char(i))};
+        publisher.sendTag(video);
+        rtmp::FlvTag audio{rtmp::FlvTag::Audio, i * 40, QByteArray("\xb6", 1) + QByteArray(60, char(i * 7))};
+        publisher.sendTag(audio);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tile->video()->placeholder(), tile->tr("video cannot be shown"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(g_mediaWarnings > before, 10000);
+    QVERIFY(tile->video()->picture().isNull());
+    delete tile;
+}
+
+void TestMediaStreams::publishesCameraAndMicrophone_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::newRow("nellymoser") << int(FlvAudioEncoder::Codec::Nellymoser) << "nellymoser";
+    QTest::newRow("speex") << int(FlvAudioEncoder::Codec::Speex) << "speex";
+}
+
+void TestMediaStreams::publishesCameraAndMicrophone()
+{
+    QFETCH(int, codec);
+    QFETCH(QString, audioCodec);
+    auto nc = connectToLive();
+    QVERIFY(nc);
+    const QString name = QStringLiteral("own_") + audioCodec;
+    MediaCamera camera(new SyntheticCamera);
+    camera.setMode(320, 240, 15);
+    camera.setQuality(0, 80);
+    camera.setKeyFrameInterval(15);
+    MediaMicrophone microphone(new ToneSource(440));
+    microphone.setCodec(FlvAudioEncoder::Codec(codec));
+    microphone.setGain(50);
+
+    auto *tile = new VideoDisplay;
+    tile->nc = nc.get();
+    tile->userName = name;
+    tile->displayName = name;
+    tile->isSender = true;
+    tile->hasCamera = true;
+    tile->connect();
+    QCOMPARE(tile->publishMode(), QStringLiteral("live"));
+    auto *stream = new TileStream(tile, nc.get(), &camera, &microphone, 0);
+    QSignalSpy status(stream, &TileStream::statusCode);
+    QTRY_VERIFY_WITH_TIMEOUT(status.contains(QVariantList{QStringLiteral("NetStream.Publish.Start")}), 10000);
+    // The own tile previews the camera.
+    QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) >= 0, 10000);
+
+    const QString url = m_nginx.url(QStringLiteral("live/") + name);
+    const QByteArray probe =
+        runToEnd(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=codec_type,codec_name,width,height,sample_rate"),
+                  QStringLiteral("-of"), QStringLiteral("json"), url});
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
+    QString videoName, audioName;
+    int width = 0, height = 0;
+    for (const QJsonValue &s : streams) {
+        const QJsonObject o = s.toObject();
+        if (o[u"codec_type"].toString() == QLatin1String("video")) {
+            videoName = o[u"codec_name"].toString();
+            width = o[u"width"].toInt();
+            height = o[u"height"].toInt();
+        } else if (o[u"codec_type"].toString() == QLatin1String("audio")) {
+            audioName = o[u"codec_name"].toString();
+        }
+    }
+    QVERIFY2(!streams.isEmpty(), probe.constData());
+    QCOMPARE(videoName, QStringLiteral("flv1"));
+    QCOMPARE(width, 320);
+    QCOMPARE(height, 240);
+    QCOMPARE(audioName, audioCodec);
+
+    auto maxVolume = [&] {
+        const QByteArray out = runToEnd(QStringLiteral("ffmpeg"),
+                                        {QStringLiteral("-hide_banner"), QStringLiteral("-i"), url,
+                                         QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-vn"),
+                                         QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        const auto m =
+            QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(out));
+        return m.hasMatch() ? m.captured(1).toDouble() : 1.0;
+    };
+    const double open = maxVolume();
+    QVERIFY2(open > -20 && open <= 0, qPrintable(QString::number(open)));
+    microphone.setGain(0); // muted: the stream goes on, with silence
+    const double muted = maxVolume();
+    QVERIFY2(muted < -60, qPrintable(QString::number(muted)));
+
+    tile->close();
+    QTRY_VERIFY(!camera.source()->isActive());
+    delete tile;
+}
+
+// Through the classroom: a participant's slot brings a tile that plays their sound; the slot's
+// deletion ends the sound on the output device.
+void TestMediaStreams::leavingParticipantIsSilenced()
+{
+    auto nc = connectToLive();
+    QVERIFY(nc);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new ToneSource; };
+    classroom.nc = nc.get();
+    classroom.allVideoEnabled = true;
+    classroom.loggedInSuccessUserName = QStringLiteral("Amy~1");
+
+    const QString name = QStringLiteral("Ben~2");
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=330:sample_rate=22050:duration=60"), QStringLiteral("-c:a"),
+                  QStringLiteral("nellymoser"), QStringLiteral("-ac"), QStringLiteral("1"),
+                  QStringLiteral("-f"), QStringLiteral("flv"), m_nginx.url(QStringLiteral("live/") + name)});
+    QVERIFY(ffmpeg.waitForStarted(5000));
+
+    rtmp::SharedObject users(QStringLiteral("users_so"));
+    users.setSender([](const rtmp::SharedObjectMessage &) {});
+    users.join();
+    users.handleMessage({users.name(), 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
+    const rtmp::AmfValue slot =
+        rtmp::AmfValue::object({{QStringLiteral("role"), rtmp::AmfValue(QStringLiteral("student"))},
+                                {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
+    users.handleMessage({users.name(), 2, false, {{rtmp::SharedObjectEvent::Change, name, slot, {}}}});
+    classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
+    VideoDisplay *tile = classroom.tileWebconf()->tile(name);
+    QVERIFY(tile);
+    TileStream *stream = MediaController::streamOf(tile);
+    QVERIFY(stream);
+    QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
+
+    users.handleMessage({users.name(), 3, false, {{rtmp::SharedObjectEvent::Remove, name, {}, {}}}});
+    classroom.userSyncHandler(users, {{QStringLiteral("delete"), name, slot, true}});
+    QVERIFY(!classroom.tileWebconf()->tile(name));
+    // Gone at once, before the tile itself is deleted.
+    QCOMPARE(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0);
+    classroom.nc = nullptr;
+    ffmpeg.kill();
+    ffmpeg.waitForFinished(5000);
+}
+
+QTEST_MAIN(TestMediaStreams)
+#include "tst_mediastreams.moc"
