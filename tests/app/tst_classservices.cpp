@@ -3,6 +3,8 @@
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "core/platform/Platform.h"
+#include "features/media/FrameSource.h"
+#include "features/media/MediaController.h"
 #include "rtmp/NetConnection.h"
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
@@ -229,9 +231,12 @@ void TestClassServices::bandwidthTiers()
     QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", QString::number(delayMs)}})
                  .isEmpty());
     Lumora app;
+    // The media room takes the synthetic camera once the loop runs; a row without one has none.
     QObject cameraDevice;
     if (camera)
         app.classroom().camera = &cameraDevice;
+    else
+        app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
     QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
     QVERIFY(enterClass(app, sn));
     ClassroomController &c = app.classroom();

@@ -186,8 +186,6 @@ void TestMediaRoom::badPublishNameReentersOnce()
     MediaController media(world.context, world.shell, classroom);
     media.makeSoundSource = [](int) { return new FakeSound; };
     media.initMicrophone();
-    QList<int> logouts;
-    world.neighbours.logout = [&](int source) { logouts << source; };
 
     rtmp::NetConnection holder, nc;
     for (rtmp::NetConnection *c : {&holder, &nc}) {
@@ -220,7 +218,9 @@ void TestMediaRoom::badPublishNameReentersOnce()
         tile->close();
         delete tile;
     }
-    QCOMPARE(logouts, QList<int>{6});
+    // One re-entry: the class logout of source 6, then the reconnect a second later.
+    QCOMPARE(classroom.logoutCount, 1);
+    QVERIFY(classroom.unplugLoginRetry);
     QVERIFY(!media.badPublishNameRetry);
     QVERIFY(classroom.addReconnectLogoutFlag);
 }
@@ -554,7 +554,8 @@ void TestMediaRoom::presenterReconnects()
     classroom.showMainVideo(host, false);
     classroom.presenterVideo = host;
     QVERIFY(MediaController::streamOf(host));
-    media.reconnectPresenterNetStream();
+    classroom.nc = &nc;
+    classroom.reconnectPresenterNetStream();
     QVERIFY(!classroom.presenterVideo);
     QVERIFY(!host->isStreaming());
     // A second later the tile connects again and comes back as the shown presenter.
@@ -562,8 +563,9 @@ void TestMediaRoom::presenterReconnects()
     QVERIFY(host->isStreaming());
     QVERIFY(MediaController::streamOf(host));
     QCOMPARE(classroom.mainVideo(), host);
-    media.reconnectPresenterNetStream();
-    media.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.reconnectPresenterNetStream();
+    classroom.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.nc = nullptr;
     classroom.removeMainVideo(false);
 }
 

@@ -122,8 +122,11 @@ void ClassroomController::reconnectPresenterNetStream()
 {
     if (!presenterVideo || !nc)
         return;
-    presenterVideo->close();
-    presenterVideo->nc = nc;
-    presenterVideo->receiveVideoFPS = receiveVideoFPS;
-    presenterVideo->connect();
+    // The media room shows the tile again as the presenter once its stream is wanted again.
+    VideoDisplay *tile = presenterVideo;
+    presenterVideo = nullptr;
+    tile->close();
+    tile->nc = nc;
+    tile->receiveVideoFPS = receiveVideoFPS;
+    tile->connectWithDelay();
 }

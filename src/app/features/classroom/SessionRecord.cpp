@@ -166,9 +166,10 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
         useVpnFlag = true;
     if (has("codec"))
         K::AUDIO_CODEC = is("codec", "1") ? QStringLiteral("Speex") : QStringLiteral("NellyMoser");
-    if (has("streamFormatPrefix"))
+    // A blank format means none: a bare ":" or "." would name a stream no server knows.
+    if (!txt("streamFormatPrefix").isEmpty())
         K::PLAYBACK_FILE_FORMAT_PREFIX = txt("streamFormatPrefix") + QLatin1Char(':');
-    if (has("streamFormat"))
+    if (!txt("streamFormat").isEmpty())
         K::PLAYBACK_FILE_FORMAT = QLatin1Char('.') + txt("streamFormat");
     if (has("rating"))
         consultantRating = txt("rating");

@@ -37,21 +37,6 @@ void MediaController::addServerCalls()
                                          a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
                    return none;
                });
-    table->add(QStringLiteral("reloginLowBWFromSrvr"), QList<Arg>{Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   reloginLowBWFromSrvr(a[0].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("reloginNoAudioFromSrvr"), QList<Arg>{Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   reloginNoAudioFromSrvr(a[0].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("reenterSessionFromSrvr"), QList<Arg>{Arg::Number},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   reenterSessionFromSrvr(a[0].toInt());
-                   return none;
-               });
     const auto numberAndSender = [this, table, none](const char *name,
                                                      void (MediaController::*f)(double, const QString &)) {
         table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
@@ -192,16 +177,6 @@ void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &
     }
 }
 
-void MediaController::reconnectPresenterNetStream()
-{
-    VideoDisplay *tile = m_classroom.presenterVideo;
-    if (!tile)
-        return;
-    m_classroom.presenterVideo = nullptr;
-    tile->close();
-    tile->connectWithDelay();
-}
-
 void MediaController::reconnectMainVideo(VideoDisplay *tile)
 {
     if (!tile || !tile->isPresenter)
@@ -210,33 +185,6 @@ void MediaController::reconnectMainVideo(VideoDisplay *tile)
     m_classroom.presenterVideo = tile;
     if (TileStream *stream = streamOf(tile); stream && stream->netStream())
         stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
-}
-
-void MediaController::reloginLowBWFromSrvr(const QString &)
-{
-    if (lowBWReconnectCount >= 6)
-        return;
-    ++lowBWReconnectCount;
-    m_classroom.receiveVideoFPS = 2;
-    reconnectPresenterNetStream();
-}
-
-void MediaController::reloginNoAudioFromSrvr(const QString &)
-{
-    if (lowBWReconnectCount >= 6)
-        return;
-    ++lowBWReconnectCount;
-    if (!m_classroom.isStudent())
-        reenterSession(true, false);
-    else
-        reconnectPresenterNetStream();
-}
-
-void MediaController::reenterSessionFromSrvr(int count)
-{
-    if (count == int(K::MAX_AUTO_RECONNECT))
-        m_classroom.bwTurnOffVideo = true;
-    reenterSession(true, false);
 }
 
 void MediaController::buildControls()

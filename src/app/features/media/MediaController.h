@@ -70,17 +70,12 @@ public:
     void updateVideoWinSizeFromSrvr(const QString &sender, int width, int height, const QString &target);
     void resetVideoWinSizeFromSrvr(const QString &sender);
     void adjustCameraQuality(int width, int height);
-    void reconnectPresenterNetStream();
     void reconnectMainVideo(VideoDisplay *tile);
     void setVideoTokenFromSrvr(const QString &name, const QString &token);
-    void reloginLowBWFromSrvr(const QString &sender);
-    void reloginNoAudioFromSrvr(const QString &sender);
-    void reenterSessionFromSrvr(int count);
     // Switches the presenter video for this member (the flag says which way, as the classroom's
     // switch does); the presenting host's own camera only when the member asked.
     void enableMainVideo(bool fromServer);
     QPushButton *btnShowPresenterVideo = nullptr;
-    int lowBWReconnectCount = 0;
 
     // --- volumes, mute and gain from staff, and the volume objects (Volumes.cpp)
     enum RecordType
@@ -149,7 +144,6 @@ public:
     // Re-entering the class on a refused publish name happens once per run of the application.
     bool badPublishNameRetry = true;
     double streamBuffer = 0;
-    void reenterSession(bool logoutFirst, bool liveDelay);
 
 Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);

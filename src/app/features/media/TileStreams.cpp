@@ -87,7 +87,7 @@ void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)
     if (code == QLatin1String("NetStream.Publish.BadName")) {
         if (badPublishNameRetry) {
             badPublishNameRetry = false;
-            reenterSession(true, true);
+            m_classroom.reenterSession(true, true);
         }
     } else if (code == QLatin1String("NetStream.Publish.Start")) {
         if (m_classroom.isTransfer && m_classroom.recordStatus && m_classroom.isMicActiviated)
@@ -99,18 +99,3 @@ void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)
     Q_EMIT streamStatus(tile, code);
 }
 
-// Leaves the class and opens the classroom connection again a second later, with the stored
-// room and login.
-void MediaController::reenterSession(bool logoutFirst, bool liveDelay)
-{
-    if (logoutFirst) {
-        m_classroom.reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
-        m_classroom.addReconnectLogoutFlag = true;
-        if (m_ctx.neighbours.logout)
-            m_ctx.neighbours.logout(6);
-    }
-    QTimer::singleShot(1000, this, [this, liveDelay] {
-        m_classroom.createInitNetConnection(m_classroom.sessionRoomId, m_classroom.loginUsername,
-                                            m_classroom.loginPassword, m_classroom.loginRole, liveDelay);
-    });
-}
