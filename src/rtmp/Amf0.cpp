@@ -213,6 +213,19 @@ void Amf0Writer::writeValue(const AmfValue &value)
         writeDouble(value.toDouble());
         return;
     case T::String:
+        if (value.isView()) {
+            // ASCII: the bytes are the UTF-8 that writeText would make of the text.
+            const QLatin1StringView v = value.view();
+            if (v.size() <= 0xFFFF) {
+                amfAppendByte(m_out, char(String));
+                writeU16(quint16(v.size()));
+            } else {
+                amfAppendByte(m_out, char(LongString));
+                writeU32(quint32(v.size()));
+            }
+            amfAppendBytes(m_out, v.data(), v.size());
+            return;
+        }
         writeText(value.toString());
         return;
     case T::Date:
@@ -425,6 +438,16 @@ AmfValue Amf0Reader::readValue(int depth)
         const qsizetype len = head == 2 ? qsizetype(qFromBigEndian<quint16>(data + m_pos))
                                         : qsizetype(qFromBigEndian<quint32>(data + m_pos));
         m_pos += head;
+        if (marker != XmlDocument && len > 0 && len <= remaining() && len <= m_limits.maxStringBytes &&
+            len <= qsizetype(0xFFFFFFFFu) && amfIsAscii(data + m_pos, len)) {
+            if (detail::AmfRefCount *buffer = viewBuffer()) {
+                if (!failOver(m_budget.spend(len, m_limits)))
+                    return {};
+                const char *at = data + m_pos;
+                m_pos += len;
+                return AmfValue::stringView(buffer, at, quint32(len));
+            }
+        }
         QString s;
         if (!readUtf8(len, &s))
             return {};
@@ -568,8 +591,10 @@ AmfValue Amf0Reader::readValue(int depth)
         // Fresh AMF3 tables for each switch; the budget is shared.
         Amf3Reader r(m_data, m_pos, m_limits);
         r.m_budget = m_budget;
+        r.shareBuffer(m_buffer);
         AmfValue v = r.readValue(depth);
         m_budget = r.m_budget;
+        shareBuffer(r.m_buffer);
         m_pos = r.position();
         if (r.hasError()) {
             m_error = r.errorString(); // already says where

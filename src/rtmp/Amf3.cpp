@@ -443,9 +443,12 @@ inline bool Amf3Reader::readStringValue(QString *out)
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
-        QString known = m_strings[index]; // copy and swap stay inline, unlike the assignment
+        StringEntry &e = m_strings[index];
+        if (e.text.isNull())
+            e.text = amfDecodeString(e.ascii, e.units);
+        QString known = e.text; // copy and swap stay inline, unlike the assignment
         out->swap(known);
-        return failOver(m_budget.spend(out->size(), m_limits));
+        return failOver(m_budget.spend(e.units, m_limits));
     }
     const quint32 len = header >> 1;
     if (len > remaining())
@@ -462,7 +465,47 @@ inline bool Amf3Reader::readStringValue(QString *out)
         return false;
     *out = amfDecodeString(m_data.constData() + m_pos, len);
     m_pos += len;
-    m_strings.append(*out);
+    m_strings.append(StringEntry{*out, nullptr, out->size()});
+    return true;
+}
+
+// The same for a string value: plain ASCII becomes a view of the message bytes.
+inline bool Amf3Reader::readStringAsValue(AmfValue *out)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
+    if (remaining() > 0 && p[0] < 0x80 && (p[0] & 1)) {
+        const quint32 len = p[0] >> 1;
+        if (len > 0 && len < remaining() && qsizetype(len) <= m_limits.maxStringBytes &&
+            m_strings.size() < m_limits.maxReferences) {
+            const char *at = reinterpret_cast<const char *>(p) + 1;
+            if (amfIsAscii(at, len)) {
+                if (detail::AmfRefCount *buffer = viewBuffer()) {
+                    if (!failOver(m_budget.spend(len, m_limits)))
+                        return false;
+                    m_pos += 1 + len;
+                    m_strings.append(StringEntry{QString(), at, len});
+                    *out = AmfValue::stringView(buffer, at, len);
+                    return true;
+                }
+            }
+        }
+    } else if (remaining() > 0 && p[0] < 0x80) {
+        const quint32 index = p[0] >> 1;
+        if (index < quint32(m_strings.size())) {
+            const StringEntry &e = m_strings[index];
+            if (e.text.isNull() && m_buffer) {
+                if (!failOver(m_budget.spend(e.units, m_limits)))
+                    return false;
+                ++m_pos;
+                *out = AmfValue::stringView(m_buffer, e.ascii, quint32(e.units));
+                return true;
+            }
+        }
+    }
+    QString s;
+    if (!readStringValue(&s))
+        return false;
+    *out = AmfValue(std::move(s));
     return true;
 }
 
@@ -558,10 +601,10 @@ AmfValue Amf3Reader::readValue(int depth)
         return AmfValue(d);
     }
     case String: {
-        QString s;
-        if (!readStringValue(&s))
+        AmfValue s;
+        if (!readStringAsValue(&s))
             return {};
-        return AmfValue(std::move(s));
+        return s;
     }
     case XmlDoc:
     case Xml:

@@ -92,7 +92,15 @@ private:
     qsizetype reserveObject();
     void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
 
-    QVarLengthArray<QString, 32> m_strings;
+    // A string read first as a value stays a view of the message until a name needs its text.
+    struct StringEntry
+    {
+        QString text;               // null while only the view was needed
+        const char *ascii = nullptr; // the bytes, when plain ASCII
+        qsizetype units = 0;        // UTF-16 units of the text
+    };
+    bool readStringAsValue(AmfValue *out);
+    QVarLengthArray<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;

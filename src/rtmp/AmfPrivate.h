@@ -94,6 +94,39 @@ struct AmfComplex : detail::AmfRefCount
     }
 };
 
+// The bytes of one decoded message, shared by the string views into them.
+struct AmfBuffer : detail::AmfRefCount
+{
+    explicit AmfBuffer(const QByteArray &data) : AmfRefCount(Buffer), bytes(data) {}
+    QByteArray bytes;
+};
+
+// True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.
+inline bool amfIsAscii(const char *p, qsizetype n)
+{
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= quint8(p[i]);
+    return !(any & 0x8080808080808080ull);
+}
+
+inline AmfValue AmfValue::stringView(detail::AmfRefCount *buffer, const char *ascii, quint32 size)
+{
+    AmfValue v;
+    v.m_type = Type::String;
+    v.m_viewSize = size;
+    v.m_num.view = ascii;
+    v.m_shared = buffer;
+    buffer->ref.ref();
+    return v;
+}
+
 // A decoder's record of the member names an object has so far, one bit per name by length and
 // its first and last character: a name whose bit is clear is certainly new, so the common object
 // of distinct names is put together without looking through its members.

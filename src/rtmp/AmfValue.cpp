@@ -247,6 +247,10 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
 {
     // Releasing data releases its members and items, and those theirs: a list instead of
     // recursion, so however deep a value is, releasing it takes constant stack.
+    if (shared->kind == AmfRefCount::Buffer) {
+        delete static_cast<AmfBuffer *>(shared);
+        return;
+    }
     auto *d = static_cast<AmfComplex *>(shared);
     ComplexPool &pool = complexPool();
     d->nextReleased = pool.released;
@@ -502,6 +506,9 @@ QString AmfValue::toString() const
 {
     switch (m_type) {
     case Type::String:
+        if (isView())
+            return amfDecodeString(m_num.view, qsizetype(m_viewSize));
+        return m_text;
     case Type::XmlDocument:
     case Type::Xml:
         return m_text;
@@ -731,6 +738,13 @@ bool AmfValue::operator==(const AmfValue &other) const
     case Type::Date:
         return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
     case Type::String:
+        if (isView() || other.isView()) {
+            if (isView() && other.isView())
+                return m_viewSize == other.m_viewSize &&
+                       std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0;
+            return isView() ? other.m_text == view() : m_text == other.view();
+        }
+        return m_text == other.m_text;
     case Type::XmlDocument:
     case Type::Xml:
         return m_text == other.m_text;
@@ -827,7 +841,7 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out += QString::number(m_num.d, 'g', 17) + QStringLiteral("d");
         return;
     case Type::String:
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     case Type::Date:
         out += QStringLiteral("Date(%1, tz %2)").arg(QString::number(m_num.d, 'g', 17)).arg(m_timeZone);
