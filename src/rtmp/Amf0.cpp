@@ -59,17 +59,26 @@ void Amf0Writer::resetReferences()
 QByteArray Amf0Writer::encode(const AmfValue &value)
 {
     Amf0Writer w;
+    AmfScratch scratch(w.m_out);
     w.write(value);
-    return w.takeData();
+    return scratch.take();
 }
 
 QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
 {
+    return encodeValues(values, amf3Switch, false);
+}
+
+QByteArray Amf0Writer::encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte)
+{
     Amf0Writer w;
+    AmfScratch scratch(w.m_out);
     w.setAmf3Switch(amf3Switch);
+    if (formatByte)
+        w.writeU8(0);
     for (const AmfValue &v : values)
         w.write(v);
-    return w.takeData();
+    return scratch.take();
 }
 
 void Amf0Writer::writeU8(quint8 value)
@@ -178,11 +187,13 @@ void Amf0Writer::write(const AmfValue &value)
 void Amf0Writer::writeAsAmf3(const AmfValue &value)
 {
     amfAppendByte(m_out, char(AvmPlus));
+    // Fresh AMF3 tables, but the AMF3 bytes go straight on at the end of this buffer.
     Amf3Writer w;
-    w.write(value);
+    w.m_out.swap(m_out);
+    w.writeValue(value);
+    w.m_out.swap(m_out);
     if (w.hasError() && m_error.isEmpty())
         m_error = w.errorString();
-    m_out.append(w.data());
 }
 
 void Amf0Writer::writeValue(const AmfValue &value)
@@ -536,7 +547,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 d->items.reserve(count);
                 for (quint32 i = 0; i < count; ++i) {
-                    d->items.append(readValue(depth + 1));
+                    d->decodeItem([&] { return readValue(depth + 1); });
                     if (hasError())
                         return {};
                 }
@@ -574,9 +585,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 // Nothing else adds to this instance's members while its member value is read:
                 // a reference to it would be cyclic.
-                AmfValue &member =
-                    names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-                member = readValue(depth + 1);
+                d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth + 1); });
                 if (hasError())
                     return {};
             }
@@ -637,13 +646,7 @@ AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message
 
 QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message)
 {
-    Amf0Writer w;
-    w.setAmf3Switch(amf3Message);
-    if (amf3Message)
-        w.writeU8(0);
-    for (const AmfValue &v : values)
-        w.write(v);
-    return w.takeData();
+    return Amf0Writer::encodeValues(values, amf3Message, amf3Message);
 }
 
 } // namespace rtmp

@@ -44,6 +44,8 @@ public:
     static QByteArray encodeAll(const QList<AmfValue> &values, bool amf3Switch = false);
 
 private:
+    friend QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message);
+    static QByteArray encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte);
     void writeValue(const AmfValue &value);
     void writeMembers(const AmfMembers &members);
     void writeUtf8Short(const QByteArray &utf8);

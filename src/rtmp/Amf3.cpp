@@ -68,8 +68,9 @@ void Amf3Writer::resetReferences()
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
     Amf3Writer w;
+    AmfScratch scratch(w.m_out);
     w.write(value);
-    return w.takeData();
+    return scratch.take();
 }
 
 void Amf3Writer::write(const AmfValue &value)
@@ -86,12 +87,13 @@ void Amf3Writer::writeU29(quint32 value)
             m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
         value &= U29Max;
     }
+    if (value < 0x80) { // headers, references and short lengths
+        amfAppendByte(m_out, char(value));
+        return;
+    }
     char buf[4];
     int n;
-    if (value < 0x80) {
-        buf[0] = char(value);
-        n = 1;
-    } else if (value < 0x4000) {
+    if (value < 0x4000) {
         buf[0] = char(0x80 | (value >> 7));
         buf[1] = char(value & 0x7F);
         n = 2;
@@ -763,8 +765,7 @@ AmfValue Amf3Reader::readObject(int depth)
     for (const QString &name : traits.sealed) {
         // Nothing else adds to this instance's members while a value is read: a reference to it
         // would be cyclic.
-        AmfValue &member = names.mayHave(name) ? d->slot(QString(name)) : d->newSlot(QString(name));
-        member = readValue(depth);
+        d->decodeMember(QString(name), names.mayHave(name), [&] { return readValue(depth); });
         if (hasError())
             return {};
     }
@@ -780,8 +781,7 @@ AmfValue Amf3Reader::readObject(int depth)
                 fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                 return {};
             }
-            AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-            member = readValue(depth);
+            d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
             if (hasError())
                 return {};
         }
@@ -819,8 +819,7 @@ AmfValue Amf3Reader::readArray(int depth)
             fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
             return {};
         }
-        AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-        member = readValue(depth);
+        d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
         if (hasError())
             return {};
     }
@@ -830,7 +829,7 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     d->items.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
-        d->items.append(readValue(depth));
+        d->decodeItem([&] { return readValue(depth); });
         if (hasError())
             return {};
     }
@@ -905,7 +904,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         d->items.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
-            d->items.append(readValue(depth));
+            d->decodeItem([&] { return readValue(depth); });
             if (hasError())
                 return {};
         }

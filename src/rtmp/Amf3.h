@@ -35,6 +35,7 @@ public:
     static QByteArray encode(const AmfValue &value);
 
 private:
+    friend class Amf0Writer;
     void writeValue(const AmfValue &value);
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);

@@ -66,6 +66,20 @@ inline size_t amfKeyHash(const QString &key) noexcept
     return size_t(amfFold(h ^ seed, 0x8ebc6af09c88c6e3ull));
 }
 
+inline bool amfKeyEqual(const void *a, const void *b) noexcept
+{
+    return a == b;
+}
+
+// Inline, unlike QString's operator==: names from the decoders' cache share their data, and the
+// rest are short.
+inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
+{
+    const qsizetype n = a.size();
+    return n == b.size() &&
+           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(n) * 2) == 0);
+}
+
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
 // for a small message's entries inline, so encoding a status object allocates nothing for its
 // tables; larger tables move to the heap and keep growing at half load.
@@ -102,7 +116,7 @@ public:
             const Slot &s = slotTable()[i];
             if (s.index < 0)
                 return -1;
-            if (s.hash == h && s.key == key)
+            if (s.hash == h && amfKeyEqual(s.key, key))
                 return s.index;
         }
     }

@@ -77,6 +77,29 @@ struct AmfComplex : detail::AmfRefCount
             rebuildIndex();
         return members.last().second;
     }
+    // A decoder's member: read() gives the value, which goes straight into its place in the list
+    // for a new name (built in its place) and replaces the earlier value for a repeated one. Nothing else adds to this
+    // instance's members while read() runs: a reference to it would be cyclic.
+    template <typename Read> void decodeMember(QString &&key, bool mayHave, Read &&read)
+    {
+        if (mayHave) {
+            const qsizetype at = find(key);
+            if (at >= 0) {
+                members[at].second = read();
+                return;
+            }
+        }
+        members.emplaceBack(std::move(key), read());
+        if (!index.isEmpty())
+            index.insert(members.constLast().first, members.size() - 1);
+        else if (members.size() > IndexThreshold)
+            rebuildIndex();
+    }
+    // A decoder's next dense element.
+    template <typename Read> void decodeItem(Read &&read)
+    {
+        items.emplaceBack(read());
+    }
     void insert(QString key, AmfValue value)
     {
         const qsizetype at = find(key);
@@ -191,6 +214,56 @@ inline bool amfAppendAscii(QByteArray &out, const QString &text)
         o[i] = char(p[i]);
     return true;
 }
+
+// The static encoders write into one buffer per thread that keeps its room from message to
+// message, and hand out an exact copy: one allocation per message instead of one per growth step.
+class AmfScratch
+{
+public:
+    explicit AmfScratch(QByteArray &out) : m_out(out)
+    {
+        Slot &slot = this->slot();
+        if (slot.busy)
+            return; // an encoder inside an encoder keeps its own buffer
+        slot.busy = m_owner = true;
+        m_out.swap(slot.bytes);
+        m_out.resize(0);
+        if (m_out.capacity() < 256)
+            m_out.reserve(4096);
+    }
+    ~AmfScratch()
+    {
+        if (!m_owner)
+            return;
+        Slot &slot = this->slot();
+        slot.busy = false;
+        if (m_out.capacity() <= KeptRoom) {
+            m_out.resize(0);
+            m_out.swap(slot.bytes);
+        }
+    }
+    QByteArray take() const
+    {
+        if (!m_owner)
+            return m_out;
+        return m_out.isEmpty() ? QByteArray() : QByteArray(m_out.constData(), m_out.size());
+    }
+
+private:
+    static constexpr qsizetype KeptRoom = 1024 * 1024;
+    struct Slot
+    {
+        QByteArray bytes;
+        bool busy = false;
+    };
+    static Slot &slot()
+    {
+        static thread_local Slot s;
+        return s;
+    }
+    QByteArray &m_out;
+    bool m_owner = false;
+};
 
 inline AmfComplex *AmfValue::complex() const
 {
