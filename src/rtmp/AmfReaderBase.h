@@ -6,6 +6,9 @@
 
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <iterator>
 
 namespace rtmp {
 
@@ -28,13 +31,13 @@ public:
     // Reads values until the end; empty with hasError() on failure.
     QList<AmfValue> readAll()
     {
-        QList<AmfValue> out;
-        out.reserve(8);
+        // Gathered on the stack, then moved into a list of the exact size in one allocation.
+        QVarLengthArray<AmfValue, 32> values;
         while (!hasError() && !atEnd())
-            out.append(read());
+            values.append(read());
         if (hasError())
-            out.clear();
-        return out;
+            return {};
+        return QList<AmfValue>(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
