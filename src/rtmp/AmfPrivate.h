@@ -117,11 +117,13 @@ struct AmfComplex : detail::AmfRefCount
     }
 };
 
-// The bytes of one decoded message, shared by the string views into them.
+// The bytes of one decoded message, shared by the string views into them. Released holders wait
+// in a small per-thread pool, so a message of a few strings costs no allocation for its holder.
 struct AmfBuffer : detail::AmfRefCount
 {
-    explicit AmfBuffer(const QByteArray &data) : AmfRefCount(Buffer), bytes(data) {}
+    AmfBuffer() : AmfRefCount(Buffer) {}
     QByteArray bytes;
+    static AmfBuffer *create(const QByteArray &data);
 };
 
 // True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.

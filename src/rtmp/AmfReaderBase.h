@@ -95,7 +95,7 @@ protected:
     detail::AmfRefCount *viewBuffer()
     {
         if (!m_buffer && m_data.data_ptr().d_ptr()) {
-            m_buffer = new AmfBuffer(m_data);
+            m_buffer = AmfBuffer::create(m_data);
             m_buffer->ref.ref();
         }
         return m_buffer;

@@ -233,6 +233,33 @@ ComplexPool &complexPool()
 }
 } // namespace
 
+namespace {
+struct BufferPool
+{
+    static constexpr int Capacity = 16;
+    AmfBuffer *free[Capacity];
+    int count = 0;
+    ~BufferPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+BufferPool &bufferPool()
+{
+    static thread_local BufferPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+} // namespace
+
+AmfBuffer *AmfBuffer::create(const QByteArray &data)
+{
+    BufferPool &pool = bufferPool();
+    AmfBuffer *b = pool.count > 0 ? pool.free[--pool.count] : new AmfBuffer;
+    b->bytes = data;
+    return b;
+}
+
 AmfComplex *AmfComplex::create()
 {
     ComplexPool &pool = complexPool();
@@ -248,7 +275,14 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
     // Releasing data releases its members and items, and those theirs: a list instead of
     // recursion, so however deep a value is, releasing it takes constant stack.
     if (shared->kind == AmfRefCount::Buffer) {
-        delete static_cast<AmfBuffer *>(shared);
+        BufferPool &pool = bufferPool();
+        auto *b = static_cast<AmfBuffer *>(shared);
+        b->bytes = QByteArray();
+        if (pool.count == BufferPool::Capacity) {
+            delete b;
+            return;
+        }
+        pool.free[pool.count++] = b;
         return;
     }
     auto *d = static_cast<AmfComplex *>(shared);
