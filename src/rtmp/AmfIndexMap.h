@@ -76,8 +76,35 @@ inline bool amfKeyEqual(const void *a, const void *b) noexcept
 inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
 {
     const qsizetype n = a.size();
-    return n == b.size() &&
-           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(n) * 2) == 0);
+    if (n != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    if (p == q)
+        return true;
+    if (n > 16)
+        return std::memcmp(p, q, size_t(n) * 2) == 0;
+    // Short keys word by word, without a call; the tail word overlaps the one before.
+    const char *x = reinterpret_cast<const char *>(p);
+    const char *y = reinterpret_cast<const char *>(q);
+    const size_t bytes = size_t(n) * 2;
+    if (bytes < 8) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] != q[i])
+                return false;
+        }
+        return true;
+    }
+    quint64 u, v;
+    for (size_t i = 0; i + 8 <= bytes; i += 8) {
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v)
+            return false;
+    }
+    std::memcpy(&u, x + bytes - 8, 8);
+    std::memcpy(&v, y + bytes - 8, 8);
+    return u == v;
 }
 
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
@@ -168,7 +195,9 @@ private:
         const size_t oldCapacity = m_capacity;
         std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
         Slot *old = oldHeap ? oldHeap.get() : m_inline;
-        m_capacity = oldCapacity * 2;
+        // The first move to the heap goes straight to eight times the inline room: a table that
+        // outgrows a small message's usually belongs to a long list of records.
+        m_capacity = oldCapacity * (oldHeap ? 2 : 8);
         m_heap.reset(new Slot[m_capacity]);
         for (size_t i = 0; i < oldCapacity; ++i) {
             if (old[i].index >= 0)

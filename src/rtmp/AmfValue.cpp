@@ -141,14 +141,18 @@ QString amfDecodeString(const char *utf8, qsizetype size)
         w[0] = quint64(quint8(utf8[0])) | (quint64(quint8(utf8[size / 2])) << 8) |
                (quint64(quint8(utf8[size - 1])) << 16);
     }
-    const quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                        (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull) ^ quint64(size);
+    // Names and codes mostly fit in 16 bytes: their last two words are zero and stay out of the
+    // mix and the compare (equal sizes mean those words are zero in the slot too).
+    const bool wide = size >= 16;
+    quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    if (wide)
+        mix ^= (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
     // Two ways per set, most recent first, so two busy strings that meet in a set both stay.
     static_assert(Slots == 512, "the set index below takes 8 bits");
     Slot *set = &cache[((mix * 0x9E3779B97F4A7C15ull) >> 56) << 1];
     auto same = [&](const Slot &s) {
-        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] && s.words[2] == w[2] &&
-               s.words[3] == w[3];
+        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] &&
+               (!wide || (s.words[2] == w[2] && s.words[3] == w[3]));
     };
     if (same(set[0]))
         return set[0].text;
