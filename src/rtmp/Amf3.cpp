@@ -714,7 +714,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
         traitsIndex = index;
-        if (!failOver(m_budget.spend(m_traits[size_t(index)].nameBytes, m_limits)))
+        if (!failOver(m_budget.spend(m_traits[index].nameBytes, m_limits)))
             return {};
     } else if (header & 4) {
         QString name;
@@ -745,24 +745,28 @@ AmfValue Amf3Reader::readObject(int depth)
             fail(QStringLiteral("too many traits"));
             return {};
         }
-        m_traits.push_back(std::move(t));
-        traitsIndex = qsizetype(m_traits.size()) - 1;
+        m_traits.append(std::move(t));
+        traitsIndex = m_traits.size() - 1;
     }
-    const Traits &traits = m_traits[size_t(traitsIndex)];
-    if (traits.sealed.size() > remaining()) {
+    // Nested objects may add traits while this one is read, so the table may move: what the
+    // loops below need is taken out first (the sealed names as a shared list).
+    const Traits &entry = m_traits[traitsIndex];
+    const bool dynamic = entry.dynamic;
+    const QStringList sealedNames = entry.sealed;
+    if (sealedNames.size() > remaining()) {
         fail(QStringLiteral("%1 sealed members with %2 bytes left")
-                 .arg(traits.sealed.size())
+                 .arg(sealedNames.size())
                  .arg(remaining()));
         return {};
     }
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
-    if (!traits.className.isEmpty()) // fresh data has an empty name
-        d->name = traits.className;
-    d->dynamic = traits.dynamic;
-    d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
+    if (!entry.className.isEmpty()) // fresh data has an empty name
+        d->name = entry.className;
+    d->dynamic = dynamic;
+    d->members.reserve(dynamic ? qMax(sealedNames.size(), qsizetype(8)) : sealedNames.size());
     AmfNameFilter names;
-    for (const QString &name : traits.sealed) {
+    for (const QString &name : sealedNames) {
         // Nothing else adds to this instance's members while a value is read: a reference to it
         // would be cyclic.
         d->decodeMember(QString(name), names.mayHave(name), [&] { return readValue(depth); });
@@ -770,7 +774,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
     }
     d->sealedCount = int(d->members.size());
-    if (traits.dynamic) {
+    if (dynamic) {
         for (;;) {
             QString name;
             if (!readStringValue(&name))

@@ -7,7 +7,6 @@
 
 #include <QVarLengthArray>
 
-#include <deque>
 
 namespace rtmp {
 
@@ -106,7 +105,7 @@ private:
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;
     QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
-    std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
+    QVarLengthArray<Traits, 4> m_traits; // no allocation for a message of a few classes
 };
 
 } // namespace rtmp
