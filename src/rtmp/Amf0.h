@@ -54,7 +54,7 @@ private:
     QByteArray m_out;
     QString m_error;
     AmfIndexMap<const void *> m_objects;
-    QList<AmfValue> m_written;
+    QVarLengthArray<AmfValue, 16> m_written; // keeps written instances, and so their addresses, alive
     int m_objectCount = 0;
     bool m_amf3 = false;
 };

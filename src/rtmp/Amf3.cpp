@@ -60,6 +60,7 @@ void Amf3Writer::resetReferences()
     m_strings.clear();
     m_objects.clear();
     m_traits.clear();
+    m_traitCount = 0;
     m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
@@ -186,15 +187,19 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
         return;
     }
-    const QString key = traitsKey(value);
-    const int known = m_traits.value(key);
-    if (known >= 0) {
-        writeU29((quint32(known) << 2) | 0x01);
-        return;
+    // The anonymous traits need no key: theirs is the only one with no name, no sealed member
+    // and the dynamic flag.
+    if (anonymous) {
+        m_anonymousTraits = m_traitCount++;
+    } else {
+        const QString key = traitsKey(value);
+        const int known = m_traits.value(key);
+        if (known >= 0) {
+            writeU29((quint32(known) << 2) | 0x01);
+            return;
+        }
+        m_traits.insert(key, m_traitCount++);
     }
-    if (anonymous)
-        m_anonymousTraits = m_traits.size();
-    m_traits.insert(key, m_traits.size());
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);

@@ -47,9 +47,10 @@ private:
     AmfIndexMap<QString, 32> m_strings;
     AmfIndexMap<const void *> m_objects;
     AmfIndexMap<QString, 4> m_traits;
+    int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
-    QList<AmfValue> m_written;
+    QVarLengthArray<AmfValue, 16> m_written;
     int m_objectCount = 0;
 };
 

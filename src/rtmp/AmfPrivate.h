@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtmp {
 
 // Shared state of the complex kinds. One struct for all of them keeps the value type small and
@@ -201,20 +205,36 @@ inline void amfAppendBytes(QByteArray &out, const char *bytes, qsizetype n)
 }
 
 // Appends text as UTF-8 when it is plain ASCII, the usual case for names and codes, without the
-// temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise.
+// temporary byte array of QString::toUtf8(). False, with nothing appended, otherwise. Checks and
+// narrows in one pass, eight characters at a time where SSE2 is there (every x86-64).
 inline bool amfAppendAscii(QByteArray &out, const QString &text)
 {
     const qsizetype n = text.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    char16_t any = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= p[i];
-    if (any >= 0x80)
-        return false;
+    const qsizetype at = out.size();
     char *o = amfAppendSpace(out, n);
-    for (qsizetype i = 0; i < n; ++i)
-        o[i] = char(p[i]);
-    return true;
+    qsizetype i = 0;
+    bool ascii = true;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) {
+            ascii = false;
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; ascii && i < n; ++i) {
+        if (p[i] >= 0x80)
+            ascii = false;
+        else
+            o[i] = char(p[i]);
+    }
+    if (!ascii)
+        out.truncate(at);
+    return ascii;
 }
 
 // The static encoders write into one buffer per thread that keeps its room from message to
