@@ -479,36 +479,38 @@ inline bool Amf3Reader::readStringValue(QString *out)
 // The same for a string value: plain ASCII becomes a view of the message bytes.
 inline bool Amf3Reader::readStringAsValue(AmfValue *out)
 {
-    const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
-    if (remaining() > 0 && p[0] < 0x80 && (p[0] & 1)) {
-        const quint32 len = p[0] >> 1;
-        if (len > 0 && len < remaining() && qsizetype(len) <= m_limits.maxStringBytes &&
-            m_strings.size() < m_limits.maxReferences) {
-            const char *at = reinterpret_cast<const char *>(p) + 1;
-            if (amfIsAscii(at, len)) {
-                if (detail::AmfRefCount *buffer = viewBuffer()) {
-                    if (!failOver(m_budget.spend(len, m_limits)))
-                        return false;
-                    m_pos += 1 + len;
-                    m_strings.append(StringEntry{QString(), at, len});
-                    *out = AmfValue::stringView(buffer, at, len);
-                    return true;
-                }
+    const qsizetype start = m_pos;
+    quint32 header = 0;
+    if (!readU29Raw(&header))
+        return false;
+    if (header & 1) {
+        const quint32 len = header >> 1;
+        const char *at = m_data.constData() + m_pos;
+        if (len > 0 && len <= remaining() && qsizetype(len) <= m_limits.maxStringBytes &&
+            m_strings.size() < m_limits.maxReferences && amfIsAscii(at, len)) {
+            if (detail::AmfRefCount *buffer = viewBuffer()) {
+                if (!failOver(m_budget.spend(len, m_limits)))
+                    return false;
+                m_pos += len;
+                m_strings.append(StringEntry{QString(), at, len});
+                *out = AmfValue::stringView(buffer, at, len);
+                return true;
             }
         }
-    } else if (remaining() > 0 && p[0] < 0x80) {
-        const quint32 index = p[0] >> 1;
+    } else {
+        const quint32 index = header >> 1;
         if (index < quint32(m_strings.size())) {
             const StringEntry &e = m_strings[index];
             if (e.text.isNull() && m_buffer) {
                 if (!failOver(m_budget.spend(e.units, m_limits)))
                     return false;
-                ++m_pos;
                 *out = AmfValue::stringView(m_buffer, e.ascii, quint32(e.units));
                 return true;
             }
         }
     }
+    // Everything else, errors included, the general path reads from the start again.
+    m_pos = start;
     QString s;
     if (!readStringValue(&s))
         return false;
