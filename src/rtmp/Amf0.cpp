@@ -237,7 +237,10 @@ void Amf0Writer::writeValue(const AmfValue &value)
             amfAppendBytes(m_out, v.data(), v.size());
             return;
         }
-        writeText(value.toString());
+        if (const QString *text = value.text())
+            writeText(*text); // without a copy of the text's reference
+        else
+            writeText(QString());
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));

@@ -249,7 +249,10 @@ void Amf3Writer::writeValue(const AmfValue &value)
         return;
     case T::String:
         amfAppendByte(m_out, char(String));
-        writeString(value.toString());
+        if (const QString *text = value.text())
+            writeString(*text); // without a copy of the text's reference
+        else
+            writeString(value.toString());
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));

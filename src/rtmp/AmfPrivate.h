@@ -130,6 +130,13 @@ struct AmfBuffer : detail::AmfRefCount
     static AmfBuffer *create(const QByteArray &data);
 };
 
+// The text of a string or XML value that is not a view.
+struct AmfText : detail::AmfRefCount
+{
+    AmfText() : AmfRefCount(Text) {}
+    QString text;
+};
+
 // True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.
 inline bool amfIsAscii(const char *p, qsizetype n)
 {

@@ -44,11 +44,26 @@ AmfValue::AmfValue(unsigned long long value)
                                                                     : AmfValue(double(value)))
 {
 }
-AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
-AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
-AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
-AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
-AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
+AmfValue::AmfValue(const QString &value) : m_type(Type::String)
+{
+    setText(QString(value));
+}
+AmfValue::AmfValue(QString &&value) : m_type(Type::String)
+{
+    setText(std::move(value));
+}
+AmfValue::AmfValue(QStringView value) : m_type(Type::String)
+{
+    setText(value.toString());
+}
+AmfValue::AmfValue(const char *utf8) : m_type(Type::String)
+{
+    setText(QString::fromUtf8(utf8));
+}
+AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String)
+{
+    setText(QString(value));
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMORA_AMF_ASAN 1
@@ -254,7 +269,42 @@ BufferPool &bufferPool()
     static thread_local BufferPool pool __attribute__((tls_model("initial-exec")));
     return pool;
 }
+
+struct TextPool
+{
+    static constexpr int Capacity = 64;
+    AmfText *free[Capacity];
+    int count = 0;
+    ~TextPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+TextPool &textPool()
+{
+    static thread_local TextPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
 } // namespace
+
+void AmfValue::setText(QString &&text)
+{
+    if (text.isNull())
+        return; // null text needs no data
+    TextPool &pool = textPool();
+    AmfText *t = pool.count > 0 ? pool.free[--pool.count] : new AmfText;
+    t->text = std::move(text);
+    t->ref.ref();
+    m_shared = t;
+}
+
+const QString *AmfValue::text() const
+{
+    if (m_shared && m_shared->kind == detail::AmfRefCount::Text)
+        return &static_cast<const AmfText *>(m_shared)->text;
+    return nullptr;
+}
 
 AmfBuffer *AmfBuffer::create(const QByteArray &data)
 {
@@ -278,6 +328,17 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
 {
     // Releasing data releases its members and items, and those theirs: a list instead of
     // recursion, so however deep a value is, releasing it takes constant stack.
+    if (shared->kind == AmfRefCount::Text) {
+        TextPool &pool = textPool();
+        auto *t = static_cast<AmfText *>(shared);
+        t->text = QString();
+        if (pool.count == TextPool::Capacity) {
+            delete t;
+            return;
+        }
+        pool.free[pool.count++] = t;
+        return;
+    }
     if (shared->kind == AmfRefCount::Buffer) {
         BufferPool &pool = bufferPool();
         auto *b = static_cast<AmfBuffer *>(shared);
@@ -546,10 +607,12 @@ QString AmfValue::toString() const
     case Type::String:
         if (isView())
             return amfDecodeString(m_num.view, qsizetype(m_viewSize));
-        return m_text;
+        [[fallthrough]];
     case Type::XmlDocument:
     case Type::Xml:
-        return m_text;
+        if (const QString *t = text())
+            return *t;
+        return QString();
     case Type::Integer:
         return QString::number(m_num.i);
     case Type::Double:
@@ -776,16 +839,21 @@ bool AmfValue::operator==(const AmfValue &other) const
     case Type::Date:
         return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
     case Type::String:
-        if (isView() || other.isView()) {
-            if (isView() && other.isView())
-                return m_viewSize == other.m_viewSize &&
-                       std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0;
-            return isView() ? other.m_text == view() : m_text == other.view();
-        }
-        return m_text == other.m_text;
     case Type::XmlDocument:
-    case Type::Xml:
-        return m_text == other.m_text;
+    case Type::Xml: {
+        // A null string equals an empty one, as QString has it.
+        if (isView() && other.isView())
+            return m_viewSize == other.m_viewSize && std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0;
+        const QString *a = text();
+        const QString *b = other.text();
+        if (isView())
+            return b ? *b == view() : m_viewSize == 0;
+        if (other.isView())
+            return a ? *a == other.view() : other.m_viewSize == 0;
+        if (a && b)
+            return *a == *b;
+        return (a ? a->size() : 0) == (b ? b->size() : 0);
+    }
     default:
         break;
     }
@@ -886,11 +954,11 @@ void AmfValue::appendDebug(QString &out, int depth) const
         return;
     case Type::XmlDocument:
         out += QStringLiteral("XMLDocument");
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     case Type::Xml:
         out += QStringLiteral("XML");
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     default:
         break;
