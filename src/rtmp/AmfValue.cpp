@@ -188,7 +188,9 @@ namespace {
 struct ComplexPool
 {
     static constexpr int Capacity = 256;
-    static constexpr qsizetype KeptRoom = 16;
+    // Members are 48 bytes: room for 24 of them, the step a list of 11 grows to, is about a
+    // kilobyte kept per pooled instance.
+    static constexpr qsizetype KeptRoom = 24;
     AmfComplex *free[Capacity];
     int count = 0;
     // Data whose last holder went away, waiting for its members and items to be released in turn.
