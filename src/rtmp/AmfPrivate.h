@@ -184,7 +184,49 @@ struct AmfNameFilter
 
 // UTF-8 to QString for the decoders. Short strings (member names, codes, levels) repeat from one
 // message to the next, so a small per-thread cache hands out the string made last time.
-QString amfDecodeString(const char *utf8, qsizetype size);
+QString amfDecodeCachedString(const char *utf8, qsizetype size);
+
+namespace detail {
+// In front of that cache, inline in the decoders: names of up to 16 bytes whose text lives for
+// the process, found by their bytes as two words. Plain data, so reaching it needs no guard.
+struct AmfShortName
+{
+    quint64 w0 = 0;
+    quint64 w1 = 0;
+    qsizetype size = 0;  // bytes; 0: empty entry
+    qsizetype units = 0; // of the text
+    const char16_t *text = nullptr;
+};
+extern constinit thread_local AmfShortName amfShortNames[256] __attribute__((tls_model("initial-exec")));
+} // namespace detail
+
+inline QString amfDecodeString(const char *utf8, qsizetype size)
+{
+    if (size <= 0 || size > 16)
+        return amfDecodeCachedString(utf8, size);
+    quint64 w0, w1 = 0;
+    if (size >= 8) {
+        std::memcpy(&w0, utf8, 8);
+        std::memcpy(&w1, utf8 + size - 8, 8);
+    } else if (size >= 4) {
+        quint32 lo, hi;
+        std::memcpy(&lo, utf8, 4);
+        std::memcpy(&hi, utf8 + size - 4, 4);
+        w0 = lo | (quint64(hi) << 32);
+    } else {
+        w0 = quint64(quint8(utf8[0])) | (quint64(quint8(utf8[size / 2])) << 8) |
+             (quint64(quint8(utf8[size - 1])) << 16);
+    }
+    const quint64 mix = (w0 * 0x9E3779B97F4A7C15ull) ^ (w1 * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    detail::AmfShortName &e = detail::amfShortNames[(mix * 0x9E3779B97F4A7C15ull) >> 56];
+    if (e.size == size && e.w0 == w0 && e.w1 == w1)
+        return QString(QString::DataPointer(nullptr, const_cast<char16_t *>(e.text), e.units));
+    QString text = amfDecodeCachedString(utf8, size);
+    // Only text that lives for the process (raw data, no owner) may be handed out again this way.
+    if (!text.isNull() && !text.data_ptr().d_ptr())
+        e = detail::AmfShortName{w0, w1, size, text.size(), reinterpret_cast<const char16_t *>(text.constData())};
+    return text;
+}
 
 // Room for n more bytes at the end of an encoder's buffer. Into room it already has this is a few
 // stores, not a call through QByteArray's general insert: encoders append a byte or two at a time.

@@ -114,7 +114,9 @@ QString amfPermanentString(QString text)
 }
 } // namespace
 
-QString amfDecodeString(const char *utf8, qsizetype size)
+constinit thread_local detail::AmfShortName detail::amfShortNames[256];
+
+QString amfDecodeCachedString(const char *utf8, qsizetype size)
 {
     constexpr qsizetype MaxCached = 32;
     constexpr quint32 Slots = 512;
