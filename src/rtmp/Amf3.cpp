@@ -153,12 +153,11 @@ void Amf3Writer::writeString(const QString &value)
         amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
         return;
     }
-    const int known = m_strings.value(value);
+    const int known = m_strings.findOrInsert(value, m_strings.size());
     if (known >= 0) {
         writeU29(quint32(known) << 1);
         return;
     }
-    m_strings.insert(value, m_strings.size());
     writeText(value);
 }
 

@@ -37,33 +37,50 @@ inline size_t amfKeyHash(const QString &key) noexcept
     using detail::amfFold;
     constexpr quint64 K1 = 0xa0761d6478bd642full;
     constexpr quint64 K2 = 0xe7037ed1a0b428dbull;
+    constexpr quint64 K3 = 0x8ebc6af09c88c6e3ull;
+    constexpr quint64 K4 = 0x589965cc75374cc3ull;
     const quint64 seed = detail::amfKeySeed;
     const char *p = reinterpret_cast<const char *>(key.constData());
-    size_t n = size_t(key.size()) * sizeof(QChar);
-    const char *const end = p + n;
-    quint64 h = seed ^ n;
-    // Fixed-size loads only; the last one may overlap the one before, which the length in h
-    // keeps apart.
-    if (n >= 8) {
-        for (; n > 8; p += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            h = amfFold(h ^ w, K1);
-        }
+    const size_t n = size_t(key.size()) * sizeof(QChar);
+    auto load8 = [](const char *at) {
         quint64 w;
-        std::memcpy(&w, end - 8, 8);
-        h = amfFold(h ^ w, K2);
-    } else if (n >= 4) {
-        quint32 lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, end - 4, 4);
-        h = amfFold(h ^ (quint64(hi) << 32 | lo), K2);
-    } else if (n) {
-        quint16 w;
-        std::memcpy(&w, p, 2);
-        h = amfFold(h ^ w, K2);
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    auto load4 = [](const char *at) {
+        quint32 w;
+        std::memcpy(&w, at, 4);
+        return quint64(w);
+    };
+    // Fixed-size loads only; the last ones may overlap those before, which the length in the mix
+    // keeps apart. Names and codes of up to 16 characters take one or two folds.
+    quint64 a = 0, b = 0;
+    if (n <= 16) {
+        if (n >= 8) {
+            a = load8(p);
+            b = load8(p + n - 8);
+        } else if (n >= 4) {
+            a = load4(p);
+            b = load4(p + n - 4);
+        } else if (n) {
+            quint16 w;
+            std::memcpy(&w, p, 2);
+            a = w;
+        }
+        return size_t(amfFold(a ^ seed ^ K1, b ^ n ^ K2));
     }
-    return size_t(amfFold(h ^ seed, 0x8ebc6af09c88c6e3ull));
+    quint64 h = seed ^ n;
+    size_t left = n;
+    for (; left > 32; p += 32, left -= 32)
+        h = amfFold(load8(p) ^ K1 ^ h, load8(p + 8) ^ K2) ^ amfFold(load8(p + 16) ^ K3 ^ h, load8(p + 24) ^ K4);
+    // The last 17 to 32 bytes, read from their end.
+    const char *end = p + left;
+    a = load8(p);
+    b = load8(left > 24 ? p + 8 : p);
+    const quint64 c = load8(end - 16);
+    const quint64 d = load8(end - 8);
+    h = amfFold(a ^ K1 ^ h, b ^ K2) ^ amfFold(c ^ K3 ^ h, d ^ K4 ^ n);
+    return size_t(amfFold(h ^ seed, K3));
 }
 
 inline bool amfKeyEqual(const void *a, const void *b) noexcept
@@ -146,6 +163,24 @@ public:
             if (s.hash == h && amfKeyEqual(s.key, key))
                 return s.index;
         }
+    }
+
+    // The index stored for key; else stores index for it and gives -1. One hash either way.
+    int findOrInsert(const Key &key, int index)
+    {
+        if (2 * (m_count + 1) > m_capacity)
+            grow();
+        const size_t h = amfKeyHash(key);
+        Slot *table = slotTable();
+        const size_t mask = m_capacity - 1;
+        size_t i = h & mask;
+        for (; table[i].index >= 0; i = (i + 1) & mask) {
+            if (table[i].hash == h && amfKeyEqual(table[i].key, key))
+                return table[i].index;
+        }
+        table[i] = Slot{h, index, key};
+        ++m_count;
+        return -1;
     }
 
     // Adds a key that is not in the map.
