@@ -70,15 +70,21 @@ inline size_t amfKeyHash(const QString &key) noexcept
         return size_t(amfFold(a ^ seed ^ K1, b ^ n ^ K2));
     }
     quint64 h = seed ^ n;
-    size_t left = n;
-    for (; left > 32; p += 32, left -= 32)
+    const char *const end = p + n;
+    // Whole blocks of 32 while more than 32 bytes are left, then the last 32 bytes (17 to 31
+    // for a short key), read back from the end and overlapping what came before.
+    for (; end - p > 32; p += 32)
         h = amfFold(load8(p) ^ K1 ^ h, load8(p + 8) ^ K2) ^ amfFold(load8(p + 16) ^ K3 ^ h, load8(p + 24) ^ K4);
-    // The last 17 to 32 bytes, read from their end.
-    const char *end = p + left;
-    a = load8(p);
-    b = load8(left > 24 ? p + 8 : p);
-    const quint64 c = load8(end - 16);
-    const quint64 d = load8(end - 8);
+    quint64 c, d;
+    if (n >= 32) {
+        a = load8(end - 32);
+        b = load8(end - 24);
+    } else {
+        a = load8(p);
+        b = load8(n > 24 ? p + 8 : p);
+    }
+    c = load8(end - 16);
+    d = load8(end - 8);
     h = amfFold(a ^ K1 ^ h, b ^ K2) ^ amfFold(c ^ K3 ^ h, d ^ K4 ^ n);
     return size_t(amfFold(h ^ seed, K3));
 }

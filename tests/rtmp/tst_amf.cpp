@@ -81,6 +81,7 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences_data();
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
+    void amf3StringTableKeysOfEveryLength();
     void manyReferences();
     void decodedStringsAreExact();
     void decodedStringsOutliveTheirSource();
@@ -478,6 +479,30 @@ void TestAmf::amf3StringAndTraitReferences()
                                                     "0379"
                                                     "0402")
                                                     .toHex());
+}
+
+void TestAmf::amf3StringTableKeysOfEveryLength()
+{
+    // The writer's string table hashes keys in pieces by length: every length, and keys that
+    // differ only in their last or first character, must find themselves and no other.
+    QList<AmfValue> items;
+    for (int n = 1; n <= 80; ++n) {
+        items.append(QString(n, u'k'));
+        items.append(QString(QString(n - 1, u'k') + u'z'));
+        items.append(QString(u'z' + QString(n - 1, u'k')));
+    }
+    const qsizetype distinct = items.size();
+    items += items; // the second half is all references
+    Amf3Writer w;
+    w.write(AmfValue::strictArray(items));
+    QString error;
+    const AmfValue back = Amf3Reader::decode(w.data(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(back, AmfValue::strictArray(items));
+    // Each repeat is a two- or three-byte reference.
+    Amf3Writer once;
+    once.write(AmfValue::strictArray(items.mid(0, distinct)));
+    QVERIFY(w.data().size() - once.data().size() <= 3 * distinct);
 }
 
 void TestAmf::manyReferences()
