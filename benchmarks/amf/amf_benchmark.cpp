@@ -435,8 +435,13 @@ int main(int argc, char **argv)
         if (name.rfind("amf3_", 0) != 0)
             continue;
         const bool objectShaped = name.find("/whiteboard") == std::string::npos;
-        std::printf("  %-24s %8.1f MB/s %s instr/byte%s\n", name.c_str(), mb(value),
-                    insText(insOf(name)).c_str(), objectShaped ? "" : "  (bulk, for context)");
+        // No other AMF3 codec is at hand to run beside ours: the goal is the reference.
+        if (objectShaped)
+            std::printf("  %-24s %8.1f MB/s %s instr/byte | reference (goal) 1000.0 MB/s | ratio %.2fx\n",
+                        name.c_str(), mb(value), insText(insOf(name)).c_str(), mb(value) / 1000.0);
+        else
+            std::printf("  %-24s %8.1f MB/s %s instr/byte  (bulk, for context)\n", name.c_str(), mb(value),
+                        insText(insOf(name)).c_str());
         if (objectShaped) {
             std::string target = name;
             std::replace(target.begin(), target.end(), '/', '_');

@@ -59,17 +59,26 @@ void Amf0Writer::resetReferences()
 QByteArray Amf0Writer::encode(const AmfValue &value)
 {
     Amf0Writer w;
+    AmfScratch scratch(w.m_out);
     w.write(value);
-    return w.takeData();
+    return scratch.take();
 }
 
 QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
 {
+    return encodeValues(values, amf3Switch, false);
+}
+
+QByteArray Amf0Writer::encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte)
+{
     Amf0Writer w;
+    AmfScratch scratch(w.m_out);
     w.setAmf3Switch(amf3Switch);
+    if (formatByte)
+        w.writeU8(0);
     for (const AmfValue &v : values)
         w.write(v);
-    return w.takeData();
+    return scratch.take();
 }
 
 void Amf0Writer::writeU8(quint8 value)
@@ -178,11 +187,13 @@ void Amf0Writer::write(const AmfValue &value)
 void Amf0Writer::writeAsAmf3(const AmfValue &value)
 {
     amfAppendByte(m_out, char(AvmPlus));
+    // Fresh AMF3 tables, but the AMF3 bytes go straight on at the end of this buffer.
     Amf3Writer w;
-    w.write(value);
+    w.m_out.swap(m_out);
+    w.writeValue(value);
+    w.m_out.swap(m_out);
     if (w.hasError() && m_error.isEmpty())
         m_error = w.errorString();
-    m_out.append(w.data());
 }
 
 void Amf0Writer::writeValue(const AmfValue &value)
@@ -213,7 +224,23 @@ void Amf0Writer::writeValue(const AmfValue &value)
         writeDouble(value.toDouble());
         return;
     case T::String:
-        writeText(value.toString());
+        if (value.isView()) {
+            // ASCII: the bytes are the UTF-8 that writeText would make of the text.
+            const QLatin1StringView v = value.view();
+            if (v.size() <= 0xFFFF) {
+                amfAppendByte(m_out, char(String));
+                writeU16(quint16(v.size()));
+            } else {
+                amfAppendByte(m_out, char(LongString));
+                writeU32(quint32(v.size()));
+            }
+            amfAppendBytes(m_out, v.data(), v.size());
+            return;
+        }
+        if (const QString *text = value.text())
+            writeText(*text); // without a copy of the text's reference
+        else
+            writeText(QString());
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));
@@ -425,6 +452,16 @@ AmfValue Amf0Reader::readValue(int depth)
         const qsizetype len = head == 2 ? qsizetype(qFromBigEndian<quint16>(data + m_pos))
                                         : qsizetype(qFromBigEndian<quint32>(data + m_pos));
         m_pos += head;
+        if (marker != XmlDocument && len > 0 && len <= remaining() && len <= m_limits.maxStringBytes &&
+            len <= qsizetype(0xFFFFFFFFu) && amfIsAscii(data + m_pos, len)) {
+            if (detail::AmfRefCount *buffer = viewBuffer()) {
+                if (!failOver(m_budget.spend(len, m_limits)))
+                    return {};
+                const char *at = data + m_pos;
+                m_pos += len;
+                return AmfValue::stringView(buffer, at, quint32(len));
+            }
+        }
         QString s;
         if (!readUtf8(len, &s))
             return {};
@@ -513,7 +550,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 d->items.reserve(count);
                 for (quint32 i = 0; i < count; ++i) {
-                    d->items.append(readValue(depth + 1));
+                    d->decodeItem([&] { return readValue(depth + 1); });
                     if (hasError())
                         return {};
                 }
@@ -551,9 +588,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 }
                 // Nothing else adds to this instance's members while its member value is read:
                 // a reference to it would be cyclic.
-                AmfValue &member =
-                    names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-                member = readValue(depth + 1);
+                d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth + 1); });
                 if (hasError())
                     return {};
             }
@@ -568,8 +603,10 @@ AmfValue Amf0Reader::readValue(int depth)
         // Fresh AMF3 tables for each switch; the budget is shared.
         Amf3Reader r(m_data, m_pos, m_limits);
         r.m_budget = m_budget;
+        r.shareBuffer(m_buffer);
         AmfValue v = r.readValue(depth);
         m_budget = r.m_budget;
+        shareBuffer(r.m_buffer);
         m_pos = r.position();
         if (r.hasError()) {
             m_error = r.errorString(); // already says where
@@ -612,13 +649,7 @@ AmfDecodeResult decodeCommandPayload(const QByteArray &payload, bool amf3Message
 
 QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message)
 {
-    Amf0Writer w;
-    w.setAmf3Switch(amf3Message);
-    if (amf3Message)
-        w.writeU8(0);
-    for (const AmfValue &v : values)
-        w.write(v);
-    return w.takeData();
+    return Amf0Writer::encodeValues(values, amf3Message, amf3Message);
 }
 
 } // namespace rtmp

@@ -44,6 +44,8 @@ public:
     static QByteArray encodeAll(const QList<AmfValue> &values, bool amf3Switch = false);
 
 private:
+    friend QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message);
+    static QByteArray encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte);
     void writeValue(const AmfValue &value);
     void writeMembers(const AmfMembers &members);
     void writeUtf8Short(const QByteArray &utf8);
@@ -52,7 +54,7 @@ private:
     QByteArray m_out;
     QString m_error;
     AmfIndexMap<const void *> m_objects;
-    QList<AmfValue> m_written;
+    QVarLengthArray<AmfValue, 16> m_written; // keeps written instances, and so their addresses, alive
     int m_objectCount = 0;
     bool m_amf3 = false;
 };

@@ -60,6 +60,7 @@ void Amf3Writer::resetReferences()
     m_strings.clear();
     m_objects.clear();
     m_traits.clear();
+    m_traitCount = 0;
     m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
@@ -68,8 +69,9 @@ void Amf3Writer::resetReferences()
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
     Amf3Writer w;
+    AmfScratch scratch(w.m_out);
     w.write(value);
-    return w.takeData();
+    return scratch.take();
 }
 
 void Amf3Writer::write(const AmfValue &value)
@@ -86,12 +88,13 @@ void Amf3Writer::writeU29(quint32 value)
             m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
         value &= U29Max;
     }
+    if (value < 0x80) { // headers, references and short lengths
+        amfAppendByte(m_out, char(value));
+        return;
+    }
     char buf[4];
     int n;
-    if (value < 0x80) {
-        buf[0] = char(value);
-        n = 1;
-    } else if (value < 0x4000) {
+    if (value < 0x4000) {
         buf[0] = char(0x80 | (value >> 7));
         buf[1] = char(value & 0x7F);
         n = 2;
@@ -150,12 +153,11 @@ void Amf3Writer::writeString(const QString &value)
         amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
         return;
     }
-    const int known = m_strings.value(value);
+    const int known = m_strings.findOrInsert(value, m_strings.size());
     if (known >= 0) {
         writeU29(quint32(known) << 1);
         return;
     }
-    m_strings.insert(value, m_strings.size());
     writeText(value);
 }
 
@@ -184,15 +186,19 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
         return;
     }
-    const QString key = traitsKey(value);
-    const int known = m_traits.value(key);
-    if (known >= 0) {
-        writeU29((quint32(known) << 2) | 0x01);
-        return;
+    // The anonymous traits need no key: theirs is the only one with no name, no sealed member
+    // and the dynamic flag.
+    if (anonymous) {
+        m_anonymousTraits = m_traitCount++;
+    } else {
+        const QString key = traitsKey(value);
+        const int known = m_traits.value(key);
+        if (known >= 0) {
+            writeU29((quint32(known) << 2) | 0x01);
+            return;
+        }
+        m_traits.insert(key, m_traitCount++);
     }
-    if (anonymous)
-        m_anonymousTraits = m_traits.size();
-    m_traits.insert(key, m_traits.size());
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
@@ -242,7 +248,10 @@ void Amf3Writer::writeValue(const AmfValue &value)
         return;
     case T::String:
         amfAppendByte(m_out, char(String));
-        writeString(value.toString());
+        if (const QString *text = value.text())
+            writeString(*text); // without a copy of the text's reference
+        else
+            writeString(value.toString());
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));
@@ -443,9 +452,12 @@ inline bool Amf3Reader::readStringValue(QString *out)
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
             return fail(QStringLiteral("string reference %1 out of range").arg(index));
-        QString known = m_strings[index]; // copy and swap stay inline, unlike the assignment
+        StringEntry &e = m_strings[index];
+        if (e.text.isNull())
+            e.text = amfDecodeString(e.ascii, e.units);
+        QString known = e.text; // copy and swap stay inline, unlike the assignment
         out->swap(known);
-        return failOver(m_budget.spend(out->size(), m_limits));
+        return failOver(m_budget.spend(e.units, m_limits));
     }
     const quint32 len = header >> 1;
     if (len > remaining())
@@ -462,7 +474,49 @@ inline bool Amf3Reader::readStringValue(QString *out)
         return false;
     *out = amfDecodeString(m_data.constData() + m_pos, len);
     m_pos += len;
-    m_strings.append(*out);
+    m_strings.append(StringEntry{*out, nullptr, out->size()});
+    return true;
+}
+
+// The same for a string value: plain ASCII becomes a view of the message bytes.
+inline bool Amf3Reader::readStringAsValue(AmfValue *out)
+{
+    const qsizetype start = m_pos;
+    quint32 header = 0;
+    if (!readU29Raw(&header))
+        return false;
+    if (header & 1) {
+        const quint32 len = header >> 1;
+        const char *at = m_data.constData() + m_pos;
+        if (len > 0 && len <= remaining() && qsizetype(len) <= m_limits.maxStringBytes &&
+            m_strings.size() < m_limits.maxReferences && amfIsAscii(at, len)) {
+            if (detail::AmfRefCount *buffer = viewBuffer()) {
+                if (!failOver(m_budget.spend(len, m_limits)))
+                    return false;
+                m_pos += len;
+                m_strings.append(StringEntry{QString(), at, len});
+                *out = AmfValue::stringView(buffer, at, len);
+                return true;
+            }
+        }
+    } else {
+        const quint32 index = header >> 1;
+        if (index < quint32(m_strings.size())) {
+            const StringEntry &e = m_strings[index];
+            if (e.text.isNull() && m_buffer) {
+                if (!failOver(m_budget.spend(e.units, m_limits)))
+                    return false;
+                *out = AmfValue::stringView(m_buffer, e.ascii, quint32(e.units));
+                return true;
+            }
+        }
+    }
+    // Everything else, errors included, the general path reads from the start again.
+    m_pos = start;
+    QString s;
+    if (!readStringValue(&s))
+        return false;
+    *out = AmfValue(std::move(s));
     return true;
 }
 
@@ -558,10 +612,10 @@ AmfValue Amf3Reader::readValue(int depth)
         return AmfValue(d);
     }
     case String: {
-        QString s;
-        if (!readStringValue(&s))
+        AmfValue s;
+        if (!readStringAsValue(&s))
             return {};
-        return AmfValue(std::move(s));
+        return s;
     }
     case XmlDoc:
     case Xml:
@@ -669,7 +723,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
         traitsIndex = index;
-        if (!failOver(m_budget.spend(m_traits[size_t(index)].nameBytes, m_limits)))
+        if (!failOver(m_budget.spend(m_traits[index].nameBytes, m_limits)))
             return {};
     } else if (header & 4) {
         QString name;
@@ -700,33 +754,36 @@ AmfValue Amf3Reader::readObject(int depth)
             fail(QStringLiteral("too many traits"));
             return {};
         }
-        m_traits.push_back(std::move(t));
-        traitsIndex = qsizetype(m_traits.size()) - 1;
+        m_traits.append(std::move(t));
+        traitsIndex = m_traits.size() - 1;
     }
-    const Traits &traits = m_traits[size_t(traitsIndex)];
-    if (traits.sealed.size() > remaining()) {
+    // Nested objects may add traits while this one is read, so the table may move: what the
+    // loops below need is taken out first (the sealed names as a shared list).
+    const Traits &entry = m_traits[traitsIndex];
+    const bool dynamic = entry.dynamic;
+    const QStringList sealedNames = entry.sealed;
+    if (sealedNames.size() > remaining()) {
         fail(QStringLiteral("%1 sealed members with %2 bytes left")
-                 .arg(traits.sealed.size())
+                 .arg(sealedNames.size())
                  .arg(remaining()));
         return {};
     }
     auto *d = AmfComplex::create();
     v = AmfValue(AmfValue::Type::Object, d);
-    if (!traits.className.isEmpty()) // fresh data has an empty name
-        d->name = traits.className;
-    d->dynamic = traits.dynamic;
-    d->members.reserve(traits.dynamic ? qMax(traits.sealed.size(), qsizetype(8)) : traits.sealed.size());
+    if (!entry.className.isEmpty()) // fresh data has an empty name
+        d->name = entry.className;
+    d->dynamic = dynamic;
+    d->members.reserve(dynamic ? qMax(sealedNames.size(), qsizetype(8)) : sealedNames.size());
     AmfNameFilter names;
-    for (const QString &name : traits.sealed) {
+    for (const QString &name : sealedNames) {
         // Nothing else adds to this instance's members while a value is read: a reference to it
         // would be cyclic.
-        AmfValue &member = names.mayHave(name) ? d->slot(QString(name)) : d->newSlot(QString(name));
-        member = readValue(depth);
+        d->decodeMember(QString(name), names.mayHave(name), [&] { return readValue(depth); });
         if (hasError())
             return {};
     }
     d->sealedCount = int(d->members.size());
-    if (traits.dynamic) {
+    if (dynamic) {
         for (;;) {
             QString name;
             if (!readStringValue(&name))
@@ -737,8 +794,7 @@ AmfValue Amf3Reader::readObject(int depth)
                 fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
                 return {};
             }
-            AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-            member = readValue(depth);
+            d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
             if (hasError())
                 return {};
         }
@@ -776,8 +832,7 @@ AmfValue Amf3Reader::readArray(int depth)
             fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
             return {};
         }
-        AmfValue &member = names.mayHave(name) ? d->slot(std::move(name)) : d->newSlot(std::move(name));
-        member = readValue(depth);
+        d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
         if (hasError())
             return {};
     }
@@ -787,7 +842,7 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     d->items.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
-        d->items.append(readValue(depth));
+        d->decodeItem([&] { return readValue(depth); });
         if (hasError())
             return {};
     }
@@ -862,7 +917,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         d->items.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
-            d->items.append(readValue(depth));
+            d->decodeItem([&] { return readValue(depth); });
             if (hasError())
                 return {};
         }

@@ -7,7 +7,6 @@
 
 #include <QVarLengthArray>
 
-#include <deque>
 
 namespace rtmp {
 
@@ -35,6 +34,7 @@ public:
     static QByteArray encode(const AmfValue &value);
 
 private:
+    friend class Amf0Writer;
     void writeValue(const AmfValue &value);
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);
@@ -47,9 +47,10 @@ private:
     AmfIndexMap<QString, 32> m_strings;
     AmfIndexMap<const void *> m_objects;
     AmfIndexMap<QString, 4> m_traits;
+    int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
-    QList<AmfValue> m_written;
+    QVarLengthArray<AmfValue, 16> m_written;
     int m_objectCount = 0;
 };
 
@@ -92,12 +93,20 @@ private:
     qsizetype reserveObject();
     void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
 
-    QVarLengthArray<QString, 32> m_strings;
+    // A string read first as a value stays a view of the message until a name needs its text.
+    struct StringEntry
+    {
+        QString text;               // null while only the view was needed
+        const char *ascii = nullptr; // the bytes, when plain ASCII
+        qsizetype units = 0;        // UTF-16 units of the text
+    };
+    bool readStringAsValue(AmfValue *out);
+    QVarLengthArray<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     QVarLengthArray<AmfValue, 16> m_objects;
     QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
-    std::deque<Traits> m_traits; // a deque keeps references valid while nested objects add traits
+    QVarLengthArray<Traits, 4> m_traits; // no allocation for a message of a few classes
 };
 
 } // namespace rtmp

@@ -37,33 +37,97 @@ inline size_t amfKeyHash(const QString &key) noexcept
     using detail::amfFold;
     constexpr quint64 K1 = 0xa0761d6478bd642full;
     constexpr quint64 K2 = 0xe7037ed1a0b428dbull;
+    constexpr quint64 K3 = 0x8ebc6af09c88c6e3ull;
+    constexpr quint64 K4 = 0x589965cc75374cc3ull;
     const quint64 seed = detail::amfKeySeed;
     const char *p = reinterpret_cast<const char *>(key.constData());
-    size_t n = size_t(key.size()) * sizeof(QChar);
-    const char *const end = p + n;
-    quint64 h = seed ^ n;
-    // Fixed-size loads only; the last one may overlap the one before, which the length in h
-    // keeps apart.
-    if (n >= 8) {
-        for (; n > 8; p += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            h = amfFold(h ^ w, K1);
-        }
+    const size_t n = size_t(key.size()) * sizeof(QChar);
+    auto load8 = [](const char *at) {
         quint64 w;
-        std::memcpy(&w, end - 8, 8);
-        h = amfFold(h ^ w, K2);
-    } else if (n >= 4) {
-        quint32 lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, end - 4, 4);
-        h = amfFold(h ^ (quint64(hi) << 32 | lo), K2);
-    } else if (n) {
-        quint16 w;
-        std::memcpy(&w, p, 2);
-        h = amfFold(h ^ w, K2);
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    auto load4 = [](const char *at) {
+        quint32 w;
+        std::memcpy(&w, at, 4);
+        return quint64(w);
+    };
+    // Fixed-size loads only; the last ones may overlap those before, which the length in the mix
+    // keeps apart. Names and codes of up to 16 characters take one or two folds.
+    quint64 a = 0, b = 0;
+    if (n <= 16) {
+        if (n >= 8) {
+            a = load8(p);
+            b = load8(p + n - 8);
+        } else if (n >= 4) {
+            a = load4(p);
+            b = load4(p + n - 4);
+        } else if (n) {
+            quint16 w;
+            std::memcpy(&w, p, 2);
+            a = w;
+        }
+        return size_t(amfFold(a ^ seed ^ K1, b ^ n ^ K2));
     }
-    return size_t(amfFold(h ^ seed, 0x8ebc6af09c88c6e3ull));
+    quint64 h = seed ^ n;
+    const char *const end = p + n;
+    // Whole blocks of 32 while more than 32 bytes are left, then the last 32 bytes (17 to 31
+    // for a short key), read back from the end and overlapping what came before.
+    for (; end - p > 32; p += 32)
+        h = amfFold(load8(p) ^ K1 ^ h, load8(p + 8) ^ K2) ^ amfFold(load8(p + 16) ^ K3 ^ h, load8(p + 24) ^ K4);
+    quint64 c, d;
+    if (n >= 32) {
+        a = load8(end - 32);
+        b = load8(end - 24);
+    } else {
+        a = load8(p);
+        b = load8(n > 24 ? p + 8 : p);
+    }
+    c = load8(end - 16);
+    d = load8(end - 8);
+    h = amfFold(a ^ K1 ^ h, b ^ K2) ^ amfFold(c ^ K3 ^ h, d ^ K4 ^ n);
+    return size_t(amfFold(h ^ seed, K3));
+}
+
+inline bool amfKeyEqual(const void *a, const void *b) noexcept
+{
+    return a == b;
+}
+
+// Inline, unlike QString's operator==: names from the decoders' cache share their data, and the
+// rest are short.
+inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    if (p == q)
+        return true;
+    if (n > 16)
+        return std::memcmp(p, q, size_t(n) * 2) == 0;
+    // Short keys word by word, without a call; the tail word overlaps the one before.
+    const char *x = reinterpret_cast<const char *>(p);
+    const char *y = reinterpret_cast<const char *>(q);
+    const size_t bytes = size_t(n) * 2;
+    if (bytes < 8) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] != q[i])
+                return false;
+        }
+        return true;
+    }
+    quint64 u, v;
+    for (size_t i = 0; i + 8 <= bytes; i += 8) {
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v)
+            return false;
+    }
+    std::memcpy(&u, x + bytes - 8, 8);
+    std::memcpy(&v, y + bytes - 8, 8);
+    return u == v;
 }
 
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
@@ -102,9 +166,27 @@ public:
             const Slot &s = slotTable()[i];
             if (s.index < 0)
                 return -1;
-            if (s.hash == h && s.key == key)
+            if (s.hash == h && amfKeyEqual(s.key, key))
                 return s.index;
         }
+    }
+
+    // The index stored for key; else stores index for it and gives -1. One hash either way.
+    int findOrInsert(const Key &key, int index)
+    {
+        if (2 * (m_count + 1) > m_capacity)
+            grow();
+        const size_t h = amfKeyHash(key);
+        Slot *table = slotTable();
+        const size_t mask = m_capacity - 1;
+        size_t i = h & mask;
+        for (; table[i].index >= 0; i = (i + 1) & mask) {
+            if (table[i].hash == h && amfKeyEqual(table[i].key, key))
+                return table[i].index;
+        }
+        table[i] = Slot{h, index, key};
+        ++m_count;
+        return -1;
     }
 
     // Adds a key that is not in the map.
@@ -154,7 +236,9 @@ private:
         const size_t oldCapacity = m_capacity;
         std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
         Slot *old = oldHeap ? oldHeap.get() : m_inline;
-        m_capacity = oldCapacity * 2;
+        // The first move to the heap goes straight to eight times the inline room: a table that
+        // outgrows a small message's usually belongs to a long list of records.
+        m_capacity = oldCapacity * (oldHeap ? 2 : 8);
         m_heap.reset(new Slot[m_capacity]);
         for (size_t i = 0; i < oldCapacity; ++i) {
             if (old[i].index >= 0)

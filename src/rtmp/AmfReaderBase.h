@@ -1,10 +1,14 @@
 #pragma once
 
 #include "rtmp/AmfBudget.h"
+#include "rtmp/AmfPrivate.h"
 #include "rtmp/AmfValue.h"
 
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <iterator>
 
 namespace rtmp {
 
@@ -27,13 +31,13 @@ public:
     // Reads values until the end; empty with hasError() on failure.
     QList<AmfValue> readAll()
     {
-        QList<AmfValue> out;
-        out.reserve(8);
+        // Gathered on the stack, then moved into a list of the exact size in one allocation.
+        QVarLengthArray<AmfValue, 32> values;
         while (!hasError() && !atEnd())
-            out.append(read());
+            values.append(read());
         if (hasError())
-            out.clear();
-        return out;
+            return {};
+        return QList<AmfValue>(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
@@ -62,6 +66,50 @@ protected:
         : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
     {
     }
+    AmfReaderBase(const AmfReaderBase &other)
+        : m_data(other.m_data), m_pos(other.m_pos), m_budget(other.m_budget), m_limits(other.m_limits),
+          m_error(other.m_error), m_buffer(other.m_buffer)
+    {
+        if (m_buffer)
+            m_buffer->ref.ref();
+    }
+    AmfReaderBase &operator=(const AmfReaderBase &other)
+    {
+        if (this != &other) {
+            if (other.m_buffer)
+                other.m_buffer->ref.ref();
+            release();
+            m_data = other.m_data;
+            m_pos = other.m_pos;
+            m_budget = other.m_budget;
+            m_limits = other.m_limits;
+            m_error = other.m_error;
+            m_buffer = other.m_buffer;
+        }
+        return *this;
+    }
+    ~AmfReaderBase() { release(); }
+
+    // What the string views of this message hold on to; null when the bytes are not the
+    // reader's to share (raw data that someone else owns), and strings are then copied.
+    detail::AmfRefCount *viewBuffer()
+    {
+        if (!m_buffer && m_data.data_ptr().d_ptr()) {
+            m_buffer = AmfBuffer::create(m_data);
+            m_buffer->ref.ref();
+        }
+        return m_buffer;
+    }
+    // Lets a reader over the same bytes share the views' buffer.
+    void shareBuffer(detail::AmfRefCount *buffer)
+    {
+        if (buffer == m_buffer)
+            return;
+        if (buffer)
+            buffer->ref.ref();
+        release();
+        m_buffer = buffer;
+    }
 
     bool fail(const QString &what)
     {
@@ -78,8 +126,15 @@ protected:
     AmfBudget m_budget;
     AmfLimits m_limits;
     QString m_error;
+    detail::AmfRefCount *m_buffer = nullptr;
 
 private:
+    void release()
+    {
+        if (m_buffer && !m_buffer->ref.deref())
+            detail::destroyComplex(m_buffer);
+        m_buffer = nullptr;
+    }
     Reader &self() { return static_cast<Reader &>(*this); }
 };
 

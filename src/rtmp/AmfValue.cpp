@@ -44,11 +44,26 @@ AmfValue::AmfValue(unsigned long long value)
                                                                     : AmfValue(double(value)))
 {
 }
-AmfValue::AmfValue(const QString &value) : m_type(Type::String), m_text(value) {}
-AmfValue::AmfValue(QString &&value) : m_type(Type::String), m_text(std::move(value)) {}
-AmfValue::AmfValue(QStringView value) : m_type(Type::String), m_text(value.toString()) {}
-AmfValue::AmfValue(const char *utf8) : m_type(Type::String), m_text(QString::fromUtf8(utf8)) {}
-AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String), m_text(value) {}
+AmfValue::AmfValue(const QString &value) : m_type(Type::String)
+{
+    setText(QString(value));
+}
+AmfValue::AmfValue(QString &&value) : m_type(Type::String)
+{
+    setText(std::move(value));
+}
+AmfValue::AmfValue(QStringView value) : m_type(Type::String)
+{
+    setText(value.toString());
+}
+AmfValue::AmfValue(const char *utf8) : m_type(Type::String)
+{
+    setText(QString::fromUtf8(utf8));
+}
+AmfValue::AmfValue(QLatin1StringView value) : m_type(Type::String)
+{
+    setText(QString(value));
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMORA_AMF_ASAN 1
@@ -99,7 +114,9 @@ QString amfPermanentString(QString text)
 }
 } // namespace
 
-QString amfDecodeString(const char *utf8, qsizetype size)
+constinit thread_local detail::AmfShortName detail::amfShortNames[256];
+
+QString amfDecodeCachedString(const char *utf8, qsizetype size)
 {
     constexpr qsizetype MaxCached = 32;
     constexpr quint32 Slots = 512;
@@ -141,14 +158,18 @@ QString amfDecodeString(const char *utf8, qsizetype size)
         w[0] = quint64(quint8(utf8[0])) | (quint64(quint8(utf8[size / 2])) << 8) |
                (quint64(quint8(utf8[size - 1])) << 16);
     }
-    const quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                        (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull) ^ quint64(size);
+    // Names and codes mostly fit in 16 bytes: their last two words are zero and stay out of the
+    // mix and the compare (equal sizes mean those words are zero in the slot too).
+    const bool wide = size >= 16;
+    quint64 mix = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ quint64(size);
+    if (wide)
+        mix ^= (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
     // Two ways per set, most recent first, so two busy strings that meet in a set both stay.
     static_assert(Slots == 512, "the set index below takes 8 bits");
     Slot *set = &cache[((mix * 0x9E3779B97F4A7C15ull) >> 56) << 1];
     auto same = [&](const Slot &s) {
-        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] && s.words[2] == w[2] &&
-               s.words[3] == w[3];
+        return s.size == size && s.words[0] == w[0] && s.words[1] == w[1] &&
+               (!wide || (s.words[2] == w[2] && s.words[3] == w[3]));
     };
     if (same(set[0]))
         return set[0].text;
@@ -169,7 +190,9 @@ namespace {
 struct ComplexPool
 {
     static constexpr int Capacity = 256;
-    static constexpr qsizetype KeptRoom = 16;
+    // Members are 48 bytes: room for 24 of them, the step a list of 11 grows to, is about a
+    // kilobyte kept per pooled instance.
+    static constexpr qsizetype KeptRoom = 24;
     AmfComplex *free[Capacity];
     int count = 0;
     // Data whose last holder went away, waiting for its members and items to be released in turn.
@@ -233,6 +256,68 @@ ComplexPool &complexPool()
 }
 } // namespace
 
+namespace {
+struct BufferPool
+{
+    static constexpr int Capacity = 16;
+    AmfBuffer *free[Capacity];
+    int count = 0;
+    ~BufferPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+BufferPool &bufferPool()
+{
+    static thread_local BufferPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+
+struct TextPool
+{
+    static constexpr int Capacity = 64;
+    AmfText *free[Capacity];
+    int count = 0;
+    ~TextPool()
+    {
+        while (count > 0)
+            delete free[--count];
+    }
+};
+TextPool &textPool()
+{
+    static thread_local TextPool pool __attribute__((tls_model("initial-exec")));
+    return pool;
+}
+} // namespace
+
+void AmfValue::setText(QString &&text)
+{
+    if (text.isNull())
+        return; // null text needs no data
+    TextPool &pool = textPool();
+    AmfText *t = pool.count > 0 ? pool.free[--pool.count] : new AmfText;
+    t->text = std::move(text);
+    t->ref.ref();
+    m_shared = t;
+}
+
+const QString *AmfValue::text() const
+{
+    if (m_shared && m_shared->kind == detail::AmfRefCount::Text)
+        return &static_cast<const AmfText *>(m_shared)->text;
+    return nullptr;
+}
+
+AmfBuffer *AmfBuffer::create(const QByteArray &data)
+{
+    BufferPool &pool = bufferPool();
+    AmfBuffer *b = pool.count > 0 ? pool.free[--pool.count] : new AmfBuffer;
+    b->bytes = data;
+    return b;
+}
+
 AmfComplex *AmfComplex::create()
 {
     ComplexPool &pool = complexPool();
@@ -247,6 +332,28 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
 {
     // Releasing data releases its members and items, and those theirs: a list instead of
     // recursion, so however deep a value is, releasing it takes constant stack.
+    if (shared->kind == AmfRefCount::Text) {
+        TextPool &pool = textPool();
+        auto *t = static_cast<AmfText *>(shared);
+        t->text = QString();
+        if (pool.count == TextPool::Capacity) {
+            delete t;
+            return;
+        }
+        pool.free[pool.count++] = t;
+        return;
+    }
+    if (shared->kind == AmfRefCount::Buffer) {
+        BufferPool &pool = bufferPool();
+        auto *b = static_cast<AmfBuffer *>(shared);
+        b->bytes = QByteArray();
+        if (pool.count == BufferPool::Capacity) {
+            delete b;
+            return;
+        }
+        pool.free[pool.count++] = b;
+        return;
+    }
     auto *d = static_cast<AmfComplex *>(shared);
     ComplexPool &pool = complexPool();
     d->nextReleased = pool.released;
@@ -502,9 +609,14 @@ QString AmfValue::toString() const
 {
     switch (m_type) {
     case Type::String:
+        if (isView())
+            return amfDecodeString(m_num.view, qsizetype(m_viewSize));
+        [[fallthrough]];
     case Type::XmlDocument:
     case Type::Xml:
-        return m_text;
+        if (const QString *t = text())
+            return *t;
+        return QString();
     case Type::Integer:
         return QString::number(m_num.i);
     case Type::Double:
@@ -732,8 +844,20 @@ bool AmfValue::operator==(const AmfValue &other) const
         return sameDouble(m_num.d, other.m_num.d) && m_timeZone == other.m_timeZone;
     case Type::String:
     case Type::XmlDocument:
-    case Type::Xml:
-        return m_text == other.m_text;
+    case Type::Xml: {
+        // A null string equals an empty one, as QString has it.
+        if (isView() && other.isView())
+            return m_viewSize == other.m_viewSize && std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0;
+        const QString *a = text();
+        const QString *b = other.text();
+        if (isView())
+            return b ? *b == view() : m_viewSize == 0;
+        if (other.isView())
+            return a ? *a == other.view() : other.m_viewSize == 0;
+        if (a && b)
+            return *a == *b;
+        return (a ? a->size() : 0) == (b ? b->size() : 0);
+    }
     default:
         break;
     }
@@ -827,18 +951,18 @@ void AmfValue::appendDebug(QString &out, int depth) const
         out += QString::number(m_num.d, 'g', 17) + QStringLiteral("d");
         return;
     case Type::String:
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     case Type::Date:
         out += QStringLiteral("Date(%1, tz %2)").arg(QString::number(m_num.d, 'g', 17)).arg(m_timeZone);
         return;
     case Type::XmlDocument:
         out += QStringLiteral("XMLDocument");
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     case Type::Xml:
         out += QStringLiteral("XML");
-        appendQuoted(out, m_text);
+        appendQuoted(out, toString());
         return;
     default:
         break;

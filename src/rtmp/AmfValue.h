@@ -23,9 +23,17 @@ namespace detail {
 // Reference count at the head of the shared data, so copying and destroying a value stay inline.
 struct AmfRefCount
 {
+    enum Kind : quint8
+    {
+        Complex, // AmfComplex: the data of an object, array, vector, dictionary
+        Buffer,  // AmfBuffer: the message bytes that decoded strings point into
+        Text,    // AmfText: the UTF-16 text of a string or XML value
+    };
     QAtomicInt ref;
+    Kind kind = Complex;
     AmfRefCount() : ref(0) {}
-    AmfRefCount(const AmfRefCount &) : ref(0) {}
+    explicit AmfRefCount(Kind k) : ref(0), kind(k) {}
+    AmfRefCount(const AmfRefCount &other) : ref(0), kind(other.kind) {}
     AmfRefCount &operator=(const AmfRefCount &) = delete;
 };
 void destroyComplex(AmfRefCount *shared) noexcept;
@@ -88,15 +96,15 @@ public:
     AmfValue(QLatin1StringView value);
 
     AmfValue(const AmfValue &other)
-        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num), m_text(other.m_text),
-          m_shared(other.m_shared)
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_viewSize(other.m_viewSize),
+          m_num(other.m_num), m_shared(other.m_shared)
     {
         if (m_shared)
             m_shared->ref.ref();
     }
     AmfValue(AmfValue &&other) noexcept
-        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_num(other.m_num),
-          m_text(std::move(other.m_text)), m_shared(other.m_shared)
+        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_viewSize(other.m_viewSize),
+          m_num(other.m_num), m_shared(other.m_shared)
     {
         other.m_shared = nullptr;
         other.m_type = Type::Undefined;
@@ -122,8 +130,8 @@ public:
     {
         std::swap(m_type, other.m_type);
         std::swap(m_timeZone, other.m_timeZone);
+        std::swap(m_viewSize, other.m_viewSize);
         std::swap(m_num, other.m_num);
-        m_text.swap(other.m_text);
         std::swap(m_shared, other.m_shared);
     }
 
@@ -240,7 +248,20 @@ public:
 private:
     friend class Amf0Reader;
     friend class Amf3Reader;
+    friend class Amf0Writer;
+    friend class Amf3Writer;
     friend struct AmfComplex;
+    // A decoded ASCII string stays a view of the message bytes, which m_shared keeps alive, until
+    // a caller asks for its text. Other text lives in shared data of its own; a null string has
+    // none.
+    bool isView() const
+    {
+        return m_type == Type::String && m_shared && m_shared->kind == detail::AmfRefCount::Buffer;
+    }
+    const QString *text() const; // the text of a string or XML value that is not a view
+    void setText(QString &&text);
+    QLatin1StringView view() const { return QLatin1StringView(m_num.view, qsizetype(m_viewSize)); }
+    inline static AmfValue stringView(detail::AmfRefCount *buffer, const char *ascii, quint32 size);
     inline AmfComplex *complex() const; // defined with the shared data
     AmfComplex &mutableComplex();
     explicit AmfValue(Type type, AmfComplex *data);
@@ -248,19 +269,20 @@ private:
 
     Type m_type = Type::Undefined;
     qint16 m_timeZone = 0;
+    quint32 m_viewSize = 0; // bytes of a string view
     union {
         bool b;
         qint32 i;
         double d;
+        const char *view; // a string view's first byte
     } m_num{};
-    QString m_text;
     detail::AmfRefCount *m_shared = nullptr;
 };
 
 } // namespace rtmp
 
-// A value holds a QString and a pointer to its shared data, nothing that points back at itself, so
-// lists of values and of members grow by moving bytes.
+// A value holds a pointer to its shared data and nothing that points back at itself, so lists of
+// values and of members grow by moving bytes.
 Q_DECLARE_TYPEINFO(rtmp::AmfValue, Q_RELOCATABLE_TYPE);
 
 namespace rtmp {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using rtmp::Amf0Reader;
 using rtmp::Amf0Writer;
@@ -80,9 +81,12 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences_data();
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
+    void amf3StringTableKeysOfEveryLength();
     void manyReferences();
     void decodedStringsAreExact();
     void decodedStringsOutliveTheirSource();
+    void decodedStringViews_data();
+    void decodedStringViews();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -477,6 +481,30 @@ void TestAmf::amf3StringAndTraitReferences()
                                                     .toHex());
 }
 
+void TestAmf::amf3StringTableKeysOfEveryLength()
+{
+    // The writer's string table hashes keys in pieces by length: every length, and keys that
+    // differ only in their last or first character, must find themselves and no other.
+    QList<AmfValue> items;
+    for (int n = 1; n <= 80; ++n) {
+        items.append(QString(n, u'k'));
+        items.append(QString(QString(n - 1, u'k') + u'z'));
+        items.append(QString(u'z' + QString(n - 1, u'k')));
+    }
+    const qsizetype distinct = items.size();
+    items += items; // the second half is all references
+    Amf3Writer w;
+    w.write(AmfValue::strictArray(items));
+    QString error;
+    const AmfValue back = Amf3Reader::decode(w.data(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(back, AmfValue::strictArray(items));
+    // Each repeat is a two- or three-byte reference.
+    Amf3Writer once;
+    once.write(AmfValue::strictArray(items.mid(0, distinct)));
+    QVERIFY(w.data().size() - once.data().size() <= 3 * distinct);
+}
+
 void TestAmf::manyReferences()
 {
     // Past the encoders' inline table room: every repeat must still find its first copy.
@@ -574,6 +602,69 @@ void TestAmf::decodedStringsOutliveTheirSource()
     const AmfValue again = Amf0Reader::decode(Amf0Writer::encode(AmfValue::object({{"level", "status"}})));
     QCOMPARE(again.member("level").toString(), level);
     QVERIFY(again.contains(u"level"));
+}
+
+void TestAmf::decodedStringViews_data()
+{
+    QTest::addColumn<bool>("amf3");
+    QTest::addColumn<AmfValue>("value");
+    // "id" is first a string value, then a member name, then a value again: one AMF3 table entry
+    // serves all three.
+    const AmfValue shared = AmfValue::strictArray(
+        {AmfValue("id"), AmfValue::object({{"id", "id"}, {"code", "NetStream.Play.Start"}}), AmfValue("id")});
+    const AmfValue mixed = AmfValue::object(
+        {{"ascii", "plain"}, {"utf8", QStringLiteral("gr\u00fc\u00dfe")}, {"empty", ""}, {"n", 1.5}});
+    const AmfValue longText = AmfValue::strictArray({AmfValue(QString(70000, u'x')), AmfValue("tail")});
+    for (bool amf3 : {false, true}) {
+        const char *format = amf3 ? "amf3" : "amf0";
+        QTest::addRow("%s shared names and values", format) << amf3 << shared;
+        QTest::addRow("%s ascii beside utf-8", format) << amf3 << mixed;
+        QTest::addRow("%s long string", format) << amf3 << longText;
+    }
+}
+
+void TestAmf::decodedStringViews()
+{
+    // Decoded ASCII strings may point into the message: they must read, compare and re-encode
+    // exactly as text made by the caller does, and outlive the message and the reader, whether
+    // the reader shares the bytes or only borrows them.
+    QFETCH(bool, amf3);
+    QFETCH(AmfValue, value);
+    auto encode = [&](const AmfValue &v) { return amf3 ? Amf3Writer::encode(v) : Amf0Writer::encode(v); };
+    auto decode = [&](const QByteArray &bytes, QString *error) {
+        return amf3 ? Amf3Reader::decode(bytes, error) : Amf0Reader::decode(bytes, error);
+    };
+    const QByteArray bytes = encode(value);
+    QString error;
+    AmfValue decoded;
+    {
+        QByteArray message = bytes;
+        message.detach();
+        decoded = decode(message, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        message.fill('\0');
+    }
+    QCOMPARE(decoded, value);
+    QCOMPARE(value, decoded);
+    QCOMPARE(decoded.toDebugString(), value.toDebugString());
+    QCOMPARE(encode(decoded).toHex(), bytes.toHex());
+    // Through the other format, too: the bytes a view writes are those its text would.
+    QCOMPARE(Amf0Writer::encode(decoded).toHex(), Amf0Writer::encode(value).toHex());
+    QCOMPARE(Amf3Writer::encode(decoded).toHex(), Amf3Writer::encode(value).toHex());
+
+    // Raw bytes that the caller owns and then overwrites.
+    std::vector<char> raw(bytes.begin(), bytes.end());
+    const AmfValue borrowed = decode(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    std::fill(raw.begin(), raw.end(), '\x06');
+    QCOMPARE(borrowed, value);
+
+    // A member copied out lives on after every other holder of the message is gone.
+    const AmfValue inner = decoded.isArray() ? decoded.at(decoded.size() - 1) : decoded.member("ascii");
+    const AmfValue expectedInner = value.isArray() ? value.at(value.size() - 1) : value.member("ascii");
+    decoded = AmfValue();
+    QCOMPARE(inner, expectedInner);
+    QCOMPARE(inner.toString(), expectedInner.toString());
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
