@@ -245,6 +245,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    // The band between a top bar and a page that starts lower wears the bar's colour.
+    void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *) override;
 
