@@ -259,6 +259,8 @@ private:
     void applyPhoneLayout();
     void layoutPages();
     void showStartupFault(const QString &key);
+    // The style sheet for the current scale, set only when it changes.
+    void applyStyleSheet();
 
     // What every feature is handed, and the features themselves (one per subsystem).
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
