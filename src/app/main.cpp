@@ -10,7 +10,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,10 +26,20 @@ namespace {
 // names one.
 QSize simulatedScreen(const QString &option)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
-    const QRegularExpressionMatch m = form.match(option);
-    if (m.hasMatch())
-        return QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    // WxH, each side 3 to 5 digits; read by hand, as the regular-expression engine would be
+    // loaded for this one look at start-up.
+    const auto side = [](QStringView t) {
+        if (t.size() < 3 || t.size() > 5)
+            return false;
+        for (const QChar c : t) {
+            if (!c.isDigit())
+                return false;
+        }
+        return true;
+    };
+    const qsizetype x = option.indexOf(QLatin1Char('x'));
+    if (x >= 0 && side(QStringView(option).left(x)) && side(QStringView(option).mid(x + 1)))
+        return QSize(option.left(x).toInt(), option.mid(x + 1).toInt());
     QSize fit(720, 1280);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize avail = screen->availableSize();

@@ -6,6 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "ui/Lumora.h"
+#include "widgets/LumoraStyle.h"
 #include "widgets/Picture.h"
 
 #include <QAbstractButton>
@@ -206,6 +207,20 @@ void TestLayout::pagesFitTheScreen()
         QCOMPARE(app.curMobilePage, page);
         const QStringList bad = outside(app);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + bad.join(u"; ")));
+        // The home page meets its top bar: no strip of the shell's background between them.
+        if (page == K::MOBILE_PAGE_HOME) {
+            const int barBottom = app.ui.hboxMenuBar->height();
+            const int pageTop = app.ui.hboxMainMenu->y();
+            const QRgb brand = QColor(QLatin1String(LumoraStyle::BRAND)).rgb();
+            if (pageTop > barBottom) {
+                const QImage seam = app.grab(QRect(0, barBottom, app.width(), pageTop - barBottom))
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+                for (int y = 0; y < seam.height(); ++y)
+                    QVERIFY2(near(seam.pixel(seam.width() / 2, y), brand),
+                             qPrintable(QStringLiteral("row %1 under the top bar").arg(barBottom + y)));
+            }
+        }
         const QStringList unseen = invisiblePictures(app);
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + unseen.join(u"; ")));
         if (!shots.isEmpty())

@@ -258,6 +258,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    // The band between a top bar and a page that starts lower wears the bar's colour.
+    void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *) override;
 
@@ -270,6 +272,8 @@ private:
     void applyPhoneLayout();
     void layoutPages();
     void showStartupFault(const QString &key);
+    // The style sheet for the current scale, set only when it changes.
+    void applyStyleSheet();
 
     // What every feature is handed, and the features themselves (one per subsystem).
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -345,6 +346,33 @@ void Lumora::layoutPages()
     ui.pnlSpinner->raise();
     ui.pnlAlertMsg->raise();
     ui.firstReserveGiftPopUp->raise();
+}
+
+// The pages start a little below the top bars (their offsets are the phone layout's); without a
+// background picture the shell's own background would show there as a light strip between the
+// bar and the page, so the bar's colour runs on down to the top of the page shown.
+void Lumora::paintEvent(QPaintEvent *e)
+{
+    QWidget::paintEvent(e);
+    int barBottom = -1;
+    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea}) {
+        if (bar->parentWidget() == this && bar->isVisibleTo(this))
+            barBottom = qMax(barBottom, bar->geometry().bottom() + 1);
+    }
+    if (barBottom < 0)
+        return;
+#define LUMORA_PAGE_ITEM(T, name) ui.name,
+    const QWidget *pages[] = {LUMORA_PAGE_CONTAINERS(LUMORA_PAGE_ITEM)};
+#undef LUMORA_PAGE_ITEM
+    int pageTop = -1;
+    for (const QWidget *page : pages) {
+        if (page->isVisibleTo(this) && (pageTop < 0 || page->y() < pageTop))
+            pageTop = page->y();
+    }
+    if (pageTop <= barBottom)
+        return;
+    QPainter p(this);
+    p.fillRect(QRect(0, barBottom, width(), pageTop - barBottom), QColor(QLatin1String(LumoraStyle::BRAND)));
 }
 
 void Lumora::resizeEvent(QResizeEvent *e)

@@ -34,6 +34,16 @@ void Lumora::preInit()
     isPhone = true;
     setDpiRate();
     ui.pnlAlertMsg->setDpiRate(dpiRate);
+    // The look depends only on the scale: set before the window is first shown, every control
+    // is styled once instead of once plainly and again when the phone layout runs.
+    applyStyleSheet();
+}
+
+void Lumora::applyStyleSheet()
+{
+    const QString sheet = LumoraStyle::sheet(dpiRate);
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void Lumora::onPreInitInvoke(const QStringList &arguments)
@@ -329,7 +339,7 @@ void Lumora::applyPhoneLayout()
     const int screenWidth = Platform::instance().screenResolution().width();
     if (screenWidth > 0)
         ui.imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
-    setStyleSheet(LumoraStyle::sheet(dpiRate));
+    applyStyleSheet();
     QFont base = font();
     base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
     setFont(base);

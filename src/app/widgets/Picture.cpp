@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
+#include <QtMath>
 
 Picture::Picture(QWidget *parent) : QWidget(parent)
 {
@@ -17,46 +19,79 @@ void Picture::setPicture(const QString &name)
     m_name = name;
     delete m_renderer;
     m_renderer = nullptr;
-    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
-    if (!name.isEmpty() && QFile::exists(path)) {
-        m_renderer = new QSvgRenderer(path, this);
-        if (!m_renderer->isValid()) {
-            delete m_renderer;
-            m_renderer = nullptr;
-        }
-    }
+    m_loaded = false;
+    m_cache = QPixmap();
     updateGeometry();
     update();
 }
 
+// The picture is read when first asked for (its size, whether it exists, a paint), so the
+// pictures of pages not shown cost nothing at start-up.
+QSvgRenderer *Picture::renderer() const
+{
+    if (m_loaded)
+        return m_renderer;
+    m_loaded = true;
+    const QString path = QStringLiteral(":/pictures/") + m_name + QStringLiteral(".svg");
+    if (!m_name.isEmpty() && QFile::exists(path)) {
+        auto *r = new QSvgRenderer(path, const_cast<Picture *>(this));
+        if (r->isValid())
+            m_renderer = r;
+        else
+            delete r;
+    }
+    return m_renderer;
+}
+
 bool Picture::hasPicture() const
 {
-    return m_renderer != nullptr;
+    return renderer() != nullptr;
 }
 
 void Picture::setScale(double s)
 {
+    if (s != m_scale)
+        m_cache = QPixmap();
     m_scale = s;
     update();
 }
 
 QSize Picture::sizeHint() const
 {
-    return m_renderer ? m_renderer->defaultSize() : QSize(0, 0);
+    QSvgRenderer *r = renderer();
+    return r ? r->defaultSize() : QSize(0, 0);
 }
 
 void Picture::paintEvent(QPaintEvent *)
 {
-    if (!m_renderer)
+    QSvgRenderer *r = renderer();
+    if (!r)
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QSizeF box = QSizeF(m_renderer->defaultSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    QSizeF box = QSizeF(r->defaultSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     if (m_scale > 0 && m_scale < 1)
         box *= m_scale;
     const QRectF target((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
                         box.height());
-    m_renderer->render(&p, target);
+    if (target.isEmpty())
+        return;
+    // Drawn once per size: later paints (exposes, text changes around it) copy the pixels.
+    const QPoint origin(qFloor(target.left()), qFloor(target.top()));
+    const QRectF inside(target.topLeft() - QPointF(origin), target.size());
+    const qreal dpr = devicePixelRatioF();
+    if (m_cache.isNull() || m_cacheRect != inside || m_cache.devicePixelRatio() != dpr) {
+        const QSize logical(qCeil(inside.right()), qCeil(inside.bottom()));
+        QPixmap pm(logical * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter pp(&pm);
+        pp.setRenderHint(QPainter::Antialiasing);
+        r->render(&pp, inside);
+        pp.end();
+        m_cache = pm;
+        m_cacheRect = inside;
+    }
+    QPainter p(this);
+    p.drawPixmap(origin, m_cache);
 }
 
 void Picture::mouseReleaseEvent(QMouseEvent *e)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMetaMethod>
+#include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -36,7 +38,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
+    QSvgRenderer *renderer() const;
+
     QString m_name;
-    QSvgRenderer *m_renderer = nullptr;
+    mutable QSvgRenderer *m_renderer = nullptr;
+    mutable bool m_loaded = false;
     double m_scale = 1;
+    // The picture drawn at its last size, and the box it fills inside that pixmap.
+    QPixmap m_cache;
+    QRectF m_cacheRect;
 };

@@ -135,14 +135,18 @@ void AlertForm::applySizes()
     column->setSpacing(px(8));
     static_cast<QHBoxLayout *>(m_grpBottomConfirm->layout())->setSpacing(px(12));
 
-    setStyleSheet(QStringLiteral("#alertMsgForm { background: #000000; border-radius: %1px; }"
-                                 "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
-                                 "#lblMsg { color: #FFFFFF; background: transparent; }"
-                                 "#btnClose, #btnSend, #btnCancel { color: #FFFFFF; font-size: %2px;"
-                                 " font-weight: bold; background: #262626; border-radius: %3px; }")
-                      .arg(px(12))
-                      .arg(px(15))
-                      .arg(px(8)));
+    const QString sheet =
+        QStringLiteral("#alertMsgForm { background: #000000; border-radius: %1px; }"
+                       "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
+                       "#lblMsg { color: #FFFFFF; background: transparent; }"
+                       "#btnClose, #btnSend, #btnCancel { color: #FFFFFF; font-size: %2px;"
+                       " font-weight: bold; background: #262626; border-radius: %3px; }")
+            .arg(px(12))
+            .arg(px(15))
+            .arg(px(8));
+    // Restyling restyles every child: only when the sizes changed.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     fitText();
 }
 
