@@ -46,6 +46,10 @@ struct PageNeighbours
     std::function<void()> loadVocabData;
     std::function<void()> oneOnMNowFirstReserve;
     std::function<void()> sendZestraSessionReseveDataForImage;
+    // Playback entries: a recording of the class review, and one of the video library, by its
+    // file name. Unset, the lessons room says that playback is not available.
+    std::function<void(const QString &fileName)> toReviewClass;
+    std::function<void(const QString &fileName)> gotoRecording;
     // Ratings.
     std::function<void()> enterAppraisalList;
     std::function<void()> enterAssignAppraisal;
