@@ -72,6 +72,19 @@ void LessonsController::wireContentPages()
             Q_EMIT shortSessionsShown();
         });
     }
+    // Details, booking and watching carry the password: as form fields, never in an address.
+    for (HttpService *form : {m_ctx.requests.shortSessionDetailsService, m_ctx.requests.shortSessionOrderService,
+                              m_ctx.requests.shortSessionPreviewService})
+        if (form)
+            form->setMethod(HttpService::Method::PostForm);
+}
+
+void LessonsController::wireShellControls()
+{
+    // The shell's controls exist once its layout is built, after the rooms.
+    if (m_shellControlsWired || !ui.imgVideoThumbNailBtnPlay || !ui.vocabSpeaker)
+        return;
+    m_shellControlsWired = true;
     connect(ui.imgVideoThumbNailBtnPlay, &Picture::clicked, this, [this] { playLibraryVideo(); });
     connect(ui.vocabSpeaker, &Picture::clicked, this, [this] { playVocab(); });
 }
@@ -114,6 +127,7 @@ void LessonsController::playRecording(const QString &fileName, RecordingSource s
 
 void LessonsController::ensureReviewPage()
 {
+    wireShellControls();
     if (lstAttendedClass)
         return;
     QWidget *page = ui.vboxClassReview;

@@ -309,6 +309,8 @@ Q_SIGNALS:
 private:
     // The schedule's reply, the page hooks of the review, library and vocabulary, pictures and sounds.
     void wireContentPages();
+    void wireShellControls();
+    bool m_shellControlsWired = false;
     void ensureShortSessionPage();
     void ensureReviewPage();
     void ensureLibraryPage();

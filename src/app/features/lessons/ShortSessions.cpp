@@ -13,6 +13,7 @@
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,7 @@ void collapse(QWidget *w, bool shown, int height = -1)
 
 void LessonsController::ensureShortSessionPage()
 {
+    wireShellControls();
     if (lstSSSTime)
         return;
     QWidget *page = ui.vboxShortSession;
@@ -97,20 +99,13 @@ void LessonsController::ensureShortSessionPage()
     lblOpenSoon->setText(text("lblOpenSoon", "Future Sessions"));
     lblOpenSoon->hide();
     col->addWidget(lblOpenSoon);
-    auto *times = new QScrollArea(body);
-    times->setObjectName(QStringLiteral("lstSSSTimeScroller"));
-    times->setWidgetResizable(true);
-    times->setFrameShape(QFrame::NoFrame);
-    times->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    times->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    times->setFixedHeight(px(52));
-    QScroller::grabGesture(times->viewport(), QScroller::LeftMouseButtonGesture);
-    lstSSSTime = new QWidget;
+    // The chips wrap into rows, so that every start time of the day stays on screen.
+    lstSSSTime = new QWidget(body);
     lstSSSTime->setObjectName(QStringLiteral("lstSSSTime"));
-    auto *chipRow = new QHBoxLayout(lstSSSTime);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    times->setWidget(lstSSSTime);
-    col->addWidget(times);
+    auto *chipGrid = new QGridLayout(lstSSSTime);
+    chipGrid->setContentsMargins(0, 0, 0, 0);
+    chipGrid->setSpacing(px(6));
+    col->addWidget(lstSSSTime);
 
     auto *current = new QWidget(body);
     auto *cur = new QHBoxLayout(current);
@@ -236,17 +231,29 @@ void LessonsController::setShortSessionListData(const QString &reply)
         }
         shortSessionTimeList.append(item);
     }
-    fillDayChips(lstSSSTime, QStringLiteral("lstSSSTime_"), shortSessionTimeList, -1,
-                 [this](int i) { getShortSessionDetailsByDate(shortSessionTimeList.at(i).toObject()); },
-                 QStringLiteral("time"));
-    for (QPushButton *chip : lstSSSTime->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
-        chip->setMinimumWidth(px(120));
+    auto *grid = qobject_cast<QGridLayout *>(lstSSSTime->layout());
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int chipWidth = px(120);
+    const int columns = qMax(1, (m_ctx.root.width() - px(40)) / (chipWidth + px(6)));
+    for (int i = 0; i < shortSessionTimeList.size(); ++i) {
+        auto *chip = new QPushButton(shortSessionTimeList[i].toObject().value(QStringLiteral("time")).toString(),
+                                     lstSSSTime);
+        chip->setObjectName(QStringLiteral("lstSSSTime_%1").arg(i));
+        chip->setFixedWidth(chipWidth);
+        chip->setMinimumHeight(px(40));
         chip->setStyleSheet(QStringLiteral("QPushButton { background: #000000; color: #FFFFFF; border: none;"
                                            " border-radius: %1px; padding: %2px; font-size: %3px; }")
                                 .arg(px(6))
-                                .arg(px(8))
+                                .arg(px(6))
                                 .arg(px(15)));
+        connect(chip, &QPushButton::clicked, this,
+                [this, i] { getShortSessionDetailsByDate(shortSessionTimeList.at(i).toObject()); });
+        grid->addWidget(chip, i / columns, i % columns, Qt::AlignLeft);
     }
+    grid->setColumnStretch(columns, 1);
     if (!items.isEmpty())
         getShortSessionDetailsByDate(curSSSLive);
     else
@@ -299,6 +306,8 @@ void LessonsController::showShortSessionCard(ShortSessionDetails *card, const QJ
     const QString con = JsonReader::text(record, branded ? QStringLiteral("ConsultantImage") : QStringLiteral("ConsultImage"));
     m_pictures->load(card->imgMat, mat, QSize(px(230), px(181)));
     m_pictures->load(card->imgCon, con, QSize(px(60), px(60)));
+    // Three cards share a row: narrower cards on a narrow screen.
+    card->setFixedWidth(qMin(px(294), (m_ctx.root.width() - px(48)) / 3));
     card->show();
 }
 

@@ -58,6 +58,7 @@ QString LessonsController::lcidFor(int appType)
 
 void LessonsController::initAmbrel()
 {
+    wireShellControls();
     if (!categoryTiles.isEmpty())
         return;
     const QString folder = m_ctx.device.isMestrelDisplayMode ? QStringLiteral("assets/mestrel/") : QStringLiteral("assets/");
@@ -128,6 +129,7 @@ void LessonsController::gotoNextCategoryPage(bool forward)
 
 void LessonsController::ensureLibraryPage()
 {
+    wireShellControls();
     if (tileRecordingList)
         return;
     QWidget *page = ui.grpRecordingList;

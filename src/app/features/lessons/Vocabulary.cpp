@@ -75,6 +75,7 @@ QString LessonsController::explanationMarkup(const QJsonObject &word, const QStr
 
 void LessonsController::ensureVocabPage()
 {
+    wireShellControls();
     if (lstVocab)
         return;
     QWidget *page = ui.vboxVocabViewer;
