@@ -64,8 +64,7 @@ void LessonsController::wireContentPages()
         connect(schedule, &RequestObject::result, this, [this, schedule](const QString &text, quint64 token) {
             if (token == quint64(schedule->sendCount()))
                 setShortSessionListData(text);
-            else
-                Q_EMIT shortSessionsShown();
+            Q_EMIT shortSessionsShown();
         });
         connect(schedule, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
             m_shell.handleHttpServiceFault(f);
