@@ -8,6 +8,7 @@
 #include "widgets/PageIndicator.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 
 using K = KavantConstants;

@@ -34,7 +34,7 @@ ShortSessionDetails::ShortSessionDetails(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ShortSessionDetails"));
     setFixedSize(px(294), px(320));
-    setStyleSheet(QStringLiteral("#ShortSessionDetails { background: #2F2F2F; border-radius: %1px; }"
+    setStyleSheet(QStringLiteral("ShortSessionDetails { background: #2F2F2F; border-radius: %1px; }"
                                  "QLabel { color: white; font-size: %2px; }")
                       .arg(px(6))
                       .arg(px(13)));
@@ -111,7 +111,7 @@ void ShortSessionDetails::setShortSessionData(const QJsonObject &record, bool br
 ClassReviewDetailItemRenderer::ClassReviewDetailItemRenderer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ClassReviewDetailItemRenderer"));
-    setStyleSheet(QStringLiteral("#ClassReviewDetailItemRenderer { background: white; border: 1px solid #D5D8DC;"
+    setStyleSheet(QStringLiteral("ClassReviewDetailItemRenderer { background: white; border: 1px solid #D5D8DC;"
                                  " border-radius: %1px; } QLabel { color: #1F2329; font-size: %2px; }")
                       .arg(px(6))
                       .arg(px(14)));
@@ -136,6 +136,10 @@ ClassReviewDetailItemRenderer::ClassReviewDetailItemRenderer(QWidget *parent) : 
     imgPlayReviewVideo = new QPushButton(QStringLiteral("\u25B6"), this);
     imgPlayReviewVideo->setObjectName(QStringLiteral("imgPlayReviewVideo"));
     imgPlayReviewVideo->setFixedSize(px(44), px(44));
+    // Rows without a recording keep their columns where the others have them.
+    QSizePolicy keep = imgPlayReviewVideo->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    imgPlayReviewVideo->setSizePolicy(keep);
     imgPlayReviewVideo->setStyleSheet(QStringLiteral("QPushButton { background: #AB0303; color: white; border: none;"
                                                      " border-radius: %1px; font-size: %2px; }")
                                           .arg(px(22))
@@ -212,9 +216,10 @@ void CategoryImage::mouseReleaseEvent(QMouseEvent *e)
 VideoRecordingThumb::VideoRecordingThumb(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("VideoRecordingThumb"));
-    setStyleSheet(QStringLiteral("#VideoRecordingThumb { background: #2F2F2F; }"
+    setStyleSheet(QStringLiteral("VideoRecordingThumb { background: #2F2F2F; }"
                                  "QLabel { color: white; font-size: %1px; }")
                       .arg(px(12)));
+    setMinimumHeight(px(172));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(px(4), px(4), px(4), px(4));
     v->setSpacing(px(2));

@@ -145,7 +145,6 @@ void LessonsController::ensureLibraryPage()
     tileRecordingList->setObjectName(QStringLiteral("tileRecordingList"));
     auto *grid = new QGridLayout(tileRecordingList);
     grid->setSpacing(px(6));
-    grid->setAlignment(Qt::AlignTop);
     tileRecordingScroller->setWidget(tileRecordingList);
     v->insertWidget(0, tileRecordingScroller, 10);
     tileRecordingScroller->show();
@@ -222,6 +221,7 @@ void LessonsController::setVideoListData(const QString &reply)
             grid->addWidget(tile, i / columns, i % columns);
             thumbTiles.append(tile);
         }
+        grid->setRowStretch(VIDEO_THUMB_NAIL_SIZE / columns + 1, 1);
     }
     videoThumbNailPageIndex = 0;
     videoThumbNailArray = videos;

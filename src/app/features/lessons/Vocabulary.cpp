@@ -12,6 +12,7 @@
 #include "widgets/LumoraControls.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScroller>
@@ -96,6 +97,37 @@ void LessonsController::ensureVocabPage()
     words->setWidget(lstVocab);
     v->insertWidget(0, words);
     words->show();
+    // The chosen word with its speaker, then its explanation.
+    auto *head = new QWidget(page);
+    auto *h = new QHBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 0);
+    ui.vocabulary->setParent(head);
+    ui.vocabulary->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: 600; color: #1F2329;").arg(px(26)));
+    ui.vocabSpeaker->setParent(head);
+    ui.vocabSpeaker->setFixedSize(px(44), px(44));
+    ui.vocabSpeaker->setCursor(Qt::PointingHandCursor);
+    if (!ui.vocabSpeaker->hasPicture()) {
+        auto *glyph = new QLabel(QStringLiteral("\u266A"), ui.vocabSpeaker);
+        glyph->setObjectName(QStringLiteral("vocabSpeakerGlyph"));
+        glyph->setAlignment(Qt::AlignCenter);
+        glyph->setStyleSheet(QStringLiteral("background: #AB0303; color: white; border-radius: %1px;"
+                                            " font-size: %2px;").arg(px(22)).arg(px(20)));
+        glyph->setGeometry(0, 0, px(44), px(44));
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    h->addWidget(ui.vocabulary);
+    h->addWidget(ui.vocabSpeaker);
+    h->addStretch(1);
+    v->insertWidget(1, head);
+    head->show();
+    ui.vocabulary->show();
+    ui.vocabSpeaker->show();
+    ui.richTxt->setParent(page);
+    ui.richTxt->setMinimumWidth(0);
+    ui.richTxt->setMaximumWidth(QWIDGETSIZE_MAX);
+    v->insertWidget(2, ui.richTxt, 1);
+    ui.richTxt->show();
     ui.vocabulary->setTextFormat(Qt::PlainText);
     ui.richTxt->setReadOnly(true);
     ui.richTxt->setAcceptRichText(true);
