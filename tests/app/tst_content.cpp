@@ -538,7 +538,8 @@ void TestContent::reviewPlay()
         QCOMPARE(played, QStringList{name});
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
-        QCOMPARE(app->alertMsgForm->message(), QStringLiteral("Recorded classes cannot be played in this version yet."));
+        QCOMPARE(app->alertMsgForm->message(),
+                 keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
     }
 }
 
