@@ -33,6 +33,7 @@ private Q_SLOTS:
     void watch_data();
     void watch();
     void staleDetailsDropped();
+    void brandedCardBooksItsOwnKind();
 
     void monthBounds_data();
     void monthBounds();
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void vocabularyPage();
     void pronunciation_data();
     void pronunciation();
+    void staleVocabularyDropped();
 
 private:
     std::unique_ptr<Lumora> signedIn(const QString &account, const QTime &at = QTime(7, 0));
@@ -380,6 +382,30 @@ void TestContent::staleDetailsDropped()
     QVERIFY(!shownCards(*app).isEmpty());
     for (ShortSessionDetails *c : shownCards(*app))
         QVERIFY(JsonReader::text(c->sss(), QStringLiteral("SpecialId")).startsWith(secondId));
+}
+
+void TestContent::brandedCardBooksItsOwnKind()
+{
+    auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"), QTime(7, 0));
+    QVERIFY(app);
+    // A branded slot page was open before: its product stays selected.
+    app->curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+    QVERIFY(openSchedule(*app));
+    ShortSessionDetails *card = app->lessons().slotCards.at(0);
+    tap(card->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+    // No credit points for a branded member.
+    QVERIFY(!app->alertMsgForm->message().contains(app->bundleText(QStringLiteral("lblCredit"))));
+    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QTest::qWait(400);
+    tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
+    QVERIFY(booked.wait(10000));
+    // The live broadcast's own request, refused by the contract; the slot list's never.
+    QCOMPARE(booked.first().first().toBool(), false);
+    QCOMPARE(m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Reserve")).size(), 1);
+    QVERIFY(m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveList")).isEmpty());
+    QTRY_COMPARE(dialogText(*app), QStringLiteral("Your contract has no live broadcasts."));
+    QVERIFY(card->btnOrder->isEnabled());
 }
 
 // --- class review ------------------------------------------------------------------------------
@@ -951,6 +977,26 @@ void TestContent::pronunciation()
     QCOMPARE(sounds.size(), plays ? 2 : 0);
     if (plays)
         QVERIFY(sounds.first().size() > 100);
+}
+
+void TestContent::staleVocabularyDropped()
+{
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    app->classroom().materialPreviewNum = QStringLiteral("M10234");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    // Opened again for another lesson before the words came.
+    app->classroom().materialPreviewNum = QStringLiteral("M20411");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(l.vocab != QLatin1String("apple"));
+    if (shown.size() < 2)
+        QVERIFY(shown.wait(10000));
+    QCOMPARE(l.vocab, QStringLiteral("deadline"));
+    // A word without definitions has no definition lines, only its example.
+    QVERIFY(l.htmlTextAsHTML.contains(QStringLiteral("The deadline is Friday.")));
 }
 
 QTEST_MAIN(TestContent)
