@@ -635,8 +635,13 @@ void TestContent::categoryPaging()
     auto app = m_world.startApp();
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    l.initAmbrel();
+    // As the init configuration does with the library switched on.
+    app->ambrelFlag = true;
+    app->ui.tileMainMenu->hide();
+    app->ui.grpMainRecording->show();
+    app->initAmbrel();
     QCOMPARE(l.categoryTiles.size(), LessonsController::VIDEO_GALARY_SIZE);
+    shoot(*app, QStringLiteral("home-library"));
     QCOMPARE(l.piCategory->dotCount(), 3);
     auto shown = [&] {
         QStringList ids;
@@ -792,6 +797,7 @@ void TestContent::libraryPicturesAndPlay()
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     QCOMPARE(app->pageUi.txtSessionTitle->text(), JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("title")));
     QTRY_VERIFY_WITH_TIMEOUT(!app->pageUi.imgVideoThumbNailTitle->pixmap().isNull(), 10000);
+    QVERIFY(app->ui.imgVideoThumbNailBtnPlay->isVisible());
     shoot(*app, QStringLiteral("24-intro"));
     tap(app->ui.imgVideoThumbNailBtnPlay);
     QCOMPARE(played, QStringList{JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"))});

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPen>
 
 PageIndicator::PageIndicator(QWidget *parent) : QWidget(parent)
 {
@@ -82,7 +83,8 @@ void PageDot::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
-    p.setPen(Qt::NoPen);
+    // A white dot keeps a grey rim, so that it shows on a light page too.
+    p.setPen(m_white ? QPen(QColor(0x8A8A8A), 1) : QPen(Qt::NoPen));
     p.setBrush(m_white ? QColor(0xFFFFFF) : QColor(0x333333));
     p.drawEllipse(rect().adjusted(1, 1, -1, -1));
 }

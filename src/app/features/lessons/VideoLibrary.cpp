@@ -276,6 +276,8 @@ void LessonsController::videoThumbNailgClicked(const QJsonObject &record)
 {
     m_ctx.nav.videoThumbNailInfoObj = record;
     m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    ui.imgVideoThumbNailBtnPlay->setFixedSize(px(72), px(72));
+    ui.imgVideoThumbNailBtnPlay->show();
     QLabel *picture = pageUi.imgVideoThumbNailTitle;
     picture->setTextFormat(Qt::PlainText);
     m_pictures->load(picture, JsonReader::text(record, QStringLiteral("thumbnail")),
