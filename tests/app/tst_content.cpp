@@ -52,6 +52,7 @@ private Q_SLOTS:
     void swipeTurnsPages();
     void libraryPicturesAndPlay();
     void staleCategoryDropped();
+    void leftPageCancelsItsLoads();
     void contentHosts_data();
     void contentHosts();
 
@@ -825,6 +826,38 @@ void TestContent::staleCategoryDropped()
         QVERIFY(shown.wait(10000));
     QCOMPARE(l.videoThumbNailArray.size(), 3);
     QCOMPARE(shownTiles(*app), 3);
+}
+
+void TestContent::leftPageCancelsItsLoads()
+{
+    QNetworkAccessManager nam;
+    RemotePictures pictures(&nam, [](const QString &) { return true; });
+    QLabel a, b, c;
+    const QString one = m_world.service().url(QStringLiteral("/recording/thumbs/c01.png")).toString();
+    const QString two = m_world.service().url(QStringLiteral("/recording/thumbs/c02.png")).toString();
+    // Two tiles wait for one download; a third for another.
+    pictures.load(&a, one, QSize(60, 40));
+    pictures.load(&b, one, QSize(60, 40));
+    pictures.load(&c, two, QSize(60, 40));
+    QCOMPARE(pictures.startedDownloads(), 2);
+    // The page is left before the pictures came: the download nobody waits for goes.
+    pictures.cancel(&a);
+    QCOMPARE(pictures.abortedDownloads(), 0);
+    pictures.cancel(&b);
+    QCOMPARE(pictures.abortedDownloads(), 1);
+    QCOMPARE(pictures.pendingDownloads(), 1);
+    // A tile refilled with another record waits for that one only.
+    QSignalSpy shown(&pictures, &RemotePictures::shown);
+    pictures.load(&c, one, QSize(60, 40));
+    QCOMPARE(pictures.abortedDownloads(), 2);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().at(1).toBool(), true);
+    QVERIFY(!c.pixmap().isNull() && a.pixmap().isNull());
+    // Shown again, it comes from the cache at once.
+    pictures.load(&a, one, QSize(60, 40));
+    QVERIFY(!a.pixmap().isNull());
+    QCOMPARE(pictures.startedDownloads(), 3);
 }
 
 void TestContent::contentHosts_data()

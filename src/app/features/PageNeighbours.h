@@ -50,6 +50,8 @@ struct PageNeighbours
     // file name. Unset, the lessons room says that playback is not available.
     std::function<void(const QString &fileName)> toReviewClass;
     std::function<void(const QString &fileName)> gotoRecording;
+    // The classroom's preview prompt confirmed: book the live broadcast being watched.
+    std::function<void()> orderSessionCallBackFunc;
     // Ratings.
     std::function<void()> enterAppraisalList;
     std::function<void()> enterAssignAppraisal;

@@ -59,6 +59,7 @@ void LessonsController::wireContentPages()
     PageNeighbours &n = m_ctx.neighbours;
     n.getClassReviewDateList = [this] { getClassReviewDateList(); };
     n.loadVocabData = [this] { loadVocabData(); };
+    n.orderSessionCallBackFunc = [this] { orderSessionCallBackFunc(); };
     // The shell sends the schedule when page 15 opens; only its newest reply is shown.
     if (HttpService *schedule = m_ctx.requests.shortSessionListService) {
         connect(schedule, &RequestObject::result, this, [this, schedule](const QString &text, quint64 token) {
