@@ -108,7 +108,8 @@ void TestNavigation::pageSwitch_data()
     QTest::newRow("level 0: class now") << 9 << "level0" << 20 << 9 << "" << "lblNoLevel";
     QTest::newRow("level 0: special") << 9 << "level0" << 21 << 9 << "" << "lblNoLevel";
     QTest::newRow("level 0: short session") << 9 << "level0" << 15 << 9 << "" << "lblNoLevel";
-    QTest::newRow("level 0: review list opens") << 9 << "level0" << 30 << 30 << "vboxClassReview" << "";
+    // The review's body shows with its first month's classes; until then only the spinner.
+    QTest::newRow("level 0: review list opens") << 9 << "level0" << 30 << 30 << "" << "";
     QTest::newRow("level 0: ratings open") << 9 << "level0" << 27 << 27 << "vboxAppraisalList" << "";
     QTest::newRow("no member record: not gated") << 9 << "" << 18 << 18 << "vboxZestra1ToMSession" << "";
     QTest::newRow("banner, signed in") << 0 << "signedIn" << 10 << 9 << "vboxMemberArea" << "lblTestNotFinish";

@@ -52,6 +52,12 @@ struct PageNeighbours
     std::function<void()> loadVocabData;
     std::function<void()> oneOnMNowFirstReserve;
     std::function<void()> sendZestraSessionReseveDataForImage;
+    // Playback entries: a recording of the class review, and one of the video library, by its
+    // file name. Unset, the lessons room says that playback is not available.
+    std::function<void(const QString &fileName)> toReviewClass;
+    std::function<void(const QString &fileName)> gotoRecording;
+    // The classroom's preview prompt confirmed: book the live broadcast being watched.
+    std::function<void()> orderSessionCallBackFunc;
     // Ratings.
     std::function<void()> enterAppraisalList;
     std::function<void()> enterAssignAppraisal;

@@ -41,5 +41,8 @@ void Lumora::afterLoadInitSetup()
         gotoMobilePage(KavantConstants::MOBILE_PAGE_KAVANT);
 }
 
-// The recorded-video library on the home page arrives with the content library.
-void Lumora::initAmbrel() {}
+// The recorded-video library on the home page: built by the lessons feature.
+void Lumora::initAmbrel()
+{
+    m_lessons->initAmbrel();
+}

@@ -64,7 +64,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     // The features: a lower one first, an upper one takes it by reference.
     m_classroom = new ClassroomController(m_context, *this);
     m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
-    m_lessons = new LessonsController(m_context, *this, *m_member, ui, pageUi);
+    m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
     m_media = new MediaController(m_context, *this, *m_classroom); // media
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);

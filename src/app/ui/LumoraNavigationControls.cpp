@@ -373,10 +373,6 @@ void Lumora::placePageControls()
     int topic = 0;
     for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
-    // Until the short-session list reads its reply, a reply ends the wait. (The branded grid's
-    // list belongs to the lessons feature, which takes its reply and fault.)
-    connect(shortSessionListService, &RequestObject::result, this,
-            [this](const QString &, quint64) { removeSpinner(); });
-    connect(shortSessionListService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
+    // The short-session schedule and the branded grid's list belong to the lessons feature, which
+    // takes their replies and faults.
 }

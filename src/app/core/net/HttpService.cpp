@@ -34,6 +34,17 @@ QUrl HttpService::buildUrl(const QString &base, const HttpParams &params)
     return probe.isValid() ? probe : QUrl();
 }
 
+QByteArray HttpService::formBody(const HttpParams &params)
+{
+    QByteArray body;
+    for (const auto &p : params) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(p.first) + '=' + QUrl::toPercentEncoding(p.second);
+    }
+    return body;
+}
+
 static QString faultText(QNetworkReply::NetworkError e, int status)
 {
     if (status >= 400)
@@ -55,7 +66,7 @@ static QString faultText(QNetworkReply::NetworkError e, int status)
 
 void HttpService::start(quint64 token, const QString &url, const HttpParams &params)
 {
-    const QUrl target = buildUrl(url, params);
+    const QUrl target = buildUrl(url, m_method == Method::PostForm ? HttpParams() : params);
     if (!target.isValid()) {
         // Deliver later so that every sender sees the same order: send returns, then the fault.
         QTimer::singleShot(0, this, [this, token] {
@@ -66,10 +77,10 @@ void HttpService::start(quint64 token, const QString &url, const HttpParams &par
     QNetworkRequest req(target);
     req.setTransferTimeout(TransferTimeoutMs);
     QNetworkReply *reply = nullptr;
-    if (m_method == Method::Post) {
+    if (m_method == Method::Post || m_method == Method::PostForm) {
         req.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = m_nam->post(req, QByteArray());
+        reply = m_nam->post(req, m_method == Method::PostForm ? formBody(params) : QByteArray());
     } else {
         reply = m_nam->get(req);
     }

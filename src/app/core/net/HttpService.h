@@ -15,7 +15,10 @@ public:
     enum class Method
     {
         Get,
-        Post
+        Post,
+        // Parameters as an url-encoded form body beside an address without them (a password
+        // then never stands in the address).
+        PostForm
     };
 
     HttpService(const QString &name, QNetworkAccessManager *nam, QObject *parent = nullptr);
@@ -30,6 +33,8 @@ public:
     // The address with the parameters appended to its query; invalid when the base is not an
     // absolute http(s) address with a host.
     static QUrl buildUrl(const QString &base, const HttpParams &params);
+    // The parameters as an url-encoded body, each key and value percent-encoded.
+    static QByteArray formBody(const HttpParams &params);
 
 protected:
     void start(quint64 token, const QString &url, const HttpParams &params) override;

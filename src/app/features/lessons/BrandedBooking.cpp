@@ -27,7 +27,7 @@ QByteArray scalarText(const QJsonValue &v)
 // The first element of a JSON array reply, or an empty object.
 QJsonObject firstRecord(const QString &text)
 {
-    return LessonsController::replyArray(text).first().toObject();
+    return LessonsController::replyArray(text).at(0).toObject();
 }
 
 } // namespace

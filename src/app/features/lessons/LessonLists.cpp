@@ -18,10 +18,12 @@
 #include <QVBoxLayout>
 
 LessonsController::LessonsController(AppContext &context, AppShell &shell, MemberController &member,
-                                     LumoraControls &controls, PageControls &pageControls)
-    : QObject(&context.root), clock([] { return QDateTime::currentMSecsSinceEpoch(); }), m_ctx(context),
-      m_shell(shell), m_member(member), ui(controls), pageUi(pageControls)
+                                     ClassroomController &classroom, LumoraControls &controls,
+                                     PageControls &pageControls)
+    : QObject(&context.root), clock([] { return QDateTime::currentMSecsSinceEpoch(); }), m_classroom(classroom),
+      m_ctx(context), m_shell(shell), m_member(member), ui(controls), pageUi(pageControls)
 {
+    wireContentPages();
     PageNeighbours &n = m_ctx.neighbours;
     n.setSession1ToMListData = [this] { setSession1ToMListData(); };
     n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };

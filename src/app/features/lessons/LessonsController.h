@@ -14,7 +14,17 @@
 
 #include <functional>
 
+class ClassroomController;
 class MemberController;
+class PageIndicator;
+class RemotePictures;
+class SoundFetcher;
+class ShortSessionDetails;
+class CategoryImage;
+class VideoRecordingThumb;
+class ClassReviewDetailItemRenderer;
+class SwipePager;
+class QTextEdit;
 class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
@@ -42,7 +52,7 @@ public:
     static constexpr int PICTURE_TIMEOUT_MS = 15000;
 
     LessonsController(AppContext &context, AppShell &shell, MemberController &member,
-                      LumoraControls &controls, PageControls &pageControls);
+                      ClassroomController &classroom, LumoraControls &controls, PageControls &pageControls);
     ~LessonsController() override;
 
     // --- shared (LessonLists.cpp)
@@ -154,7 +164,139 @@ public:
     QWidget *lstZSSSession = nullptr;
     QList<ZestraSessionSSSLabelItemRenderer *> specialCards;
 
+    // ===== live broadcasts, class review, library and vocabulary =====
+    // --- short-session schedule (ShortSessions.cpp)
+    void setShortSessionListData(const QString &text);
+    // Selects a slot (a record of the schedule) and asks for its sessions; an empty one only
+    // takes the spinner down.
+    void getShortSessionDetailsByDate(const QJsonObject &slot);
+    void setShortSessionDetailsData(const QString &text);
+    // --- booking and watching a live broadcast (ShortSessionBooking.cpp)
+    void shortSessionCardClicked(ShortSessionDetails *card);
+    void sendBookingShortSessionReq(const QJsonObject &record, ShortSessionDetails *card);
+    void setShortSessionOrderData(const QString &text);
+    void handleSSOrderHttpServiceFault(const HttpFault &fault);
+    void sendShortSessionPreviewData(const QJsonObject &record, QWidget *button);
+    void setShortSessionPreviewData(const QString &text);
+    void handleSSPreviewHttpServiceFault(const HttpFault &fault);
+    // The classroom preview prompt's booking of the watched broadcast.
+    void orderSessionCallBackFunc();
+
+    QJsonArray shortSessionTimeList;
+    QJsonObject curSSSLive;
+    QJsonObject selectedSSS;
+    QJsonObject curSSSLiveDetails;
+    QJsonObject selectedSSSDetails;
+    QWidget *lstSSSTime = nullptr;
+    QLabel *lblOpenSoon = nullptr;
+    QWidget *hBoxSSLive = nullptr;
+    QLabel *lblSSLive = nullptr;
+    QLabel *lblCurSSSDate = nullptr;
+    QLabel *imgSSSDot = nullptr;
+    QLabel *lblSSSLive1 = nullptr;
+    QWidget *vboxSSSLivePanel1 = nullptr;
+    QLabel *imgSSSLiveMat = nullptr;
+    QLabel *imgSSSLiveCon = nullptr;
+    QLabel *lblSSSLiveTopic = nullptr;
+    QLabel *lblSSSLiveCategory = nullptr;
+    QLabel *lblSSSLiveCon = nullptr;
+    QLabel *txtSSSLiveIntro = nullptr;
+    QPushButton *btnSSSWatch = nullptr;
+    QWidget *vboxSSSLivePanel2 = nullptr;
+    QWidget *hboxcntrSSSD2123 = nullptr;
+    QWidget *hboxcntrSSSD2456 = nullptr;
+    // cntrSSSD1..3 (beside the live panel), then cntrSSSD21..26.
+    QList<ShortSessionDetails *> liveCards;
+    QList<ShortSessionDetails *> slotCards;
+
+    // --- class review (ClassReview.cpp)
+    void getClassReviewDateList();
+    void setClassReviewDateList(const QString &text);
+    void getClassDetailByMonth(int monthIndex);
+    void setClassDetailByMonth(const QString &text);
+    void getAttendedClassURL(const QJsonObject &row);
+    void setAttendedClassURL(const QString &text);
+    // "yyyy/MM/01 00:00:00" and the month's last day at 23:59:59, from the chip's texts.
+    static QString getMonthBeginDate(const QJsonObject &chip);
+    static QString getMonthEndDate(const QJsonObject &chip);
+    // The value of file_name in an address's query, not decoded.
+    static QString recordingFileName(const QString &recordingUrl);
+
+    QJsonArray classReviewDateList;
+    QJsonObject curSelectedClassReviewMonth;
+    QJsonArray attendedClassList;
+    QWidget *lstClassReviewTime = nullptr;
+    QWidget *lstAttendedClass = nullptr;
+    QList<ClassReviewDetailItemRenderer *> reviewRows;
+
+    // --- playing a recording: through the shell's playback entry, or a clear message.
+    enum class RecordingSource
+    {
+        Review,
+        Library
+    };
+    void playRecording(const QString &fileName, RecordingSource source);
+
+    // --- recorded-video library (VideoLibrary.cpp)
+    static constexpr int VIDEO_GALARY_SIZE = 9;
+    int VIDEO_THUMB_NAIL_SIZE = 20;
+    void initAmbrel();
+    void gotoNextCategoryPage(bool forward = true);
+    void getVideoRecordingsByCategory(const QString &categoryId);
+    void setVideoListData(const QString &text);
+    void handleVideoListHttpServiceFault(const HttpFault &fault);
+    void gotoNextVideoThumbNailPage(bool forward = true);
+    void videoThumbNailgClicked(const QJsonObject &record);
+    void playLibraryVideo();
+    static QString videoListPath(bool editionTwoDisplay);
+    static QString lcidFor(int appType);
+
+    QJsonArray categoryArray;
+    int categoryPageIndex = 0;
+    int categoryIndex = 0;
+    QJsonArray videoThumbNailArray;
+    int videoThumbNailPageIndex = 0;
+    int videoThumbNailIndex = 0;
+    QList<CategoryImage *> categoryTiles;
+    QList<VideoRecordingThumb *> thumbTiles;
+    PageIndicator *piCategory = nullptr;
+    PageIndicator *ipRecordingDots = nullptr;
+    QWidget *tileRecordingList = nullptr;
+    QScrollArea *tileRecordingScroller = nullptr;
+    RemotePictures *pictures() const { return m_pictures; }
+
+    // --- vocabulary preview (Vocabulary.cpp)
+    void loadVocabData();
+    void vocabData(const QString &text);
+    void chooseVocab(int index);
+    void playVocab();
+    // A font size times the scale, written as the shortest text that reads back the same.
+    static QString fontSizeText(double size);
+    // The explanation of one word; every text from the reply or the bundle is escaped.
+    static QString explanationMarkup(const QJsonObject &word, const QString &wordTitle,
+                                     const QString &exampleTitle, double scale);
+
+    QJsonArray vocabItemList;
+    QString vocab;
+    QString htmlTextAsHTML;
+    QString vocabMp3URL;
+    QWidget *lstVocab = nullptr;
+    SoundFetcher *sounds() const { return m_sounds; }
+
+    // Whether an address names one of the configured hosts (booking, API, review, vocabulary).
+    static bool isConfiguredHostUrl(const QString &url);
+
 Q_SIGNALS:
+    void shortSessionsShown();
+    void shortSessionBookingAnswered(bool ok);
+    void shortSessionWatchAnswered(bool ok);
+    void reviewMonthsShown();
+    void reviewClassesShown();
+    void videoListShown();
+    void vocabShown();
+    // A recording to play, before it goes to the playback entry.
+    void recordingRequested(const QString &fileName);
+
     // After each reply was handled (shown or dropped), for whoever waits on it.
     void slotsShown();
     void studyPlanShown();
@@ -165,6 +307,29 @@ Q_SIGNALS:
     void cancelAnswered(bool ok);
 
 private:
+    // The schedule's reply, the page hooks of the review, library and vocabulary, pictures and sounds.
+    void wireContentPages();
+    void wireShellControls();
+    bool m_shellControlsWired = false;
+    void ensureShortSessionPage();
+    void ensureReviewPage();
+    void ensureLibraryPage();
+    void ensureVocabPage();
+    void showReviewRows();
+    void showShortSessionCard(ShortSessionDetails *card, const QJsonObject &record);
+    void fillThumbTile(VideoRecordingThumb *tile, const QJsonValue &record);
+    ClassroomController &m_classroom;
+    RemotePictures *m_pictures = nullptr;
+    SoundFetcher *m_sounds = nullptr;
+    quint64 m_scheduleRequest = 0;
+    quint64 m_shortDetailsRequest = 0;
+    quint64 m_reviewMonthsRequest = 0;
+    quint64 m_reviewClassesRequest = 0;
+    quint64 m_reviewUrlRequest = 0;
+    quint64 m_videoListRequest = 0;
+    quint64 m_vocabRequest = 0;
+    QPointer<ShortSessionDetails> showSessionSendOrderBtn;
+    QPointer<QWidget> showSessionLiveViewBtn;
     void ensureSlotPage();
     void ensureStudyPlanPage();
     void ensureSpecialPage();
@@ -178,7 +343,8 @@ private:
     // A booked special session stays booked in the list, so that a recycled card shows it.
     void markSpecialBooked(const QJsonObject &session);
     void fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days, int selected,
-                      const std::function<void(int)> &tap);
+                      const std::function<void(int)> &tap,
+                      const QString &labelField = QStringLiteral("monthDay"));
     void showStudyPlanRows();
     ZestraSession1ToMSession::Texts tileTexts() const;
     void onTileTapped(ZestraSession1ToMSession *tile);

@@ -57,15 +57,16 @@ QScrollArea *touchScroller(QWidget *parent, const QString &name, Qt::Orientation
 } // namespace
 
 void LessonsController::fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days,
-                                     int selected, const std::function<void(int)> &tap)
+                                     int selected, const std::function<void(int)> &tap,
+                                     const QString &labelField)
 {
-    auto *row = qobject_cast<QHBoxLayout *>(list->layout());
+    auto *row = qobject_cast<QBoxLayout *>(list->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     for (int i = 0; i < days.size(); ++i) {
-        auto *chip = new QPushButton(days[i].toObject().value(QStringLiteral("monthDay")).toString(), list);
+        auto *chip = new QPushButton(days[i].toObject().value(labelField).toString(), list);
         // Each chip by its index, so that a driver can tap one day.
         chip->setObjectName(prefix + QString::number(i));
         chip->setCheckable(true);

@@ -196,7 +196,7 @@ void LessonsController::setCancelSessionData(const QString &reply)
 {
     // The reply is read as the request that was sent answers, and decides the message.
     const bool ok = m_cancelThroughReserveList
-                        ? JsonReader::flag(replyArray(reply).first().toObject(), QStringLiteral("IsSuccess"))
+                        ? JsonReader::flag(replyArray(reply).at(0).toObject(), QStringLiteral("IsSuccess"))
                         : isApiSuccessText(reply);
     if (ok && m_cancelThroughReserveList) {
         curZS1ToMSession.insert(QStringLiteral("hasBooked"), false);

@@ -1,0 +1,191 @@
+#include "features/lessons/RemoteMedia.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+RemotePictures::RemotePictures(QNetworkAccessManager *nam, std::function<bool(const QString &)> allowed,
+                               QObject *parent)
+    : QObject(parent), m_nam(nam), m_allowed(std::move(allowed)), m_cache(CACHE_KB)
+{
+}
+
+QString RemotePictures::key(const QString &url, QSize size)
+{
+    return QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height()) + url;
+}
+
+void RemotePictures::watch(QLabel *target)
+{
+    if (m_watched.contains(target))
+        return;
+    m_watched.append(target);
+    connect(target, &QObject::destroyed, this, [this, target] {
+        m_watched.removeOne(target);
+        m_waitingFor.remove(target);
+    });
+}
+
+void RemotePictures::cancel(QLabel *target)
+{
+    const QString url = m_waitingFor.take(target);
+    if (url.isEmpty())
+        return;
+    auto it = m_inflight.find(url);
+    if (it == m_inflight.end())
+        return;
+    it->waiters.removeIf([target](const Waiter &w) { return w.label == target || !w.label; });
+    if (it->waiters.isEmpty()) {
+        QPointer<QNetworkReply> reply = it->reply;
+        m_inflight.erase(it);
+        if (reply) {
+            ++m_aborted;
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+}
+
+void RemotePictures::load(QLabel *target, const QString &url, QSize size)
+{
+    if (!target)
+        return;
+    cancel(target);
+    if (const QPixmap *cached = m_cache.object(key(url, size))) {
+        target->setPixmap(*cached);
+        Q_EMIT shown(target, true);
+        return;
+    }
+    target->clear();
+    if (!m_nam || !m_allowed || !m_allowed(url)) {
+        Q_EMIT shown(target, false);
+        return;
+    }
+    watch(target);
+    m_waitingFor.insert(target, url);
+    auto it = m_inflight.find(url);
+    if (it != m_inflight.end()) {
+        it->waiters.append({target, size});
+        return;
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(TIMEOUT_MS);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_nam->get(request);
+    ++m_started;
+    m_inflight.insert(url, Inflight{reply, {{target, size}}});
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > MAX_BYTES || total > MAX_BYTES)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
+}
+
+void RemotePictures::finished(const QString &url, QNetworkReply *reply)
+{
+    reply->deleteLater();
+    auto it = m_inflight.find(url);
+    if (it == m_inflight.end() || it->reply != reply)
+        return;
+    const QList<Waiter> waiters = it->waiters;
+    m_inflight.erase(it);
+    QImage image;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status == 200)
+        image.loadFromData(reply->read(MAX_BYTES + 1));
+    for (const Waiter &w : waiters) {
+        if (!w.label || m_waitingFor.value(w.label) != url)
+            continue;
+        m_waitingFor.remove(w.label);
+        if (image.isNull()) {
+            Q_EMIT shown(w.label, false);
+            continue;
+        }
+        const QString k = key(url, w.size);
+        const QPixmap *scaled = m_cache.object(k);
+        if (!scaled) {
+            auto *p = new QPixmap(QPixmap::fromImage(
+                image.scaled(w.size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            m_cache.insert(k, p, qMax(1, p->width() * p->height() * 4 / 1024));
+            scaled = m_cache.object(k);
+            if (!scaled) { // larger than the whole cache: shown once, not kept
+                w.label->setPixmap(QPixmap::fromImage(
+                    image.scaled(w.size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                Q_EMIT shown(w.label, true);
+                continue;
+            }
+        }
+        w.label->setPixmap(*scaled);
+        Q_EMIT shown(w.label, true);
+    }
+}
+
+SoundFetcher::SoundFetcher(QNetworkAccessManager *nam, std::function<bool(const QString &)> allowed,
+                           QObject *parent)
+    : QObject(parent), m_nam(nam), m_allowed(std::move(allowed))
+{
+    m_output = [this](const QByteArray &sound) { playWithSystemPlayer(sound, this); };
+}
+
+void SoundFetcher::play(const QString &url)
+{
+    if (!m_nam || !m_allowed || !m_allowed(url)) {
+        QTimer::singleShot(0, this, [this, url] { Q_EMIT fetched(url, false); });
+        return;
+    }
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(TIMEOUT_MS);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_nam->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > MAX_BYTES || total > MAX_BYTES)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray sound =
+            reply->error() == QNetworkReply::NoError && status == 200 ? reply->read(MAX_BYTES + 1) : QByteArray();
+        const bool ok = !sound.isEmpty() && sound.size() <= MAX_BYTES;
+        if (ok && m_output)
+            m_output(sound);
+        Q_EMIT fetched(url, ok);
+    });
+}
+
+void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner)
+{
+    // Our own file under our own name: nothing of the address reaches the player's arguments.
+    const QString player = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
+    if (player.isEmpty())
+        return;
+    auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/lumora-sound-XXXXXX.mp3"), owner);
+    if (!file->open() || file->write(sound) != sound.size()) {
+        delete file;
+        return;
+    }
+    file->flush();
+    auto *process = new QProcess(owner);
+    process->setProgram(player);
+    process->setArguments({QStringLiteral("-nodisp"), QStringLiteral("-autoexit"), QStringLiteral("-loglevel"),
+                           QStringLiteral("quiet"), file->fileName()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, file] {
+        process->deleteLater();
+        file->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, file](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            process->deleteLater();
+            file->deleteLater();
+        }
+    });
+    process->start();
+}

@@ -1,0 +1,1042 @@
+#include "SignInWorld.h"
+
+#include "core/config/EditionSettings.h"
+#include "core/util/JsonReader.h"
+#include "features/lessons/ContentWidgets.h"
+#include "features/lessons/RemoteMedia.h"
+#include "ui/dialogs/AlertForm.h"
+#include "widgets/PageIndicator.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+
+using K = KavantConstants;
+using namespace SignInSteps;
+
+// The live-broadcast schedule and its booking, the class review, the video library with its
+// paging and page dots, and the vocabulary preview, against the local service with its clock
+// fixed.
+class TestContent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void schedule_data();
+    void schedule();
+    void bookBroadcastSeeAndRefuseAgain();
+    void bookingFaultGivesButtonBack();
+    void watch_data();
+    void watch();
+    void staleDetailsDropped();
+    void brandedCardBooksItsOwnKind();
+
+    void monthBounds_data();
+    void monthBounds();
+    void recordingFileName_data();
+    void recordingFileName();
+    void reviewList_data();
+    void reviewList();
+    void reviewPlay_data();
+    void reviewPlay();
+    void staleReviewMonthDropped();
+
+    void pageIndicator();
+    void categoryPaging();
+    void thumbnailPaging_data();
+    void thumbnailPaging();
+    void swipeTurnsPages();
+    void libraryPicturesAndPlay();
+    void staleCategoryDropped();
+    void leftPageCancelsItsLoads();
+    void contentHosts_data();
+    void contentHosts();
+
+    void explanationMarkup_data();
+    void explanationMarkup();
+    void vocabularyPage_data();
+    void vocabularyPage();
+    void pronunciation_data();
+    void pronunciation();
+    void staleVocabularyDropped();
+
+private:
+    std::unique_ptr<Lumora> signedIn(const QString &account, const QTime &at = QTime(7, 0));
+    void fixClock(Lumora &app, const QDateTime &now);
+    bool openSchedule(Lumora &app);
+    QList<ShortSessionDetails *> shownCards(Lumora &app);
+    void shoot(Lumora &app, const QString &name);
+    bool openCategory(Lumora &app, const QString &id);
+    int shownTiles(Lumora &app);
+
+    SignInWorld m_world;
+    QDate m_day;
+};
+
+void TestContent::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_world.startPeers(&error), qPrintable(error));
+}
+
+void TestContent::init()
+{
+    m_world.resetWorld();
+    EditionSettings::Hosts::MOBILE_API_HOST = m_world.service().host();
+    EditionSettings::Hosts::MESTREL_VIDEO_REVIEW_HOST = m_world.service().host();
+    m_day = QDate::currentDate().addDays(1);
+}
+
+void TestContent::cleanupTestCase()
+{
+    m_world.stopPeers();
+}
+
+void TestContent::fixClock(Lumora &app, const QDateTime &now)
+{
+    QNetworkAccessManager nam;
+    QUrl url = m_world.service().url(QStringLiteral("/_test/lessons/clock"));
+    url.setQuery(QStringLiteral("now=") + now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    QNetworkReply *reply = nam.get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    reply->deleteLater();
+    const qint64 ms = now.toMSecsSinceEpoch();
+    app.lessons().clock = [ms] { return ms; };
+}
+
+// A bundle's text, or the room's own when the bundle has none.
+static QString keyText(Lumora &app, const char *key, const char *fallback)
+{
+    const QString t = app.bundleText(QLatin1String(key));
+    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+std::unique_ptr<Lumora> TestContent::signedIn(const QString &account, const QTime &at)
+{
+    auto app = m_world.startApp();
+    if (!app)
+        return nullptr;
+    fixClock(*app, QDateTime(m_day, at));
+    if (!signIn(*app, account, LocalService::fixturePassword(account)))
+        return nullptr;
+    app->closeAlertForm();
+    // The live-broadcast member of the fixtures has no level, which the page switch refuses;
+    // the service books by contract alone.
+    if (account.startsWith(QLatin1String("dan.")))
+        app->member().loginUserObj.insert(QStringLiteral("Level"), 3);
+    m_world.resetRequests();
+    return app;
+}
+
+void TestContent::shoot(Lumora &app, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        app.grab().save(dir + QStringLiteral("/content-") + name + QStringLiteral(".png"));
+}
+
+bool TestContent::openSchedule(Lumora &app)
+{
+    QSignalSpy shown(&app.lessons(), &LessonsController::shortSessionsShown);
+    app.gotoMobilePage(K::MOBILE_PAGE_SHORT_SESSION);
+    // The schedule's reply asks for the first slot's details; both answer.
+    const bool ok = shown.wait(10000) && (shown.size() >= 2 || shown.wait(10000));
+    return ok && QTest::qWaitFor([&] { return !app.ui.pnlSpinner->isVisible(); }, 5000);
+}
+
+QList<ShortSessionDetails *> TestContent::shownCards(Lumora &app)
+{
+    QList<ShortSessionDetails *> out;
+    for (ShortSessionDetails *c : app.lessons().liveCards + app.lessons().slotCards)
+        if (c->isVisibleTo(&app))
+            out.append(c);
+    return out;
+}
+
+// --- live broadcasts ---------------------------------------------------------------------------
+
+void TestContent::schedule_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<QString>("liveTime");  // empty: no live header
+    QTest::addColumn<int>("chips");
+    QTest::addColumn<QString>("firstChip");
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<bool>("secondRow");
+    QTest::addColumn<QString>("buttonKey");
+    const QString normal = QStringLiteral("dan.lobby@lumora.test");
+    const QString branded = QStringLiteral("zoe.zestra@lumora.test");
+    // 08:00 holds four sessions: three cards in the first row, one in the second.
+    QTest::newRow("normal, before the first") << normal << QTime(7, 0) << "" << 11 << "08:00" << 4 << true
+                                              << "lblBooking";
+    // Live at 08:00: the panel takes the first of four, three cards beside it, each to watch.
+    QTest::newRow("normal, live") << normal << QTime(8, 5) << "08:00" << 11 << "08:30" << 3 << false
+                                  << "lblViewNow";
+    // The day's last broadcast is on: only tomorrow's slots follow, the first one marked.
+    QTest::newRow("normal, last live") << normal << QTime(23, 40) << "23:30" << 3 << "Tomorrow08:00" << 1
+                                       << false << "lblViewNow";
+    QTest::newRow("normal, after the last") << normal << QTime(23, 55) << "" << 3 << "Tomorrow08:00" << 4
+                                            << true << "lblBooking";
+    // Branded cards book, live or not, and show no length tag.
+    QTest::newRow("branded, live") << branded << QTime(8, 5) << "08:00" << 11 << "08:30" << 3 << false
+                                   << "lblBooking";
+    QTest::newRow("branded, before") << branded << QTime(7, 0) << "" << 11 << "08:00" << 4 << true
+                                     << "lblBooking";
+}
+
+void TestContent::schedule()
+{
+    QFETCH(QString, account);
+    QFETCH(QTime, at);
+    QFETCH(QString, liveTime);
+    QFETCH(int, chips);
+    QFETCH(QString, firstChip);
+    QFETCH(int, cards);
+    QFETCH(bool, secondRow);
+    QFETCH(QString, buttonKey);
+
+    auto app = signedIn(account, at);
+    QVERIFY(app);
+    QVERIFY(openSchedule(*app));
+    LessonsController &l = app->lessons();
+    QCOMPARE(l.hBoxSSLive->isVisible(), !liveTime.isEmpty());
+    if (!liveTime.isEmpty())
+        QCOMPARE(app->pageUi.lblSSLiveDate->text(), liveTime);
+    QCOMPARE(l.shortSessionTimeList.size(), chips);
+    auto *chip = l.lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_0"));
+    QVERIFY(chip);
+    QString expectedFirst = firstChip;
+    expectedFirst.replace(QStringLiteral("Tomorrow"), app->bundleText(QStringLiteral("lblNextDay")).isEmpty()
+                                                          ? QStringLiteral("Tomorrow")
+                                                          : app->bundleText(QStringLiteral("lblNextDay")));
+    QCOMPARE(chip->text(), expectedFirst);
+    // Only the first next-day slot is marked.
+    if (chips > 1)
+        QVERIFY(!l.lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_%1").arg(chips - 1))
+                     ->text()
+                     .contains(QStringLiteral("Tomorrow")));
+    // The details asked for the first slot, its password as a form field.
+    const QJsonArray info = m_world.requestsTo(
+        QStringLiteral("/ReservationAPI/reservation/info/") + m_day.toString("yyyy-MM-dd") + QLatin1Char('/') +
+        (liveTime.isEmpty() ? firstChip.right(5) : liveTime).replace(QLatin1Char(':'), QLatin1Char('/')));
+    if (!firstChip.startsWith(QLatin1String("Tomorrow")) || !liveTime.isEmpty())
+        QCOMPARE(info.size(), 1);
+    const QJsonArray all = m_world.requests();
+    for (const QJsonValue &r : all)
+        if (r.toObject().value("path").toString().contains(QLatin1String("/reservation/info/")))
+            QCOMPARE(r.toObject().value("method").toString(), QStringLiteral("POST"));
+    QCOMPARE(l.vboxSSSLivePanel1->isVisible(), !liveTime.isEmpty());
+    QCOMPARE(l.btnSSSWatch->isVisible(), !liveTime.isEmpty());
+    const QList<ShortSessionDetails *> shown = shownCards(*app);
+    QCOMPARE(shown.size(), cards);
+    QCOMPARE(l.hboxcntrSSSD2456->isVisible(), secondRow);
+    if (liveTime.isEmpty())
+        QCOMPARE(l.hboxcntrSSSD2123->height(), K::SHORT_SESSION_PANEL_HEIGHT);
+    const bool branded = account.startsWith(QLatin1String("zoe"));
+    for (ShortSessionDetails *c : shown) {
+        QCOMPARE(c->btnOrder->text(), buttonKey == QLatin1String("lblViewNow")
+                                          ? keyText(*app, "lblViewNow", "View NOw")
+                                          : keyText(*app, "lblBooking", "Book this session"));
+        QCOMPARE(c->imgSSSTag->text().isEmpty(), branded);
+        // The first "<br>" of a topic goes, later ones stay.
+        QVERIFY(JsonReader::text(c->sss(), QStringLiteral("Topic")).count(QLatin1String("<br>")) <= 1);
+        QVERIFY(c->txtSSSTopic->textFormat() == Qt::PlainText);
+    }
+    shoot(*app, QStringLiteral("15-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+void TestContent::bookBroadcastSeeAndRefuseAgain()
+{
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(7, 0));
+    QVERIFY(app);
+    QVERIFY(openSchedule(*app));
+    ShortSessionDetails *card = app->lessons().slotCards.at(1);
+    QVERIFY(card->isVisible() && card->btnOrder->isEnabled());
+    const QString lobby = JsonReader::text(card->sss(), QStringLiteral("SpecialId"));
+    tap(card->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+    // An ordinary member sees the credit points.
+    QVERIFY(app->alertMsgForm->message().contains(app->bundleText(QStringLiteral("lblCredit"))));
+    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QTest::qWait(400);
+    tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
+    QVERIFY(booked.wait(10000));
+    QCOMPARE(booked.first().first().toBool(), true);
+    QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblBookingOK")));
+    QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblAlreadyBooking")));
+    QVERIFY(!card->btnOrder->isEnabled());
+    const QJsonArray reserve = m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Reserve"));
+    QCOMPARE(reserve.size(), 1);
+    QCOMPARE(reserve.first().toObject().value("method").toString(), QStringLiteral("POST"));
+    QVERIFY(SignInWorld::fields(reserve.first()).contains(QStringLiteral("lobbysn=") + lobby));
+    QVERIFY(SignInWorld::fields(reserve.first())
+                .contains(QStringLiteral("password=") + LocalService::fixturePassword("dan.lobby@lumora.test")));
+    shoot(*app, QStringLiteral("15-booked"));
+    openDialog(*app)->close();
+
+    // Listed again, the broadcast shows as booked; a second try is refused with the server's words.
+    QVERIFY(openSchedule(*app));
+    card = app->lessons().slotCards.at(1);
+    QCOMPARE(JsonReader::text(card->sss(), QStringLiteral("SpecialId")), lobby);
+    QVERIFY(!card->btnOrder->isEnabled());
+    app->lessons().sendBookingShortSessionReq(card->sss(), card);
+    QVERIFY(booked.wait(10000));
+    QCOMPARE(booked.last().first().toBool(), false);
+    QTRY_COMPARE(dialogText(*app), QStringLiteral("This session already booked."));
+    QVERIFY(card->btnOrder->isEnabled());
+    openDialog(*app)->close();
+
+    // The study plan of the day holds it.
+    QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
+    QVERIFY(plan.wait(10000));
+    bool listed = false;
+    for (const QJsonValue &v : app->lessons().studyPlanList)
+        listed |= JsonReader::text(v, QStringLiteral("StartTime")).contains(QLatin1String("08:00"));
+    QVERIFY(listed);
+}
+
+void TestContent::bookingFaultGivesButtonBack()
+{
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(7, 0));
+    QVERIFY(app);
+    QVERIFY(openSchedule(*app));
+    ShortSessionDetails *card = app->lessons().slotCards.at(0);
+    // Nothing listens there: a transport fault.
+    K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
+    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    app->lessons().sendBookingShortSessionReq(card->sss(), card);
+    QVERIFY(!card->btnOrder->isEnabled());
+    QVERIFY(booked.wait(10000));
+    QCOMPARE(booked.first().first().toBool(), false);
+    QVERIFY(card->btnOrder->isEnabled());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    QVERIFY(!openDialog(*app));
+}
+
+void TestContent::watch_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("page");
+    QTest::newRow("accepted: the broadcast's session page") << true << int(K::MOBILE_PAGE_SESSION);
+    // Refused: a dialog, and no classroom with the previous class's room.
+    QTest::newRow("refused: stays") << false << int(K::MOBILE_PAGE_SHORT_SESSION);
+}
+
+void TestContent::watch()
+{
+    QFETCH(bool, rightPassword);
+    QFETCH(int, page);
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(8, 5));
+    QVERIFY(app);
+    QVERIFY(openSchedule(*app));
+    app->classroom().sessionRoomId = QStringLiteral("room-of-before");
+    if (!rightPassword)
+        app->member().memberPassword = QStringLiteral("not-the-password");
+    QSignalSpy watched(&app->lessons(), &LessonsController::shortSessionWatchAnswered);
+    tap(app->lessons().btnSSSWatch);
+    QVERIFY(!app->lessons().btnSSSWatch->isEnabled());
+    QVERIFY(watched.wait(10000));
+    QCOMPARE(watched.first().first().toBool(), rightPassword);
+    QTRY_COMPARE(app->curMobilePage, page);
+    QVERIFY(app->curMobilePage != K::MOBILE_PAGE_KAVANT);
+    QVERIFY(app->lessons().btnSSSWatch->isEnabled());
+    if (!rightPassword)
+        QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
+    const QJsonArray check = m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Check"));
+    QCOMPARE(check.size(), 1);
+    QCOMPARE(check.first().toObject().value("method").toString(), QStringLiteral("POST"));
+}
+
+void TestContent::staleDetailsDropped()
+{
+    auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(7, 0));
+    QVERIFY(app);
+    QVERIFY(openSchedule(*app));
+    LessonsController &l = app->lessons();
+    const QJsonObject first = l.shortSessionTimeList.at(1).toObject();
+    const QJsonObject second = l.shortSessionTimeList.at(2).toObject();
+    QSignalSpy shown(&l, &LessonsController::shortSessionsShown);
+    l.getShortSessionDetailsByDate(first);
+    l.getShortSessionDetailsByDate(second);
+    // The current-slot line follows the tap at once.
+    QCOMPARE(l.lblCurSSSDate->text(), JsonReader::text(second, QStringLiteral("SessionTime")));
+    const QString secondId =
+        QDateTime::fromString(JsonReader::text(second, QStringLiteral("SessionTime")), "yyyy/MM/dd HH:mm")
+            .toString(QStringLiteral("MMddHHmm"));
+    QVERIFY(shown.wait(10000));
+    // Whichever reply came first, no card shows a session of the slot left.
+    for (ShortSessionDetails *c : shownCards(*app))
+        QVERIFY2(!JsonReader::text(c->sss(), QStringLiteral("SpecialId")).startsWith(
+                     QDateTime::fromString(JsonReader::text(first, QStringLiteral("SessionTime")), "yyyy/MM/dd HH:mm")
+                         .toString(QStringLiteral("MMddHHmm"))),
+                 "a card of the slot left");
+    if (shown.size() < 2)
+        QVERIFY(shown.wait(10000));
+    QVERIFY(!shownCards(*app).isEmpty());
+    for (ShortSessionDetails *c : shownCards(*app))
+        QVERIFY(JsonReader::text(c->sss(), QStringLiteral("SpecialId")).startsWith(secondId));
+}
+
+void TestContent::brandedCardBooksItsOwnKind()
+{
+    auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"), QTime(7, 0));
+    QVERIFY(app);
+    // A branded slot page was open before: its product stays selected.
+    app->curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
+    QVERIFY(openSchedule(*app));
+    ShortSessionDetails *card = app->lessons().slotCards.at(0);
+    tap(card->btnOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+    // No credit points for a branded member.
+    QVERIFY(!app->alertMsgForm->message().contains(app->bundleText(QStringLiteral("lblCredit"))));
+    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QTest::qWait(400);
+    tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
+    QVERIFY(booked.wait(10000));
+    // The live broadcast's own request, refused by the contract; the slot list's never.
+    QCOMPARE(booked.first().first().toBool(), false);
+    QCOMPARE(m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Reserve")).size(), 1);
+    QVERIFY(m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveList")).isEmpty());
+    QTRY_COMPARE(dialogText(*app), QStringLiteral("Your contract has no live broadcasts."));
+    QVERIFY(card->btnOrder->isEnabled());
+}
+
+// --- class review ------------------------------------------------------------------------------
+
+void TestContent::monthBounds_data()
+{
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("September") << "2013" << "09" << "2013/09/01 00:00:00" << "2013/09/30 23:59:59";
+    QTest::newRow("leap February") << "2016" << "02" << "2016/02/01 00:00:00" << "2016/02/29 23:59:59";
+    QTest::newRow("February") << "2015" << "02" << "2015/02/01 00:00:00" << "2015/02/28 23:59:59";
+    // A month without its leading zero is sent as it came.
+    QTest::newRow("single digit") << "2013" << "9" << "2013/9/01 00:00:00" << "2013/9/30 23:59:59";
+}
+
+void TestContent::monthBounds()
+{
+    QFETCH(QString, year);
+    QFETCH(QString, month);
+    QFETCH(QString, begin);
+    QFETCH(QString, end);
+    const QJsonObject chip{{"year", year}, {"month", month}};
+    QCOMPARE(LessonsController::getMonthBeginDate(chip), begin);
+    QCOMPARE(LessonsController::getMonthEndDate(chip), end);
+}
+
+void TestContent::recordingFileName_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << "http://h/kavant/index.html?file_name=_r_room1_2_3&session=1" << "_r_room1_2_3";
+    QTest::newRow("later") << "http://h/kavant/index.html?session=1&file_name=_r_room1_2_3" << "_r_room1_2_3";
+    QTest::newRow("later pair wins") << "http://h/?file_name=a&file_name=b" << "b";
+    QTest::newRow("not decoded") << "http://h/?file_name=a%20b" << "a%20b";
+    QTest::newRow("none") << "http://h/?session=1" << "";
+    QTest::newRow("no query") << "file_name=x" << "x";
+}
+
+void TestContent::recordingFileName()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, name);
+    QCOMPARE(LessonsController::recordingFileName(url), name);
+}
+
+void TestContent::reviewList_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("hasClasses");
+    QTest::newRow("normal member") << "amy.normal@lumora.test" << true;
+    QTest::newRow("branded member") << "zoe.zestra@lumora.test" << true;
+    QTest::newRow("no classes") << "eve.nocontract@lumora.test" << false;
+}
+
+void TestContent::reviewList()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, hasClasses);
+    auto app = signedIn(account, QTime(12, 10));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy months(&l, &LessonsController::reviewMonthsShown);
+    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(!app->ui.vboxClassReview->isVisible());
+    QVERIFY(months.wait(10000));
+    if (!hasClasses) {
+        QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+        QVERIFY(!app->ui.vboxClassReview->isVisible());
+        QVERIFY(m_world.requestsTo(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord")).isEmpty());
+        return;
+    }
+    QVERIFY(classes.wait(10000));
+    QVERIFY(app->ui.vboxClassReview->isVisible());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    // The first month of the reply is chosen, and its bounds went out as written.
+    auto *chip = l.lstClassReviewTime->findChild<QPushButton *>(QStringLiteral("lstClassReviewTime_0"));
+    QVERIFY(chip && chip->isChecked());
+    QCOMPARE(chip->text(), JsonReader::text(l.curSelectedClassReviewMonth, QStringLiteral("yearMonth")));
+    const QJsonArray sent = m_world.requestsTo(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord"));
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(SignInWorld::fields(sent.first())
+                .contains(QStringLiteral("startDate=") + LessonsController::getMonthBeginDate(l.curSelectedClassReviewMonth)));
+    // Every listed class has begun: the one of today that starts in 90 minutes is not there.
+    const QString later = QDateTime(m_day, QTime(12, 10)).addSecs(90 * 60).toString(QStringLiteral("HH:mm"));
+    int withPlay = 0;
+    int shownRows = 0;
+    for (ClassReviewDetailItemRenderer *row : l.reviewRows) {
+        if (!row->isVisible())
+            continue;
+        ++shownRows;
+        const QJsonObject d = row->detailData();
+        QVERIFY(!(JsonReader::text(d, QStringLiteral("ClassAtendDate")) == m_day.toString("yyyy/MM/dd") &&
+                  JsonReader::text(d, QStringLiteral("ClassStartTime")) == later.left(3) + QStringLiteral("00")));
+        QCOMPARE(row->imgPlayReviewVideo->isVisible(), ClassReviewDetailItemRenderer::hasRecording(d));
+        withPlay += row->imgPlayReviewVideo->isVisible();
+        QCOMPARE(row->lblStatus->text(), JsonReader::wholeNumber(d, QStringLiteral("ClassStatus")) == 2
+                                             ? keyText(*app, "lblBtnUnClass", "Absent")
+                                             : keyText(*app, "lblShowUpClass", "Attended"));
+        QCOMPARE(row->lblDate->text().size(), 10);
+    }
+    QCOMPARE(shownRows, l.attendedClassList.size());
+    QVERIFY(shownRows > 0);
+    QVERIFY(withPlay > 0);
+    shoot(*app, QStringLiteral("30-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+}
+
+void TestContent::reviewPlay_data()
+{
+    QTest::addColumn<bool>("entry");
+    QTest::newRow("playback entry offered") << true;
+    QTest::newRow("no playback entry: a message") << false;
+}
+
+void TestContent::reviewPlay()
+{
+    QFETCH(bool, entry);
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QStringList played;
+    if (entry)
+        app->neighbours.toReviewClass = [&played](const QString &name) { played << name; };
+    else
+        app->neighbours.toReviewClass = nullptr;
+    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(classes.wait(10000));
+    // A class of a kind this client does not play asks nothing.
+    for (ClassReviewDetailItemRenderer *row : l.reviewRows) {
+        if (row->isVisible() && JsonReader::flag(row->detailData(), QStringLiteral("IsJoinNet")) &&
+            row->imgPlayReviewVideo->isVisible()) {
+            row->imgPlayReviewVideo->click();
+            QTRY_COMPARE(app->alertMsgForm->message(),
+                         keyText(*app, "lblUnsupportedJoinnet", "This recording cannot be played on this device."));
+            app->closeAlertForm();
+            QVERIFY(m_world.requestsTo(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/ViewVideo")).isEmpty());
+        }
+    }
+    ClassReviewDetailItemRenderer *recorded = nullptr;
+    for (ClassReviewDetailItemRenderer *row : l.reviewRows)
+        if (row->isVisible() && row->imgPlayReviewVideo->isVisible() &&
+            !JsonReader::flag(row->detailData(), QStringLiteral("IsJoinNet")))
+            recorded = row;
+    QVERIFY(recorded);
+    QSignalSpy requested(&l, &LessonsController::recordingRequested);
+    recorded->imgPlayReviewVideo->click();
+    QVERIFY(requested.wait(10000));
+    const QString name = requested.first().first().toString();
+    QCOMPARE(name, QStringLiteral("_recording_room%1_%2_%1")
+                       .arg(JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn")),
+                            JsonReader::text(recorded->detailData(), QStringLiteral("fileSn"))));
+    if (entry) {
+        QCOMPARE(played, QStringList{name});
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+        QCOMPARE(app->alertMsgForm->message(),
+                 keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
+    }
+}
+
+void TestContent::staleReviewMonthDropped()
+{
+    // Early in a month, the last weeks' classes span two months.
+    const QDate next = QDate::currentDate().addMonths(1);
+    m_day = QDate(next.year(), next.month(), 5);
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(classes.wait(10000));
+    QVERIFY(l.classReviewDateList.size() >= 2);
+    const QJsonObject first = l.classReviewDateList.at(0).toObject();
+    const QJsonObject second = l.classReviewDateList.at(1).toObject();
+    classes.clear();
+    l.getClassDetailByMonth(0);
+    l.getClassDetailByMonth(1);
+    QVERIFY(classes.wait(10000));
+    const QString firstPrefix = JsonReader::text(first, QStringLiteral("yearMonth"));
+    for (const QJsonValue &r : l.attendedClassList)
+        QVERIFY(!JsonReader::text(r, QStringLiteral("ClassAtendDate")).startsWith(firstPrefix));
+    if (classes.size() < 2)
+        QVERIFY(classes.wait(10000));
+    QVERIFY(!l.attendedClassList.isEmpty());
+    for (const QJsonValue &r : l.attendedClassList)
+        QVERIFY(JsonReader::text(r, QStringLiteral("ClassAtendDate")).startsWith(JsonReader::text(second, "yearMonth")));
+}
+
+// --- library -----------------------------------------------------------------------------------
+
+void TestContent::pageIndicator()
+{
+    PageIndicator pi;
+    QCOMPARE(pi.dotCount(), 0);
+    pi.setCurPage(0); // nothing to light
+    pi.setNumOfPagesWithDarkColor(3);
+    QCOMPARE(pi.dotCount(), 3);
+    QCOMPARE(pi.dotOpacity(0), PageIndicator::LIT);
+    QCOMPARE(pi.dotOpacity(1), PageIndicator::DIMMED);
+    pi.setCurPage(2);
+    QCOMPARE(pi.dotOpacity(0), PageIndicator::DIMMED);
+    QCOMPARE(pi.dotOpacity(2), PageIndicator::LIT);
+    for (int outside : {5, -1}) {
+        pi.setCurPage(outside);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(pi.dotOpacity(i), PageIndicator::DIMMED);
+    }
+    // The white count replaces the dark dots, the first lit again.
+    pi.setNumOfPagesWithWhiteColor(2);
+    QCOMPARE(pi.dotCount(), 2);
+    QCOMPARE(pi.dotOpacity(0), PageIndicator::LIT);
+    QVERIFY(pi.gridPages->findChild<PageDot *>()->isWhite());
+    for (int none : {0, -4}) {
+        pi.setNumOfPagesWithDarkColor(none);
+        QCOMPARE(pi.dotCount(), 0);
+    }
+    pi.setNumOfPagesWithDarkColor(2);
+    qDeleteAll(pi.gridPages->findChildren<PageDot *>());
+    QCOMPARE(pi.dotCount(), 0);
+}
+
+void TestContent::categoryPaging()
+{
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    // As the init configuration does with the library switched on.
+    app->ambrelFlag = true;
+    app->ui.tileMainMenu->hide();
+    app->ui.grpMainRecording->show();
+    app->initAmbrel();
+    QCOMPARE(l.categoryTiles.size(), LessonsController::VIDEO_GALARY_SIZE);
+    shoot(*app, QStringLiteral("home-library"));
+    QCOMPARE(l.piCategory->dotCount(), 3);
+    auto shown = [&] {
+        QStringList ids;
+        for (CategoryImage *t : l.categoryTiles)
+            if (t->isVisibleTo(t->parentWidget()))
+                ids << t->categoryId;
+        return ids;
+    };
+    QCOMPARE(shown().first(), QStringLiteral("1"));
+    l.gotoNextCategoryPage(false); // before the first: nothing
+    QCOMPARE(l.categoryPageIndex, 0);
+    l.gotoNextCategoryPage();
+    QCOMPARE(shown(), (QStringList{"10", "11", "12", "13", "14", "15", "16", "17", "18"}));
+    l.gotoNextCategoryPage();
+    QCOMPARE(shown(), (QStringList{"19", "20"}));
+    QCOMPARE(l.piCategory->dotOpacity(2), PageIndicator::LIT);
+    l.gotoNextCategoryPage(); // past the last: nothing
+    QCOMPARE(l.categoryPageIndex, 2);
+    l.gotoNextCategoryPage(false);
+    QCOMPARE(shown().size(), 9);
+    QCOMPARE(l.piCategory->dotOpacity(1), PageIndicator::LIT);
+    QCOMPARE(l.categoryArray.at(0).toObject().value("imgUrl").toString(),
+             QStringLiteral("assets/mestrel/btn_topic_1.png"));
+    // Paging made no tiles.
+    QCOMPARE(app->ui.tileMainRecording->findChildren<CategoryImage *>().size(), LessonsController::VIDEO_GALARY_SIZE);
+}
+
+bool TestContent::openCategory(Lumora &app, const QString &id)
+{
+    QSignalSpy shown(&app.lessons(), &LessonsController::videoListShown);
+    app.lessons().getVideoRecordingsByCategory(id);
+    return shown.wait(10000);
+}
+
+int TestContent::shownTiles(Lumora &app)
+{
+    int n = 0;
+    for (VideoRecordingThumb *t : app.lessons().thumbTiles)
+        n += t->isVisibleTo(app.lessons().tileRecordingList);
+    return n;
+}
+
+void TestContent::thumbnailPaging_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("videos");
+    QTest::addColumn<int>("dots");
+    QTest::addColumn<QList<int>>("shownPerPage"); // after each forward turn
+    QTest::newRow("120 videos") << "3" << 120 << 3 << QList<int>{50, 50, 20};
+    QTest::newRow("51 videos") << "1" << 51 << 2 << QList<int>{50, 1};
+    QTest::newRow("3 videos after 120") << "2" << 3 << 1 << QList<int>{3};
+    QTest::newRow("50 fill one page") << "16" << 50 << 1 << QList<int>{50};
+}
+
+void TestContent::thumbnailPaging()
+{
+    QFETCH(QString, category);
+    QFETCH(int, videos);
+    QFETCH(int, dots);
+    QFETCH(QList<int>, shownPerPage);
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    // A long category first: its tiles are reused by the next one.
+    if (category != QLatin1String("3"))
+        QVERIFY(openCategory(*app, QStringLiteral("3")));
+    QVERIFY(openCategory(*app, category));
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL);
+    QCOMPARE(l.videoThumbNailArray.size(), videos);
+    QCOMPARE(l.thumbTiles.size(), 50);
+    QCOMPARE(l.videoThumbNailPageIndex, 0);
+    QCOMPARE(l.ipRecordingDots->dotCount(), dots);
+    QCOMPARE(shownTiles(*app), qMin(50, videos));
+    QVERIFY(!app->pageUi.ipRecordingList->isVisibleTo(app.get())); // hidden on phones
+    for (int i = 1; i < shownPerPage.size(); ++i) {
+        l.gotoNextVideoThumbNailPage();
+        QCOMPARE(l.videoThumbNailPageIndex, i);
+        QCOMPARE(shownTiles(*app), shownPerPage.at(i));
+        QCOMPARE(l.ipRecordingDots->dotOpacity(i), PageIndicator::LIT);
+        QCOMPARE(l.thumbTiles.first()->videoThumbNailInfo().toObject(), l.videoThumbNailArray.at(i * 50).toObject());
+    }
+    const int last = l.videoThumbNailPageIndex;
+    l.gotoNextVideoThumbNailPage(); // past the end: nothing
+    QCOMPARE(l.videoThumbNailPageIndex, last);
+    QVERIFY(l.thumbTiles.last()->isVisibleTo(l.tileRecordingList) || l.thumbTiles.last()->videoThumbNailInfo().isNull());
+    while (l.videoThumbNailPageIndex > 0)
+        l.gotoNextVideoThumbNailPage(false);
+    QCOMPARE(shownTiles(*app), qMin(50, videos));
+    QCOMPARE(l.tileRecordingList->findChildren<VideoRecordingThumb *>().size(), 50);
+    if (category == QLatin1String("3"))
+        shoot(*app, QStringLiteral("23-library"));
+}
+
+void TestContent::swipeTurnsPages()
+{
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QVERIFY(openCategory(*app, QStringLiteral("3")));
+    VideoRecordingThumb *tile = l.thumbTiles.first();
+    QSignalSpy tapped(tile, &VideoRecordingThumb::clicked);
+    auto drag = [&](int dx) {
+        const QPoint from = tile->rect().center();
+        QTest::mousePress(tile, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx * step / 4, 0)),
+                             QPointF(tile->mapToGlobal(from + QPoint(dx * step / 4, 0))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tile, &move);
+        }
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    };
+    drag(-200); // towards the left: the next page
+    QCOMPARE(l.videoThumbNailPageIndex, 1);
+    drag(-200);
+    QCOMPARE(l.videoThumbNailPageIndex, 2);
+    drag(-200); // no page beyond the last
+    QCOMPARE(l.videoThumbNailPageIndex, 2);
+    drag(200); // towards the right: the previous page
+    QCOMPARE(l.videoThumbNailPageIndex, 1);
+    QCOMPARE(l.ipRecordingDots->dotOpacity(1), PageIndicator::LIT);
+    // A swipe is no tap; a tap opens the video's intro.
+    QCOMPARE(tapped.size(), 0);
+    tap(tile);
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    QCOMPARE(app->videoThumbNailInfoObj, l.videoThumbNailArray.at(50).toObject());
+}
+
+void TestContent::libraryPicturesAndPlay()
+{
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy pictures(l.pictures(), &RemotePictures::shown);
+    QVERIFY(openCategory(*app, QStringLiteral("3")));
+    // Every shown tile gets its picture, but the one named on a foreign host.
+    QTRY_VERIFY_WITH_TIMEOUT(pictures.size() >= 50, 10000);
+    int ok = 0, refused = 0;
+    for (const QList<QVariant> &s : pictures)
+        (s.at(1).toBool() ? ok : refused)++;
+    QCOMPARE(refused, 1);
+    QCOMPARE(ok, 49);
+    QVERIFY(l.thumbTiles.at(1)->imgThumbNail->pixmap().isNull());
+    QVERIFY(!l.thumbTiles.at(0)->imgThumbNail->pixmap().isNull());
+
+    QStringList played;
+    app->neighbours.gotoRecording = [&played](const QString &name) { played << name; };
+    tap(l.thumbTiles.at(0));
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    QCOMPARE(app->pageUi.txtSessionTitle->text(), JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("title")));
+    QTRY_VERIFY_WITH_TIMEOUT(!app->pageUi.imgVideoThumbNailTitle->pixmap().isNull(), 10000);
+    QVERIFY(app->ui.imgVideoThumbNailBtnPlay->isVisible());
+    shoot(*app, QStringLiteral("24-intro"));
+    tap(app->ui.imgVideoThumbNailBtnPlay);
+    QCOMPARE(played, QStringList{JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"))});
+
+    // A category without videos says so and shows no tile.
+    QVERIFY(openCategory(*app, QStringLiteral("4")));
+    QTRY_COMPARE(app->alertMsgForm->message(), QStringLiteral("No Video Recording found."));
+    QCOMPARE(shownTiles(*app), 0);
+}
+
+void TestContent::staleCategoryDropped()
+{
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy shown(&l, &LessonsController::videoListShown);
+    l.getVideoRecordingsByCategory(QStringLiteral("3"));
+    // Opening another hides the tiles at once.
+    l.getVideoRecordingsByCategory(QStringLiteral("2"));
+    QCOMPARE(shownTiles(*app), 0);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(l.videoThumbNailArray.size() != 120);
+    if (shown.size() < 2)
+        QVERIFY(shown.wait(10000));
+    QCOMPARE(l.videoThumbNailArray.size(), 3);
+    QCOMPARE(shownTiles(*app), 3);
+}
+
+void TestContent::leftPageCancelsItsLoads()
+{
+    QNetworkAccessManager nam;
+    RemotePictures pictures(&nam, [](const QString &) { return true; });
+    QLabel a, b, c;
+    const QString one = m_world.service().url(QStringLiteral("/recording/thumbs/c01.png")).toString();
+    const QString two = m_world.service().url(QStringLiteral("/recording/thumbs/c02.png")).toString();
+    // Two tiles wait for one download; a third for another.
+    pictures.load(&a, one, QSize(60, 40));
+    pictures.load(&b, one, QSize(60, 40));
+    pictures.load(&c, two, QSize(60, 40));
+    QCOMPARE(pictures.startedDownloads(), 2);
+    // The page is left before the pictures came: the download nobody waits for goes.
+    pictures.cancel(&a);
+    QCOMPARE(pictures.abortedDownloads(), 0);
+    pictures.cancel(&b);
+    QCOMPARE(pictures.abortedDownloads(), 1);
+    QCOMPARE(pictures.pendingDownloads(), 1);
+    // A tile refilled with another record waits for that one only.
+    QSignalSpy shown(&pictures, &RemotePictures::shown);
+    pictures.load(&c, one, QSize(60, 40));
+    QCOMPARE(pictures.abortedDownloads(), 2);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().at(1).toBool(), true);
+    QVERIFY(!c.pixmap().isNull() && a.pixmap().isNull());
+    // Shown again, it comes from the cache at once.
+    pictures.load(&a, one, QSize(60, 40));
+    QVERIFY(!a.pixmap().isNull());
+    QCOMPARE(pictures.startedDownloads(), 3);
+}
+
+void TestContent::contentHosts_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("booking host") << "http://127.0.0.1:5555/lessons/materials/m1.png" << true;
+    QTest::newRow("vocabulary host") << "http://127.0.0.1:5557/vocab/audio/apple.mp3" << true;
+    QTest::newRow("review host") << "http://127.0.0.1:5558/x.png" << true;
+    QTest::newRow("other port") << "http://127.0.0.1:5556/m1.png" << false;
+    QTest::newRow("other host") << "http://pictures.elsewhere.invalid/thumb.png" << false;
+    QTest::newRow("user in address") << "http://user@127.0.0.1:5555/m1.png" << false;
+    QTest::newRow("local file") << "file:///etc/hostname" << false;
+    QTest::newRow("no address") << "" << false;
+}
+
+void TestContent::contentHosts()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:5555/ReservationAPI");
+    K::LUMORA_API_HOST = QStringLiteral("127.0.0.1:5555");
+    K::LUMORA_VOCAB_API_HOST = QStringLiteral("127.0.0.1:5557/smarttv/webapi/vocabulary/1/preview");
+    K::LUMORA_VIDEO_REVIEW_HOST = QStringLiteral("http://127.0.0.1:5558/SelectedVideoAPI");
+    QCOMPARE(LessonsController::isConfiguredHostUrl(url), allowed);
+}
+
+// --- vocabulary --------------------------------------------------------------------------------
+
+void TestContent::explanationMarkup_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("markup");
+    const QString t = QStringLiteral("<font size=%1>Word:</font><br>");
+    QTest::newRow("two definitions, no example")
+        << QByteArray(R"({"define": [{"speech": "v.", "name": "borrow", "EnglishDescription": "to take"},
+                                     {"speech": "n.", "name": "loan", "EnglishDescription": "a thing lent"}],
+                        "sentence": []})")
+        << 1.0
+        << t.arg(32) + "<font size=20>v.</font><br><font size=24>borrow</font><br><font size=20>to take</font><br>"
+                       "<font size=20>n.</font><br><font size=24>loan</font><br><font size=20>a thing lent</font><br>";
+    QTest::newRow("one definition, two examples, scaled 1.5")
+        << QByteArray(R"({"define": [{"speech": "n.", "name": "apple", "EnglishDescription": "a fruit"}],
+                        "sentence": [{"English": "An apple.", "description": "A."}, {"English": "B.", "description": "C."}]})")
+        << 1.5
+        << t.arg(48) + "<font size=30>n.</font><br><font size=36>apple</font><br><font size=30>a fruit</font><br>"
+                       "<font size=30>Examples</font><br><font size=30>An apple.</font><br><font size=30>A.</font><br>"
+                       "<font size=30>B.</font><br><font size=30>C.</font><br>";
+    // Reply texts are escaped: a word can add no markup.
+    QTest::newRow("markup in a reply")
+        << QByteArray(R"({"define": [{"speech": "<i>", "name": "caf\u00e9 & co", "EnglishDescription": "</font><img src=x>"}]})")
+        << 1.0
+        << t.arg(32) + "<font size=20>&lt;i&gt;</font><br><font size=24>café &amp; co</font><br>"
+                       "<font size=20>&lt;/font&gt;&lt;img src=x&gt;</font><br>";
+    QTest::newRow("no definition, no example") << QByteArray("{}") << 1.6 << t.arg("51.2");
+}
+
+void TestContent::explanationMarkup()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(double, scale);
+    QFETCH(QString, markup);
+    const QJsonObject w = QJsonDocument::fromJson(word).object();
+    QCOMPARE(LessonsController::explanationMarkup(w, QStringLiteral("Word"), QStringLiteral("Examples"), scale), markup);
+    QCOMPARE(LessonsController::fontSizeText(24 * 1.6), QStringLiteral("38.400000000000006"));
+    QCOMPARE(LessonsController::fontSizeText(20 * 1.6), QStringLiteral("32"));
+}
+
+void TestContent::vocabularyPage_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<int>("words");    // -1: the former list stays
+    QTest::addColumn<QString>("first");
+    QTest::newRow("words") << "M10234" << 9 << "apple";
+    QTest::newRow("empty array: list emptied") << "M50006" << 0 << "apple";
+    QTest::newRow("no text: former list stays") << "M40002" << -1 << "apple";
+}
+
+void TestContent::vocabularyPage()
+{
+    QFETCH(QString, material);
+    QFETCH(int, words);
+    QFETCH(QString, first);
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    app->classroom().materialPreviewNum = QStringLiteral("M10234");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    const int before = int(l.vocabItemList.size());
+    QVERIFY(before > 3);
+    QCOMPARE(app->ui.vocabulary->text(), QStringLiteral("apple"));
+    QVERIFY(app->ui.richTxt->toPlainText().contains(QStringLiteral("She ate an apple.")));
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    const QStringList sent = SignInWorld::fields(m_world.requestsTo(QStringLiteral("/smarttv/webapi/vocabulary/1/preview")).last());
+    QCOMPARE(sent.mid(0, 4), (QStringList{"materialSn=M10234", "clientSn=30001", "wordCount=100", "scope=7"}));
+    QCOMPARE(sent.value(5), QStringLiteral("brandId=2"));
+    // A word whose example holds markup shows it as text.
+    auto *cafe = l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_2"));
+    QVERIFY(cafe);
+    tap(cafe);
+    QCOMPARE(l.vocab, QStringLiteral("cafe"));
+    QVERIFY2(app->ui.richTxt->toPlainText().contains(QStringLiteral("Meet me at the <b>café</b>.")),
+             qPrintable(app->ui.richTxt->toPlainText()));
+    QVERIFY(app->ui.richTxt->toPlainText().contains(QStringLiteral("drinks & light meals")));
+    shoot(*app, QStringLiteral("29-vocabulary"));
+    if (material == QLatin1String("M10234"))
+        return;
+
+    app->classroom().materialPreviewNum = material;
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(l.vocabItemList.size(), words < 0 ? before : words);
+    // The chosen word stays when no word came.
+    QCOMPARE(l.vocab, QStringLiteral("cafe"));
+    Q_UNUSED(first);
+}
+
+void TestContent::pronunciation_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("configured host") << "M10234" << 0 << true;
+    QTest::newRow("foreign host: nothing fetched") << "M20411" << 2 << false;
+}
+
+void TestContent::pronunciation()
+{
+    QFETCH(QString, material);
+    QFETCH(int, word);
+    QFETCH(bool, plays);
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QList<QByteArray> sounds;
+    l.sounds()->setOutput([&sounds](const QByteArray &s) { sounds << s; });
+    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    app->classroom().materialPreviewNum = material;
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    tap(l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_%1").arg(word)));
+    // Choosing a word plays nothing.
+    QSignalSpy fetched(l.sounds(), &SoundFetcher::fetched);
+    QCOMPARE(fetched.size(), 0);
+    // Two taps, two sounds.
+    tap(app->ui.vocabSpeaker);
+    tap(app->ui.vocabSpeaker);
+    QTRY_COMPARE_WITH_TIMEOUT(fetched.size(), 2, 10000);
+    for (const QList<QVariant> &f : fetched) {
+        QCOMPARE(f.at(0).toString(), l.vocabMp3URL);
+        QCOMPARE(f.at(1).toBool(), plays);
+    }
+    QCOMPARE(sounds.size(), plays ? 2 : 0);
+    if (plays)
+        QVERIFY(sounds.first().size() > 100);
+}
+
+void TestContent::staleVocabularyDropped()
+{
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    app->classroom().materialPreviewNum = QStringLiteral("M10234");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    // Opened again for another lesson before the words came.
+    app->classroom().materialPreviewNum = QStringLiteral("M20411");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(l.vocab != QLatin1String("apple"));
+    if (shown.size() < 2)
+        QVERIFY(shown.wait(10000));
+    QCOMPARE(l.vocab, QStringLiteral("deadline"));
+    // A word without definitions has no definition lines, only its example.
+    QVERIFY(l.htmlTextAsHTML.contains(QStringLiteral("The deadline is Friday.")));
+}
+
+QTEST_MAIN(TestContent)
+#include "tst_content.moc"
