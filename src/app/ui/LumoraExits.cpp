@@ -3,13 +3,16 @@
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
+#include "features/lessons/LessonsController.h"
 #include "widgets/Picture.h"
 
 using K = KavantConstants;
 
 void Lumora::wireClassExits()
 {
-    connect(ui.imgVideoThumbNailBtnPlay, &Picture::clicked, this, [this] { onHandleRecordingClick(); });
+    // The lessons room's play image and attended-class rows start their playback through these.
+    neighbours.gotoRecording = [this](const QString &) { gotoRecording(true); };
+    neighbours.toReviewClass = [this](const QString &fileName) { toReviewClass(fileName); };
 }
 
 void Lumora::exitKavantFromHomeBtnCallBackFunc()
@@ -36,8 +39,7 @@ void Lumora::exitKavantFromHomeBtnCallBackFunc()
 
 void Lumora::videoThumbNailgClicked(const QJsonObject &record)
 {
-    videoThumbNailInfoObj = record;
-    gotoMobilePage(K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    lessons().videoThumbNailgClicked(record);
 }
 
 void Lumora::onHandleRecordingClick(int)

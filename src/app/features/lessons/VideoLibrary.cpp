@@ -274,6 +274,7 @@ void LessonsController::gotoNextVideoThumbNailPage(bool forward)
 
 void LessonsController::videoThumbNailgClicked(const QJsonObject &record)
 {
+    wireShellControls();
     m_ctx.nav.videoThumbNailInfoObj = record;
     m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     ui.imgVideoThumbNailBtnPlay->setFixedSize(px(72), px(72));
