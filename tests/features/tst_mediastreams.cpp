@@ -208,6 +208,7 @@ void TestMediaStreams::playsWhatFfmpegPublishes()
     QCOMPARE(stream->decoder()->audioCodecName(), audioCodec);
     // The sound reaches the output device: our stream is a sink input of the null sink.
     QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
+    QVERIFY(tile->streamInfo.videoBytes > 0 && tile->streamInfo.audioBytes > 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
 
     // The participant leaves: the tile closes and goes, and with it the sound.
@@ -323,6 +324,12 @@ void TestMediaStreams::publishesCameraAndMicrophone()
     const double muted = maxVolume();
     QVERIFY2(muted < -60, qPrintable(QString::number(muted)));
 
+    // The figures the server's statistics request reads: what was sent, by kind, and its rates.
+    const VideoDisplay::StreamInfo &info = tile->streamInfo;
+    QVERIFY(info.videoBytes > 0 && info.audioBytes > 0);
+    QCOMPARE(info.byteCount, info.videoBytes + info.audioBytes + info.dataBytes);
+    QVERIFY(info.videoBytesPerSecond > 0 && info.currentBytesPerSecond >= info.videoBytesPerSecond);
+
     tile->close();
     QTRY_VERIFY(!camera.source()->isActive());
     delete tile;
@@ -367,6 +374,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     TileStream *stream = MediaController::streamOf(tile);
     QVERIFY(stream);
     QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
+    QVERIFY(tile->streamInfo.audioBytes > 0); // counted as it is received
     QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
 
     users.handleMessage({users.name(), 3, false, {{rtmp::SharedObjectEvent::Remove, name, {}, {}}}});

@@ -58,8 +58,10 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
         };
         m_decoder->onTrouble = [this](const QString &what) { showTrouble(what); };
         QObject::connect(m_stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
-            if (!m_down)
+            if (!m_down) {
+                countTag(tag);
                 m_decoder->feed(tag);
+            }
         });
         QObject::connect(tile, &VideoDisplay::videoReceivingChanged, this, [this](bool on) {
             if (m_stream)
@@ -160,6 +162,7 @@ void TileStream::onFrame(const QImage &picture)
     if (!m_publishing || !m_stream)
         return;
     for (const rtmp::FlvTag &tag : m_videoEncoder->encode(picture, now())) {
+        countTag(tag);
         m_stream->sendTag(tag);
         ++m_tagsSent;
     }
@@ -170,8 +173,38 @@ void TileStream::onSamples(const QByteArray &pcm)
     if (!m_publishing || m_down || !m_stream)
         return;
     for (const rtmp::FlvTag &tag : m_audioEncoder->encode(pcm, now())) {
+        countTag(tag);
         m_stream->sendTag(tag);
         ++m_tagsSent;
+    }
+}
+
+void TileStream::countTag(const rtmp::FlvTag &tag)
+{
+    VideoDisplay::StreamInfo &info = m_tile->streamInfo;
+    const double size = double(tag.data.size());
+    if (tag.type == rtmp::FlvTag::Video) {
+        info.videoBytes += size;
+        m_windowVideo += size;
+    } else if (tag.type == rtmp::FlvTag::Audio) {
+        info.audioBytes += size;
+        m_windowAudio += size;
+    } else {
+        info.dataBytes += size;
+        m_windowData += size;
+    }
+    info.byteCount += size;
+    if (!m_rateWindow.isValid())
+        m_rateWindow.start();
+    const qint64 elapsed = m_rateWindow.elapsed();
+    if (elapsed >= 1000) {
+        const double perSecond = 1000.0 / double(elapsed);
+        info.videoBytesPerSecond = m_windowVideo * perSecond;
+        info.audioBytesPerSecond = m_windowAudio * perSecond;
+        info.dataBytesPerSecond = m_windowData * perSecond;
+        info.currentBytesPerSecond = (m_windowVideo + m_windowAudio + m_windowData) * perSecond;
+        m_windowVideo = m_windowAudio = m_windowData = 0;
+        m_rateWindow.restart();
     }
 }
 

@@ -47,6 +47,8 @@ private:
     void configureVideo();
     void showTrouble(const QString &what);
     quint32 now() const;
+    // The tile's stream figures (bytes by kind and their rates over the last second).
+    void countTag(const rtmp::FlvTag &tag);
 
     VideoDisplay *m_tile;
     QPointer<rtmp::NetStream> m_stream;
@@ -63,4 +65,6 @@ private:
     std::unique_ptr<FlvMediaDecoder> m_decoder;
     AudioPlayer *m_audio = nullptr;
     qint64 m_tagsSent = 0;
+    QElapsedTimer m_rateWindow;
+    double m_windowVideo = 0, m_windowAudio = 0, m_windowData = 0;
 };
