@@ -323,6 +323,20 @@ void TestRunCommandE2e::lessonToClassConnection()
                         (!t.value("camera").toBool() || t.value("counter").toInteger() > 0);
              }),
              qPrintable(lastState()));
+    // The scripted consultant publishes a looped clip: their tile shows pictures, and more of them.
+    const QString teacher = QStringLiteral("Teacher Tom~80001");
+    const auto pictures = [this, teacher] {
+        return m_last.value("tileVideo").toObject().value(teacher).toObject().value("pictures").toInteger();
+    };
+    QVERIFY2(waitFor([teacher](const QJsonObject &s) {
+                 return s.value("tileVideo").toObject().value(teacher).toObject().value("pictures").toInteger() > 0;
+             }),
+             qPrintable(lastState()));
+    const qint64 seen = pictures();
+    QVERIFY2(waitFor([teacher, seen](const QJsonObject &s) {
+                 return s.value("tileVideo").toObject().value(teacher).toObject().value("pictures").toInteger() > seen;
+             }),
+             qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
     // The lesson's record asks for the speed test: its report reaches the classroom, and the
     // login is logged with the classroom web application.
