@@ -74,8 +74,6 @@ private Q_SLOTS:
     void presenterReconnects();
     void staffCallbacks_data();
     void staffCallbacks();
-    void talkTimeReport_data();
-    void talkTimeReport();
 };
 
 void TestMediaRoom::talkCount_data()
@@ -104,7 +102,7 @@ void TestMediaRoom::talkCount()
         QCOMPARE(media.microphone()->activityLevel(), level);
         media.detectMicActLevel();
     }
-    QCOMPARE(media.microphoneTalkCount, count);
+    QCOMPARE(classroom.microphoneTalkCount, double(count));
 }
 
 void TestMediaRoom::gainFollowsMute()
@@ -283,38 +281,6 @@ void TestMediaRoom::bandwidthBars()
         QVERIFY2(b >= 650 && b <= 750, qPrintable(QString::number(b)));
     QCOMPARE(user->bw, bars);
     QVERIFY(!media.bwDispTimer->isActive()); // made, never started in a live class
-}
-
-void TestMediaRoom::talkTimeReport_data()
-{
-    QTest::addColumn<QString>("role");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QList<double>>("reports");
-    QTest::addColumn<int>("after");
-    QTest::newRow("student") << K::ROLE_STUDENT << 41 << QList<double>{41} << 0;
-    QTest::newRow("nothing said") << K::ROLE_STUDENT << 0 << QList<double>{} << 0;
-    QTest::newRow("staff keeps counting") << K::ROLE_ADMIN << 41 << QList<double>{} << 41;
-}
-
-void TestMediaRoom::talkTimeReport()
-{
-    QFETCH(QString, role);
-    QFETCH(int, count);
-    QFETCH(QList<double>, reports);
-    QFETCH(int, after);
-    FakeWorld world;
-    ClassroomController classroom(world.context, world.shell);
-    MediaController media(world.context, world.shell, classroom);
-    auto own = std::make_shared<User>();
-    own->role = role;
-    classroom.loggedUser = own;
-    QList<double> sent;
-    world.neighbours.updateTalkTime = [&](double n) { sent << n; };
-    media.microphoneTalkCount = count;
-    media.syncTalkTimeHandler(); // no connection: nothing goes, nothing breaks
-    media.talkTimeHandler();
-    QCOMPARE(sent, reports);
-    QCOMPARE(media.microphoneTalkCount, after);
 }
 
 void TestMediaRoom::staffCallbacks_data()

@@ -29,12 +29,12 @@ void MediaController::detectMicActLevel()
         return;
     micActLevel = qMax(0, m_microphone->activityLevel());
     if (micActLevel == lastMicActLevel && micActLevel > 20) {
-        ++microphoneTalkCount;
+        ++m_classroom.microphoneTalkCount;
         return;
     }
     lastMicActLevel = micActLevel;
     if (micActLevel >= 10)
-        ++microphoneTalkCount;
+        ++m_classroom.microphoneTalkCount;
 }
 
 void MediaController::onMicActivity(bool active)

@@ -21,7 +21,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QTimer::singleShot(0, this, [this] { initCamera(); });
     addServerCalls();
     buildControls();
-    makeTalkTimers();
+    makeBandwidthBarTimer();
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
     // The first participant synchronisation starts the sampling when the member may talk; the
@@ -29,14 +29,11 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::participantsSynced, this, [this] {
         if (!micActLevelTimer->isActive() && m_classroom.allowedToTalk && m_microphone && m_classroom.nc) {
             startActivitySampling();
-            if (m_classroom.roomType == K::ROOM_TYPE_NORMAL)
-                talkTimeTimer->start();
         }
     });
     QObject::connect(&m_classroom, &ClassroomController::connectionStatus, this, [this](const QString &code) {
         if (code == QLatin1String("NetConnection.Connect.Closed") && !m_classroom.addReconnectLogoutFlag) {
             stopActivitySampling();
-            talkTimeTimer->stop();
             userBWBarMap.clear();
             stopSessionMusic();
         }
@@ -49,10 +46,6 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         applyMicrophoneState();
         watchBandwidthObject();
         watchVolumeObjects();
-        // One synchronisation timer for every class of a normal room (a second class login must
-        // not start a second one beside it).
-        if (m_classroom.roomType == K::ROOM_TYPE_NORMAL && !syncTalkTimeTimer->isActive())
-            syncTalkTimeTimer->start();
     });
 }
 

@@ -61,8 +61,8 @@ public:
     void stopActivitySampling();
     int micActLevel = 0;
     int lastMicActLevel = 0;
-    // Sampling ticks with activity; the talk time is a quarter of it in seconds.
-    int microphoneTalkCount = 0;
+    // Sampling ticks with activity go to the classroom's talk count (its timers report it, and
+    // its logout sends it); the talk time is a quarter of it in seconds.
     QTimer *micActLevelTimer = nullptr;
     QTimer *bwTurnOffVideoTimer = nullptr;
 
@@ -129,13 +129,9 @@ public:
     // --- bandwidth bars and talk time (TalkTime.cpp)
     void bwSyncHandler();
     void addBWBar();
-    void syncTalkTimeHandler();
-    void talkTimeHandler();
     QHash<QString, double> userBWMap;
     QHash<QString, QList<double>> userBWBarMap;
     QTimer *bwDispTimer = nullptr;
-    QTimer *talkTimeTimer = nullptr;
-    QTimer *syncTalkTimeTimer = nullptr;
 
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);
@@ -152,7 +148,7 @@ private:
     void addServerCalls();
     void buildControls();
     void showPresenterVideoButton(bool videoOn);
-    void makeTalkTimers();
+    void makeBandwidthBarTimer();
     void watchBandwidthObject();
     QMediaPlayer *loadMusic(const QString &file);
     void makeStream(VideoDisplay *tile, bool reconnecting);

@@ -1,5 +1,4 @@
-// The bandwidth figures of "bw_so" with their bars, and the talk count sent every 30 s and
-// reported every 12 minutes.
+// The bandwidth figures of "bw_so" with their bars (the classroom's timers send the talk count).
 #include "core/KavantConstants.h"
 #include "core/util/NumberUtil.h"
 #include "features/classroom/ClassroomController.h"
@@ -12,17 +11,11 @@
 
 using K = KavantConstants;
 
-void MediaController::makeTalkTimers()
+void MediaController::makeBandwidthBarTimer()
 {
     bwDispTimer = new QTimer(this);
     bwDispTimer->setInterval(30000); // made, never started in a live class
     QObject::connect(bwDispTimer, &QTimer::timeout, this, &MediaController::addBWBar);
-    talkTimeTimer = new QTimer(this);
-    talkTimeTimer->setInterval(720000);
-    QObject::connect(talkTimeTimer, &QTimer::timeout, this, &MediaController::talkTimeHandler);
-    syncTalkTimeTimer = new QTimer(this);
-    syncTalkTimeTimer->setInterval(30000);
-    QObject::connect(syncTalkTimeTimer, &QTimer::timeout, this, &MediaController::syncTalkTimeHandler);
 }
 
 void MediaController::watchBandwidthObject()
@@ -59,23 +52,4 @@ void MediaController::addBWBar()
     }
     if (!userBWMap.isEmpty())
         Q_EMIT m_classroom.participantsSynced();
-}
-
-void MediaController::syncTalkTimeHandler()
-{
-    rtmp::NetConnection *nc = m_classroom.nc;
-    if (microphoneTalkCount <= 0 || !nc || !nc->isConnected())
-        return;
-    nc->call(
-        QStringLiteral("talkTimeFromClient"), nullptr,
-        {rtmp::AmfValue(m_classroom.loggedInSuccessUserName), rtmp::AmfValue(double(microphoneTalkCount))});
-}
-
-void MediaController::talkTimeHandler()
-{
-    if (!m_classroom.isMeetingHost() && !m_classroom.isStudent())
-        return;
-    if (microphoneTalkCount > 0 && m_ctx.neighbours.updateTalkTime)
-        m_ctx.neighbours.updateTalkTime(double(microphoneTalkCount));
-    microphoneTalkCount = 0;
 }
