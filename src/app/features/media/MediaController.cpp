@@ -38,6 +38,9 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
             stopSessionMusic();
         }
     });
+    // The speed test's tier (rate, quality, bandwidth) reaches the camera as soon as it is known.
+    QObject::connect(&m_classroom, &ClassroomController::bandwidthTested, this,
+                     [this] { setCameraQuality(); });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         initCamera();
         // Taken again for every class: its codec follows this class's record.
