@@ -91,6 +91,7 @@ void Lumora::placeShellToggles()
         ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
         ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
         left->addWidget(ui.pnlChat, 1);
+        placeChatInput();
         ui.cvsOuterVideo->show();
         ui.pnlChat->hide();
     }
@@ -99,6 +100,44 @@ void Lumora::placeShellToggles()
     connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
     connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
     connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+}
+
+// The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of
+// floating over the class bar.
+void Lumora::placeChatInput()
+{
+    if (ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(ui.pnlChat->layout()))
+        return;
+    auto *pane = qobject_cast<QVBoxLayout *>(ui.pnlChat->layout());
+    if (!pane) {
+        pane = new QVBoxLayout(ui.pnlChat);
+        pane->setContentsMargins(0, 0, 0, 0);
+        pane->addStretch(1);
+    }
+    QWidget *bar = pageUi.pnChatMessage;
+    const bool visible = !bar->isHidden();
+    bar->setParent(ui.pnlChat);
+    pane->addWidget(bar);
+    bar->setVisible(visible);
+    if (!bar->layout()) {
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 2, 4, 2);
+    }
+    // A bar the sign-in made before this one was placed floated over the class bar: its input
+    // moves here and the stray bar goes.
+    for (QWidget *stray : ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
+        if (stray == bar)
+            continue;
+        for (QWidget *w : stray->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool shown = !w->isHidden();
+            w->setParent(bar);
+            w->setVisible(shown);
+        }
+        delete stray;
+    }
+    // An input made before the bar had its layout joins it now.
+    for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->layout()->addWidget(w);
 }
 
 void Lumora::registerShellGestures()
