@@ -9,6 +9,7 @@
 #include "widgets/StageTransform.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -26,6 +27,47 @@ void setNamedIcon(QAbstractButton *b, const QString &name)
     b->setIcon(PageIcons::icon(name));
     b->setProperty("iconName", name);
 }
+
+// With the whiteboard hidden the video column is all the class view shows: it takes the whole
+// width instead of a strip in the middle, and gets its own width back when the whiteboard returns.
+class ColumnWidener : public QObject
+{
+public:
+    ColumnWidener(QWidget *board, QWidget *column) : QObject(board), m_board(board), m_column(column)
+    {
+        board->installEventFilter(this);
+        column->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The column's resize catches a fixed width set again while the board stays hidden.
+        if ((watched == m_board &&
+             (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)) ||
+            (watched == m_column && event->type() == QEvent::Resize))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const bool fixed = m_column->minimumWidth() > 0 && m_column->minimumWidth() == m_column->maximumWidth();
+        if (m_board->isHidden() && fixed) {
+            m_width = m_column->minimumWidth();
+            m_column->setMinimumWidth(0);
+            m_column->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else if (!m_board->isHidden() && m_width > 0) {
+            // Another state (the full-screen board) may have set the column's width meanwhile.
+            if (m_column->maximumWidth() == QWIDGETSIZE_MAX && m_column->minimumWidth() == 0)
+                m_column->setFixedWidth(m_width);
+            m_width = 0;
+        }
+    }
+    QWidget *m_board;
+    QWidget *m_column;
+    int m_width = 0; // the fixed width to give back, 0 while not widened
+};
 
 QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
 {
@@ -92,6 +134,7 @@ void Lumora::placeShellToggles()
         ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
         left->addWidget(ui.pnlChat, 1);
         placeChatInput();
+        new ColumnWidener(ui.whiteboard, pageUi.vboxLeftSide);
         ui.cvsOuterVideo->show();
         ui.pnlChat->hide();
     }
