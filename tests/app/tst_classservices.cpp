@@ -54,6 +54,7 @@ private Q_SLOTS:
     void videoOffByRecord();
     void toolsByRole_data();
     void toolsByRole();
+    void clapButton();
     void roomTransfer_data();
     void roomTransfer();
 
@@ -741,6 +742,30 @@ void TestClassServices::toolsByRole()
     QCOMPARE(shown("btnTeachingNotes"), notes);
     QCOMPARE(shown("btnDownloadPpt"), download);
     QCOMPARE(shown("btnDownloadPDF"), download);
+}
+
+// The clap button sends the clap to the server; a pending student's button is off until unpending.
+void TestClassServices::clapButton()
+{
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5101")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.isStudent());
+    auto *clap = c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnClapHands"));
+    QVERIFY(clap);
+    QVERIFY(!clap->isHidden());
+    QVERIFY(clap->isEnabled());
+    const QString user = c.loggedInSuccessUserName;
+    clap->click();
+    QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("clapHandsFromClient")).size(), 1, 5000);
+    QCOMPARE(argsOf(calls(user, QStringLiteral("clapHandsFromClient")).at(0)), (QJsonArray{user}));
+
+    m_service.mediaControl(QStringLiteral("call"), {{"name", "classPending"}, {"user", user}});
+    QTRY_VERIFY_WITH_TIMEOUT(!clap->isEnabled(), 5000);
+    QVERIFY(c.classPendingFlag);
+    m_service.mediaControl(QStringLiteral("call"), {{"name", "classUnPending"}, {"user", user}});
+    QTRY_VERIFY_WITH_TIMEOUT(clap->isEnabled(), 5000);
 }
 
 void TestClassServices::roomTransfer_data()

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void whiteboardSwipe_data();
     void whiteboardSwipe();
     void demoColumns();
+    void columnWithoutBoard();
     void pinchAndPan();
     void zoomClamp_data();
     void zoomClamp();
@@ -230,6 +231,22 @@ void TestGestures::demoColumns()
     QVERIFY(!app->pageUi.vboxLeftSide->isHidden());
     QCOMPARE(app->pageUi.vboxLeftSide->property("percentWidth").toDouble(), 50 * Lumora::dpiRate);
     QVERIFY(calls.isEmpty());
+}
+
+// With the whiteboard hidden the video column spans the class view; the board's return gives the
+// column its own width back.
+void TestGestures::columnWithoutBoard()
+{
+    showClassView(*app);
+    QWidget *left = app->pageUi.vboxLeftSide;
+    const int narrow = qRound(280 * Lumora::dpiRate);
+    QCOMPARE(left->maximumWidth(), narrow);
+    app->ui.whiteboard->hide();
+    QCOMPARE(left->minimumWidth(), 0);
+    QCOMPARE(left->maximumWidth(), QWIDGETSIZE_MAX);
+    app->ui.whiteboard->show();
+    QCOMPARE(left->minimumWidth(), narrow);
+    QCOMPARE(left->maximumWidth(), narrow);
 }
 
 void TestGestures::pinchAndPan()

@@ -292,6 +292,7 @@ private:
     // Shell toggles, gestures and the skin (LumoraGestures.cpp, LumoraLayout.cpp).
     void makeShellToggles();
     void placeShellToggles();
+    void placeChatInput();
     void registerShellGestures();
     void wireRequestObjects();
     void applyClassColumns(double leftPercent, double rightPercent);

@@ -9,6 +9,7 @@
 #include "widgets/StageTransform.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -26,6 +27,47 @@ void setNamedIcon(QAbstractButton *b, const QString &name)
     b->setIcon(PageIcons::icon(name));
     b->setProperty("iconName", name);
 }
+
+// With the whiteboard hidden the video column is all the class view shows: it takes the whole
+// width instead of a strip in the middle, and gets its own width back when the whiteboard returns.
+class ColumnWidener : public QObject
+{
+public:
+    ColumnWidener(QWidget *board, QWidget *column) : QObject(board), m_board(board), m_column(column)
+    {
+        board->installEventFilter(this);
+        column->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The column's resize catches a fixed width set again while the board stays hidden.
+        if ((watched == m_board &&
+             (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)) ||
+            (watched == m_column && event->type() == QEvent::Resize))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const bool fixed = m_column->minimumWidth() > 0 && m_column->minimumWidth() == m_column->maximumWidth();
+        if (m_board->isHidden() && fixed) {
+            m_width = m_column->minimumWidth();
+            m_column->setMinimumWidth(0);
+            m_column->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else if (!m_board->isHidden() && m_width > 0) {
+            // Another state (the full-screen board) may have set the column's width meanwhile.
+            if (m_column->maximumWidth() == QWIDGETSIZE_MAX && m_column->minimumWidth() == 0)
+                m_column->setFixedWidth(m_width);
+            m_width = 0;
+        }
+    }
+    QWidget *m_board;
+    QWidget *m_column;
+    int m_width = 0; // the fixed width to give back, 0 while not widened
+};
 
 QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
 {
@@ -91,6 +133,8 @@ void Lumora::placeShellToggles()
         ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
         ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
         left->addWidget(ui.pnlChat, 1);
+        placeChatInput();
+        new ColumnWidener(ui.whiteboard, pageUi.vboxLeftSide);
         ui.cvsOuterVideo->show();
         ui.pnlChat->hide();
     }
@@ -99,6 +143,44 @@ void Lumora::placeShellToggles()
     connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
     connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
     connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+}
+
+// The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of
+// floating over the class bar.
+void Lumora::placeChatInput()
+{
+    if (ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(ui.pnlChat->layout()))
+        return;
+    auto *pane = qobject_cast<QVBoxLayout *>(ui.pnlChat->layout());
+    if (!pane) {
+        pane = new QVBoxLayout(ui.pnlChat);
+        pane->setContentsMargins(0, 0, 0, 0);
+        pane->addStretch(1);
+    }
+    QWidget *bar = pageUi.pnChatMessage;
+    const bool visible = !bar->isHidden();
+    bar->setParent(ui.pnlChat);
+    pane->addWidget(bar);
+    bar->setVisible(visible);
+    if (!bar->layout()) {
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 2, 4, 2);
+    }
+    // A bar the sign-in made before this one was placed floated over the class bar: its input
+    // moves here and the stray bar goes.
+    for (QWidget *stray : ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
+        if (stray == bar)
+            continue;
+        for (QWidget *w : stray->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool shown = !w->isHidden();
+            w->setParent(bar);
+            w->setVisible(shown);
+        }
+        delete stray;
+    }
+    // An input made before the bar had its layout joins it now.
+    for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->layout()->addWidget(w);
 }
 
 void Lumora::registerShellGestures()

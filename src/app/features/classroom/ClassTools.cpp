@@ -1,5 +1,5 @@
 // The class tool bar over the participant views: the welcome text of the class, the poll and
-// teaching-notes buttons and the material download buttons, laid out by role at the first
+// teaching-notes buttons, the material download buttons and the clap button, laid out by role at the first
 // after-sync pass.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
@@ -61,6 +61,9 @@ QWidget *ClassroomController::classTools()
     // The material download buttons have no action on this client.
     button("btnDownloadPpt", QStringLiteral("lblDownloadPpt"), "Slides");
     button("btnDownloadPDF", QStringLiteral("lblDownloadPDF"), "PDF");
+    // "lblClap" is the chat line the clap sends, too long for a button face.
+    connect(button("btnClapHands", QStringLiteral("btnClapHands"), "Clap"), &QPushButton::clicked, this,
+            [this] { clapHands(); });
     row->addStretch(1);
     refreshClassTools();
     return m_classTools;
@@ -135,4 +138,6 @@ void ClassroomController::refreshClassTools()
     set("btnTeachingNotes", isMeetingHost() || isMeetingCoHost() || isAdmin());
     set("btnDownloadPpt", pptDownloadVisible, pptDownloadEnabled);
     set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && pdfButtonEnabled);
+    // A pending student may not clap (classPending sets the flag for students only).
+    set("btnClapHands", true, !classPendingFlag);
 }

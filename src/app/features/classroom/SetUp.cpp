@@ -304,6 +304,7 @@ void ClassroomController::classPending()
     }
     setMute(true, QStringLiteral("1"));
     enableWhiteboard(false);
+    refreshClassTools();
 }
 
 void ClassroomController::classUnPending()
@@ -318,6 +319,7 @@ void ClassroomController::classUnPending()
         if (micGain == 0 && pendingMicGain > 0)
             micGain = pendingMicGain;
     }
+    refreshClassTools();
 }
 
 void ClassroomController::reduceServerToClientBW()

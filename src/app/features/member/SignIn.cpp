@@ -158,8 +158,11 @@ QWidget *MemberController::classPagePart(const QString &name)
         name == QLatin1String("txtMessage") ? new QLineEdit(ui.vboxKavant) : new QWidget(ui.vboxKavant);
     part->setObjectName(name);
     if (name == QLatin1String("txtMessage")) {
-        if (QWidget *bar = classPagePart(QStringLiteral("pnChatMessage")))
+        if (QWidget *bar = classPagePart(QStringLiteral("pnChatMessage"))) {
             part->setParent(bar);
+            if (bar->layout())
+                bar->layout()->addWidget(part);
+        }
     }
     return part;
 }
