@@ -177,10 +177,7 @@ void MediaController::micVolSyncHandler()
         return;
     for (const QString &name : so->propertyNames()) {
         const AmfValue record = so->property(name);
-        User *user = nullptr;
-        for (const UserPtr &u : m_classroom.vidConfUsers)
-            if (u && u->name == name)
-                user = u.get();
+        const UserPtr user = m_classroom.findVidConfUser(name);
         switch (record.member("type").toInt()) {
         case VOL:
             userMicVolMap.insert(name, record.member("vol").toDouble());
@@ -210,10 +207,7 @@ void MediaController::spkrVolSyncHandler()
         return;
     for (const QString &name : so->propertyNames()) {
         const AmfValue record = so->property(name);
-        User *user = nullptr;
-        for (const UserPtr &u : m_classroom.vidConfUsers)
-            if (u && u->name == name)
-                user = u.get();
+        const UserPtr user = m_classroom.findVidConfUser(name);
         switch (record.member("type").toInt()) {
         case VOL:
             userSpkrVolMap.insert(name, record.member("vol").toDouble());
