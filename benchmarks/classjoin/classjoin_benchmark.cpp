@@ -5,6 +5,7 @@
 // server. Prints medians, their ratio to the reference and the target (under 150 ms over RTMP).
 //
 //   classjoin_benchmark [runs]   (default 15 per carrier: about a second)
+#include "../common/LocalServiceProcess.h"
 #include "../common/TargetLines.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
@@ -114,16 +115,7 @@ int main(int argc, char **argv)
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
 
     QProcess service;
-    service.start(QStringLiteral(SERVICE_EXE),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-routes"),
-                   QStringLiteral("--watch-stdin")});
-    QString ready;
-    waitFor(
-        [&] {
-            ready += QString::fromUtf8(service.readAllStandardOutput());
-            return ready.contains(QLatin1Char('\n'));
-        },
-        15000);
+    const QString ready = startLocalServiceProcess(service, QStringLiteral(SERVICE_EXE));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
     if (!m.hasMatch()) {

@@ -6,6 +6,7 @@
 // including the second the client waits before reconnecting.
 //
 //   classleave_benchmark [cycles] [reentries]   (default 200 and 10: about half a minute)
+#include "../common/LocalServiceProcess.h"
 #include "../common/TargetLines.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
@@ -123,16 +124,7 @@ int main(int argc, char **argv)
     const int reentries = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 10;
 
     QProcess service;
-    service.start(QStringLiteral(SERVICE_EXE),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-routes"),
-                   QStringLiteral("--watch-stdin")});
-    QString ready;
-    waitFor(
-        [&] {
-            ready += QString::fromUtf8(service.readAllStandardOutput());
-            return ready.contains(QLatin1Char('\n'));
-        },
-        15000);
+    const QString ready = startLocalServiceProcess(service, QStringLiteral(SERVICE_EXE));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
     if (!m.hasMatch()) {

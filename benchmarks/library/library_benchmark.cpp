@@ -2,6 +2,7 @@
 // time until every tile of the page is drawn with its picture. Cold: the pictures' cache is empty
 // and they come from the local service. Warm: they are cached. Then the memory (resident set)
 // after paging through a category of 120 videos and back, once and then many times.
+#include "../common/LocalServiceProcess.h"
 #include "../common/TargetLines.h"
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
@@ -99,16 +100,7 @@ int main(int argc, char **argv)
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
 
     QProcess service;
-    service.start(QStringLiteral(SERVICE_EXE),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-routes"),
-                   QStringLiteral("--watch-stdin")});
-    QString ready;
-    waitFor(
-        [&] {
-            ready += QString::fromUtf8(service.readAllStandardOutput());
-            return ready.contains(QLatin1Char('\n'));
-        },
-        15000);
+    const QString ready = startLocalServiceProcess(service, QStringLiteral(SERVICE_EXE));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
     if (!m.hasMatch()) {
         std::fprintf(stderr, "the local service did not start\n");

@@ -1,0 +1,22 @@
+#pragma once
+// The benchmarks' local service: started on a free port with its test routes; they read its
+// addresses from the ready line.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The service's ready line, or nothing when it did not start within 15 s.
+inline QString startLocalServiceProcess(QProcess &service, const QString &exe)
+{
+    service.start(exe, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-routes"),
+                        QStringLiteral("--watch-stdin")});
+    QString ready;
+    QElapsedTimer t;
+    t.start();
+    while (!ready.contains(QLatin1Char('\n')) && t.elapsed() < 15000) {
+        service.waitForReadyRead(100);
+        ready += QString::fromUtf8(service.readAllStandardOutput());
+    }
+    return ready.contains(QLatin1Char('\n')) ? ready : QString();
+}
