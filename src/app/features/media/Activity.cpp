@@ -61,7 +61,7 @@ void MediaController::afterMicActivity()
             m_classroom.addReconnectLogoutFlag = false;
             m_classroom.logoutRecordFlag = true;
             if (m_classroom.integrationMode)
-                Q_EMIT m_classroom.sessionLogged(QStringLiteral("Logout"), QStringLiteral("1"));
+                m_classroom.addSessionLog(QStringLiteral("Logout"), QStringLiteral("1"));
         }
         nc->call(QStringLiteral("sendCuePointLoginEvent"), nullptr,
                  {rtmp::AmfValue(K::PLAYBACK_RECORD_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
@@ -72,10 +72,9 @@ void MediaController::afterMicActivity()
             m_classroom.sendCuePointEvent(K::PLAYBACK_PAGE_EVENT, QStringLiteral("0"));
         m_classroom.loginEventFlag = false;
     }
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED,
-                                     QStringLiteral("Record ") + (m_classroom.recordStatus
-                                                                      ? QStringLiteral("true")
-                                                                      : QStringLiteral("false")));
+    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Record ") +
+                                                        (m_classroom.recordStatus ? QStringLiteral("true")
+                                                                                  : QStringLiteral("false")));
     if (m_classroom.bwTurnOffVideo) {
         m_classroom.bwTurnOffVideo = false;
         delete bwTurnOffVideoTimer;
@@ -102,7 +101,7 @@ void MediaController::onMicAccess(bool granted)
         return;
     // The language bundles carry no text for this warning yet: our own.
     m_shell.errorText(tr("Microphone access was refused. The class goes on without your microphone."));
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
+    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
 }
 
 // A refused camera is forgotten until the next initCamera; the class goes on without it.
@@ -112,7 +111,7 @@ void MediaController::onCameraAccess(bool granted)
         setCameraQuality();
         return;
     }
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
+    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
     if (m_classroom.camera == m_camera)
         m_classroom.camera = nullptr;
     if (m_camera)

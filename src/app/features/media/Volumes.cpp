@@ -65,23 +65,22 @@ void MediaController::sendSpkrVol(int type)
 void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
 {
     m_classroom.micVolume = int(volume);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_VOL,
-                                     QString::number(volume) + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
     sendMicVol(VOL);
 }
 
 void MediaController::setMicBoostFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicBoost = flagText(on);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(BOOST);
 }
 
 void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicMute = flagText(on);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_MUTE,
-                                     QStringLiteral("2 ") + boolText(on) + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_MIC_MUTE,
+                              QStringLiteral("2 ") + boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
 }
 
@@ -104,8 +103,7 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
     m_classroom.micGain = gain;
     if (m_microphone)
         m_microphone->setGain(gain);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_GAIN,
-                                     QString::number(gain) + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
     if (!m_microphone || gain <= 0)
         return;
@@ -126,15 +124,15 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
 void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
 {
     m_classroom.speakerVolume = int(volume.toDouble());
-    Q_EMIT m_classroom.sessionLogged(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
     sendSpkrVol(VOL);
 }
 
 void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curSpkrMute = flagText(on);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_SPEAKER_MUTE,
-                                     QStringLiteral(" ") + boolText(on) + QStringLiteral(" from ") + sender);
+    m_classroom.addSessionLog(K::LOG_SPEAKER_MUTE,
+                              QStringLiteral(" ") + boolText(on) + QStringLiteral(" from ") + sender);
     sendSpkrVol(MUTE);
 }
 
@@ -156,7 +154,7 @@ void MediaController::micVolChangeHandler(int value)
     m_classroom.micGain = value * 10;
     m_microphone->setGain(value * 10);
     sendMicVol(VOL);
-    Q_EMIT m_classroom.sessionLogged(K::LOG_MIC_VOL, QString::number(value));
+    m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(value));
 }
 
 void MediaController::watchVolumeObjects()
