@@ -74,6 +74,7 @@ bool LocalServiceApp::start(QString *error)
 
     // Code routes (web applications, APIs) go here, before the data-file fallback.
     auto *member = new MemberServices(roots, m_options.testRoutes, this);
+    member->useClassFixtures(m_classes.get());
     member->addRoutes(m_http);
     (new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this))->addRoutes(m_http);
     if (m_options.testRoutes)

@@ -1,5 +1,6 @@
 #include "LocalService.h"
 #include "LoggedService.h"
+#include "MediaPeer.h"
 #include "MemberHttp.h"
 
 #include <QJsonArray>
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void brandedNow();
     void shortSessionSchedule();
     void shortSessionBooking();
+    void watchingHandsOutTheBroadcastRoom_data();
+    void watchingHandsOutTheBroadcastRoom();
     void classReview();
     void library_data();
     void library();
@@ -749,6 +752,112 @@ void TestLessonsApi::shortSessionBooking()
     QCOMPARE(check[QStringLiteral("hasBooked")].toBool(), true);
     QCOMPARE(check[QStringLiteral("is10MinutesLobby")].toBool(), true);
     QVERIFY(!check[QStringLiteral("classInfo")][QStringLiteral("materialTitle")].toString().isEmpty());
+}
+
+void TestLessonsApi::watchingHandsOutTheBroadcastRoom_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("canView");
+    QTest::addColumn<QString>("roomType"); // "" when the reply names no room
+    QTest::newRow("ten minutes, on the air, unbooked") << dan << true << QTime(9, 5) << "09:00" << 0 << true << "24";
+    QTest::newRow("twenty minutes, on the air") << dan << true << QTime(9, 15) << "09:00" << 1 << true << "26";
+    QTest::newRow("a member without broadcasts watches too")
+        << amy << true << QTime(9, 5) << "09:00" << 0 << true << "24";
+    QTest::newRow("ten minutes, ended") << dan << true << QTime(9, 10) << "09:00" << 0 << true << "";
+    QTest::newRow("not begun") << dan << true << QTime(9, 5) << "09:30" << 0 << true << "";
+    QTest::newRow("wrong password") << dan << false << QTime(9, 5) << "09:00" << 0 << false << "";
+}
+
+// The check of a broadcast on the air names a room of the classroom, the way an enter-session
+// reply names a lesson's: its class login answers the broadcast's record for the member, and its
+// media room takes the member's connect with the broadcast's consultant there, publishing.
+void TestLessonsApi::watchingHandsOutTheBroadcastRoom()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, rightPassword);
+    QFETCH(QTime, now);
+    QFETCH(QString, slot);
+    QFETCH(int, index);
+    QFETCH(bool, canView);
+    QFETCH(QString, roomType);
+    QVERIFY(setClock(QDateTime(today, now)));
+    const QString details = infoPath + today.toString(QStringLiteral("yyyy-MM-dd/")) + slot.left(2) + '/' + slot.mid(3);
+    const QJsonObject info = jsonArray(get(details, credentials(dan, "email,password,webSite"))).at(index).toObject();
+    const QByteArray password = enc(rightPassword ? LocalService::fixturePassword(account) : QStringLiteral("wrong"));
+    const QByteArray fields = "email=" + enc(account) + "&password=" + password +
+                              "&webSite=mestrel&lobbysn=" + info[QStringLiteral("SpecialId")].toString().toUtf8();
+    const QJsonObject check =
+        rawRequest(m_service.port(), "POST", checkPath.toUtf8(), fields, "application/x-www-form-urlencoded").json();
+    const QJsonObject result = check[QStringLiteral("result")].toObject();
+    QCOMPARE(result[QStringLiteral("canView")].toBool(), canView);
+    const QJsonObject entry = result[QStringLiteral("classInfo")].toObject();
+    QCOMPARE(entry, check[QStringLiteral("classInfo")].toObject());
+    if (roomType.isEmpty()) {
+        for (const char *k : {"sessionSn", "sessionRoomId", "randStr"})
+            QVERIFY2(!entry.contains(QLatin1String(k)), k);
+        return;
+    }
+    QCOMPARE(result[QStringLiteral("hasBooked")].toBool(), false);
+    const QString clientSn = account == dan ? QStringLiteral("30004") : QStringLiteral("30001");
+    QCOMPARE(entry[QStringLiteral("clientSn")].toString(), clientSn);
+    const QString sessionSn = entry[QStringLiteral("sessionSn")].toString();
+    const QString room = entry[QStringLiteral("sessionRoomId")].toString();
+    QVERIFY(!sessionSn.isEmpty() && !room.isEmpty());
+
+    // The class login of that entry: the broadcast's room type and start, the member's name.
+    const QJsonObject record =
+        get(QStringLiteral("/kavantweb/login.do"),
+            encodedQuery({{"action", "kavantLogin"},
+                          {"session_sn", sessionSn},
+                          {"user_sn", clientSn},
+                          {"session_room_id", room},
+                          {"session_room_rand_str", entry[QStringLiteral("randStr")].toString()},
+                          {"class_type", QString::number(entry[QStringLiteral("classType")].toInt())},
+                          {"comp_status", entry[QStringLiteral("compStatus")].toString()}}))
+            .json();
+    QCOMPARE(record[QStringLiteral("status")].toString(), QStringLiteral("0"));
+    QCOMPARE(record[QStringLiteral("roomType")].toString(), roomType);
+    QCOMPARE(record[QStringLiteral("sessionStartTime")].toString(),
+             today.toString(QStringLiteral("yyyy-MM-dd-")) + slot.left(2) + '-' + slot.mid(3) + "-00");
+    const QString name = account == dan ? QStringLiteral("Dan") : QStringLiteral("Amy");
+    QCOMPARE(record[QStringLiteral("ename")].toString(), name);
+
+    // The media room: the member gets in and finds the broadcast's consultant, who publishes.
+    MediaClient member;
+    rtmp::AmfMembers connect = classConnectRecord(sessionSn, name + '~' + clientSn);
+    setMember(&connect, QStringLiteral("sessionRoomId"), rtmp::AmfValue(room));
+    setMember(&connect, QStringLiteral("roomType"), rtmp::AmfValue::integer(roomType.toInt()));
+    member.open(QStringLiteral("rtmp://") + m_service.mediaHost() + "/kavant/" + room + '_' + sessionSn,
+                {rtmp::AmfValue::object(connect)});
+    QCOMPARE(member.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+    JoinedObject users(QStringLiteral("users_so"));
+    QVERIFY(users.so.connectTo(&member.nc));
+    const QString consultant = info[QStringLiteral("Consultant")].toString();
+    const auto host = [&] {
+        for (const QString &slotName : users.so.propertyNames()) {
+            if (slotName.startsWith(consultant + '~'))
+                return slotName;
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!host().isEmpty(), 10000);
+    QCOMPARE(users.so.property(host()).member(u"role").toString(), QStringLiteral("coordinator"));
+    const auto published = [&] {
+        const QJsonArray streams = get(QStringLiteral("/_test/media/streams"), {}).json()["streams"].toArray();
+        for (const QJsonValue &st : streams) {
+            if (st[QStringLiteral("name")].toString() == host() &&
+                st[QStringLiteral("source")].toString() == QLatin1String("server") &&
+                st[QStringLiteral("videoFrames")].toInteger() > 0)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(published(), 10000);
+    member.nc.close();
 }
 
 void TestLessonsApi::classReview()

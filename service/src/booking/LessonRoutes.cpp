@@ -2,6 +2,7 @@
 
 #include "booking/LessonBook.h"
 #include "booking/LessonMember.h"
+#include "classroom/ClassFixtures.h"
 #include "fixtures/Fixtures.h"
 #include "http/HttpHost.h"
 #include "member/CheckedRoute.h"
@@ -510,7 +511,60 @@ HttpReply shortReserveAnswer(bool ok, const QString &message, const Fixtures &fx
     return fx.jsonReply(QJsonObject{{QStringLiteral("IsSuccess"), ok}, {QStringLiteral("Message"), message}});
 }
 
-void addShortSessionRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book)
+// The name a member is greeted with in a class: the first word of its account, capitalised,
+// letters, digits and blanks only (a "~" would split the class's user name).
+QString memberName(const QString &account)
+{
+    QString word = account.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    word.remove(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N} ]")));
+    word = word.trimmed();
+    return word.isEmpty() ? QStringLiteral("Guest") : word.left(1).toUpper() + word.mid(1);
+}
+
+// The room of a live broadcast, added to the classroom's classes so that its class login and its
+// media room answer: the fixture file's broadcast record with the broadcast's room type and
+// start, each watching member's name, and the broadcast's consultant publishing the clip from the
+// room's first connect. The class entry fields of the check reply name it; empty without a
+// broadcast record in the fixture file.
+QJsonObject broadcastRoom(ClassFixtures *classes, const LessonMember &m, const QString &account,
+                          const QDateTime &start, int index, const QJsonObject &info)
+{
+    QString error;
+    if (!classes || !classes->load(&error))
+        return {};
+    const QJsonObject tpl = classes->broadcastTemplate();
+    if (!tpl.value(QStringLiteral("record")).isObject())
+        return {};
+    const QString specialId = shortSpecialId(start, index);
+    const QString sn = start.toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral("99") +
+                       QString::number(index).rightJustified(2, QLatin1Char('0'));
+    QJsonObject record = tpl.value(QStringLiteral("record")).toObject();
+    record.insert(QStringLiteral("roomType"), shortType(index) == 98 ? QStringLiteral("24") : QStringLiteral("26"));
+    record.insert(QStringLiteral("sessionStartTime"), start.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")));
+    QJsonObject names = classes->classBySessionSn(sn).value(QStringLiteral("memberNames")).toObject();
+    names.insert(m.sn, memberName(account));
+    const QString consultant = info.value(QStringLiteral("Consultant")).toString();
+    const QString consultantSn = QString::number(80100 + (shortKey(start) + index) % 100);
+    const QJsonObject join{{QStringLiteral("at"), 0},
+                           {QStringLiteral("action"), QStringLiteral("join")},
+                           {QStringLiteral("user"), QString(consultant + QLatin1Char('~') + consultantSn)},
+                           {QStringLiteral("role"), QStringLiteral("coordinator")},
+                           {QStringLiteral("publish"), true},
+                           {QStringLiteral("fields"),
+                            QJsonObject{{QStringLiteral("firstName"), consultant.section(QLatin1Char(' '), 0, 0)},
+                                        {QStringLiteral("userSn"), consultantSn}}}};
+    QJsonObject c{{QStringLiteral("sessionSn"), sn},
+                  {QStringLiteral("note"), QString(QStringLiteral("live broadcast ") + specialId)},
+                  {QStringLiteral("sessionRoomId"), QString(QStringLiteral("broadcast_") + specialId)},
+                  {QStringLiteral("sessionRoomRandStr"), QString(QStringLiteral("b") + specialId)},
+                  {QStringLiteral("record"), record},
+                  {QStringLiteral("memberNames"), names},
+                  {QStringLiteral("script"), QJsonArray{join}}};
+    classes->addRunClass(c);
+    return c;
+}
+
+void addShortSessionRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book, ClassFixtures *classes)
 {
     CheckedRoute list;
     list.path = prefix + QStringLiteral("/reservation/schedule");
@@ -579,13 +633,13 @@ void addShortSessionRoutes(CheckedRoutes &routes, const QString &prefix, LessonB
     // Watching a live broadcast: the session record the session page and class entry read.
     routes.add(shortRoute(
         prefix + QStringLiteral("/Reservation/Check"), true, book,
-        [book](const LessonMember &m, const ReceivedFields &f, const Fixtures &fx) {
+        [book, classes](const LessonMember &m, const ReceivedFields &f, const Fixtures &fx) {
             const auto [start, index] = parseSpecialId(*book, f.value(QStringLiteral("lobbysn")));
             if (!m.known() || m.demo || index < 0)
                 return fx.jsonReply(
                     QJsonObject{{QStringLiteral("result"), QJsonObject{{QStringLiteral("canView"), false}}}});
             const QJsonObject s = shortInfo(*book, m, start, index);
-            const QJsonObject classInfo{
+            QJsonObject classInfo{
                 {QStringLiteral("materialSn"),
                  QString(QStringLiteral("S") + s.value(QStringLiteral("SpecialId")).toString())},
                 {QStringLiteral("materialTitle"),
@@ -599,6 +653,21 @@ void addShortSessionRoutes(CheckedRoutes &routes, const QString &prefix, LessonB
                 {QStringLiteral("gramar"), 4},
                 {QStringLiteral("vocabulary"), 6},
                 {QStringLiteral("pronunciation"), 5}};
+            // On the air now: the class entry of the broadcast's room, as an enter-session reply
+            // names a lesson's. Before its start or after its end there is no class to join.
+            const bool onAir = book->now() >= start &&
+                               book->now() < start.addSecs(qint64(shortMinutes(shortType(index))) * 60);
+            const QJsonObject room =
+                onAir ? broadcastRoom(classes, m, f.value(QStringLiteral("email")), start, index, s) : QJsonObject();
+            if (!room.isEmpty()) {
+                classInfo.insert(QStringLiteral("sessionSn"), room.value(QStringLiteral("sessionSn")));
+                classInfo.insert(QStringLiteral("clientSn"), m.sn);
+                classInfo.insert(QStringLiteral("sessionRoomId"), room.value(QStringLiteral("sessionRoomId")));
+                classInfo.insert(QStringLiteral("randStr"), room.value(QStringLiteral("sessionRoomRandStr")));
+                classInfo.insert(QStringLiteral("classType"), 1);
+                classInfo.insert(QStringLiteral("compStatus"),
+                                 room.value(QStringLiteral("record")).toObject().value(QStringLiteral("compStatusLogo")));
+            }
             QJsonObject record{{QStringLiteral("canView"), true},
                                {QStringLiteral("is10MinutesLobby"), true},
                                {QStringLiteral("hasBooked"), s.value(QStringLiteral("HasBooked"))},
@@ -931,9 +1000,9 @@ CheckedAnswer answerWithBook(LessonBook *book, CheckedAnswer answer)
     };
 }
 
-void addLessonRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book)
+void addLessonRoutes(CheckedRoutes &routes, const QString &prefix, LessonBook *book, ClassFixtures *classes)
 {
-    addShortSessionRoutes(routes, prefix, book);
+    addShortSessionRoutes(routes, prefix, book, classes);
     addListRoutes(routes, prefix, book);
     addReservationRoutes(routes, prefix, book);
 }

@@ -38,7 +38,19 @@ QJsonObject ClassFixtures::classBySessionSn(const QString &sessionSn) const
         if (c.value(QStringLiteral("sessionSn")).toString() == sessionSn)
             return c;
     }
-    return {};
+    return m_runClasses.value(sessionSn);
+}
+
+QJsonObject ClassFixtures::broadcastTemplate() const
+{
+    return m_file.value(QStringLiteral("broadcastClass")).toObject();
+}
+
+void ClassFixtures::addRunClass(const QJsonObject &c)
+{
+    const QString sn = c.value(QStringLiteral("sessionSn")).toString();
+    if (!sn.isEmpty())
+        m_runClasses.insert(sn, c);
 }
 
 QStringList ClassFixtures::demoRooms() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -27,8 +28,16 @@ public:
     // serial: the demonstration rooms.
     QStringList demoRooms() const;
 
+    // The file's "broadcastClass": what the room of every live broadcast starts from.
+    QJsonObject broadcastTemplate() const;
+    // A class made during the run (the room of a live broadcast a member watches), found after
+    // the file's classes by its session serial until the service ends; a later one of the same
+    // serial replaces it.
+    void addRunClass(const QJsonObject &c);
+
 private:
     QStringList m_roots;
     QList<QPair<QString, QString>> m_placeholders;
     QJsonObject m_file;
+    QHash<QString, QJsonObject> m_runClasses;
 };

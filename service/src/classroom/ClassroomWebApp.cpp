@@ -226,7 +226,15 @@ HttpReply answerLogin(const ReceivedFields &f, ClassFixtures *fixtures, QString 
         r.body = c.value(QStringLiteral("loginText")).toString().toUtf8();
         return r;
     }
-    return jsonReply(c.value(QStringLiteral("record")).toObject());
+    QJsonObject record = c.value(QStringLiteral("record")).toObject();
+    // A broadcast's room is shared: each watching member is named in its own record.
+    const QString name =
+        c.value(QStringLiteral("memberNames")).toObject().value(f.value(QStringLiteral("user_sn"))).toString();
+    if (!name.isEmpty()) {
+        for (const char *key : {"ename", "cname", "firstName"})
+            record.insert(QLatin1String(key), name);
+    }
+    return jsonReply(record);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ void MemberServices::addRoutes(HttpHost *http)
     addMemberWebRoutes(m_routes);
     m_lessons = std::make_unique<LessonBook>(m_roots);
     addBookingApiRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get());
-    addLessonRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get());
+    addLessonRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get(), m_classes);
     addContentRoutes(m_routes, m_lessons.get(), m_roots);
     addFreeLobbyRoute(m_routes);
     if (m_log) {

@@ -8,6 +8,7 @@
 #include "http/HttpMessage.h"
 #include "member/CheckedRoute.h"
 
+class ClassFixtures;
 class Fixtures;
 class HttpHost;
 class LessonBook;
@@ -23,6 +24,8 @@ public:
     MemberServices(QStringList roots, bool testRoutes, QObject *parent = nullptr);
     ~MemberServices() override;
 
+    // The classes the classroom serves: a watched live broadcast's room is added to them.
+    void useClassFixtures(ClassFixtures *classes) { m_classes = classes; }
     void addRoutes(HttpHost *http);
     // For the fallback: answers a misspelt path of ours (see CheckedRoutes::answerNearMiss).
     bool answerNearMiss(const HttpRequest &request, const HttpRespond &respond) const;
@@ -33,4 +36,5 @@ private:
     std::unique_ptr<LessonBook> m_lessons;
     std::unique_ptr<RequestLog> m_log;
     CheckedRoutes m_routes;
+    ClassFixtures *m_classes = nullptr;
 };
