@@ -325,7 +325,8 @@ void TestContent::watch_data()
 {
     QTest::addColumn<bool>("rightPassword");
     QTest::addColumn<int>("page");
-    QTest::newRow("accepted: the broadcast's session page") << true << int(K::MOBILE_PAGE_SESSION);
+    // Accepted: the session page, then the class page with the broadcast's own room.
+    QTest::newRow("accepted: the broadcast's class") << true << int(K::MOBILE_PAGE_KAVANT);
     // Refused: a dialog, and no classroom with the previous class's room.
     QTest::newRow("refused: stays") << false << int(K::MOBILE_PAGE_SHORT_SESSION);
 }
@@ -346,7 +347,7 @@ void TestContent::watch()
     QVERIFY(watched.wait(10000));
     QCOMPARE(watched.first().first().toBool(), rightPassword);
     QTRY_COMPARE(app->curMobilePage, page);
-    QVERIFY(app->curMobilePage != K::MOBILE_PAGE_KAVANT);
+    QCOMPARE(app->classroom().sessionRoomId.startsWith(QLatin1String("broadcast_")), rightPassword);
     QVERIFY(app->lessons().btnSSSWatch->isEnabled());
     if (!rightPassword)
         QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));

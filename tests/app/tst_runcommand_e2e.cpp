@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void localDemonstrationAccount();
     void memberLogoutOutlivesRestart();
     void bookSeeAndCancelLesson();
+    void watchAndBookBroadcast();
 
 private:
     // Ends the program as a member would close it and starts it again over the same keyring.
@@ -493,6 +497,78 @@ void TestRunCommandE2e::bookSeeAndCancelLesson()
             r.toObject().value("path").toString().endsWith(QLatin1String("/reservation/CancelFromApi")) &&
             r.toObject().value("status").toInt() == 200;
     QVERIFY(cancelled);
+}
+
+// A member watches the live broadcast on the air, is asked to book it once the (shortened)
+// preview count has run, and books it from the class.
+void TestRunCommandE2e::watchAndBookBroadcast()
+{
+    // The service's clock at tomorrow 09:05: the ten-minute broadcast of 09:00 is on the air.
+    const QDateTime now(QDate::currentDate().addDays(1), QTime(9, 5));
+    {
+        QNetworkAccessManager nam;
+        QUrl url = m_service.url(QStringLiteral("/_test/lessons/clock"));
+        url.setQuery(QStringLiteral("now=") + now.toString(Qt::ISODate));
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        reply->deleteLater();
+    }
+    // Only the test's own ping reaches the class.
+    QCOMPARE(m_service.mediaControl(QStringLiteral("ping"), {{"interval", "0"}}).value("interval").toInt(), 0);
+    QVERIFY(ask(QStringLiteral("previewCount 300")).value("ok").toBool());
+    QVERIFY2(signIn(QStringLiteral("lia.live@lumora.test")), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgsss")));
+    QVERIFY2(onPage(15) && settled(), qPrintable(lastState()));
+    shoot(QStringLiteral("1-live"));
+    QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnSSSWatch")); }, 10000),
+             qPrintable(lastState()));
+    QVERIFY2(onPage(11), qPrintable(lastState()));
+    // The broadcast's room: connected, its consultant presenting with a moving picture.
+    QVERIFY2(waitFor(
+                 [](const QJsonObject &s) {
+                     const QString presenter = s.value("preview").toObject().value("presenter").toString();
+                     return s.value("connected").toBool() && s.value("ownSlot").toBool() &&
+                            s.value("preview").toObject().value("watching").toBool() && !presenter.isEmpty() &&
+                            s.value("tileVideo").toObject().value(presenter).toObject().value("pictures").toInteger() >
+                                0;
+                 },
+                 30000),
+             qPrintable(lastState()));
+    QVERIFY(m_last.value("user").toString().startsWith(QStringLiteral("Lia~")));
+    shoot(QStringLiteral("2-watching"));
+    // The class clock's first ping, before the warning minute, starts the count.
+    const QJsonArray args{QJsonObject{{"type", "date"}, {"value", double(now.toMSecsSinceEpoch())}}, 0, 5};
+    QCOMPARE(m_service
+                 .mediaControl(QStringLiteral("call"),
+                               {{"name", "pingFromSvr"},
+                                {"user", m_last.value("user").toString()},
+                                {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}})
+                 .value("sent")
+                 .toInt(),
+             1);
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 const QJsonObject p = s.value("preview").toObject();
+                 return s.value("alert").toBool() && s.value("alertText").toString().startsWith("Hi Lia, ") &&
+                        s.value("alertText").toString().contains("0.3") && p.value("opacity").toDouble() < 0.3 &&
+                        p.value("paused").toBool();
+             }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("3-question"));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 const QJsonObject p = s.value("preview").toObject();
+                 return !p.value("watching").toBool() && p.value("opacity").toDouble() == 1 &&
+                        !p.value("paused").toBool() && s.value("connected").toBool() && s.value("page").toInt() == 11;
+             }),
+             qPrintable(lastState()));
+    shoot(QStringLiteral("4-booked"));
+    bool reserved = false;
+    for (const QJsonValue &r : m_service.receivedRequests())
+        reserved |= r.toObject().value("path").toString() == QLatin1String("/ReservationAPI/Reservation/Reserve") &&
+                    r.toObject().value("status").toInt() == 200;
+    QVERIFY(reserved);
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)

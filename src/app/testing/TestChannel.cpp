@@ -8,6 +8,8 @@
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 #include "features/media/codec/CounterPicture.h" // media
+#include "features/media/TileStream.h"
+#include "widgets/SignInUtil.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -18,6 +20,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +98,15 @@ QByteArray TestChannel::handle(const QString &line)
         return m_app.window()->grab().save(file) ? reply({{"ok", true}})
                                                  : failure(QStringLiteral("not saved"));
     }
+    // A shorter preview count for the classes entered from now on.
+    if (command == QLatin1String("previewCount")) {
+        bool ok = false;
+        const int ms = name.toInt(&ok);
+        if (!ok || ms < 0)
+            return failure(QStringLiteral("previewCount needs milliseconds"));
+        m_app.classroom().previewCountMs = ms;
+        return reply({{"ok", true}});
+    }
     QWidget *w = visibleControl(name);
     if (!w)
         return failure(QStringLiteral("no visible control ") + name);
@@ -161,6 +173,16 @@ QByteArray TestChannel::state() const
     lessons.insert(QStringLiteral("booking"),
                    m_app.lessons().cur1ToMSession.value(QStringLiteral("fullDateTime")));
     lessons.insert(QStringLiteral("studyPlan"), studyPlan);
+    // The broadcast preview: the flag, its timer, the class view's opacity, the presenter paused.
+    const ClassroomController &c = m_app.classroom();
+    const VideoDisplay *presenter = c.presenterVideo;
+    const TileStream *presenterStream = presenter ? MediaController::streamOf(presenter) : nullptr;
+    const QJsonObject preview{
+        {"watching", c.isVideoPreview},
+        {"timer", c.videoPreviewTimer && c.videoPreviewTimer->isActive()},
+        {"opacity", SignInUtil::alphaOf(m_app.ui.hboxMain)},
+        {"presenter", presenter ? presenter->userName : QString()},
+        {"paused", presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},
@@ -180,5 +202,6 @@ QByteArray TestChannel::state() const
                   {"participants", QJsonArray::fromStringList(participants)},
                   {"tiles", QJsonArray::fromStringList(tiles)},
                   {"tileVideo", tileVideo},
+                  {"preview", preview},
                   {"sharedObjects", objects}});
 }

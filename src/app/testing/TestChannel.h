@@ -14,6 +14,7 @@ class QLocalSocket;
 //   type NAME TEXT     the text of a visible input field
 //   state              the page, the spinner, the sign-in, the open panel, the class connection
 //   grab FILE          a picture of the window, saved as FILE
+//   previewCount MS    the live broadcast preview's count for the classes entered from now on
 //
 // The shipped program has no such channel.
 class TestChannel : public QObject

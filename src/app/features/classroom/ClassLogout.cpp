@@ -151,6 +151,9 @@ void ClassroomController::logout(int source)
         stopClassTimers();
     reset(source);
     m_shell.showSpinner(false);
+    // The preview's question belongs to the class left (a new class login arms it again).
+    if (videoPreviewTimer)
+        videoPreviewTimer->stop();
     Q_EMIT loggedOut(source);
 }
 

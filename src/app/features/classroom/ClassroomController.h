@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KavantConstants.h"
 #include "core/data/ClassSessionRecord.h"
 #include "core/data/ConnectRecord.h"
 #include "core/data/User.h"
@@ -218,6 +219,13 @@ public:
     void changeNavTab(int tab);
     void onAdminMessage(const QString &text);
     int pingCount = 0;
+    // ===== short-session live preview (Services.cpp): the timer of the booking prompt, started
+    // at most once per class login by the first ping of an unbooked viewer; the prompt itself is
+    // the media room's (videoPreviewDue). Tests shorten the count.
+    QTimer *videoPreviewTimer = nullptr;
+    int previewCountMs = KavantConstants::SHORT_SESSION_PREVIEW_COUNT;
+    void decideVideoPreviewTimer();
+    // ===== end
 
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
@@ -330,6 +338,10 @@ Q_SIGNALS:
     void timeCodeSyncDue();
     void timeCodeAdjustDue();
     void reentered();
+    // ===== end
+    // ===== short-session live preview: the booking prompt is due (the timer fired once, in a
+    // class the member still watches unbooked)
+    void videoPreviewDue();
     // ===== end
     // --- media: a tile was made and is about to connect (the media room gives it its stream)
     void tileCreated(VideoDisplay *tile);

@@ -2,8 +2,10 @@
 // expiry, the pending lock, the navigation tab and the administrator's message.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
+#include "rtmp/NetConnection.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QJsonObject>
 
 using K = KavantConstants;
@@ -20,12 +22,37 @@ void ClassroomController::pingFromSvr(const AmfValue &date, double timeCode, dou
     classTotalMinutes = minute;
     if (qint64(minute) % 2 == 0)
         Q_EMIT supportConnectionCloseWanted();
+    decideVideoPreviewTimer();
     // A booked short session offers its feedback on the back button once the feedback minute of
     // the hour has passed.
     if (isShortSession && !isVideoPreview && curServerDate &&
         sessionFeedBackTimeMin < curServerDate->time().minute())
         m_ctx.nav.showFeedbackForBackBtn = true;
     ++pingCount;
+}
+
+// An unbooked viewer of a live broadcast is asked to book it once the preview count has run,
+// unless the first ping comes after the warning minute (the broadcast is nearly over). The
+// class session record arms the decision; the first ping of the class takes it.
+void ClassroomController::decideVideoPreviewTimer()
+{
+    if (!isVideoPreview || shortSession10MinWarningTimerFlag || !curServerDate)
+        return;
+    shortSession10MinWarningTimerFlag = true;
+    const int now = curServerDate->time().minute();
+    if (!(now < sessionWarningTimeMin || now - sessionWarningTimeMin > 40))
+        return;
+    if (!videoPreviewTimer) {
+        videoPreviewTimer = new QTimer(this);
+        videoPreviewTimer->setObjectName(QStringLiteral("videoPreviewTimer"));
+        QObject::connect(videoPreviewTimer, &QTimer::timeout, this, [this] {
+            videoPreviewTimer->stop();
+            // Booked meanwhile, or the class is gone: nothing to ask.
+            if (isVideoPreview && nc && nc->isConnected())
+                Q_EMIT videoPreviewDue();
+        });
+    }
+    videoPreviewTimer->start(previewCountMs);
 }
 
 void ClassroomController::getClockStartTimeFromSrvr(double start)

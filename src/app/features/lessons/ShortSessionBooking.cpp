@@ -85,8 +85,10 @@ void LessonsController::setShortSessionOrderData(const QString &reply)
     } else {
         if (showSessionSendOrderBtn)
             showSessionSendOrderBtn->setLook(ShortSessionDetails::ButtonLook::Enabled);
+        // Leaving the class directly: a page switch would run the classroom's leave actions
+        // again (and log out as a page change rather than as this exit).
         if (m_ctx.nav.curMobilePage == K::MOBILE_PAGE_KAVANT)
-            m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
+            m_shell.exitKavantFromHomeBtnCallBackFunc();
         const QString message = JsonReader::text(record, QStringLiteral("Message"));
         m_shell.showCusDialogFromSingleBtn(
             message.isEmpty() ? text("lblBookingFail", "Your booking was not successful") : message, nullptr,
@@ -126,16 +128,21 @@ void LessonsController::sendShortSessionPreviewData(const QJsonObject &record, Q
 
 void LessonsController::setShortSessionPreviewData(const QString &reply)
 {
+    using K = KavantConstants;
     m_member.setSessionIntroData(reply);
-    // The session page of the broadcast, or the member's refusal dialog. A refused watch never
-    // opens the classroom, which would join the previous class's room. An accepted one leaves
-    // the member on the broadcast's session page, whose entry names the broadcast's own room.
+    // The session page of the broadcast, or the member's refusal dialog.
     m_member.setEnterSessionData(reply);
     const QJsonObject parsed = JsonFactory::buildObjectFromJson(reply).toObject();
     const QJsonValue result = parsed.value(QStringLiteral("result"));
     const bool canView = JsonReader::flag(result.isObject() ? result.toObject() : parsed, QStringLiteral("canView"));
+    // Then the class page, with the class entry of the broadcast's own room. A reply that names
+    // no room (refused, or the broadcast is not on the air) never opens the classroom, whose
+    // login would take an empty or earlier class entry.
+    const bool entered = canView && m_member.setWatchEntryData(reply);
     if (showSessionLiveViewBtn)
         showSessionLiveViewBtn->setEnabled(true);
+    if (entered)
+        m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     m_shell.removeSpinner();
     Q_EMIT shortSessionWatchAnswered(canView);
 }

@@ -19,6 +19,10 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The camera is taken once, before the first class connect record names it, and kept across
     // classes; the microphone with the class connection.
     QTimer::singleShot(0, this, [this] { initCamera(); });
+    // The playback bar is laid out by the shell after the features are made.
+    QTimer::singleShot(0, this, [this] { buildPlayButton(); });
+    QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
+                     &MediaController::videoPreviewHandler);
     addServerCalls();
     buildControls();
     makeBandwidthBarTimer();
@@ -49,6 +53,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         applyMicrophoneState();
         watchBandwidthObject();
         watchVolumeObjects();
+        // The live main video plays from the start; only a recording's player changes it.
+        playStatus = K::VIDEO_PLAY;
     });
 }
 

@@ -141,6 +141,19 @@ public:
     bool badPublishNameRetry = true;
     double streamBuffer = 0;
 
+    // ===== short-session live preview and the play state (PreviewPrompt.cpp)
+    // The booking question of an unbooked viewer: the class view dimmed, the presenter paused,
+    // OK books (orderSessionCallBackFunc), Cancel leaves for home.
+    void videoPreviewHandler();
+    void orderSessionCallBackFunc();
+    QString videoPreviewText() const;
+    // The play button's image by play state (live and playback pictures); both store the state.
+    void setPlayStatus(int state);
+    void setPlayStatusPlayback(int state);
+    int playStatus = 0;
+    QPushButton *btnPlay = nullptr;
+    // ===== end
+
 Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);
 
@@ -153,6 +166,11 @@ private:
     QMediaPlayer *loadMusic(const QString &file);
     void makeStream(VideoDisplay *tile, bool reconnecting);
     void onStreamStatus(VideoDisplay *tile, const QString &code);
+    // ===== short-session live preview and the play state
+    QWidget *classView() const;
+    void buildPlayButton();
+    void showPlayImage(const QString &name);
+    // ===== end
 
     AppContext &m_ctx;
     AppShell &m_shell;

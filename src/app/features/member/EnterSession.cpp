@@ -240,6 +240,21 @@ void MemberController::setEnterFreeSessionData(const QString &replyText)
     m_shell.removeSpinner();
 }
 
+bool MemberController::setWatchEntryData(const QString &replyText)
+{
+    const QJsonObject reply = replyObject(replyText);
+    const QJsonValue result = reply.value(QStringLiteral("result"));
+    const QJsonObject r = result.isObject() ? result.toObject() : reply;
+    const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
+    if (!JsonReader::flag(r, QStringLiteral("canView")) || text(info, "sessionSn").isEmpty() ||
+        text(info, "sessionRoomId").isEmpty())
+        return false;
+    fillClassEntry(m_classroom, info,
+                   {"sessionSn", "clientSn", "consultantSn", "sessionRoomId", "randStr", "classType", "compStatus",
+                    "materialSn"});
+    return true;
+}
+
 // No class to enter now: the card's text dims while the dialog says so.
 void MemberController::refuseEntry()
 {

@@ -67,6 +67,10 @@ public:
     void setEnterSessionData(const QString &text);
     void setEnterSessionBtnData(const QString &text);
     void setEnterFreeSessionData(const QString &text);
+    // ===== a live broadcast's watch reply: its class entry, named the way an enter-session
+    // reply names a lesson's; false (nothing changed) when the reply names no room to join
+    bool setWatchEntryData(const QString &text);
+    // ===== end
     void sessionIntroCallBackFunc();
     void setSessionIntroData(const QString &text);
     void fillSessionIntroData(const QJsonObject &record);

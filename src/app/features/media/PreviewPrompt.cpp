@@ -1,0 +1,105 @@
+// The booking question put to an unbooked viewer of a live broadcast once the preview count has
+// run, and the play button's state.
+#include "core/KavantConstants.h"
+#include "features/classroom/ClassroomController.h"
+#include "features/media/MediaController.h"
+#include "widgets/SignInUtil.h"
+#include "widgets/VideoDisplay.h"
+
+#include <QBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QTimer>
+
+using K = KavantConstants;
+
+namespace {
+
+// The part of a full user name before the first "~".
+QString shownName(const QString &fullName)
+{
+    return fullName.section(K::NAME_DELIMITER, 0, 0);
+}
+
+} // namespace
+
+QWidget *MediaController::classView() const
+{
+    return m_ctx.root.findChild<QWidget *>(QStringLiteral("hboxMain"));
+}
+
+QString MediaController::videoPreviewText() const
+{
+    const QString host = m_classroom.loggedPresenter ? shownName(m_classroom.loggedPresenter->name) : QString();
+    const QString credit =
+        m_classroom.roomType == K::ROOM_TYPE_10MIN_SHORT_SESSION ? QStringLiteral("0.3") : QStringLiteral("0.5");
+    return QStringLiteral("Hi ") + shownName(m_classroom.loggedInSuccessUserName) + QStringLiteral(", ") +
+           m_shell.bundleText(QStringLiteral("lblBookSession1")) + host +
+           m_shell.bundleText(QStringLiteral("lblBookSession2")) + credit +
+           m_shell.bundleText(QStringLiteral("lblCredit"));
+}
+
+void MediaController::videoPreviewHandler()
+{
+    if (m_classroom.videoPreviewTimer)
+        m_classroom.videoPreviewTimer->stop();
+    SignInUtil::setAlpha(classView(), 0.2);
+    if (VideoDisplay *presenter = m_classroom.presenterVideo)
+        presenter->pause();
+    m_shell.showAlertMsg(videoPreviewText(), Callback([this] { orderSessionCallBackFunc(); }),
+                         Callback([this] { m_shell.exitKavantFromHomeBtnCallBackFunc(); }), true, 2);
+}
+
+void MediaController::orderSessionCallBackFunc()
+{
+    SignInUtil::setAlpha(classView(), 1);
+    if (VideoDisplay *presenter = m_classroom.presenterVideo)
+        presenter->resume();
+    // The booking of the broadcast being watched is the lessons room's.
+    if (m_ctx.neighbours.orderSessionCallBackFunc)
+        m_ctx.neighbours.orderSessionCallBackFunc();
+}
+
+void MediaController::buildPlayButton()
+{
+    QWidget *bar = m_ctx.root.findChild<QWidget *>(QStringLiteral("pnlPlayback"));
+    btnPlay = new QPushButton(bar ? bar : &m_ctx.root);
+    btnPlay->setObjectName(QStringLiteral("btnPlay"));
+    btnPlay->setFlat(true);
+    btnPlay->setIconSize(QSize(40, 40));
+    btnPlay->hide();
+    if (bar) {
+        auto *row = qobject_cast<QBoxLayout *>(bar->layout());
+        if (!row)
+            row = new QHBoxLayout(bar);
+        row->insertWidget(0, btnPlay);
+        btnPlay->show();
+    }
+    showPlayImage(QStringLiteral("iconPlay1"));
+}
+
+void MediaController::showPlayImage(const QString &name)
+{
+    if (!btnPlay)
+        return;
+    btnPlay->setProperty("image", name);
+    btnPlay->setIcon(QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg")));
+}
+
+void MediaController::setPlayStatus(int state)
+{
+    if (state == K::VIDEO_PLAY || state == K::VIDEO_RESUME)
+        showPlayImage(QStringLiteral("iconPlay"));
+    else if (state == K::VIDEO_PAUSE)
+        showPlayImage(QStringLiteral("iconPause"));
+    playStatus = state;
+}
+
+void MediaController::setPlayStatusPlayback(int state)
+{
+    if (state == K::VIDEO_PLAY || state == K::VIDEO_RESUME)
+        showPlayImage(QStringLiteral("iconPlay1"));
+    else if (state == K::VIDEO_PAUSE)
+        showPlayImage(QStringLiteral("iconPause1"));
+    playStatus = state;
+}
