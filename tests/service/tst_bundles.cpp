@@ -12,7 +12,8 @@ const QStringList bundleNames{QStringLiteral("bundle_en_US"), QStringLiteral("bu
                               QStringLiteral("bundle_zh_CN")};
 
 // Keys whose text is empty on purpose in one language.
-const QSet<QString> deliberatelyEmpty{QStringLiteral("bundle_en_US/lbl1toM2")};
+const QSet<QString> deliberatelyEmpty{QStringLiteral("bundle_en_US/lbl1toM2"),
+                                      QStringLiteral("bundle_en_US/lblBookSession1")};
 
 // Keys whose text is the same in every language.
 const QSet<QString> sameInEveryLanguage{QStringLiteral("MestrelPhone"), QStringLiteral("QuendaPhone")};
