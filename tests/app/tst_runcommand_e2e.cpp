@@ -519,12 +519,20 @@ void TestRunCommandE2e::watchAndBookBroadcast()
     QCOMPARE(m_service.mediaControl(QStringLiteral("ping"), {{"interval", "0"}}).value("interval").toInt(), 0);
     QVERIFY(ask(QStringLiteral("previewCount 300")).value("ok").toBool());
     QVERIFY2(signIn(QStringLiteral("lia.live@lumora.test")), qPrintable(lastState()));
+    // The member area's notice of the unfinished self-test, closed.
+    if (ask(QStringLiteral("state")).value("alert").toBool()) {
+        QTest::qWait(400);
+        QVERIFY(click(QStringLiteral("btnClose")));
+        QVERIFY(waitFor([](const QJsonObject &s) { return !s.value("alert").toBool(); }, 5000));
+    }
     QVERIFY(click(QStringLiteral("imgsss")));
     QVERIFY2(onPage(15) && settled(), qPrintable(lastState()));
     shoot(QStringLiteral("1-live"));
     QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnSSSWatch")); }, 10000),
              qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));
+    // The first class of a run opens the side pane on the chat; the member turns it to the video.
+    QVERIFY(click(QStringLiteral("btnPhoneWBChat")));
     // The broadcast's room: connected, its consultant presenting with a moving picture.
     QVERIFY2(waitFor(
                  [](const QJsonObject &s) {

@@ -259,6 +259,8 @@ void TestBroadcastPreview::playState()
         QCOMPARE(media.btnPlay->property("image").toString(), images.at(i));
         QCOMPARE(media.playStatus, states.at(i));
     }
+    // The live class never shows it; the recording's player does.
+    QCOMPARE(media.btnPlay->isVisibleTo(&world.root), playback);
 }
 
 QTEST_MAIN(TestBroadcastPreview)

@@ -67,14 +67,14 @@ void MediaController::buildPlayButton()
     btnPlay->setObjectName(QStringLiteral("btnPlay"));
     btnPlay->setFlat(true);
     btnPlay->setIconSize(QSize(40, 40));
-    btnPlay->hide();
     if (bar) {
         auto *row = qobject_cast<QBoxLayout *>(bar->layout());
         if (!row)
             row = new QHBoxLayout(bar);
         row->insertWidget(0, btnPlay);
-        btnPlay->show();
     }
+    // Only a recording's player shows it; a live class has nothing to play or pause.
+    btnPlay->hide();
     showPlayImage(QStringLiteral("iconPlay1"));
 }
 
@@ -97,6 +97,8 @@ void MediaController::setPlayStatus(int state)
 
 void MediaController::setPlayStatusPlayback(int state)
 {
+    if (btnPlay)
+        btnPlay->show();
     if (state == K::VIDEO_PLAY || state == K::VIDEO_RESUME)
         showPlayImage(QStringLiteral("iconPlay1"));
     else if (state == K::VIDEO_PAUSE)
