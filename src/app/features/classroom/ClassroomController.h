@@ -64,6 +64,9 @@ public:
 
     // The member account a class login speaks for (the member feature hands in its own).
     void useMemberAccount(const MemberSignInState &account) { m_account = &account; }
+    // --- media: the tile swipes read the demonstration mode
+    bool isDemoForAndroid() const { return account().demoForAndroidFlag; }
+    // --- end media
 
     // The video of the next class as a member sign-in sets it: the local demonstration accounts
     // show every video at their own size; an account of the service starts from the defaults.

@@ -2,6 +2,7 @@
 
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/media/CameraList.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,12 +36,17 @@ public:
     ~MediaController() override;
 
     // --- devices (Devices.cpp)
-    // Where the camera and the microphone come from; the defaults are the synthetic camera and
-    // the platform's default capture device. Tests hand in their own.
+    // Where the camera and the microphone come from. The camera is picked from the platform's
+    // camera list (its cameras with their sides; the synthetic camera where there is none);
+    // tests set the list, or hand in one frame source directly. The microphone is the
+    // platform's default capture device, or the one by index.
+    std::function<CameraList()> cameraList;
     std::function<FrameSource *()> makeFrameSource;
     std::function<SoundSource *(int index)> makeSoundSource;
     void initCamera();
     void initMicrophone(int index = -1);
+    // Codec, rate, gain, silence level, echo suppression and loop-back of the class.
+    void setUpMicrophone();
     void setCameraQuality();
     // Applies the classroom's mute state, gain and silence level to the microphone.
     void applyMicrophoneState();
@@ -135,6 +141,9 @@ public:
 
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);
+    // The swipe limits on a tile: never in a playback; in the demonstration mode only upward;
+    // otherwise only sideways.
+    static bool swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo);
     // The stream of a tile, null when it has none.
     static TileStream *streamOf(const VideoDisplay *tile);
     // Re-entering the class on a refused publish name happens once per run of the application.
@@ -143,6 +152,9 @@ public:
 
 Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);
+    // A help message for customer support (a refused camera or microphone); the help room
+    // sends it.
+    void custSuptMsgWanted(const QString &text, int type);
 
 private:
     void addServerCalls();
