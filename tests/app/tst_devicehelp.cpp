@@ -37,6 +37,7 @@ private Q_SLOTS:
     void refusedDevice();
     void leftClassEarly();
     void consultantLost();
+    void supportConnection();
     void mediaSessionLogs_data();
     void mediaSessionLogs();
 
@@ -44,6 +45,17 @@ private:
     bool enterClass(Lumora &app);
     // The classroom web requests of one action that the service took, each as "name=value".
     QList<QStringList> webRequests(const QString &action) const;
+    QJsonObject support() const { return m_service.mediaControl(QStringLiteral("support")); }
+    // The support console's connects, each with its arguments' values.
+    QList<QJsonArray> supportConnects() const;
+    bool callClient(const Lumora &app, const QString &name, const QString &args) const
+    {
+        return m_service
+                   .mediaControl(QStringLiteral("call"),
+                                 {{"name", name}, {"user", app.classroom().loggedInSuccessUserName}, {"args", args}})
+                   .value(QStringLiteral("sent"))
+                   .toInt() > 0;
+    }
     LocalService m_service;
     QString m_startupDenied; // the start-up language's text of the refusal
 };
@@ -97,9 +109,24 @@ void TestDeviceHelp::cleanup()
     Platform::instance().resetToHost();
 }
 
+QList<QJsonArray> TestDeviceHelp::supportConnects() const
+{
+    QList<QJsonArray> out;
+    for (const QJsonValue &c : m_service.mediaConnects()) {
+        if (c.toObject().value(QStringLiteral("appName")).toString() != QLatin1String("pirelconsole"))
+            continue;
+        QJsonArray values;
+        for (const QJsonValue &a : c.toObject().value(QStringLiteral("args")).toArray())
+            values.append(a.toObject().value(QStringLiteral("value")));
+        out << values;
+    }
+    return out;
+}
+
 bool TestDeviceHelp::enterClass(Lumora &app)
 {
     app.webAuthHostName = m_service.host();
+    app.PirelConsoleHost = m_service.mediaHost();
     app.FMSProtocolList = {QStringLiteral("rtmp")};
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
     ClassroomController &c = app.classroom();
@@ -202,6 +229,19 @@ void TestDeviceHelp::refusedDevice()
             return false;
         }(),
         5000);
+    // Delivered to the support console with the id the save gave it.
+    QTRY_COMPARE_WITH_TIMEOUT(support().value(QStringLiteral("messages")).toArray().size(), 1, 10000);
+    const QJsonObject delivered = support().value(QStringLiteral("messages")).toArray().first().toObject();
+    const ClassroomController &c = app.classroom();
+    QCOMPARE(delivered.value(QStringLiteral("user")).toString(), c.loggedInSuccessUserName);
+    QCOMPARE(delivered.value(QStringLiteral("args")).toArray(),
+             (QJsonArray{m_startupDenied, QString(), QStringLiteral("CustSupt"), QStringLiteral("Customer support"),
+                         c.currentClassRoom, false, 2, 0, app.help().toCustSuptNewMsgId, QStringLiteral("1"),
+                         QStringLiteral("quenda"), QStringLiteral("TW")}));
+    QCOMPARE(supportConnects().size(), 1);
+    QCOMPARE(supportConnects().first(),
+             (QJsonArray{c.loggedInSuccessUserName, QString(), c.currentClassRoom, c.loggedUser->role}));
+    QVERIFY(support().value(QStringLiteral("refused")).toArray().isEmpty());
     QCOMPARE(panels, privacyPanel ? 1 : 0);
     if (camera) {
         QVERIFY(!app.media().camera());
@@ -249,6 +289,45 @@ void TestDeviceHelp::consultantLost()
     QVERIFY(help.contains(QStringLiteral("type=4")));
     QVERIFY(help.contains(QStringLiteral("msg=顧問C1離開教室")));
     QTRY_COMPARE_WITH_TIMEOUT(app.help().toCustSuptNewMsgType, 4, 5000);
+}
+
+// The support connection opens with the first stored message and is reused; the classroom's
+// ping of an even class minute closes it, and the next message opens a new one, which joins
+// "users_so" again.
+void TestDeviceHelp::supportConnection()
+{
+    Lumora app;
+    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    QVERIFY(enterClass(app));
+    const auto messages = [this] { return support().value(QStringLiteral("messages")).toArray(); };
+    QVERIFY(callClient(app, QStringLiteral("consultantLostFromSvr"), QStringLiteral(R"(["C1~12"])")));
+    QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
+    QVERIFY(support().value(QStringLiteral("usersObject")).toBool());
+    QVERIFY(app.classroom().custsup_users_so);
+    QVERIFY(callClient(app, QStringLiteral("consultantLostFromSvr"), QStringLiteral(R"(["C2~13"])")));
+    QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 2, 10000);
+    QCOMPARE(supportConnects().size(), 1); // the same connection
+    // Two replies, two ids, each message with its own text.
+    const QJsonArray first = messages().at(0).toObject().value(QStringLiteral("args")).toArray();
+    const QJsonArray second = messages().at(1).toObject().value(QStringLiteral("args")).toArray();
+    QCOMPARE(first.at(0).toString(), QStringLiteral("顧問C1離開教室"));
+    QCOMPARE(second.at(0).toString(), QStringLiteral("顧問C2離開教室"));
+    QCOMPARE(first.at(6).toInt(), 4);
+    QVERIFY(first.at(8).toString() != second.at(8).toString());
+
+    // An odd class minute keeps it; an even one closes it.
+    QVERIFY(callClient(app, QStringLiteral("pingFromSvr"), QStringLiteral("[0, 1, 11]")));
+    QTRY_COMPARE_WITH_TIMEOUT(app.classroom().classTotalMinutes, 11.0, 5000);
+    QVERIFY(app.help().ncCustSuptChat);
+    QVERIFY(callClient(app, QStringLiteral("pingFromSvr"), QStringLiteral("[0, 2, 12]")));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.help().ncCustSuptChat, 5000);
+    QVERIFY(!app.classroom().custsup_users_so);
+    QTRY_COMPARE_WITH_TIMEOUT(support().value(QStringLiteral("connections")).toInt(), 0, 5000);
+
+    QVERIFY(callClient(app, QStringLiteral("consultantLostFromSvr"), QStringLiteral(R"(["C3~14"])")));
+    QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 3, 10000);
+    QCOMPARE(supportConnects().size(), 2);
+    QVERIFY(app.classroom().custsup_users_so);
 }
 
 void TestDeviceHelp::mediaSessionLogs_data()

@@ -2,16 +2,21 @@
 #include "features/help/HelpController.h"
 
 #include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
 #include "core/util/JsonReader.h"
 #include "core/util/NumberUtil.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaController.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/SharedObject.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+
+#include <utility>
 
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
@@ -24,6 +29,8 @@ HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomCo
                      [this](const QString &text, int type) { sendCustSuptMsg(text, type); });
     QObject::connect(&media, &MediaController::custSuptMsgWanted, this,
                      [this](const QString &text, int type) { sendCustSuptMsg(text, type); });
+    QObject::connect(&classroom, &ClassroomController::supportConnectionCloseWanted, this,
+                     &HelpController::closeCustSupConnection);
     addServerCalls();
 }
 
@@ -96,6 +103,12 @@ void HelpController::setHelpMsgData(const QString &reply, const PendingHelpMsg &
     toCustSuptNewMsgType = type;
     if (type == K::HELP_MSG_USER_CLICKED || type == K::HELP_MSG_USER_NOT_SATISFIED)
         custSuptMsgArr.prepend({id, sent.toCustSuptMsg, K::HELP_MSG_STATUS_WAITING, {}});
+    m_deliveries.append({sent, id});
+    // A connection that never comes up holds only the latest few.
+    while (m_deliveries.size() > 20)
+        m_deliveries.removeFirst();
+    createCustSuptConnection(m_classroom.loggedInSuccessUserName, m_classroom.currentClassRoom,
+                             m_classroom.loggedUser ? m_classroom.loggedUser->role : QString());
 }
 
 void HelpController::consultantLostFromSvr(const QString &name)
@@ -121,4 +134,79 @@ HelpController::HelpMessage *HelpController::findHelpMsgWithStatus(int status)
             return &m;
     }
     return nullptr;
+}
+
+void HelpController::createCustSuptConnection(const QString &userName, const QString &room, const QString &role)
+{
+    if (ncCustSuptChat) {
+        executeCustSuptCmd();
+        return;
+    }
+    ncCustSuptChat = new rtmp::NetConnection(this);
+    ncCustSuptChat->setObjectEncoding(3);
+    ncCustSuptChat->setClient(m_classroom.serverCallTable());
+    QObject::connect(ncCustSuptChat, &rtmp::NetConnection::netStatus, this,
+                     &HelpController::netCustSuptStatusHandler);
+    if (!KavantModelLocator::getInstance()->config.isObject())
+        return;
+    // Always plain RTMP, no fallback, no relay.
+    ncCustSuptChat->connect(QStringLiteral("rtmp://") + m_ctx.hosts.PirelConsoleHost + QLatin1Char('/') +
+                                K::PIREL_CONSOLE_APP_NAME + QStringLiteral("/custsupt"),
+                            {rtmp::AmfValue(userName), rtmp::AmfValue(QString()), rtmp::AmfValue(room),
+                             rtmp::AmfValue(role)});
+}
+
+// Closing, failure and refusal are not reported and not retried; the messages wait until the
+// connection is closed.
+void HelpController::netCustSuptStatusHandler(const rtmp::AmfValue &info)
+{
+    if (info.member(u"code").toString() != QLatin1String("NetConnection.Connect.Success"))
+        return;
+    if (m_classroom.custsup_users_so) {
+        m_classroom.custsup_users_so->close();
+        m_classroom.custsup_users_so->deleteLater();
+    }
+    m_classroom.custsup_users_so = new rtmp::SharedObject(QStringLiteral("users_so"), false, this);
+    m_classroom.custsup_users_so->connectTo(ncCustSuptChat);
+    executeCustSuptCmd();
+}
+
+void HelpController::executeCustSuptCmd()
+{
+    if (!ncCustSuptChat || !ncCustSuptChat->isConnected())
+        return;
+    const std::optional<QJsonObject> &record = m_classroom.userSessionData;
+    const auto recordText = [&record](const char *key) {
+        return record ? JsonReader::text(record->value(QLatin1String(key))) : QString();
+    };
+    const QList<Delivery> due = std::exchange(m_deliveries, {});
+    for (const Delivery &d : due) {
+        if (d.message.toCustSuptMsg.isEmpty())
+            continue;
+        ncCustSuptChat->call(QStringLiteral("custSuptMsgFromClient5"), nullptr,
+                             {rtmp::AmfValue(d.message.toCustSuptMsg), rtmp::AmfValue(d.message.toCustSuptLabel),
+                              rtmp::AmfValue(d.message.toCustSuptReceiver),
+                              rtmp::AmfValue(d.message.toCustSuptReceiverLabel),
+                              rtmp::AmfValue(m_classroom.currentClassRoom), rtmp::AmfValue(d.message.toCustSupChat),
+                              rtmp::AmfValue::integer(d.message.toCustSupType),
+                              rtmp::AmfValue::integer(d.message.toCustSupMsgIndex), rtmp::AmfValue(d.id),
+                              rtmp::AmfValue(recordText("clientStatus")),
+                              rtmp::AmfValue(recordText("compStatusLogo")), rtmp::AmfValue(recordText("location"))});
+    }
+}
+
+void HelpController::closeCustSupConnection()
+{
+    if (m_classroom.custsup_users_so) {
+        m_classroom.custsup_users_so->close();
+        m_classroom.custsup_users_so->deleteLater();
+        m_classroom.custsup_users_so = nullptr;
+    }
+    // What was handed to this connection and not delivered is lost with it.
+    m_deliveries.clear();
+    if (ncCustSuptChat) {
+        ncCustSuptChat->close();
+        ncCustSuptChat->deleteLater();
+        ncCustSuptChat = nullptr;
+    }
 }

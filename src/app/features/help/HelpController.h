@@ -9,10 +9,15 @@
 
 class ClassroomController;
 class MediaController;
+namespace rtmp {
+class AmfValue;
+class NetConnection;
+} // namespace rtmp
 
 // Help messages to customer support: each one is stored through the classroom web
-// application's log service ("addHelpMsg"), which answers with the message's id. The classroom
-// (an early logout) and the media (a refused camera or microphone) ask for them by signal.
+// application's log service ("addHelpMsg"), which answers with the message's id, and is then
+// delivered with that id over the support connection. The classroom (an early logout) and the
+// media (a refused camera or microphone) ask for them by signal.
 class HelpController : public QObject
 {
     Q_OBJECT
@@ -59,11 +64,28 @@ public:
     // The server reports that the consultant left the class.
     void consultantLostFromSvr(const QString &name);
 
+    // The support connection to the customer-support console application: opened by the first
+    // stored message, it delivers each stored message with its id; closed on the classroom's
+    // even-minute ping and after the server's clean-up. Its callbacks go to the classroom's
+    // table, as those of the classroom connection do.
+    void createCustSuptConnection(const QString &userName, const QString &room, const QString &role);
+    void netCustSuptStatusHandler(const rtmp::AmfValue &info);
+    void executeCustSuptCmd();
+    void closeCustSupConnection();
+    rtmp::NetConnection *ncCustSuptChat = nullptr;
+
     HelpMessage *findHelpMsg(const QString &id);
     HelpMessage *findHelpMsgWithStatus(int status);
 
 private:
     void addServerCalls();
+    // Stored messages waiting for the support connection, each with the id its reply gave.
+    struct Delivery
+    {
+        PendingHelpMsg message;
+        QString id;
+    };
+    QList<Delivery> m_deliveries;
 
     AppContext &m_ctx;
     AppShell &m_shell;

@@ -116,7 +116,11 @@ void MediaController::onMicAccess(bool granted)
 void MediaController::onCameraAccess(bool granted)
 {
     if (granted) {
-        setCameraQuality();
+        if (m_camera) {
+            setCameraQuality();
+            m_camera->setMotionLevel(100);
+            m_camera->setLoopback(false);
+        }
         return;
     }
     if (Platform::instance().showPrivacySettings)
