@@ -38,6 +38,7 @@ private Q_SLOTS:
     void leftClassEarly();
     void consultantLost();
     void supportConnection();
+    void muteButton();
     void mediaSessionLogs_data();
     void mediaSessionLogs();
 
@@ -328,6 +329,56 @@ void TestDeviceHelp::supportConnection()
     QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 3, 10000);
     QCOMPARE(supportConnects().size(), 2);
     QVERIFY(app.classroom().custsup_users_so);
+}
+
+// The class bar's mute button: shown in the class, a tap mutes with source "7" (the server
+// hears it, the session log takes it), the icon and the toast say so; a second tap opens.
+void TestDeviceHelp::muteButton()
+{
+    Lumora app;
+    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    QVERIFY(enterClass(app));
+    QVERIFY(!app.ui.btnMuteMic->isHidden());
+    QCOMPARE(app.ui.btnMuteMic->property("iconName").toString(), QStringLiteral("iconMicOn"));
+    const QString user = app.classroom().loggedInSuccessUserName;
+    const auto speaks = [&] {
+        QStringList out;
+        for (const QJsonValue &c : m_service.mediaControl(QStringLiteral("calls"),
+                                                          {{"user", user}, {"name", "updateSpeakFromClient"}})
+                                       .value(QStringLiteral("calls"))
+                                       .toArray()) {
+            const QJsonArray args = c.toObject().value(QStringLiteral("args")).toArray();
+            out << args.at(1).toObject().value(QStringLiteral("value")).toString();
+        }
+        return out;
+    };
+    // The first synchronisation has set the microphone state (and told the server) before.
+    QTRY_VERIFY_WITH_TIMEOUT(!app.classroom().loginFlag, 5000);
+    qsizetype before = 0;
+    for (const bool muted : {true, false}) {
+        app.ui.btnMuteMic->click();
+        QCOMPARE(app.classroom().isMute, muted);
+        QCOMPARE(app.ui.btnMuteMic->property("iconName").toString(),
+                 muted ? QStringLiteral("iconMicOff") : QStringLiteral("iconMicOn"));
+        QCOMPARE(app.ui.toastMsg->text(),
+                 bundleFile(QStringLiteral("bundle_en_US.txt"))
+                     .value(muted ? QStringLiteral("lblCloseMic") : QStringLiteral("lblOpenMic"))
+                     .toString());
+        QCOMPARE(app.media().microphone()->gain(), muted ? 0.0 : 60.0);
+        // Calls on one connection arrive in order: ours is the last one.
+        const QString said = muted ? QStringLiteral("0") : QStringLiteral("1");
+        QStringList now;
+        QTRY_VERIFY_WITH_TIMEOUT((now = speaks(), now.size() > before && now.last() == said), 5000);
+        before = now.size();
+        const QStringList log{QStringLiteral("action=addSessionLog"), QStringLiteral("userSn=30001"),
+                              QStringLiteral("logType=1"),
+                              QStringLiteral("userType=1"),
+                              QStringLiteral("sessionSn=5001"),
+                              QStringLiteral("event=") + (muted ? QStringLiteral("Mic Off") : QStringLiteral("Mic On")),
+                              QStringLiteral("content=7"),
+                              QStringLiteral("compStatus=quenda")};
+        QTRY_VERIFY_WITH_TIMEOUT(webRequests(QStringLiteral("addSessionLog")).contains(log), 5000);
+    }
 }
 
 void TestDeviceHelp::mediaSessionLogs_data()

@@ -25,9 +25,11 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QtMath>
 
@@ -74,6 +76,9 @@ private Q_SLOTS:
     void cameraChoice_data();
     void cameraChoice();
     void platformCameraList();
+    void cameraTakenAgain_data();
+    void cameraTakenAgain();
+    void microphoneSlider();
     void tileSwipe_data();
     void tileSwipe();
     void badPublishNameReentersOnce();
@@ -283,6 +288,85 @@ void TestMediaRoom::platformCameraList()
     media.initCamera();
     QVERIFY(media.camera());
     QVERIFY(qobject_cast<SyntheticCamera *>(media.camera()->source()));
+}
+
+// A refused camera is taken again by the next sign-in, and by a class login for every role but
+// a student in a class without attendee video.
+void TestMediaRoom::cameraTakenAgain_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("attendeeVideo");
+    QTest::addColumn<bool>("byClassLogin");
+    QTest::newRow("student") << K::ROLE_STUDENT << false << false;
+    QTest::newRow("student with attendee video") << K::ROLE_STUDENT << true << true;
+    QTest::newRow("host") << K::ROLE_COORDINATOR << false << true;
+    QTest::newRow("co-host") << K::ROLE_COHOST << false << true;
+    QTest::newRow("staff") << K::ROLE_ADMIN << false << true;
+}
+
+void TestMediaRoom::cameraTakenAgain()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, attendeeVideo);
+    QFETCH(bool, byClassLogin);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    QPointer<SyntheticCamera> last;
+    media.makeFrameSource = [&last] { return last = new SyntheticCamera; };
+    media.initCamera();
+    Q_EMIT last->accessChanged(false);
+    QVERIFY(!media.camera());
+    classroom.loginRole = role;
+    classroom.allVideoEnabled = attendeeVideo;
+    Q_EMIT classroom.classConnected();
+    QCOMPARE(media.camera() != nullptr, byClassLogin);
+    // A demonstration sign-in takes it in any case, with its own window.
+    classroom.useSignInVideo(true);
+    QVERIFY(media.camera());
+    QCOMPARE(media.camera()->width(), 450);
+    QCOMPARE(media.camera()->quality(), 90);
+}
+
+// The member's microphone slider sets the gain to ten times its value and logs it; the server's
+// volume moves it without that; while muted or when the member may not talk it does nothing.
+void TestMediaRoom::microphoneSlider()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    auto *slider = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
+    auto *speaker = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
+    QVERIFY(slider && speaker);
+    rtmp::NetConnection nc;
+    classroom.nc = &nc;
+    QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the member's move
+    QCOMPARE(classroom.micVolume, 1);
+    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), QStringLiteral("Mic Vol|1"));
+    // Staff move it: shown, no gain of the slider's own, one log line (the server's).
+    media.setMicVolFromSrvr(7, QStringLiteral("tom~1"));
+    QCOMPARE(slider->value(), 7);
+    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(logs.size(), 2);
+    media.setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
+    QCOMPARE(speaker->value(), 3);
+    // Muted: the slider moves, nothing else happens.
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    const int logged = int(logs.size());
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(logs.size(), logged);
+    // A member who may not talk cannot move it.
+    classroom.micControlsEnabled = false;
+    Q_EMIT classroom.participantsSynced();
+    QVERIFY(!slider->isEnabled());
+    classroom.nc = nullptr;
 }
 
 // A swipe on an attendee tile shows it in the main video within the limits: never in a

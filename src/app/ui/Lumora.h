@@ -182,6 +182,7 @@ public:
     void gotoRecording(bool start, bool = false);
     void toReviewClass(const QString &fileName);
     void wireClassExits();
+    void wireMuteButton(); // media
     // ===== end
     void gotoOrder1ToMNow();
     void oneOnMNow();

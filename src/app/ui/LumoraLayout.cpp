@@ -73,6 +73,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     buildLayout();
     wireRequestObjects();
     wireClassExits();
+    wireMuteButton(); // media
     connect(m_controller, &KavantController::readFailed, this, [this](const QString &type, const QString &) {
         // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
         if (type == EVENT_LOAD_CONFIG)

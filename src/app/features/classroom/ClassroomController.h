@@ -325,6 +325,12 @@ Q_SIGNALS:
     // help features (they subscribe as they are built)
     void loggedOut(int source);
     void custSuptMsgWanted(const QString &text, int kind);
+    // --- media: a member sign-in chose the camera settings (the media takes the camera and
+    // applies them)
+    void signInVideoChosen();
+    // The mute state flipped (the mute button shows it).
+    void muteChanged(bool muted);
+    // --- end media
     void textMessageWanted(const QString &text);
     void clapSounded(const QString &name);
     void sessionMusicStopWanted();

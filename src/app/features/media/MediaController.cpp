@@ -21,6 +21,12 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QTimer::singleShot(0, this, [this] { initCamera(); });
     addServerCalls();
     buildControls();
+    buildMicrophoneControls();
+    // The sliders follow the class's volumes: its login, the first synchronisation (may the
+    // member talk?), every mute and gain change.
+    for (auto signal : {&ClassroomController::classConnected, &ClassroomController::participantsSynced,
+                        &ClassroomController::microphoneChanged})
+        QObject::connect(&m_classroom, signal, this, &MediaController::showVolumes);
     makeBandwidthBarTimer();
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
@@ -41,8 +47,15 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The speed test's tier (rate, quality, bandwidth) reaches the camera as soon as it is known.
     QObject::connect(&m_classroom, &ClassroomController::bandwidthTested, this,
                      [this] { setCameraQuality(); });
-    QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
+    // A sign-in takes the camera (a refused one again) with its settings.
+    QObject::connect(&m_classroom, &ClassroomController::signInVideoChosen, this, [this] {
         initCamera();
+        setCameraQuality();
+    });
+    QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
+        // The class login takes it for a student only where attendees show video.
+        if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
+            initCamera();
         // Taken again for every class: its codec follows this class's record.
         initMicrophone();
         setCameraQuality();

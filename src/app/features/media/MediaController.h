@@ -20,6 +20,7 @@ class FrameSource;
 class SoundSource;
 class QTimer;
 class QPushButton;
+class QSlider;
 class QMediaPlayer;
 namespace rtmp {
 class AmfValue;
@@ -105,6 +106,11 @@ public:
     void resetSoundTransformFromSrvr();
     // The member moved the microphone slider.
     void micVolChangeHandler(int value);
+    // The member's microphone and speaker sliders (MicrophonePanel.cpp), showing the class's
+    // volumes; the speaker slider has no handler of its own.
+    QSlider *hsMicCntr = nullptr;
+    QSlider *hsSpeakerCntr = nullptr;
+    void showVolumes();
     void micVolSyncHandler();
     void spkrVolSyncHandler();
     void watchVolumeObjects();
@@ -159,6 +165,7 @@ Q_SIGNALS:
 private:
     void addServerCalls();
     void buildControls();
+    void buildMicrophoneControls();
     void showPresenterVideoButton(bool videoOn);
     void makeBandwidthBarTimer();
     void watchBandwidthObject();
