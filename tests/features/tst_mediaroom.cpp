@@ -79,6 +79,8 @@ private Q_SLOTS:
     void cameraTakenAgain_data();
     void cameraTakenAgain();
     void microphoneSlider();
+    void namedMicrophone_data();
+    void namedMicrophone();
     void tileSwipe_data();
     void tileSwipe();
     void badPublishNameReentersOnce();
@@ -367,6 +369,39 @@ void TestMediaRoom::microphoneSlider()
     Q_EMIT classroom.participantsSynced();
     QVERIFY(!slider->isEnabled());
     classroom.nc = nullptr;
+}
+
+// In the microphone-choice mode the class login takes the microphone the record names.
+void TestMediaRoom::namedMicrophone_data()
+{
+    QTest::addColumn<bool>("choiceMode");
+    QTest::addColumn<QString>("micName");
+    QTest::addColumn<int>("index");
+    QTest::newRow("named one") << true << "Headset" << 1;
+    QTest::newRow("not there: the default") << true << "Webcam" << -1;
+    QTest::newRow("no name: the default") << true << "" << -1;
+    QTest::newRow("mode off") << false << "Headset" << -1;
+}
+
+void TestMediaRoom::namedMicrophone()
+{
+    QFETCH(bool, choiceMode);
+    QFETCH(QString, micName);
+    QFETCH(int, index);
+    FakeWorld world;
+    world.device.autoMicDetectMode = choiceMode;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    QList<int> taken;
+    media.makeSoundSource = [&taken](int i) {
+        taken << i;
+        return new FakeSound;
+    };
+    classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), micName}};
+    Q_EMIT classroom.classConnected();
+    QCOMPARE(taken, QList<int>{index});
+    QCOMPARE(classroom.microphone, media.microphone());
 }
 
 // A swipe on an attendee tile shows it in the main video within the limits: never in a

@@ -3,6 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/SoundSource.h"
 #include "features/media/TileStream.h"
 #include "widgets/VideoDisplay.h"
 
@@ -56,8 +57,9 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         // The class login takes it for a student only where attendees show video.
         if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
             initCamera();
-        // Taken again for every class: its codec follows this class's record.
-        initMicrophone();
+        // Taken again for every class: its codec follows this class's record; in the
+        // microphone-choice mode the one the record names, when the platform has it.
+        initMicrophone(namedMicrophoneIndex());
         setCameraQuality();
         applyMicrophoneState();
         watchBandwidthObject();
@@ -66,3 +68,14 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
 }
 
 MediaController::~MediaController() = default;
+
+int MediaController::namedMicrophoneIndex() const
+{
+    if (!m_ctx.device.autoMicDetectMode || !m_classroom.userSessionData)
+        return -1;
+    const QString name = m_classroom.userSessionData->value(QStringLiteral("micName")).toString();
+    if (name.isEmpty())
+        return -1;
+    const QStringList names = microphoneNames ? microphoneNames() : DeviceSoundSource::deviceNames();
+    return int(names.indexOf(name));
+}

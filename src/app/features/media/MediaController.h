@@ -44,6 +44,11 @@ public:
     std::function<CameraList()> cameraList;
     std::function<FrameSource *()> makeFrameSource;
     std::function<SoundSource *(int index)> makeSoundSource;
+    // The platform's microphone names by index (tests set them).
+    std::function<QStringList()> microphoneNames;
+    // In the microphone-choice mode the index of the class record's microphone; -1 otherwise
+    // or when the platform has none of that name (the default one then).
+    int namedMicrophoneIndex() const;
     void initCamera();
     void initMicrophone(int index = -1);
     // Codec, rate, gain, silence level, echo suppression and loop-back of the class.
