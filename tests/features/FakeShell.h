@@ -39,6 +39,11 @@ public:
         calls << QStringLiteral("send");
         return true;
     }
+    bool sendHttpRequestWithReply(RequestObject *, const HttpParams &, const RequestObject::ResultFn &) override
+    {
+        calls << QStringLiteral("send");
+        return true;
+    }
     void handleHttpServiceFault(const HttpFault &) override { calls << QStringLiteral("fault"); }
     QString bundleText(const QString &key) const override
     {

@@ -5,6 +5,10 @@
 #include "NginxRtmp.h"
 
 #include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
+#include "core/platform/Platform.h"
+#include "core/state/MemberSignInState.h"
+#include "features/media/CameraList.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
@@ -14,11 +18,18 @@
 #include "rtmp/NetStream.h"
 #include "rtmp/SharedObject.h"
 #include "widgets/TileGroup.h"
+#include "widgets/TouchGestures.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QJsonObject>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QtMath>
 
@@ -62,6 +73,16 @@ private Q_SLOTS:
     void talkCount();
     void gainFollowsMute();
     void refusedMicrophone();
+    void cameraChoice_data();
+    void cameraChoice();
+    void platformCameraList();
+    void cameraTakenAgain_data();
+    void cameraTakenAgain();
+    void microphoneSlider();
+    void namedMicrophone_data();
+    void namedMicrophone();
+    void tileSwipe_data();
+    void tileSwipe();
     void badPublishNameReentersOnce();
     void retuneTable_data();
     void retuneTable();
@@ -149,27 +170,290 @@ void TestMediaRoom::refusedMicrophone()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
+    KavantModelLocator *model = KavantModelLocator::getInstance();
+    const QJsonValue before = model->defaultBundle;
+    model->defaultBundle = QJsonObject{{QStringLiteral("lblMicAccessDenied2"), QStringLiteral("refused")}};
+    int panels = 0;
+    Platform::instance().showPrivacySettings = [&panels] { ++panels; };
     auto *sound = new FakeSound;
     media.makeSoundSource = [sound](int) { return sound; };
     media.initMicrophone();
     QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
+    QSignalSpy help(&media, &MediaController::custSuptMsgWanted);
     sound->refuse();
     QVERIFY(media.denyMicAccess);
-    QVERIFY(std::any_of(world.shell.calls.begin(), world.shell.calls.end(), [](const QString &c) {
-        return c.startsWith(u"error Microphone access was refused");
-    }));
+    QVERIFY(world.shell.calls.contains(QStringLiteral("error [lblMicAccessDeniedWarn]")));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help.first(), (QVariantList{QStringLiteral("refused"), K::HELP_MSG_USER}));
+    QCOMPARE(panels, 0);
+    // Granted again: set up as at the start, the class's gain on top.
+    Q_EMIT sound->accessChanged(true);
+    QVERIFY(!media.denyMicAccess);
+    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
 
-    // A refused camera is forgotten.
+    // A refused camera is forgotten, after the privacy settings were offered.
     auto *camera = new SyntheticCamera;
     media.makeFrameSource = [camera] { return camera; };
     media.initCamera();
     QCOMPARE(classroom.camera, media.camera());
+    world.shell.calls.clear();
     Q_EMIT camera->accessChanged(false);
     QVERIFY(!media.camera());
     QVERIFY(!classroom.camera);
     QCOMPARE(log.last().at(1).toString(), QStringLiteral("Denied Error 1"));
+    QCOMPARE(help.size(), 2);
+    QCOMPARE(help.last(), (QVariantList{QStringLiteral("refused"), K::HELP_MSG_USER}));
+    QCOMPARE(panels, 1);
+    QVERIFY(world.shell.calls.filter(QStringLiteral("error")).isEmpty()); // no warning for the camera
+    model->defaultBundle = before;
+    Platform::instance().resetToHost();
+}
+
+// The camera list walked by index: the first back camera that opens, else the default, else
+// any that opens; an entry that cannot be opened is skipped.
+void TestMediaRoom::cameraChoice_data()
+{
+    QTest::addColumn<QStringList>("entries"); // name:side[:broken], in the platform's order
+    QTest::addColumn<int>("defaultIndex");
+    QTest::addColumn<QString>("chosen"); // "" : no camera
+    QTest::newRow("back behind front") << QStringList{"f:front", "b:back"} << 0 << "b";
+    QTest::newRow("broken back skipped") << QStringList{"x:back:broken", "f:front", "b:back"} << 1 << "b";
+    QTest::newRow("first of two backs") << QStringList{"b1:back", "b2:back"} << 1 << "b1";
+    QTest::newRow("no back: the default") << QStringList{"f:front", "u:unknown"} << 1 << "u";
+    QTest::newRow("only back broken: the default") << QStringList{"x:back:broken", "f:front"} << 1 << "f";
+    QTest::newRow("default broken: the next that opens")
+        << QStringList{"x:back:broken", "d:front:broken", "f:front"} << 1 << "f";
+    QTest::newRow("none opens") << QStringList{"x:back:broken", "y:front:broken"} << 1 << "";
+    QTest::newRow("empty list") << QStringList{} << -1 << "";
+}
+
+void TestMediaRoom::cameraChoice()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, defaultIndex);
+    QFETCH(QString, chosen);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    QStringList opened;
+    media.cameraList = [&] {
+        CameraList list;
+        for (const QString &e : entries) {
+            const QStringList p = e.split(QLatin1Char(':'));
+            const auto side = p.at(1) == u"back"    ? FrameSource::Position::Back
+                              : p.at(1) == u"front" ? FrameSource::Position::Front
+                                                    : FrameSource::Position::Unknown;
+            const bool broken = p.size() > 2;
+            const QString name = p.at(0);
+            list.entries.append({name, side, [&opened, name, side, broken]() -> FrameSource * {
+                                     opened << name;
+                                     return broken ? nullptr : new SyntheticCamera(side, name);
+                                 }});
+        }
+        list.defaultIndex = defaultIndex;
+        return list;
+    };
+    media.initCamera();
+    if (chosen.isEmpty()) {
+        QVERIFY(!media.camera());
+        QVERIFY(!classroom.camera);
+        return;
+    }
+    QVERIFY(media.camera());
+    QCOMPARE(media.camera()->name(), chosen);
+    QCOMPARE(classroom.camera, media.camera());
+    // Only the chosen one is open, and it carries the class's settings.
+    QCOMPARE(opened.last(), chosen);
+    QCOMPARE(media.camera()->width(), int(classroom.videoWinWidth));
+    // Held: a second call takes no other camera.
+    media.initCamera();
+    QCOMPARE(media.camera()->name(), chosen);
+}
+
+// What this machine's platform list holds: the synthetic camera stands in where Qt Multimedia
+// finds no camera.
+void TestMediaRoom::platformCameraList()
+{
+    if (!QMediaDevices::videoInputs().isEmpty())
+        QSKIP("this machine has a camera");
+    const CameraList list = CameraList::platformCameras();
+    QCOMPARE(list.entries.size(), 1);
+    QCOMPARE(list.defaultIndex, 0);
+    std::unique_ptr<FrameSource> camera(list.takeBackCamera());
+    QVERIFY(qobject_cast<SyntheticCamera *>(camera.get()));
+    // The running app takes it the same way.
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.initCamera();
+    QVERIFY(media.camera());
+    QVERIFY(qobject_cast<SyntheticCamera *>(media.camera()->source()));
+}
+
+// A refused camera is taken again by the next sign-in, and by a class login for every role but
+// a student in a class without attendee video.
+void TestMediaRoom::cameraTakenAgain_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("attendeeVideo");
+    QTest::addColumn<bool>("byClassLogin");
+    QTest::newRow("student") << K::ROLE_STUDENT << false << false;
+    QTest::newRow("student with attendee video") << K::ROLE_STUDENT << true << true;
+    QTest::newRow("host") << K::ROLE_COORDINATOR << false << true;
+    QTest::newRow("co-host") << K::ROLE_COHOST << false << true;
+    QTest::newRow("staff") << K::ROLE_ADMIN << false << true;
+}
+
+void TestMediaRoom::cameraTakenAgain()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, attendeeVideo);
+    QFETCH(bool, byClassLogin);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    QPointer<SyntheticCamera> last;
+    media.makeFrameSource = [&last] { return last = new SyntheticCamera; };
+    media.initCamera();
+    Q_EMIT last->accessChanged(false);
+    QVERIFY(!media.camera());
+    classroom.loginRole = role;
+    classroom.allVideoEnabled = attendeeVideo;
+    Q_EMIT classroom.classConnected();
+    QCOMPARE(media.camera() != nullptr, byClassLogin);
+    // A demonstration sign-in takes it in any case, with its own window.
+    classroom.useSignInVideo(true);
+    QVERIFY(media.camera());
+    QCOMPARE(media.camera()->width(), 450);
+    QCOMPARE(media.camera()->quality(), 90);
+}
+
+// The member's microphone slider sets the gain to ten times its value and logs it; the server's
+// volume moves it without that; while muted or when the member may not talk it does nothing.
+void TestMediaRoom::microphoneSlider()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    auto *slider = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
+    auto *speaker = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
+    QVERIFY(slider && speaker);
+    rtmp::NetConnection nc;
+    classroom.nc = &nc;
+    QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the member's move
+    QCOMPARE(classroom.micVolume, 1);
+    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), QStringLiteral("Mic Vol|1"));
+    // Staff move it: shown, no gain of the slider's own, one log line (the server's).
+    media.setMicVolFromSrvr(7, QStringLiteral("tom~1"));
+    QCOMPARE(slider->value(), 7);
+    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(logs.size(), 2);
+    media.setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
+    QCOMPARE(speaker->value(), 3);
+    // Muted: the slider moves, nothing else happens.
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    const int logged = int(logs.size());
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(logs.size(), logged);
+    // A member who may not talk cannot move it.
+    classroom.micControlsEnabled = false;
+    Q_EMIT classroom.participantsSynced();
+    QVERIFY(!slider->isEnabled());
+    classroom.nc = nullptr;
+}
+
+// In the microphone-choice mode the class login takes the microphone the record names.
+void TestMediaRoom::namedMicrophone_data()
+{
+    QTest::addColumn<bool>("choiceMode");
+    QTest::addColumn<QString>("micName");
+    QTest::addColumn<int>("index");
+    QTest::newRow("named one") << true << "Headset" << 1;
+    QTest::newRow("not there: the default") << true << "Webcam" << -1;
+    QTest::newRow("no name: the default") << true << "" << -1;
+    QTest::newRow("mode off") << false << "Headset" << -1;
+}
+
+void TestMediaRoom::namedMicrophone()
+{
+    QFETCH(bool, choiceMode);
+    QFETCH(QString, micName);
+    QFETCH(int, index);
+    FakeWorld world;
+    world.device.autoMicDetectMode = choiceMode;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    QList<int> taken;
+    media.makeSoundSource = [&taken](int i) {
+        taken << i;
+        return new FakeSound;
+    };
+    classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), micName}};
+    Q_EMIT classroom.classConnected();
+    QCOMPARE(taken, QList<int>{index});
+    QCOMPARE(classroom.microphone, media.microphone());
+}
+
+// A swipe on an attendee tile shows it in the main video within the limits: never in a
+// playback, only upward in the demonstration mode, otherwise only sideways.
+void TestMediaRoom::tileSwipe_data()
+{
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<bool>("playback");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("left") << QPoint(-80, 0) << false << false << true;
+    QTest::newRow("right") << QPoint(80, 0) << false << false << true;
+    QTest::newRow("up, outside the demonstration") << QPoint(0, -80) << false << false << false;
+    QTest::newRow("during a playback") << QPoint(80, 0) << true << false << false;
+    QTest::newRow("demonstration: up") << QPoint(0, -80) << false << true << true;
+    QTest::newRow("demonstration: down") << QPoint(0, 80) << false << true << false;
+    QTest::newRow("demonstration: sideways") << QPoint(80, 0) << false << true << false;
+}
+
+void TestMediaRoom::tileSwipe()
+{
+    QFETCH(QPoint, move);
+    QFETCH(bool, playback);
+    QFETCH(bool, demo);
+    QFETCH(bool, shown);
+    FakeWorld world;
+    world.nav.isPlayback = playback;
+    MemberSignInState account;
+    account.demoForAndroidFlag = demo;
+    ClassroomController classroom(world.context, world.shell);
+    classroom.useMemberAccount(account);
+    MediaController media(world.context, world.shell, classroom);
+    classroom.allVideoEnabled = true;
+    auto *tile = new VideoDisplay;
+    tile->userName = QStringLiteral("Ben~2");
+    Q_EMIT classroom.tileCreated(tile);
+    // On a window of its own, so the touch reaches it.
+    tile->resize(300, 300);
+    tile->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tile));
+    std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    const QPoint from(150, 150);
+    QSignalSpy swipes(TouchGestures::of(tile), &TouchGestures::swipe);
+    QTest::touchEvent(tile, touch.get()).press(0, from, tile);
+    QTest::touchEvent(tile, touch.get()).move(0, from + move / 2, tile);
+    QTest::touchEvent(tile, touch.get()).move(0, from + move, tile);
+    QTest::touchEvent(tile, touch.get()).release(0, from + move, tile);
+    QCOMPARE(swipes.size(), 1);
+    QCOMPARE(classroom.mainVideo() == tile, shown);
+    if (classroom.mainVideo())
+        classroom.removeMainVideo(false);
+    delete tile;
 }
 
 void TestMediaRoom::badPublishNameReentersOnce()

@@ -1,8 +1,11 @@
 // Tile streams over real sockets against nginx-rtmp: what ffmpeg publishes in each codec is
 // decoded and shown by a tile (the burned-in frame counter read back from the tile's picture
 // moves) and its sound reaches the output device of a private PulseAudio; what the own tile
-// publishes is decoded by ffprobe and ffmpeg (codecs, size, sound, silence while muted).
+// publishes is decoded by ffprobe and ffmpeg, from nginx-rtmp and from the local service's
+// classroom (codecs, size, rate, sound, silence while muted).
+#include "../service/MediaPeer.h"
 #include "FakeShell.h"
+#include "LocalService.h"
 #include "NginxRtmp.h"
 #include "PulseAudioSession.h"
 
@@ -87,6 +90,7 @@ private:
 
     NginxRtmp m_nginx;
     PulseAudioSession m_pulse;
+    LocalService m_service;
 };
 
 void TestMediaStreams::initTestCase()
@@ -96,6 +100,7 @@ void TestMediaStreams::initTestCase()
         QSKIP(qPrintable(why));
     QVERIFY2(m_pulse.start(&why), qPrintable(why));
     QVERIFY2(m_nginx.start(&why), qPrintable(why));
+    QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     g_previous = qInstallMessageHandler(countMediaWarnings);
 }
 
@@ -247,19 +252,47 @@ void TestMediaStreams::undecodableStreamShowsPlaceholder()
 
 void TestMediaStreams::publishesCameraAndMicrophone_data()
 {
+    QTest::addColumn<QString>("server"); // "nginx", or "local": the local service's classroom
     QTest::addColumn<int>("codec");
     QTest::addColumn<QString>("audioCodec");
-    QTest::newRow("nellymoser") << int(FlvAudioEncoder::Codec::Nellymoser) << "nellymoser";
-    QTest::newRow("speex") << int(FlvAudioEncoder::Codec::Speex) << "speex";
+    QTest::addColumn<QString>("user");
+    QTest::newRow("nginx, nellymoser") << "nginx" << int(FlvAudioEncoder::Codec::Nellymoser) << "nellymoser"
+                                       << "own_nellymoser";
+    QTest::newRow("nginx, speex") << "nginx" << int(FlvAudioEncoder::Codec::Speex) << "speex"
+                                  << "own_speex";
+    QTest::newRow("local service, nellymoser") << "local" << int(FlvAudioEncoder::Codec::Nellymoser)
+                                               << "nellymoser" << "Amy~30001";
+    QTest::newRow("local service, speex") << "local" << int(FlvAudioEncoder::Codec::Speex) << "speex"
+                                          << "Cat~30003";
 }
 
 void TestMediaStreams::publishesCameraAndMicrophone()
 {
+    QFETCH(QString, server);
     QFETCH(int, codec);
     QFETCH(QString, audioCodec);
-    auto nc = connectToLive();
+    QFETCH(QString, user);
+    const bool local = server == QLatin1String("local");
+    // The local service's room 5001: our client joins as a participant, ffprobe and ffmpeg play
+    // as another one.
+    const QString roomApp = QStringLiteral("kavant/room5001_5001");
+    std::unique_ptr<rtmp::NetConnection> nc;
+    if (local) {
+        nc = std::make_unique<rtmp::NetConnection>();
+        rtmp::AmfMembers record = classConnectRecord(QStringLiteral("5001"), user);
+        setMember(&record, QStringLiteral("userSn"), rtmp::AmfValue(user.section(u'~', 1)));
+        setMember(&record, QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true")));
+        QSignalSpy up(nc.get(), &rtmp::NetConnection::netStatus);
+        nc->connect(QStringLiteral("rtmp://") + m_service.mediaHost() + QLatin1Char('/') + roomApp,
+                    {rtmp::AmfValue::object(record)});
+        QVERIFY(up.wait(10000));
+        QCOMPARE(up.first().first().value<rtmp::AmfValue>().member("code").toString(),
+                 QStringLiteral("NetConnection.Connect.Success"));
+    } else {
+        nc = connectToLive();
+    }
     QVERIFY(nc);
-    const QString name = QStringLiteral("own_") + audioCodec;
+    const QString name = user;
     MediaCamera camera(new SyntheticCamera);
     camera.setMode(320, 240, 15);
     camera.setQuality(0, 80);
@@ -282,38 +315,66 @@ void TestMediaStreams::publishesCameraAndMicrophone()
     // The own tile previews the camera.
     QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) >= 0, 10000);
 
-    const QString url = m_nginx.url(QStringLiteral("live/") + name);
-    const QByteArray probe =
-        runToEnd(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                  QStringLiteral("stream=codec_type,codec_name,width,height,sample_rate"),
-                  QStringLiteral("-of"), QStringLiteral("json"), url});
+    QString url = m_nginx.url(QStringLiteral("live/") + name);
+    QStringList player; // the options that make ffmpeg a player of the stream
+    if (local) {
+        url = QStringLiteral("rtmp://") + m_service.mediaHost() + QLatin1Char('/') + roomApp;
+        player = QStringList{QStringLiteral("-rtmp_live"),   QStringLiteral("live"),
+                             QStringLiteral("-rtmp_app"),    roomApp,
+                             QStringLiteral("-rtmp_playpath"), name,
+                             QStringLiteral("-rtmp_conn"),
+                             QStringLiteral("O:1 NS:sessionSn:5001 NS:userSn:30002 NN:userType:1 NS:auth:0 "
+                                            "NS:userName:Ben~30002 NS:password: NS:role:student NS:camera:true "
+                                            "NS:recordStatus:1 NB:liveDelay:0 NN:roomType:1 NN:closeType:0 "
+                                            "NN:clockStartMin:0 NS:sessionRoomId:room5001 NS:compStatus:quenda "
+                                            "NS:rating:0.0 NN:commProcMode:1 NS:cname:guest NB:lobbySession:0 "
+                                            "NS:streamFileFormatPrefix: NS:streamFileFormat: NS:protocol:rtmp O:0")};
+    }
+    const QByteArray probe = runToEnd(
+        QStringLiteral("ffprobe"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error")} + player +
+            QStringList{QStringLiteral("-show_entries"),
+                        QStringLiteral("stream=codec_type,codec_name,width,height,sample_rate,avg_frame_rate,"
+                                       "nb_read_frames"),
+                        QStringLiteral("-count_frames"), QStringLiteral("-read_intervals"),
+                        QStringLiteral("%+3"), QStringLiteral("-of"), QStringLiteral("json"), url});
     const QJsonArray streams =
         QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
     QString videoName, audioName;
-    int width = 0, height = 0;
+    int width = 0, height = 0, videoFrames = 0, audioFrames = 0;
+    double rate = 0;
     for (const QJsonValue &s : streams) {
         const QJsonObject o = s.toObject();
         if (o[u"codec_type"].toString() == QLatin1String("video")) {
             videoName = o[u"codec_name"].toString();
             width = o[u"width"].toInt();
             height = o[u"height"].toInt();
+            videoFrames = o[u"nb_read_frames"].toString().toInt();
+            const QStringList r = o[u"avg_frame_rate"].toString().split(u'/');
+            if (r.size() == 2 && r.at(1).toDouble() > 0)
+                rate = r.at(0).toDouble() / r.at(1).toDouble();
         } else if (o[u"codec_type"].toString() == QLatin1String("audio")) {
             audioName = o[u"codec_name"].toString();
+            audioFrames = o[u"nb_read_frames"].toString().toInt();
         }
     }
     QVERIFY2(!streams.isEmpty(), probe.constData());
     QCOMPARE(videoName, QStringLiteral("flv1"));
     QCOMPARE(width, 320);
     QCOMPARE(height, 240);
+    // The capture rate, as the stream's time stamps give it.
+    QVERIFY2(rate >= 12 && rate <= 16, qPrintable(QString::number(rate)));
+    QVERIFY2(videoFrames >= 20, qPrintable(QString::number(videoFrames)));
     QCOMPARE(audioName, audioCodec);
+    QVERIFY2(audioFrames >= 20, qPrintable(QString::number(audioFrames)));
 
     auto maxVolume = [&] {
-        const QByteArray out = runToEnd(QStringLiteral("ffmpeg"),
-                                        {QStringLiteral("-hide_banner"), QStringLiteral("-i"), url,
-                                         QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-vn"),
-                                         QStringLiteral("-af"), QStringLiteral("volumedetect"),
-                                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        const QByteArray out = runToEnd(
+            QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-hide_banner")} + player +
+                QStringList{QStringLiteral("-i"), url, QStringLiteral("-t"), QStringLiteral("3"),
+                            QStringLiteral("-vn"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
         const auto m =
             QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB")).match(QString::fromUtf8(out));
         return m.hasMatch() ? m.captured(1).toDouble() : 1.0;

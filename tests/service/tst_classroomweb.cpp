@@ -301,6 +301,39 @@ private Q_SLOTS:
                                                  {"msg", "hi"},
                                                  {"compStatus", "quenda"}}
                                        << 200 << "";
+
+        const auto help = [](const QString &type, const QString &msg, const QString &rnd) {
+            return Fields{{"action", "addHelpMsg"}, {"name", "Amy"},  {"userSn", "30001"},
+                          {"userType", "1"},        {"sessionSn", "5001"}, {"type", type},
+                          {"msg", msg},             {"compStatus", "quenda"}, {"rnd", rnd}};
+        };
+        QTest::newRow("log: help message") << log << help("2", "refused", "99999") << 200 << "";
+        QTest::newRow("log: help message, highest rnd") << log << help("6", "no sound", "100000") << 200 << "";
+        QTest::newRow("log: help message of no type") << log << help("9", "x", "5") << 400
+                                                      << "type is not a help message type";
+        QTest::newRow("log: help message of type 0") << log << help("0", "x", "5") << 400
+                                                     << "type is not a help message type";
+        QTest::newRow("log: help message, rnd too high") << log << help("1", "x", "100001") << 400
+                                                         << "rnd is not within 0 to 100000";
+        QTest::newRow("log: help message, empty text") << log << help("1", "", "5") << 400 << "msg is empty";
+        Fields noSession = help("1", "x", "5");
+        noSession[4].second = "";
+        QTest::newRow("log: help message without session") << log << noSession << 400 << "sessionSn is empty";
+        Fields noName = help("1", "x", "5");
+        noName.removeAt(1);
+        QTest::newRow("log: help message without name") << log << noName << 400 << "expected name";
+        QTest::newRow("log: help answer")
+            << log << Fields{{"action", "updateConfirmHelpMsg"}, {"helpMsgId", "812"}, {"flag", "N"}, {"rnd", "999"}}
+            << 200 << "";
+        QTest::newRow("log: help answer of another flag")
+            << log << Fields{{"action", "updateConfirmHelpMsg"}, {"helpMsgId", "812"}, {"flag", "y"}, {"rnd", "9"}}
+            << 400 << "flag is not Y, A or N";
+        QTest::newRow("log: help answer, rnd too high")
+            << log << Fields{{"action", "updateConfirmHelpMsg"}, {"helpMsgId", "812"}, {"flag", "A"}, {"rnd", "1001"}}
+            << 400 << "rnd is not within 0 to 1000";
+        QTest::newRow("log: help answer without id")
+            << log << Fields{{"action", "updateConfirmHelpMsg"}, {"flag", "Y"}, {"rnd", "1"}} << 400
+            << "expected helpMsgId";
     }
     void fieldRules()
     {
@@ -317,6 +350,30 @@ private Q_SLOTS:
             if (!reason.isEmpty())
                 QVERIFY2(a.body.contains(reason.toUtf8()), a.body.constData());
             QVERIFY2(!a.body.contains("Secret-77"), "a value reached the reason");
+        }
+    }
+
+    // A stored help message is answered with its own id and the type it was sent with; ids
+    // are never handed out twice.
+    void helpMessageIds()
+    {
+        QStringList ids;
+        for (const char *type : {"2", "6", "1"}) {
+            const Fields f{{"action", "addHelpMsg"}, {"name", "Amy"},       {"userSn", "30001"},
+                           {"userType", "1"},        {"sessionSn", "5001"}, {"type", type},
+                           {"msg", "help"},          {"compStatus", ""},    {"rnd", "7"}};
+            const RawAnswer a = rawGet(m_service.port(), "/kavantweb/log.do", encodedQuery(f));
+            QCOMPARE(a.status, 200);
+            const QJsonObject o = QJsonDocument::fromJson(a.body.mid(a.body.indexOf('{'))).object();
+            QCOMPARE(o.value("status").toString(), QStringLiteral("0"));
+            const QStringList code = o.value("code").toString().split(u'|');
+            QCOMPARE(code.size(), 2);
+            QCOMPARE(code.at(1), QString::fromLatin1(type));
+            QVERIFY(!ids.contains(code.at(0)));
+            bool ok = false;
+            code.at(0).toLongLong(&ok);
+            QVERIFY(ok);
+            ids << code.at(0);
         }
     }
 

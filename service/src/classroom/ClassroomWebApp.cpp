@@ -186,12 +186,45 @@ ActionTable logActions()
            integer(QStringLiteral("userType")), any(QStringLiteral("sessionSn")),
            nonEmpty(QStringLiteral("event")), optional(nonEmpty(QStringLiteral("content"))),
            any(QStringLiteral("compStatus"))}}},
+        {QStringLiteral("addHelpMsg"),
+         {{action, nonEmpty(QStringLiteral("name")), integer(QStringLiteral("userSn")),
+           integer(QStringLiteral("userType")), nonEmpty(QStringLiteral("sessionSn")),
+           integer(QStringLiteral("type")), nonEmpty(QStringLiteral("msg")), any(QStringLiteral("compStatus")),
+           integer(QStringLiteral("rnd"))}}},
+        {QStringLiteral("updateConfirmHelpMsg"),
+         {{action, integer(QStringLiteral("helpMsgId")), nonEmpty(QStringLiteral("flag")),
+           integer(QStringLiteral("rnd"))}}},
         {QStringLiteral("addChatLog"),
          {{action, any(QStringLiteral("sessionSn")), any(QStringLiteral("senderUserSn")),
            any(QStringLiteral("senderUserType")), any(QStringLiteral("receiverUserSn")),
            any(QStringLiteral("receiverUserType")), any(QStringLiteral("msg")),
            any(QStringLiteral("compStatus"))}}},
     };
+}
+
+bool wholeIn(const QString &v, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok && n >= low && n <= high;
+}
+
+// What the kinds of a rule leave open: the ranges of the help-message fields. Names no value.
+QString checkValues(const QString &action, const ReceivedFields &f)
+{
+    if (action == QLatin1String("addHelpMsg")) {
+        if (!wholeIn(f.value(QStringLiteral("type")), 1, 8))
+            return QStringLiteral("type is not a help message type (1 to 8)");
+        if (!wholeIn(f.value(QStringLiteral("rnd")), 0, 100000))
+            return QStringLiteral("rnd is not within 0 to 100000");
+    } else if (action == QLatin1String("updateConfirmHelpMsg")) {
+        const QString flag = f.value(QStringLiteral("flag"));
+        if (flag != QLatin1String("Y") && flag != QLatin1String("A") && flag != QLatin1String("N"))
+            return QStringLiteral("flag is not Y, A or N");
+        if (!wholeIn(f.value(QStringLiteral("rnd")), 0, 1000))
+            return QStringLiteral("rnd is not within 0 to 1000");
+    }
+    return {};
 }
 
 HttpReply jsonReply(const QJsonObject &o)
@@ -316,6 +349,18 @@ void ClassroomWebApp::addRoutes(HttpHost *http)
             }
             if (!ok) {
                 finish(HttpReply::text(400, {}), action + QStringLiteral(": ") + firstReason);
+                return;
+            }
+            if (const QString why = checkValues(action, fields); !why.isEmpty()) {
+                finish(HttpReply::text(400, {}), action + QStringLiteral(": ") + why);
+                return;
+            }
+            if (action == QLatin1String("addHelpMsg")) {
+                // The stored message's id and its type, as the client reads them back.
+                const QString code = QString::number(++m_lastHelpMsgId) + QLatin1Char('|') +
+                                     QString::number(fields.value(QStringLiteral("type")).toInt());
+                finish(jsonReply({{QStringLiteral("status"), QStringLiteral("0")}, {QStringLiteral("code"), code}}),
+                       {});
                 return;
             }
             if (action != QLatin1String("kavantLogin")) {

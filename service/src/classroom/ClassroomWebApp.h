@@ -11,7 +11,7 @@ class HttpHost;
 
 // The classroom web application under /kavantweb/: the class login ("login.do", action
 // "kavantLogin") answers the fixture class's session record; "user.do" and "log.do" check their
-// fields and answer a plain acknowledgement. A request whose fields break the rule of its action
+// fields and answer a plain acknowledgement ("addHelpMsg" also the stored message's id and type). A request whose fields break the rule of its action
 // gets 400 with a one-line reason, also on standard error; values never reach the log.
 class ClassroomWebApp : public QObject
 {
@@ -29,4 +29,5 @@ private:
     ClassFixtures *m_fixtures;
     bool m_testRoutes;
     QJsonArray m_received;
+    qint64 m_lastHelpMsgId = 800;
 };

@@ -3,6 +3,7 @@
 #include "http/HttpHost.h"
 #include "media/ConnectRecord.h"
 #include "media/DeviceCheckApp.h"
+#include "media/SupportConsoleApp.h"
 #include "media/KavantApp.h"
 #include "media/PlaybackApp.h"
 #include "media/RoomStreams.h"
@@ -80,6 +81,8 @@ MediaServer::MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget,
     m_server->addApplication(QStringLiteral("kavantplayback"), m_playback);
     m_deviceCheck = new DeviceCheckApp(this, this);
     m_server->addApplication(QStringLiteral("kavantdevicecheck"), m_deviceCheck);
+    m_support = new SupportConsoleApp(this, this);
+    m_server->addApplication(QStringLiteral("pirelconsole"), m_support);
 }
 
 MediaServer::~MediaServer() = default;
@@ -320,6 +323,7 @@ void MediaServer::addTestRoutes(HttpHost *http)
                             m_rtmpMode = m_rtmptMode = Mode::Normal;
                             m_kavant->resetClass();
                             m_deviceCheck->reset();
+                            m_support->reset();
                             respond(HttpReply::text(200, "reset\n"));
                         });
     addClassRoutes(http);
@@ -431,6 +435,10 @@ void MediaServer::addClassRoutes(HttpHost *http)
                         [this](const HttpRequest &, const HttpRespond &respond) {
                             respond(jsonReply({{QStringLiteral("streams"), m_kavant->streams()->describe()},
                                                {QStringLiteral("recordings"), m_kavant->streams()->recordRoot()}}));
+                        });
+    http->addExactRoute(QStringLiteral("/_test/media/support"),
+                        [this](const HttpRequest &, const HttpRespond &respond) {
+                            respond(jsonReply(m_support->report()));
                         });
     http->addExactRoute(QStringLiteral("/_test/media/devicecheck"), [this](const HttpRequest &request,
                                                                            const HttpRespond &respond) {

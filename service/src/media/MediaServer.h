@@ -9,6 +9,7 @@
 
 class ClassFixtures;
 class DeviceCheckApp;
+class SupportConsoleApp;
 class HttpHost;
 class KavantApp;
 class PlaybackApp;
@@ -104,6 +105,7 @@ private:
     KavantApp *m_kavant = nullptr;
     PlaybackApp *m_playback = nullptr;
     DeviceCheckApp *m_deviceCheck = nullptr;
+    SupportConsoleApp *m_support = nullptr;
     Mode m_rtmpMode = Mode::Normal;
     Mode m_rtmptMode = Mode::Normal;
     QJsonArray m_connects;

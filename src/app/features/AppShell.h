@@ -33,6 +33,11 @@ public:
     // Sends through the guard of the classroom web actions; false when the request stays home.
     virtual bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) = 0;
     virtual void handleHttpServiceFault(const HttpFault &fault) = 0;
+    // ===== help: the same guarded send, its reply to a handler of this send only (each help
+    // message's reply must meet the text it answers, also when two are under way)
+    virtual bool sendHttpRequestWithReply(RequestObject *request, const HttpParams &params,
+                                          const RequestObject::ResultFn &onResult) = 0;
+    // ===== end
 
     // The text of a bundle key ("" when absent), and the bundle's texts laid on every control
     // that names a key.

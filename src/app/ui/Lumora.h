@@ -13,6 +13,7 @@
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
+#include "features/help/HelpController.h"   // help
 #include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
 #include "widgets/LayoutScale.h"
@@ -115,6 +116,10 @@ public:
     void turnOffLoadingIndicator();
     QString getCurrentSkinState() const { return _viewMode; }
     bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) override;
+    // --- help
+    bool sendHttpRequestWithReply(RequestObject *request, const HttpParams &params,
+                                  const RequestObject::ResultFn &onResult) override;
+    // --- end help
     void handleHttpServiceFault(const HttpFault &fault) override;
     void popupDownloadProgressBar() {}
     void removeDownloadProgressBar() {}
@@ -177,6 +182,7 @@ public:
     void gotoRecording(bool start, bool = false);
     void toReviewClass(const QString &fileName);
     void wireClassExits();
+    void wireMuteButton(); // media
     // ===== end
     void gotoOrder1ToMNow();
     void oneOnMNow();
@@ -243,6 +249,10 @@ public:
     MediaController &media() { return *m_media; }
     const MediaController &media() const { return *m_media; }
     // --- end media
+    // --- help
+    HelpController &help() { return *m_help; }
+    const HelpController &help() const { return *m_help; }
+    // --- end help
 
     // The role tests that the pages and later features ask of the application.
     bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
@@ -281,6 +291,7 @@ private:
     MemberController *m_member = nullptr;
     LessonsController *m_lessons = nullptr;
     MediaController *m_media = nullptr; // media
+    HelpController *m_help = nullptr;   // help
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;

@@ -49,6 +49,15 @@ bool Lumora::sendHttpRequest(RequestObject *request, const HttpParams &params)
     return true;
 }
 
+bool Lumora::sendHttpRequestWithReply(RequestObject *request, const HttpParams &params,
+                                      const RequestObject::ResultFn &onResult)
+{
+    if (KavantConstants::MOBILE_STAND_ALONE_MODE || !request)
+        return false;
+    request->send(params, onResult, nullptr);
+    return true;
+}
+
 static void setAlpha(QWidget *w, double alpha)
 {
     if (alpha >= 1) {

@@ -66,12 +66,14 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
     m_media = new MediaController(m_context, *this, *m_classroom); // media
+    m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
     buildLayout();
     wireRequestObjects();
     wireClassExits();
+    wireMuteButton(); // media
     connect(m_controller, &KavantController::readFailed, this, [this](const QString &type, const QString &) {
         // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
         if (type == EVENT_LOAD_CONFIG)

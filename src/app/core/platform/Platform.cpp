@@ -41,6 +41,7 @@ void Platform::resetToHost()
     openBrowser = [](const QUrl &) {};
     keepAwake = [this](bool on) { m_awake = on; };
     quit = [] { QCoreApplication::exit(0); };
+    showPrivacySettings = [] { qInfo("platform: no privacy settings panel to show on this system"); };
 }
 
 void Platform::setScreen(QSize resolution, qreal dpi)

@@ -64,6 +64,9 @@ public:
     std::function<void(const QUrl &)> openBrowser;
     std::function<void(bool)> keepAwake;
     std::function<void()> quit;
+    // Shows the platform's privacy settings, where the member grants camera and microphone
+    // access again. A desktop has no such panel: it only notes the request.
+    std::function<void()> showPrivacySettings;
 
     // What the last keep-awake request asked for.
     bool keepingAwake() const { return m_awake; }

@@ -15,6 +15,7 @@ void ClassroomController::useSignInVideo(bool demoAccount)
         videoQuality = 90;
         videoWinWidth = 450;
         videoWinHeight = 450;
+        Q_EMIT signInVideoChosen();
         return;
     }
     videoBandwidth = K::VIDEO_BANDWIDTH;
@@ -22,6 +23,7 @@ void ClassroomController::useSignInVideo(bool demoAccount)
     videoWinWidth = K::VIDEO_WIDTH;
     videoWinHeight = K::VIDEO_HEIGHT;
     serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
+    Q_EMIT signInVideoChosen();
 }
 
 void ClassroomController::processAfterLoadInitSetup()

@@ -65,6 +65,9 @@ public:
 
     // The member account a class login speaks for (the member feature hands in its own).
     void useMemberAccount(const MemberSignInState &account) { m_account = &account; }
+    // --- media: the tile swipes read the demonstration mode
+    bool isDemoForAndroid() const { return account().demoForAndroidFlag; }
+    // --- end media
 
     // The video of the next class as a member sign-in sets it: the local demonstration accounts
     // show every video at their own size; an account of the service starts from the defaults.
@@ -330,6 +333,12 @@ Q_SIGNALS:
     // help features (they subscribe as they are built)
     void loggedOut(int source);
     void custSuptMsgWanted(const QString &text, int kind);
+    // --- media: a member sign-in chose the camera settings (the media takes the camera and
+    // applies them)
+    void signInVideoChosen();
+    // The mute state flipped (the mute button shows it).
+    void muteChanged(bool muted);
+    // --- end media
     void textMessageWanted(const QString &text);
     void clapSounded(const QString &name);
     void sessionMusicStopWanted();

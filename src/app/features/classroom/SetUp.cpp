@@ -53,6 +53,7 @@ void ClassroomController::muteMicrophoneFromBtn(const QString &source)
     if (!loginFlag)
         addSessionLog(isMute ? K::LOG_MIC_OFF : K::LOG_MIC_ON, source);
     Q_EMIT microphoneChanged();
+    Q_EMIT muteChanged(isMute);
 }
 
 void ClassroomController::setMute(bool mute, const QString &source)

@@ -1,6 +1,8 @@
 // The microphone's activity: the talk count's sampling, the presence cues of a recorded class on
 // activity, the bandwidth video-off a few seconds after it, and the access refusal.
 #include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
+#include "core/platform/Platform.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
@@ -94,23 +96,37 @@ void MediaController::bwTurnOffVideoHandler()
     enableMainVideo(false);
 }
 
+// A refused device is reported to support as a help message in the start-up language and in
+// the session log; the class goes on without it.
 void MediaController::onMicAccess(bool granted)
 {
     denyMicAccess = !granted;
-    if (granted)
+    if (granted) {
+        setUpMicrophone();
+        applyMicrophoneState();
         return;
-    // The language bundles carry no text for this warning yet: our own.
-    m_shell.errorText(tr("Microphone access was refused. The class goes on without your microphone."));
+    }
+    m_shell.errorText(m_shell.bundleText(QStringLiteral("lblMicAccessDeniedWarn")));
+    Q_EMIT custSuptMsgWanted(KavantModelLocator::getInstance()->defaultText(QStringLiteral("lblMicAccessDenied2")),
+                             K::HELP_MSG_USER);
     m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
 }
 
-// A refused camera is forgotten until the next initCamera; the class goes on without it.
+// A refused camera is forgotten until the next initCamera.
 void MediaController::onCameraAccess(bool granted)
 {
     if (granted) {
-        setCameraQuality();
+        if (m_camera) {
+            setCameraQuality();
+            m_camera->setMotionLevel(100);
+            m_camera->setLoopback(false);
+        }
         return;
     }
+    if (Platform::instance().showPrivacySettings)
+        Platform::instance().showPrivacySettings();
+    Q_EMIT custSuptMsgWanted(KavantModelLocator::getInstance()->defaultText(QStringLiteral("lblMicAccessDenied2")),
+                             K::HELP_MSG_USER);
     m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
     if (m_classroom.camera == m_camera)
         m_classroom.camera = nullptr;

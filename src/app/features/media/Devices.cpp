@@ -1,6 +1,7 @@
 // The member's camera and microphone: taking them and applying the class's settings.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/media/CameraList.h"
 #include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
 
@@ -13,7 +14,14 @@ void MediaController::initCamera()
 {
     if (m_camera)
         return;
-    FrameSource *source = makeFrameSource ? makeFrameSource() : new SyntheticCamera;
+    FrameSource *source = nullptr;
+    if (makeFrameSource) {
+        source = makeFrameSource();
+    } else {
+        // The camera on the back of the device; else the platform's default.
+        const CameraList list = cameraList ? cameraList() : CameraList::platformCameras();
+        source = list.takeBackCamera();
+    }
     if (!source)
         return;
     m_camera = new MediaCamera(source, this);
@@ -47,6 +55,14 @@ void MediaController::initMicrophone(int index)
     m_microphone = new MediaMicrophone(source, this);
     QObject::connect(source, &SoundSource::accessChanged, this, &MediaController::onMicAccess);
     QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MediaController::onMicActivity);
+    setUpMicrophone();
+    m_classroom.microphone = m_microphone;
+}
+
+void MediaController::setUpMicrophone()
+{
+    if (!m_microphone)
+        return;
     // Only the platform's exact Speex name selects Speex; any other codec runs at 22 kHz, gain 80.
     if (K::AUDIO_CODEC == QLatin1String("Speex")) {
         m_microphone->setCodec(FlvAudioEncoder::Codec::Speex);
@@ -60,7 +76,6 @@ void MediaController::initMicrophone(int index)
     m_microphone->setSilenceLevel(0);
     m_microphone->echoSuppression = true;
     m_microphone->loopback = false;
-    m_classroom.microphone = m_microphone;
 }
 
 void MediaController::muteMicrophone()

@@ -10,6 +10,13 @@ SyntheticCamera::SyntheticCamera(QObject *parent) : FrameSource(parent), m_timer
     QObject::connect(m_timer, &QTimer::timeout, this, &SyntheticCamera::tick);
 }
 
+SyntheticCamera::SyntheticCamera(Position position, const QString &name, QObject *parent)
+    : SyntheticCamera(parent)
+{
+    m_position = position;
+    m_name = name;
+}
+
 void SyntheticCamera::start(int width, int height, int fps)
 {
     m_width = qBound(16, width, 1920);

@@ -40,9 +40,11 @@ class SyntheticCamera : public FrameSource
     Q_OBJECT
 public:
     explicit SyntheticCamera(QObject *parent = nullptr);
+    // A stand-in for a camera at that side of the device, under that name.
+    SyntheticCamera(Position position, const QString &name, QObject *parent = nullptr);
 
-    QString name() const override { return QStringLiteral("synthetic"); }
-    Position position() const override { return Position::Back; }
+    QString name() const override { return m_name; }
+    Position position() const override { return m_position; }
     void start(int width, int height, int fps) override;
     void stop() override;
     bool isActive() const override;
@@ -52,6 +54,8 @@ private:
     void tick();
 
     QTimer *m_timer;
+    Position m_position = Position::Back;
+    QString m_name = QStringLiteral("synthetic");
     int m_width = 158;
     int m_height = 135;
     quint32 m_counter = 0;

@@ -3,6 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/SoundSource.h"
 #include "features/media/TileStream.h"
 #include "widgets/VideoDisplay.h"
 
@@ -25,6 +26,12 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
                      &MediaController::videoPreviewHandler);
     addServerCalls();
     buildControls();
+    buildMicrophoneControls();
+    // The sliders follow the class's volumes: its login, the first synchronisation (may the
+    // member talk?), every mute and gain change.
+    for (auto signal : {&ClassroomController::classConnected, &ClassroomController::participantsSynced,
+                        &ClassroomController::microphoneChanged})
+        QObject::connect(&m_classroom, signal, this, &MediaController::showVolumes);
     makeBandwidthBarTimer();
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
@@ -45,10 +52,18 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The speed test's tier (rate, quality, bandwidth) reaches the camera as soon as it is known.
     QObject::connect(&m_classroom, &ClassroomController::bandwidthTested, this,
                      [this] { setCameraQuality(); });
-    QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
+    // A sign-in takes the camera (a refused one again) with its settings.
+    QObject::connect(&m_classroom, &ClassroomController::signInVideoChosen, this, [this] {
         initCamera();
-        // Taken again for every class: its codec follows this class's record.
-        initMicrophone();
+        setCameraQuality();
+    });
+    QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
+        // The class login takes it for a student only where attendees show video.
+        if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
+            initCamera();
+        // Taken again for every class: its codec follows this class's record; in the
+        // microphone-choice mode the one the record names, when the platform has it.
+        initMicrophone(namedMicrophoneIndex());
         setCameraQuality();
         applyMicrophoneState();
         watchBandwidthObject();
@@ -59,3 +74,14 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
 }
 
 MediaController::~MediaController() = default;
+
+int MediaController::namedMicrophoneIndex() const
+{
+    if (!m_ctx.device.autoMicDetectMode || !m_classroom.userSessionData)
+        return -1;
+    const QString name = m_classroom.userSessionData->value(QStringLiteral("micName")).toString();
+    if (name.isEmpty())
+        return -1;
+    const QStringList names = microphoneNames ? microphoneNames() : DeviceSoundSource::deviceNames();
+    return int(names.indexOf(name));
+}

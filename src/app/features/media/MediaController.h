@@ -2,6 +2,7 @@
 
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/media/CameraList.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,6 +20,7 @@ class FrameSource;
 class SoundSource;
 class QTimer;
 class QPushButton;
+class QSlider;
 class QMediaPlayer;
 namespace rtmp {
 class AmfValue;
@@ -35,12 +37,22 @@ public:
     ~MediaController() override;
 
     // --- devices (Devices.cpp)
-    // Where the camera and the microphone come from; the defaults are the synthetic camera and
-    // the platform's default capture device. Tests hand in their own.
+    // Where the camera and the microphone come from. The camera is picked from the platform's
+    // camera list (its cameras with their sides; the synthetic camera where there is none);
+    // tests set the list, or hand in one frame source directly. The microphone is the
+    // platform's default capture device, or the one by index.
+    std::function<CameraList()> cameraList;
     std::function<FrameSource *()> makeFrameSource;
     std::function<SoundSource *(int index)> makeSoundSource;
+    // The platform's microphone names by index (tests set them).
+    std::function<QStringList()> microphoneNames;
+    // In the microphone-choice mode the index of the class record's microphone; -1 otherwise
+    // or when the platform has none of that name (the default one then).
+    int namedMicrophoneIndex() const;
     void initCamera();
     void initMicrophone(int index = -1);
+    // Codec, rate, gain, silence level, echo suppression and loop-back of the class.
+    void setUpMicrophone();
     void setCameraQuality();
     // Applies the classroom's mute state, gain and silence level to the microphone.
     void applyMicrophoneState();
@@ -99,6 +111,11 @@ public:
     void resetSoundTransformFromSrvr();
     // The member moved the microphone slider.
     void micVolChangeHandler(int value);
+    // The member's microphone and speaker sliders (MicrophonePanel.cpp), showing the class's
+    // volumes; the speaker slider has no handler of its own.
+    QSlider *hsMicCntr = nullptr;
+    QSlider *hsSpeakerCntr = nullptr;
+    void showVolumes();
     void micVolSyncHandler();
     void spkrVolSyncHandler();
     void watchVolumeObjects();
@@ -135,6 +152,9 @@ public:
 
     // --- tile streams (TileStreams.cpp)
     void attachTile(VideoDisplay *tile);
+    // The swipe limits on a tile: never in a playback; in the demonstration mode only upward;
+    // otherwise only sideways.
+    static bool swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo);
     // The stream of a tile, null when it has none.
     static TileStream *streamOf(const VideoDisplay *tile);
     // Re-entering the class on a refused publish name happens once per run of the application.
@@ -156,10 +176,14 @@ public:
 
 Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);
+    // A help message for customer support (a refused camera or microphone); the help room
+    // sends it.
+    void custSuptMsgWanted(const QString &text, int type);
 
 private:
     void addServerCalls();
     void buildControls();
+    void buildMicrophoneControls();
     void showPresenterVideoButton(bool videoOn);
     void makeBandwidthBarTimer();
     void watchBandwidthObject();

@@ -6,6 +6,7 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/NetConnection.h"
+#include "widgets/TouchGestures.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QDateTime>
@@ -40,11 +41,29 @@ private:
 };
 } // namespace
 
+bool MediaController::swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo)
+{
+    if (playback)
+        return false;
+    if (demo)
+        return offsetY == -1;
+    return offsetX == 1 || offsetX == -1;
+}
+
 void MediaController::attachTile(VideoDisplay *tile)
 {
     if (!tile)
         return;
     tile->installEventFilter(new TileTap(tile, m_classroom, m_ctx.nav.isPlayback));
+    // A swipe on an attendee tile does what a tap does, within the swipe limits.
+    QObject::connect(TouchGestures::attach(tile), &TouchGestures::swipe, this,
+                     [this, tile](const GestureEvent &e) {
+                         if (!m_classroom.allVideoEnabled || tile == m_classroom.mainVideo())
+                             return;
+                         if (swipeShowsTile(e.offsetX, e.offsetY, m_ctx.nav.isPlayback,
+                                            m_classroom.isDemoForAndroid()))
+                             m_classroom.showMainVideo(tile, true);
+                     });
     QObject::connect(tile, &VideoDisplay::streamWanted, this,
                      [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
 }

@@ -67,6 +67,7 @@ void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
     m_classroom.micVolume = int(volume);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
     sendMicVol(VOL);
+    showVolumes();
 }
 
 void MediaController::setMicBoostFromSrvr(bool on, const QString &sender)
@@ -126,6 +127,7 @@ void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &s
     m_classroom.speakerVolume = int(volume.toDouble());
     m_classroom.addSessionLog(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
     sendSpkrVol(VOL);
+    showVolumes();
 }
 
 void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)

@@ -53,6 +53,15 @@ QByteArray body(const QString &name)
          "<rect x='3' y='7' width='12' height='10' rx='2' fill='none' stroke='C' stroke-width='2'/>"
          "<path d='M15 11 L21 7 V17 L15 13 Z' fill='none' stroke='C' stroke-width='1.6'/>"
          "<path d='M3 4 L21 20' fill='none' stroke='C' stroke-width='2' stroke-linecap='round'/>"},
+        {QStringLiteral("iconMicOn"),
+         "<rect x='9' y='3' width='6' height='11' rx='3' fill='C'/>"
+         "<path d='M6 11 a6 6 0 0 0 12 0 M12 17 V21 M9 21 H15' fill='none' stroke='C' stroke-width='2' "
+         "stroke-linecap='round'/>"},
+        {QStringLiteral("iconMicOff"),
+         "<rect x='9' y='3' width='6' height='11' rx='3' fill='none' stroke='C' stroke-width='1.6'/>"
+         "<path d='M6 11 a6 6 0 0 0 12 0 M12 17 V21 M9 21 H15' fill='none' stroke='C' stroke-width='2' "
+         "stroke-linecap='round'/>"
+         "<path d='M4 4 L20 20' fill='none' stroke='C' stroke-width='2' stroke-linecap='round'/>"},
         {QStringLiteral("fullScreenExit"),
          "<path d='M9 4 V9 H4 M15 4 V9 H20 M20 15 H15 V20 M4 15 H9 V20' fill='none' "
          "stroke='C' stroke-width='2'/>"},

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "rtmp/ServerApplication.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+class MediaServer;
+namespace rtmp {
+class ServerSharedObjectService;
+}
+
+// The customer-support console application "pirelconsole" (instance "custsupt"): a member's
+// client connects with its full user name, an empty password, its class room and its role,
+// joins "users_so" and hands over its help messages with "custSuptMsgFromClient5" (twelve
+// arguments of fixed kinds). A connect or a message that breaks its form is refused with a
+// one-line reason; the console keeps what it took for the tests.
+class SupportConsoleApp : public rtmp::ServerApplication
+{
+    Q_OBJECT
+
+public:
+    explicit SupportConsoleApp(MediaServer *media, QObject *parent = nullptr);
+
+    void installServices(rtmp::ServerConnection *connection) override;
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *connection,
+                                    const QList<rtmp::AmfValue> &args) override;
+    void onCall(rtmp::ServerConnection *connection, const QString &name, const QList<rtmp::AmfValue> &args,
+                rtmp::CallReply reply) override;
+
+    // {"connections": open now, "usersObject": whether "users_so" was joined, "messages":
+    // [{"user", "args": [...]}], "refused": [reasons]} since the last reset.
+    QJsonObject report() const;
+    void reset();
+
+private:
+    MediaServer *m_media;
+    rtmp::ServerSharedObjectService *m_objects;
+    QJsonArray m_messages;
+    QJsonArray m_refused;
+};
