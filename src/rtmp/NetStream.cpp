@@ -160,6 +160,7 @@ void NetStream::seek(double seconds)
 void NetStream::close()
 {
     m_timer->stop();
+    m_drainArmed = false;
     m_queued.clear();
     if (m_connection && m_streamId) {
         command(QStringLiteral("closeStream"), {});
@@ -393,9 +394,10 @@ void NetStream::armDrainTimer()
         m_drainClock.start();
     const qint64 now = m_drainClock.elapsed();
     const qint64 at = now + wait;
-    if (m_timer->isActive() && m_drainAt <= at && m_drainAt - now > 75)
+    if (m_drainArmed && m_drainAt <= at && m_drainAt - now > 75)
         return;
     m_drainAt = at;
+    m_drainArmed = true;
     m_timer->start(wait);
 }
 
@@ -412,6 +414,7 @@ void NetStream::flushBuffer()
 
 void NetStream::tick()
 {
+    m_drainArmed = false;
     if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
         return;
     // The head caught up with the data: the buffer ran dry.
