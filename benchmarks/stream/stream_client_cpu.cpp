@@ -2,9 +2,10 @@
 // process of its own and at the same time, and prints for each the CPU time (user + system,
 // from wait4), the wake-ups (voluntary context switches) and the system calls per second (perf
 // stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
-// work with what they receive: write it as FLV to /dev/null. With several rounds the medians
-// count. Target: our whole process at most 0.7 times rtmpdump's CPU time. Prints figures, never
-// fails on them.
+// work with what they receive: write it as FLV to /dev/null. Our receiver also counts its heap
+// allocations (a counting allocator in this program) from its 250th message to its last. With
+// several rounds the medians count. Targets: our whole process at most 0.7 times rtmpdump's CPU
+// time; no allocation per message in the steady state. Prints figures, never fails on them.
 //
 //   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
 #include "../../tests/common/CountingAllocator.h"
@@ -145,6 +146,8 @@ int receive(const QString &base, const QString &report)
     rtmp::NetStream *ns = nullptr;
     quint64 tags = 0, bytes = 0;
     unsigned long long allocsAtSteady = 0, allocsAtLast = 0;
+    QElapsedTimer steadyClock;
+    qint64 steadyMs = 0;
     const auto finish = [&] {
         sink.flush();
         rusage end{};
@@ -154,7 +157,7 @@ int receive(const QString &base, const QString &report)
         const quint64 steadyTags = tags > SteadyFromTag ? tags - SteadyFromTag : 0;
         f.write(QByteArray::number(cpuMs(end) - cpuMs(start)) + ' ' + QByteArray::number(tags) + ' ' +
                 QByteArray::number(bytes) + ' ' + QByteArray::number(steadyTags) + ' ' +
-                QByteArray::number(allocsAtLast - allocsAtSteady));
+                QByteArray::number(allocsAtLast - allocsAtSteady) + ' ' + QByteArray::number(steadyMs));
         QCoreApplication::quit();
     };
     QObject::connect(&nc, &rtmp::NetConnection::netStatus, [&](const rtmp::AmfValue &info) {
@@ -170,9 +173,13 @@ int receive(const QString &base, const QString &report)
             ++tags;
             bytes += quint64(t.data.size());
             flv.writeTag(t);
-            if (tags == SteadyFromTag)
+            if (tags == SteadyFromTag) {
                 allocsAtSteady = countingAllocator::count();
+                steadyClock.start();
+            }
             allocsAtLast = countingAllocator::count();
+            if (steadyClock.isValid())
+                steadyMs = steadyClock.elapsed();
         });
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
@@ -283,7 +290,7 @@ int main(int argc, char **argv)
     } ours, dump;
     QList<double> oursWindows;
     // Heap allocations per message of our receiver in the steady state, over all rounds.
-    double steadyMessages = 0, steadyAllocations = 0;
+    double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
     // The CPU rounds run without perf, which costs time of its own on every system call it
     // counts; one shorter round after them counts the system calls.
     const int countSeconds = qMin(seconds, 20);
@@ -358,6 +365,7 @@ int main(int argc, char **argv)
         oursWindows.append(oursWindow);
         steadyMessages += fields.value(3).toDouble();
         steadyAllocations += fields.value(4).toDouble();
+        steadySeconds += fields.value(5).toDouble() / 1000;
         std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms whole process (%.1f ms from "
                     "connect to end), %.1f wake-ups/s; rtmpdump: CPU %.1f ms, %.1f wake-ups/s (exit %d)\n",
                     wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
@@ -390,9 +398,10 @@ int main(int argc, char **argv)
         row("system calls per second", {}, {});
     const bool countedAllocations = countingAllocator::available() && steadyMessages > 0;
     if (countedAllocations)
-        std::printf("  %-34s %12.3f %12s   (%.0f allocations over %.0f messages)\n",
+        std::printf("  %-34s %12.3f %12s   (%.0f allocations over %.0f messages, %.1f per second)\n",
                     "allocations per message, steady", steadyAllocations / steadyMessages, "n/a",
-                    steadyAllocations, steadyMessages);
+                    steadyAllocations, steadyMessages,
+                    steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0);
 
     bench::TargetLines targets;
     const double theirs = median(dump.cpu);
@@ -405,7 +414,8 @@ int main(int argc, char **argv)
     }
     if (countedAllocations)
         targets.add("stream_receive_allocations",
-                    bench::format("%.3f per message", steadyAllocations / steadyMessages),
+                    bench::format("%.3f per message (%.1f per second)", steadyAllocations / steadyMessages,
+                                  steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0),
                     "0 per message in the steady state", steadyAllocations == 0);
     else
         targets.unmeasured("stream_receive_allocations", "0 per message in the steady state",
