@@ -2,11 +2,13 @@
 // process of its own and at the same time, and prints for each the CPU time (user + system,
 // from wait4), the wake-ups (voluntary context switches) and the system calls per second (perf
 // stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
-// work with what they receive: write it as FLV to /dev/null. With several rounds the medians
-// count. Target: our whole process at most 0.7 times rtmpdump's CPU time. Prints figures, never
-// fails on them.
+// work with what they receive: write it as FLV to /dev/null. Our receiver also counts its heap
+// allocations (a counting allocator in this program) from its 250th message to its last. With
+// several rounds the medians count. Targets: our whole process at most 0.7 times rtmpdump's CPU
+// time; no allocation per message in the steady state. Prints figures, never fails on them.
 //
 //   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
+#include "../../tests/common/CountingAllocator.h"
 #include "../common/TargetLines.h"
 #include "rtmp/FlvWriter.h"
 #include "rtmp/NetConnection.h"
@@ -124,9 +126,14 @@ double median(QList<double> v)
 }
 } // namespace
 
+// Messages received before the steady state begins: connecting, the codec headers and the first
+// seconds of media, while the receiver's buffers are still being set up.
+constexpr quint64 SteadyFromTag = 250;
+
 // Child mode: our client alone in its process, receiving until the stream ends and writing the
 // tags as FLV to /dev/null (as rtmpdump does with -o /dev/null); writes the CPU time from
-// connect to the end (and the bytes received) to a file.
+// connect to the end, the tags and bytes received and the heap allocations between the
+// steady state's first tag and the last one to a file.
 int receive(const QString &base, const QString &report)
 {
     rusage start{};
@@ -138,14 +145,19 @@ int receive(const QString &base, const QString &report)
     rtmp::NetConnection nc;
     rtmp::NetStream *ns = nullptr;
     quint64 tags = 0, bytes = 0;
+    unsigned long long allocsAtSteady = 0, allocsAtLast = 0;
+    QElapsedTimer steadyClock;
+    qint64 steadyMs = 0;
     const auto finish = [&] {
         sink.flush();
         rusage end{};
         getrusage(RUSAGE_SELF, &end);
         QFile f(report);
         f.open(QIODevice::WriteOnly);
+        const quint64 steadyTags = tags > SteadyFromTag ? tags - SteadyFromTag : 0;
         f.write(QByteArray::number(cpuMs(end) - cpuMs(start)) + ' ' + QByteArray::number(tags) + ' ' +
-                QByteArray::number(bytes));
+                QByteArray::number(bytes) + ' ' + QByteArray::number(steadyTags) + ' ' +
+                QByteArray::number(allocsAtLast - allocsAtSteady) + ' ' + QByteArray::number(steadyMs));
         QCoreApplication::quit();
     };
     QObject::connect(&nc, &rtmp::NetConnection::netStatus, [&](const rtmp::AmfValue &info) {
@@ -161,6 +173,13 @@ int receive(const QString &base, const QString &report)
             ++tags;
             bytes += quint64(t.data.size());
             flv.writeTag(t);
+            if (tags == SteadyFromTag) {
+                allocsAtSteady = countingAllocator::count();
+                steadyClock.start();
+            }
+            allocsAtLast = countingAllocator::count();
+            if (steadyClock.isValid())
+                steadyMs = steadyClock.elapsed();
         });
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
@@ -270,6 +289,8 @@ int main(int argc, char **argv)
         QList<double> cpu, user, wakeups, faults;
     } ours, dump;
     QList<double> oursWindows;
+    // Heap allocations per message of our receiver in the steady state, over all rounds.
+    double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
     // The CPU rounds run without perf, which costs time of its own on every system call it
     // counts; one shorter round after them counts the system calls.
     const int countSeconds = qMin(seconds, 20);
@@ -342,6 +363,9 @@ int main(int argc, char **argv)
         ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
         oursWindows.append(oursWindow);
+        steadyMessages += fields.value(3).toDouble();
+        steadyAllocations += fields.value(4).toDouble();
+        steadySeconds += fields.value(5).toDouble() / 1000;
         std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms whole process (%.1f ms from "
                     "connect to end), %.1f wake-ups/s; rtmpdump: CPU %.1f ms, %.1f wake-ups/s (exit %d)\n",
                     wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
@@ -372,6 +396,12 @@ int main(int argc, char **argv)
         row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});
     else
         row("system calls per second", {}, {});
+    const bool countedAllocations = countingAllocator::available() && steadyMessages > 0;
+    if (countedAllocations)
+        std::printf("  %-34s %12.3f %12s   (%.0f allocations over %.0f messages, %.1f per second)\n",
+                    "allocations per message, steady", steadyAllocations / steadyMessages, "n/a",
+                    steadyAllocations, steadyMessages,
+                    steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0);
 
     bench::TargetLines targets;
     const double theirs = median(dump.cpu);
@@ -382,6 +412,14 @@ int main(int argc, char **argv)
     } else {
         targets.unmeasured("stream_receive_cpu", "at most 0.70x, whole process", "rtmpdump used no CPU");
     }
+    if (countedAllocations)
+        targets.add("stream_receive_allocations",
+                    bench::format("%.3f per message (%.1f per second)", steadyAllocations / steadyMessages,
+                                  steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0),
+                    "0 per message in the steady state", steadyAllocations == 0);
+    else
+        targets.unmeasured("stream_receive_allocations", "0 per message in the steady state",
+                           "no allocation count in this build");
     targets.print();
     return 0;
 }

@@ -201,7 +201,7 @@ void MessageSession::received(qsizetype size)
 
 void MessageSession::readMessages()
 {
-    QPointer<MessageSession> self(this);
+    LifeGuard::Watch alive(m_life);
     // Acknowledge what the peer's window asks for.
     if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
         m_lastAckSent = m_bytesIn;
@@ -223,12 +223,12 @@ void MessageSession::readMessages()
         } else {
             if (m_handler) {
                 m_handler(msg);
-                if (!self)
+                if (!alive)
                     return;
             }
             Q_EMIT messageReceived(msg);
         }
-        if (!self || m_closed)
+        if (!alive || m_closed)
             return;
     }
 }

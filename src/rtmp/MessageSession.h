@@ -2,6 +2,7 @@
 
 #include "rtmp/ChunkStream.h"
 #include "rtmp/Handshake.h"
+#include "rtmp/LifeGuard.h"
 #include "rtmp/RtmpMessage.h"
 #include "rtmp/Transport.h"
 
@@ -102,6 +103,7 @@ private:
     quint32 m_peerWindow = DefaultWindowAckSize;
     quint32 m_ownWindow = 0;
     quint32 m_peerAcked = 0;
+    LifeGuard m_life;
 };
 
 } // namespace rtmp

@@ -160,6 +160,7 @@ void NetStream::seek(double seconds)
 void NetStream::close()
 {
     m_timer->stop();
+    m_drainArmed = false;
     m_queued.clear();
     if (m_connection && m_streamId) {
         command(QStringLiteral("closeStream"), {});
@@ -379,9 +380,10 @@ void NetStream::onMedia(const FlvTag &tag)
 }
 
 // One single-shot timer for the moment the head would catch up with the data. Arrivals move
-// that moment later; the timer follows once it lags 50 ms behind (not for every tag, which
-// costs more than the tag), so that while data flows it never fires: a wake-up costs far more
-// than moving a timer. Should it fire early all the same, tick() arms it again for the rest.
+// that moment later; the timer follows only once it is due within 75 ms (a few times a second,
+// not for every tag: each start of a Qt timer allocates its record), so that while data flows
+// it never fires: a wake-up costs far more than moving a timer. Should it fire early all the
+// same, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
@@ -390,10 +392,12 @@ void NetStream::armDrainTimer()
     const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
     if (!m_drainClock.isValid())
         m_drainClock.start();
-    const qint64 at = m_drainClock.elapsed() + wait;
-    if (m_timer->isActive() && m_drainAt <= at && at - m_drainAt < 50)
+    const qint64 now = m_drainClock.elapsed();
+    const qint64 at = now + wait;
+    if (m_drainArmed && m_drainAt <= at && m_drainAt - now > 75)
         return;
     m_drainAt = at;
+    m_drainArmed = true;
     m_timer->start(wait);
 }
 
@@ -410,6 +414,7 @@ void NetStream::flushBuffer()
 
 void NetStream::tick()
 {
+    m_drainArmed = false;
     if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
         return;
     // The head caught up with the data: the buffer ran dry.

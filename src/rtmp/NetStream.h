@@ -117,6 +117,8 @@ private:
     QTimer *m_timer;
     QElapsedTimer m_drainClock;
     qint64 m_drainAt = 0;
+    // Whether m_timer runs, kept here: asking the timer costs a look into its private data per tag.
+    bool m_drainArmed = false;
 };
 
 } // namespace rtmp

@@ -179,14 +179,21 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
         if (!admitMessage(message, nullptr))
             return;
         if (message.streamId != 0 && !m_streamReceivers.isEmpty()) {
-            QPointer<RtmpConnection> self(this);
-            const QList<StreamMessageReceiver *> receivers = m_streamReceivers;
-            for (StreamMessageReceiver *r : receivers) {
-                if (!m_streamReceivers.contains(r))
-                    continue;
-                r->streamMessage(message);
-                if (!self)
+            LifeGuard::Watch alive(m_life);
+            if (m_streamReceivers.size() == 1) {
+                // The usual case, one stream playing: no copy of the list for it.
+                m_streamReceivers.first()->streamMessage(message);
+                if (!alive)
                     return;
+            } else {
+                const QList<StreamMessageReceiver *> receivers = m_streamReceivers;
+                for (StreamMessageReceiver *r : receivers) {
+                    if (!m_streamReceivers.contains(r))
+                        continue;
+                    r->streamMessage(message);
+                    if (!alive)
+                        return;
+                }
             }
         }
         Q_EMIT messageReceived(message);

@@ -2,6 +2,7 @@
 
 #include "rtmp/AmfValue.h"
 #include "rtmp/ChunkStream.h"
+#include "rtmp/LifeGuard.h"
 #include "rtmp/MessageSession.h"
 #include "rtmp/RtmpMessage.h"
 
@@ -126,6 +127,7 @@ private:
     int m_callTimeout = 0;
     quint64 m_bytesInBase = 0;
     quint64 m_bytesOutBase = 0;
+    LifeGuard m_life;
 };
 
 } // namespace rtmp

@@ -94,10 +94,10 @@ void TcpTransport::readAvailable()
     // no size query and no copy through the socket's own buffer. After a short read one more
     // is tried: a server often sends the next message (video after audio) right behind, and
     // taking it now saves a turn of the event loop.
-    QPointer<TcpTransport> self(this);
+    LifeGuard::Watch alive(m_life);
     m_reading = true;
     const auto done = qScopeGuard([&] {
-        if (self)
+        if (alive)
             m_reading = false;
     });
     int shortReads = 0;
@@ -125,7 +125,7 @@ void TcpTransport::readAvailable()
             data.truncate(n);
             Q_EMIT dataReceived(data);
         }
-        if (!self || m_finished || (n < room && ++shortReads > 1))
+        if (!alive || m_finished || (n < room && ++shortReads > 1))
             return;
     }
 }

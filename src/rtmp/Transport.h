@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtmp/LifeGuard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -96,6 +98,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     // Our own descriptor of the socket while m_readNotifier reads it.
     int m_readFd = -1;
+    LifeGuard m_life;
 };
 
 } // namespace rtmp
