@@ -143,6 +143,7 @@ void Lumora::placePageControls()
             p->setFixedSize(qRound(square), qRound(square));
         squareButton(pageUi.btnPhoneWBFullScreen, square, QStringLiteral("fullScreen"));
         squareButton(ui.btnPhoneWBChat, square, QStringLiteral("chat"));
+        squareButton(ui.btnMuteMic, square, QStringLiteral("iconMicOn"));
         squareButton(ui.btnGoTest, square, QStringLiteral("headphone"));
         squareButton(ui.btnGoRefresh, square, QStringLiteral("back"));
         ui.btnHelp->setFlat(true);
