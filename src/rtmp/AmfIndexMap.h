@@ -23,16 +23,15 @@ inline const quint64 amfKeySeed =
     amfFold(quint64(size_t(QHashSeed::globalSeed())) ^ 0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull);
 } // namespace detail
 
-// Key hashes for the encoders' tables. Text keys take a keyed multiply-fold over their UTF-16
-// words: on Qt builds without the AES path qHash runs SipHash, which took a fifth of encoding
-// time, while the key from the process's random hash seed still keeps collisions out of a
-// peer's reach.
+// Key hashes for the encoders' tables; the key from the process's random hash seed keeps
+// collisions out of a peer's reach.
 inline size_t amfKeyHash(const void *key) noexcept
 {
     return qHash(key);
 }
 
-inline size_t amfKeyHash(const QString &key) noexcept
+// Keyed multiply-fold over bytes, seeded from the process's random hash seed.
+inline size_t amfBytesHash(const char *p, size_t n) noexcept
 {
     using detail::amfFold;
     constexpr quint64 K1 = 0xa0761d6478bd642full;
@@ -40,8 +39,6 @@ inline size_t amfKeyHash(const QString &key) noexcept
     constexpr quint64 K3 = 0x8ebc6af09c88c6e3ull;
     constexpr quint64 K4 = 0x589965cc75374cc3ull;
     const quint64 seed = detail::amfKeySeed;
-    const char *p = reinterpret_cast<const char *>(key.constData());
-    const size_t n = size_t(key.size()) * sizeof(QChar);
     auto load8 = [](const char *at) {
         quint64 w;
         std::memcpy(&w, at, 8);
@@ -53,7 +50,7 @@ inline size_t amfKeyHash(const QString &key) noexcept
         return quint64(w);
     };
     // Fixed-size loads only; the last ones may overlap those before, which the length in the mix
-    // keeps apart. Names and codes of up to 16 characters take one or two folds.
+    // keeps apart. Names and codes of up to 16 bytes take one fold, up to 32 two.
     quint64 a = 0, b = 0;
     if (n <= 16) {
         if (n >= 8) {
@@ -63,9 +60,7 @@ inline size_t amfKeyHash(const QString &key) noexcept
             a = load4(p);
             b = load4(p + n - 4);
         } else if (n) {
-            quint16 w;
-            std::memcpy(&w, p, 2);
-            a = w;
+            a = quint64(quint8(p[0])) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
         }
         return size_t(amfFold(a ^ seed ^ K1, b ^ n ^ K2));
     }
@@ -87,6 +82,13 @@ inline size_t amfKeyHash(const QString &key) noexcept
     d = load8(end - 8);
     h = amfFold(a ^ K1 ^ h, b ^ K2) ^ amfFold(c ^ K3 ^ h, d ^ K4 ^ n);
     return size_t(amfFold(h ^ seed, K3));
+}
+
+// Text keys hash their UTF-16 words: on Qt builds without the AES path qHash runs SipHash, which
+// took a fifth of encoding time.
+inline size_t amfKeyHash(const QString &key) noexcept
+{
+    return amfBytesHash(reinterpret_cast<const char *>(key.constData()), size_t(key.size()) * sizeof(QChar));
 }
 
 inline bool amfKeyEqual(const void *a, const void *b) noexcept
@@ -251,6 +253,131 @@ private:
     std::unique_ptr<Slot[]> m_heap;
     size_t m_capacity = Inline;
     size_t m_count = 0;
+};
+
+} // namespace rtmp
+
+namespace rtmp {
+
+// The AMF3 encoder's string table: the index of each string written, by its bytes. Plain ASCII
+// goes in as its bytes, other text as its UTF-16 words, so two keys are equal exactly when the
+// texts are. The keys' bytes are copied into one growing block of the table's own.
+class AmfStringTable
+{
+public:
+    AmfStringTable() { clear(); }
+    AmfStringTable(const AmfStringTable &other) { *this = other; }
+    AmfStringTable &operator=(const AmfStringTable &other)
+    {
+        if (this == &other)
+            return *this;
+        m_capacity = other.m_capacity;
+        m_count = other.m_count;
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        m_heap.reset();
+        if (other.m_heap) {
+            m_heap.reset(new Slot[m_capacity]);
+            std::memcpy(m_heap.get(), other.m_heap.get(), sizeof(Slot) * m_capacity);
+        }
+        m_used = other.m_used;
+        m_room = other.m_room;
+        m_bytes.reset(m_room ? new char[m_room] : nullptr);
+        if (m_used)
+            std::memcpy(m_bytes.get(), other.m_bytes.get(), m_used);
+        return *this;
+    }
+
+    int size() const { return int(m_count); }
+    void clear()
+    {
+        m_heap.reset();
+        m_capacity = Inline;
+        m_count = 0;
+        m_used = 0;
+        std::memset(static_cast<void *>(m_inline), 0, sizeof m_inline);
+    }
+
+    // Room for a key of n bytes at the end of the key block, to be filled and then looked up
+    // with findOrInsertStaged(); until then it is not part of the table.
+    char *stage(size_t n)
+    {
+        if (m_room - m_used < n)
+            growBytes(n);
+        return m_bytes.get() + m_used;
+    }
+    // The index of the staged key of n bytes, or -1 after entering it as the next index.
+    int findOrInsertStaged(size_t n, bool wide)
+    {
+        const char *key = m_bytes.get() + m_used;
+        const size_t h = amfBytesHash(key, n) ^ (wide ? 0x9e3779b97f4a7c15ull : 0);
+        Slot *table = slots();
+        const size_t mask = m_capacity - 1;
+        const quint64 tagged = quint64(n) | (wide ? WideBit : 0);
+        size_t i = h & mask;
+        for (; table[i].index; i = (i + 1) & mask) {
+            const Slot &s = table[i];
+            if (s.hash == h && s.size == tagged && std::memcmp(m_bytes.get() + s.offset, key, n) == 0)
+                return int(s.index - 1);
+        }
+        table[i] = Slot{h, m_used, tagged, quint64(m_count) + 1};
+        m_used += n;
+        ++m_count;
+        if (2 * m_count > m_capacity)
+            grow();
+        return -1;
+    }
+    int findOrInsert(const char *key, size_t n, bool wide)
+    {
+        std::memcpy(stage(n), key, n);
+        return findOrInsertStaged(n, wide);
+    }
+
+private:
+    static constexpr size_t Inline = 32;
+    static constexpr quint64 WideBit = quint64(1) << 63;
+    struct Slot
+    {
+        size_t hash;
+        size_t offset;
+        quint64 size;  // bytes, WideBit for UTF-16 keys
+        quint64 index; // index + 1; 0 for an empty slot
+    };
+    Slot *slots() { return m_heap ? m_heap.get() : m_inline; }
+    void growBytes(size_t n)
+    {
+        size_t room = qMax(qMax(size_t(1024), 2 * m_room), m_used + n);
+        std::unique_ptr<char[]> bytes(new char[room]);
+        if (m_used)
+            std::memcpy(bytes.get(), m_bytes.get(), m_used);
+        m_bytes = std::move(bytes);
+        m_room = room;
+    }
+    void grow()
+    {
+        const size_t oldCapacity = m_capacity;
+        std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
+        const Slot *old = oldHeap ? oldHeap.get() : m_inline;
+        m_capacity = oldCapacity * (oldHeap ? 2 : 8);
+        m_heap.reset(new Slot[m_capacity]);
+        std::memset(static_cast<void *>(m_heap.get()), 0, sizeof(Slot) * m_capacity);
+        const size_t mask = m_capacity - 1;
+        for (size_t k = 0; k < oldCapacity; ++k) {
+            if (!old[k].index)
+                continue;
+            size_t i = old[k].hash & mask;
+            while (m_heap[i].index)
+                i = (i + 1) & mask;
+            m_heap[i] = old[k];
+        }
+    }
+
+    Slot m_inline[Inline];
+    std::unique_ptr<Slot[]> m_heap;
+    size_t m_capacity = Inline;
+    size_t m_count = 0;
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_used = 0;
+    size_t m_room = 0;
 };
 
 } // namespace rtmp

@@ -8,9 +8,92 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace rtmp {
+
+// Members of the instances being decoded, gathered until each instance is complete and then laid
+// out in the arena in one piece. Nested instances gather above their parent's members. The values
+// are borrowed, so they move as bytes and need no destruction.
+class AmfMemberStack
+{
+public:
+    AmfMemberStack() = default;
+    AmfMemberStack(const AmfMemberStack &) = delete;
+    AmfMemberStack &operator=(const AmfMemberStack &) = delete;
+    ~AmfMemberStack() { std::free(m_data); }
+    qsizetype size() const { return m_size; }
+    AmfArenaMember &operator[](qsizetype i) { return m_data[i]; }
+    const AmfArenaMember *at(qsizetype i) const { return m_data + i; }
+    qsizetype push(const char *name, quint32 size, bool wide)
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            grow();
+        AmfArenaMember *m = m_data + m_size;
+        m->name = name;
+        m->size = size;
+        m->wide = wide;
+        new (&m->value) AmfValue();
+        return m_size++;
+    }
+    void truncate(qsizetype size) { m_size = size; }
+
+private:
+    void grow()
+    {
+        m_capacity = m_capacity ? m_capacity * 2 : 64;
+        m_data = static_cast<AmfArenaMember *>(std::realloc(static_cast<void *>(m_data), sizeof(AmfArenaMember) * size_t(m_capacity)));
+        if (!m_data)
+            std::abort();
+    }
+    AmfArenaMember *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// Finds the earlier member of a name among many, so a large instance is put together in linear
+// time. Slots hold member index + 1 relative to the instance's first member.
+class AmfNameIndex
+{
+public:
+    bool isEmpty() const { return m_slots.empty(); }
+    // The member of that name among members[0, count), or -1; adds it as index count when new.
+    qsizetype findOrAdd(const AmfArenaMember *members, quint32 count, const char *name, quint32 size, bool wide)
+    {
+        if (2 * (count + 1) > m_slots.size())
+            rebuild(members, count);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = detail::amfNameHash(name, size, wide) & mask;; i = (i + 1) & mask) {
+            const quint32 s = m_slots[i];
+            if (!s) {
+                m_slots[i] = count + 1;
+                return -1;
+            }
+            const AmfArenaMember &m = members[s - 1];
+            if (detail::amfNamesEqual(m.name, m.size, m.wide, name, size, wide))
+                return s - 1;
+        }
+    }
+
+private:
+    void rebuild(const AmfArenaMember *members, quint32 count)
+    {
+        size_t capacity = 64;
+        while (capacity < 4 * size_t(count + 1))
+            capacity *= 2;
+        m_slots.assign(capacity, 0);
+        const size_t mask = capacity - 1;
+        for (quint32 k = 0; k < count; ++k) {
+            size_t i = detail::amfNameHash(members[k].name, members[k].size, members[k].wide) & mask;
+            while (m_slots[i])
+                i = (i + 1) & mask;
+            m_slots[i] = k + 1;
+        }
+    }
+    std::vector<quint32> m_slots;
+};
 
 // What the AMF0 and AMF3 decoders share: the input and position, the budget and limits, the
 // sticky error, and the drivers that read one value, every value, or exactly one whole value.
@@ -25,6 +108,7 @@ public:
         AmfValue v = self().readValue(0);
         if (hasError())
             return {};
+        AmfArena::adopt(v);
         return v;
     }
 
@@ -65,6 +149,9 @@ protected:
     AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits)
         : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
     {
+        // Decoded views point into the message, so bytes that someone else owns are copied once.
+        if (!m_data.data_ptr().d_ptr() && !m_data.isEmpty())
+            m_data = QByteArray(data.constData(), data.size());
     }
     AmfReaderBase(const AmfReaderBase &other)
         : m_data(other.m_data), m_pos(other.m_pos), m_budget(other.m_budget), m_limits(other.m_limits),
@@ -90,18 +177,17 @@ protected:
     }
     ~AmfReaderBase() { release(); }
 
-    // What the string views of this message hold on to; null when the bytes are not the
-    // reader's to share (raw data that someone else owns), and strings are then copied.
-    detail::AmfRefCount *viewBuffer()
+    // What the values of this message live in, made when the first one needs it.
+    AmfArena *arena()
     {
-        if (!m_buffer && m_data.data_ptr().d_ptr()) {
-            m_buffer = AmfBuffer::create(m_data);
+        if (Q_UNLIKELY(!m_buffer)) {
+            m_buffer = AmfArena::create(m_data);
             m_buffer->ref.ref();
         }
         return m_buffer;
     }
-    // Lets a reader over the same bytes share the views' buffer.
-    void shareBuffer(detail::AmfRefCount *buffer)
+    // Lets a reader over the same bytes share the arena.
+    void shareBuffer(AmfArena *buffer)
     {
         if (buffer == m_buffer)
             return;
@@ -126,7 +212,43 @@ protected:
     AmfBudget m_budget;
     AmfLimits m_limits;
     QString m_error;
-    detail::AmfRefCount *m_buffer = nullptr;
+    AmfArena *m_buffer = nullptr;
+
+    // The members gathered since start become the node's, laid out in the arena.
+    void finishMembers(AmfNode *node, qsizetype start)
+    {
+        const qsizetype n = m_members.size() - start;
+        node->memberCount = quint32(n);
+        if (n > 0) {
+            AmfArenaMember *to = m_buffer->allocateArray<AmfArenaMember>(size_t(n));
+            std::memcpy(static_cast<void *>(to), m_members.at(start), sizeof(AmfArenaMember) * size_t(n));
+            node->members = to;
+            if (n > AmfComplex::IndexThreshold)
+                AmfArena::buildIndex(m_buffer, node);
+        }
+        m_members.truncate(start);
+    }
+    // The slot for a member's value: a new member's, or for a repeated name the earlier one, whose
+    // value the new one replaces. Nothing else adds to this instance's members while the value is
+    // read: a reference to it would be cyclic.
+    qsizetype memberSlot(qsizetype start, AmfNameFilter &filter, AmfNameIndex &index, const char *name,
+                         quint32 size, bool wide)
+    {
+        const quint32 count = quint32(m_members.size() - start);
+        if (count >= quint32(AmfComplex::IndexThreshold)) {
+            const qsizetype at = index.findOrAdd(m_members.at(start), count, name, size, wide);
+            if (at >= 0)
+                return start + at;
+        } else if (filter.mayHave(name, size, wide)) {
+            for (quint32 k = 0; k < count; ++k) {
+                const AmfArenaMember *m = m_members.at(start + k);
+                if (detail::amfNamesEqual(m->name, m->size, m->wide, name, size, wide))
+                    return start + k;
+            }
+        }
+        return m_members.push(name, size, wide);
+    }
+    AmfMemberStack m_members;
 
 private:
     void release()
