@@ -377,7 +377,7 @@ bool Amf0Reader::readU8(quint8 *value)
     if (hasError())
         return false;
     if (remaining() < 1)
-        return fail(QStringLiteral("truncated: byte expected"));
+        return failWith([&] { return QStringLiteral("truncated: byte expected"); });
     *value = quint8(m_data.at(m_pos++));
     return true;
 }
@@ -387,7 +387,7 @@ bool Amf0Reader::readU16(quint16 *value)
     if (hasError())
         return false;
     if (remaining() < 2)
-        return fail(QStringLiteral("truncated: 16-bit value expected"));
+        return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
     *value = qFromBigEndian<quint16>(m_data.constData() + m_pos);
     m_pos += 2;
     return true;
@@ -398,7 +398,7 @@ bool Amf0Reader::readU32(quint32 *value)
     if (hasError())
         return false;
     if (remaining() < 4)
-        return fail(QStringLiteral("truncated: 32-bit value expected"));
+        return failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
     *value = qFromBigEndian<quint32>(m_data.constData() + m_pos);
     m_pos += 4;
     return true;
@@ -409,7 +409,7 @@ bool Amf0Reader::readDouble(double *value)
     if (hasError())
         return false;
     if (remaining() < 8)
-        return fail(QStringLiteral("truncated: number expected"));
+        return failWith([&] { return QStringLiteral("truncated: number expected"); });
     const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
     m_pos += 8;
     std::memcpy(value, &bits, sizeof bits);
@@ -419,9 +419,9 @@ bool Amf0Reader::readDouble(double *value)
 Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
 {
     if (size > remaining())
-        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()); });
     if (size > m_limits.maxStringBytes)
-        return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
     if (!failOver(m_budget.spend(size, m_limits)))
         return false;
     *out = amfDecodeString(m_data.constData() + m_pos, size);
@@ -433,9 +433,9 @@ Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
 Q_ALWAYS_INLINE bool Amf0Reader::readView(qsizetype size, const char **at)
 {
     if (size > remaining())
-        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()); });
     if (size > m_limits.maxStringBytes)
-        return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
     if (!failOver(m_budget.spend(size, m_limits)))
         return false;
     *at = m_data.constData() + m_pos;
@@ -454,7 +454,7 @@ bool Amf0Reader::readRaw(qsizetype size, QByteArray *value)
     if (hasError())
         return false;
     if (size < 0 || size > remaining())
-        return fail(QStringLiteral("%1 bytes expected with %2 left").arg(size).arg(remaining()));
+        return failWith([&] { return QStringLiteral("%1 bytes expected with %2 left").arg(size).arg(remaining()); });
     *value = m_data.mid(m_pos, size);
     m_pos += size;
     return true;
@@ -467,11 +467,11 @@ AmfValue Amf0Reader::readValue(int depth)
     const char *const data = m_data.constData();
     const qsizetype size = m_data.size();
     if (m_pos >= size) {
-        fail(QStringLiteral("truncated: value expected"));
+        failWith([&] { return QStringLiteral("truncated: value expected"); });
         return {};
     }
     if (++m_budget.values > m_limits.maxValues) {
-        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        failWith([&] { return QStringLiteral("more than %1 values").arg(m_limits.maxValues); });
         return {};
     }
     const quint8 marker = quint8(data[m_pos++]);
@@ -479,7 +479,7 @@ AmfValue Amf0Reader::readValue(int depth)
     switch (marker) {
     case Number: {
         if (left < 8) {
-            fail(QStringLiteral("truncated: number expected"));
+            failWith([&] { return QStringLiteral("truncated: number expected"); });
             return {};
         }
         const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
@@ -490,7 +490,7 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case Boolean:
         if (left < 1) {
-            fail(QStringLiteral("truncated: byte expected"));
+            failWith([&] { return QStringLiteral("truncated: byte expected"); });
             return {};
         }
         return AmfValue(data[m_pos++] != 0);
@@ -538,17 +538,17 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case Reference: {
         if (left < 2) {
-            fail(QStringLiteral("truncated: 16-bit value expected"));
+            failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
             return {};
         }
         const quint16 index = qFromBigEndian<quint16>(data + m_pos);
         m_pos += 2;
         if (index >= m_objects.size()) {
-            fail(QStringLiteral("reference %1 out of range").arg(index));
+            failWith([&] { return QStringLiteral("reference %1 out of range").arg(index); });
             return {};
         }
         if (m_objects.at(index).isUndefined()) {
-            fail(QStringLiteral("reference %1 is cyclic").arg(index));
+            failWith([&] { return QStringLiteral("reference %1 is cyclic").arg(index); });
             return {};
         }
         if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
@@ -560,11 +560,11 @@ AmfValue Amf0Reader::readValue(int depth)
     case EcmaArray:
     case StrictArray: {
         if (depth >= m_limits.maxDepth) {
-            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
             return {};
         }
         if (m_objects.size() >= m_limits.maxReferences) {
-            fail(QStringLiteral("too many objects"));
+            failWith([&] { return QStringLiteral("too many objects"); });
             return {};
         }
         // The slot is taken before the contents, so inner objects get the later indexes.
@@ -589,7 +589,7 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         if (marker == StrictArray || marker == EcmaArray) {
             if (remaining() < 4) {
-                fail(QStringLiteral("truncated: 32-bit value expected"));
+                failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
                 return {};
             }
             const quint32 count = qFromBigEndian<quint32>(data + m_pos);
@@ -597,7 +597,7 @@ AmfValue Amf0Reader::readValue(int depth)
             // An ECMA array's count is only a hint: the end marker ends the array.
             if (marker == StrictArray) {
                 if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                    fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+                    failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
                     return {};
                 }
                 AmfValue *items = arena->allocateArray<AmfValue>(count);
@@ -616,18 +616,18 @@ AmfValue Amf0Reader::readValue(int depth)
             AmfNameIndex index;
             for (;;) {
                 if (size - m_pos < 2) {
-                    fail(QStringLiteral("truncated: 16-bit value expected"));
+                    failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
                     return {};
                 }
                 const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
                 m_pos += 2;
                 if (len == 0) {
                     if (m_pos >= size) {
-                        fail(QStringLiteral("truncated: byte expected"));
+                        failWith([&] { return QStringLiteral("truncated: byte expected"); });
                         return {};
                     }
                     if (quint8(data[m_pos]) != ObjectEnd) {
-                        fail(QStringLiteral("empty member name without the object end"));
+                        failWith([&] { return QStringLiteral("empty member name without the object end"); });
                         return {};
                     }
                     ++m_pos;
@@ -637,7 +637,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 if (!readView(len, &name))
                     return {};
                 if (m_members.size() - start >= m_limits.maxItems) {
-                    fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+                    failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
                     return {};
                 }
                 const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
@@ -672,13 +672,13 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case ObjectEnd:
         --m_pos;
-        fail(QStringLiteral("object end outside an object"));
+        failWith([&] { return QStringLiteral("object end outside an object"); });
         return {};
     case MovieClip:
     case RecordSet:
     default:
         --m_pos;
-        fail(QStringLiteral("unsupported marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        failWith([&] { return QStringLiteral("unsupported marker 0x%1").arg(marker, 2, 16, QChar(u'0')); });
         return {};
     }
 }

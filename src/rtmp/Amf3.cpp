@@ -506,7 +506,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
     quint32 v = 0;
     for (int i = 0; i < 3; ++i) {
         if (i >= left)
-            return fail(QStringLiteral("truncated integer"));
+            return failWith([&] { return QStringLiteral("truncated integer"); });
         const uchar b = p[i];
         if (!(b & 0x80)) {
             *value = (v << 7) | b;
@@ -516,7 +516,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
         v = (v << 7) | (b & 0x7F);
     }
     if (left < 4)
-        return fail(QStringLiteral("truncated integer"));
+        return failWith([&] { return QStringLiteral("truncated integer"); });
     *value = (v << 8) | p[3];
     m_pos += 4;
     return true;
@@ -548,7 +548,7 @@ inline bool Amf3Reader::readName(NameView *out)
     if (!(header & 1)) {
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
-            return fail(QStringLiteral("string reference %1 out of range").arg(index));
+            return failWith([&] { return QStringLiteral("string reference %1 out of range").arg(index); });
         StringEntry &e = m_strings[index];
         if (e.units < 0)
             e.units = unitsOf(e.name.at, e.name.size, e.name.wide);
@@ -557,15 +557,15 @@ inline bool Amf3Reader::readName(NameView *out)
     }
     const quint32 len = header >> 1;
     if (len > remaining())
-        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()));
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()); });
     if (qsizetype(len) > m_limits.maxStringBytes)
-        return fail(QStringLiteral("string of %1 bytes over the limit").arg(len));
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(len); });
     if (len == 0) {
         *out = NameView{nullptr, 0, 0};
         return true;
     }
     if (m_strings.size() >= m_limits.maxReferences)
-        return fail(QStringLiteral("too many strings"));
+        return failWith([&] { return QStringLiteral("too many strings"); });
     if (!failOver(m_budget.spend(len, m_limits)))
         return false;
     const char *at = m_data.constData() + m_pos;
@@ -607,7 +607,7 @@ inline bool Amf3Reader::readStringAsValue(AmfValue *out)
 qsizetype Amf3Reader::reserveObject()
 {
     if (m_objects.size() >= m_limits.maxReferences) {
-        fail(QStringLiteral("too many objects"));
+        failWith([&] { return QStringLiteral("too many objects"); });
         return -1;
     }
     m_objects.append(AmfValue());
@@ -627,13 +627,13 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
 {
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
-        return fail(QStringLiteral("object reference %1 out of range").arg(index));
+        return failWith([&] { return QStringLiteral("object reference %1 out of range").arg(index); });
     const AmfValue &target = m_objects.at(index);
     if (target.isUndefined())
-        return fail(QStringLiteral("object reference %1 is cyclic").arg(index));
+        return failWith([&] { return QStringLiteral("object reference %1 is cyclic").arg(index); });
     if (!isExpected(target))
-        return fail(QStringLiteral("reference to a %1 where %2 was expected")
-                        .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)));
+        return failWith([&] { return QStringLiteral("reference to a %1 where %2 was expected")
+                        .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)); });
     if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
         return false;
     *out = AmfArena::borrow(target);
@@ -646,9 +646,9 @@ bool Amf3Reader::typedReference(quint32 header, int level, AmfValue::Type type, 
     if (!objectReference(header, level, &target, "", [](const AmfValue &) { return true; }))
         return false;
     if (target.type() != type)
-        return fail(QStringLiteral("reference to a %1 where a %2 was expected")
+        return failWith([&] { return QStringLiteral("reference to a %1 where a %2 was expected")
                         .arg(QLatin1String(AmfValue::typeName(target.type())),
-                             QLatin1String(AmfValue::typeName(type))));
+                             QLatin1String(AmfValue::typeName(type))); });
     *out = std::move(target);
     return true;
 }
@@ -656,11 +656,11 @@ bool Amf3Reader::typedReference(quint32 header, int level, AmfValue::Type type, 
 AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {
-        fail(QStringLiteral("truncated: value expected"));
+        failWith([&] { return QStringLiteral("truncated: value expected"); });
         return {};
     }
     if (++m_budget.values > m_limits.maxValues) {
-        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        failWith([&] { return QStringLiteral("more than %1 values").arg(m_limits.maxValues); });
         return {};
     }
     const quint8 marker = quint8(m_data.at(m_pos++));
@@ -683,7 +683,7 @@ AmfValue Amf3Reader::readValue(int depth)
     }
     case Double: {
         if (remaining() < 8) {
-            fail(QStringLiteral("truncated double"));
+            failWith([&] { return QStringLiteral("truncated double"); });
             return {};
         }
         const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
@@ -721,7 +721,7 @@ AmfValue Amf3Reader::readValue(int depth)
         AmfWeight weight{1, 0, 0};
         if (marker == Date) {
             if (remaining() < 8) {
-                fail(QStringLiteral("truncated date"));
+                failWith([&] { return QStringLiteral("truncated date"); });
                 return {};
             }
             const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
@@ -732,13 +732,13 @@ AmfValue Amf3Reader::readValue(int depth)
         } else {
             const quint32 len = header >> 1;
             if (len > remaining()) {
-                fail(QStringLiteral("%1 bytes claimed with %2 left").arg(len).arg(remaining()));
+                failWith([&] { return QStringLiteral("%1 bytes claimed with %2 left").arg(len).arg(remaining()); });
                 return {};
             }
             const qsizetype limit =
                 marker == ByteArray ? m_limits.maxByteArrayBytes : m_limits.maxStringBytes;
             if (qsizetype(len) > limit) {
-                fail(QStringLiteral("%1 bytes over the limit").arg(len));
+                failWith([&] { return QStringLiteral("%1 bytes over the limit").arg(len); });
                 return {};
             }
             if (!failOver(m_budget.spend(len, m_limits)))
@@ -771,7 +771,7 @@ AmfValue Amf3Reader::readValue(int depth)
     case VectorObject:
     case Dictionary:
         if (depth >= m_limits.maxDepth) {
-            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
             return {};
         }
         if (marker == Array)
@@ -783,7 +783,7 @@ AmfValue Amf3Reader::readValue(int depth)
         return readVector(marker, depth + 1);
     default:
         --m_pos;
-        fail(QStringLiteral("unknown marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        failWith([&] { return QStringLiteral("unknown marker 0x%1").arg(marker, 2, 16, QChar(u'0')); });
         return {};
     }
 }
@@ -808,7 +808,7 @@ AmfValue Amf3Reader::readObject(int depth)
     if (!(header & 2)) {
         const quint32 index = header >> 2;
         if (index >= quint32(m_traits.size())) {
-            fail(QStringLiteral("traits reference %1 out of range").arg(index));
+            failWith([&] { return QStringLiteral("traits reference %1 out of range").arg(index); });
             return {};
         }
         traitsIndex = index;
@@ -817,7 +817,7 @@ AmfValue Amf3Reader::readObject(int depth)
     } else if (header & 4) {
         QString name;
         readStringValue(&name);
-        fail(QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name));
+        failWith([&] { return QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name); });
         return {};
     } else {
         Traits t;
@@ -827,7 +827,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         // Each sealed name takes a byte and each of their values another.
         if (qsizetype(sealed) * 2 > remaining() || qsizetype(sealed) > m_limits.maxItems) {
-            fail(QStringLiteral("%1 sealed members with %2 bytes left").arg(sealed).arg(remaining()));
+            failWith([&] { return QStringLiteral("%1 sealed members with %2 bytes left").arg(sealed).arg(remaining()); });
             return {};
         }
         NameView *names = sealed ? arena()->allocateArray<NameView>(sealed) : nullptr;
@@ -840,7 +840,7 @@ AmfValue Amf3Reader::readObject(int depth)
         t.sealedCount = sealed;
         t.nameBytes += unitsOf(t.className.at, t.className.size, t.className.wide);
         if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
-            fail(QStringLiteral("too many traits"));
+            failWith([&] { return QStringLiteral("too many traits"); });
             return {};
         }
         m_traits.append(t);
@@ -850,7 +850,7 @@ AmfValue Amf3Reader::readObject(int depth)
     // loops below need is taken out first.
     const Traits entry = m_traits[traitsIndex];
     if (qsizetype(entry.sealedCount) > remaining()) {
-        fail(QStringLiteral("%1 sealed members with %2 bytes left").arg(entry.sealedCount).arg(remaining()));
+        failWith([&] { return QStringLiteral("%1 sealed members with %2 bytes left").arg(entry.sealedCount).arg(remaining()); });
         return {};
     }
     AmfArena *arena = this->arena();
@@ -880,7 +880,7 @@ AmfValue Amf3Reader::readObject(int depth)
             if (name.size == 0)
                 break;
             if (m_members.size() - start >= m_limits.maxItems) {
-                fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
                 return {};
             }
             const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
@@ -923,7 +923,7 @@ AmfValue Amf3Reader::readArray(int depth)
         if (name.size == 0)
             break;
         if (m_members.size() - start >= m_limits.maxItems) {
-            fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+            failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
             return {};
         }
         const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
@@ -934,7 +934,7 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     finishMembers(d, start);
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
@@ -971,7 +971,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
     const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
-        fail(QStringLiteral("truncated vector"));
+        failWith([&] { return QStringLiteral("truncated vector"); });
         return {};
     }
     const bool fixed = m_data.at(m_pos++) != 0;
@@ -979,7 +979,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
                             : type == AmfValue::Type::VectorObject ? 1
                                                                    : 4;
     if (qsizetype(count) > remaining() / width || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
     // Numbers are data, like a byte array's; objects count as values.
@@ -1014,7 +1014,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         d->nameSize = name.size;
         d->nameWide = name.wide;
         if (qsizetype(count) > remaining()) {
-            fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+            failWith([&] { return QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()); });
             return {};
         }
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
@@ -1048,12 +1048,12 @@ AmfValue Amf3Reader::readDictionary(int depth)
     const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
-        fail(QStringLiteral("truncated dictionary"));
+        failWith([&] { return QStringLiteral("truncated dictionary"); });
         return {};
     }
     const bool weak = m_data.at(m_pos++) != 0;
     if (qsizetype(count) > remaining() / 2 || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
     AmfArena *arena = this->arena();

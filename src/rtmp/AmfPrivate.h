@@ -310,7 +310,7 @@ inline bool amfIsAscii(const char *p, qsizetype n)
 }
 
 // A decoder's record of the member names an object has so far, one bit per name by length and
-// its first and last byte: a name whose bit is clear is certainly new, so the common object of
+// its first, middle and last byte: a name whose bit is clear is certainly new, so the common object of
 // distinct names is put together without looking through its members. Names that are not plain
 // ASCII share one bit, since equal texts may come from different bytes.
 struct AmfNameFilter
@@ -319,8 +319,11 @@ struct AmfNameFilter
     // True when the name may already be a member.
     bool mayHave(const char *p, qsizetype n, bool wide)
     {
-        const quint64 h = wide || n == 0 ? 0 : quint64(n) * 0x9E3779B1u + quint8(p[0]) * 31u + quint8(p[n - 1]);
-        const quint64 bit = quint64(1) << ((h ^ (h >> 6)) & 63);
+        const quint64 k = wide || n == 0 ? 0
+                                         : quint64(n) | (quint64(quint8(p[0])) << 16) |
+                                               (quint64(quint8(p[n - 1])) << 24) |
+                                               (quint64(quint8(p[n / 2])) << 32);
+        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
         const bool had = seen & bit;
         seen |= bit;
         return had;

@@ -197,14 +197,22 @@ protected:
         m_buffer = buffer;
     }
 
-    bool fail(const QString &what)
+    // The error text is put together out of the decoding path, which only pays for a call.
+    template <typename Text> Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool failWith(Text &&text)
+    {
+        return fail(text());
+    }
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool fail(const QString &what)
     {
         if (m_error.isEmpty())
             m_error =
                 QStringLiteral("%1 at byte %2: %3").arg(QLatin1String(Reader::kFormat)).arg(m_pos).arg(what);
         return false;
     }
-    bool failBudget(AmfBudget::Over over) { return fail(AmfBudget::describe(over, m_limits)); }
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool failBudget(AmfBudget::Over over)
+    {
+        return fail(AmfBudget::describe(over, m_limits));
+    }
     bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
 
     QByteArray m_data;
@@ -231,7 +239,7 @@ protected:
     // The slot for a member's value: a new member's, or for a repeated name the earlier one, whose
     // value the new one replaces. Nothing else adds to this instance's members while the value is
     // read: a reference to it would be cyclic.
-    qsizetype memberSlot(qsizetype start, AmfNameFilter &filter, AmfNameIndex &index, const char *name,
+    Q_ALWAYS_INLINE qsizetype memberSlot(qsizetype start, AmfNameFilter &filter, AmfNameIndex &index, const char *name,
                          quint32 size, bool wide)
     {
         const quint32 count = quint32(m_members.size() - start);
