@@ -378,7 +378,7 @@ bool Amf0Reader::readU8(quint8 *value)
         return false;
     if (remaining() < 1)
         return failWith([&] { return QStringLiteral("truncated: byte expected"); });
-    *value = quint8(m_data.at(m_pos++));
+    *value = quint8(bytes()[m_pos++]);
     return true;
 }
 
@@ -388,7 +388,7 @@ bool Amf0Reader::readU16(quint16 *value)
         return false;
     if (remaining() < 2)
         return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
-    *value = qFromBigEndian<quint16>(m_data.constData() + m_pos);
+    *value = qFromBigEndian<quint16>(bytes() + m_pos);
     m_pos += 2;
     return true;
 }
@@ -399,7 +399,7 @@ bool Amf0Reader::readU32(quint32 *value)
         return false;
     if (remaining() < 4)
         return failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
-    *value = qFromBigEndian<quint32>(m_data.constData() + m_pos);
+    *value = qFromBigEndian<quint32>(bytes() + m_pos);
     m_pos += 4;
     return true;
 }
@@ -410,7 +410,7 @@ bool Amf0Reader::readDouble(double *value)
         return false;
     if (remaining() < 8)
         return failWith([&] { return QStringLiteral("truncated: number expected"); });
-    const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+    const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
     m_pos += 8;
     std::memcpy(value, &bits, sizeof bits);
     return true;
@@ -424,7 +424,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
         return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
     if (!failOver(m_budget.spend(size, m_limits)))
         return false;
-    *out = amfDecodeString(m_data.constData() + m_pos, size);
+    *out = amfDecodeString(bytes() + m_pos, size);
     m_pos += size;
     return true;
 }
@@ -438,7 +438,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readView(qsizetype size, const char **at)
         return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
     if (!failOver(m_budget.spend(size, m_limits)))
         return false;
-    *at = m_data.constData() + m_pos;
+    *at = bytes() + m_pos;
     m_pos += size;
     return true;
 }
@@ -460,11 +460,68 @@ bool Amf0Reader::readRaw(qsizetype size, QByteArray *value)
     return true;
 }
 
+// Numbers, short strings, Booleans and null without the call into the general decoder, which
+// takes them (and everything else) when a check below does not pass.
+Q_ALWAYS_INLINE AmfValue Amf0Reader::readNext(int depth)
+{
+    const char *const data = bytes();
+    const qsizetype left = m_data.size() - m_pos;
+    if (left >= 2 && m_budget.values < m_limits.maxValues) {
+        const char *p = data + m_pos;
+        switch (quint8(p[0])) {
+        case Number:
+            if (left >= 9) {
+                ++m_budget.values;
+                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                m_pos += 9;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return AmfValue(d);
+            }
+            break;
+        case String:
+            if (left >= 3) {
+                const qsizetype len = qFromBigEndian<quint16>(p + 1);
+                if (len > 0 && len <= left - 3 && len <= m_limits.maxStringBytes &&
+                    m_budget.bytes + len <= m_limits.maxExpandedBytes) {
+                    ++m_budget.values;
+                    m_budget.bytes += len;
+                    m_pos += 3 + len;
+                    return arena()->view(AmfValue::Type::String, p + 3, quint32(len), !amfIsAscii(p + 3, len));
+                }
+            }
+            break;
+        case Boolean:
+            ++m_budget.values;
+            m_pos += 2;
+            return AmfValue(p[1] != 0);
+        case Null:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(nullptr);
+        default:
+            break;
+        }
+    }
+    return readValue(depth);
+}
+
+// Reads the next value straight into its place: fill(bits) copies it there.
+template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth, Fill &&fill)
+{
+    alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+    new (bits) AmfValue(readNext(depth));
+    if (hasError())
+        return false;
+    fill(static_cast<const void *>(bits));
+    return true;
+}
+
 AmfValue Amf0Reader::readValue(int depth)
 {
     // Bounds are checked once per value against the bytes left; the loads below then run
     // unchecked.
-    const char *const data = m_data.constData();
+    const char *const data = bytes();
     const qsizetype size = m_data.size();
     if (m_pos >= size) {
         failWith([&] { return QStringLiteral("truncated: value expected"); });
@@ -553,7 +610,7 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
             return {};
-        return AmfArena::borrow(m_objects.at(index));
+        return m_objects.at(index).value();
     }
     case Object:
     case TypedObject:
@@ -569,7 +626,7 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         // The slot is taken before the contents, so inner objects get the later indexes.
         const qsizetype slot = m_objects.size();
-        m_objects.append(AmfValue());
+        m_objects.append(AmfRawValue());
         m_weights.append(AmfWeight());
         const AmfBudget::Mark mark = m_budget.open(depth + 1);
         AmfArena *arena = this->arena();
@@ -603,7 +660,7 @@ AmfValue Amf0Reader::readValue(int depth)
                 AmfValue *items = arena->allocateArray<AmfValue>(count);
                 d->items = items;
                 for (quint32 i = 0; i < count; ++i) {
-                    new (items + i) AmfValue(readValue(depth + 1));
+                    new (items + i) AmfValue(readNext(depth + 1));
                     if (hasError())
                         return {};
                     d->itemCount = i + 1;
@@ -641,17 +698,15 @@ AmfValue Amf0Reader::readValue(int depth)
                     return {};
                 }
                 const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
-                AmfValue value = readValue(depth + 1);
-                if (hasError())
+                if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
                     return {};
-                m_members[at].value = std::move(value);
             }
             finishMembers(d, start);
             if (marker == TypedObject)
                 d->sealedCount = qint32(d->memberCount);
         }
         AmfValue v = arena->instance(type, d);
-        m_objects[slot] = AmfArena::borrow(v);
+        m_objects[slot] = AmfRawValue::of(v);
         m_weights[slot] = m_budget.close(mark);
         return v;
     }

@@ -84,13 +84,15 @@ public:
 private:
     friend class AmfReaderBase<Amf0Reader>;
     AmfValue readValue(int depth);
+    AmfValue readNext(int depth); // readValue with the common scalars inline
+    template <typename Fill> bool readInPlace(int depth, Fill &&fill);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);
 
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    QVarLengthArray<AmfValue, 16> m_objects;
-    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    AmfPodStack<AmfRawValue, 16> m_objects;
+    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
 };
 
 // The values of a command or data message body. Format 3 bodies (message types 15 and 17) start

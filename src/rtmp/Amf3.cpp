@@ -496,7 +496,7 @@ void Amf3Reader::resetReferences()
 
 Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
 {
-    const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes()) + m_pos;
     const qsizetype left = remaining();
     if (left > 0 && p[0] < 0x80) { // headers, references and small integers
         *value = p[0];
@@ -540,7 +540,7 @@ qsizetype unitsOf(const char *at, quint32 size, bool wide)
 } // namespace
 
 // A string in its U29 form as a view of the message: inline, entered in the table, or a reference.
-inline bool Amf3Reader::readName(NameView *out)
+Q_ALWAYS_INLINE bool Amf3Reader::readName(NameView *out)
 {
     quint32 header = 0;
     if (!readU29Raw(&header))
@@ -568,7 +568,7 @@ inline bool Amf3Reader::readName(NameView *out)
         return failWith([&] { return QStringLiteral("too many strings"); });
     if (!failOver(m_budget.spend(len, m_limits)))
         return false;
-    const char *at = m_data.constData() + m_pos;
+    const char *at = bytes() + m_pos;
     m_pos += len;
     const bool wide = !amfIsAscii(at, len);
     *out = NameView{at, len, wide};
@@ -586,7 +586,7 @@ inline bool Amf3Reader::readStringValue(QString *out)
 }
 
 // The same for a string value, which stays a view of the message.
-inline bool Amf3Reader::readStringAsValue(AmfValue *out)
+Q_ALWAYS_INLINE bool Amf3Reader::readStringAsValue(AmfValue *out)
 {
     NameView n;
     if (!readName(&n))
@@ -610,14 +610,14 @@ qsizetype Amf3Reader::reserveObject()
         failWith([&] { return QStringLiteral("too many objects"); });
         return -1;
     }
-    m_objects.append(AmfValue());
+    m_objects.append(AmfRawValue());
     m_weights.append(AmfWeight());
     return m_objects.size() - 1;
 }
 
 void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
-    m_objects[slot] = AmfArena::borrow(value);
+    m_objects[slot] = AmfRawValue::of(value);
     m_weights[slot] = weight;
 }
 
@@ -628,7 +628,7 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
         return failWith([&] { return QStringLiteral("object reference %1 out of range").arg(index); });
-    const AmfValue &target = m_objects.at(index);
+    AmfValue target = m_objects.at(index).value(); // borrowed, and moved on as such
     if (target.isUndefined())
         return failWith([&] { return QStringLiteral("object reference %1 is cyclic").arg(index); });
     if (!isExpected(target))
@@ -636,7 +636,7 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
                         .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)); });
     if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
         return false;
-    *out = AmfArena::borrow(target);
+    *out = std::move(target);
     return true;
 }
 
@@ -653,6 +653,70 @@ bool Amf3Reader::typedReference(quint32 header, int level, AmfValue::Type type, 
     return true;
 }
 
+// Small integers, numbers, strings, Booleans, null and undefined without the call into the
+// general decoder, which takes them (and everything else) when a check below does not pass.
+Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
+{
+    const qsizetype left = m_data.size() - m_pos;
+    if (left >= 1 && m_budget.values < m_limits.maxValues) {
+        const char *p = bytes() + m_pos;
+        switch (quint8(p[0])) {
+        case Undefined:
+            ++m_budget.values;
+            ++m_pos;
+            return {};
+        case Null:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(nullptr);
+        case False:
+        case True:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(p[0] == char(True));
+        case Integer:
+            if (left >= 2 && quint8(p[1]) < 0x80) {
+                ++m_budget.values;
+                m_pos += 2;
+                return AmfValue(int(quint8(p[1])));
+            }
+            break;
+        case Double:
+            if (left >= 9) {
+                ++m_budget.values;
+                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                m_pos += 9;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return AmfValue(d);
+            }
+            break;
+        case String: {
+            ++m_budget.values;
+            ++m_pos;
+            AmfValue s;
+            if (!readStringAsValue(&s))
+                return {};
+            return s;
+        }
+        default:
+            break;
+        }
+    }
+    return readValue(depth);
+}
+
+// The value of the member at index at of the member stack, read straight into its place.
+Q_ALWAYS_INLINE bool Amf3Reader::readMemberValue(qsizetype at, int depth)
+{
+    alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+    new (bits) AmfValue(readNext(depth));
+    if (hasError())
+        return false;
+    m_members.setValue(at, bits);
+    return true;
+}
+
 AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {
@@ -663,7 +727,7 @@ AmfValue Amf3Reader::readValue(int depth)
         failWith([&] { return QStringLiteral("more than %1 values").arg(m_limits.maxValues); });
         return {};
     }
-    const quint8 marker = quint8(m_data.at(m_pos++));
+    const quint8 marker = quint8(bytes()[m_pos++]);
     switch (marker) {
     case Undefined:
         return {};
@@ -686,7 +750,7 @@ AmfValue Amf3Reader::readValue(int depth)
             failWith([&] { return QStringLiteral("truncated double"); });
             return {};
         }
-        const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+        const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
         m_pos += 8;
         double d;
         std::memcpy(&d, &bits, sizeof d);
@@ -724,7 +788,7 @@ AmfValue Amf3Reader::readValue(int depth)
                 failWith([&] { return QStringLiteral("truncated date"); });
                 return {};
             }
-            const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+            const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
             m_pos += 8;
             double d;
             std::memcpy(&d, &bits, sizeof d);
@@ -744,7 +808,7 @@ AmfValue Amf3Reader::readValue(int depth)
             if (!failOver(m_budget.spend(len, m_limits)))
                 return {};
             weight.bytes = len;
-            const char *at = m_data.constData() + m_pos;
+            const char *at = bytes() + m_pos;
             AmfArena *arena = this->arena();
             if (marker == ByteArray) {
                 AmfNode *d = arena->newNode();
@@ -753,10 +817,7 @@ AmfValue Amf3Reader::readValue(int depth)
                 v = arena->instance(AmfValue::Type::ByteArray, d);
             } else {
                 const AmfValue::Type type = marker == Xml ? AmfValue::Type::Xml : AmfValue::Type::XmlDocument;
-                if (len == 0)
-                    v = marker == Xml ? AmfValue::xml(QString::fromUtf8(at, 0)) : AmfValue::xmlDocument(QString::fromUtf8(at, 0));
-                else
-                    v = arena->view(type, at, len, !amfIsAscii(at, len));
+                v = arena->view(type, at, len, len && !amfIsAscii(at, len));
             }
             m_pos += len;
         }
@@ -865,11 +926,9 @@ AmfValue Amf3Reader::readObject(int depth)
     AmfNameIndex index;
     for (quint32 i = 0; i < entry.sealedCount; ++i) {
         const NameView &name = entry.sealed[i];
-        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-        AmfValue value = readValue(depth);
-        if (hasError())
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!readMemberValue(at, depth))
             return {};
-        m_members[at].value = std::move(value);
     }
     d->sealedCount = qint32(m_members.size() - start);
     if (entry.dynamic) {
@@ -884,10 +943,8 @@ AmfValue Amf3Reader::readObject(int depth)
                 return {};
             }
             const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-            AmfValue value = readValue(depth);
-            if (hasError())
+            if (!readMemberValue(at, depth))
                 return {};
-            m_members[at].value = std::move(value);
         }
     }
     finishMembers(d, start);
@@ -926,11 +983,9 @@ AmfValue Amf3Reader::readArray(int depth)
             failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
             return {};
         }
-        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-        AmfValue value = readValue(depth);
-        if (hasError())
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!readMemberValue(at, depth))
             return {};
-        m_members[at].value = std::move(value);
     }
     finishMembers(d, start);
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
@@ -940,7 +995,7 @@ AmfValue Amf3Reader::readArray(int depth)
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
     d->items = items;
     for (quint32 i = 0; i < count; ++i) {
-        new (items + i) AmfValue(readValue(depth));
+        new (items + i) AmfValue(readNext(depth));
         if (hasError())
             return {};
         d->itemCount = i + 1;
@@ -974,7 +1029,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         failWith([&] { return QStringLiteral("truncated vector"); });
         return {};
     }
-    const bool fixed = m_data.at(m_pos++) != 0;
+    const bool fixed = bytes()[m_pos++] != 0;
     const qsizetype width = type == AmfValue::Type::VectorDouble   ? 8
                             : type == AmfValue::Type::VectorObject ? 1
                                                                    : 4;
@@ -989,7 +1044,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
     AmfNode *d = arena->newNode();
     v = arena->instance(type, d);
     d->fixed = fixed;
-    const char *p = m_data.constData() + m_pos;
+    const char *p = bytes() + m_pos;
     if (type == AmfValue::Type::VectorInt || type == AmfValue::Type::VectorUInt) {
         quint32 *out = count ? arena->allocateArray<quint32>(count) : nullptr;
         for (quint32 i = 0; i < count; ++i)
@@ -1020,7 +1075,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
         d->items = items;
         for (quint32 i = 0; i < count; ++i) {
-            new (items + i) AmfValue(readValue(depth));
+            new (items + i) AmfValue(readNext(depth));
             if (hasError())
                 return {};
             d->itemCount = i + 1;
@@ -1051,7 +1106,7 @@ AmfValue Amf3Reader::readDictionary(int depth)
         failWith([&] { return QStringLiteral("truncated dictionary"); });
         return {};
     }
-    const bool weak = m_data.at(m_pos++) != 0;
+    const bool weak = bytes()[m_pos++] != 0;
     if (qsizetype(count) > remaining() / 2 || qsizetype(count) > m_limits.maxItems) {
         failWith([&] { return QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()); });
         return {};

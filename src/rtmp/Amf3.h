@@ -92,6 +92,8 @@ private:
         bool dynamic = false;
     };
     AmfValue readValue(int depth);
+    AmfValue readNext(int depth); // readValue with the common scalars inline
+    bool readMemberValue(qsizetype at, int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);
     bool readName(NameView *out);
@@ -112,12 +114,12 @@ private:
         qsizetype units; // UTF-16 units of the text, -1 until a reference needs them
     };
     bool readStringAsValue(AmfValue *out);
-    QVarLengthArray<StringEntry, 32> m_strings;
+    AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    QVarLengthArray<AmfValue, 16> m_objects;
-    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
-    QVarLengthArray<Traits, 4> m_traits; // no allocation for a message of a few classes
+    AmfPodStack<AmfRawValue, 16> m_objects;
+    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
 };
 
 } // namespace rtmp

@@ -295,17 +295,29 @@ private:
 };
 
 // True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.
-inline bool amfIsAscii(const char *p, qsizetype n)
+// Whole words, the last one overlapping those before, so names and codes take a load or two.
+Q_ALWAYS_INLINE bool amfIsAscii(const char *p, qsizetype n)
 {
     quint64 any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n >= 8) {
+        qsizetype i = 0;
+        for (; i + 8 < n; i += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
         quint64 w;
-        std::memcpy(&w, p + i, 8);
+        std::memcpy(&w, p + n - 8, 8);
         any |= w;
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        any = a | b;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            any |= quint8(p[i]);
     }
-    for (; i < n; ++i)
-        any |= quint8(p[i]);
     return !(any & 0x8080808080808080ull);
 }
 

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 #include <iterator>
 #include <vector>
 
@@ -23,7 +25,11 @@ public:
     AmfMemberStack() = default;
     AmfMemberStack(const AmfMemberStack &) = delete;
     AmfMemberStack &operator=(const AmfMemberStack &) = delete;
-    ~AmfMemberStack() { std::free(m_data); }
+    ~AmfMemberStack()
+    {
+        if (m_data != inlineData())
+            std::free(m_data);
+    }
     qsizetype size() const { return m_size; }
     AmfArenaMember &operator[](qsizetype i) { return m_data[i]; }
     const AmfArenaMember *at(qsizetype i) const { return m_data + i; }
@@ -34,24 +40,116 @@ public:
         AmfArenaMember *m = m_data + m_size;
         m->name = name;
         m->size = size;
-        m->wide = wide;
-        new (&m->value) AmfValue();
+        m->wide = wide; // the value is set in place when read (setValue)
         return m_size++;
     }
     void truncate(qsizetype size) { m_size = size; }
+    // A decoded value goes in as its bits: what it replaces is borrowed or plain, and so needs no
+    // release.
+    void setValue(qsizetype i, const void *bits)
+    {
+        std::memcpy(static_cast<void *>(&m_data[i].value), bits, sizeof(AmfValue));
+    }
 
 private:
+    static constexpr qsizetype Inline = 16;
+    AmfArenaMember *inlineData() { return reinterpret_cast<AmfArenaMember *>(m_inline); }
     void grow()
     {
-        m_capacity = m_capacity ? m_capacity * 2 : 64;
-        m_data = static_cast<AmfArenaMember *>(std::realloc(static_cast<void *>(m_data), sizeof(AmfArenaMember) * size_t(m_capacity)));
-        if (!m_data)
+        const qsizetype capacity = m_capacity * 4;
+        auto *to = static_cast<AmfArenaMember *>(std::malloc(sizeof(AmfArenaMember) * size_t(capacity)));
+        if (!to)
             std::abort();
+        std::memcpy(static_cast<void *>(to), static_cast<const void *>(m_data), sizeof(AmfArenaMember) * size_t(m_size));
+        if (m_data != inlineData())
+            std::free(m_data);
+        m_data = to;
+        m_capacity = capacity;
     }
-    AmfArenaMember *m_data = nullptr;
+    alignas(AmfArenaMember) unsigned char m_inline[sizeof(AmfArenaMember) * Inline];
+    AmfArenaMember *m_data = inlineData();
     qsizetype m_size = 0;
-    qsizetype m_capacity = 0;
+    qsizetype m_capacity = Inline;
 };
+
+// A growing array of plain data with room for the first N inline, for the decoders' tables: no
+// allocation for a message of a few entries, and appending is a few stores.
+template <typename T, qsizetype N> class AmfPodStack
+{
+    static_assert(std::is_trivially_copyable_v<T>, "plain data only");
+
+public:
+    AmfPodStack() = default;
+    AmfPodStack(const AmfPodStack &other) { *this = other; }
+    AmfPodStack &operator=(const AmfPodStack &other)
+    {
+        if (this == &other)
+            return *this;
+        m_size = 0;
+        reserve(other.m_size);
+        std::memcpy(static_cast<void *>(m_data), other.m_data, sizeof(T) * size_t(other.m_size));
+        m_size = other.m_size;
+        return *this;
+    }
+    ~AmfPodStack()
+    {
+        if (m_data != inlineData())
+            std::free(m_data);
+    }
+    qsizetype size() const { return m_size; }
+    T &operator[](qsizetype i) { return m_data[i]; }
+    const T &at(qsizetype i) const { return m_data[i]; }
+    void append(const T &v)
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            reserve(m_capacity * 2);
+        m_data[m_size++] = v;
+    }
+    void clear() { m_size = 0; }
+
+private:
+    T *inlineData() { return reinterpret_cast<T *>(m_inline); }
+    void reserve(qsizetype n)
+    {
+        if (n <= m_capacity)
+            return;
+        T *to = static_cast<T *>(std::malloc(sizeof(T) * size_t(n)));
+        if (!to)
+            std::abort();
+        std::memcpy(static_cast<void *>(to), m_data, sizeof(T) * size_t(m_size));
+        if (m_data != inlineData())
+            std::free(m_data);
+        m_data = to;
+        m_capacity = n;
+    }
+    alignas(T) unsigned char m_inline[sizeof(T) * N];
+    T *m_data = inlineData();
+    qsizetype m_size = 0;
+    qsizetype m_capacity = N;
+};
+
+// A decoder's table entry for an instance: the bits of a borrowed value; all zero (undefined)
+// while the instance is still being decoded.
+struct AmfRawValue
+{
+    alignas(8) unsigned char bits[sizeof(AmfValue)] = {};
+    static AmfRawValue of(const AmfValue &v)
+    {
+        const AmfValue b = AmfArena::borrow(v);
+        AmfRawValue r;
+        std::memcpy(r.bits, static_cast<const void *>(&b), sizeof r.bits);
+        return r;
+    }
+    AmfValue value() const
+    {
+        AmfValue v;
+        std::memcpy(static_cast<void *>(&v), bits, sizeof bits);
+        return v;
+    }
+    AmfValue::Type type() const { return AmfValue::Type(bits[0]); }
+    bool isUndefined() const { return type() == AmfValue::Type::Undefined; }
+};
+static_assert(offsetof(AmfRawValue, bits) == 0);
 
 // Finds the earlier member of a name among many, so a large instance is put together in linear
 // time. Slots hold member index + 1 relative to the instance's first member.
@@ -125,6 +223,9 @@ public:
     }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    // The message's first byte, without QByteArray's check for a null array (which has no bytes
+    // to read, and every read is checked against the size).
+    const char *bytes() const { return const_cast<QByteArray &>(m_data).data_ptr().data(); }
     qsizetype position() const { return m_pos; }
     qsizetype remaining() const { return m_data.size() - m_pos; }
     bool hasError() const { return !m_error.isEmpty(); }

@@ -817,8 +817,8 @@ QString AmfValue::toString() const
     case Type::String:
     case Type::XmlDocument:
     case Type::Xml:
-        if (isView())
-            return amfDecodeString(m_num.view, qsizetype(m_viewSize));
+        if (isView()) // an empty XML text is empty, not null
+            return m_viewSize ? amfDecodeString(m_num.view, qsizetype(m_viewSize)) : QString::fromUtf8(m_num.view, 0);
         if (const QString *t = text())
             return *t;
         return QString();
