@@ -166,6 +166,25 @@ inline bool narrowAscii(const QString &text, char *out)
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
     }
 #endif
+    // Four units a word: the last word overlaps the one before when n is not a multiple of four.
+    auto four = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, p + at, 8);
+        if (w & 0xFF80FF80FF80FF80ull)
+            return false;
+        const quint32 b = quint32((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
+        std::memcpy(out + at, &b, 4);
+        return true;
+    };
+    if (n - i >= 4) {
+        for (; i + 4 <= n; i += 4) {
+            if (!four(i))
+                return false;
+        }
+        return i == n || four(n - 4);
+    }
+    if (n >= 4) // fewer than four left after whole blocks of eight
+        return i == n || four(n - 4);
     for (; i < n; ++i) {
         if (p[i] >= 0x80)
             return false;

@@ -309,17 +309,20 @@ public:
     int findOrInsertStaged(size_t n, bool wide)
     {
         const char *key = m_bytes.get() + m_used;
-        const size_t h = amfBytesHash(key, n) ^ (wide ? 0x9e3779b97f4a7c15ull : 0);
+        const quint32 h = quint32(amfBytesHash(key, n) ^ (wide ? 0x9e3779b97f4a7c15ull : 0));
+        // Keys past what the slots can record are not entered: they are written in full each time.
+        if (Q_UNLIKELY(n >= SizeMask || m_used + n > 0xFFFFFFFFu))
+            return -1;
+        const quint32 tagged = quint32(n) | (wide ? WideBit : 0);
         Slot *table = slots();
         const size_t mask = m_capacity - 1;
-        const quint64 tagged = quint64(n) | (wide ? WideBit : 0);
         size_t i = h & mask;
         for (; table[i].index; i = (i + 1) & mask) {
             const Slot &s = table[i];
-            if (s.hash == h && s.size == tagged && std::memcmp(m_bytes.get() + s.offset, key, n) == 0)
+            if (s.hash == h && s.size == tagged && sameBytes(m_bytes.get() + s.offset, key, n))
                 return int(s.index - 1);
         }
-        table[i] = Slot{h, m_used, tagged, quint64(m_count) + 1};
+        table[i] = Slot{h, quint32(m_count) + 1, quint32(m_used), tagged};
         m_used += n;
         ++m_count;
         if (2 * m_count > m_capacity)
@@ -334,14 +337,42 @@ public:
 
 private:
     static constexpr size_t Inline = 32;
-    static constexpr quint64 WideBit = quint64(1) << 63;
+    static constexpr quint32 WideBit = quint32(1) << 31;
+    static constexpr quint32 SizeMask = WideBit - 1;
     struct Slot
     {
-        size_t hash;
-        size_t offset;
-        quint64 size;  // bytes, WideBit for UTF-16 keys
-        quint64 index; // index + 1; 0 for an empty slot
+        quint32 hash;
+        quint32 index; // index + 1; 0 for an empty slot
+        quint32 offset;
+        quint32 size; // bytes, WideBit for UTF-16 keys
     };
+    // Short keys word by word, without a call; the tail word overlaps the one before.
+    static bool sameBytes(const char *a, const char *b, size_t n)
+    {
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        if (n >= 8) {
+            quint64 x0, y0, x1, y1;
+            std::memcpy(&x0, a, 8);
+            std::memcpy(&y0, b, 8);
+            std::memcpy(&x1, a + n - 8, 8);
+            std::memcpy(&y1, b + n - 8, 8);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
+        if (n >= 4) {
+            quint32 x0, y0, x1, y1;
+            std::memcpy(&x0, a, 4);
+            std::memcpy(&y0, b, 4);
+            std::memcpy(&x1, a + n - 4, 4);
+            std::memcpy(&y1, b + n - 4, 4);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
     Slot *slots() { return m_heap ? m_heap.get() : m_inline; }
     void growBytes(size_t n)
     {

@@ -278,9 +278,30 @@ ArenaPool &arenaPool()
 }
 } // namespace
 
+namespace {
+// Under AddressSanitizer a pooled arena's memory is poisoned, so a view that outlived its
+// message is reported even though the memory waits for reuse instead of being freed.
+void poisonArena(void *at, size_t n, bool poison)
+{
+#ifdef LUMORA_AMF_ASAN
+    if (poison)
+        ASAN_POISON_MEMORY_REGION(at, n);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(at, n);
+#else
+    Q_UNUSED(at);
+    Q_UNUSED(n);
+    Q_UNUSED(poison);
+#endif
+}
+} // namespace
+
 AmfArena::~AmfArena()
 {
+    poisonArena(m_first, FirstBlock, false);
     reset();
+    if (m_spare)
+        poisonArena(m_spare, m_spare->size, false);
     ::operator delete(m_spare);
 }
 
@@ -288,6 +309,8 @@ void AmfArena::reset()
 {
     // The largest block stays for the next message, unless it is too large to keep.
     Block *keep = m_spare;
+    if (keep) // poisoned while the arena waited in the pool
+        poisonArena(reinterpret_cast<char *>(keep) + sizeof(Block), keep->size - sizeof(Block), false);
     for (Block *b = m_blocks; b;) {
         Block *next = b->next;
         if (!keep || b->size > keep->size) {
@@ -316,6 +339,7 @@ void AmfArena::grow(size_t n)
     if (m_spare && m_spare->size >= n + sizeof(Block) + 16) {
         b = m_spare;
         m_spare = nullptr;
+        poisonArena(reinterpret_cast<char *>(b) + sizeof(Block), b->size - sizeof(Block), false);
     } else {
         b = static_cast<Block *>(::operator new(want));
         b->size = want;
@@ -330,7 +354,13 @@ void AmfArena::grow(size_t n)
 AmfArena *AmfArena::create(const QByteArray &data)
 {
     ArenaPool &pool = arenaPool();
-    AmfArena *a = pool.count > 0 ? pool.free[--pool.count] : new AmfArena;
+    AmfArena *a;
+    if (pool.count > 0) {
+        a = pool.free[--pool.count];
+        poisonArena(a->m_first, FirstBlock, false);
+    } else {
+        a = new AmfArena;
+    }
     a->bytes = data;
     return a;
 }
@@ -344,6 +374,9 @@ void AmfArena::release()
         delete this;
         return;
     }
+    poisonArena(m_first, FirstBlock, true);
+    if (m_spare)
+        poisonArena(reinterpret_cast<char *>(m_spare) + sizeof(Block), m_spare->size - sizeof(Block), true);
     pool.free[pool.count++] = this;
 }
 
