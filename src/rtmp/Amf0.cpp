@@ -517,6 +517,11 @@ template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth,
     return true;
 }
 
+QList<AmfValue> Amf0Reader::readAllValues()
+{
+    return collect([this] { return readNext(0); });
+}
+
 AmfValue Amf0Reader::readValue(int depth)
 {
     // Bounds are checked once per value against the bytes left; the loads below then run

@@ -85,6 +85,7 @@ private:
     friend class AmfReaderBase<Amf0Reader>;
     AmfValue readValue(int depth);
     AmfValue readNext(int depth); // readValue with the common scalars inline
+    QList<AmfValue> readAllValues();
     template <typename Fill> bool readInPlace(int depth, Fill &&fill);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);

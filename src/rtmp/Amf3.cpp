@@ -736,6 +736,11 @@ Q_ALWAYS_INLINE bool Amf3Reader::readMemberValue(qsizetype at, int depth)
     return true;
 }
 
+QList<AmfValue> Amf3Reader::readAllValues()
+{
+    return collect([this] { return readNext(0); });
+}
+
 AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {

@@ -93,6 +93,7 @@ private:
     };
     AmfValue readValue(int depth);
     AmfValue readNext(int depth); // readValue with the common scalars inline
+    QList<AmfValue> readAllValues();
     bool readMemberValue(qsizetype at, int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);

@@ -235,6 +235,16 @@ struct AmfArena : detail::AmfRefCount
         }
     }
     static void setType(AmfValue &v, AmfValue::Type type) { v.m_type = type; }
+    // Puts a decoded value's bits over an empty value, as one that holds its arena once the
+    // caller adds the count this returns (1 for a borrowed value, else 0).
+    static int adoptBits(AmfValue *to, const unsigned char *bits)
+    {
+        std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
+        if (!(to->m_flags & AmfValue::Borrowed))
+            return 0;
+        to->m_flags &= quint8(~AmfValue::Borrowed);
+        return 1;
+    }
     static void buildIndex(AmfArena *arena, AmfNode *node);
 
 private:
@@ -258,7 +268,17 @@ namespace detail {
 size_t amfNameHash(const char *utf8, size_t size, bool wide);
 size_t amfKeyNameHash(QStringView key);
 bool amfNameEquals(const char *utf8, quint32 size, bool wide, QStringView key);
-bool amfNamesEqual(const char *a, quint32 an, bool aw, const char *b, quint32 bn, bool bw);
+bool amfWideNamesEqual(const char *a, quint32 an, const char *b, quint32 bn);
+// A name that is not plain ASCII has a character past ASCII in its text too, so it never equals
+// one that is; plain ones are equal byte for byte.
+inline bool amfNamesEqual(const char *a, quint32 an, bool aw, const char *b, quint32 bn, bool bw)
+{
+    if (aw != bw)
+        return false;
+    if (aw)
+        return amfWideNamesEqual(a, an, b, bn);
+    return an == bn && std::memcmp(a, b, an) == 0;
+}
 inline QString amfNameText(const char *utf8, quint32 size);
 } // namespace detail
 

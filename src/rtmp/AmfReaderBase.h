@@ -211,16 +211,7 @@ public:
     }
 
     // Reads values until the end; empty with hasError() on failure.
-    QList<AmfValue> readAll()
-    {
-        // Gathered on the stack, then moved into a list of the exact size in one allocation.
-        QVarLengthArray<AmfValue, 32> values;
-        while (!hasError() && !atEnd())
-            values.append(read());
-        if (hasError())
-            return {};
-        return QList<AmfValue>(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    }
+    QList<AmfValue> readAll() { return self().readAllValues(); }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
     // The message's first byte, without QByteArray's check for a null array (which has no bytes
@@ -322,6 +313,28 @@ protected:
     AmfLimits m_limits;
     QString m_error;
     AmfArena *m_buffer = nullptr;
+
+    // Every value to the end, read by next(): gathered as bits, then laid into a list of the exact
+    // size in one allocation, and made to hold the arena with one count for all of them.
+    template <typename Next> QList<AmfValue> collect(Next &&next)
+    {
+        AmfPodStack<AmfRawValue, 32> raw;
+        while (!hasError() && !atEnd()) {
+            AmfRawValue r;
+            new (r.bits) AmfValue(next());
+            raw.append(r);
+        }
+        if (hasError() || raw.size() == 0)
+            return {};
+        QList<AmfValue> out(raw.size());
+        AmfValue *to = out.data();
+        int holds = 0;
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            holds += AmfArena::adoptBits(to + i, raw.at(i).bits);
+        if (holds)
+            m_buffer->ref.fetchAndAddRelaxed(holds);
+        return out;
+    }
 
     // The members gathered since start become the node's, laid out in the arena.
     void finishMembers(AmfNode *node, qsizetype start)

@@ -431,14 +431,12 @@ bool detail::amfNameEquals(const char *utf8, quint32 size, bool wide, QStringVie
     return key == QString::fromUtf8(utf8, qsizetype(size));
 }
 
-bool detail::amfNamesEqual(const char *a, quint32 an, bool aw, const char *b, quint32 bn, bool bw)
+bool detail::amfWideNamesEqual(const char *a, quint32 an, const char *b, quint32 bn)
 {
-    // A name that is not plain ASCII has a character past ASCII in its text too.
-    if (aw != bw)
-        return false;
+    // Different bytes may read as the same text (invalid sequences all read as U+FFFD).
     if (an == bn && std::memcmp(a, b, an) == 0)
         return true;
-    return aw && QString::fromUtf8(a, qsizetype(an)) == QString::fromUtf8(b, qsizetype(bn));
+    return QString::fromUtf8(a, qsizetype(an)) == QString::fromUtf8(b, qsizetype(bn));
 }
 
 bool AmfMemberSpan::nameEquals(qsizetype i, const AmfMemberSpan &other, qsizetype j) const
