@@ -150,99 +150,33 @@ void Amf3Writer::writeText(const QString &text)
     writeUtf8(text.toUtf8());
 }
 
-namespace {
-// Narrows text that is plain ASCII into out; false (out then undefined) otherwise.
-inline bool narrowAscii(const QString &text, char *out)
-{
-    const qsizetype n = text.size();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
-    }
-#endif
-    // Four units a word: the last word overlaps the one before when n is not a multiple of four.
-    auto four = [&](qsizetype at) {
-        quint64 w;
-        std::memcpy(&w, p + at, 8);
-        if (w & 0xFF80FF80FF80FF80ull)
-            return false;
-        const quint32 b = quint32((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
-        std::memcpy(out + at, &b, 4);
-        return true;
-    };
-    if (n - i >= 4) {
-        for (; i + 4 <= n; i += 4) {
-            if (!four(i))
-                return false;
-        }
-        return i == n || four(n - 4);
-    }
-    if (n >= 4) // fewer than four left after whole blocks of eight
-        return i == n || four(n - 4);
-    for (; i < n; ++i) {
-        if (p[i] >= 0x80)
-            return false;
-        out[i] = char(p[i]);
-    }
-    return true;
-}
-} // namespace
-
 void Amf3Writer::writeString(const QString &value)
 {
     if (value.isEmpty()) {
         amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
         return;
     }
-    const size_t n = size_t(value.size());
-    char *key = m_strings.stage(2 * n);
-    const bool ascii = narrowAscii(value, key);
-    if (!ascii)
-        std::memcpy(key, value.constData(), 2 * n);
-    const int known = m_strings.findOrInsertStaged(ascii ? n : 2 * n, !ascii);
+    const int known = m_strings.findOrInsert(value, m_strings.size());
     if (known >= 0) {
         writeU29(quint32(known) << 1);
-        return;
-    }
-    if (ascii && n <= InlineMax) {
-        writeU29((quint32(n) << 1) | 1);
-        amfAppendBytes(m_out, key, qsizetype(n));
         return;
     }
     writeText(value);
 }
 
-// A decoded name or string: ASCII goes in as it stands, other text as the text it reads as.
+// A decoded name or string, as the text it reads as: the table is keyed by text, and names and
+// codes come out of the decoders' cache of short strings.
 void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
 {
+    Q_UNUSED(wide);
     if (size == 0) {
         amfAppendByte(m_out, char(0x01));
         return;
     }
-    if (wide) {
-        writeString(amfDecodeString(utf8, qsizetype(size)));
-        return;
-    }
-    const int known = m_strings.findOrInsert(utf8, size, false);
-    if (known >= 0) {
-        writeU29(quint32(known) << 1);
-        return;
-    }
-    if (size > InlineMax) {
-        writeString(amfDecodeString(utf8, qsizetype(size)));
-        return;
-    }
-    writeU29((size << 1) | 1);
-    amfAppendBytes(m_out, utf8, qsizetype(size));
+    writeString(amfDecodeString(utf8, qsizetype(size)));
 }
 
-void Amf3Writer::writeStringValue(const AmfValue &value)
+Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 {
     if (value.isView())
         writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
@@ -303,7 +237,7 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         writeMemberName(m, i);
 }
 
-void Amf3Writer::writeMemberName(const AmfMemberSpan &members, qsizetype i)
+Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, qsizetype i)
 {
     if (members.isArena()) {
         const AmfArenaMember &m = members.arenaMember(i);

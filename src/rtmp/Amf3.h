@@ -47,7 +47,7 @@ private:
 
     QByteArray m_out;
     QString m_error;
-    AmfStringTable m_strings;
+    AmfIndexMap<QString, 32> m_strings;
     bool m_keep = true; // whether m_written must keep instances alive (not for the static encoder)
     AmfIndexMap<const void *> m_objects;
     AmfIndexMap<QString, 4> m_traits;
