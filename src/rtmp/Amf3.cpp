@@ -627,11 +627,16 @@ Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
             ++m_budget.values;
             ++m_pos;
             return AmfValue(p[0] == char(True));
-        case Integer:
+        case Integer: // one or two bytes: up to 16383, never negative
             if (left >= 2 && quint8(p[1]) < 0x80) {
                 ++m_budget.values;
                 m_pos += 2;
                 return AmfValue(int(quint8(p[1])));
+            }
+            if (left >= 3 && quint8(p[2]) < 0x80) {
+                ++m_budget.values;
+                m_pos += 3;
+                return AmfValue(int(((quint8(p[1]) & 0x7F) << 7) | quint8(p[2])));
             }
             break;
         case Double:
@@ -647,10 +652,15 @@ Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
         case String: {
             ++m_budget.values;
             ++m_pos;
-            AmfValue s;
-            if (!readStringAsValue(&s))
+            NameView n;
+            if (!readName(&n))
                 return {};
-            return s;
+            if (n.size == 0) {
+                AmfValue v;
+                AmfArena::setType(v, AmfValue::Type::String);
+                return v;
+            }
+            return arena()->view(AmfValue::Type::String, n.at, n.size, n.wide);
         }
         default:
             break;

@@ -33,7 +33,7 @@ public:
     qsizetype size() const { return m_size; }
     AmfArenaMember &operator[](qsizetype i) { return m_data[i]; }
     const AmfArenaMember *at(qsizetype i) const { return m_data + i; }
-    qsizetype push(const char *name, quint32 size, bool wide)
+    Q_ALWAYS_INLINE qsizetype push(const char *name, quint32 size, bool wide)
     {
         if (Q_UNLIKELY(m_size == m_capacity))
             grow();
@@ -54,7 +54,7 @@ public:
 private:
     static constexpr qsizetype Inline = 16;
     AmfArenaMember *inlineData() { return reinterpret_cast<AmfArenaMember *>(m_inline); }
-    void grow()
+    Q_NEVER_INLINE void grow()
     {
         const qsizetype capacity = m_capacity * 4;
         auto *to = static_cast<AmfArenaMember *>(std::malloc(sizeof(AmfArenaMember) * size_t(capacity)));
@@ -99,17 +99,18 @@ public:
     qsizetype size() const { return m_size; }
     T &operator[](qsizetype i) { return m_data[i]; }
     const T &at(qsizetype i) const { return m_data[i]; }
-    void append(const T &v)
+    Q_ALWAYS_INLINE void append(const T &v)
     {
         if (Q_UNLIKELY(m_size == m_capacity))
             reserve(m_capacity * 2);
-        m_data[m_size++] = v;
+        std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
+        ++m_size;
     }
     void clear() { m_size = 0; }
 
 private:
     T *inlineData() { return reinterpret_cast<T *>(m_inline); }
-    void reserve(qsizetype n)
+    Q_NEVER_INLINE void reserve(qsizetype n)
     {
         if (n <= m_capacity)
             return;
