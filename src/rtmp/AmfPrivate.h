@@ -13,8 +13,9 @@
 
 namespace rtmp {
 
-// Shared state of the complex kinds. One struct for all of them keeps the value type small and
-// the decoders simple; unused lists cost only their empty headers.
+// Shared state of the complex kinds as a caller builds or changes them (decoded instances live in
+// their message's arena until changed). One struct for all of them keeps the value type small;
+// unused lists cost only their empty headers.
 struct AmfComplex : detail::AmfRefCount
 {
     AmfMembers members;    // object members, associative part of an ECMA array
@@ -61,48 +62,6 @@ struct AmfComplex : detail::AmfRefCount
         index.reserve(members.size());
         for (qsizetype i = 0; i < members.size(); ++i)
             index.insert(members.at(i).first, i);
-    }
-    // The value of key for a decoder: an existing member's, so a repeated name replaces the earlier
-    // value, or a new member's, undefined until the caller fills it.
-    AmfValue &slot(QString &&key)
-    {
-        const qsizetype at = find(key);
-        if (at >= 0)
-            return members[at].second;
-        return newSlot(std::move(key));
-    }
-    // The same for a key known not to be a member yet.
-    AmfValue &newSlot(QString &&key)
-    {
-        members.emplaceBack(std::move(key), AmfValue());
-        if (!index.isEmpty())
-            index.insert(members.constLast().first, members.size() - 1);
-        else if (members.size() > IndexThreshold)
-            rebuildIndex();
-        return members.last().second;
-    }
-    // A decoder's member: read() gives the value, which goes straight into its place in the list
-    // for a new name (built in its place) and replaces the earlier value for a repeated one. Nothing else adds to this
-    // instance's members while read() runs: a reference to it would be cyclic.
-    template <typename Read> void decodeMember(QString &&key, bool mayHave, Read &&read)
-    {
-        if (mayHave) {
-            const qsizetype at = find(key);
-            if (at >= 0) {
-                members[at].second = read();
-                return;
-            }
-        }
-        members.emplaceBack(std::move(key), read());
-        if (!index.isEmpty())
-            index.insert(members.constLast().first, members.size() - 1);
-        else if (members.size() > IndexThreshold)
-            rebuildIndex();
-    }
-    // A decoder's next dense element.
-    template <typename Read> void decodeItem(Read &&read)
-    {
-        items.emplaceBack(read());
     }
     void insert(QString key, AmfValue value)
     {
