@@ -59,6 +59,7 @@ void Amf0Writer::resetReferences()
 QByteArray Amf0Writer::encode(const AmfValue &value)
 {
     Amf0Writer w;
+    w.m_keep = false; // the caller's value keeps every instance alive while it is written
     AmfScratch scratch(w.m_out);
     w.write(value);
     return scratch.take();
@@ -72,6 +73,7 @@ QByteArray Amf0Writer::encodeAll(const QList<AmfValue> &values, bool amf3Switch)
 QByteArray Amf0Writer::encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte)
 {
     Amf0Writer w;
+    w.m_keep = false;
     AmfScratch scratch(w.m_out);
     w.setAmf3Switch(amf3Switch);
     if (formatByte)
@@ -161,17 +163,37 @@ void Amf0Writer::writeText(const QString &text)
     m_out.append(utf8);
 }
 
-void Amf0Writer::writeMembers(const AmfMembers &members)
+void Amf0Writer::writeName(const AmfValue &owner, qsizetype member)
 {
-    for (const AmfMember &m : members) {
-        if (m.first.isEmpty()) {
+    const AmfMemberSpan m(owner);
+    if (m.isArena()) {
+        const AmfArenaMember &a = m.arenaMember(member);
+        if (!a.wide && a.size <= 0xFFFF) {
+            writeU16(quint16(a.size));
+            amfAppendBytes(m_out, a.name, a.size);
+        } else {
+            writeShortString(m.name(member));
+        }
+        return;
+    }
+    writeShortString(m.ownedName(member));
+}
+
+// Every member, or those listed in only, then the end marker.
+void Amf0Writer::writeMembers(const AmfValue &value, const QList<qsizetype> *only)
+{
+    const AmfMemberSpan m(value);
+    const qsizetype n = only ? only->size() : m.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = only ? only->at(k) : k;
+        if (m.nameIsEmpty(i)) {
             // The empty name is the end marker: such a member cannot be sent.
             if (m_error.isEmpty())
                 m_error = QStringLiteral("AMF0: a member with an empty name cannot be written");
             continue;
         }
-        writeShortString(m.first);
-        writeValue(m.second);
+        writeName(value, i);
+        writeValue(m.value(i));
     }
     writeU16(0);
     amfAppendByte(m_out, char(ObjectEnd));
@@ -189,6 +211,7 @@ void Amf0Writer::writeAsAmf3(const AmfValue &value)
     amfAppendByte(m_out, char(AvmPlus));
     // Fresh AMF3 tables, but the AMF3 bytes go straight on at the end of this buffer.
     Amf3Writer w;
+    w.m_keep = m_keep;
     w.m_out.swap(m_out);
     w.writeValue(value);
     w.m_out.swap(m_out);
@@ -224,7 +247,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
         writeDouble(value.toDouble());
         return;
     case T::String:
-        if (value.isView()) {
+        if (value.isAsciiView()) {
             // ASCII: the bytes are the UTF-8 that writeText would make of the text.
             const QLatin1StringView v = value.view();
             if (v.size() <= 0xFFFF) {
@@ -240,7 +263,7 @@ void Amf0Writer::writeValue(const AmfValue &value)
         if (const QString *text = value.text())
             writeText(*text); // without a copy of the text's reference
         else
-            writeText(QString());
+            writeText(value.toString());
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));
@@ -248,7 +271,8 @@ void Amf0Writer::writeValue(const AmfValue &value)
         writeU16(quint16(value.timeZone()));
         return;
     case T::XmlDocument: {
-        const QByteArray utf8 = value.toString().toUtf8();
+        const QByteArray utf8 = value.isAsciiView() ? QByteArray(value.m_num.view, value.m_viewSize)
+                                                    : value.toString().toUtf8();
         amfAppendByte(m_out, char(XmlDocument));
         writeU32(quint32(utf8.size()));
         m_out.append(utf8);
@@ -275,41 +299,57 @@ void Amf0Writer::writeValue(const AmfValue &value)
             return;
         }
         m_objects.insert(id, m_objectCount);
-        m_written.append(value);
+        if (m_keep)
+            m_written.append(value);
         ++m_objectCount;
         if (t == T::Object) {
-            if (value.className().isEmpty()) {
+            const AmfNode *node = value.node();
+            if (node ? node->nameSize == 0 : value.className().isEmpty()) {
                 amfAppendByte(m_out, char(Object));
             } else {
                 amfAppendByte(m_out, char(TypedObject));
-                writeShortString(value.className());
+                if (node && !node->nameWide && node->nameSize <= 0xFFFF) {
+                    writeU16(quint16(node->nameSize));
+                    amfAppendBytes(m_out, node->name, node->nameSize);
+                } else {
+                    writeShortString(value.className());
+                }
             }
-            writeMembers(value.members());
+            writeMembers(value);
         } else if (t == T::EcmaArray) {
             // The dense part goes first under its index names, as a player sends a mixed array.
             // A key that names a dense index is shadowed by that element, as in the player.
-            const QList<AmfValue> &dense = value.items();
-            AmfMembers named;
-            for (const AmfMember &m : value.members()) {
-                bool isIndex = false;
-                const qsizetype i = m.first.toLongLong(&isIndex);
-                if (!(isIndex && i >= 0 && i < dense.size() && QString::number(i) == m.first) &&
-                    !m.first.isEmpty())
-                    named.append(m);
+            const AmfValue *dense = value.itemData();
+            const qsizetype denseCount = value.itemCount();
+            const AmfMemberSpan m(value);
+            QList<qsizetype> named;
+            named.reserve(m.size());
+            for (qsizetype k = 0; k < m.size(); ++k) {
+                if (m.nameIsEmpty(k))
+                    continue;
+                if (denseCount > 0) {
+                    const QString name = m.name(k);
+                    bool isIndex = false;
+                    const qsizetype i = name.toLongLong(&isIndex);
+                    if (isIndex && i >= 0 && i < denseCount && QString::number(i) == name)
+                        continue;
+                }
+                named.append(k);
             }
             amfAppendByte(m_out, char(EcmaArray));
-            writeU32(quint32(dense.size() + named.size()));
-            for (qsizetype i = 0; i < dense.size(); ++i) {
+            writeU32(quint32(denseCount + named.size()));
+            for (qsizetype i = 0; i < denseCount; ++i) {
                 writeShortString(QString::number(i));
-                writeValue(dense.at(i));
+                writeValue(dense[i]);
             }
-            writeMembers(named);
+            writeMembers(value, &named);
         } else {
-            const QList<AmfValue> &items = value.items();
+            const AmfValue *items = value.itemData();
+            const qsizetype count = value.itemCount();
             amfAppendByte(m_out, char(StrictArray));
-            writeU32(quint32(items.size()));
-            for (const AmfValue &v : items)
-                writeValue(v);
+            writeU32(quint32(count));
+            for (qsizetype i = 0; i < count; ++i)
+                writeValue(items[i]);
         }
         return;
     }
@@ -337,8 +377,8 @@ bool Amf0Reader::readU8(quint8 *value)
     if (hasError())
         return false;
     if (remaining() < 1)
-        return fail(QStringLiteral("truncated: byte expected"));
-    *value = quint8(m_data.at(m_pos++));
+        return failWith([&] { return QStringLiteral("truncated: byte expected"); });
+    *value = quint8(bytes()[m_pos++]);
     return true;
 }
 
@@ -347,8 +387,8 @@ bool Amf0Reader::readU16(quint16 *value)
     if (hasError())
         return false;
     if (remaining() < 2)
-        return fail(QStringLiteral("truncated: 16-bit value expected"));
-    *value = qFromBigEndian<quint16>(m_data.constData() + m_pos);
+        return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
+    *value = qFromBigEndian<quint16>(bytes() + m_pos);
     m_pos += 2;
     return true;
 }
@@ -358,8 +398,8 @@ bool Amf0Reader::readU32(quint32 *value)
     if (hasError())
         return false;
     if (remaining() < 4)
-        return fail(QStringLiteral("truncated: 32-bit value expected"));
-    *value = qFromBigEndian<quint32>(m_data.constData() + m_pos);
+        return failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
+    *value = qFromBigEndian<quint32>(bytes() + m_pos);
     m_pos += 4;
     return true;
 }
@@ -369,8 +409,8 @@ bool Amf0Reader::readDouble(double *value)
     if (hasError())
         return false;
     if (remaining() < 8)
-        return fail(QStringLiteral("truncated: number expected"));
-    const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+        return failWith([&] { return QStringLiteral("truncated: number expected"); });
+    const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
     m_pos += 8;
     std::memcpy(value, &bits, sizeof bits);
     return true;
@@ -379,12 +419,26 @@ bool Amf0Reader::readDouble(double *value)
 Q_ALWAYS_INLINE bool Amf0Reader::readUtf8(qsizetype size, QString *out)
 {
     if (size > remaining())
-        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()));
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()); });
     if (size > m_limits.maxStringBytes)
-        return fail(QStringLiteral("string of %1 bytes over the limit").arg(size));
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
     if (!failOver(m_budget.spend(size, m_limits)))
         return false;
-    *out = amfDecodeString(m_data.constData() + m_pos, size);
+    *out = amfDecodeString(bytes() + m_pos, size);
+    m_pos += size;
+    return true;
+}
+
+// A view of the next size bytes, checked and counted as a string's.
+Q_ALWAYS_INLINE bool Amf0Reader::readView(qsizetype size, const char **at)
+{
+    if (size > remaining())
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(size).arg(remaining()); });
+    if (size > m_limits.maxStringBytes)
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(size); });
+    if (!failOver(m_budget.spend(size, m_limits)))
+        return false;
+    *at = bytes() + m_pos;
     m_pos += size;
     return true;
 }
@@ -400,24 +454,86 @@ bool Amf0Reader::readRaw(qsizetype size, QByteArray *value)
     if (hasError())
         return false;
     if (size < 0 || size > remaining())
-        return fail(QStringLiteral("%1 bytes expected with %2 left").arg(size).arg(remaining()));
+        return failWith([&] { return QStringLiteral("%1 bytes expected with %2 left").arg(size).arg(remaining()); });
     *value = m_data.mid(m_pos, size);
     m_pos += size;
     return true;
+}
+
+// Numbers, short strings, Booleans and null without the call into the general decoder, which
+// takes them (and everything else) when a check below does not pass.
+Q_ALWAYS_INLINE AmfValue Amf0Reader::readNext(int depth)
+{
+    const char *const data = bytes();
+    const qsizetype left = m_data.size() - m_pos;
+    if (left >= 2 && m_budget.values < m_limits.maxValues) {
+        const char *p = data + m_pos;
+        switch (quint8(p[0])) {
+        case Number:
+            if (left >= 9) {
+                ++m_budget.values;
+                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                m_pos += 9;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return AmfValue(d);
+            }
+            break;
+        case String:
+            if (left >= 3) {
+                const qsizetype len = qFromBigEndian<quint16>(p + 1);
+                if (len > 0 && len <= left - 3 && len <= m_limits.maxStringBytes &&
+                    m_budget.bytes + len <= m_limits.maxExpandedBytes) {
+                    ++m_budget.values;
+                    m_budget.bytes += len;
+                    m_pos += 3 + len;
+                    return arena()->view(AmfValue::Type::String, p + 3, quint32(len), !amfIsAscii(p + 3, len));
+                }
+            }
+            break;
+        case Boolean:
+            ++m_budget.values;
+            m_pos += 2;
+            return AmfValue(p[1] != 0);
+        case Null:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(nullptr);
+        default:
+            break;
+        }
+    }
+    return readValue(depth);
+}
+
+// Reads the next value straight into its place: fill(bits) copies it there.
+template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth, Fill &&fill)
+{
+    alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+    new (bits) AmfValue(readNext(depth));
+    if (hasError())
+        return false;
+    fill(static_cast<const void *>(bits));
+    return true;
+}
+
+QList<AmfValue> Amf0Reader::readAllValues()
+{
+    return collect([this] { return readNext(0); });
 }
 
 AmfValue Amf0Reader::readValue(int depth)
 {
     // Bounds are checked once per value against the bytes left; the loads below then run
     // unchecked.
-    const char *const data = m_data.constData();
+    const char *const data = bytes();
     const qsizetype size = m_data.size();
     if (m_pos >= size) {
-        fail(QStringLiteral("truncated: value expected"));
+        failWith([&] { return QStringLiteral("truncated: value expected"); });
         return {};
     }
     if (++m_budget.values > m_limits.maxValues) {
-        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        failWith([&] { return QStringLiteral("more than %1 values").arg(m_limits.maxValues); });
         return {};
     }
     const quint8 marker = quint8(data[m_pos++]);
@@ -425,7 +541,7 @@ AmfValue Amf0Reader::readValue(int depth)
     switch (marker) {
     case Number: {
         if (left < 8) {
-            fail(QStringLiteral("truncated: number expected"));
+            failWith([&] { return QStringLiteral("truncated: number expected"); });
             return {};
         }
         const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
@@ -436,7 +552,7 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case Boolean:
         if (left < 1) {
-            fail(QStringLiteral("truncated: byte expected"));
+            failWith([&] { return QStringLiteral("truncated: byte expected"); });
             return {};
         }
         return AmfValue(data[m_pos++] != 0);
@@ -452,20 +568,16 @@ AmfValue Amf0Reader::readValue(int depth)
         const qsizetype len = head == 2 ? qsizetype(qFromBigEndian<quint16>(data + m_pos))
                                         : qsizetype(qFromBigEndian<quint32>(data + m_pos));
         m_pos += head;
-        if (marker != XmlDocument && len > 0 && len <= remaining() && len <= m_limits.maxStringBytes &&
-            len <= qsizetype(0xFFFFFFFFu) && amfIsAscii(data + m_pos, len)) {
-            if (detail::AmfRefCount *buffer = viewBuffer()) {
-                if (!failOver(m_budget.spend(len, m_limits)))
-                    return {};
-                const char *at = data + m_pos;
-                m_pos += len;
-                return AmfValue::stringView(buffer, at, quint32(len));
-            }
-        }
-        QString s;
-        if (!readUtf8(len, &s))
+        const char *at = nullptr;
+        if (!readView(len, &at))
             return {};
-        return marker == XmlDocument ? AmfValue::xmlDocument(s) : AmfValue(std::move(s));
+        const AmfValue::Type type = marker == XmlDocument ? AmfValue::Type::XmlDocument : AmfValue::Type::String;
+        if (len == 0) {
+            AmfValue v;
+            AmfArena::setType(v, type); // a null text, as an empty one always was
+            return v;
+        }
+        return arena()->view(type, at, quint32(len), !amfIsAscii(at, len));
     }
     case Null:
         return AmfValue(nullptr);
@@ -488,114 +600,118 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case Reference: {
         if (left < 2) {
-            fail(QStringLiteral("truncated: 16-bit value expected"));
+            failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
             return {};
         }
         const quint16 index = qFromBigEndian<quint16>(data + m_pos);
         m_pos += 2;
         if (index >= m_objects.size()) {
-            fail(QStringLiteral("reference %1 out of range").arg(index));
+            failWith([&] { return QStringLiteral("reference %1 out of range").arg(index); });
             return {};
         }
         if (m_objects.at(index).isUndefined()) {
-            fail(QStringLiteral("reference %1 is cyclic").arg(index));
+            failWith([&] { return QStringLiteral("reference %1 is cyclic").arg(index); });
             return {};
         }
         if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
             return {};
-        return m_objects.at(index);
+        return m_objects.at(index).value();
     }
     case Object:
     case TypedObject:
     case EcmaArray:
     case StrictArray: {
         if (depth >= m_limits.maxDepth) {
-            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
             return {};
         }
         if (m_objects.size() >= m_limits.maxReferences) {
-            fail(QStringLiteral("too many objects"));
+            failWith([&] { return QStringLiteral("too many objects"); });
             return {};
         }
         // The slot is taken before the contents, so inner objects get the later indexes.
         const qsizetype slot = m_objects.size();
-        m_objects.append(AmfValue());
+        m_objects.append(AmfRawValue());
         m_weights.append(AmfWeight());
         const AmfBudget::Mark mark = m_budget.open(depth + 1);
-        auto *d = AmfComplex::create();
-        AmfValue v(marker == StrictArray ? AmfValue::Type::StrictArray
-                   : marker == EcmaArray ? AmfValue::Type::EcmaArray
-                                         : AmfValue::Type::Object,
-                   d);
+        AmfArena *arena = this->arena();
+        AmfNode *d = arena->newNode();
+        const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
+                                    : marker == EcmaArray ? AmfValue::Type::EcmaArray
+                                                          : AmfValue::Type::Object;
         if (marker == TypedObject) {
-            if (!readShortString(&d->name))
+            quint16 nameLen;
+            const char *name = nullptr;
+            if (!readU16(&nameLen) || !readView(nameLen, &name))
                 return {};
+            d->name = name;
+            d->nameSize = nameLen;
+            d->nameWide = !amfIsAscii(name, nameLen);
             d->dynamic = false;
         }
         if (marker == StrictArray || marker == EcmaArray) {
             if (remaining() < 4) {
-                fail(QStringLiteral("truncated: 32-bit value expected"));
+                failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
                 return {};
             }
             const quint32 count = qFromBigEndian<quint32>(data + m_pos);
             m_pos += 4;
-            if (marker == EcmaArray) {
-                // The count is only a hint: the end marker ends the array. Each member takes at
-                // least three bytes, so the room reserved stays within the input.
-                d->members.reserve(qMin(qsizetype(count), qMin(remaining() / 3, m_limits.maxItems)));
-            } else {
+            // An ECMA array's count is only a hint: the end marker ends the array.
+            if (marker == StrictArray) {
                 if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                    fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+                    failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
                     return {};
                 }
-                d->items.reserve(count);
+                AmfValue *items = arena->allocateArray<AmfValue>(count);
+                d->items = items;
                 for (quint32 i = 0; i < count; ++i) {
-                    d->decodeItem([&] { return readValue(depth + 1); });
+                    new (items + i) AmfValue(readNext(depth + 1));
                     if (hasError())
                         return {};
+                    d->itemCount = i + 1;
                 }
             }
         }
         if (marker != StrictArray) {
-            if (d->members.capacity() == 0)
-                d->members.reserve(8); // most status and metadata objects fit without growing
+            const qsizetype start = m_members.size();
             AmfNameFilter names;
+            AmfNameIndex index;
             for (;;) {
                 if (size - m_pos < 2) {
-                    fail(QStringLiteral("truncated: 16-bit value expected"));
+                    failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
                     return {};
                 }
                 const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
                 m_pos += 2;
                 if (len == 0) {
                     if (m_pos >= size) {
-                        fail(QStringLiteral("truncated: byte expected"));
+                        failWith([&] { return QStringLiteral("truncated: byte expected"); });
                         return {};
                     }
                     if (quint8(data[m_pos]) != ObjectEnd) {
-                        fail(QStringLiteral("empty member name without the object end"));
+                        failWith([&] { return QStringLiteral("empty member name without the object end"); });
                         return {};
                     }
                     ++m_pos;
                     break;
                 }
-                QString name;
-                if (!readUtf8(len, &name))
+                const char *name = nullptr;
+                if (!readView(len, &name))
                     return {};
-                if (d->members.size() >= m_limits.maxItems) {
-                    fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+                if (m_members.size() - start >= m_limits.maxItems) {
+                    failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
                     return {};
                 }
-                // Nothing else adds to this instance's members while its member value is read:
-                // a reference to it would be cyclic.
-                d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth + 1); });
-                if (hasError())
+                const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
+                if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
                     return {};
             }
+            finishMembers(d, start);
             if (marker == TypedObject)
-                d->sealedCount = int(d->members.size());
+                d->sealedCount = qint32(d->memberCount);
         }
-        m_objects[slot] = v;
+        AmfValue v = arena->instance(type, d);
+        m_objects[slot] = AmfRawValue::of(v);
         m_weights[slot] = m_budget.close(mark);
         return v;
     }
@@ -603,7 +719,7 @@ AmfValue Amf0Reader::readValue(int depth)
         // Fresh AMF3 tables for each switch; the budget is shared.
         Amf3Reader r(m_data, m_pos, m_limits);
         r.m_budget = m_budget;
-        r.shareBuffer(m_buffer);
+        r.shareBuffer(arena());
         AmfValue v = r.readValue(depth);
         m_budget = r.m_budget;
         shareBuffer(r.m_buffer);
@@ -616,13 +732,13 @@ AmfValue Amf0Reader::readValue(int depth)
     }
     case ObjectEnd:
         --m_pos;
-        fail(QStringLiteral("object end outside an object"));
+        failWith([&] { return QStringLiteral("object end outside an object"); });
         return {};
     case MovieClip:
     case RecordSet:
     default:
         --m_pos;
-        fail(QStringLiteral("unsupported marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        failWith([&] { return QStringLiteral("unsupported marker 0x%1").arg(marker, 2, 16, QChar(u'0')); });
         return {};
     }
 }

@@ -47,7 +47,8 @@ private:
     friend QByteArray encodeCommandPayload(const QList<AmfValue> &values, bool amf3Message);
     static QByteArray encodeValues(const QList<AmfValue> &values, bool amf3Switch, bool formatByte);
     void writeValue(const AmfValue &value);
-    void writeMembers(const AmfMembers &members);
+    void writeMembers(const AmfValue &value, const QList<qsizetype> *only = nullptr);
+    void writeName(const AmfValue &owner, qsizetype member);
     void writeUtf8Short(const QByteArray &utf8);
     void writeText(const QString &text); // string or long string by length
 
@@ -57,6 +58,7 @@ private:
     QVarLengthArray<AmfValue, 16> m_written; // keeps written instances, and so their addresses, alive
     int m_objectCount = 0;
     bool m_amf3 = false;
+    bool m_keep = true; // whether m_written must keep instances alive (not for the static encoders)
 };
 
 // AMF0 decoder over a byte array, from a position; follows the avmplus switch into AMF3.
@@ -82,12 +84,16 @@ public:
 private:
     friend class AmfReaderBase<Amf0Reader>;
     AmfValue readValue(int depth);
+    AmfValue readNext(int depth); // readValue with the common scalars inline
+    QList<AmfValue> readAllValues();
+    template <typename Fill> bool readInPlace(int depth, Fill &&fill);
     bool readUtf8(qsizetype size, QString *out);
+    bool readView(qsizetype size, const char **at);
 
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    QVarLengthArray<AmfValue, 16> m_objects;
-    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    AmfPodStack<AmfRawValue, 16> m_objects;
+    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
 };
 
 // The values of a command or data message body. Format 3 bodies (message types 15 and 17) start

@@ -39,9 +39,11 @@ QString traitsKey(const AmfValue &value)
 {
     const QString name = value.className();
     QString key = QString::number(name.size()) + u':' + name + (value.isDynamic() ? u'+' : u'-');
-    const AmfMembers &m = value.members();
-    for (int i = 0; i < value.sealedMemberCount(); ++i)
-        key += QString::number(m.at(i).first.size()) + u':' + m.at(i).first;
+    const AmfMemberSpan m(value);
+    for (int i = 0; i < value.sealedMemberCount(); ++i) {
+        const QString member = m.name(i);
+        key += QString::number(member.size()) + u':' + member;
+    }
     return key;
 }
 } // namespace
@@ -69,6 +71,7 @@ void Amf3Writer::resetReferences()
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
     Amf3Writer w;
+    w.m_keep = false; // the caller's value keeps every instance alive while it is written
     AmfScratch scratch(w.m_out);
     w.write(value);
     return scratch.take();
@@ -161,6 +164,28 @@ void Amf3Writer::writeString(const QString &value)
     writeText(value);
 }
 
+// A decoded name or string, as the text it reads as: the table is keyed by text, and names and
+// codes come out of the decoders' cache of short strings.
+void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
+{
+    Q_UNUSED(wide);
+    if (size == 0) {
+        amfAppendByte(m_out, char(0x01));
+        return;
+    }
+    writeString(amfDecodeString(utf8, qsizetype(size)));
+}
+
+Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
+{
+    if (value.isView())
+        writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
+    else if (const QString *text = value.text())
+        writeString(*text); // without a copy of the text's reference
+    else
+        writeString(QString());
+}
+
 // Writes a reference when this instance was written before; else enters it in the table.
 bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
@@ -172,7 +197,8 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
             return true;
         }
         m_objects.insert(id, m_objectCount);
-        m_written.append(value);
+        if (m_keep)
+            m_written.append(value);
     }
     ++m_objectCount;
     return false;
@@ -202,10 +228,23 @@ void Amf3Writer::writeTraits(const AmfValue &value)
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
-    writeString(value.className());
-    const AmfMembers &m = value.members();
+    if (const AmfNode *n = value.node())
+        writeName(n->name, n->nameSize, n->nameWide);
+    else
+        writeString(value.className());
+    const AmfMemberSpan m(value);
     for (int i = 0; i < sealed; ++i)
-        writeString(m.at(i).first);
+        writeMemberName(m, i);
+}
+
+Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, qsizetype i)
+{
+    if (members.isArena()) {
+        const AmfArenaMember &m = members.arenaMember(i);
+        writeName(m.name, m.size, m.wide);
+    } else {
+        writeString(members.ownedName(i));
+    }
 }
 
 static bool countFits(qsizetype n, QString *error)
@@ -248,10 +287,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         return;
     case T::String:
         amfAppendByte(m_out, char(String));
-        if (const QString *text = value.text())
-            writeString(*text); // without a copy of the text's reference
-        else
-            writeString(value.toString());
+        writeStringValue(value);
         return;
     case T::Date:
         amfAppendByte(m_out, char(Date));
@@ -270,21 +306,21 @@ void Amf3Writer::writeValue(const AmfValue &value)
         if (writeObjectReference(value))
             return;
         writeTraits(value);
-        const AmfMembers &m = value.members();
+        const AmfMemberSpan m(value);
         const int sealed = value.sealedMemberCount();
         for (int i = 0; i < sealed; ++i)
-            writeValue(m.at(i).second);
+            writeValue(m.value(i));
         if (value.isDynamic()) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
-                if (m.at(i).first.isEmpty()) {
+                if (m.nameIsEmpty(i)) {
                     // The empty name ends the list: such a member cannot be sent.
                     if (m_error.isEmpty())
                         m_error =
                             QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
                     continue;
                 }
-                writeString(m.at(i).first);
-                writeValue(m.at(i).second);
+                writeMemberName(m, i);
+                writeValue(m.value(i));
             }
             amfAppendByte(m_out, char(0x01));
         }
@@ -295,22 +331,24 @@ void Amf3Writer::writeValue(const AmfValue &value)
         amfAppendByte(m_out, char(Array));
         if (writeObjectReference(value))
             return;
-        const QList<AmfValue> &dense = value.items();
-        if (!countFits(dense.size(), &m_error))
+        const AmfValue *dense = value.itemData();
+        const qsizetype denseCount = value.itemCount();
+        if (!countFits(denseCount, &m_error))
             return;
-        writeU29((quint32(dense.size()) << 1) | 1);
-        for (const AmfMember &m : value.members()) {
-            if (m.first.isEmpty()) {
+        writeU29((quint32(denseCount) << 1) | 1);
+        const AmfMemberSpan m(value);
+        for (qsizetype i = 0; i < m.size(); ++i) {
+            if (m.nameIsEmpty(i)) {
                 if (m_error.isEmpty())
                     m_error = QStringLiteral("AMF3: an array key that is empty cannot be written");
                 continue;
             }
-            writeString(m.first);
-            writeValue(m.second);
+            writeMemberName(m, i);
+            writeValue(m.value(i));
         }
         amfAppendByte(m_out, char(0x01));
-        for (const AmfValue &v : dense)
-            writeValue(v);
+        for (qsizetype i = 0; i < denseCount; ++i)
+            writeValue(dense[i]);
         return;
     }
     case T::ByteArray: {
@@ -366,9 +404,13 @@ void Amf3Writer::writeValue(const AmfValue &value)
                 p += 8;
             }
         } else {
-            writeString(value.vectorTypeName());
-            for (const AmfValue &v : value.items())
-                writeValue(v);
+            if (const AmfNode *node = value.node())
+                writeName(node->name, node->nameSize, node->nameWide);
+            else
+                writeString(value.vectorTypeName());
+            const AmfValue *items = value.itemData();
+            for (qsizetype i = 0, count = value.itemCount(); i < count; ++i)
+                writeValue(items[i]);
         }
         return;
     }
@@ -407,7 +449,7 @@ void Amf3Reader::resetReferences()
 
 Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
 {
-    const uchar *p = reinterpret_cast<const uchar *>(m_data.constData()) + m_pos;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes()) + m_pos;
     const qsizetype left = remaining();
     if (left > 0 && p[0] < 0x80) { // headers, references and small integers
         *value = p[0];
@@ -417,7 +459,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
     quint32 v = 0;
     for (int i = 0; i < 3; ++i) {
         if (i >= left)
-            return fail(QStringLiteral("truncated integer"));
+            return failWith([&] { return QStringLiteral("truncated integer"); });
         const uchar b = p[i];
         if (!(b & 0x80)) {
             *value = (v << 7) | b;
@@ -427,7 +469,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readU29Raw(quint32 *value)
         v = (v << 7) | (b & 0x7F);
     }
     if (left < 4)
-        return fail(QStringLiteral("truncated integer"));
+        return failWith([&] { return QStringLiteral("truncated integer"); });
     *value = (v << 8) | p[3];
     m_pos += 4;
     return true;
@@ -443,7 +485,15 @@ bool Amf3Reader::readString(QString *value)
     return !hasError() && readStringValue(value);
 }
 
-inline bool Amf3Reader::readStringValue(QString *out)
+namespace {
+qsizetype unitsOf(const char *at, quint32 size, bool wide)
+{
+    return wide ? QString::fromUtf8(at, qsizetype(size)).size() : qsizetype(size);
+}
+} // namespace
+
+// A string in its U29 form as a view of the message: inline, entered in the table, or a reference.
+Q_ALWAYS_INLINE bool Amf3Reader::readName(NameView *out)
 {
     quint32 header = 0;
     if (!readU29Raw(&header))
@@ -451,72 +501,56 @@ inline bool Amf3Reader::readStringValue(QString *out)
     if (!(header & 1)) {
         const quint32 index = header >> 1;
         if (index >= quint32(m_strings.size()))
-            return fail(QStringLiteral("string reference %1 out of range").arg(index));
+            return failWith([&] { return QStringLiteral("string reference %1 out of range").arg(index); });
         StringEntry &e = m_strings[index];
-        if (e.text.isNull())
-            e.text = amfDecodeString(e.ascii, e.units);
-        QString known = e.text; // copy and swap stay inline, unlike the assignment
-        out->swap(known);
+        if (e.units < 0)
+            e.units = unitsOf(e.name.at, e.name.size, e.name.wide);
+        *out = e.name;
         return failOver(m_budget.spend(e.units, m_limits));
     }
     const quint32 len = header >> 1;
     if (len > remaining())
-        return fail(QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()));
+        return failWith([&] { return QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()); });
     if (qsizetype(len) > m_limits.maxStringBytes)
-        return fail(QStringLiteral("string of %1 bytes over the limit").arg(len));
+        return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(len); });
     if (len == 0) {
-        *out = QString();
+        *out = NameView{nullptr, 0, 0};
         return true;
     }
     if (m_strings.size() >= m_limits.maxReferences)
-        return fail(QStringLiteral("too many strings"));
+        return failWith([&] { return QStringLiteral("too many strings"); });
     if (!failOver(m_budget.spend(len, m_limits)))
         return false;
-    *out = amfDecodeString(m_data.constData() + m_pos, len);
+    const char *at = bytes() + m_pos;
     m_pos += len;
-    m_strings.append(StringEntry{*out, nullptr, out->size()});
+    const bool wide = !amfIsAscii(at, len);
+    *out = NameView{at, len, wide};
+    m_strings.append(StringEntry{*out, wide ? -1 : qsizetype(len)});
     return true;
 }
 
-// The same for a string value: plain ASCII becomes a view of the message bytes.
-inline bool Amf3Reader::readStringAsValue(AmfValue *out)
+inline bool Amf3Reader::readStringValue(QString *out)
 {
-    const qsizetype start = m_pos;
-    quint32 header = 0;
-    if (!readU29Raw(&header))
+    NameView n;
+    if (!readName(&n))
         return false;
-    if (header & 1) {
-        const quint32 len = header >> 1;
-        const char *at = m_data.constData() + m_pos;
-        if (len > 0 && len <= remaining() && qsizetype(len) <= m_limits.maxStringBytes &&
-            m_strings.size() < m_limits.maxReferences && amfIsAscii(at, len)) {
-            if (detail::AmfRefCount *buffer = viewBuffer()) {
-                if (!failOver(m_budget.spend(len, m_limits)))
-                    return false;
-                m_pos += len;
-                m_strings.append(StringEntry{QString(), at, len});
-                *out = AmfValue::stringView(buffer, at, len);
-                return true;
-            }
-        }
-    } else {
-        const quint32 index = header >> 1;
-        if (index < quint32(m_strings.size())) {
-            const StringEntry &e = m_strings[index];
-            if (e.text.isNull() && m_buffer) {
-                if (!failOver(m_budget.spend(e.units, m_limits)))
-                    return false;
-                *out = AmfValue::stringView(m_buffer, e.ascii, quint32(e.units));
-                return true;
-            }
-        }
+    *out = n.size ? amfDecodeString(n.at, n.size) : QString();
+    return true;
+}
+
+// The same for a string value, which stays a view of the message.
+Q_ALWAYS_INLINE bool Amf3Reader::readStringAsValue(AmfValue *out)
+{
+    NameView n;
+    if (!readName(&n))
+        return false;
+    if (n.size == 0) {
+        AmfValue v;
+        AmfArena::setType(v, AmfValue::Type::String);
+        *out = std::move(v);
+        return true;
     }
-    // Everything else, errors included, the general path reads from the start again.
-    m_pos = start;
-    QString s;
-    if (!readStringValue(&s))
-        return false;
-    *out = AmfValue(std::move(s));
+    *out = arena()->view(AmfValue::Type::String, n.at, n.size, n.wide);
     return true;
 }
 
@@ -526,17 +560,17 @@ inline bool Amf3Reader::readStringAsValue(AmfValue *out)
 qsizetype Amf3Reader::reserveObject()
 {
     if (m_objects.size() >= m_limits.maxReferences) {
-        fail(QStringLiteral("too many objects"));
+        failWith([&] { return QStringLiteral("too many objects"); });
         return -1;
     }
-    m_objects.append(AmfValue());
+    m_objects.append(AmfRawValue());
     m_weights.append(AmfWeight());
     return m_objects.size() - 1;
 }
 
 void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
-    m_objects[slot] = value;
+    m_objects[slot] = AmfRawValue::of(value);
     m_weights[slot] = weight;
 }
 
@@ -546,16 +580,16 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
 {
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
-        return fail(QStringLiteral("object reference %1 out of range").arg(index));
-    const AmfValue &target = m_objects.at(index);
+        return failWith([&] { return QStringLiteral("object reference %1 out of range").arg(index); });
+    AmfValue target = m_objects.at(index).value(); // borrowed, and moved on as such
     if (target.isUndefined())
-        return fail(QStringLiteral("object reference %1 is cyclic").arg(index));
+        return failWith([&] { return QStringLiteral("object reference %1 is cyclic").arg(index); });
     if (!isExpected(target))
-        return fail(QStringLiteral("reference to a %1 where %2 was expected")
-                        .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)));
+        return failWith([&] { return QStringLiteral("reference to a %1 where %2 was expected")
+                        .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)); });
     if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
         return false;
-    *out = target;
+    *out = std::move(target);
     return true;
 }
 
@@ -565,24 +599,103 @@ bool Amf3Reader::typedReference(quint32 header, int level, AmfValue::Type type, 
     if (!objectReference(header, level, &target, "", [](const AmfValue &) { return true; }))
         return false;
     if (target.type() != type)
-        return fail(QStringLiteral("reference to a %1 where a %2 was expected")
+        return failWith([&] { return QStringLiteral("reference to a %1 where a %2 was expected")
                         .arg(QLatin1String(AmfValue::typeName(target.type())),
-                             QLatin1String(AmfValue::typeName(type))));
-    *out = target;
+                             QLatin1String(AmfValue::typeName(type))); });
+    *out = std::move(target);
     return true;
+}
+
+// Small integers, numbers, strings, Booleans, null and undefined without the call into the
+// general decoder, which takes them (and everything else) when a check below does not pass.
+Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
+{
+    const qsizetype left = m_data.size() - m_pos;
+    if (left >= 1 && m_budget.values < m_limits.maxValues) {
+        const char *p = bytes() + m_pos;
+        switch (quint8(p[0])) {
+        case Undefined:
+            ++m_budget.values;
+            ++m_pos;
+            return {};
+        case Null:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(nullptr);
+        case False:
+        case True:
+            ++m_budget.values;
+            ++m_pos;
+            return AmfValue(p[0] == char(True));
+        case Integer: // one or two bytes: up to 16383, never negative
+            if (left >= 2 && quint8(p[1]) < 0x80) {
+                ++m_budget.values;
+                m_pos += 2;
+                return AmfValue(int(quint8(p[1])));
+            }
+            if (left >= 3 && quint8(p[2]) < 0x80) {
+                ++m_budget.values;
+                m_pos += 3;
+                return AmfValue(int(((quint8(p[1]) & 0x7F) << 7) | quint8(p[2])));
+            }
+            break;
+        case Double:
+            if (left >= 9) {
+                ++m_budget.values;
+                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                m_pos += 9;
+                double d;
+                std::memcpy(&d, &bits, sizeof d);
+                return AmfValue(d);
+            }
+            break;
+        case String: {
+            ++m_budget.values;
+            ++m_pos;
+            NameView n;
+            if (!readName(&n))
+                return {};
+            if (n.size == 0) {
+                AmfValue v;
+                AmfArena::setType(v, AmfValue::Type::String);
+                return v;
+            }
+            return arena()->view(AmfValue::Type::String, n.at, n.size, n.wide);
+        }
+        default:
+            break;
+        }
+    }
+    return readValue(depth);
+}
+
+// The value of the member at index at of the member stack, read straight into its place.
+Q_ALWAYS_INLINE bool Amf3Reader::readMemberValue(qsizetype at, int depth)
+{
+    alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+    new (bits) AmfValue(readNext(depth));
+    if (hasError())
+        return false;
+    m_members.setValue(at, bits);
+    return true;
+}
+
+QList<AmfValue> Amf3Reader::readAllValues()
+{
+    return collect([this] { return readNext(0); });
 }
 
 AmfValue Amf3Reader::readValue(int depth)
 {
     if (atEnd()) {
-        fail(QStringLiteral("truncated: value expected"));
+        failWith([&] { return QStringLiteral("truncated: value expected"); });
         return {};
     }
     if (++m_budget.values > m_limits.maxValues) {
-        fail(QStringLiteral("more than %1 values").arg(m_limits.maxValues));
+        failWith([&] { return QStringLiteral("more than %1 values").arg(m_limits.maxValues); });
         return {};
     }
-    const quint8 marker = quint8(m_data.at(m_pos++));
+    const quint8 marker = quint8(bytes()[m_pos++]);
     switch (marker) {
     case Undefined:
         return {};
@@ -602,10 +715,10 @@ AmfValue Amf3Reader::readValue(int depth)
     }
     case Double: {
         if (remaining() < 8) {
-            fail(QStringLiteral("truncated double"));
+            failWith([&] { return QStringLiteral("truncated double"); });
             return {};
         }
-        const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+        const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
         m_pos += 8;
         double d;
         std::memcpy(&d, &bits, sizeof d);
@@ -640,10 +753,10 @@ AmfValue Amf3Reader::readValue(int depth)
         AmfWeight weight{1, 0, 0};
         if (marker == Date) {
             if (remaining() < 8) {
-                fail(QStringLiteral("truncated date"));
+                failWith([&] { return QStringLiteral("truncated date"); });
                 return {};
             }
-            const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+            const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
             m_pos += 8;
             double d;
             std::memcpy(&d, &bits, sizeof d);
@@ -651,23 +764,28 @@ AmfValue Amf3Reader::readValue(int depth)
         } else {
             const quint32 len = header >> 1;
             if (len > remaining()) {
-                fail(QStringLiteral("%1 bytes claimed with %2 left").arg(len).arg(remaining()));
+                failWith([&] { return QStringLiteral("%1 bytes claimed with %2 left").arg(len).arg(remaining()); });
                 return {};
             }
             const qsizetype limit =
                 marker == ByteArray ? m_limits.maxByteArrayBytes : m_limits.maxStringBytes;
             if (qsizetype(len) > limit) {
-                fail(QStringLiteral("%1 bytes over the limit").arg(len));
+                failWith([&] { return QStringLiteral("%1 bytes over the limit").arg(len); });
                 return {};
             }
             if (!failOver(m_budget.spend(len, m_limits)))
                 return {};
             weight.bytes = len;
+            const char *at = bytes() + m_pos;
+            AmfArena *arena = this->arena();
             if (marker == ByteArray) {
-                v = AmfValue::byteArray(m_data.mid(m_pos, len));
+                AmfNode *d = arena->newNode();
+                d->data = at;
+                d->dataCount = len;
+                v = arena->instance(AmfValue::Type::ByteArray, d);
             } else {
-                const QString text = QString::fromUtf8(m_data.constData() + m_pos, len);
-                v = marker == Xml ? AmfValue::xml(text) : AmfValue::xmlDocument(text);
+                const AmfValue::Type type = marker == Xml ? AmfValue::Type::Xml : AmfValue::Type::XmlDocument;
+                v = arena->view(type, at, len, len && !amfIsAscii(at, len));
             }
             m_pos += len;
         }
@@ -682,7 +800,7 @@ AmfValue Amf3Reader::readValue(int depth)
     case VectorObject:
     case Dictionary:
         if (depth >= m_limits.maxDepth) {
-            fail(QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth));
+            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
             return {};
         }
         if (marker == Array)
@@ -694,7 +812,7 @@ AmfValue Amf3Reader::readValue(int depth)
         return readVector(marker, depth + 1);
     default:
         --m_pos;
-        fail(QStringLiteral("unknown marker 0x%1").arg(marker, 2, 16, QChar(u'0')));
+        failWith([&] { return QStringLiteral("unknown marker 0x%1").arg(marker, 2, 16, QChar(u'0')); });
         return {};
     }
 }
@@ -719,7 +837,7 @@ AmfValue Amf3Reader::readObject(int depth)
     if (!(header & 2)) {
         const quint32 index = header >> 2;
         if (index >= quint32(m_traits.size())) {
-            fail(QStringLiteral("traits reference %1 out of range").arg(index));
+            failWith([&] { return QStringLiteral("traits reference %1 out of range").arg(index); });
             return {};
         }
         traitsIndex = index;
@@ -728,77 +846,76 @@ AmfValue Amf3Reader::readObject(int depth)
     } else if (header & 4) {
         QString name;
         readStringValue(&name);
-        fail(QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name));
+        failWith([&] { return QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name); });
         return {};
     } else {
         Traits t;
         t.dynamic = header & 8;
         const quint32 sealed = header >> 4;
-        if (!readStringValue(&t.className))
+        if (!readName(&t.className))
             return {};
         // Each sealed name takes a byte and each of their values another.
         if (qsizetype(sealed) * 2 > remaining() || qsizetype(sealed) > m_limits.maxItems) {
-            fail(QStringLiteral("%1 sealed members with %2 bytes left").arg(sealed).arg(remaining()));
+            failWith([&] { return QStringLiteral("%1 sealed members with %2 bytes left").arg(sealed).arg(remaining()); });
             return {};
         }
-        t.sealed.reserve(sealed);
+        NameView *names = sealed ? arena()->allocateArray<NameView>(sealed) : nullptr;
         for (quint32 i = 0; i < sealed; ++i) {
-            QString name;
-            if (!readStringValue(&name))
+            if (!readName(&names[i]))
                 return {};
-            t.nameBytes += name.size();
-            t.sealed.append(name);
+            t.nameBytes += unitsOf(names[i].at, names[i].size, names[i].wide);
         }
-        t.nameBytes += t.className.size();
+        t.sealed = names;
+        t.sealedCount = sealed;
+        t.nameBytes += unitsOf(t.className.at, t.className.size, t.className.wide);
         if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
-            fail(QStringLiteral("too many traits"));
+            failWith([&] { return QStringLiteral("too many traits"); });
             return {};
         }
-        m_traits.append(std::move(t));
+        m_traits.append(t);
         traitsIndex = m_traits.size() - 1;
     }
     // Nested objects may add traits while this one is read, so the table may move: what the
-    // loops below need is taken out first (the sealed names as a shared list).
-    const Traits &entry = m_traits[traitsIndex];
-    const bool dynamic = entry.dynamic;
-    const QStringList sealedNames = entry.sealed;
-    if (sealedNames.size() > remaining()) {
-        fail(QStringLiteral("%1 sealed members with %2 bytes left")
-                 .arg(sealedNames.size())
-                 .arg(remaining()));
+    // loops below need is taken out first.
+    const Traits entry = m_traits[traitsIndex];
+    if (qsizetype(entry.sealedCount) > remaining()) {
+        failWith([&] { return QStringLiteral("%1 sealed members with %2 bytes left").arg(entry.sealedCount).arg(remaining()); });
         return {};
     }
-    auto *d = AmfComplex::create();
-    v = AmfValue(AmfValue::Type::Object, d);
-    if (!entry.className.isEmpty()) // fresh data has an empty name
-        d->name = entry.className;
-    d->dynamic = dynamic;
-    d->members.reserve(dynamic ? qMax(sealedNames.size(), qsizetype(8)) : sealedNames.size());
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    v = arena->instance(AmfValue::Type::Object, d);
+    d->name = entry.className.at;
+    d->nameSize = entry.className.size;
+    d->nameWide = entry.className.wide;
+    d->dynamic = entry.dynamic;
+    const qsizetype start = m_members.size();
     AmfNameFilter names;
-    for (const QString &name : sealedNames) {
-        // Nothing else adds to this instance's members while a value is read: a reference to it
-        // would be cyclic.
-        d->decodeMember(QString(name), names.mayHave(name), [&] { return readValue(depth); });
-        if (hasError())
+    AmfNameIndex index;
+    for (quint32 i = 0; i < entry.sealedCount; ++i) {
+        const NameView &name = entry.sealed[i];
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!readMemberValue(at, depth))
             return {};
     }
-    d->sealedCount = int(d->members.size());
-    if (dynamic) {
+    d->sealedCount = qint32(m_members.size() - start);
+    if (entry.dynamic) {
         for (;;) {
-            QString name;
-            if (!readStringValue(&name))
+            NameView name;
+            if (!readName(&name))
                 return {};
-            if (name.isEmpty())
+            if (name.size == 0)
                 break;
-            if (d->members.size() >= m_limits.maxItems) {
-                fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+            if (m_members.size() - start >= m_limits.maxItems) {
+                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
                 return {};
             }
-            d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
-            if (hasError())
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+            if (!readMemberValue(at, depth))
                 return {};
         }
     }
+    finishMembers(d, start);
     completeObject(slot, v, m_budget.close(mark));
     return v;
 }
@@ -819,35 +936,39 @@ AmfValue Amf3Reader::readArray(int depth)
         return {};
     const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
-    auto *d = AmfComplex::create();
-    v = AmfValue(AmfValue::Type::StrictArray, d);
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    const qsizetype start = m_members.size();
     AmfNameFilter names;
+    AmfNameIndex index;
     for (;;) {
-        QString name;
-        if (!readStringValue(&name))
+        NameView name;
+        if (!readName(&name))
             return {};
-        if (name.isEmpty())
+        if (name.size == 0)
             break;
-        if (d->members.size() >= m_limits.maxItems) {
-            fail(QStringLiteral("more than %1 members").arg(m_limits.maxItems));
+        if (m_members.size() - start >= m_limits.maxItems) {
+            failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
             return {};
         }
-        d->decodeMember(std::move(name), names.mayHave(name), [&] { return readValue(depth); });
-        if (hasError())
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!readMemberValue(at, depth))
             return {};
     }
+    finishMembers(d, start);
     if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
-    d->items.reserve(count);
+    AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
+    d->items = items;
     for (quint32 i = 0; i < count; ++i) {
-        d->decodeItem([&] { return readValue(depth); });
+        new (items + i) AmfValue(readNext(depth));
         if (hasError())
             return {};
+        d->itemCount = i + 1;
     }
-    if (!d->members.isEmpty())
-        v.m_type = AmfValue::Type::EcmaArray;
+    v = arena->instance(d->memberCount ? AmfValue::Type::EcmaArray : AmfValue::Type::StrictArray, d);
     completeObject(slot, v, m_budget.close(mark));
     return v;
 }
@@ -873,53 +994,59 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
     const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
-        fail(QStringLiteral("truncated vector"));
+        failWith([&] { return QStringLiteral("truncated vector"); });
         return {};
     }
-    const bool fixed = m_data.at(m_pos++) != 0;
+    const bool fixed = bytes()[m_pos++] != 0;
     const qsizetype width = type == AmfValue::Type::VectorDouble   ? 8
                             : type == AmfValue::Type::VectorObject ? 1
                                                                    : 4;
     if (qsizetype(count) > remaining() / width || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
     // Numbers are data, like a byte array's; objects count as values.
     if (type != AmfValue::Type::VectorObject && !failOver(m_budget.spend(width * qsizetype(count), m_limits)))
         return {};
-    auto *d = AmfComplex::create();
-    v = AmfValue(type, d);
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    v = arena->instance(type, d);
     d->fixed = fixed;
-    const char *p = m_data.constData() + m_pos;
-    if (type == AmfValue::Type::VectorInt) {
-        d->ints.resize(count);
+    const char *p = bytes() + m_pos;
+    if (type == AmfValue::Type::VectorInt || type == AmfValue::Type::VectorUInt) {
+        quint32 *out = count ? arena->allocateArray<quint32>(count) : nullptr;
         for (quint32 i = 0; i < count; ++i)
-            d->ints[i] = qFromBigEndian<qint32>(p + 4 * i);
-        m_pos += 4 * qsizetype(count);
-    } else if (type == AmfValue::Type::VectorUInt) {
-        d->uints.resize(count);
-        for (quint32 i = 0; i < count; ++i)
-            d->uints[i] = qFromBigEndian<quint32>(p + 4 * i);
+            out[i] = qFromBigEndian<quint32>(p + 4 * i);
+        d->data = out;
+        d->dataCount = count;
         m_pos += 4 * qsizetype(count);
     } else if (type == AmfValue::Type::VectorDouble) {
-        d->doubles.resize(count);
+        double *out = count ? arena->allocateArray<double>(count) : nullptr;
         for (quint32 i = 0; i < count; ++i) {
             const quint64 bits = qFromBigEndian<quint64>(p + 8 * i);
-            std::memcpy(&d->doubles[i], &bits, sizeof bits);
+            std::memcpy(&out[i], &bits, sizeof bits);
         }
+        d->data = out;
+        d->dataCount = count;
         m_pos += 8 * qsizetype(count);
     } else {
-        if (!readStringValue(&d->name))
+        NameView name;
+        if (!readName(&name))
             return {};
+        d->name = name.at;
+        d->nameSize = name.size;
+        d->nameWide = name.wide;
         if (qsizetype(count) > remaining()) {
-            fail(QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()));
+            failWith([&] { return QStringLiteral("vector of %1 elements with %2 bytes left").arg(count).arg(remaining()); });
             return {};
         }
-        d->items.reserve(count);
+        AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
+        d->items = items;
         for (quint32 i = 0; i < count; ++i) {
-            d->decodeItem([&] { return readValue(depth); });
+            new (items + i) AmfValue(readNext(depth));
             if (hasError())
                 return {};
+            d->itemCount = i + 1;
         }
     }
     completeObject(slot, v, m_budget.close(mark));
@@ -944,26 +1071,28 @@ AmfValue Amf3Reader::readDictionary(int depth)
     const AmfBudget::Mark mark = m_budget.open(depth);
     const quint32 count = header >> 1;
     if (remaining() < 1) {
-        fail(QStringLiteral("truncated dictionary"));
+        failWith([&] { return QStringLiteral("truncated dictionary"); });
         return {};
     }
-    const bool weak = m_data.at(m_pos++) != 0;
+    const bool weak = bytes()[m_pos++] != 0;
     if (qsizetype(count) > remaining() / 2 || qsizetype(count) > m_limits.maxItems) {
-        fail(QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()));
+        failWith([&] { return QStringLiteral("dictionary of %1 entries with %2 bytes left").arg(count).arg(remaining()); });
         return {};
     }
-    auto *d = AmfComplex::create();
-    v = AmfValue(AmfValue::Type::Dictionary, d);
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    v = arena->instance(AmfValue::Type::Dictionary, d);
     d->weakKeys = weak;
-    d->entries.reserve(count);
+    AmfValue *items = count ? arena->allocateArray<AmfValue>(2 * size_t(count)) : nullptr;
+    d->items = items;
     for (quint32 i = 0; i < count; ++i) {
-        AmfValue key = readValue(depth);
+        new (items + 2 * i) AmfValue(readValue(depth));
         if (hasError())
             return {};
-        AmfValue value = readValue(depth);
+        new (items + 2 * i + 1) AmfValue(readValue(depth));
         if (hasError())
             return {};
-        d->entries.append(AmfDictionaryEntry(key, value));
+        d->itemCount = i + 1;
     }
     completeObject(slot, v, m_budget.close(mark));
     return v;

@@ -41,10 +41,14 @@ private:
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);
+    void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
+    void writeStringValue(const AmfValue &value);
+    void writeMemberName(const AmfMemberSpan &members, qsizetype i);
 
     QByteArray m_out;
     QString m_error;
     AmfIndexMap<QString, 32> m_strings;
+    bool m_keep = true; // whether m_written must keep instances alive (not for the static encoder)
     AmfIndexMap<const void *> m_objects;
     AmfIndexMap<QString, 4> m_traits;
     int m_traitCount = 0;
@@ -72,16 +76,28 @@ public:
 private:
     friend class AmfReaderBase<Amf3Reader>;
     friend class Amf0Reader;
+    // A name or string of the message: a view, with its UTF-16 length once known.
+    struct NameView
+    {
+        const char *at;
+        quint32 size;
+        quint32 wide;
+    };
     struct Traits
     {
-        QString className;
-        QStringList sealed;
+        NameView className;
+        const NameView *sealed; // in the arena
+        quint32 sealedCount;
         qsizetype nameBytes = 0; // of the class and sealed names, counted again at each use
         bool dynamic = false;
     };
     AmfValue readValue(int depth);
+    AmfValue readNext(int depth); // readValue with the common scalars inline
+    QList<AmfValue> readAllValues();
+    bool readMemberValue(qsizetype at, int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);
+    bool readName(NameView *out);
     AmfValue readObject(int depth);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
@@ -93,20 +109,18 @@ private:
     qsizetype reserveObject();
     void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
 
-    // A string read first as a value stays a view of the message until a name needs its text.
     struct StringEntry
     {
-        QString text;               // null while only the view was needed
-        const char *ascii = nullptr; // the bytes, when plain ASCII
-        qsizetype units = 0;        // UTF-16 units of the text
+        NameView name;
+        qsizetype units; // UTF-16 units of the text, -1 until a reference needs them
     };
     bool readStringAsValue(AmfValue *out);
-    QVarLengthArray<StringEntry, 32> m_strings;
+    AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    QVarLengthArray<AmfValue, 16> m_objects;
-    QVarLengthArray<AmfWeight, 16> m_weights; // of each complete instance in m_objects
-    QVarLengthArray<Traits, 4> m_traits; // no allocation for a message of a few classes
+    AmfPodStack<AmfRawValue, 16> m_objects;
+    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
 };
 
 } // namespace rtmp

@@ -23,16 +23,15 @@ inline const quint64 amfKeySeed =
     amfFold(quint64(size_t(QHashSeed::globalSeed())) ^ 0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull);
 } // namespace detail
 
-// Key hashes for the encoders' tables. Text keys take a keyed multiply-fold over their UTF-16
-// words: on Qt builds without the AES path qHash runs SipHash, which took a fifth of encoding
-// time, while the key from the process's random hash seed still keeps collisions out of a
-// peer's reach.
+// Key hashes for the encoders' tables; the key from the process's random hash seed keeps
+// collisions out of a peer's reach.
 inline size_t amfKeyHash(const void *key) noexcept
 {
     return qHash(key);
 }
 
-inline size_t amfKeyHash(const QString &key) noexcept
+// Keyed multiply-fold over bytes, seeded from the process's random hash seed.
+inline size_t amfBytesHash(const char *p, size_t n) noexcept
 {
     using detail::amfFold;
     constexpr quint64 K1 = 0xa0761d6478bd642full;
@@ -40,8 +39,6 @@ inline size_t amfKeyHash(const QString &key) noexcept
     constexpr quint64 K3 = 0x8ebc6af09c88c6e3ull;
     constexpr quint64 K4 = 0x589965cc75374cc3ull;
     const quint64 seed = detail::amfKeySeed;
-    const char *p = reinterpret_cast<const char *>(key.constData());
-    const size_t n = size_t(key.size()) * sizeof(QChar);
     auto load8 = [](const char *at) {
         quint64 w;
         std::memcpy(&w, at, 8);
@@ -53,7 +50,7 @@ inline size_t amfKeyHash(const QString &key) noexcept
         return quint64(w);
     };
     // Fixed-size loads only; the last ones may overlap those before, which the length in the mix
-    // keeps apart. Names and codes of up to 16 characters take one or two folds.
+    // keeps apart. Names and codes of up to 16 bytes take one fold, up to 32 two.
     quint64 a = 0, b = 0;
     if (n <= 16) {
         if (n >= 8) {
@@ -63,9 +60,7 @@ inline size_t amfKeyHash(const QString &key) noexcept
             a = load4(p);
             b = load4(p + n - 4);
         } else if (n) {
-            quint16 w;
-            std::memcpy(&w, p, 2);
-            a = w;
+            a = quint64(quint8(p[0])) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
         }
         return size_t(amfFold(a ^ seed ^ K1, b ^ n ^ K2));
     }
@@ -87,6 +82,13 @@ inline size_t amfKeyHash(const QString &key) noexcept
     d = load8(end - 8);
     h = amfFold(a ^ K1 ^ h, b ^ K2) ^ amfFold(c ^ K3 ^ h, d ^ K4 ^ n);
     return size_t(amfFold(h ^ seed, K3));
+}
+
+// Text keys hash their UTF-16 words: on Qt builds without the AES path qHash runs SipHash, which
+// took a fifth of encoding time.
+inline size_t amfKeyHash(const QString &key) noexcept
+{
+    return amfBytesHash(reinterpret_cast<const char *>(key.constData()), size_t(key.size()) * sizeof(QChar));
 }
 
 inline bool amfKeyEqual(const void *a, const void *b) noexcept
@@ -254,3 +256,4 @@ private:
 };
 
 } // namespace rtmp
+

@@ -13,8 +13,9 @@
 
 namespace rtmp {
 
-// Shared state of the complex kinds. One struct for all of them keeps the value type small and
-// the decoders simple; unused lists cost only their empty headers.
+// Shared state of the complex kinds as a caller builds or changes them (decoded instances live in
+// their message's arena until changed). One struct for all of them keeps the value type small;
+// unused lists cost only their empty headers.
 struct AmfComplex : detail::AmfRefCount
 {
     AmfMembers members;    // object members, associative part of an ECMA array
@@ -62,48 +63,6 @@ struct AmfComplex : detail::AmfRefCount
         for (qsizetype i = 0; i < members.size(); ++i)
             index.insert(members.at(i).first, i);
     }
-    // The value of key for a decoder: an existing member's, so a repeated name replaces the earlier
-    // value, or a new member's, undefined until the caller fills it.
-    AmfValue &slot(QString &&key)
-    {
-        const qsizetype at = find(key);
-        if (at >= 0)
-            return members[at].second;
-        return newSlot(std::move(key));
-    }
-    // The same for a key known not to be a member yet.
-    AmfValue &newSlot(QString &&key)
-    {
-        members.emplaceBack(std::move(key), AmfValue());
-        if (!index.isEmpty())
-            index.insert(members.constLast().first, members.size() - 1);
-        else if (members.size() > IndexThreshold)
-            rebuildIndex();
-        return members.last().second;
-    }
-    // A decoder's member: read() gives the value, which goes straight into its place in the list
-    // for a new name (built in its place) and replaces the earlier value for a repeated one. Nothing else adds to this
-    // instance's members while read() runs: a reference to it would be cyclic.
-    template <typename Read> void decodeMember(QString &&key, bool mayHave, Read &&read)
-    {
-        if (mayHave) {
-            const qsizetype at = find(key);
-            if (at >= 0) {
-                members[at].second = read();
-                return;
-            }
-        }
-        members.emplaceBack(std::move(key), read());
-        if (!index.isEmpty())
-            index.insert(members.constLast().first, members.size() - 1);
-        else if (members.size() > IndexThreshold)
-            rebuildIndex();
-    }
-    // A decoder's next dense element.
-    template <typename Read> void decodeItem(Read &&read)
-    {
-        items.emplaceBack(read());
-    }
     void insert(QString key, AmfValue value)
     {
         const qsizetype at = find(key);
@@ -121,15 +80,6 @@ struct AmfComplex : detail::AmfRefCount
     }
 };
 
-// The bytes of one decoded message, shared by the string views into them. Released holders wait
-// in a small per-thread pool, so a message of a few strings costs no allocation for its holder.
-struct AmfBuffer : detail::AmfRefCount
-{
-    AmfBuffer() : AmfRefCount(Buffer) {}
-    QByteArray bytes;
-    static AmfBuffer *create(const QByteArray &data);
-};
-
 // The text of a string or XML value that is not a view.
 struct AmfText : detail::AmfRefCount
 {
@@ -137,45 +87,234 @@ struct AmfText : detail::AmfRefCount
     QString text;
 };
 
+// One member of a decoded instance: its name as a view of the message, and its value.
+struct AmfArenaMember
+{
+    const char *name;
+    quint32 size;
+    quint32 wide; // the name is not plain ASCII
+    AmfValue value;
+};
+
+// A decoded object, array, byte array, vector or dictionary, laid out in its message's arena.
+// Its values are borrowed: they do not hold the arena, which holds them.
+struct AmfNode
+{
+    AmfArenaMember *members;
+    AmfValue *items;     // dense part, Vector<object> elements; dictionary keys and values in turn
+    const void *data;    // ByteArray bytes (a view of the message), numbers of a vector (host order)
+    const char *name;    // class name of an object, type name of a Vector<object>
+    const quint32 *index; // past IndexThreshold members: open addressing, member index + 1
+    quint32 memberCount;
+    quint32 itemCount; // dictionary: entries
+    quint32 dataCount; // bytes or numbers
+    quint32 nameSize;
+    quint32 indexMask;
+    qint32 sealedCount;
+    bool nameWide;
+    bool dynamic;
+    bool fixed;
+    bool weakKeys;
+};
+
+// A decoded message: its bytes, which string views point into, and the memory of its instances.
+// Memory comes in blocks that only grow until the message is released; released arenas wait in
+// a small per-thread pool with their largest block, so a stream of messages seldom allocates.
+struct AmfArena : detail::AmfRefCount
+{
+    AmfArena() : AmfRefCount(Arena) {}
+    ~AmfArena();
+    AmfArena(const AmfArena &) = delete;
+    AmfArena &operator=(const AmfArena &) = delete;
+
+    QByteArray bytes;
+
+    static AmfArena *create(const QByteArray &data);
+    void release(); // back to the pool, or freed
+
+    void *allocate(size_t n)
+    {
+        n = (n + 7) & ~size_t(7);
+        if (Q_UNLIKELY(size_t(m_end - m_at) < n))
+            grow(n);
+        char *p = m_at;
+        m_at += n;
+        return p;
+    }
+    template <typename T> T *allocateArray(size_t count)
+    {
+        return static_cast<T *>(allocate(sizeof(T) * count));
+    }
+    AmfNode *newNode()
+    {
+        auto *n = static_cast<AmfNode *>(allocate(sizeof(AmfNode)));
+        std::memset(static_cast<void *>(n), 0, sizeof(AmfNode));
+        n->dynamic = true;
+        return n;
+    }
+
+    // Borrowed values for the decoders: they hold nothing until a reader hands them out.
+    AmfValue view(AmfValue::Type type, const char *at, quint32 size, bool wide)
+    {
+        AmfValue v;
+        v.m_type = type;
+        v.m_flags = quint8(AmfValue::Borrowed | (wide ? AmfValue::Wide : 0));
+        v.m_viewSize = size;
+        v.m_num.view = at;
+        v.m_shared = this;
+        return v;
+    }
+    AmfValue instance(AmfValue::Type type, const AmfNode *node)
+    {
+        AmfValue v;
+        v.m_type = type;
+        v.m_flags = AmfValue::Borrowed;
+        v.m_num.node = node;
+        v.m_shared = this;
+        return v;
+    }
+    // The same bits without taking a hold: for the decoders' tables and arrays.
+    static AmfValue borrow(const AmfValue &v)
+    {
+        AmfValue b;
+        b.m_type = v.m_type;
+        b.m_flags = quint8(v.m_flags | (v.m_shared ? AmfValue::Borrowed : 0));
+        b.m_timeZone = v.m_timeZone;
+        b.m_viewSize = v.m_viewSize;
+        b.m_num = v.m_num;
+        b.m_shared = v.m_shared;
+        return b;
+    }
+    // Makes a borrowed value one that holds its arena, as it leaves a reader.
+    static void adopt(AmfValue &v)
+    {
+        if (v.m_flags & AmfValue::Borrowed) {
+            v.m_flags &= quint8(~AmfValue::Borrowed);
+            v.m_shared->ref.ref();
+        }
+    }
+    static void setType(AmfValue &v, AmfValue::Type type) { v.m_type = type; }
+    // Puts a decoded value's bits over an empty value, as one that holds its arena once the
+    // caller adds the count this returns (1 for a borrowed value, else 0).
+    static int adoptBits(AmfValue *to, const unsigned char *bits)
+    {
+        std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
+        if (!(to->m_flags & AmfValue::Borrowed))
+            return 0;
+        to->m_flags &= quint8(~AmfValue::Borrowed);
+        return 1;
+    }
+    static void buildIndex(AmfArena *arena, AmfNode *node);
+
+private:
+    void grow(size_t n);
+    void reset();
+    struct Block
+    {
+        Block *next;
+        size_t size;
+    };
+    static constexpr size_t FirstBlock = 2048;
+    char *m_at = m_first;
+    char *m_end = m_first + FirstBlock;
+    Block *m_blocks = nullptr; // most recent first
+    Block *m_spare = nullptr;  // kept from the last message
+    alignas(16) char m_first[FirstBlock];
+};
+
+// Names of decoded members: hashes for the index of large instances, compares against a caller's key.
+namespace detail {
+size_t amfNameHash(const char *utf8, size_t size, bool wide);
+size_t amfKeyNameHash(QStringView key);
+bool amfNameEquals(const char *utf8, quint32 size, bool wide, QStringView key);
+bool amfWideNamesEqual(const char *a, quint32 an, const char *b, quint32 bn);
+// A name that is not plain ASCII has a character past ASCII in its text too, so it never equals
+// one that is; plain ones are equal byte for byte.
+inline bool amfNamesEqual(const char *a, quint32 an, bool aw, const char *b, quint32 bn, bool bw)
+{
+    if (aw != bw)
+        return false;
+    if (aw)
+        return amfWideNamesEqual(a, an, b, bn);
+    return an == bn && std::memcmp(a, b, an) == 0;
+}
+inline QString amfNameText(const char *utf8, quint32 size);
+} // namespace detail
+
+// Read access to the members of either kind of instance, for the library's own walks.
+class AmfMemberSpan
+{
+public:
+    explicit AmfMemberSpan(const AmfValue &v)
+    {
+        if (v.m_type != AmfValue::Type::Object && v.m_type != AmfValue::Type::EcmaArray)
+            return;
+        if (const AmfNode *n = v.node()) {
+            m_arena = n->members;
+            m_size = n->memberCount;
+        } else if (v.m_shared) {
+            const AmfMembers &m = v.complex()->members;
+            m_owned = m.constData();
+            m_size = m.size();
+        }
+    }
+    qsizetype size() const { return m_size; }
+    bool isArena() const { return m_arena; }
+    const AmfValue &value(qsizetype i) const { return m_arena ? m_arena[i].value : m_owned[i].second; }
+    const AmfArenaMember &arenaMember(qsizetype i) const { return m_arena[i]; }
+    const QString &ownedName(qsizetype i) const { return m_owned[i].first; }
+    QString name(qsizetype i) const;
+    bool nameIsEmpty(qsizetype i) const { return m_arena ? m_arena[i].size == 0 : m_owned[i].first.isEmpty(); }
+    bool nameEquals(qsizetype i, const AmfMemberSpan &other, qsizetype j) const;
+
+private:
+    const AmfArenaMember *m_arena = nullptr;
+    const AmfMember *m_owned = nullptr;
+    qsizetype m_size = 0;
+};
+
 // True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.
-inline bool amfIsAscii(const char *p, qsizetype n)
+// Whole words, the last one overlapping those before, so names and codes take a load or two.
+Q_ALWAYS_INLINE bool amfIsAscii(const char *p, qsizetype n)
 {
     quint64 any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n >= 8) {
+        qsizetype i = 0;
+        for (; i + 8 < n; i += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
         quint64 w;
-        std::memcpy(&w, p + i, 8);
+        std::memcpy(&w, p + n - 8, 8);
         any |= w;
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        any = a | b;
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            any |= quint8(p[i]);
     }
-    for (; i < n; ++i)
-        any |= quint8(p[i]);
     return !(any & 0x8080808080808080ull);
 }
 
-inline AmfValue AmfValue::stringView(detail::AmfRefCount *buffer, const char *ascii, quint32 size)
-{
-    AmfValue v;
-    v.m_type = Type::String;
-    v.m_viewSize = size;
-    v.m_num.view = ascii;
-    v.m_shared = buffer;
-    buffer->ref.ref();
-    return v;
-}
-
 // A decoder's record of the member names an object has so far, one bit per name by length and
-// its first and last character: a name whose bit is clear is certainly new, so the common object
-// of distinct names is put together without looking through its members.
+// its first, middle and last byte: a name whose bit is clear is certainly new, so the common object of
+// distinct names is put together without looking through its members. Names that are not plain
+// ASCII share one bit, since equal texts may come from different bytes.
 struct AmfNameFilter
 {
     quint64 seen = 0;
     // True when the name may already be a member.
-    bool mayHave(const QString &name)
+    bool mayHave(const char *p, qsizetype n, bool wide)
     {
-        const qsizetype n = name.size();
-        const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
-        const quint64 h = n == 0 ? 0 : quint64(n) * 0x9E3779B1u + p[0] * 31u + p[n - 1];
-        const quint64 bit = quint64(1) << ((h ^ (h >> 6)) & 63);
+        const quint64 k = wide || n == 0 ? 0
+                                         : quint64(n) | (quint64(quint8(p[0])) << 16) |
+                                               (quint64(quint8(p[n - 1])) << 24) |
+                                               (quint64(quint8(p[n / 2])) << 32);
+        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
         const bool had = seen & bit;
         seen |= bit;
         return had;
@@ -338,7 +477,18 @@ private:
 
 inline AmfComplex *AmfValue::complex() const
 {
-    return static_cast<AmfComplex *>(m_shared);
+    return m_shared && m_shared->kind == detail::AmfRefCount::Complex ? static_cast<AmfComplex *>(m_shared)
+                                                                       : nullptr;
+}
+
+inline QString detail::amfNameText(const char *utf8, quint32 size)
+{
+    return amfDecodeString(utf8, qsizetype(size));
+}
+
+inline QString AmfMemberSpan::name(qsizetype i) const
+{
+    return m_arena ? detail::amfNameText(m_arena[i].name, m_arena[i].size) : m_owned[i].first;
 }
 
 // Takes the fresh data as its first owner.

@@ -8,9 +8,191 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <cstddef>
+#include <cstdlib>
+#include <type_traits>
 #include <iterator>
+#include <vector>
 
 namespace rtmp {
+
+// Members of the instances being decoded, gathered until each instance is complete and then laid
+// out in the arena in one piece. Nested instances gather above their parent's members. The values
+// are borrowed, so they move as bytes and need no destruction.
+class AmfMemberStack
+{
+public:
+    AmfMemberStack() = default;
+    AmfMemberStack(const AmfMemberStack &) = delete;
+    AmfMemberStack &operator=(const AmfMemberStack &) = delete;
+    ~AmfMemberStack()
+    {
+        if (m_data != inlineData())
+            std::free(m_data);
+    }
+    qsizetype size() const { return m_size; }
+    AmfArenaMember &operator[](qsizetype i) { return m_data[i]; }
+    const AmfArenaMember *at(qsizetype i) const { return m_data + i; }
+    Q_ALWAYS_INLINE qsizetype push(const char *name, quint32 size, bool wide)
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            grow();
+        AmfArenaMember *m = m_data + m_size;
+        m->name = name;
+        m->size = size;
+        m->wide = wide; // the value is set in place when read (setValue)
+        return m_size++;
+    }
+    void truncate(qsizetype size) { m_size = size; }
+    // A decoded value goes in as its bits: what it replaces is borrowed or plain, and so needs no
+    // release.
+    void setValue(qsizetype i, const void *bits)
+    {
+        std::memcpy(static_cast<void *>(&m_data[i].value), bits, sizeof(AmfValue));
+    }
+
+private:
+    static constexpr qsizetype Inline = 16;
+    AmfArenaMember *inlineData() { return reinterpret_cast<AmfArenaMember *>(m_inline); }
+    Q_NEVER_INLINE void grow()
+    {
+        const qsizetype capacity = m_capacity * 4;
+        auto *to = static_cast<AmfArenaMember *>(std::malloc(sizeof(AmfArenaMember) * size_t(capacity)));
+        if (!to)
+            std::abort();
+        std::memcpy(static_cast<void *>(to), static_cast<const void *>(m_data), sizeof(AmfArenaMember) * size_t(m_size));
+        if (m_data != inlineData())
+            std::free(m_data);
+        m_data = to;
+        m_capacity = capacity;
+    }
+    alignas(AmfArenaMember) unsigned char m_inline[sizeof(AmfArenaMember) * Inline];
+    AmfArenaMember *m_data = inlineData();
+    qsizetype m_size = 0;
+    qsizetype m_capacity = Inline;
+};
+
+// A growing array of plain data with room for the first N inline, for the decoders' tables: no
+// allocation for a message of a few entries, and appending is a few stores.
+template <typename T, qsizetype N> class AmfPodStack
+{
+    static_assert(std::is_trivially_copyable_v<T>, "plain data only");
+
+public:
+    AmfPodStack() = default;
+    AmfPodStack(const AmfPodStack &other) { *this = other; }
+    AmfPodStack &operator=(const AmfPodStack &other)
+    {
+        if (this == &other)
+            return *this;
+        m_size = 0;
+        reserve(other.m_size);
+        std::memcpy(static_cast<void *>(m_data), other.m_data, sizeof(T) * size_t(other.m_size));
+        m_size = other.m_size;
+        return *this;
+    }
+    ~AmfPodStack()
+    {
+        if (m_data != inlineData())
+            std::free(m_data);
+    }
+    qsizetype size() const { return m_size; }
+    T &operator[](qsizetype i) { return m_data[i]; }
+    const T &at(qsizetype i) const { return m_data[i]; }
+    Q_ALWAYS_INLINE void append(const T &v)
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            reserve(m_capacity * 2);
+        std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
+        ++m_size;
+    }
+    void clear() { m_size = 0; }
+
+private:
+    T *inlineData() { return reinterpret_cast<T *>(m_inline); }
+    Q_NEVER_INLINE void reserve(qsizetype n)
+    {
+        if (n <= m_capacity)
+            return;
+        T *to = static_cast<T *>(std::malloc(sizeof(T) * size_t(n)));
+        if (!to)
+            std::abort();
+        std::memcpy(static_cast<void *>(to), m_data, sizeof(T) * size_t(m_size));
+        if (m_data != inlineData())
+            std::free(m_data);
+        m_data = to;
+        m_capacity = n;
+    }
+    alignas(T) unsigned char m_inline[sizeof(T) * N];
+    T *m_data = inlineData();
+    qsizetype m_size = 0;
+    qsizetype m_capacity = N;
+};
+
+// A decoder's table entry for an instance: the bits of a borrowed value; all zero (undefined)
+// while the instance is still being decoded.
+struct AmfRawValue
+{
+    alignas(8) unsigned char bits[sizeof(AmfValue)] = {};
+    static AmfRawValue of(const AmfValue &v)
+    {
+        const AmfValue b = AmfArena::borrow(v);
+        AmfRawValue r;
+        std::memcpy(r.bits, static_cast<const void *>(&b), sizeof r.bits);
+        return r;
+    }
+    AmfValue value() const
+    {
+        AmfValue v;
+        std::memcpy(static_cast<void *>(&v), bits, sizeof bits);
+        return v;
+    }
+    AmfValue::Type type() const { return AmfValue::Type(bits[0]); }
+    bool isUndefined() const { return type() == AmfValue::Type::Undefined; }
+};
+static_assert(offsetof(AmfRawValue, bits) == 0);
+
+// Finds the earlier member of a name among many, so a large instance is put together in linear
+// time. Slots hold member index + 1 relative to the instance's first member.
+class AmfNameIndex
+{
+public:
+    bool isEmpty() const { return m_slots.empty(); }
+    // The member of that name among members[0, count), or -1; adds it as index count when new.
+    qsizetype findOrAdd(const AmfArenaMember *members, quint32 count, const char *name, quint32 size, bool wide)
+    {
+        if (2 * (count + 1) > m_slots.size())
+            rebuild(members, count);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = detail::amfNameHash(name, size, wide) & mask;; i = (i + 1) & mask) {
+            const quint32 s = m_slots[i];
+            if (!s) {
+                m_slots[i] = count + 1;
+                return -1;
+            }
+            const AmfArenaMember &m = members[s - 1];
+            if (detail::amfNamesEqual(m.name, m.size, m.wide, name, size, wide))
+                return s - 1;
+        }
+    }
+
+private:
+    void rebuild(const AmfArenaMember *members, quint32 count)
+    {
+        size_t capacity = 64;
+        while (capacity < 4 * size_t(count + 1))
+            capacity *= 2;
+        m_slots.assign(capacity, 0);
+        const size_t mask = capacity - 1;
+        for (quint32 k = 0; k < count; ++k) {
+            size_t i = detail::amfNameHash(members[k].name, members[k].size, members[k].wide) & mask;
+            while (m_slots[i])
+                i = (i + 1) & mask;
+            m_slots[i] = k + 1;
+        }
+    }
+    std::vector<quint32> m_slots;
+};
 
 // What the AMF0 and AMF3 decoders share: the input and position, the budget and limits, the
 // sticky error, and the drivers that read one value, every value, or exactly one whole value.
@@ -25,22 +207,17 @@ public:
         AmfValue v = self().readValue(0);
         if (hasError())
             return {};
+        AmfArena::adopt(v);
         return v;
     }
 
     // Reads values until the end; empty with hasError() on failure.
-    QList<AmfValue> readAll()
-    {
-        // Gathered on the stack, then moved into a list of the exact size in one allocation.
-        QVarLengthArray<AmfValue, 32> values;
-        while (!hasError() && !atEnd())
-            values.append(read());
-        if (hasError())
-            return {};
-        return QList<AmfValue>(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    }
+    QList<AmfValue> readAll() { return self().readAllValues(); }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    // The message's first byte, without QByteArray's check for a null array (which has no bytes
+    // to read, and every read is checked against the size).
+    const char *bytes() const { return const_cast<QByteArray &>(m_data).data_ptr().data(); }
     qsizetype position() const { return m_pos; }
     qsizetype remaining() const { return m_data.size() - m_pos; }
     bool hasError() const { return !m_error.isEmpty(); }
@@ -65,6 +242,9 @@ protected:
     AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits)
         : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
     {
+        // Decoded views point into the message, so bytes that someone else owns are copied once.
+        if (!m_data.data_ptr().d_ptr() && !m_data.isEmpty())
+            m_data = QByteArray(data.constData(), data.size());
     }
     AmfReaderBase(const AmfReaderBase &other)
         : m_data(other.m_data), m_pos(other.m_pos), m_budget(other.m_budget), m_limits(other.m_limits),
@@ -90,18 +270,17 @@ protected:
     }
     ~AmfReaderBase() { release(); }
 
-    // What the string views of this message hold on to; null when the bytes are not the
-    // reader's to share (raw data that someone else owns), and strings are then copied.
-    detail::AmfRefCount *viewBuffer()
+    // What the values of this message live in, made when the first one needs it.
+    AmfArena *arena()
     {
-        if (!m_buffer && m_data.data_ptr().d_ptr()) {
-            m_buffer = AmfBuffer::create(m_data);
+        if (Q_UNLIKELY(!m_buffer)) {
+            m_buffer = AmfArena::create(m_data);
             m_buffer->ref.ref();
         }
         return m_buffer;
     }
-    // Lets a reader over the same bytes share the views' buffer.
-    void shareBuffer(detail::AmfRefCount *buffer)
+    // Lets a reader over the same bytes share the arena.
+    void shareBuffer(AmfArena *buffer)
     {
         if (buffer == m_buffer)
             return;
@@ -111,14 +290,22 @@ protected:
         m_buffer = buffer;
     }
 
-    bool fail(const QString &what)
+    // The error text is put together out of the decoding path, which only pays for a call.
+    template <typename Text> Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool failWith(Text &&text)
+    {
+        return fail(text());
+    }
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool fail(const QString &what)
     {
         if (m_error.isEmpty())
             m_error =
                 QStringLiteral("%1 at byte %2: %3").arg(QLatin1String(Reader::kFormat)).arg(m_pos).arg(what);
         return false;
     }
-    bool failBudget(AmfBudget::Over over) { return fail(AmfBudget::describe(over, m_limits)); }
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION bool failBudget(AmfBudget::Over over)
+    {
+        return fail(AmfBudget::describe(over, m_limits));
+    }
     bool failOver(AmfBudget::Over over) { return over == AmfBudget::Within || failBudget(over); }
 
     QByteArray m_data;
@@ -126,7 +313,65 @@ protected:
     AmfBudget m_budget;
     AmfLimits m_limits;
     QString m_error;
-    detail::AmfRefCount *m_buffer = nullptr;
+    AmfArena *m_buffer = nullptr;
+
+    // Every value to the end, read by next(): gathered as bits, then laid into a list of the exact
+    // size in one allocation, and made to hold the arena with one count for all of them.
+    template <typename Next> QList<AmfValue> collect(Next &&next)
+    {
+        AmfPodStack<AmfRawValue, 32> raw;
+        while (!hasError() && !atEnd()) {
+            AmfRawValue r;
+            new (r.bits) AmfValue(next());
+            raw.append(r);
+        }
+        if (hasError() || raw.size() == 0)
+            return {};
+        QList<AmfValue> out(raw.size());
+        AmfValue *to = out.data();
+        int holds = 0;
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            holds += AmfArena::adoptBits(to + i, raw.at(i).bits);
+        if (holds)
+            m_buffer->ref.fetchAndAddRelaxed(holds);
+        return out;
+    }
+
+    // The members gathered since start become the node's, laid out in the arena.
+    void finishMembers(AmfNode *node, qsizetype start)
+    {
+        const qsizetype n = m_members.size() - start;
+        node->memberCount = quint32(n);
+        if (n > 0) {
+            AmfArenaMember *to = m_buffer->allocateArray<AmfArenaMember>(size_t(n));
+            std::memcpy(static_cast<void *>(to), m_members.at(start), sizeof(AmfArenaMember) * size_t(n));
+            node->members = to;
+            if (n > AmfComplex::IndexThreshold)
+                AmfArena::buildIndex(m_buffer, node);
+        }
+        m_members.truncate(start);
+    }
+    // The slot for a member's value: a new member's, or for a repeated name the earlier one, whose
+    // value the new one replaces. Nothing else adds to this instance's members while the value is
+    // read: a reference to it would be cyclic.
+    Q_ALWAYS_INLINE qsizetype memberSlot(qsizetype start, AmfNameFilter &filter, AmfNameIndex &index, const char *name,
+                         quint32 size, bool wide)
+    {
+        const quint32 count = quint32(m_members.size() - start);
+        if (count >= quint32(AmfComplex::IndexThreshold)) {
+            const qsizetype at = index.findOrAdd(m_members.at(start), count, name, size, wide);
+            if (at >= 0)
+                return start + at;
+        } else if (filter.mayHave(name, size, wide)) {
+            for (quint32 k = 0; k < count; ++k) {
+                const AmfArenaMember *m = m_members.at(start + k);
+                if (detail::amfNamesEqual(m->name, m->size, m->wide, name, size, wide))
+                    return start + k;
+            }
+        }
+        return m_members.push(name, size, wide);
+    }
+    AmfMemberStack m_members;
 
 private:
     void release()

@@ -1,5 +1,6 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/AmfPrivate.h"
+#include "rtmp/AmfIndexMap.h"
 
 #include <QDebug>
 
@@ -257,23 +258,206 @@ ComplexPool &complexPool()
 } // namespace
 
 namespace {
-struct BufferPool
+// Released arenas wait here with the largest block they grew, ready for the next message.
+struct ArenaPool
 {
-    static constexpr int Capacity = 16;
-    AmfBuffer *free[Capacity];
+    static constexpr int Capacity = 8;
+    static constexpr size_t KeptBlock = 1024 * 1024;
+    AmfArena *free[Capacity];
     int count = 0;
-    ~BufferPool()
+    ~ArenaPool()
     {
         while (count > 0)
             delete free[--count];
     }
 };
-BufferPool &bufferPool()
+ArenaPool &arenaPool()
 {
-    static thread_local BufferPool pool __attribute__((tls_model("initial-exec")));
+    static thread_local ArenaPool pool __attribute__((tls_model("initial-exec")));
     return pool;
 }
+} // namespace
 
+namespace {
+// Under AddressSanitizer a pooled arena's memory is poisoned, so a view that outlived its
+// message is reported even though the memory waits for reuse instead of being freed.
+void poisonArena(void *at, size_t n, bool poison)
+{
+#ifdef LUMORA_AMF_ASAN
+    if (poison)
+        ASAN_POISON_MEMORY_REGION(at, n);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(at, n);
+#else
+    Q_UNUSED(at);
+    Q_UNUSED(n);
+    Q_UNUSED(poison);
+#endif
+}
+} // namespace
+
+AmfArena::~AmfArena()
+{
+    poisonArena(m_first, FirstBlock, false);
+    reset();
+    if (m_spare)
+        poisonArena(m_spare, m_spare->size, false);
+    ::operator delete(m_spare);
+}
+
+void AmfArena::reset()
+{
+    // The largest block stays for the next message, unless it is too large to keep.
+    Block *keep = m_spare;
+    if (keep) // poisoned while the arena waited in the pool
+        poisonArena(reinterpret_cast<char *>(keep) + sizeof(Block), keep->size - sizeof(Block), false);
+    for (Block *b = m_blocks; b;) {
+        Block *next = b->next;
+        if (!keep || b->size > keep->size) {
+            ::operator delete(keep);
+            keep = b;
+        } else {
+            ::operator delete(b);
+        }
+        b = next;
+    }
+    if (keep && keep->size > ArenaPool::KeptBlock) {
+        ::operator delete(keep);
+        keep = nullptr;
+    }
+    m_spare = keep;
+    m_blocks = nullptr;
+    m_at = m_first;
+    m_end = m_first + FirstBlock;
+}
+
+void AmfArena::grow(size_t n)
+{
+    const size_t last = m_blocks ? m_blocks->size : FirstBlock;
+    size_t want = qMax(n + sizeof(Block) + 16, qMax(2 * last, size_t(16 * 1024)));
+    Block *b;
+    if (m_spare && m_spare->size >= n + sizeof(Block) + 16) {
+        b = m_spare;
+        m_spare = nullptr;
+        poisonArena(reinterpret_cast<char *>(b) + sizeof(Block), b->size - sizeof(Block), false);
+    } else {
+        b = static_cast<Block *>(::operator new(want));
+        b->size = want;
+    }
+    b->next = m_blocks;
+    m_blocks = b;
+    // Blocks start aligned for the allocator; the header keeps the rest 16-byte aligned.
+    m_at = reinterpret_cast<char *>(b) + ((sizeof(Block) + 15) & ~size_t(15));
+    m_end = reinterpret_cast<char *>(b) + b->size;
+}
+
+AmfArena *AmfArena::create(const QByteArray &data)
+{
+    ArenaPool &pool = arenaPool();
+    AmfArena *a;
+    if (pool.count > 0) {
+        a = pool.free[--pool.count];
+        poisonArena(a->m_first, FirstBlock, false);
+    } else {
+        a = new AmfArena;
+    }
+    a->bytes = data;
+    return a;
+}
+
+void AmfArena::release()
+{
+    bytes = QByteArray();
+    reset();
+    ArenaPool &pool = arenaPool();
+    if (pool.count == ArenaPool::Capacity) {
+        delete this;
+        return;
+    }
+    poisonArena(m_first, FirstBlock, true);
+    if (m_spare)
+        poisonArena(reinterpret_cast<char *>(m_spare) + sizeof(Block), m_spare->size - sizeof(Block), true);
+    pool.free[pool.count++] = this;
+}
+
+void AmfArena::buildIndex(AmfArena *arena, AmfNode *node)
+{
+    const quint32 n = node->memberCount;
+    quint32 capacity = 64;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    auto *slots = arena->allocateArray<quint32>(capacity);
+    std::memset(slots, 0, sizeof(quint32) * capacity);
+    const quint32 mask = capacity - 1;
+    for (quint32 k = 0; k < n; ++k) {
+        const AmfArenaMember &m = node->members[k];
+        quint32 i = quint32(detail::amfNameHash(m.name, m.size, m.wide)) & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = k + 1;
+    }
+    node->index = slots;
+    node->indexMask = mask;
+}
+
+size_t detail::amfNameHash(const char *utf8, size_t size, bool wide)
+{
+    if (!wide)
+        return amfBytesHash(utf8, size);
+    // Equal texts may come from different bytes: the hash is the text's own UTF-8.
+    const QByteArray normal = QString::fromUtf8(utf8, qsizetype(size)).toUtf8();
+    return amfBytesHash(normal.constData(), size_t(normal.size()));
+}
+
+size_t detail::amfKeyNameHash(QStringView key)
+{
+    const qsizetype n = key.size();
+    char ascii[128];
+    if (n <= qsizetype(sizeof ascii)) {
+        qsizetype i = 0;
+        for (; i < n && key[i].unicode() < 0x80; ++i)
+            ascii[i] = char(key[i].unicode());
+        if (i == n)
+            return amfBytesHash(ascii, size_t(n));
+    }
+    const QByteArray utf8 = key.toUtf8();
+    return amfBytesHash(utf8.constData(), size_t(utf8.size()));
+}
+
+bool detail::amfNameEquals(const char *utf8, quint32 size, bool wide, QStringView key)
+{
+    if (!wide)
+        return key.size() == qsizetype(size) && key == QLatin1StringView(utf8, qsizetype(size));
+    return key == QString::fromUtf8(utf8, qsizetype(size));
+}
+
+bool detail::amfWideNamesEqual(const char *a, quint32 an, const char *b, quint32 bn)
+{
+    // Different bytes may read as the same text (invalid sequences all read as U+FFFD).
+    if (an == bn && std::memcmp(a, b, an) == 0)
+        return true;
+    return QString::fromUtf8(a, qsizetype(an)) == QString::fromUtf8(b, qsizetype(bn));
+}
+
+bool AmfMemberSpan::nameEquals(qsizetype i, const AmfMemberSpan &other, qsizetype j) const
+{
+    if (m_arena && other.m_arena) {
+        const AmfArenaMember &a = m_arena[i];
+        const AmfArenaMember &b = other.m_arena[j];
+        return detail::amfNamesEqual(a.name, a.size, a.wide, b.name, b.size, b.wide);
+    }
+    if (m_arena) {
+        const AmfArenaMember &a = m_arena[i];
+        return detail::amfNameEquals(a.name, a.size, a.wide, other.m_owned[j].first);
+    }
+    if (other.m_arena) {
+        const AmfArenaMember &b = other.m_arena[j];
+        return detail::amfNameEquals(b.name, b.size, b.wide, m_owned[i].first);
+    }
+    return m_owned[i].first == other.m_owned[j].first;
+}
+
+namespace {
 struct TextPool
 {
     static constexpr int Capacity = 64;
@@ -310,14 +494,6 @@ const QString *AmfValue::text() const
     return nullptr;
 }
 
-AmfBuffer *AmfBuffer::create(const QByteArray &data)
-{
-    BufferPool &pool = bufferPool();
-    AmfBuffer *b = pool.count > 0 ? pool.free[--pool.count] : new AmfBuffer;
-    b->bytes = data;
-    return b;
-}
-
 AmfComplex *AmfComplex::create()
 {
     ComplexPool &pool = complexPool();
@@ -343,15 +519,8 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
         pool.free[pool.count++] = t;
         return;
     }
-    if (shared->kind == AmfRefCount::Buffer) {
-        BufferPool &pool = bufferPool();
-        auto *b = static_cast<AmfBuffer *>(shared);
-        b->bytes = QByteArray();
-        if (pool.count == BufferPool::Capacity) {
-            delete b;
-            return;
-        }
-        pool.free[pool.count++] = b;
+    if (shared->kind == AmfRefCount::Arena) {
+        static_cast<AmfArena *>(shared)->release();
         return;
     }
     auto *d = static_cast<AmfComplex *>(shared);
@@ -552,8 +721,76 @@ bool AmfValue::isComplex() const
     return m_type >= Type::Object;
 }
 
+namespace {
+QByteArray viewBytes(const char *p, quint32 n)
+{
+    return n ? QByteArray(p, qsizetype(n)) : QByteArray();
+}
+// A decoded instance as data of its own, for a value about to change. Its values are copies, and
+// so hold the message they come from.
+AmfComplex *ownedCopy(AmfValue::Type type, const AmfNode *n)
+{
+    using T = AmfValue::Type;
+    AmfComplex *d = AmfComplex::create();
+    if (n->memberCount) {
+        d->members.reserve(n->memberCount);
+        for (quint32 i = 0; i < n->memberCount; ++i) {
+            const AmfArenaMember &m = n->members[i];
+            d->members.emplaceBack(detail::amfNameText(m.name, m.size), m.value);
+        }
+        d->rebuildIndex();
+    }
+    if (type == T::Dictionary) {
+        d->entries.reserve(n->itemCount);
+        for (quint32 i = 0; i < n->itemCount; ++i)
+            d->entries.append(AmfDictionaryEntry(n->items[2 * i], n->items[2 * i + 1]));
+    } else if (n->itemCount) {
+        d->items = QList<AmfValue>(n->items, n->items + n->itemCount);
+    }
+    switch (type) {
+    case T::ByteArray:
+        d->bytes = QByteArray(static_cast<const char *>(n->data), qsizetype(n->dataCount));
+        break;
+    case T::VectorInt: {
+        const auto *p = static_cast<const qint32 *>(n->data);
+        d->ints = QList<qint32>(p, p + n->dataCount);
+        break;
+    }
+    case T::VectorUInt: {
+        const auto *p = static_cast<const quint32 *>(n->data);
+        d->uints = QList<quint32>(p, p + n->dataCount);
+        break;
+    }
+    case T::VectorDouble: {
+        const auto *p = static_cast<const double *>(n->data);
+        d->doubles = QList<double>(p, p + n->dataCount);
+        break;
+    }
+    default:
+        break;
+    }
+    if (n->nameSize)
+        d->name = detail::amfNameText(n->name, n->nameSize);
+    d->sealedCount = n->sealedCount;
+    d->dynamic = n->dynamic;
+    d->fixed = n->fixed;
+    d->weakKeys = n->weakKeys;
+    return d;
+}
+} // namespace
+
 AmfComplex &AmfValue::mutableComplex()
 {
+    if (const AmfNode *n = isComplex() ? node() : nullptr) {
+        AmfComplex *copy = ownedCopy(m_type, n);
+        copy->ref.ref();
+        if (!(m_flags & Borrowed) && !m_shared->ref.deref())
+            detail::destroyComplex(m_shared);
+        m_shared = copy;
+        m_flags = 0;
+        m_num.node = nullptr;
+        return *copy;
+    }
     if (!m_shared) {
         m_shared = AmfComplex::create();
         m_shared->ref.ref();
@@ -609,11 +846,10 @@ QString AmfValue::toString() const
 {
     switch (m_type) {
     case Type::String:
-        if (isView())
-            return amfDecodeString(m_num.view, qsizetype(m_viewSize));
-        [[fallthrough]];
     case Type::XmlDocument:
     case Type::Xml:
+        if (isView()) // an empty XML text is empty, not null
+            return m_viewSize ? amfDecodeString(m_num.view, qsizetype(m_viewSize)) : QString::fromUtf8(m_num.view, 0);
         if (const QString *t = text())
             return *t;
         return QString();
@@ -630,20 +866,60 @@ QString AmfValue::toString() const
 
 QByteArray AmfValue::toByteArray() const
 {
-    return m_type == Type::ByteArray ? complex()->bytes : QByteArray();
+    if (m_type != Type::ByteArray)
+        return QByteArray();
+    if (const AmfNode *n = node())
+        return viewBytes(static_cast<const char *>(n->data), n->dataCount);
+    return complex()->bytes;
 }
+
+namespace {
+// The member of key in a decoded instance, or -1.
+qsizetype findMember(const AmfNode *n, QStringView key)
+{
+    if (n->index) {
+        for (quint32 i = quint32(detail::amfKeyNameHash(key)) & n->indexMask;; i = (i + 1) & n->indexMask) {
+            const quint32 s = n->index[i];
+            if (!s)
+                return -1;
+            const AmfArenaMember &m = n->members[s - 1];
+            if (detail::amfNameEquals(m.name, m.size, m.wide, key))
+                return s - 1;
+        }
+    }
+    for (quint32 i = 0; i < n->memberCount; ++i) {
+        const AmfArenaMember &m = n->members[i];
+        if (detail::amfNameEquals(m.name, m.size, m.wide, key))
+            return i;
+    }
+    return -1;
+}
+const AmfValue &undefinedValue()
+{
+    static const AmfValue v;
+    return v;
+}
+} // namespace
 
 AmfValue AmfValue::member(QStringView key) const
 {
     if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
         return {};
+    if (const AmfNode *n = node()) {
+        const qsizetype at = findMember(n, key);
+        return at >= 0 ? n->members[at].value : AmfValue();
+    }
     const qsizetype at = complex()->find(key);
     return at >= 0 ? complex()->members.at(at).second : AmfValue();
 }
 
 bool AmfValue::contains(QStringView key) const
 {
-    return (m_type == Type::Object || m_type == Type::EcmaArray) && m_shared && complex()->find(key) >= 0;
+    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
+        return false;
+    if (const AmfNode *n = node())
+        return findMember(n, key) >= 0;
+    return complex()->find(key) >= 0;
 }
 
 AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
@@ -657,7 +933,7 @@ AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
 
 bool AmfValue::remove(QStringView key)
 {
-    if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared || complex()->find(key) < 0)
+    if (!contains(key))
         return false;
     AmfComplex &d = mutableComplex();
     const qsizetype at = d.find(key);
@@ -668,24 +944,56 @@ bool AmfValue::remove(QStringView key)
     return true;
 }
 
-const AmfMembers &AmfValue::members() const
+AmfMembers AmfValue::members() const
 {
-    if ((m_type == Type::Object || m_type == Type::EcmaArray) && m_shared)
-        return complex()->members;
-    return noMembers();
+    if (m_type != Type::Object && m_type != Type::EcmaArray)
+        return noMembers();
+    if (const AmfNode *n = node()) {
+        AmfMembers out;
+        out.reserve(n->memberCount);
+        for (quint32 i = 0; i < n->memberCount; ++i) {
+            const AmfArenaMember &m = n->members[i];
+            out.emplaceBack(detail::amfNameText(m.name, m.size), m.value);
+        }
+        return out;
+    }
+    return m_shared ? complex()->members : noMembers();
+}
+
+qsizetype AmfValue::memberCount() const
+{
+    return AmfMemberSpan(*this).size();
+}
+
+QString AmfValue::memberName(qsizetype index) const
+{
+    const AmfMemberSpan span(*this);
+    return index >= 0 && index < span.size() ? span.name(index) : QString();
+}
+
+const AmfValue &AmfValue::memberValue(qsizetype index) const
+{
+    const AmfMemberSpan span(*this);
+    return index >= 0 && index < span.size() ? span.value(index) : undefinedValue();
 }
 
 QStringList AmfValue::keys() const
 {
+    const AmfMemberSpan span(*this);
     QStringList out;
-    for (const AmfMember &m : members())
-        out.append(m.first);
+    out.reserve(span.size());
+    for (qsizetype i = 0; i < span.size(); ++i)
+        out.append(span.name(i));
     return out;
 }
 
 QString AmfValue::className() const
 {
-    return m_type == Type::Object && m_shared ? complex()->name : QString();
+    if (m_type != Type::Object || !m_shared)
+        return QString();
+    if (const AmfNode *n = node())
+        return n->nameSize ? detail::amfNameText(n->name, n->nameSize) : QString();
+    return complex()->name;
 }
 
 void AmfValue::setClassName(const QString &name)
@@ -696,7 +1004,11 @@ void AmfValue::setClassName(const QString &name)
 
 bool AmfValue::isDynamic() const
 {
-    return m_type == Type::Object && m_shared && complex()->dynamic;
+    if (m_type != Type::Object || !m_shared)
+        return false;
+    if (const AmfNode *n = node())
+        return n->dynamic;
+    return complex()->dynamic;
 }
 
 void AmfValue::setDynamic(bool dynamic)
@@ -707,7 +1019,11 @@ void AmfValue::setDynamic(bool dynamic)
 
 int AmfValue::sealedMemberCount() const
 {
-    return m_type == Type::Object && m_shared ? complex()->sealedCount : 0;
+    if (m_type != Type::Object || !m_shared)
+        return 0;
+    if (const AmfNode *n = node())
+        return n->sealedCount;
+    return complex()->sealedCount;
 }
 
 void AmfValue::setSealedMemberCount(int count)
@@ -718,18 +1034,45 @@ void AmfValue::setSealedMemberCount(int count)
     d.sealedCount = qBound(0, count, int(d.members.size()));
 }
 
-const QList<AmfValue> &AmfValue::items() const
+const AmfValue *AmfValue::itemData() const
 {
-    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
-        m_shared)
-        return complex()->items;
-    return noItems();
+    if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
+        !m_shared)
+        return nullptr;
+    if (const AmfNode *n = node())
+        return n->items;
+    return complex()->items.constData();
+}
+
+qsizetype AmfValue::itemCount() const
+{
+    if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
+        !m_shared)
+        return 0;
+    if (const AmfNode *n = node())
+        return n->itemCount;
+    return complex()->items.size();
+}
+
+QList<AmfValue> AmfValue::items() const
+{
+    if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
+        !m_shared)
+        return noItems();
+    if (const AmfNode *n = node())
+        return QList<AmfValue>(n->items, n->items + n->itemCount);
+    return complex()->items;
 }
 
 AmfValue AmfValue::at(qsizetype index) const
 {
-    const QList<AmfValue> &list = items();
-    return index >= 0 && index < list.size() ? list.at(index) : AmfValue();
+    if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
+        !m_shared || index < 0)
+        return AmfValue();
+    if (const AmfNode *n = node())
+        return index < qsizetype(n->itemCount) ? n->items[index] : AmfValue();
+    const QList<AmfValue> &list = complex()->items;
+    return index < list.size() ? list.at(index) : AmfValue();
 }
 
 void AmfValue::append(const AmfValue &value)
@@ -741,8 +1084,22 @@ void AmfValue::append(const AmfValue &value)
 
 qsizetype AmfValue::size() const
 {
-    if (!m_shared)
+    if (!m_shared || !isComplex())
         return 0;
+    if (const AmfNode *n = node()) {
+        switch (m_type) {
+        case Type::Object:
+            return n->memberCount;
+        case Type::EcmaArray:
+            return n->itemCount + n->memberCount;
+        case Type::StrictArray:
+        case Type::VectorObject:
+        case Type::Dictionary:
+            return n->itemCount;
+        default:
+            return n->dataCount;
+        }
+    }
     switch (m_type) {
     case Type::Object:
         return complex()->members.size();
@@ -766,48 +1123,94 @@ qsizetype AmfValue::size() const
     }
 }
 
-const QList<qint32> &AmfValue::intItems() const
+namespace {
+template <typename T> QList<T> arenaNumbers(const AmfNode *n)
 {
-    static const QList<qint32> empty;
-    return m_type == Type::VectorInt ? complex()->ints : empty;
+    const auto *p = static_cast<const T *>(n->data);
+    return QList<T>(p, p + n->dataCount);
+}
+} // namespace
+
+QList<qint32> AmfValue::intItems() const
+{
+    if (m_type != Type::VectorInt || !m_shared)
+        return {};
+    if (const AmfNode *n = node())
+        return arenaNumbers<qint32>(n);
+    return complex()->ints;
 }
 
-const QList<quint32> &AmfValue::uintItems() const
+QList<quint32> AmfValue::uintItems() const
 {
-    static const QList<quint32> empty;
-    return m_type == Type::VectorUInt ? complex()->uints : empty;
+    if (m_type != Type::VectorUInt || !m_shared)
+        return {};
+    if (const AmfNode *n = node())
+        return arenaNumbers<quint32>(n);
+    return complex()->uints;
 }
 
-const QList<double> &AmfValue::doubleItems() const
+QList<double> AmfValue::doubleItems() const
 {
-    static const QList<double> empty;
-    return m_type == Type::VectorDouble ? complex()->doubles : empty;
+    if (m_type != Type::VectorDouble || !m_shared)
+        return {};
+    if (const AmfNode *n = node())
+        return arenaNumbers<double>(n);
+    return complex()->doubles;
 }
 
 QString AmfValue::vectorTypeName() const
 {
-    return m_type == Type::VectorObject ? complex()->name : QString();
+    if (m_type != Type::VectorObject || !m_shared)
+        return QString();
+    if (const AmfNode *n = node())
+        return n->nameSize ? detail::amfNameText(n->name, n->nameSize) : QString();
+    return complex()->name;
 }
 
 bool AmfValue::isFixedVector() const
 {
-    return isVector() && complex()->fixed;
+    if (!isVector() || !m_shared)
+        return false;
+    if (const AmfNode *n = node())
+        return n->fixed;
+    return complex()->fixed;
 }
 
-const QList<AmfDictionaryEntry> &AmfValue::entries() const
+QList<AmfDictionaryEntry> AmfValue::entries() const
 {
-    static const QList<AmfDictionaryEntry> empty;
-    return m_type == Type::Dictionary ? complex()->entries : empty;
+    if (m_type != Type::Dictionary || !m_shared)
+        return {};
+    if (const AmfNode *n = node()) {
+        QList<AmfDictionaryEntry> out;
+        out.reserve(n->itemCount);
+        for (quint32 i = 0; i < n->itemCount; ++i)
+            out.append(AmfDictionaryEntry(n->items[2 * i], n->items[2 * i + 1]));
+        return out;
+    }
+    return complex()->entries;
 }
 
 bool AmfValue::hasWeakKeys() const
 {
-    return m_type == Type::Dictionary && complex()->weakKeys;
+    if (m_type != Type::Dictionary || !m_shared)
+        return false;
+    if (const AmfNode *n = node())
+        return n->weakKeys;
+    return complex()->weakKeys;
 }
 
 AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
 {
-    for (const AmfDictionaryEntry &e : entries()) {
+    if (m_type != Type::Dictionary || !m_shared)
+        return {};
+    if (const AmfNode *n = node()) {
+        for (quint32 i = 0; i < n->itemCount; ++i) {
+            if (n->items[2 * i] == key)
+                return n->items[2 * i + 1];
+        }
+        return {};
+    }
+    for (const AmfDictionaryEntry &e : complex()->entries) {
         if (e.first == key)
             return e.second;
     }
@@ -816,7 +1219,11 @@ AmfValue AmfValue::dictionaryValue(const AmfValue &key) const
 
 const void *AmfValue::identity() const
 {
-    return isComplex() ? complex() : nullptr;
+    if (!isComplex())
+        return nullptr;
+    if (const AmfNode *n = node())
+        return n;
+    return complex();
 }
 
 static bool sameDouble(double a, double b)
@@ -846,8 +1253,14 @@ bool AmfValue::operator==(const AmfValue &other) const
     case Type::XmlDocument:
     case Type::Xml: {
         // A null string equals an empty one, as QString has it.
-        if (isView() && other.isView())
-            return m_viewSize == other.m_viewSize && std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0;
+        if (isView() && other.isView()) {
+            if (m_viewSize == other.m_viewSize && std::memcmp(m_num.view, other.m_num.view, m_viewSize) == 0)
+                return true;
+            // Different bytes that are not plain ASCII may still read as the same text.
+            return ((m_flags | other.m_flags) & Wide) && toString() == other.toString();
+        }
+        if ((isView() && (m_flags & Wide)) || (other.isView() && (other.m_flags & Wide)))
+            return toString() == other.toString();
         const QString *a = text();
         const QString *b = other.text();
         if (isView())
@@ -861,12 +1274,15 @@ bool AmfValue::operator==(const AmfValue &other) const
     default:
         break;
     }
+    if (identity() == other.identity())
+        return true;
     const AmfComplex *a = complex();
     const AmfComplex *b = other.complex();
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
+    if (!a || !b) {
+        if ((!a && !node()) || (!b && !other.node()))
+            return false;
+        return equalParts(other);
+    }
     switch (m_type) {
     case Type::Object:
         return a->name == b->name && a->dynamic == b->dynamic && a->sealedCount == b->sealedCount &&
@@ -896,6 +1312,79 @@ bool AmfValue::operator==(const AmfValue &other) const
     default:
         return false;
     }
+}
+
+namespace {
+// The dense elements of either kind of instance.
+struct ItemSpan
+{
+    const AmfValue *data = nullptr;
+    qsizetype size = 0;
+    bool operator==(const ItemSpan &o) const
+    {
+        if (size != o.size)
+            return false;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (!(data[i] == o.data[i]))
+                return false;
+        }
+        return true;
+    }
+};
+} // namespace
+
+ItemSpan itemSpanOf(const AmfValue &v);
+
+// The comparison where one side is a decoded instance: the same rules, read through the accessors.
+bool AmfValue::equalParts(const AmfValue &other) const
+{
+    auto sameMembers = [&] {
+        const AmfMemberSpan x(*this), y(other);
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!x.nameEquals(i, y, i) || !(x.value(i) == y.value(i)))
+                return false;
+        }
+        return true;
+    };
+    switch (m_type) {
+    case Type::Object:
+        return className() == other.className() && isDynamic() == other.isDynamic() &&
+               sealedMemberCount() == other.sealedMemberCount() && sameMembers();
+    case Type::EcmaArray:
+        return sameMembers() && itemSpanOf(*this) == itemSpanOf(other);
+    case Type::StrictArray:
+        return itemSpanOf(*this) == itemSpanOf(other);
+    case Type::ByteArray:
+        return toByteArray() == other.toByteArray();
+    case Type::VectorInt:
+        return isFixedVector() == other.isFixedVector() && intItems() == other.intItems();
+    case Type::VectorUInt:
+        return isFixedVector() == other.isFixedVector() && uintItems() == other.uintItems();
+    case Type::VectorDouble: {
+        const QList<double> x = doubleItems(), y = other.doubleItems();
+        if (isFixedVector() != other.isFixedVector() || x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameDouble(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    case Type::VectorObject:
+        return isFixedVector() == other.isFixedVector() && vectorTypeName() == other.vectorTypeName() &&
+               itemSpanOf(*this) == itemSpanOf(other);
+    case Type::Dictionary:
+        return hasWeakKeys() == other.hasWeakKeys() && entries() == other.entries();
+    default:
+        return false;
+    }
+}
+
+ItemSpan itemSpanOf(const AmfValue &v)
+{
+    return ItemSpan{v.itemData(), v.itemCount()};
 }
 
 static void appendQuoted(QString &out, const QString &text)
@@ -967,42 +1456,48 @@ void AmfValue::appendDebug(QString &out, int depth) const
     default:
         break;
     }
-    if (!d) {
+    if (!d && !node()) {
         out += QString::fromLatin1(typeName(m_type)) + QStringLiteral("(empty)");
         return;
     }
+    const AmfMemberSpan members(*this);
+    const AmfValue *items = itemData();
+    const qsizetype itemCount = this->itemCount();
+    const int sealed = sealedMemberCount();
     auto appendMembers = [&](qsizetype from) {
-        for (qsizetype i = 0; i < d->members.size() && !debugFull(out); ++i) {
+        for (qsizetype i = 0; i < members.size() && !debugFull(out); ++i) {
             if (i > 0 || from > 0)
                 out += QStringLiteral(", ");
-            if (m_type == Type::Object && i == d->sealedCount && d->sealedCount > 0)
+            if (m_type == Type::Object && i == sealed && sealed > 0)
                 out += QStringLiteral("| ");
-            appendQuoted(out, d->members.at(i).first);
+            appendQuoted(out, members.name(i));
             out += QStringLiteral(": ");
-            d->members.at(i).second.appendDebug(out, depth + 1);
+            members.value(i).appendDebug(out, depth + 1);
         }
     };
     auto appendItems = [&]() {
-        for (qsizetype i = 0; i < d->items.size() && !debugFull(out); ++i) {
+        for (qsizetype i = 0; i < itemCount && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
-            d->items.at(i).appendDebug(out, depth + 1);
+            items[i].appendDebug(out, depth + 1);
         }
     };
     switch (m_type) {
-    case Type::Object:
-        if (!d->name.isEmpty())
-            out += d->name + u' ';
-        if (!d->dynamic)
+    case Type::Object: {
+        const QString name = className();
+        if (!name.isEmpty())
+            out += name + u' ';
+        if (!isDynamic())
             out += QStringLiteral("sealed ");
         out += u'{';
         appendMembers(0);
         out += u'}';
         return;
+    }
     case Type::EcmaArray:
         out += QStringLiteral("ECMA[");
         appendItems();
-        appendMembers(d->items.size());
+        appendMembers(itemCount);
         out += u']';
         return;
     case Type::StrictArray:
@@ -1010,46 +1505,53 @@ void AmfValue::appendDebug(QString &out, int depth) const
         appendItems();
         out += u']';
         return;
-    case Type::ByteArray:
-        out += QStringLiteral("ByteArray(") + QString::fromLatin1(d->bytes.left(64).toHex()) +
-               (d->bytes.size() > 64 ? QStringLiteral("...") : QString()) + u')';
+    case Type::ByteArray: {
+        const QByteArray bytes = toByteArray();
+        out += QStringLiteral("ByteArray(") + QString::fromLatin1(bytes.left(64).toHex()) +
+               (bytes.size() > 64 ? QStringLiteral("...") : QString()) + u')';
         return;
+    }
     case Type::VectorInt:
     case Type::VectorUInt:
     case Type::VectorDouble: {
-        out +=
-            QString::fromLatin1(typeName(m_type)) + (d->fixed ? QStringLiteral(" fixed") : QString()) + u'[';
+        out += QString::fromLatin1(typeName(m_type)) + (isFixedVector() ? QStringLiteral(" fixed") : QString()) +
+               u'[';
+        const QList<qint32> ints = intItems();
+        const QList<quint32> uints = uintItems();
+        const QList<double> doubles = doubleItems();
         const qsizetype n = size();
         for (qsizetype i = 0; i < n && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
             if (m_type == Type::VectorInt)
-                out += QString::number(d->ints.at(i));
+                out += QString::number(ints.at(i));
             else if (m_type == Type::VectorUInt)
-                out += QString::number(d->uints.at(i));
+                out += QString::number(uints.at(i));
             else
-                out += QString::number(d->doubles.at(i), 'g', 17);
+                out += QString::number(doubles.at(i), 'g', 17);
         }
         out += u']';
         return;
     }
     case Type::VectorObject:
-        out += QStringLiteral("Vector<") + d->name + u'>' +
-               (d->fixed ? QStringLiteral(" fixed") : QString()) + u'[';
+        out += QStringLiteral("Vector<") + vectorTypeName() + u'>' +
+               (isFixedVector() ? QStringLiteral(" fixed") : QString()) + u'[';
         appendItems();
         out += u']';
         return;
-    case Type::Dictionary:
-        out += QStringLiteral("Dictionary") + (d->weakKeys ? QStringLiteral(" weak") : QString()) + u'{';
-        for (qsizetype i = 0; i < d->entries.size() && !debugFull(out); ++i) {
+    case Type::Dictionary: {
+        out += QStringLiteral("Dictionary") + (hasWeakKeys() ? QStringLiteral(" weak") : QString()) + u'{';
+        const QList<AmfDictionaryEntry> entries = this->entries();
+        for (qsizetype i = 0; i < entries.size() && !debugFull(out); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
-            d->entries.at(i).first.appendDebug(out, depth + 1);
+            entries.at(i).first.appendDebug(out, depth + 1);
             out += QStringLiteral(" => ");
-            d->entries.at(i).second.appendDebug(out, depth + 1);
+            entries.at(i).second.appendDebug(out, depth + 1);
         }
         out += u'}';
         return;
+    }
     default:
         return;
     }

@@ -18,6 +18,9 @@ namespace rtmp {
 
 class AmfValue;
 struct AmfComplex;
+struct AmfArena;
+struct AmfNode;
+struct AmfArenaMember;
 
 namespace detail {
 // Reference count at the head of the shared data, so copying and destroying a value stay inline.
@@ -25,8 +28,8 @@ struct AmfRefCount
 {
     enum Kind : quint8
     {
-        Complex, // AmfComplex: the data of an object, array, vector, dictionary
-        Buffer,  // AmfBuffer: the message bytes that decoded strings point into
+        Complex, // AmfComplex: the data of an object, array, vector, dictionary built by a caller
+        Arena,   // AmfArena: a decoded message, its bytes and every instance decoded from it
         Text,    // AmfText: the UTF-16 text of a string or XML value
     };
     QAtomicInt ref;
@@ -52,6 +55,12 @@ using AmfDictionaryEntry = QPair<AmfValue, AmfValue>;
 // data: copying an AmfValue is cheap, and copies share one instance until one of them is
 // changed. Sharing is identity: the encoders write a reference for an instance they have already
 // written, and the decoders give every reference to one instance the same shared data.
+//
+// What the decoders give out lives in an arena owned by the decoded message: its strings and
+// member names are UTF-8 views of the message bytes, made into QString only when asked, and its
+// instances and their members are laid out in the arena without an allocation each. Every value
+// taken out of it (a copy, member(), at(), members(), items()) holds the arena, so it stays valid
+// after the message and the other values are gone; changing one first makes it a copy of its own.
 class AmfValue
 {
 public:
@@ -95,19 +104,21 @@ public:
     AmfValue(const char *utf8);
     AmfValue(QLatin1StringView value);
 
+    // A copy always holds its shared data, also the copy of a value inside a decoded message.
     AmfValue(const AmfValue &other)
-        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_viewSize(other.m_viewSize),
-          m_num(other.m_num), m_shared(other.m_shared)
+        : m_type(other.m_type), m_flags(quint8(other.m_flags & ~Borrowed)), m_timeZone(other.m_timeZone),
+          m_viewSize(other.m_viewSize), m_num(other.m_num), m_shared(other.m_shared)
     {
         if (m_shared)
             m_shared->ref.ref();
     }
     AmfValue(AmfValue &&other) noexcept
-        : m_type(other.m_type), m_timeZone(other.m_timeZone), m_viewSize(other.m_viewSize),
-          m_num(other.m_num), m_shared(other.m_shared)
+        : m_type(other.m_type), m_flags(other.m_flags), m_timeZone(other.m_timeZone),
+          m_viewSize(other.m_viewSize), m_num(other.m_num), m_shared(other.m_shared)
     {
         other.m_shared = nullptr;
         other.m_type = Type::Undefined;
+        other.m_flags = 0;
     }
     AmfValue &operator=(const AmfValue &other)
     {
@@ -123,12 +134,13 @@ public:
     }
     ~AmfValue()
     {
-        if (m_shared && !m_shared->ref.deref())
+        if (m_shared && !(m_flags & Borrowed) && !m_shared->ref.deref())
             detail::destroyComplex(m_shared);
     }
     void swap(AmfValue &other) noexcept
     {
         std::swap(m_type, other.m_type);
+        std::swap(m_flags, other.m_flags);
         std::swap(m_timeZone, other.m_timeZone);
         std::swap(m_viewSize, other.m_viewSize);
         std::swap(m_num, other.m_num);
@@ -207,7 +219,12 @@ public:
     AmfValue &insert(const QString &key, const AmfValue &value);
     bool remove(QStringView key);
     bool remove(const char *key) { return remove(QString::fromUtf8(key)); }
-    const AmfMembers &members() const;
+    // A list of its own: names as QString, values holding the data they come from. Where only a
+    // walk is needed, memberCount(), memberName() and memberValue() make nothing.
+    AmfMembers members() const;
+    qsizetype memberCount() const;
+    QString memberName(qsizetype index) const;       // empty when out of range
+    const AmfValue &memberValue(qsizetype index) const; // undefined when out of range
     QStringList keys() const;
     QString className() const;
     void setClassName(const QString &name);
@@ -218,19 +235,22 @@ public:
     void setSealedMemberCount(int count);
 
     // Dense part of arrays, elements of Vector<object>.
-    const QList<AmfValue> &items() const;
+    QList<AmfValue> items() const;
     AmfValue at(qsizetype index) const; // undefined when out of range
+    // The dense elements in place, for a walk that makes nothing: itemCount() of them.
+    const AmfValue *itemData() const;
+    qsizetype itemCount() const;
     void append(const AmfValue &value);
     // Elements of a dense array or a vector, members of an object or ECMA array, or entries.
     qsizetype size() const;
 
-    const QList<qint32> &intItems() const;
-    const QList<quint32> &uintItems() const;
-    const QList<double> &doubleItems() const;
+    QList<qint32> intItems() const;
+    QList<quint32> uintItems() const;
+    QList<double> doubleItems() const;
     QString vectorTypeName() const;
     bool isFixedVector() const;
 
-    const QList<AmfDictionaryEntry> &entries() const;
+    QList<AmfDictionaryEntry> entries() const;
     bool hasWeakKeys() const;
     AmfValue dictionaryValue(const AmfValue &key) const;
 
@@ -251,30 +271,42 @@ private:
     friend class Amf0Writer;
     friend class Amf3Writer;
     friend struct AmfComplex;
-    // A decoded ASCII string stays a view of the message bytes, which m_shared keeps alive, until
-    // a caller asks for its text. Other text lives in shared data of its own; a null string has
-    // none.
-    bool isView() const
+    friend struct AmfArena;
+    template <class> friend class AmfReaderBase;
+    friend class AmfMemberSpan;
+    enum Flag : quint8
     {
-        return m_type == Type::String && m_shared && m_shared->kind == detail::AmfRefCount::Buffer;
+        Borrowed = 1, // lives inside a decoded message and does not hold it itself
+        Wide = 2,     // a view whose bytes are not plain ASCII
+    };
+    // A decoded string or XML text stays a view of the message bytes, which m_shared holds,
+    // until a caller asks for its text. Other text lives in shared data of its own; a null string
+    // has none.
+    bool isView() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena && m_type < Type::Unsupported; }
+    bool isAsciiView() const { return isView() && !(m_flags & Wide); }
+    const AmfNode *node() const
+    {
+        return m_shared && m_shared->kind == detail::AmfRefCount::Arena ? m_num.node : nullptr;
     }
     const QString *text() const; // the text of a string or XML value that is not a view
     void setText(QString &&text);
     QLatin1StringView view() const { return QLatin1StringView(m_num.view, qsizetype(m_viewSize)); }
-    inline static AmfValue stringView(detail::AmfRefCount *buffer, const char *ascii, quint32 size);
-    inline AmfComplex *complex() const; // defined with the shared data
+    inline AmfComplex *complex() const; // defined with the shared data; null for an arena instance
     AmfComplex &mutableComplex();
     explicit AmfValue(Type type, AmfComplex *data);
     void appendDebug(QString &out, int depth) const;
+    bool equalParts(const AmfValue &other) const;
 
     Type m_type = Type::Undefined;
+    quint8 m_flags = 0;
     qint16 m_timeZone = 0;
     quint32 m_viewSize = 0; // bytes of a string view
     union {
         bool b;
         qint32 i;
         double d;
-        const char *view; // a string view's first byte
+        const char *view;   // a string view's first byte
+        const AmfNode *node; // an instance in a decoded message
     } m_num{};
     detail::AmfRefCount *m_shared = nullptr;
 };

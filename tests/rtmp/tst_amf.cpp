@@ -87,6 +87,10 @@ private Q_SLOTS:
     void decodedStringsOutliveTheirSource();
     void decodedStringViews_data();
     void decodedStringViews();
+    void decodedInstancesOutliveTheirMessage_data();
+    void decodedInstancesOutliveTheirMessage();
+    void decodedMemberNames_data();
+    void decodedMemberNames();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void hostileInput_data();
@@ -665,6 +669,179 @@ void TestAmf::decodedStringViews()
     decoded = AmfValue();
     QCOMPARE(inner, expectedInner);
     QCOMPARE(inner.toString(), expectedInner.toString());
+}
+
+void TestAmf::decodedInstancesOutliveTheirMessage_data()
+{
+    QTest::addColumn<bool>("amf3");
+    QTest::addColumn<AmfValue>("value");
+    QList<AmfValue> roster;
+    for (int i = 0; i < 40; ++i)
+        roster.append(AmfValue::object({{"id", i}, {"name", QStringLiteral("Student %1").arg(i)}, {"role", "student"}}));
+    const AmfValue inner = AmfValue::object({{"code", "NetStream.Play.Start"}, {"level", "status"}});
+    const AmfValue everyKind = AmfValue::object({
+        {"object", AmfValue::object({{"inner", inner}, {"again", inner}})},
+        {"typed", AmfValue::typedObject(QStringLiteral("flex.Sample"), {{"a", 1}, {"b", "two"}})},
+        {"ecma", AmfValue::ecmaArray({{"k", "v"}, {"w\u00e4hrung", QStringLiteral("\u20ac")}}, {AmfValue("d0"), 1.5})},
+        {"dense", AmfValue::strictArray({AmfValue("x"), AmfValue(2.5), AmfValue::null(), inner})},
+        {"bytes", AmfValue::byteArray(QByteArray("\x00\x01payload\xff", 10))},
+        {"ints", AmfValue::vectorInt({1, -2, 3}, true)},
+        {"uints", AmfValue::vectorUInt({7u, 4000000000u})},
+        {"doubles", AmfValue::vectorDouble({0.5, -0.0})},
+        {"objects", AmfValue::vectorObject({inner, AmfValue("s")}, QStringLiteral("flex.Item"))},
+        {"dictionary", AmfValue::dictionary({{AmfValue("key"), inner}, {AmfValue(3), AmfValue("three")}}, true)},
+        {"xml", AmfValue::xml(QStringLiteral("<a>b</a>"))},
+        {"empty xml", AmfValue::xml(QString())},
+        {"date", AmfValue::date(1.7e12)},
+    });
+    for (bool amf3 : {false, true}) {
+        const char *format = amf3 ? "amf3" : "amf0";
+        QTest::addRow("%s roster", format) << amf3 << AmfValue::strictArray(roster);
+        QTest::addRow("%s status", format) << amf3 << inner;
+    }
+    QTest::addRow("amf3 every kind") << true << everyKind;
+    QTest::addRow("amf0 every kind (switching to amf3)") << false << everyKind;
+}
+
+void TestAmf::decodedInstancesOutliveTheirMessage()
+{
+    // Whatever is taken out of a decoded message (a member, an element, a list of them, a copy
+    // changed afterwards) stays whole after the message, its root value and the reader are gone,
+    // and after later messages have reused the decoders' memory.
+    QFETCH(bool, amf3);
+    QFETCH(AmfValue, value);
+    auto encode = [&](const AmfValue &v) { return amf3 ? Amf3Writer::encode(v) : Amf0Writer::encode(v); };
+    auto decode = [&](const QByteArray &bytes) {
+        QString error;
+        const AmfValue v = amf3 ? Amf3Reader::decode(bytes, &error) : Amf0Reader::decode(bytes, &error);
+        [&] { QVERIFY2(error.isEmpty(), qPrintable(error)); }();
+        return v;
+    };
+    // For AMF0 the expected value is what one round trip makes of it (integers become numbers).
+    const QByteArray bytes = encode(value);
+    const AmfValue expected = decode(bytes);
+    const bool isObject = value.isObject();
+
+    QList<AmfValue> parts;
+    QList<AmfValue> expectedParts;
+    AmfValue changed;
+    QList<AmfValue> itemList;
+    rtmp::AmfMembers memberList;
+    {
+        QByteArray message = bytes;
+        message.detach();
+        AmfValue decoded = decode(message);
+        message.fill('\0');
+        message = QByteArray();
+        QCOMPARE(decoded, expected);
+        const AmfValue &source = isObject ? decoded : decoded.at(decoded.size() - 1);
+        const AmfValue &source2 = isObject ? expected : expected.at(expected.size() - 1);
+        for (qsizetype i = 0; i < source.memberCount(); ++i) {
+            parts.append(source.memberValue(i));
+            expectedParts.append(source2.memberValue(i));
+            const AmfValue &m = source.memberValue(i);
+            // One level further down, through every accessor that hands out values.
+            for (qsizetype k = 0; k < m.memberCount(); ++k)
+                parts.append(m.member(m.memberName(k)));
+            for (qsizetype k = 0; k < m.itemCount(); ++k)
+                parts.append(m.at(k));
+            for (const rtmp::AmfDictionaryEntry &e : m.entries())
+                parts.append(e.second);
+            const AmfValue &m2 = source2.memberValue(i);
+            for (qsizetype k = 0; k < m2.memberCount(); ++k)
+                expectedParts.append(m2.member(m2.memberName(k)));
+            for (qsizetype k = 0; k < m2.itemCount(); ++k)
+                expectedParts.append(m2.at(k));
+            for (const rtmp::AmfDictionaryEntry &e : m2.entries())
+                expectedParts.append(e.second);
+        }
+        itemList = decoded.items();
+        memberList = source.members();
+        changed = source;
+        changed.insert(QStringLiteral("added"), decoded);
+        QCOMPARE(source, source2); // changing the copy left the decoded instance as it was
+    }
+    // Later messages of the same shapes reuse the decoders' pooled memory.
+    for (int i = 0; i < 20; ++i)
+        decode(encode(AmfValue::strictArray({AmfValue::object({{"other", QStringLiteral("filler %1").arg(i)}}), value})));
+
+    QCOMPARE(parts, expectedParts);
+    QCOMPARE(itemList, expected.items());
+    QCOMPARE(memberList, (isObject ? expected : expected.at(expected.size() - 1)).members());
+    QCOMPARE(changed.member("added"), expected);
+    QCOMPARE(changed.memberCount(), (isObject ? expected : expected.at(expected.size() - 1)).memberCount() + 1);
+    QCOMPARE(encode(changed.member("added")).toHex(), bytes.toHex());
+}
+
+void TestAmf::decodedMemberNames_data()
+{
+    QTest::addColumn<QByteArray>("amf0");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<double>>("values");
+    // An AMF0 object of the given names (raw bytes), each member the number of its position.
+    auto object = [](const QList<QByteArray> &names) {
+        QByteArray out("\x03", 1);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            out += char(names.at(i).size() >> 8);
+            out += char(names.at(i).size() & 0xFF);
+            out += names.at(i);
+            out += Amf0Writer::encode(AmfValue(double(i)));
+        }
+        out += QByteArray("\x00\x00\x09", 3);
+        return out;
+    };
+    QList<QByteArray> many;
+    QStringList manyKeys;
+    QList<double> manyValues;
+    for (int i = 0; i < 60; ++i) {
+        many.append("k" + QByteArray::number(i));
+        manyKeys.append(QStringLiteral("k%1").arg(i));
+        manyValues.append(i);
+    }
+    QList<QByteArray> repeated = many;
+    repeated.append("k7");
+    repeated.append("k59");
+    QList<double> repeatedValues = manyValues;
+    repeatedValues[7] = 60;
+    repeatedValues[59] = 61;
+    QTest::newRow("many names") << object(many) << manyKeys << manyValues;
+    QTest::newRow("many names, two repeated") << object(repeated) << manyKeys << repeatedValues;
+    QTest::newRow("utf-8 names") << object({"gr\xc3\xbc\xc3\x9f", "plain", "\xe2\x82\xac"})
+                                 << QStringList({QStringLiteral("gr\u00fc\u00df"), QStringLiteral("plain"), QStringLiteral("\u20ac")})
+                                 << QList<double>({0, 1, 2});
+    // Two different invalid sequences read as the same replacement character: one member.
+    QTest::newRow("names that read the same")
+        << object({"\xff", "x", "\xfe"}) << QStringList({QStringLiteral("\ufffd"), QStringLiteral("x")})
+        << QList<double>({2, 1});
+}
+
+void TestAmf::decodedMemberNames()
+{
+    // Names stay bytes of the message until asked for, yet look-ups, repeats and order behave as
+    // for the text the names read as, in small objects and in large ones alike.
+    QFETCH(QByteArray, amf0);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<double>, values);
+    QString error;
+    const AmfValue v = Amf0Reader::decode(amf0, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(v.keys(), keys);
+    QCOMPARE(v.memberCount(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QVERIFY2(v.contains(keys.at(i)), qPrintable(keys.at(i)));
+        QCOMPARE(v.member(keys.at(i)).toDouble(), values.at(i));
+        QCOMPARE(v.memberName(i), keys.at(i));
+        QCOMPARE(v.memberValue(i).toDouble(), values.at(i));
+    }
+    QVERIFY(!v.contains(u"absent"));
+    QVERIFY(v.member("absent").isUndefined());
+    // The same through a copy of its own, and the decoded value equals it.
+    AmfValue owned = v;
+    owned.insert(QStringLiteral("absent"), AmfValue(1));
+    QVERIFY(owned.remove(u"absent"));
+    QCOMPARE(owned.keys(), keys);
+    QCOMPARE(owned, v);
+    QCOMPARE(Amf0Writer::encode(v).toHex(), Amf0Writer::encode(owned).toHex());
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()

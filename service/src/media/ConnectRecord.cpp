@@ -114,10 +114,9 @@ QString checkConnectRecord(const AmfValue &record, bool amf0)
 {
     if (!record.isObject())
         return QStringLiteral("the connect record is no object (%1)").arg(typeOf(record));
-    const rtmp::AmfMembers &members = record.members();
     qsizetype at = 0;
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        const QString &name = members.at(i).first;
+    for (qsizetype i = 0; i < record.memberCount(); ++i) {
+        const QString name = record.memberName(i);
         qsizetype found = -1;
         for (qsizetype r = at; r < recordFields().size(); ++r) {
             if (name == QLatin1String(recordFields().at(r).name)) {
@@ -135,7 +134,7 @@ QString checkConnectRecord(const AmfValue &record, bool amf0)
                 .arg(name.left(40));
         const RecordField &f = recordFields().at(found);
         at = found + 1;
-        const AmfValue &v = members.at(i).second;
+        const AmfValue &v = record.memberValue(i);
         if (!hasKind(v, f.kind, amf0))
             return QStringLiteral("%1 is %2, not %3").arg(name, typeOf(v), QLatin1String(kindName(f.kind)));
         if (f.optional && f.kind == Kind::Text && v.toString().isEmpty())
@@ -204,14 +203,16 @@ QJsonArray describeMembers(const AmfValue &object, int depth, DescribeBudget *bu
     QJsonArray out;
     if (!object.isObject() && !object.isEcmaArray())
         return out;
-    for (const auto &m : object.members()) {
+    // Walked in place: a hostile record of many members is cut by the budget before its names
+    // are made.
+    for (qsizetype i = 0; i < object.memberCount(); ++i) {
         if (b.values <= 0) {
             out.append(QJsonObject{{QStringLiteral("truncated"), true}});
             break;
         }
-        QJsonObject d = describeAmf(m.second, depth, &b);
+        QJsonObject d = describeAmf(object.memberValue(i), depth, &b);
         bool truncated = false;
-        d.insert(QStringLiteral("name"), spend(b, m.first, &truncated));
+        d.insert(QStringLiteral("name"), spend(b, object.memberName(i), &truncated));
         if (truncated)
             d.insert(QStringLiteral("truncated"), true);
         out.append(d);
