@@ -23,14 +23,6 @@ const char *openAll(const LumoraLazyGroup *g)
 
 } // namespace
 
-extern "C" bool lumora_lazy_open(const LumoraLazyGroup *group, const char **error)
-{
-    const char *missing = openAll(group);
-    if (error)
-        *error = missing;
-    return missing == nullptr;
-}
-
 extern "C" void *lumora_lazy_resolve(const LumoraLazyGroup *g, unsigned index)
 {
     auto *slot = reinterpret_cast<std::atomic<void *> *>(&g->slots[index]);
@@ -39,7 +31,8 @@ extern "C" void *lumora_lazy_resolve(const LumoraLazyGroup *g, unsigned index)
     const char *name = g->names + g->nameOffsets[index];
     if (const char *missing = openAll(g)) {
         const char *why = dlerror();
-        std::fprintf(stderr, "%s: cannot load %s (%s) for %s\n", g->what, missing, why ? why : "not found", name);
+        std::fprintf(stderr, "%s: cannot load %s (%s) for %s\n", g->what, missing, why ? why : "not found",
+                     name);
         std::abort();
     }
     void *address = dlsym(g->handles[g->library[index]], name);

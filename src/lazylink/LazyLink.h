@@ -11,14 +11,14 @@ extern "C" {
 
 struct LumoraLazyGroup
 {
-    const char *what;              // for the message when a library or symbol is missing
-    const char *const *libraries;  // names to open (sonames)
+    const char *what;             // for the message when a library or symbol is missing
+    const char *const *libraries; // names to open (sonames)
     unsigned libraryCount;
-    const char *names;             // symbol names, each ended by a zero byte
-    const unsigned *nameOffsets;   // where each symbol's name starts in names
-    const unsigned char *library;  // which library holds each symbol
-    void **slots;                  // resolved addresses, zero until first called
-    void **handles;                // the opened libraries
+    const char *names;            // symbol names, each ended by a zero byte
+    const unsigned *nameOffsets;  // where each symbol's name starts in names
+    const unsigned char *library; // which library holds each symbol
+    void **slots;                 // resolved addresses, zero until first called
+    void **handles;               // the opened libraries
     std::once_flag *opened;
 };
 
@@ -27,7 +27,4 @@ struct LumoraLazyGroup
 // directly it would not have started at all.
 void *lumora_lazy_resolve(const LumoraLazyGroup *group, unsigned index);
 
-// Opens the group's libraries now (for code that would rather fail early). Returns false with
-// the loader's message when one cannot be opened.
-bool lumora_lazy_open(const LumoraLazyGroup *group, const char **error);
 }

@@ -243,8 +243,8 @@ void Lumora::placeTopBarControls()
 // The containers whose controls the first page other than home brings.
 QList<QWidget *> Lumora::deferredPages() const
 {
-    return {ui.vboxKavant,       ui.vboxSession,   ui.vboxZestra1ToMSession,   ui.vboxShortSession,
-            ui.grpRecordingList, ui.hboxBarReg,    ui.vboxVideoThumbNailIntro, ui.vboxZestraSession,
+    return {ui.vboxKavant,       ui.vboxSession,    ui.vboxZestra1ToMSession,   ui.vboxShortSession,
+            ui.grpRecordingList, ui.hboxBarReg,     ui.vboxVideoThumbNailIntro, ui.vboxZestraSession,
             ui.vboxStudyPlan,    ui.vboxClassReview};
 }
 
