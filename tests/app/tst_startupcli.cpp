@@ -19,6 +19,7 @@ private Q_SLOTS:
     void deploymentFile();
     void laterStartHandsOff();
     void runtimeFoldersApart();
+    void settledHomeLoadsNoCodec();
 
 private:
     LocalService m_service;
@@ -234,6 +235,34 @@ void TestStartupCli::runtimeFoldersApart()
     b.kill();
     a.waitForFinished();
     b.waitForFinished();
+}
+
+// The media codecs are opened on their first call in a class: the settled home page maps none of
+// FFmpeg's libraries (nor what they pull in).
+void TestStartupCli::settledHomeLoadsNoCodec()
+{
+#if !defined(__linux__) || !defined(__x86_64__)
+    QSKIP("the codecs are linked at start on this platform");
+#endif
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bootstrap.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\"CN_WEB_HOST\": \"" + m_service.host().toUtf8() + "\"}");
+    f.close();
+    QProcess app;
+    app.setProcessEnvironment(appEnvironment(dir.path()));
+    app.start(QStringLiteral(LUMORA_APP_EXE),
+              {QStringLiteral("--report-startup"), QStringLiteral("--bootstrap"), file});
+    QVERIFY(nextLine(app).startsWith(QLatin1String("STARTUP settled page=0")));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    app.kill();
+    app.waitForFinished();
+    QVERIFY(mapped.contains("libQt6Widgets"));
+    for (const char *lib : {"libavcodec", "libavutil", "libswscale", "libswresample"})
+        QVERIFY2(!mapped.contains(lib), lib);
 }
 
 QTEST_GUILESS_MAIN(TestStartupCli)

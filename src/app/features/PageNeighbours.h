@@ -85,4 +85,7 @@ struct PageNeighbours
     std::function<void(bool next)> gotoNextCategoryPage;
     std::function<void(bool next)> gotoNextVideoThumbNailPage;
     // --- end gestures
+    // --- start-up: a page is about to be shown; its feature builds the controls it still lacks.
+    std::function<void(int page)> preparePage;
+    // --- end start-up
 };

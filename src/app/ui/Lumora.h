@@ -200,6 +200,12 @@ public:
     bool pageControlsPlaced = false;
     void makePageControls();
     void placePageControls();
+    // --- start-up: the top bar and the page buttons' wiring, before the rest of the pages
+    void placeTopBarControls();
+    QList<QWidget *> deferredPages() const;
+    bool m_topBarPlaced = false;
+    QObject *m_placeOnShow = nullptr;
+    // --- end start-up
     void enterClassroomPage();
     // The whiteboard's full-screen switch and the phone pane switch, or their flags alone
     // while those features are not built.

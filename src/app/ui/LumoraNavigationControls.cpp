@@ -63,6 +63,24 @@ private:
     int m_topic;
 };
 
+// A page container shown by other means than the page switch gets the pages' controls first.
+class PlaceOnShow : public QObject
+{
+public:
+    explicit PlaceOnShow(Lumora *app) : QObject(app), m_app(app) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_app->placePageControls();
+        return false;
+    }
+
+private:
+    Lumora *m_app;
+};
+
 QPushButton *squareButton(QPushButton *b, double side, const QString &icon)
 {
     b->setFixedSize(qRound(side), qRound(side));
@@ -107,12 +125,16 @@ void Lumora::raiseOverlays()
     ui.firstReserveGiftPopUp->raise();
 }
 
-void Lumora::placePageControls()
+// The top bar and the wiring of every page button: what the home page needs.
+void Lumora::placeTopBarControls()
 {
     using K = KavantConstants;
-    if (pageControlsPlaced || !ui.hboxMenuBar)
+    if (m_topBarPlaced || !ui.hboxMenuBar)
         return;
-    pageControlsPlaced = true;
+    m_topBarPlaced = true;
+    m_placeOnShow = new PlaceOnShow(this);
+    for (QWidget *page : deferredPages())
+        page->installEventFilter(m_placeOnShow);
     const double phone = dpiRate * boardRatePhone;
     const double square = 40 * phone;
     auto *keep = new KeepInLayout(this);
@@ -156,6 +178,89 @@ void Lumora::placePageControls()
     pageUi.btnLogout->setParent(ui.hboxBarSession);
     squareButton(pageUi.btnLogout, square, QStringLiteral("logout"));
     session->addWidget(pageUi.btnLogout);
+
+    // Roles were given after the style sheet first saw these controls.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->property("role").isValid()) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+    }
+
+    // Wiring of the page buttons.
+    connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
+    const struct
+    {
+        Picture *tile;
+        int page;
+    } tiles[] = {
+        {ui.imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN}, {ui.img1on1, K::MOBILE_PAGE_ORDER_1TO1},
+        {ui.img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},   {ui.imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
+        {ui.imgschedule, K::MOBILE_PAGE_STUDY_PLAN},     {ui.imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
+        {ui.imgsss, K::MOBILE_PAGE_SHORT_SESSION},       {ui.imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
+        {ui.imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},   {ui.imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
+        {ui.imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST}, {ui.imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
+        {ui.imgReview, K::MOBILE_PAGE_REVIEW_LIST},      {ui.imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
+    };
+    for (const auto &t : tiles)
+        connect(t.tile, &Picture::clicked, this, [this, page = t.page] { gotoMobilePage(page); });
+    connect(ui.imgZS1on61Now, &Picture::clicked, this, [this] {
+        if (neighbours.oneOnMNowFirstReserve)
+            neighbours.oneOnMNowFirstReserve();
+        else
+            oneOnMNow();
+    });
+    const struct
+    {
+        QPushButton *button;
+        int page;
+    } topBar[] = {
+        {pageUi.btnReg1to1, K::MOBILE_PAGE_ORDER_1TO1},
+        {pageUi.btnReg1toM, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
+        {pageUi.btnRegSpecial, K::MOBILE_PAGE_ORDER_SPECIAL},
+        {pageUi.btnRegStudy, K::MOBILE_PAGE_STUDY_PLAN},
+        {pageUi.btnRegShortSession, K::MOBILE_PAGE_SHORT_SESSION},
+        {ui.btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
+    };
+    for (const auto &b : topBar)
+        connect(b.button, &QPushButton::clicked, this, [this, page = b.page] { topBarButtonClicked(page); });
+    for (TapLabel *l : {pageUi.lblSSLiveDate, pageUi.lblSSLiveDatePhone})
+        connect(l, &TapLabel::clicked, this,
+                [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });
+    connect(pageUi.btnConsultantIntro, &QPushButton::clicked, this,
+            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_CONSULTANT_INTRO); });
+    connect(pageUi.btnMaterialPreview, &QPushButton::clicked, this,
+            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
+    connect(pageUi.btnVocabPreview, &QPushButton::clicked, this,
+            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });
+    // The home topic tiles: each a topic index, all to the topic page.
+    int topic = 0;
+    for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
+    // The short-session schedule and the branded grid's list belong to the lessons feature, which
+    // takes their replies and faults.
+}
+
+// The containers whose controls the first page other than home brings.
+QList<QWidget *> Lumora::deferredPages() const
+{
+    return {ui.vboxKavant,       ui.vboxSession,    ui.vboxZestra1ToMSession,   ui.vboxShortSession,
+            ui.grpRecordingList, ui.hboxBarReg,     ui.vboxVideoThumbNailIntro, ui.vboxZestraSession,
+            ui.vboxStudyPlan,    ui.vboxClassReview};
+}
+
+// The other pages' controls, placed before the first page other than home is shown.
+void Lumora::placePageControls()
+{
+    if (pageControlsPlaced || !ui.hboxMenuBar)
+        return;
+    placeTopBarControls();
+    pageControlsPlaced = true;
+    delete m_placeOnShow;
+    m_placeOnShow = nullptr;
+    const double phone = dpiRate * boardRatePhone;
+    const double square = 40 * phone;
+    auto *keep = new KeepInLayout(this);
 
     // Class view: the class bar above the video column and the whiteboard.
     for (QWidget *w : {static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
@@ -316,64 +421,13 @@ void Lumora::placePageControls()
     for (QWidget *list : {ui.vboxZestraSession, ui.vboxStudyPlan, ui.vboxClassReview, pageUi.ipRecordingList})
         QScroller::grabGesture(list, QScroller::LeftMouseButtonGesture);
 
-    // Roles were given after the style sheet first saw these controls.
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (w->property("role").isValid()) {
-            w->style()->unpolish(w);
-            w->style()->polish(w);
+    // Roles given here come after the style sheet first saw these controls.
+    for (QWidget *page : deferredPages()) {
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            if (w->property("role").isValid()) {
+                w->style()->unpolish(w);
+                w->style()->polish(w);
+            }
         }
     }
-
-    // Wiring of the page buttons.
-    connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
-    const struct
-    {
-        Picture *tile;
-        int page;
-    } tiles[] = {
-        {ui.imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN}, {ui.img1on1, K::MOBILE_PAGE_ORDER_1TO1},
-        {ui.img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},   {ui.imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {ui.imgschedule, K::MOBILE_PAGE_STUDY_PLAN},     {ui.imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {ui.imgsss, K::MOBILE_PAGE_SHORT_SESSION},       {ui.imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
-        {ui.imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},   {ui.imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
-        {ui.imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST}, {ui.imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {ui.imgReview, K::MOBILE_PAGE_REVIEW_LIST},      {ui.imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
-    };
-    for (const auto &t : tiles)
-        connect(t.tile, &Picture::clicked, this, [this, page = t.page] { gotoMobilePage(page); });
-    connect(ui.imgZS1on61Now, &Picture::clicked, this, [this] {
-        if (neighbours.oneOnMNowFirstReserve)
-            neighbours.oneOnMNowFirstReserve();
-        else
-            oneOnMNow();
-    });
-    const struct
-    {
-        QPushButton *button;
-        int page;
-    } topBar[] = {
-        {pageUi.btnReg1to1, K::MOBILE_PAGE_ORDER_1TO1},
-        {pageUi.btnReg1toM, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
-        {pageUi.btnRegSpecial, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {pageUi.btnRegStudy, K::MOBILE_PAGE_STUDY_PLAN},
-        {pageUi.btnRegShortSession, K::MOBILE_PAGE_SHORT_SESSION},
-        {ui.btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
-    };
-    for (const auto &b : topBar)
-        connect(b.button, &QPushButton::clicked, this, [this, page = b.page] { topBarButtonClicked(page); });
-    for (TapLabel *l : {pageUi.lblSSLiveDate, pageUi.lblSSLiveDatePhone})
-        connect(l, &TapLabel::clicked, this,
-                [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });
-    connect(pageUi.btnConsultantIntro, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_CONSULTANT_INTRO); });
-    connect(pageUi.btnMaterialPreview, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
-    connect(pageUi.btnVocabPreview, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });
-    // The home topic tiles: each a topic index, all to the topic page.
-    int topic = 0;
-    for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
-    // The short-session schedule and the branded grid's list belong to the lessons feature, which
-    // takes their replies and faults.
 }

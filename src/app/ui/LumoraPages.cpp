@@ -98,7 +98,11 @@ void Lumora::gotoMobilePage(int page)
 void Lumora::gotoMobilePage(int page, int)
 {
     using K = KavantConstants;
-    placePageControls();
+    // Home needs only the top bar; the other pages' controls are placed on the way to one.
+    if (page == K::MOBILE_PAGE_HOME)
+        placeTopBarControls();
+    else
+        placePageControls();
 
     // The Wi-Fi notice is not a page: whatever the network, it asks first.
     if (page == K::MOBILE_PAGE_ORDER_1TOM_WIFI) {
@@ -182,6 +186,8 @@ void Lumora::gotoMobilePage(int page, int)
     if (page == K::MOBILE_PAGE_SESSION)
         loadSessionInfoFlag = curMobilePage == K::MOBILE_PAGE_MEMBER_AREA;
 
+    // Pages other than home get the controls their features build on first use.
+    run(neighbours.preparePage, page);
     curMobilePage = page;
     resetAllPages();
 
@@ -455,7 +461,7 @@ void Lumora::switchWBChatForPhoneToggle()
 
 void Lumora::resetAllPages()
 {
-    placePageControls();
+    placeTopBarControls();
     if (uiInitLoaded)
         removeSpinner();
     const QWidget *hidden[] = {
@@ -487,7 +493,7 @@ void Lumora::resetAllPages()
 
 void Lumora::showHomePage()
 {
-    placePageControls();
+    placeTopBarControls();
     if (pageUi.wbCntrForm->isVisible())
         pageUi.wbCntrForm->hide();
     if (ui.hboxContactForm->isVisible())
@@ -501,7 +507,7 @@ void Lumora::showHomePage()
 
 void Lumora::showBarLogin(bool show)
 {
-    placePageControls();
+    placeTopBarControls();
     ui.hboxBarSession->setVisible(show);
     ui.lblPageNumDisplay->clear();
     if (show) {

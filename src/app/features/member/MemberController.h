@@ -90,8 +90,10 @@ public:
     void checkFirstReserve();
     void showFirstReserveGiftNotice(const QString &reply);
 
-    // Builds the member-area tiles, the session intro card and their wiring once.
+    // Builds the member-area tiles and the session intro card once (and the wiring, if not yet).
     void ensureSignInPages();
+    // The sign-in wiring, the page hooks and the class page's parts, once.
+    void wireSignIn();
     // A named part of the class page, created there when the page has none yet.
     QWidget *classPagePart(const QString &name);
 
@@ -144,5 +146,6 @@ private:
     PageControls &pageUi;
     LocalStores &m_stores;
     bool m_signInPagesBuilt = false;
+    bool m_signInWired = false;
     QNetworkReply *m_photoReply = nullptr;
 };

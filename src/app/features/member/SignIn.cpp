@@ -42,8 +42,9 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
                 if (f.httpStatus == 0)
                     showLoginFailure();
             });
-    // The pages are built on the first turn of the event loop, once the layout exists.
-    QTimer::singleShot(0, this, [this] { ensureSignInPages(); });
+    // The wiring comes on the first turn of the event loop, once the layout exists; the pages'
+    // controls when first needed.
+    QTimer::singleShot(0, this, [this] { wireSignIn(); });
 }
 
 MemberController::~MemberController() = default;
@@ -224,6 +225,7 @@ template <typename T> T *named(QWidget *parent, const char *name)
 
 void MemberController::ensureSignInPages()
 {
+    wireSignIn();
     if (m_signInPagesBuilt)
         return;
     m_signInPagesBuilt = true;
@@ -244,15 +246,27 @@ void MemberController::ensureSignInPages()
     imgGrammar = named<GradeBar>(ui.vboxSession, "imgGrammar");
     imgVocabulary = named<GradeBar>(ui.vboxSession, "imgVocabulary");
     imgPronunciation = named<GradeBar>(ui.vboxSession, "imgPronunciation");
-    appraisalTips = new AppraisalTipsCountdown(this);
-    appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
 
     buildMemberAreaPage();
     buildSessionIntroPage();
+
+    if (m_ctx.device.model->hasBundle())
+        m_shell.applyTexts();
+}
+
+// The wiring and the class page's parts come on the first turn of the event loop; the pages'
+// own controls wait for their first use (a page other than home, a reply that fills them).
+void MemberController::wireSignIn()
+{
+    if (m_signInWired)
+        return;
+    m_signInWired = true;
+
+    appraisalTips = new AppraisalTipsCountdown(this);
+    appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
     for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
                              "txtMessage", "ChatBottomSpacing"})
         classPagePart(QString::fromLatin1(part));
-
     connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
     connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { logoutSession(); });
     ui.lblSignup->installEventFilter(this);
@@ -282,6 +296,7 @@ void MemberController::ensureSignInPages()
     m_ctx.neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
     m_ctx.neighbours.fillSessionIntroData = [this] { fillSessionIntroData(m_classroom.enterSessionObj); };
     m_ctx.neighbours.addGradeChildren = [this](int grade) {
+        ensureSignInPages();
         for (GradeBar *bar :
              {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})
             addGradeChildren(bar, grade);
@@ -291,6 +306,12 @@ void MemberController::ensureSignInPages()
     m_ctx.neighbours.canShowTips = [this] { return appraisalTips->canShowTips(); };
     m_ctx.neighbours.checkIsNeedTipsWrite = [] { return AppraisalDetail::instance().checkIsNeedTipsWrite(); };
     m_ctx.neighbours.setHaveTips = [] { AppraisalDetail::instance().setHaveTips(); };
+
+    // Every page but home may hold or lead to the member area's and the intro card's controls.
+    m_ctx.neighbours.preparePage = [this](int page) {
+        if (page != KavantConstants::MOBILE_PAGE_HOME)
+            ensureSignInPages();
+    };
 
     if (m_ctx.device.model->hasBundle())
         m_shell.applyTexts();

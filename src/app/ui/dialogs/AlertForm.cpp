@@ -162,7 +162,8 @@ void AlertForm::fitText()
     QFont font = m_lblMsg->font();
     int size = px(16);
     const int smallest = px(11);
-    for (; size > smallest; --size) {
+    // Nothing to fit yet: the full size, without loading a font to measure nothing.
+    for (; size > smallest && !m_lblMsg->text().isEmpty(); --size) {
         font.setPixelSize(size);
         const QRect need = QFontMetrics(font).boundingRect(
             QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignCenter, m_lblMsg->text());

@@ -1,0 +1,45 @@
+#include "LazyLink.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace {
+
+const char *openAll(const LumoraLazyGroup *g)
+{
+    const char *failure = nullptr;
+    std::call_once(*g->opened, [g] {
+        for (unsigned i = 0; i < g->libraryCount; ++i)
+            g->handles[i] = dlopen(g->libraries[i], RTLD_NOW | RTLD_LOCAL);
+    });
+    for (unsigned i = 0; i < g->libraryCount && !failure; ++i) {
+        if (!g->handles[i])
+            failure = g->libraries[i];
+    }
+    return failure;
+}
+
+} // namespace
+
+extern "C" void *lumora_lazy_resolve(const LumoraLazyGroup *g, unsigned index)
+{
+    auto *slot = reinterpret_cast<std::atomic<void *> *>(&g->slots[index]);
+    if (void *known = slot->load(std::memory_order_acquire))
+        return known;
+    const char *name = g->names + g->nameOffsets[index];
+    if (const char *missing = openAll(g)) {
+        const char *why = dlerror();
+        std::fprintf(stderr, "%s: cannot load %s (%s) for %s\n", g->what, missing, why ? why : "not found",
+                     name);
+        std::abort();
+    }
+    void *address = dlsym(g->handles[g->library[index]], name);
+    if (!address) {
+        std::fprintf(stderr, "%s: %s not found in %s\n", g->what, name, g->libraries[g->library[index]]);
+        std::abort();
+    }
+    slot->store(address, std::memory_order_release);
+    return address;
+}
