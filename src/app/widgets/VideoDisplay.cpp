@@ -12,7 +12,7 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground);
     setProperty("role", QStringLiteral("tile"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Names come from other participants: never read as markup.
     for (QLabel *l : {m_name, m_marks})
         l->setTextFormat(Qt::PlainText);
@@ -41,9 +41,34 @@ void VideoDisplay::refresh()
     if (isSender)
         marks << tr("you");
     m_marks->setText(marks.join(QStringLiteral(" · ")));
-    m_marks->setVisible(!marks.isEmpty());
+    m_name->setVisible(m_captionShown);
+    m_marks->setVisible(m_captionShown && !marks.isEmpty());
     if (!hasCamera || m_picture->picture().isNull())
         m_picture->showPlaceholder(hasCamera ? tr("video") : tr("no camera"));
+}
+
+void VideoDisplay::setPictureSize(QSize size)
+{
+    if (size.isValid()) {
+        m_picture->setFixedSize(size);
+        // A long name is cut, it does not widen the tile.
+        const QMargins m = layout()->contentsMargins();
+        setFixedWidth(size.width() + m.left() + m.right());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        m_picture->setMinimumSize(96, 72);
+        m_picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+}
+
+void VideoDisplay::setCaptionShown(bool shown)
+{
+    m_captionShown = shown;
+    m_name->setVisible(shown);
+    m_marks->setVisible(shown && !m_marks->text().isEmpty());
 }
 
 void VideoDisplay::connect(bool reconnecting)
