@@ -1,8 +1,8 @@
 #include "core/KavantConstants.h"
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
-#include "ui/Lumora.h"
 #include "features/classroom/ClassroomController.h"
+#include "ui/Lumora.h"
 #include "widgets/StageTransform.h"
 #include "widgets/VideoDisplay.h"
 

@@ -338,7 +338,10 @@ void TestLayout::classPageLooksRight()
     const int near = qRound(8 * dpi);
     const QRect name = box(named.first());
     QVERIFY2(name.bottom() < shown.top() && shown.top() - name.bottom() <= near,
-             qPrintable(QStringLiteral("name at %1..%2, panel from %3").arg(name.top()).arg(name.bottom()).arg(shown.top())));
+             qPrintable(QStringLiteral("name at %1..%2, panel from %3")
+                            .arg(name.top())
+                            .arg(name.bottom())
+                            .arg(shown.top())));
     auto *button = app.findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
     QVERIFY(button && button->isVisible());
     const QRect pressed = box(button);

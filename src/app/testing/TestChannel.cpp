@@ -107,8 +107,12 @@ QByteArray TestChannel::handle(const QString &line)
             if (w->objectName().isEmpty() || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
                 continue;
             const QPoint at = w->mapTo(top, QPoint(0, 0));
-            QJsonObject part{{"name", w->objectName()}, {"class", QString::fromLatin1(w->metaObject()->className())},
-                             {"x", at.x()}, {"y", at.y()}, {"w", w->width()}, {"h", w->height()}};
+            QJsonObject part{{"name", w->objectName()},
+                             {"class", QString::fromLatin1(w->metaObject()->className())},
+                             {"x", at.x()},
+                             {"y", at.y()},
+                             {"w", w->width()},
+                             {"h", w->height()}};
             if (auto *surface = qobject_cast<VideoSurface *>(w)) {
                 const QRect r = surface->pictureRect();
                 part.insert("picture", QJsonArray{r.x() + at.x(), r.y() + at.y(), r.width(), r.height()});

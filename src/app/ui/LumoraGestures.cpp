@@ -80,7 +80,8 @@ class MainVideoFit : public QObject
 {
 public:
     MainVideoFit(QWidget *panel, QWidget *box, QWidget *board, QWidget *column, int partHeight)
-        : QObject(panel), m_panel(panel), m_box(box), m_board(board), m_column(column), m_partHeight(partHeight)
+        : QObject(panel), m_panel(panel), m_box(box), m_board(board), m_column(column),
+          m_partHeight(partHeight)
     {
         for (QWidget *w : {panel, box, board, column})
             w->installEventFilter(this);
