@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 VideoDisplay::VideoDisplay(QWidget *parent)
@@ -24,8 +25,13 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(1);
     v->addWidget(m_picture, 1);
-    v->addWidget(m_name);
-    v->addWidget(m_marks);
+    // One caption row, the marks at its end: every tile of a row has the same height.
+    auto *caption = new QHBoxLayout;
+    caption->setContentsMargins(2, 0, 2, 0);
+    caption->addWidget(m_name, 1);
+    caption->addWidget(m_marks);
+    m_marks->setStyleSheet(QStringLiteral("color:#6B7480;"));
+    v->addLayout(caption);
 }
 
 void VideoDisplay::refresh()
