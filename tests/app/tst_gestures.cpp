@@ -1,8 +1,10 @@
 #include "core/KavantConstants.h"
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
+#include "features/classroom/ClassroomController.h"
 #include "ui/Lumora.h"
 #include "widgets/StageTransform.h"
+#include "widgets/VideoDisplay.h"
 
 #include <QDir>
 #include <QLabel>
@@ -387,18 +389,24 @@ void TestGestures::demoLayoutSwipes()
     app->registerDemoSwipes();
     app->registerDemoSwipes(); // once only: one reaction per swipe
     showClassView(*app);
+    // The main video panel where the class column holds it.
     QWidget *video = app->ui.pnlMainVideo;
-    video->setGeometry(0, 200, 700, 400);
-    video->show();
-    video->raise();
+    app->pageUi.vboxLeftSide->show();
+    auto *host = new VideoDisplay;
+    host->userName = QStringLiteral("Tom~1");
+    app->classroom().showMainVideo(host, false);
+    QApplication::processEvents();
+    QVERIFY(video->isVisible());
+    const QPoint top(video->width() / 2, 5);
+    const QPoint bottom(video->width() / 2, video->height() - 5);
     app->showWebConf(true);
-    swipe(video, QPoint(350, 50), QPoint(350, 350)); // down: collapse the tiles
+    swipe(video, top, bottom); // down: collapse the tiles
     QVERIFY(app->ui.pnlWebConf->isHidden());
     QCOMPARE(app->ui.cvsOuterVideo->property("percentHeight").toInt(), 100);
-    swipe(video, QPoint(350, 350), QPoint(350, 50)); // up: show them
+    swipe(video, bottom, top); // up: show them
     QVERIFY(!app->ui.pnlWebConf->isHidden());
     app->isPlayback = true;
-    swipe(video, QPoint(350, 50), QPoint(350, 350));
+    swipe(video, top, bottom);
     QVERIFY(!app->ui.pnlWebConf->isHidden());
     app->isPlayback = false;
 

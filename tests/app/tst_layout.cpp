@@ -5,13 +5,20 @@
 #include "core/model/KavantModelLocator.h"
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
+#include "features/classroom/ClassroomController.h"
 #include "ui/Lumora.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/Picture.h"
+#include "widgets/TileGroup.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,8 +36,16 @@ private Q_SLOTS:
     void cleanupTestCase();
     void pagesFitTheScreen_data();
     void pagesFitTheScreen();
+    void classPageLooksRight_data();
+    void classPageLooksRight();
 
 private:
+    // The settings of a shell of that screen size talking to the local service; the bootstrap
+    // file it reads, empty on failure. Before the shell is made.
+    QString prepareShell(QTemporaryDir &dir, QSize screen);
+    // Starts the shell with its bundle in that language.
+    bool startShell(Lumora &app, const QString &bootstrap, QSize screen, int langId);
+
     LocalService m_service;
 };
 
@@ -152,12 +167,8 @@ static QStringList invisiblePictures(Lumora &app)
     return bad;
 }
 
-void TestLayout::pagesFitTheScreen()
+QString TestLayout::prepareShell(QTemporaryDir &dir, QSize screen)
 {
-    QFETCH(QSize, screen);
-    QFETCH(int, langId);
-
-    QTemporaryDir dir;
     PlainStore::setFolder(dir.filePath(QStringLiteral("stores")));
     K::resetSettings();
     KavantModelLocator::getInstance()->reset();
@@ -170,27 +181,47 @@ void TestLayout::pagesFitTheScreen()
     const QString bootstrap = dir.filePath(QStringLiteral("bootstrap.txt"));
     {
         QFile f(bootstrap);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
         f.write(QByteArrayLiteral("{\"CN_WEB_HOST\": \"") + m_service.host().toUtf8() +
                 QByteArrayLiteral("\", \"TEST_MODE\": \"0\"}"));
     }
+    return bootstrap;
+}
 
-    Lumora app;
+bool TestLayout::startShell(Lumora &app, const QString &bootstrap, QSize screen, int langId)
+{
     app.setBootstrapOverride(bootstrap);
     app.resize(screen);
     app.show();
     QSignalSpy configured(&app, &Lumora::configured);
     app.start();
-    QVERIFY(configured.wait(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasBundle() && !app.bundleLoaded, 10000);
+    if (!configured.wait(10000))
+        return false;
+    if (!QTest::qWaitFor([&app] { return app.model->hasBundle() && !app.bundleLoaded; }, 10000))
+        return false;
     if (langId != app.currentLangId) {
         QSignalSpy labels(&app, &Lumora::labelsUpdated);
         app.loadResourceBundle(langId);
-        QVERIFY(labels.wait(10000));
+        if (!labels.wait(10000))
+            return false;
     }
     // Later requests stay on loopback.
     K::LUMORA_API_HOST = m_service.host();
     K::LUMORA_BOOKING_API_HOST = m_service.host() + QStringLiteral("/ReservationAPI");
+    return true;
+}
+
+void TestLayout::pagesFitTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, langId);
+
+    QTemporaryDir dir;
+    const QString bootstrap = prepareShell(dir, screen);
+    QVERIFY(!bootstrap.isEmpty());
+    Lumora app;
+    QVERIFY(startShell(app, bootstrap, screen, langId));
     app.videoThumbNailInfoObj =
         QJsonObject{{"title", "Ordering food in a busy restaurant, with a very long title that must wrap"},
                     {"intro", "Learn the phrases you need to order, ask about dishes and pay the bill."},
@@ -227,6 +258,136 @@ void TestLayout::pagesFitTheScreen()
             app.grab().save(shots + QStringLiteral("/page%1-").arg(page, 2, 10, QLatin1Char('0')) +
                             QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
     }
+}
+
+void TestLayout::classPageLooksRight_data()
+{
+    pagesFitTheScreen_data();
+}
+
+// The live class page with a consultant in the main video and two attendee tiles: the picture
+// fills its panel with its aspect kept, one name row right over it carries the presenter-video
+// button, the tiles sit in rows at their tile size, and the column has no empty bands.
+void TestLayout::classPageLooksRight()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, langId);
+
+    QTemporaryDir dir;
+    const QString bootstrap = prepareShell(dir, screen);
+    QVERIFY(!bootstrap.isEmpty());
+    Lumora app;
+    QVERIFY(startShell(app, bootstrap, screen, langId));
+    app.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
+    app.closeAlertForm();
+    app.removeSpinner();
+    if (app.switchWBChatForPhoneFlag)
+        app.switchWBChatForPhone(); // the video side of the pane
+    const double dpi = Lumora::dpiRate;
+
+    ClassroomController &c = app.classroom();
+    const auto tile = [](const QString &name, bool presenter) {
+        auto *t = new VideoDisplay;
+        t->userName = name;
+        t->displayName = name.section(u'~', 0, 0);
+        t->isPresenter = presenter;
+        t->hasCamera = true;
+        t->connect(); // without a connection: the captions only
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        t->video()->showPicture(picture);
+        return t;
+    };
+    VideoDisplay *host = tile(QStringLiteral("Teacher Tom~1"), true);
+    c.showMainVideo(host, false);
+    const QStringList attendees{QStringLiteral("Amy~2"), QStringLiteral("Ben~3")};
+    for (const QString &name : attendees)
+        c.tileWebconf()->addTile(tile(name, false));
+    QWidget *panel = app.ui.pnlMainVideo;
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && host->isVisible(), 5000);
+    QApplication::processEvents();
+    const auto box = [&app](const QWidget *w) { return QRect(w->mapTo(&app, QPoint(0, 0)), w->size()); };
+
+    const QStringList bad = outside(app);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u"; ")));
+
+    // The picture: inside the panel, 4:3, across the whole of its width or its height.
+    const QRect shown = box(panel);
+    const QRect picture = host->video()->pictureRect().translated(box(host->video()).topLeft());
+    QVERIFY2(shown.contains(picture), qPrintable(QStringLiteral("picture %1,%2 %3x%4 outside the panel")
+                                                     .arg(picture.x())
+                                                     .arg(picture.y())
+                                                     .arg(picture.width())
+                                                     .arg(picture.height())));
+    QVERIFY(qAbs(picture.width() * 3 - picture.height() * 4) <= 8);
+    QVERIFY2(picture.width() >= shown.width() * 9 / 10 || picture.height() >= shown.height() * 9 / 10,
+             qPrintable(QStringLiteral("picture %1x%2 in a panel of %3x%4")
+                            .arg(picture.width())
+                            .arg(picture.height())
+                            .arg(shown.width())
+                            .arg(shown.height())));
+    // A camera picture of the column's width, not a strip.
+    QVERIFY(picture.height() >= qRound(200 * dpi));
+
+    // The consultant's name once on screen, in the row right over the picture, with the button.
+    QList<QLabel *> named;
+    for (QLabel *l : app.findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QLatin1String("Teacher Tom"))
+            named << l;
+    QCOMPARE(named.size(), 1);
+    const int near = qRound(8 * dpi);
+    const QRect name = box(named.first());
+    QVERIFY2(name.bottom() < shown.top() && shown.top() - name.bottom() <= near,
+             qPrintable(QStringLiteral("name at %1..%2, panel from %3")
+                            .arg(name.top())
+                            .arg(name.bottom())
+                            .arg(shown.top())));
+    auto *button = app.findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    QVERIFY(button && button->isVisible());
+    const QRect pressed = box(button);
+    QVERIFY(pressed.bottom() < shown.top() && shown.top() - pressed.bottom() <= near);
+    QVERIFY(pressed.width() <= shown.width() / 2);
+
+    // The tiles: at their tile size, side by side in one row.
+    const QSize tileSize(qRound(K::DEFAULT_VIDEO_WIDTH * dpi), qRound(K::DEFAULT_VIDEO_HEIGHT * dpi));
+    QList<QRect> tiles;
+    for (VideoDisplay *t : c.tileWebconf()->tiles()) {
+        QVERIFY(t->isVisible());
+        QCOMPARE(t->video()->size(), tileSize);
+        tiles << box(t);
+    }
+    QCOMPARE(tiles.size(), 2);
+    QCOMPARE(tiles[0].top(), tiles[1].top());
+    QVERIFY(tiles[1].left() > tiles[0].right());
+    QVERIFY(tiles[0].top() > shown.bottom());
+
+    // The participant list: every row, and not much more.
+    auto *list = app.findChild<QListView *>(QStringLiteral("participantList"));
+    QVERIFY(list && list->isVisible());
+    const int rows = list->model()->rowCount();
+    const int row = qMax(list->sizeHintForRow(0), list->fontMetrics().height());
+    QVERIFY(list->height() <= (qMax(rows, 1) + 1) * row + qRound(8 * dpi));
+
+    // The parts of the column follow one another without empty bands.
+    QWidget *participants = app.findChild<QWidget *>(QStringLiteral("participantPanel"));
+    QVERIFY(participants);
+    QList<QRect> parts;
+    for (QWidget *w : participants->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && w->height() > 0)
+            parts << box(w);
+    std::sort(parts.begin(), parts.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    QVERIFY(parts.size() >= 5);
+    int bottom = parts.first().bottom();
+    for (const QRect &r : std::as_const(parts)) {
+        QVERIFY2(r.top() - bottom <= qRound(12 * dpi),
+                 qPrintable(QStringLiteral("an empty band from %1 to %2").arg(bottom).arg(r.top())));
+        bottom = qMax(bottom, r.bottom());
+    }
+
+    const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        app.grab().save(shots + QStringLiteral("/class-") + QString::fromLatin1(QTest::currentDataTag()) +
+                        QStringLiteral(".png"));
 }
 
 QTEST_MAIN(TestLayout)

@@ -342,6 +342,30 @@ void TestRunCommandE2e::lessonToClassConnection()
              }),
              qPrintable(lastState()));
     shoot(QStringLiteral("4-class"));
+    // The consultant's picture fills the main video panel, its name row right over it.
+    {
+        const QJsonArray parts = ask(QStringLiteral("layout")).value("parts").toArray();
+        const auto part = [&parts](const QString &name) {
+            for (const QJsonValue &p : parts)
+                if (p.toObject().value("name").toString() == name)
+                    return p.toObject();
+            return QJsonObject();
+        };
+        const QJsonObject panel = part(QStringLiteral("pnlMainVideo"));
+        const QJsonObject row = part(QStringLiteral("mainVideoNameRow"));
+        QVERIFY2(!panel.isEmpty() && !row.isEmpty(), qPrintable(QJsonDocument(parts).toJson()));
+        QJsonArray picture;
+        for (const QJsonValue &p : parts)
+            if (p.toObject().value("class").toString() == QLatin1String("VideoSurface") &&
+                p.toObject().value("y").toInt() >= panel.value("y").toInt() &&
+                p.toObject().value("y").toInt() < panel.value("y").toInt() + panel.value("h").toInt())
+                picture = p.toObject().value("picture").toArray();
+        QCOMPARE(picture.size(), 4);
+        QVERIFY(picture[2].toInt() >= panel.value("w").toInt() * 9 / 10 ||
+                picture[3].toInt() >= panel.value("h").toInt() * 9 / 10);
+        const int gap = panel.value("y").toInt() - (row.value("y").toInt() + row.value("h").toInt());
+        QVERIFY2(gap >= 0 && gap <= 12, qPrintable(QString::number(gap)));
+    }
     // The lesson's record asks for the speed test: its report reaches the classroom, and the
     // login is logged with the classroom web application.
     const auto reported = [this, own] {

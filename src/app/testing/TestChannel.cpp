@@ -98,6 +98,29 @@ QByteArray TestChannel::handle(const QString &line)
         return m_app.window()->grab().save(file) ? reply({{"ok", true}})
                                                  : failure(QStringLiteral("not saved"));
     }
+    // Where every visible named control lies in the window; a video surface adds the box its
+    // picture is drawn in.
+    if (command == QLatin1String("layout")) {
+        QJsonArray parts;
+        QWidget *top = m_app.window();
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+                continue;
+            const QPoint at = w->mapTo(top, QPoint(0, 0));
+            QJsonObject part{{"name", w->objectName()},
+                             {"class", QString::fromLatin1(w->metaObject()->className())},
+                             {"x", at.x()},
+                             {"y", at.y()},
+                             {"w", w->width()},
+                             {"h", w->height()}};
+            if (auto *surface = qobject_cast<VideoSurface *>(w)) {
+                const QRect r = surface->pictureRect();
+                part.insert("picture", QJsonArray{r.x() + at.x(), r.y() + at.y(), r.width(), r.height()});
+            }
+            parts.append(part);
+        }
+        return reply({{"ok", true}, {"parts", parts}});
+    }
     // A shorter preview count for the classes entered from now on.
     if (command == QLatin1String("previewCount")) {
         bool ok = false;

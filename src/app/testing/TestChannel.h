@@ -13,6 +13,7 @@ class QLocalSocket;
 //   click NAME         a tap on the centre of the visible, enabled control of that object name
 //   type NAME TEXT     the text of a visible input field
 //   state              the page, the spinner, the sign-in, the open panel, the class connection
+//   layout             the visible named controls with their boxes in the window
 //   grab FILE          a picture of the window, saved as FILE
 //   previewCount MS    the live broadcast preview's count for the classes entered from now on
 //

@@ -310,6 +310,7 @@ private:
     void makeShellToggles();
     void placeShellToggles();
     void placeChatInput();
+    void placeMainVideoPanel(QWidget *participants);
     void registerShellGestures();
     void wireRequestObjects();
     void applyClassColumns(double leftPercent, double rightPercent);

@@ -7,10 +7,12 @@
 #include "ui/pages/PageIcons.h"
 #include "widgets/ButtonSkins.h"
 #include "widgets/StageTransform.h"
+#include "widgets/TileGroup.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +69,80 @@ private:
     QWidget *m_board;
     QWidget *m_column;
     int m_width = 0; // the fixed width to give back, 0 while not widened
+};
+
+// The main video panel holds the main video's tile. Beside the whiteboard it keeps the height
+// the class page gives it; with the video column across the whole view it is as high as a
+// camera picture (4:3) of the column's width, at most half the column, so the picture fills it.
+// With no tile on show, or the presenter video switched off, the panel folds away instead of
+// leaving an empty band.
+class MainVideoFit : public QObject
+{
+public:
+    MainVideoFit(QWidget *panel, QWidget *box, QWidget *board, QWidget *column, int partHeight)
+        : QObject(panel), m_panel(panel), m_box(box), m_board(board), m_column(column),
+          m_partHeight(partHeight)
+    {
+        for (QWidget *w : {panel, box, board, column})
+            w->installEventFilter(this);
+        apply(true);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A tile's own show and hide count too.
+        if (watched == m_box && event->type() == QEvent::ChildAdded)
+            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+                child->installEventFilter(this);
+        if (watched == m_box && event->type() == QEvent::ChildRemoved)
+            static_cast<QChildEvent *>(event)->child()->removeEventFilter(this);
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::HideToParent:
+        case QEvent::ShowToParent:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::LayoutRequest:
+            // Whether the panel shows follows what it holds, not the panel's own show or hide.
+            apply(watched != m_panel && watched != m_board && watched != m_column);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void apply(bool fold)
+    {
+        // The page is going away: its parts go one by one.
+        if (m_applying || !m_panel || !m_box || !m_board || !m_column)
+            return;
+        m_applying = true;
+        if (fold) {
+            bool tileShown = false;
+            for (QWidget *w : m_box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                tileShown = tileShown || !w->isHidden();
+            m_panel->setVisible(!m_box->isHidden() && tileShown);
+        }
+        int height = m_partHeight;
+        if (m_board->isHidden()) {
+            int width = m_column->width();
+            if (QWidget *holder = m_panel->parentWidget(); holder && holder->layout()) {
+                const QMargins m = holder->layout()->contentsMargins();
+                width -= m.left() + m.right();
+            }
+            height = qMax(m_partHeight / 2, qMin(width * 3 / 4, m_column->height() / 2));
+        }
+        if (m_panel->minimumHeight() != height || m_panel->maximumHeight() != height)
+            m_panel->setFixedHeight(height);
+        m_applying = false;
+    }
+    QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_board;
+    QPointer<QWidget> m_column;
+    int m_partHeight;
+    bool m_applying = false;
 };
 
 QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
@@ -128,6 +204,7 @@ void Lumora::placeShellToggles()
         participants->setParent(ui.cvsOuterVideo);
         outer->addWidget(participants);
         participants->show();
+        placeMainVideoPanel(participants);
         left->addWidget(ui.cvsOuterVideo, 1);
         ui.pnlChat->setParent(pageUi.vboxLeftSide);
         ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
@@ -143,6 +220,34 @@ void Lumora::placeShellToggles()
     connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
     connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
     connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+}
+
+// The participants' main video box goes into the main video panel, which takes its place in the
+// column; the tiles get their size at the layout scale.
+void Lumora::placeMainVideoPanel(QWidget *participants)
+{
+    auto *panelBox = qobject_cast<QBoxLayout *>(participants->layout());
+    QWidget *box = participants->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
+    if (!panelBox || !box || box->parentWidget() == ui.pnlMainVideo)
+        return;
+    const int at = panelBox->indexOf(box);
+    if (at < 0)
+        return;
+    panelBox->removeWidget(box);
+    ui.pnlMainVideo->setParent(participants);
+    auto *inside = qobject_cast<QVBoxLayout *>(ui.pnlMainVideo->layout());
+    if (!inside) {
+        inside = new QVBoxLayout(ui.pnlMainVideo);
+        inside->setContentsMargins(0, 0, 0, 0);
+    }
+    const bool boxShown = !box->isHidden();
+    box->setParent(ui.pnlMainVideo);
+    inside->addWidget(box);
+    box->setVisible(boxShown);
+    panelBox->insertWidget(at, ui.pnlMainVideo);
+    new MainVideoFit(ui.pnlMainVideo, box, ui.whiteboard, pageUi.vboxLeftSide, qRound(280 * dpiRate));
+    classroom().tileWebconf()->setTileSize(QSize(qRound(KavantConstants::DEFAULT_VIDEO_WIDTH * dpiRate),
+                                                 qRound(KavantConstants::DEFAULT_VIDEO_HEIGHT * dpiRate)));
 }
 
 // The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of

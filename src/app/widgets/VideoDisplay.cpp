@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 VideoDisplay::VideoDisplay(QWidget *parent)
@@ -12,7 +13,7 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground);
     setProperty("role", QStringLiteral("tile"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Names come from other participants: never read as markup.
     for (QLabel *l : {m_name, m_marks})
         l->setTextFormat(Qt::PlainText);
@@ -24,8 +25,13 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(1);
     v->addWidget(m_picture, 1);
-    v->addWidget(m_name);
-    v->addWidget(m_marks);
+    // One caption row, the marks at its end: every tile of a row has the same height.
+    auto *caption = new QHBoxLayout;
+    caption->setContentsMargins(2, 0, 2, 0);
+    caption->addWidget(m_name, 1);
+    caption->addWidget(m_marks);
+    m_marks->setStyleSheet(QStringLiteral("color:#6B7480;"));
+    v->addLayout(caption);
 }
 
 void VideoDisplay::refresh()
@@ -41,9 +47,34 @@ void VideoDisplay::refresh()
     if (isSender)
         marks << tr("you");
     m_marks->setText(marks.join(QStringLiteral(" · ")));
-    m_marks->setVisible(!marks.isEmpty());
+    m_name->setVisible(m_captionShown);
+    m_marks->setVisible(m_captionShown && !marks.isEmpty());
     if (!hasCamera || m_picture->picture().isNull())
         m_picture->showPlaceholder(hasCamera ? tr("video") : tr("no camera"));
+}
+
+void VideoDisplay::setPictureSize(QSize size)
+{
+    if (size.isValid()) {
+        m_picture->setFixedSize(size);
+        // A long name is cut, it does not widen the tile.
+        const QMargins m = layout()->contentsMargins();
+        setFixedWidth(size.width() + m.left() + m.right());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        m_picture->setMinimumSize(96, 72);
+        m_picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+}
+
+void VideoDisplay::setCaptionShown(bool shown)
+{
+    m_captionShown = shown;
+    m_name->setVisible(shown);
+    m_marks->setVisible(shown && !m_marks->text().isEmpty());
 }
 
 void VideoDisplay::connect(bool reconnecting)

@@ -45,6 +45,13 @@ public:
     // Own tile: the camera on (preview and stream) or off.
     void publishVideo(bool on);
 
+    // In the tile strip the picture has the strip's tile size; an empty size lets it fill the
+    // tile (the main video).
+    void setPictureSize(QSize size);
+    // The name and role marks under the picture; off where a name row of its own names the tile.
+    void setCaptionShown(bool shown);
+    bool isCaptionShown() const { return m_captionShown; }
+
     QString streamName() const { return m_streamName; }
     // "append" for a recorded class's own stream, else "live".
     QString publishMode() const { return m_publishMode; }
@@ -88,4 +95,5 @@ private:
     bool m_publishingVideo = false;
     bool m_streaming = false;
     bool m_receiving = true;
+    bool m_captionShown = true;
 };

@@ -5,9 +5,9 @@
 VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // The box it is given: a tile sets a fixed size, the main video panel a height to match its
+    // width; the picture keeps its aspect inside.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void VideoSurface::showPicture(const QImage &picture)
@@ -26,13 +26,21 @@ void VideoSurface::showPlaceholder(const QString &text)
     update();
 }
 
+QRect VideoSurface::pictureRect() const
+{
+    if (m_picture.isNull())
+        return {};
+    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
 void VideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x20, 0x26, 0x2e));
     if (!m_picture.isNull()) {
-        const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
-        const QRect box(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        const QRect box = pictureRect();
+        const QSize size = box.size();
         p.setRenderHint(QPainter::SmoothPixmapTransform, size.width() < m_picture.width());
         p.drawImage(box, m_picture);
         return;

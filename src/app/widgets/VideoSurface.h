@@ -16,11 +16,11 @@ public:
     void showPlaceholder(const QString &text);
     QImage picture() const { return m_picture; }
     QString placeholder() const { return m_placeholder; }
+    // Where the picture is drawn: the largest box of its aspect that fits, centred; empty
+    // without a picture.
+    QRect pictureRect() const;
     // Pictures shown since the surface was made.
     quint64 pictureCount() const { return m_count; }
-    // A camera's 4:3 box at any width.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width * 3 / 4; }
     QSize sizeHint() const override { return QSize(158, 119); }
 
 Q_SIGNALS:

@@ -5,10 +5,12 @@
 #include "features/classroom/ParticipantList.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
@@ -86,26 +88,62 @@ QWidget *ClassroomController::participantPanel()
     m_mainVideoBox->setObjectName(QStringLiteral("mainVideoBox"));
     new QVBoxLayout(m_mainVideoBox);
     m_mainVideoBox->layout()->setContentsMargins(0, 0, 0, 0);
-    m_mainVideoTitle = new QLabel(m_participantPanel);
+    // The main video's name row sits right over its picture; the presenter-video button joins
+    // it at its end.
+    auto *nameRow = new QWidget(m_participantPanel);
+    nameRow->setObjectName(QStringLiteral("mainVideoNameRow"));
+    auto *nameBox = new QHBoxLayout(nameRow);
+    nameBox->setContentsMargins(0, 0, 0, 0);
+    m_mainVideoTitle = new QLabel(nameRow);
     m_mainVideoTitle->setObjectName(QStringLiteral("lblMainVideoName"));
     m_mainVideoTitle->setTextFormat(Qt::PlainText);
+    m_mainVideoTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_mainVideoTitle->hide();
+    nameBox->addWidget(m_mainVideoTitle);
+    nameBox->addStretch(1);
     m_tileGroup = new TileGroup(2);
     m_tileGroup->setObjectName(QStringLiteral("attendeeTiles"));
+    m_tileGroup->setTileSize(QSize(qRound(K::DEFAULT_VIDEO_WIDTH * LayoutScale::dpiRate),
+                                   qRound(K::DEFAULT_VIDEO_HEIGHT * LayoutScale::dpiRate)));
     auto *scroll = new QScrollArea(m_participantPanel);
+    scroll->setObjectName(QStringLiteral("attendeeTileScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(m_tileGroup);
+    // The page shows through between the tiles.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_tileGroup->setAutoFillBackground(false);
+    // As high as two rows of tiles at most; more scroll.
+    connect(m_tileGroup, &TileGroup::arranged, scroll,
+            [scroll, group = m_tileGroup] { scroll->setFixedHeight(group->rowsHeight(2)); });
+    scroll->setFixedHeight(0);
     m_participantModel = new ParticipantList(vidConfUsers, this);
     m_participantView = new QListView(m_participantPanel);
     m_participantView->setObjectName(QStringLiteral("participantList"));
     m_participantView->setUniformItemSizes(true);
     m_participantView->setModel(m_participantModel);
+    m_participantView->setFrameShape(QFrame::NoFrame);
+    m_participantView->setAttribute(Qt::WA_StyledBackground);
+    m_participantView->setProperty("role", QStringLiteral("tile"));
+    // Just the rows there are, four at most; more scroll.
+    const auto fitList = [view = m_participantView] {
+        const int rows = qBound(1, view->model()->rowCount(), 4);
+        const int row = qMax(view->sizeHintForRow(0), view->fontMetrics().height() + 2);
+        view->setFixedHeight(rows * row + 2 * view->frameWidth() + 4);
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_participantModel, signal, m_participantView, fitList);
+    connect(m_participantModel, &QAbstractItemModel::modelReset, m_participantView, fitList);
+    connect(m_participantModel, &QAbstractItemModel::layoutChanged, m_participantView, fitList);
+    fitList();
     v->addWidget(classTools());
+    v->addWidget(nameRow);
     v->addWidget(m_mainVideoBox);
-    v->addWidget(m_mainVideoTitle);
-    v->addWidget(scroll, 2);
-    v->addWidget(m_participantView, 1);
+    v->addWidget(scroll);
+    v->addWidget(m_participantView);
+    // What is left of the column stays below the last part, not between parts.
+    v->addStretch(1);
     return m_participantPanel;
 }
 
@@ -173,6 +211,9 @@ void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
     removeMainVideo(giveBack);
     m_tileGroup->removeTile(tile);
     tile->setParent(m_mainVideoBox);
+    // The name row over the picture names it: the tile's own caption would name it twice.
+    tile->setCaptionShown(false);
+    tile->setPictureSize(QSize());
     m_mainVideoBox->layout()->addWidget(tile);
     tile->show();
     tile->receiveVideo(true);

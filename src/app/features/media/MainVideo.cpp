@@ -194,7 +194,11 @@ void MediaController::buildControls()
     btnShowPresenterVideo->setObjectName(QStringLiteral("btnShowPresenterVideo"));
     showPresenterVideoButton(true);
     QObject::connect(btnShowPresenterVideo, &QPushButton::clicked, this, [this] { enableMainVideo(false); });
-    if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
+    // A small button at the end of the main video's name row, next to the picture it switches.
+    btnShowPresenterVideo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    if (QWidget *row = panel->findChild<QWidget *>(QStringLiteral("mainVideoNameRow")); row && row->layout())
+        row->layout()->addWidget(btnShowPresenterVideo);
+    else if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
         box->insertWidget(qMin(2, box->count()), btnShowPresenterVideo);
 }
 

@@ -24,10 +24,13 @@ void MediaController::buildMicrophoneControls()
     };
     hsMicCntr = slider("hsMicCntr");
     hsSpeakerCntr = slider("hsSpeakerCntr");
+    // One row: the microphone, then the speaker.
     grid->addWidget(new QLabel(tr("Microphone"), row), 0, 0);
     grid->addWidget(hsMicCntr, 0, 1);
-    grid->addWidget(new QLabel(tr("Speaker"), row), 1, 0);
-    grid->addWidget(hsSpeakerCntr, 1, 1);
+    grid->addWidget(new QLabel(tr("Speaker"), row), 0, 2);
+    grid->addWidget(hsSpeakerCntr, 0, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     // Only the member's own moves reach the handler; shown values are set with signals blocked.
     QObject::connect(hsMicCntr, &QSlider::valueChanged, this, &MediaController::micVolChangeHandler);
     if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
