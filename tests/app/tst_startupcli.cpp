@@ -261,7 +261,8 @@ void TestStartupCli::settledHomeLoadsNoCodec()
     app.kill();
     app.waitForFinished();
     QVERIFY(mapped.contains("libQt6Widgets"));
-    for (const char *lib : {"libavcodec", "libavutil", "libswscale", "libswresample"})
+    // Nor the multimedia back end, which the first look at the cameras or sound devices loads.
+    for (const char *lib : {"libavcodec", "libavutil", "libswscale", "libswresample", "mediaplugin"})
         QVERIFY2(!mapped.contains(lib), lib);
 }
 

@@ -17,9 +17,9 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
     QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
                      &MediaController::muteMicrophone);
-    // The camera is taken once, before the first class connect record names it, and kept across
-    // classes; the microphone with the class connection.
-    QTimer::singleShot(0, this, [this] { initCamera(); });
+    // The camera is taken by the member sign-in and the class login (kept across classes), never
+    // at start-up: asking the platform for its cameras loads the multimedia back end. The
+    // microphone comes with the class connection.
     // The playback bar is laid out by the shell after the features are made.
     QTimer::singleShot(0, this, [this] { buildPlayButton(); });
     QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
