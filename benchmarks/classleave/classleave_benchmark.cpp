@@ -10,6 +10,7 @@
 #include "../common/TargetLines.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
+#include "features/help/HelpController.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
@@ -173,6 +174,14 @@ int main(int argc, char **argv)
         if (i == 10 || i == cycles) {
             // The last class is logged out and everything closed has gone before counting.
             c.runDelayedLogoutNow();
+            // The support connection outlives classes by design (the first help message opens
+            // it, an even class minute closes it), so whether it is open here is a matter of
+            // timing: close it, and count what the classes left behind.
+            app.help().closeCustSupConnection();
+            // Likewise the web requests' pool of kept-alive connections (up to six a host) fills
+            // as the requests overlap: it is emptied before counting too.
+            app.networkAccess->clearConnectionCache();
+            net.clearConnectionCache();
             settle(300);
             (i == 10 ? afterTen : atEnd) = usage(c);
         }
