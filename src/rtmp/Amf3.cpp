@@ -66,6 +66,7 @@ void Amf3Writer::resetReferences()
     m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
+    m_names.clear();
 }
 
 QByteArray Amf3Writer::encode(const AmfValue &value)
@@ -152,16 +153,46 @@ void Amf3Writer::writeText(const QString &text)
 
 void Amf3Writer::writeString(const QString &value)
 {
+    writeStringIndexed(value);
+}
+
+int Amf3Writer::writeStringIndexed(const QString &value)
+{
     if (value.isEmpty()) {
         amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
-        return;
+        return -1;
     }
-    const int known = m_strings.findOrInsert(value, m_strings.size());
+    const int index = m_strings.size();
+    const int known = m_strings.findOrInsert(value, index);
     if (known >= 0) {
         writeU29(quint32(known) << 1);
-        return;
+        return known;
     }
     writeText(value);
+    return index;
+}
+
+// A table entry keeps its index until resetReferences(), which empties the slots too.
+Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype i)
+{
+    if (!m_repeating) {
+        writeString(name); // a lone object would only pay for filling the slots
+        return;
+    }
+    if (i < m_names.size()) {
+        NameSlot &slot = m_names[i];
+        if (slot.index >= 0 && amfKeyEqual(slot.text, name)) {
+            writeU29(quint32(slot.index) << 1);
+            return;
+        }
+        const int index = writeStringIndexed(name);
+        if (index >= 0)
+            slot = NameSlot{name, index};
+        return;
+    }
+    const int index = writeStringIndexed(name);
+    if (i == m_names.size() && i < NameSlots)
+        m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
 }
 
 // A decoded name or string, as the text it reads as: the table is keyed by text, and names and
@@ -241,9 +272,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, q
 {
     if (members.isArena()) {
         const AmfArenaMember &m = members.arenaMember(i);
-        writeName(m.name, m.size, m.wide);
+        if (m.size == 0)
+            amfAppendByte(m_out, char(0x01));
+        else
+            writeCachedName(amfDecodeString(m.name, qsizetype(m.size)), i);
     } else {
-        writeString(members.ownedName(i));
+        writeCachedName(members.ownedName(i), i);
     }
 }
 
@@ -347,8 +381,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             writeValue(m.value(i));
         }
         amfAppendByte(m_out, char(0x01));
+        const bool repeating = m_repeating;
+        m_repeating = denseCount > 1;
         for (qsizetype i = 0; i < denseCount; ++i)
             writeValue(dense[i]);
+        m_repeating = repeating;
         return;
     }
     case T::ByteArray: {
@@ -409,8 +446,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             else
                 writeString(value.vectorTypeName());
             const AmfValue *items = value.itemData();
+            const bool repeating = m_repeating;
+            m_repeating = value.itemCount() > 1;
             for (qsizetype i = 0, count = value.itemCount(); i < count; ++i)
                 writeValue(items[i]);
+            m_repeating = repeating;
         }
         return;
     }
