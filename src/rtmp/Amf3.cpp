@@ -87,14 +87,28 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeU29(quint32 value)
 {
+    putU29(value);
+}
+
+// Headers, references and short lengths take one byte: that case inline, the rest out of line.
+Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
+{
+    if (Q_LIKELY(value < 0x80))
+        amfAppendByte(m_out, char(value));
+    else
+        writeWideU29(value);
+}
+
+void Amf3Writer::writeWideU29(quint32 value)
+{
     if (value > U29Max) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
         value &= U29Max;
-    }
-    if (value < 0x80) { // headers, references and short lengths
-        amfAppendByte(m_out, char(value));
-        return;
+        if (value < 0x80) {
+            amfAppendByte(m_out, char(value));
+            return;
+        }
     }
     char buf[4];
     int n;
@@ -131,10 +145,10 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     if (quint64(utf8.size()) > InlineMax) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("AMF3: string of %1 bytes is too long").arg(utf8.size());
-        writeU29(1);
+        putU29(1);
         return;
     }
-    writeU29((quint32(utf8.size()) << 1) | 1);
+    putU29((quint32(utf8.size()) << 1) | 1);
     m_out.append(utf8);
 }
 
@@ -143,7 +157,7 @@ void Amf3Writer::writeText(const QString &text)
     // An ASCII text has as many bytes as characters, so its length can go first.
     if (quint64(text.size()) <= InlineMax) {
         const qsizetype at = m_out.size();
-        writeU29((quint32(text.size()) << 1) | 1);
+        putU29((quint32(text.size()) << 1) | 1);
         if (amfAppendAscii(m_out, text))
             return;
         m_out.truncate(at);
@@ -165,7 +179,7 @@ int Amf3Writer::writeStringIndexed(const QString &value)
     const int index = m_strings.size();
     const int known = m_strings.findOrInsert(value, index);
     if (known >= 0) {
-        writeU29(quint32(known) << 1);
+        putU29(quint32(known) << 1);
         return known;
     }
     writeText(value);
@@ -182,7 +196,7 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
     if (i < m_names.size()) {
         NameSlot &slot = m_names[i];
         if (slot.index >= 0 && amfKeyEqual(slot.text, name)) {
-            writeU29(quint32(slot.index) << 1);
+            putU29(quint32(slot.index) << 1);
             return;
         }
         const int index = writeStringIndexed(name);
@@ -222,12 +236,11 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
     const void *id = value.identity();
     if (id) {
-        const int known = m_objects.value(id);
+        const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
         if (known >= 0) {
-            writeU29(quint32(known) << 1);
+            putU29(quint32(known) << 1);
             return true;
         }
-        m_objects.insert(id, m_objectCount);
         if (m_keep)
             m_written.append(value);
     }
@@ -240,7 +253,7 @@ void Amf3Writer::writeTraits(const AmfValue &value)
     const int sealed = value.sealedMemberCount();
     const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
     if (anonymous && m_anonymousTraits >= 0) {
-        writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        putU29((quint32(m_anonymousTraits) << 2) | 0x01);
         return;
     }
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
@@ -251,14 +264,14 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         const QString key = traitsKey(value);
         const int known = m_traits.value(key);
         if (known >= 0) {
-            writeU29((quint32(known) << 2) | 0x01);
+            putU29((quint32(known) << 2) | 0x01);
             return;
         }
         m_traits.insert(key, m_traitCount++);
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
-    writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
+    putU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
     if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
@@ -308,7 +321,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qint32 i = value.toInt();
         if (i >= IntMin && i <= IntMax) {
             amfAppendByte(m_out, char(Integer));
-            writeU29(quint32(i) & U29Max);
+            putU29(quint32(i) & U29Max);
         } else {
             amfAppendByte(m_out, char(Double));
             writeDouble(i);
@@ -326,7 +339,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::Date:
         amfAppendByte(m_out, char(Date));
         ++m_objectCount;
-        writeU29(1);
+        putU29(1);
         writeDouble(value.dateMs());
         return;
     case T::XmlDocument:
@@ -369,7 +382,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qsizetype denseCount = value.itemCount();
         if (!countFits(denseCount, &m_error))
             return;
-        writeU29((quint32(denseCount) << 1) | 1);
+        putU29((quint32(denseCount) << 1) | 1);
         const AmfMemberSpan m(value);
         for (qsizetype i = 0; i < m.size(); ++i) {
             if (m.nameIsEmpty(i)) {
@@ -395,7 +408,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const QByteArray bytes = value.toByteArray();
         if (!countFits(bytes.size(), &m_error))
             return;
-        writeU29((quint32(bytes.size()) << 1) | 1);
+        putU29((quint32(bytes.size()) << 1) | 1);
         m_out.append(bytes);
         return;
     }
@@ -413,7 +426,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qsizetype n = value.size();
         if (!countFits(n, &m_error))
             return;
-        writeU29((quint32(n) << 1) | 1);
+        putU29((quint32(n) << 1) | 1);
         amfAppendByte(m_out, char(value.isFixedVector() ? 1 : 0));
         if (t == T::VectorInt || t == T::VectorUInt) {
             const qsizetype at = m_out.size();
@@ -461,7 +474,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const QList<AmfDictionaryEntry> &e = value.entries();
         if (!countFits(e.size(), &m_error))
             return;
-        writeU29((quint32(e.size()) << 1) | 1);
+        putU29((quint32(e.size()) << 1) | 1);
         amfAppendByte(m_out, char(value.hasWeakKeys() ? 1 : 0));
         for (const AmfDictionaryEntry &entry : e) {
             writeValue(entry.first);

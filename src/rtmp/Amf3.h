@@ -36,6 +36,8 @@ public:
 private:
     friend class Amf0Writer;
     void writeValue(const AmfValue &value);
+    void putU29(quint32 value);
+    void writeWideU29(quint32 value);
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);
     void writeUtf8(const QByteArray &utf8);
