@@ -66,6 +66,7 @@ void Amf3Writer::resetReferences()
     m_anonymousTraits = -1;
     m_written.clear();
     m_objectCount = 0;
+    m_names.clear();
 }
 
 QByteArray Amf3Writer::encode(const AmfValue &value)
@@ -86,14 +87,28 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeU29(quint32 value)
 {
+    putU29(value);
+}
+
+// Headers, references and short lengths take one byte: that case inline, the rest out of line.
+Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
+{
+    if (Q_LIKELY(value < 0x80))
+        amfAppendByte(m_out, char(value));
+    else
+        writeWideU29(value);
+}
+
+void Amf3Writer::writeWideU29(quint32 value)
+{
     if (value > U29Max) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
         value &= U29Max;
-    }
-    if (value < 0x80) { // headers, references and short lengths
-        amfAppendByte(m_out, char(value));
-        return;
+        if (value < 0x80) {
+            amfAppendByte(m_out, char(value));
+            return;
+        }
     }
     char buf[4];
     int n;
@@ -130,10 +145,10 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     if (quint64(utf8.size()) > InlineMax) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("AMF3: string of %1 bytes is too long").arg(utf8.size());
-        writeU29(1);
+        putU29(1);
         return;
     }
-    writeU29((quint32(utf8.size()) << 1) | 1);
+    putU29((quint32(utf8.size()) << 1) | 1);
     m_out.append(utf8);
 }
 
@@ -142,7 +157,7 @@ void Amf3Writer::writeText(const QString &text)
     // An ASCII text has as many bytes as characters, so its length can go first.
     if (quint64(text.size()) <= InlineMax) {
         const qsizetype at = m_out.size();
-        writeU29((quint32(text.size()) << 1) | 1);
+        putU29((quint32(text.size()) << 1) | 1);
         if (amfAppendAscii(m_out, text))
             return;
         m_out.truncate(at);
@@ -152,16 +167,46 @@ void Amf3Writer::writeText(const QString &text)
 
 void Amf3Writer::writeString(const QString &value)
 {
+    writeStringIndexed(value);
+}
+
+int Amf3Writer::writeStringIndexed(const QString &value)
+{
     if (value.isEmpty()) {
         amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
-        return;
+        return -1;
     }
-    const int known = m_strings.findOrInsert(value, m_strings.size());
+    const int index = m_strings.size();
+    const int known = m_strings.findOrInsert(value, index);
     if (known >= 0) {
-        writeU29(quint32(known) << 1);
-        return;
+        putU29(quint32(known) << 1);
+        return known;
     }
     writeText(value);
+    return index;
+}
+
+// A table entry keeps its index until resetReferences(), which empties the slots too.
+Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype i)
+{
+    if (!m_repeating) {
+        writeString(name); // a lone object would only pay for filling the slots
+        return;
+    }
+    if (i < m_names.size()) {
+        NameSlot &slot = m_names[i];
+        if (slot.index >= 0 && amfKeyEqual(slot.text, name)) {
+            putU29(quint32(slot.index) << 1);
+            return;
+        }
+        const int index = writeStringIndexed(name);
+        if (index >= 0)
+            slot = NameSlot{name, index};
+        return;
+    }
+    const int index = writeStringIndexed(name);
+    if (i == m_names.size() && i < NameSlots)
+        m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
 }
 
 // A decoded name or string, as the text it reads as: the table is keyed by text, and names and
@@ -191,12 +236,11 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
     const void *id = value.identity();
     if (id) {
-        const int known = m_objects.value(id);
+        const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
         if (known >= 0) {
-            writeU29(quint32(known) << 1);
+            putU29(quint32(known) << 1);
             return true;
         }
-        m_objects.insert(id, m_objectCount);
         if (m_keep)
             m_written.append(value);
     }
@@ -209,7 +253,7 @@ void Amf3Writer::writeTraits(const AmfValue &value)
     const int sealed = value.sealedMemberCount();
     const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
     if (anonymous && m_anonymousTraits >= 0) {
-        writeU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        putU29((quint32(m_anonymousTraits) << 2) | 0x01);
         return;
     }
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
@@ -220,14 +264,14 @@ void Amf3Writer::writeTraits(const AmfValue &value)
         const QString key = traitsKey(value);
         const int known = m_traits.value(key);
         if (known >= 0) {
-            writeU29((quint32(known) << 2) | 0x01);
+            putU29((quint32(known) << 2) | 0x01);
             return;
         }
         m_traits.insert(key, m_traitCount++);
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
-    writeU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
+    putU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
     if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
@@ -241,9 +285,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, q
 {
     if (members.isArena()) {
         const AmfArenaMember &m = members.arenaMember(i);
-        writeName(m.name, m.size, m.wide);
+        if (m.size == 0)
+            amfAppendByte(m_out, char(0x01));
+        else
+            writeCachedName(amfDecodeString(m.name, qsizetype(m.size)), i);
     } else {
-        writeString(members.ownedName(i));
+        writeCachedName(members.ownedName(i), i);
     }
 }
 
@@ -274,7 +321,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qint32 i = value.toInt();
         if (i >= IntMin && i <= IntMax) {
             amfAppendByte(m_out, char(Integer));
-            writeU29(quint32(i) & U29Max);
+            putU29(quint32(i) & U29Max);
         } else {
             amfAppendByte(m_out, char(Double));
             writeDouble(i);
@@ -292,7 +339,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::Date:
         amfAppendByte(m_out, char(Date));
         ++m_objectCount;
-        writeU29(1);
+        putU29(1);
         writeDouble(value.dateMs());
         return;
     case T::XmlDocument:
@@ -335,7 +382,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qsizetype denseCount = value.itemCount();
         if (!countFits(denseCount, &m_error))
             return;
-        writeU29((quint32(denseCount) << 1) | 1);
+        putU29((quint32(denseCount) << 1) | 1);
         const AmfMemberSpan m(value);
         for (qsizetype i = 0; i < m.size(); ++i) {
             if (m.nameIsEmpty(i)) {
@@ -347,8 +394,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             writeValue(m.value(i));
         }
         amfAppendByte(m_out, char(0x01));
+        const bool repeating = m_repeating;
+        m_repeating = denseCount > 1;
         for (qsizetype i = 0; i < denseCount; ++i)
             writeValue(dense[i]);
+        m_repeating = repeating;
         return;
     }
     case T::ByteArray: {
@@ -358,7 +408,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const QByteArray bytes = value.toByteArray();
         if (!countFits(bytes.size(), &m_error))
             return;
-        writeU29((quint32(bytes.size()) << 1) | 1);
+        putU29((quint32(bytes.size()) << 1) | 1);
         m_out.append(bytes);
         return;
     }
@@ -376,7 +426,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const qsizetype n = value.size();
         if (!countFits(n, &m_error))
             return;
-        writeU29((quint32(n) << 1) | 1);
+        putU29((quint32(n) << 1) | 1);
         amfAppendByte(m_out, char(value.isFixedVector() ? 1 : 0));
         if (t == T::VectorInt || t == T::VectorUInt) {
             const qsizetype at = m_out.size();
@@ -409,8 +459,11 @@ void Amf3Writer::writeValue(const AmfValue &value)
             else
                 writeString(value.vectorTypeName());
             const AmfValue *items = value.itemData();
+            const bool repeating = m_repeating;
+            m_repeating = value.itemCount() > 1;
             for (qsizetype i = 0, count = value.itemCount(); i < count; ++i)
                 writeValue(items[i]);
+            m_repeating = repeating;
         }
         return;
     }
@@ -421,7 +474,7 @@ void Amf3Writer::writeValue(const AmfValue &value)
         const QList<AmfDictionaryEntry> &e = value.entries();
         if (!countFits(e.size(), &m_error))
             return;
-        writeU29((quint32(e.size()) << 1) | 1);
+        putU29((quint32(e.size()) << 1) | 1);
         amfAppendByte(m_out, char(value.hasWeakKeys() ? 1 : 0));
         for (const AmfDictionaryEntry &entry : e) {
             writeValue(entry.first);

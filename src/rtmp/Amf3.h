@@ -36,6 +36,8 @@ public:
 private:
     friend class Amf0Writer;
     void writeValue(const AmfValue &value);
+    void putU29(quint32 value);
+    void writeWideU29(quint32 value);
     bool writeObjectReference(const AmfValue &value);
     void writeTraits(const AmfValue &value);
     void writeUtf8(const QByteArray &utf8);
@@ -44,6 +46,8 @@ private:
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
     void writeStringValue(const AmfValue &value);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
+    int writeStringIndexed(const QString &value); // writeString, giving the text's table index
+    void writeCachedName(const QString &name, qsizetype i);
 
     QByteArray m_out;
     QString m_error;
@@ -56,6 +60,17 @@ private:
     // Keeps every referenced instance alive so its address cannot be reused by another value.
     QVarLengthArray<AmfValue, 16> m_written;
     int m_objectCount = 0;
+    // The names last written at each member position with their string-table index: records of
+    // one shape repeat their names in order, so a compare saves the hash and the probe.
+    struct NameSlot
+    {
+        QString text;
+        int index = -1;
+    };
+    static constexpr qsizetype NameSlots = 16;
+    QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
+    bool m_repeating = false; // within the items of a list, where records repeat their shape
+
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every

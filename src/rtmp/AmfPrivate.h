@@ -369,7 +369,7 @@ inline QString amfDecodeString(const char *utf8, qsizetype size)
 
 // Room for n more bytes at the end of an encoder's buffer. Into room it already has this is a few
 // stores, not a call through QByteArray's general insert: encoders append a byte or two at a time.
-inline char *amfAppendSpace(QByteArray &out, qsizetype n)
+Q_ALWAYS_INLINE char *amfAppendSpace(QByteArray &out, qsizetype n)
 {
     QByteArray::DataPointer &d = out.data_ptr();
     // Strictly more room than n, so the terminator stays inside the block.
@@ -383,7 +383,7 @@ inline char *amfAppendSpace(QByteArray &out, qsizetype n)
     out.resize(at + n);
     return out.data() + at;
 }
-inline void amfAppendByte(QByteArray &out, char byte)
+Q_ALWAYS_INLINE void amfAppendByte(QByteArray &out, char byte)
 {
     *amfAppendSpace(out, 1) = byte;
 }
