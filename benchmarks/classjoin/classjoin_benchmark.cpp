@@ -116,13 +116,11 @@ int main(int argc, char **argv)
 
     QProcess service;
     const QString ready = startLocalServiceProcess(service, QStringLiteral(SERVICE_EXE));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
-    if (!m.hasMatch()) {
+    const QString webHost = localServiceWebHost(ready);
+    if (webHost.isEmpty()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
-    const QString webHost = m.captured(1);
     const QRegularExpressionMatch rm =
         QRegularExpression(QStringLiteral("rtmp=(rtmp://[0-9.:]+)")).match(ready);
     QNetworkAccessManager net;

@@ -3,6 +3,7 @@
 // addresses from the ready line.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,4 +20,11 @@ inline QString startLocalServiceProcess(QProcess &service, const QString &exe)
         ready += QString::fromUtf8(service.readAllStandardOutput());
     }
     return ready.contains(QLatin1Char('\n')) ? ready : QString();
+}
+
+// The web host (host:port) the ready line names, or nothing.
+inline QString localServiceWebHost(const QString &ready)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
+    return m.hasMatch() ? m.captured(1) : QString();
 }

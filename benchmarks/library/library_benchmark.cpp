@@ -101,12 +101,11 @@ int main(int argc, char **argv)
 
     QProcess service;
     const QString ready = startLocalServiceProcess(service, QStringLiteral(SERVICE_EXE));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("http=http://([0-9.:]+)")).match(ready);
-    if (!m.hasMatch()) {
+    const QString host = localServiceWebHost(ready);
+    if (host.isEmpty()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
-    const QString host = m.captured(1);
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 15;
 
     LayoutScale::isPhone = true;

@@ -410,9 +410,8 @@ bool Amf0Reader::readDouble(double *value)
         return false;
     if (remaining() < 8)
         return failWith([&] { return QStringLiteral("truncated: number expected"); });
-    const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
+    *value = amfReadDouble(bytes() + m_pos);
     m_pos += 8;
-    std::memcpy(value, &bits, sizeof bits);
     return true;
 }
 
@@ -472,10 +471,8 @@ Q_ALWAYS_INLINE AmfValue Amf0Reader::readNext(int depth)
         case Number:
             if (left >= 9) {
                 ++m_budget.values;
-                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                const double d = amfReadDouble(p + 1);
                 m_pos += 9;
-                double d;
-                std::memcpy(&d, &bits, sizeof d);
                 return AmfValue(d);
             }
             break;
@@ -544,10 +541,8 @@ AmfValue Amf0Reader::readValue(int depth)
             failWith([&] { return QStringLiteral("truncated: number expected"); });
             return {};
         }
-        const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
+        const double d = amfReadDouble(data + m_pos);
         m_pos += 8;
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
         return AmfValue(d);
     }
     case Boolean:
@@ -591,11 +586,9 @@ AmfValue Amf0Reader::readValue(int depth)
                           : QStringLiteral("truncated: 16-bit value expected"));
             return {};
         }
-        const quint64 bits = qFromBigEndian<quint64>(data + m_pos);
+        const double ms = amfReadDouble(data + m_pos);
         const quint16 tz = qFromBigEndian<quint16>(data + m_pos + 8);
         m_pos += 10;
-        double ms;
-        std::memcpy(&ms, &bits, sizeof ms);
         return AmfValue::date(ms, qint16(tz));
     }
     case Reference: {

@@ -695,10 +695,8 @@ Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
         case Double:
             if (left >= 9) {
                 ++m_budget.values;
-                const quint64 bits = qFromBigEndian<quint64>(p + 1);
+                const double d = amfReadDouble(p + 1);
                 m_pos += 9;
-                double d;
-                std::memcpy(&d, &bits, sizeof d);
                 return AmfValue(d);
             }
             break;
@@ -771,10 +769,8 @@ AmfValue Amf3Reader::readValue(int depth)
             failWith([&] { return QStringLiteral("truncated double"); });
             return {};
         }
-        const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
+        const double d = amfReadDouble(bytes() + m_pos);
         m_pos += 8;
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
         return AmfValue(d);
     }
     case String: {
@@ -809,10 +805,8 @@ AmfValue Amf3Reader::readValue(int depth)
                 failWith([&] { return QStringLiteral("truncated date"); });
                 return {};
             }
-            const quint64 bits = qFromBigEndian<quint64>(bytes() + m_pos);
+            const double d = amfReadDouble(bytes() + m_pos);
             m_pos += 8;
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
             v = AmfValue::date(d);
         } else {
             const quint32 len = header >> 1;

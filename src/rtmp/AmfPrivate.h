@@ -4,6 +4,7 @@
 #include "rtmp/AmfValue.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -272,6 +273,15 @@ private:
     const AmfMember *m_owned = nullptr;
     qsizetype m_size = 0;
 };
+
+// The big-endian IEEE double both formats write, read from eight bytes.
+Q_ALWAYS_INLINE double amfReadDouble(const char *p)
+{
+    const quint64 bits = qFromBigEndian<quint64>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
 
 // True when the bytes are plain ASCII, so a view of them reads the same as their UTF-16 text.
 // Whole words, the last one overlapping those before, so names and codes take a load or two.
