@@ -318,6 +318,8 @@ Q_SIGNALS:
     void classExitRequested(int code);
     // The participant list, the tiles or the chat recipients changed.
     void participantsSynced();
+    // The participant panel was built (on its first use), so rooms can add their controls.
+    void participantPanelBuilt(QWidget *panel);
     void chatRecipientsChanged();
     // Every even class minute the support connection is closed (the help feature holds it).
     void supportConnectionCloseWanted();

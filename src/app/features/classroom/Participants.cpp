@@ -144,6 +144,7 @@ QWidget *ClassroomController::participantPanel()
     v->addWidget(m_participantView);
     // What is left of the column stays below the last part, not between parts.
     v->addStretch(1);
+    Q_EMIT participantPanelBuilt(m_participantPanel);
     return m_participantPanel;
 }
 

@@ -25,8 +25,12 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
                      &MediaController::videoPreviewHandler);
     addServerCalls();
-    buildControls();
-    buildMicrophoneControls();
+    // The class page's controls join the participant panel when it is first built: start-up
+    // shows the home page only.
+    QObject::connect(&m_classroom, &ClassroomController::participantPanelBuilt, this, [this] {
+        buildControls();
+        buildMicrophoneControls();
+    });
     // The sliders follow the class's volumes: its login, the first synchronisation (may the
     // member talk?), every mute and gain change.
     for (auto signal : {&ClassroomController::classConnected, &ClassroomController::participantsSynced,
