@@ -7,6 +7,7 @@
 #include "widgets/VideoDisplay.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QIcon>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +21,32 @@ QString shownName(const QString &fullName)
 {
     return fullName.section(K::NAME_DELIMITER, 0, 0);
 }
+
+// The play button's picture, read from its "image" property.
+void applyPlayIcon(QPushButton *button)
+{
+    const QString name = button->property("image").toString();
+    if (button->property("iconImage").toString() == name)
+        return;
+    button->setProperty("iconImage", name);
+    button->setIcon(QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg")));
+}
+
+// A picture file as an icon loads the image plug-ins: the hidden play button takes its picture
+// when it is first shown, not at start-up.
+class PlayIconOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            applyPlayIcon(static_cast<QPushButton *>(watched));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -75,6 +102,7 @@ void MediaController::buildPlayButton()
     }
     // Only a recording's player shows it; a live class has nothing to play or pause.
     btnPlay->hide();
+    btnPlay->installEventFilter(new PlayIconOnShow(btnPlay));
     showPlayImage(QStringLiteral("iconPlay1"));
 }
 
@@ -83,7 +111,8 @@ void MediaController::showPlayImage(const QString &name)
     if (!btnPlay)
         return;
     btnPlay->setProperty("image", name);
-    btnPlay->setIcon(QIcon(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg")));
+    if (!btnPlay->isHidden())
+        applyPlayIcon(btnPlay);
 }
 
 void MediaController::setPlayStatus(int state)
