@@ -96,14 +96,22 @@ DeviceCamera *DeviceCamera::open(const QByteArray &deviceId)
     source->m_sink = new QVideoSink(source);
     source->m_session->setCamera(camera);
     source->m_session->setVideoSink(source->m_sink);
-    QObject::connect(source->m_sink, &QVideoSink::videoFrameChanged, source, &DeviceCamera::onFrame);
-    QObject::connect(camera, &QCamera::errorOccurred, source, [source](QCamera::Error error, const QString &) {
-        if (error == QCamera::NoError || source->m_refused)
-            return;
-        source->m_refused = true;
-        Q_EMIT source->accessChanged(false);
-    });
+    QObject::connect(source->m_sink, SIGNAL(videoFrameChanged(QVideoFrame)), source, SLOT(frameArrived()));
+    QObject::connect(camera, SIGNAL(errorOccurred(QCamera::Error,QString)), source, SLOT(cameraFailed()));
     return source;
+}
+
+void DeviceCamera::frameArrived()
+{
+    onFrame(m_sink->videoFrame());
+}
+
+void DeviceCamera::cameraFailed()
+{
+    if (m_camera->error() == QCamera::NoError || m_refused)
+        return;
+    m_refused = true;
+    Q_EMIT accessChanged(false);
 }
 
 DeviceCamera::~DeviceCamera()

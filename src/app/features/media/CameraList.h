@@ -52,6 +52,12 @@ public:
     void stop() override;
     bool isActive() const override;
 
+private Q_SLOTS:
+    // Connected by name: Qt Multimedia is opened on its first call, so its classes' member
+    // addresses are not the library's own (see cmake/LazyLink.cmake).
+    void frameArrived();
+    void cameraFailed();
+
 private:
     DeviceCamera() = default;
     void onFrame(const QVideoFrame &frame);
