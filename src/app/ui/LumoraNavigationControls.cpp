@@ -179,13 +179,10 @@ void Lumora::placeTopBarControls()
     squareButton(pageUi.btnLogout, square, QStringLiteral("logout"));
     session->addWidget(pageUi.btnLogout);
 
-    // Roles were given after the style sheet first saw these controls.
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (w->property("role").isValid()) {
-            w->style()->unpolish(w);
-            w->style()->polish(w);
-        }
-    }
+    // The one role given here came after the style sheet first saw the control; the others
+    // were given when the controls were made, before any polish.
+    ui.lblPageNumDisplay->style()->unpolish(ui.lblPageNumDisplay);
+    ui.lblPageNumDisplay->style()->polish(ui.lblPageNumDisplay);
 
     // Wiring of the page buttons.
     connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
