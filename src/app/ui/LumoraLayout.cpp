@@ -54,6 +54,8 @@ void styleBar(QWidget *bar)
 Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
+    // Before the controls exist, so that none is told of a palette change.
+    LumoraStyle::applyTextColour();
     // The page model's own controls exist before the layout builder runs; they are placed into
     // their pages on the first page operation.
     makePageControls();

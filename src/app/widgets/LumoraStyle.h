@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QString>
 
 // The look of the application: one brand colour for top bars and primary buttons, a light
@@ -16,21 +19,20 @@ inline QString sheet(double scale)
 {
     const auto px = [scale](double v) { return QString::number(qMax(1, qRound(v * scale))); };
     QString css =
-        QStringLiteral("#Lumora { background: BACKGROUND; }"
-                       "QWidget { color: TEXT; }"
-                       "QWidget[role=\"topbar\"] { background: BRAND; }"
+        QStringLiteral("#Lumora { background: BACKGROUND; color: TEXT; }"
+                       "QWidget[role=\"topbar\"] { background: BRAND; color: TEXT; }"
                        "QLabel[role=\"onbar\"] { color: white; }"
-                       "QLabel[role=\"title\"] { font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
-                       "QWidget[role=\"tile\"] { background: white; border-radius: RADIUSpx; }"
-                       "QWidget[role=\"brandcard\"] { background: BRAND; border-radius: RADIUSpx; }"
+                       "QLabel[role=\"title\"] { color: TEXT; font-size: TITLEpx; font-weight: 600; padding: PADpx; }"
+                       "QWidget[role=\"tile\"] { color: TEXT; background: white; border-radius: RADIUSpx; }"
+                       "QWidget[role=\"brandcard\"] { color: TEXT; background: BRAND; border-radius: RADIUSpx; }"
                        "QPushButton[role=\"primary\"] { background: BRAND; color: white; border: none;"
                        " border-radius: RADIUSpx; padding: PADpx; font-weight: 600; }"
                        "QPushButton[role=\"primary\"]:pressed { background: DARK; }"
                        "QPushButton[role=\"primary\"]:disabled { background: #D9A3B6; }"
-                       "QLineEdit { background: white; border: 1px solid #D0D4DA; border-radius: RADIUSpx;"
+                       "QLineEdit { color: TEXT; background: white; border: 1px solid #D0D4DA; border-radius: RADIUSpx;"
                        " padding: PADpx; }"
-                       "#busyOverlay { background: transparent; }"
-                       "#pnlSpinner { background: rgba(255,255,255,110); }");
+                       "#busyOverlay { color: TEXT; background: transparent; }"
+                       "#pnlSpinner { color: TEXT; background: rgba(255,255,255,110); }");
     css.replace(QLatin1String("BACKGROUND"), QLatin1String(BACKGROUND))
         .replace(QLatin1String("TEXT"), QLatin1String(TEXT))
         .replace(QLatin1String("BRAND"), QLatin1String(BRAND))
@@ -39,6 +41,25 @@ inline QString sheet(double scale)
         .replace(QLatin1String("PAD"), px(10))
         .replace(QLatin1String("RADIUS"), px(10));
     return css;
+}
+
+// The text colour of every control: the roles a style sheet's "color" sets, in every colour
+// group, placeholders at half strength. In the application's palette instead of a rule that
+// matches every control (the style sheet then matches only the controls with rules of their
+// own); under a style sheet, controls take the application's palette, not their parent's.
+inline void applyTextColour()
+{
+    QPalette p = QGuiApplication::palette();
+    const QColor text{QLatin1String(TEXT)};
+    QColor placeholder = text;
+    placeholder.setAlpha((text.alpha() + 1) / 2);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        for (QPalette::ColorRole r : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            p.setColor(g, r, text);
+        p.setColor(g, QPalette::PlaceholderText, placeholder);
+    }
+    if (p != QGuiApplication::palette())
+        QApplication::setPalette(p);
 }
 
 } // namespace LumoraStyle
