@@ -147,14 +147,20 @@ void Lumora::applyTexts()
 {
     const auto widgets = findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        const QString key = w->property("bundleKey").toString();
+        // Both keys are dynamic properties: asking for them by name would first search every
+        // declared property of the control's classes.
+        const QList<QByteArray> names = w->dynamicPropertyNames();
+        if (names.isEmpty())
+            continue;
+        const QString key = names.contains("bundleKey") ? w->property("bundleKey").toString() : QString();
         if (!key.isEmpty()) {
             if (auto *label = qobject_cast<QLabel *>(w))
                 label->setText(bundleText(key));
             else if (auto *button = qobject_cast<QPushButton *>(w))
                 button->setText(bundleText(key));
         }
-        const QString placeholder = w->property("bundlePlaceholder").toString();
+        const QString placeholder =
+            names.contains("bundlePlaceholder") ? w->property("bundlePlaceholder").toString() : QString();
         if (!placeholder.isEmpty()) {
             if (auto *edit = qobject_cast<QLineEdit *>(w))
                 edit->setPlaceholderText(bundleText(placeholder));
