@@ -1,8 +1,8 @@
-# Shared libraries that only a later part of the program calls (the media codecs, Qt Multimedia)
-# are not linked at start: every exported function of the group gets a small entry of ours that
-# opens the libraries on the first call and jumps on (src/lazylink/). Start-up then maps,
-# relocates and looks symbols up in none of them nor in what they pull in. x86-64 Linux only;
-# elsewhere the group is linked as usual.
+# Shared libraries that only a later part of the program calls (the media codecs, Qt Multimedia,
+# the echo suppression) are not linked at start: every exported function of the group gets a
+# small entry of ours that opens the libraries on the first call and jumps on (src/lazylink/).
+# Start-up then maps, relocates and looks symbols up in none of them nor in what they pull in.
+# x86-64 Linux only; elsewhere the group is linked as usual.
 #
 # The address of a function of the group is our entry, not the library's: a signal of a class of
 # the group is connected by name (SIGNAL()), never by member pointer, and data of the group (a
