@@ -80,64 +80,109 @@ QByteArray Amf3Writer::encode(const AmfValue &value)
 
 void Amf3Writer::write(const AmfValue &value)
 {
-    if (m_out.capacity() == 0)
-        m_out.reserve(256); // a command or status body in one allocation
     writeValue(value);
+}
+
+void Amf3Writer::writeValue(const AmfValue &value)
+{
+    begin();
+    put(value);
+    finish();
 }
 
 void Amf3Writer::writeU29(quint32 value)
 {
+    begin();
     putU29(value);
+    finish();
 }
 
-// Headers, references and short lengths take one byte: that case inline, the rest out of line.
+void Amf3Writer::writeString(const QString &value)
+{
+    begin();
+    writeStringIndexed(value, true);
+    finish();
+}
+
+void Amf3Writer::begin()
+{
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() <= 64) {
+        grow(256 - 64); // a command or status body in one allocation
+        return;
+    }
+    m_at = d.data() + d.size;
+    m_end = m_at + (d.freeSpaceAtEnd() - 1); // the terminator stays inside the block
+}
+
+void Amf3Writer::finish()
+{
+    m_out.resize(m_at - m_out.constData());
+    m_at = m_end = nullptr;
+}
+
+// Room for at least n more bytes past the cursor; the bytes so far are kept.
+void Amf3Writer::grow(qsizetype n)
+{
+    const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
+    m_out.resize(used);
+    m_out.reserve(qMax(used + n + 64, 2 * m_out.capacity()));
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    m_at = d.data() + used;
+    m_end = m_at + (d.freeSpaceAtEnd() - 1);
+}
+
+void Amf3Writer::putBytes(const char *bytes, qsizetype n)
+{
+    if (n <= 0)
+        return;
+    std::memcpy(room(n), bytes, size_t(n));
+    m_at += n;
+}
+
+// Headers, references and short lengths take one byte: that case first. Values past 29 bits
+// are an error, out of line.
 Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
 {
-    if (Q_LIKELY(value < 0x80))
-        amfAppendByte(m_out, char(value));
-    else
+    if (Q_UNLIKELY(value > U29Max)) {
         writeWideU29(value);
+        return;
+    }
+    char *o = room(4);
+    if (Q_LIKELY(value < 0x80)) {
+        o[0] = char(value);
+        m_at = o + 1;
+    } else if (value < 0x4000) {
+        o[0] = char(0x80 | (value >> 7));
+        o[1] = char(value & 0x7F);
+        m_at = o + 2;
+    } else if (value < 0x200000) {
+        o[0] = char(0x80 | (value >> 14));
+        o[1] = char(0x80 | ((value >> 7) & 0x7F));
+        o[2] = char(value & 0x7F);
+        m_at = o + 3;
+    } else {
+        o[0] = char(0x80 | (value >> 22));
+        o[1] = char(0x80 | ((value >> 15) & 0x7F));
+        o[2] = char(0x80 | ((value >> 8) & 0x7F));
+        o[3] = char(value & 0xFF);
+        m_at = o + 4;
+    }
 }
 
 void Amf3Writer::writeWideU29(quint32 value)
 {
-    if (value > U29Max) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
-        value &= U29Max;
-        if (value < 0x80) {
-            amfAppendByte(m_out, char(value));
-            return;
-        }
-    }
-    char buf[4];
-    int n;
-    if (value < 0x4000) {
-        buf[0] = char(0x80 | (value >> 7));
-        buf[1] = char(value & 0x7F);
-        n = 2;
-    } else if (value < 0x200000) {
-        buf[0] = char(0x80 | (value >> 14));
-        buf[1] = char(0x80 | ((value >> 7) & 0x7F));
-        buf[2] = char(value & 0x7F);
-        n = 3;
-    } else {
-        buf[0] = char(0x80 | (value >> 22));
-        buf[1] = char(0x80 | ((value >> 15) & 0x7F));
-        buf[2] = char(0x80 | ((value >> 8) & 0x7F));
-        buf[3] = char(value & 0xFF);
-        n = 4;
-    }
-    amfAppendBytes(m_out, buf, n);
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
+    putU29(value & U29Max);
 }
 
 void Amf3Writer::writeDouble(double value)
 {
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    char buf[8];
-    qToBigEndian(bits, buf);
-    amfAppendBytes(m_out, buf, 8);
+    qToBigEndian(bits, room(8));
+    m_at += 8;
 }
 
 void Amf3Writer::writeUtf8(const QByteArray &utf8)
@@ -149,35 +194,33 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
         return;
     }
     putU29((quint32(utf8.size()) << 1) | 1);
-    m_out.append(utf8);
+    putBytes(utf8.constData(), utf8.size());
 }
 
 void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
-    if (quint64(text.size()) <= InlineMax) {
-        const qsizetype at = m_out.size();
-        putU29((quint32(text.size()) << 1) | 1);
-        if (amfAppendAscii(m_out, text))
+    const qsizetype n = text.size();
+    if (quint64(n) <= InlineMax) {
+        char *const start = room(n + 4);
+        putU29((quint32(n) << 1) | 1);
+        if (amfNarrowAscii(m_at, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+            m_at += n;
             return;
-        m_out.truncate(at);
+        }
+        m_at = start;
     }
     writeUtf8(text.toUtf8());
 }
 
-void Amf3Writer::writeString(const QString &value)
-{
-    writeStringIndexed(value);
-}
-
-int Amf3Writer::writeStringIndexed(const QString &value)
+int Amf3Writer::writeStringIndexed(const QString &value, bool hold)
 {
     if (value.isEmpty()) {
-        amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
+        putByte(char(0x01)); // the empty string is never sent by reference
         return -1;
     }
     const int index = m_strings.size();
-    const int known = m_strings.findOrInsert(value, index);
+    const int known = m_strings.findOrInsert(value, hold);
     if (known >= 0) {
         putU29(quint32(known) << 1);
         return known;
@@ -190,7 +233,7 @@ int Amf3Writer::writeStringIndexed(const QString &value)
 Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype i)
 {
     if (!m_repeating) {
-        writeString(name); // a lone object would only pay for filling the slots
+        writeStringIndexed(name, m_keep); // a lone object would only pay for filling the slots
         return;
     }
     if (i < m_names.size()) {
@@ -199,12 +242,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
             putU29(quint32(slot.index) << 1);
             return;
         }
-        const int index = writeStringIndexed(name);
+        const int index = writeStringIndexed(name, m_keep);
         if (index >= 0)
             slot = NameSlot{name, index};
         return;
     }
-    const int index = writeStringIndexed(name);
+    const int index = writeStringIndexed(name, m_keep);
     if (i == m_names.size() && i < NameSlots)
         m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
 }
@@ -215,10 +258,10 @@ void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
 {
     Q_UNUSED(wide);
     if (size == 0) {
-        amfAppendByte(m_out, char(0x01));
+        putByte(char(0x01));
         return;
     }
-    writeString(amfDecodeString(utf8, qsizetype(size)));
+    writeStringIndexed(amfDecodeString(utf8, qsizetype(size)), true);
 }
 
 Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
@@ -226,14 +269,21 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
     if (value.isView())
         writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
     else if (const QString *text = value.text())
-        writeString(*text); // without a copy of the text's reference
+        writeStringIndexed(*text, m_keep); // without a copy of the text's reference
     else
-        writeString(QString());
+        writeStringIndexed(QString(), m_keep);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
 bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
+    const detail::AmfRefCount *shared = value.m_shared;
+    // Held by this one value, in a list no other instance shares: it cannot come again.
+    if (m_unshared && shared && shared->kind == detail::AmfRefCount::Complex &&
+        shared->ref.loadRelaxed() == 1) {
+        ++m_objectCount;
+        return false;
+    }
     const void *id = value.identity();
     if (id) {
         const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
@@ -250,8 +300,19 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
 
 void Amf3Writer::writeTraits(const AmfValue &value)
 {
-    const int sealed = value.sealedMemberCount();
-    const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
+    int sealed = 0;
+    bool dynamic = false;
+    bool named = false;
+    if (const AmfNode *n = value.node()) {
+        sealed = n->sealedCount;
+        dynamic = n->dynamic;
+        named = n->nameSize != 0;
+    } else if (const AmfComplex *c = value.complex()) {
+        sealed = c->sealedCount;
+        dynamic = c->dynamic;
+        named = !c->name.isEmpty();
+    }
+    const bool anonymous = sealed == 0 && dynamic && !named;
     if (anonymous && m_anonymousTraits >= 0) {
         putU29((quint32(m_anonymousTraits) << 2) | 0x01);
         return;
@@ -271,11 +332,11 @@ void Amf3Writer::writeTraits(const AmfValue &value)
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
-    putU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
+    putU29((quint32(sealed) << 4) | (dynamic ? 0x08 : 0) | 0x03);
     if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
-        writeString(value.className());
+        writeStringIndexed(value.className(), m_keep);
     const AmfMemberSpan m(value);
     for (int i = 0; i < sealed; ++i)
         writeMemberName(m, i);
@@ -285,10 +346,15 @@ Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, q
 {
     if (members.isArena()) {
         const AmfArenaMember &m = members.arenaMember(i);
-        if (m.size == 0)
-            amfAppendByte(m_out, char(0x01));
-        else
-            writeCachedName(amfDecodeString(m.name, qsizetype(m.size)), i);
+        if (m.size == 0) {
+            putByte(char(0x01));
+        } else {
+            QString name = amfDecodeString(m.name, qsizetype(m.size));
+            if (!m_repeating || name.data_ptr().d_ptr())
+                writeStringIndexed(name, true); // a name the slots could not keep
+            else
+                writeCachedName(name, i);
+        }
     } else {
         writeCachedName(members.ownedName(i), i);
     }
@@ -303,60 +369,89 @@ static bool countFits(qsizetype n, QString *error)
     return false;
 }
 
-void Amf3Writer::writeValue(const AmfValue &value)
+namespace {
+// Whether the instances in a caller's list can appear only there (see Amf3Writer::m_unshared).
+template <typename List> bool unsharedList(const List &list)
+{
+    return list.isDetached();
+}
+} // namespace
+
+void Amf3Writer::put(const AmfValue &value)
 {
     using T = AmfValue::Type;
     switch (value.type()) {
     case T::Undefined:
     case T::Unsupported:
-        amfAppendByte(m_out, char(Undefined));
+        putByte(char(Undefined));
         return;
     case T::Null:
-        amfAppendByte(m_out, char(Null));
+        putByte(char(Null));
         return;
     case T::Boolean:
-        amfAppendByte(m_out, char(value.toBool() ? True : False));
+        putByte(char(value.m_num.b ? True : False));
         return;
     case T::Integer: {
-        const qint32 i = value.toInt();
+        const qint32 i = value.m_num.i;
         if (i >= IntMin && i <= IntMax) {
-            amfAppendByte(m_out, char(Integer));
-            putU29(quint32(i) & U29Max);
+            char *o = room(5);
+            const quint32 u = quint32(i) & U29Max;
+            if (u < 0x80) {
+                o[0] = char(Integer);
+                o[1] = char(u);
+                m_at = o + 2;
+            } else if (u < 0x4000) {
+                o[0] = char(Integer);
+                o[1] = char(0x80 | (u >> 7));
+                o[2] = char(u & 0x7F);
+                m_at = o + 3;
+            } else {
+                *m_at++ = char(Integer);
+                putU29(u);
+            }
         } else {
-            amfAppendByte(m_out, char(Double));
+            putByte(char(Double));
             writeDouble(i);
         }
         return;
     }
-    case T::Double:
-        amfAppendByte(m_out, char(Double));
-        writeDouble(value.toDouble());
+    case T::Double: {
+        char *o = room(9);
+        o[0] = char(Double);
+        quint64 bits;
+        std::memcpy(&bits, &value.m_num.d, sizeof bits);
+        qToBigEndian(bits, o + 1);
+        m_at = o + 9;
         return;
+    }
     case T::String:
-        amfAppendByte(m_out, char(String));
+        putByte(char(String));
         writeStringValue(value);
         return;
     case T::Date:
-        amfAppendByte(m_out, char(Date));
+        putByte(char(Date));
         ++m_objectCount;
         putU29(1);
         writeDouble(value.dateMs());
         return;
     case T::XmlDocument:
     case T::Xml:
-        amfAppendByte(m_out, char(value.type() == T::Xml ? Xml : XmlDoc));
+        putByte(char(value.type() == T::Xml ? Xml : XmlDoc));
         ++m_objectCount;
         writeText(value.toString());
         return;
     case T::Object: {
-        amfAppendByte(m_out, char(Object));
+        putByte(char(Object));
         if (writeObjectReference(value))
             return;
         writeTraits(value);
         const AmfMemberSpan m(value);
         const int sealed = value.sealedMemberCount();
+        const bool unshared = m_unshared;
+        const AmfComplex *c = value.complex();
+        m_unshared = !m_keep && c && unsharedList(c->members);
         for (int i = 0; i < sealed; ++i)
-            writeValue(m.value(i));
+            put(m.value(i));
         if (value.isDynamic()) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
                 if (m.nameIsEmpty(i)) {
@@ -367,15 +462,16 @@ void Amf3Writer::writeValue(const AmfValue &value)
                     continue;
                 }
                 writeMemberName(m, i);
-                writeValue(m.value(i));
+                put(m.value(i));
             }
-            amfAppendByte(m_out, char(0x01));
+            putByte(char(0x01));
         }
+        m_unshared = unshared;
         return;
     }
     case T::EcmaArray:
     case T::StrictArray: {
-        amfAppendByte(m_out, char(Array));
+        putByte(char(Array));
         if (writeObjectReference(value))
             return;
         const AmfValue *dense = value.itemData();
@@ -384,6 +480,9 @@ void Amf3Writer::writeValue(const AmfValue &value)
             return;
         putU29((quint32(denseCount) << 1) | 1);
         const AmfMemberSpan m(value);
+        const bool unshared = m_unshared;
+        const AmfComplex *c = value.complex();
+        m_unshared = !m_keep && c && unsharedList(c->members);
         for (qsizetype i = 0; i < m.size(); ++i) {
             if (m.nameIsEmpty(i)) {
                 if (m_error.isEmpty())
@@ -391,25 +490,27 @@ void Amf3Writer::writeValue(const AmfValue &value)
                 continue;
             }
             writeMemberName(m, i);
-            writeValue(m.value(i));
+            put(m.value(i));
         }
-        amfAppendByte(m_out, char(0x01));
+        putByte(char(0x01));
         const bool repeating = m_repeating;
         m_repeating = denseCount > 1;
+        m_unshared = !m_keep && c && unsharedList(c->items);
         for (qsizetype i = 0; i < denseCount; ++i)
-            writeValue(dense[i]);
+            put(dense[i]);
         m_repeating = repeating;
+        m_unshared = unshared;
         return;
     }
     case T::ByteArray: {
-        amfAppendByte(m_out, char(ByteArray));
+        putByte(char(ByteArray));
         if (writeObjectReference(value))
             return;
         const QByteArray bytes = value.toByteArray();
         if (!countFits(bytes.size(), &m_error))
             return;
         putU29((quint32(bytes.size()) << 1) | 1);
-        m_out.append(bytes);
+        putBytes(bytes.constData(), bytes.size());
         return;
     }
     case T::VectorInt:
@@ -417,21 +518,19 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::VectorDouble:
     case T::VectorObject: {
         const T t = value.type();
-        amfAppendByte(m_out, char(t == T::VectorInt      ? VectorInt
-                                  : t == T::VectorUInt   ? VectorUInt
-                                  : t == T::VectorDouble ? VectorDouble
-                                                         : VectorObject));
+        putByte(char(t == T::VectorInt      ? VectorInt
+                     : t == T::VectorUInt   ? VectorUInt
+                     : t == T::VectorDouble ? VectorDouble
+                                            : VectorObject));
         if (writeObjectReference(value))
             return;
         const qsizetype n = value.size();
         if (!countFits(n, &m_error))
             return;
         putU29((quint32(n) << 1) | 1);
-        amfAppendByte(m_out, char(value.isFixedVector() ? 1 : 0));
+        putByte(char(value.isFixedVector() ? 1 : 0));
         if (t == T::VectorInt || t == T::VectorUInt) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + n * 4);
-            char *p = m_out.data() + at;
+            char *p = room(n * 4);
             if (t == T::VectorInt) {
                 for (qint32 i : value.intItems()) {
                     qToBigEndian(i, p);
@@ -443,43 +542,51 @@ void Amf3Writer::writeValue(const AmfValue &value)
                     p += 4;
                 }
             }
+            m_at = p;
         } else if (t == T::VectorDouble) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + n * 8);
-            char *p = m_out.data() + at;
+            char *p = room(n * 8);
             for (double d : value.doubleItems()) {
                 quint64 bits;
                 std::memcpy(&bits, &d, sizeof bits);
                 qToBigEndian(bits, p);
                 p += 8;
             }
+            m_at = p;
         } else {
             if (const AmfNode *node = value.node())
                 writeName(node->name, node->nameSize, node->nameWide);
             else
-                writeString(value.vectorTypeName());
+                writeStringIndexed(value.vectorTypeName(), m_keep);
             const AmfValue *items = value.itemData();
             const bool repeating = m_repeating;
+            const bool unshared = m_unshared;
+            const AmfComplex *c = value.complex();
             m_repeating = value.itemCount() > 1;
+            m_unshared = !m_keep && c && unsharedList(c->items);
             for (qsizetype i = 0, count = value.itemCount(); i < count; ++i)
-                writeValue(items[i]);
+                put(items[i]);
             m_repeating = repeating;
+            m_unshared = unshared;
         }
         return;
     }
     case T::Dictionary: {
-        amfAppendByte(m_out, char(Dictionary));
+        putByte(char(Dictionary));
         if (writeObjectReference(value))
             return;
         const QList<AmfDictionaryEntry> &e = value.entries();
         if (!countFits(e.size(), &m_error))
             return;
         putU29((quint32(e.size()) << 1) | 1);
-        amfAppendByte(m_out, char(value.hasWeakKeys() ? 1 : 0));
+        putByte(char(value.hasWeakKeys() ? 1 : 0));
+        const bool unshared = m_unshared;
+        const AmfComplex *c = value.complex();
+        m_unshared = !m_keep && c && unsharedList(c->entries);
         for (const AmfDictionaryEntry &entry : e) {
-            writeValue(entry.first);
-            writeValue(entry.second);
+            put(entry.first);
+            put(entry.second);
         }
+        m_unshared = unshared;
         return;
     }
     }
@@ -864,6 +971,175 @@ AmfValue Amf3Reader::readValue(int depth)
     }
 }
 
+// The members of an object: the sealed ones named by its traits, then the dynamic ones up to the
+// empty name. Names and values of the common forms (one-byte headers, scalars, strings) are read
+// here with the position and the budget in registers; any other form, and anything that would
+// fail, goes through the general readers from the same byte, which then say what went wrong.
+bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, int depth)
+{
+    AmfNameFilter names;
+    AmfNameIndex index;
+    AmfArena *const arena = m_buffer;
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const qsizetype maxValues = m_limits.maxValues;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype maxString = m_limits.maxStringBytes;
+    const qsizetype maxStrings = m_limits.maxReferences;
+    const uchar *p = base + m_pos;
+    qsizetype values = m_budget.values;
+    qsizetype spent = m_budget.bytes;
+    // Around every call into the general readers, which keep their state in the reader.
+    auto store = [&] {
+        m_pos = p - base;
+        m_budget.values = values;
+        m_budget.bytes = spent;
+    };
+    auto load = [&] {
+        p = base + m_pos;
+        values = m_budget.values;
+        spent = m_budget.bytes;
+    };
+    // A string in its one-byte-header forms, entered in the string table when inline; false, with
+    // nothing changed, for any other form or where the general reader would fail.
+    auto fastName = [&](const uchar *at, NameView *out, const uchar **next) __attribute__((always_inline)) {
+        if (at >= end || *at >= 0x80)
+            return false;
+        const quint32 header = *at;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                return false;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || spent + e.units > maxBytes)
+                return false;
+            spent += e.units;
+            *out = e.name;
+            *next = at + 1;
+            return true;
+        }
+        const quint32 len = header >> 1;
+        if (len == 0) {
+            *out = NameView{nullptr, 0, 0};
+            *next = at + 1;
+            return true;
+        }
+        if (qsizetype(len) > end - at - 1 || qsizetype(len) > maxString || m_strings.size() >= maxStrings ||
+            spent + len > maxBytes)
+            return false;
+        spent += len;
+        const char *text = reinterpret_cast<const char *>(at + 1);
+        const bool wide = !amfIsAscii(text, len);
+        *out = NameView{text, len, wide};
+        m_strings.append(StringEntry{*out, wide ? -1 : qsizetype(len)});
+        *next = at + 1 + len;
+        return true;
+    };
+    auto setBits = [&](qsizetype at, const AmfValue &v) { m_members.setValue(at, &v); };
+    // One member's value into its slot.
+    auto value = [&](qsizetype at) __attribute__((always_inline)) {
+        if (p < end && values < maxValues) {
+            switch (*p) {
+            case Undefined:
+                ++values;
+                ++p;
+                setBits(at, AmfValue());
+                return true;
+            case Null:
+                ++values;
+                ++p;
+                setBits(at, AmfValue(nullptr));
+                return true;
+            case False:
+            case True:
+                ++values;
+                setBits(at, AmfValue(*p == True));
+                ++p;
+                return true;
+            case Integer:
+                if (end - p >= 2 && p[1] < 0x80) {
+                    ++values;
+                    setBits(at, AmfValue(int(p[1])));
+                    p += 2;
+                    return true;
+                }
+                if (end - p >= 3 && p[2] < 0x80) {
+                    ++values;
+                    setBits(at, AmfValue(int(((p[1] & 0x7F) << 7) | p[2])));
+                    p += 3;
+                    return true;
+                }
+                break;
+            case Double:
+                if (end - p >= 9) {
+                    ++values;
+                    setBits(at, AmfValue(amfReadDouble(reinterpret_cast<const char *>(p + 1))));
+                    p += 9;
+                    return true;
+                }
+                break;
+            case String: {
+                NameView n;
+                const uchar *next;
+                if (!fastName(p + 1, &n, &next))
+                    break;
+                ++values;
+                p = next;
+                if (n.size == 0) {
+                    AmfValue v;
+                    AmfArena::setType(v, AmfValue::Type::String);
+                    setBits(at, v);
+                } else {
+                    setBits(at, arena->view(AmfValue::Type::String, n.at, n.size, n.wide));
+                }
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+        store();
+        const bool ok = readMemberValue(at, depth);
+        load();
+        return ok;
+    };
+    for (quint32 i = 0; i < entry.sealedCount; ++i) {
+        const NameView &name = entry.sealed[i];
+        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!value(at))
+            return false;
+    }
+    d->sealedCount = qint32(m_members.size() - start);
+    if (entry.dynamic) {
+        const qsizetype maxItems = m_limits.maxItems;
+        for (;;) {
+            NameView name;
+            const uchar *next;
+            if (fastName(p, &name, &next)) {
+                p = next;
+            } else {
+                store();
+                const bool ok = readName(&name);
+                load();
+                if (!ok)
+                    return false;
+            }
+            if (name.size == 0)
+                break;
+            if (m_members.size() - start >= maxItems) {
+                store();
+                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
+                return false;
+            }
+            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+            if (!value(at))
+                return false;
+        }
+    }
+    store();
+    return true;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -937,31 +1213,8 @@ AmfValue Amf3Reader::readObject(int depth)
     d->nameWide = entry.className.wide;
     d->dynamic = entry.dynamic;
     const qsizetype start = m_members.size();
-    AmfNameFilter names;
-    AmfNameIndex index;
-    for (quint32 i = 0; i < entry.sealedCount; ++i) {
-        const NameView &name = entry.sealed[i];
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-        if (!readMemberValue(at, depth))
-            return {};
-    }
-    d->sealedCount = qint32(m_members.size() - start);
-    if (entry.dynamic) {
-        for (;;) {
-            NameView name;
-            if (!readName(&name))
-                return {};
-            if (name.size == 0)
-                break;
-            if (m_members.size() - start >= m_limits.maxItems) {
-                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
-                return {};
-            }
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-            if (!readMemberValue(at, depth))
-                return {};
-        }
-    }
+    if (!readMembers(entry, d, start, depth))
+        return {};
     finishMembers(d, start);
     completeObject(slot, v, m_budget.close(mark));
     return v;
