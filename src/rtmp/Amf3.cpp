@@ -275,7 +275,7 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
-bool Amf3Writer::writeObjectReference(const AmfValue &value)
+Q_ALWAYS_INLINE bool Amf3Writer::writeObjectReference(const AmfValue &value)
 {
     const detail::AmfRefCount *shared = value.m_shared;
     // Held by this one value, in a list no other instance shares: it cannot come again.
@@ -284,6 +284,11 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
         ++m_objectCount;
         return false;
     }
+    return lookupObject(value);
+}
+
+bool Amf3Writer::lookupObject(const AmfValue &value)
+{
     const void *id = value.identity();
     if (id) {
         const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
@@ -298,25 +303,8 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
     return false;
 }
 
-void Amf3Writer::writeTraits(const AmfValue &value)
+void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous)
 {
-    int sealed = 0;
-    bool dynamic = false;
-    bool named = false;
-    if (const AmfNode *n = value.node()) {
-        sealed = n->sealedCount;
-        dynamic = n->dynamic;
-        named = n->nameSize != 0;
-    } else if (const AmfComplex *c = value.complex()) {
-        sealed = c->sealedCount;
-        dynamic = c->dynamic;
-        named = !c->name.isEmpty();
-    }
-    const bool anonymous = sealed == 0 && dynamic && !named;
-    if (anonymous && m_anonymousTraits >= 0) {
-        putU29((quint32(m_anonymousTraits) << 2) | 0x01);
-        return;
-    }
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
     // and the dynamic flag.
     if (anonymous) {
@@ -376,6 +364,53 @@ template <typename List> bool unsharedList(const List &list)
     return list.isDetached();
 }
 } // namespace
+
+// The common scalars of members and items without the call into put().
+Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
+{
+    using T = AmfValue::Type;
+    switch (value.type()) {
+    case T::Null:
+        putByte(char(Null));
+        return;
+    case T::Boolean:
+        putByte(char(value.m_num.b ? True : False));
+        return;
+    case T::Integer: {
+        const qint32 i = value.m_num.i;
+        if (i >= 0 && i < 0x4000) {
+            char *o = room(3);
+            o[0] = char(Integer);
+            if (i < 0x80) {
+                o[1] = char(i);
+                m_at = o + 2;
+            } else {
+                o[1] = char(0x80 | (i >> 7));
+                o[2] = char(i & 0x7F);
+                m_at = o + 3;
+            }
+            return;
+        }
+        break;
+    }
+    case T::Double: {
+        char *o = room(9);
+        o[0] = char(Double);
+        quint64 bits;
+        std::memcpy(&bits, &value.m_num.d, sizeof bits);
+        qToBigEndian(bits, o + 1);
+        m_at = o + 9;
+        return;
+    }
+    case T::String:
+        putByte(char(String));
+        writeStringValue(value);
+        return;
+    default:
+        break;
+    }
+    put(value);
+}
 
 void Amf3Writer::put(const AmfValue &value)
 {
@@ -444,15 +479,30 @@ void Amf3Writer::put(const AmfValue &value)
         putByte(char(Object));
         if (writeObjectReference(value))
             return;
-        writeTraits(value);
-        const AmfMemberSpan m(value);
-        const int sealed = value.sealedMemberCount();
-        const bool unshared = m_unshared;
+        int sealed = 0;
+        bool dynamic = false;
+        bool named = false;
         const AmfComplex *c = value.complex();
+        if (const AmfNode *n = value.node()) {
+            sealed = n->sealedCount;
+            dynamic = n->dynamic;
+            named = n->nameSize != 0;
+        } else if (c) {
+            sealed = c->sealedCount;
+            dynamic = c->dynamic;
+            named = !c->name.isEmpty();
+        }
+        const bool anonymous = sealed == 0 && dynamic && !named;
+        if (anonymous && m_anonymousTraits >= 0)
+            putU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        else
+            writeTraits(value, sealed, dynamic, anonymous);
+        const AmfMemberSpan m(value);
+        const bool unshared = m_unshared;
         m_unshared = !m_keep && c && unsharedList(c->members);
         for (int i = 0; i < sealed; ++i)
-            put(m.value(i));
-        if (value.isDynamic()) {
+            putInline(m.value(i));
+        if (dynamic) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
                 if (m.nameIsEmpty(i)) {
                     // The empty name ends the list: such a member cannot be sent.
@@ -462,7 +512,7 @@ void Amf3Writer::put(const AmfValue &value)
                     continue;
                 }
                 writeMemberName(m, i);
-                put(m.value(i));
+                putInline(m.value(i));
             }
             putByte(char(0x01));
         }
@@ -497,7 +547,7 @@ void Amf3Writer::put(const AmfValue &value)
         m_repeating = denseCount > 1;
         m_unshared = !m_keep && c && unsharedList(c->items);
         for (qsizetype i = 0; i < denseCount; ++i)
-            put(dense[i]);
+            putInline(dense[i]);
         m_repeating = repeating;
         m_unshared = unshared;
         return;

@@ -38,6 +38,7 @@ private:
     friend class Amf0Writer;
     void writeValue(const AmfValue &value); // one value through the cursor, left in m_out
     void put(const AmfValue &value);
+    void putInline(const AmfValue &value);
     // The cursor: between begin() and finish() bytes go straight into the room past m_out's
     // size, which finish() then takes in.
     void begin();
@@ -54,7 +55,8 @@ private:
     void putU29(quint32 value);
     void writeWideU29(quint32 value);
     bool writeObjectReference(const AmfValue &value);
-    void writeTraits(const AmfValue &value);
+    bool lookupObject(const AmfValue &value);
+    void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);

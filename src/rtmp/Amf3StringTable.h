@@ -32,7 +32,7 @@ public:
         const quint32 n = quint32(text.size());
         if (Q_UNLIKELY(2 * (size_t(m_entries.size()) + 1) > m_mask + 1))
             grow();
-        const quint32 h = quint32(amfBytesHash(reinterpret_cast<const char *>(p), size_t(n) * 2));
+        const quint32 h = hashWords(p, n);
         quint32 *slots = m_slots.data();
         const Entry *entries = m_entries.constData();
         size_t i = h & m_mask;
@@ -61,6 +61,36 @@ public:
 
 private:
     static constexpr qsizetype InitialSlots = 64;
+    // Keyed like amfBytesHash, with the names and codes of up to 16 characters in two folds
+    // inline.
+    static quint32 hashWords(const char16_t *p, quint32 n)
+    {
+        const size_t bytes = size_t(n) * 2;
+        if (bytes > 32)
+            return quint32(amfBytesHash(reinterpret_cast<const char *>(p), bytes));
+        const char *c = reinterpret_cast<const char *>(p);
+        quint64 a = 0, b = 0, x = 0, y = 0;
+        if (bytes >= 8) {
+            std::memcpy(&a, c, 8);
+            std::memcpy(&b, c + bytes - 8, 8);
+            if (bytes > 16) {
+                std::memcpy(&x, c + 8, 8);
+                std::memcpy(&y, c + bytes - 16, 8);
+            }
+        } else if (bytes >= 4) {
+            quint32 lo, hi;
+            std::memcpy(&lo, c, 4);
+            std::memcpy(&hi, c + bytes - 4, 4);
+            a = lo;
+            b = hi;
+        } else if (bytes) {
+            a = p[0];
+        }
+        using detail::amfFold;
+        const quint64 seed = detail::amfKeySeed;
+        return quint32(amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
+                       amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
+    }
     // Short texts word by word without a call; the tail word overlaps the one before.
     static bool wordsEqual(const char16_t *a, const char16_t *b, quint32 n)
     {
