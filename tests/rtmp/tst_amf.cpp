@@ -408,6 +408,37 @@ void TestAmf::sharedInstancesBecomeReferences_data()
                                            "03"
                                            "01"
                                            "0a02");
+    // Held by one value only, but in a list that two instances share: still written once.
+    const QList<AmfValue> sharedItems{AmfValue::object({{"a", true}})};
+    QTest::newRow("3 object in an item list two arrays share")
+        << Amf3 << AmfValue::strictArray({AmfValue::strictArray(sharedItems), AmfValue::strictArray(sharedItems)})
+        << hex("0905"
+               "01"
+               "0903"
+               "01"
+               "0a0b01"
+               "0361"
+               "03"
+               "01"
+               "0903"
+               "01"
+               "0a04");
+    const rtmp::AmfMembers sharedMembers{{"o", AmfValue::object({{"a", true}})}};
+    QTest::newRow("3 object in a member list two objects share")
+        << Amf3 << AmfValue::strictArray({AmfValue::object(sharedMembers), AmfValue::object(sharedMembers)})
+        << hex("0905"
+               "01"
+               "0a0b01"
+               "036f"
+               "0a01"
+               "0361"
+               "03"
+               "01"
+               "01"
+               "0a01"
+               "00"
+               "0a04"
+               "01");
     const AmfValue bytes = AmfValue::byteArray("z");
     QTest::newRow("3 byte array twice, after a date")
         << Amf3 << AmfValue::strictArray({AmfValue::date(0.0), bytes, bytes})
