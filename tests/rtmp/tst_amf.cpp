@@ -423,9 +423,12 @@ void TestAmf::sharedInstancesBecomeReferences_data()
                "0903"
                "01"
                "0a04");
-    const rtmp::AmfMembers sharedMembers{{"o", AmfValue::object({{"a", true}})}};
+    // A copy made on write starts out sharing the member list of the instance it came from.
+    const AmfValue original = AmfValue::object({{"o", AmfValue::object({{"a", true}})}});
+    AmfValue changed = original;
+    changed.setDynamic(true);
     QTest::newRow("3 object in a member list two objects share")
-        << Amf3 << AmfValue::strictArray({AmfValue::object(sharedMembers), AmfValue::object(sharedMembers)})
+        << Amf3 << AmfValue::strictArray({original, changed})
         << hex("0905"
                "01"
                "0a0b01"
