@@ -651,6 +651,7 @@ Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimi
 
 void Amf3Reader::resetReferences()
 {
+    m_shapeTraits = -1;
     m_strings.clear();
     m_objects.clear();
     m_weights.clear();
@@ -1025,8 +1026,15 @@ AmfValue Amf3Reader::readValue(int depth)
 // empty name. Names and values of the common forms (one-byte headers, scalars, strings) are read
 // here with the position and the budget in registers; any other form, and anything that would
 // fail, goes through the general readers from the same byte, which then say what went wrong.
-bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, int depth)
+//
+// Records of one shape send the same name references in the same order, so the names of the last
+// such object are remembered by their one-byte headers: a name whose byte matches is known, with
+// its length, and is distinct from the ones before it.
+bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth)
 {
+    static_assert(offsetof(AmfValue, m_type) == 0 && offsetof(AmfValue, m_flags) == 1 &&
+                  offsetof(AmfValue, m_viewSize) == 4 && offsetof(AmfValue, m_num) == 8 &&
+                  offsetof(AmfValue, m_shared) == 16 && sizeof(AmfValue) == 24);
     AmfNameFilter names;
     AmfNameIndex index;
     AmfArena *const arena = m_buffer;
@@ -1051,8 +1059,10 @@ bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, i
         spent = m_budget.bytes;
     };
     // A string in its one-byte-header forms, entered in the string table when inline; false, with
-    // nothing changed, for any other form or where the general reader would fail.
-    auto fastName = [&](const uchar *at, NameView *out, const uchar **next) __attribute__((always_inline)) {
+    // nothing changed, for any other form or where the general reader would fail. index: its
+    // entry in the string table.
+    auto fastName = [&](const uchar *at, NameView *out, const uchar **next, qsizetype *units,
+                        quint32 *tableIndex) __attribute__((always_inline)) {
         if (at >= end || *at >= 0x80)
             return false;
         const quint32 header = *at;
@@ -1066,6 +1076,8 @@ bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, i
             spent += e.units;
             *out = e.name;
             *next = at + 1;
+            *units = e.units;
+            *tableIndex = i;
             return true;
         }
         const quint32 len = header >> 1;
@@ -1081,49 +1093,54 @@ bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, i
         const char *text = reinterpret_cast<const char *>(at + 1);
         const bool wide = !amfIsAscii(text, len);
         *out = NameView{text, len, wide};
-        m_strings.append(StringEntry{*out, wide ? -1 : qsizetype(len)});
+        *tableIndex = quint32(m_strings.size());
+        *units = wide ? -1 : qsizetype(len);
+        m_strings.append(StringEntry{*out, *units});
         *next = at + 1 + len;
         return true;
     };
-    auto setBits = [&](qsizetype at, const AmfValue &v) { m_members.setValue(at, &v); };
+    // A decoded value's three words, straight into its member's slot.
+    auto setWords = [&](qsizetype at, quint64 head, quint64 num, const void *shared) __attribute__((always_inline)) {
+        char *to = reinterpret_cast<char *>(&m_members[at].value);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + 8, &num, 8);
+        std::memcpy(to + 16, &shared, 8);
+    };
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
     // One member's value into its slot.
     auto value = [&](qsizetype at) __attribute__((always_inline)) {
         if (p < end && values < maxValues) {
             switch (*p) {
             case Undefined:
-                ++values;
-                ++p;
-                setBits(at, AmfValue());
-                return true;
             case Null:
+                setWords(at, quint64(*p == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined), 0, nullptr);
                 ++values;
                 ++p;
-                setBits(at, AmfValue(nullptr));
                 return true;
             case False:
             case True:
+                setWords(at, quint64(AmfValue::Type::Boolean), *p == True, nullptr);
                 ++values;
-                setBits(at, AmfValue(*p == True));
                 ++p;
                 return true;
             case Integer:
                 if (end - p >= 2 && p[1] < 0x80) {
+                    setWords(at, quint64(AmfValue::Type::Integer), p[1], nullptr);
                     ++values;
-                    setBits(at, AmfValue(int(p[1])));
                     p += 2;
                     return true;
                 }
                 if (end - p >= 3 && p[2] < 0x80) {
+                    setWords(at, quint64(AmfValue::Type::Integer), quint32(((p[1] & 0x7F) << 7) | p[2]), nullptr);
                     ++values;
-                    setBits(at, AmfValue(int(((p[1] & 0x7F) << 7) | p[2])));
                     p += 3;
                     return true;
                 }
                 break;
             case Double:
                 if (end - p >= 9) {
+                    setWords(at, quint64(AmfValue::Type::Double), qFromBigEndian<quint64>(p + 1), nullptr);
                     ++values;
-                    setBits(at, AmfValue(amfReadDouble(reinterpret_cast<const char *>(p + 1))));
                     p += 9;
                     return true;
                 }
@@ -1131,17 +1148,19 @@ bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, i
             case String: {
                 NameView n;
                 const uchar *next;
-                if (!fastName(p + 1, &n, &next))
+                qsizetype units;
+                quint32 tableIndex;
+                if (!fastName(p + 1, &n, &next, &units, &tableIndex))
                     break;
                 ++values;
                 p = next;
-                if (n.size == 0) {
-                    AmfValue v;
-                    AmfArena::setType(v, AmfValue::Type::String);
-                    setBits(at, v);
-                } else {
-                    setBits(at, arena->view(AmfValue::Type::String, n.at, n.size, n.wide));
-                }
+                if (n.size == 0)
+                    setWords(at, quint64(AmfValue::Type::String), 0, nullptr);
+                else
+                    setWords(at,
+                             quint64(AmfValue::Type::String) | Borrowed |
+                                 (n.wide ? quint64(AmfValue::Wide) << 8 : 0) | (quint64(n.size) << 32),
+                             quint64(quintptr(n.at)), arena);
                 return true;
             }
             default:
@@ -1160,31 +1179,94 @@ bool Amf3Reader::readMembers(const Traits &entry, AmfNode *d, qsizetype start, i
             return false;
     }
     d->sealedCount = qint32(m_members.size() - start);
-    if (entry.dynamic) {
-        const qsizetype maxItems = m_limits.maxItems;
-        for (;;) {
-            NameView name;
-            const uchar *next;
-            if (fastName(p, &name, &next)) {
-                p = next;
-            } else {
-                store();
-                const bool ok = readName(&name);
-                load();
-                if (!ok)
-                    return false;
-            }
-            if (name.size == 0)
+    if (!entry.dynamic) {
+        store();
+        return true;
+    }
+    const qsizetype maxItems = m_limits.maxItems;
+    // The remembered names, as far as the headers match.
+    qsizetype known = 0;
+    bool kept = false; // the remembered names still those the loop went through
+    if (entry.sealedCount == 0 && m_shapeTraits == traitsIndex) {
+        const quint32 generation = m_shapeGeneration;
+        while (known < m_shapeCount && p < end && *p == m_shape[known].header && known < maxItems) {
+            const ShapeName &s = m_shape[known];
+            if (spent + s.units > maxBytes)
                 break;
-            if (m_members.size() - start >= maxItems) {
-                store();
-                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
-                return false;
-            }
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+            spent += s.units;
+            ++p;
+            const qsizetype at = m_members.push(s.name.at, s.name.size, s.name.wide);
+            ++known;
             if (!value(at))
                 return false;
+            if (m_shapeGeneration != generation)
+                break; // a nested record of this shape remembered its own names
         }
+        kept = m_shapeGeneration == generation;
+        if (known > 0 && kept) {
+            names.seen = m_shape[known - 1].filter;
+        } else {
+            for (qsizetype j = 0; j < known; ++j) {
+                const AmfArenaMember *m = m_members.at(start + j);
+                names.mayHave(m->name, m->size, m->wide);
+            }
+        }
+    }
+    // The names of this object as they come, to be remembered when more of them can be. The
+    // remembered ones it went through are taken over when the first new one comes.
+    ShapeName seen[ShapeNames];
+    qsizetype recorded = known;
+    bool copied = known == 0;
+    bool recording = entry.sealedCount == 0 && (known == 0 || kept);
+    const quint32 generation = m_shapeGeneration;
+    for (;;) {
+        NameView name;
+        const uchar *next;
+        qsizetype units = -1;
+        quint32 tableIndex = 0;
+        const uchar header = p < end ? *p : 0;
+        if (fastName(p, &name, &next, &units, &tableIndex)) {
+            p = next;
+        } else {
+            store();
+            const bool ok = readName(&name);
+            load();
+            if (!ok)
+                return false;
+            units = -1;
+        }
+        if (name.size == 0)
+            break;
+        if (m_members.size() - start >= maxItems) {
+            store();
+            failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
+            return false;
+        }
+        const qsizetype before = m_members.size();
+        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (recording) {
+            // A one-byte reference names the same text whichever object sends it.
+            const quint32 refByte = tableIndex << 1;
+            if (units >= 0 && at == before && at - start == recorded && recorded < ShapeNames && refByte < 0x80 &&
+                (header == refByte || (header & 1)) && (copied || m_shapeGeneration == generation)) {
+                if (!copied) {
+                    std::memcpy(static_cast<void *>(seen), m_shape, sizeof(ShapeName) * size_t(recorded));
+                    copied = true;
+                }
+                seen[recorded++] = ShapeName{quint8(refByte), name, units, names.seen};
+            } else {
+                recording = false;
+            }
+        }
+        if (!value(at))
+            return false;
+    }
+    if (recorded > known) {
+        for (qsizetype j = 0; j < recorded; ++j)
+            m_shape[j] = seen[j];
+        m_shapeCount = recorded;
+        m_shapeTraits = traitsIndex;
+        ++m_shapeGeneration;
     }
     store();
     return true;
@@ -1263,7 +1345,7 @@ AmfValue Amf3Reader::readObject(int depth)
     d->nameWide = entry.className.wide;
     d->dynamic = entry.dynamic;
     const qsizetype start = m_members.size();
-    if (!readMembers(entry, d, start, depth))
+    if (!readMembers(entry, traitsIndex, d, start, depth))
         return {};
     finishMembers(d, start);
     completeObject(slot, v, m_budget.close(mark));

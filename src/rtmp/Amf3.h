@@ -137,7 +137,7 @@ private:
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
-    bool readMembers(const Traits &entry, AmfNode *d, qsizetype start, int depth);
+    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -160,6 +160,19 @@ private:
     AmfPodStack<AmfRawValue, 16> m_objects;
     AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
+    // The dynamic member names of the last record of one shape, by their one-byte references.
+    struct ShapeName
+    {
+        quint8 header;
+        NameView name;
+        qsizetype units;
+        quint64 filter; // the name filter of the object with this name and those before it
+    };
+    static constexpr qsizetype ShapeNames = 16;
+    ShapeName m_shape[ShapeNames];
+    qsizetype m_shapeCount = 0;
+    qsizetype m_shapeTraits = -1; // the traits they belong to; -1: none
+    quint32 m_shapeGeneration = 0;
 };
 
 } // namespace rtmp
