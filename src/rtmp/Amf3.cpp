@@ -34,6 +34,15 @@ constexpr quint32 InlineMax = (1u << 28) - 1; // lengths and counts beside the i
 constexpr qint32 IntMin = -(1 << 28);
 constexpr qint32 IntMax = (1 << 28) - 1;
 
+// The nesting level whose objects remember their names, for the elements of one list.
+struct RecordLevel
+{
+    RecordLevel(int &level, int to) : m_level(level), m_was(level) { level = to; }
+    ~RecordLevel() { m_level = m_was; }
+    int &m_level;
+    int m_was;
+};
+
 // Every name goes in with its length, so no two different traits share a key.
 QString traitsKey(const AmfValue &value)
 {
@@ -768,7 +777,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readStringAsValue(AmfValue *out)
 // An inline instance takes its table slot before its contents are read; the slot is filled when
 // the instance is complete. A reference to an unfinished slot is a cycle, which an implicitly
 // shared value cannot hold.
-qsizetype Amf3Reader::reserveObject()
+Q_ALWAYS_INLINE qsizetype Amf3Reader::reserveObject()
 {
     if (m_objects.size() >= m_limits.maxReferences) {
         failWith([&] { return QStringLiteral("too many objects"); });
@@ -779,7 +788,7 @@ qsizetype Amf3Reader::reserveObject()
     return m_objects.size() - 1;
 }
 
-void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
+Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
     m_objects[slot] = AmfRawValue::of(value);
     m_weights[slot] = weight;
@@ -1217,7 +1226,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
     ShapeName seen[ShapeNames];
     qsizetype recorded = known;
     bool copied = known == 0;
-    bool recording = entry.sealedCount == 0 && (known == 0 || kept);
+    bool recording = depth == m_recordDepth && entry.sealedCount == 0 && (known == 0 || kept);
     const quint32 generation = m_shapeGeneration;
     for (;;) {
         NameView name;
@@ -1394,6 +1403,7 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
     d->items = items;
+    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
     for (quint32 i = 0; i < count; ++i) {
         new (items + i) AmfValue(readNext(depth));
         if (hasError())
@@ -1474,6 +1484,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
         d->items = items;
+        const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
         for (quint32 i = 0; i < count; ++i) {
             new (items + i) AmfValue(readNext(depth));
             if (hasError())

@@ -173,6 +173,7 @@ private:
     qsizetype m_shapeCount = 0;
     qsizetype m_shapeTraits = -1; // the traits they belong to; -1: none
     quint32 m_shapeGeneration = 0;
+    int m_recordDepth = -1; // the level of the elements of the list being read, where records repeat
 };
 
 } // namespace rtmp
