@@ -222,7 +222,7 @@ void Amf3Writer::writeText(const QString &text)
     writeUtf8(text.toUtf8());
 }
 
-int Amf3Writer::writeStringIndexed(const QString &value, bool hold)
+Q_ALWAYS_INLINE int Amf3Writer::writeStringIndexed(const QString &value, bool hold)
 {
     if (value.isEmpty()) {
         putByte(char(0x01)); // the empty string is never sent by reference

@@ -149,17 +149,38 @@ private:
 // there (every x86-64).
 Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
 {
-    qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i high = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= n; i += 8) {
+    auto narrow8 = [&](qsizetype i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
             return false;
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(v, v));
+        return true;
+    };
+    if (n >= 8) {
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            if (!narrow8(i))
+                return false;
+        }
+        // The last characters again with the ones before them, in one more step.
+        return i == n || narrow8(n - 8);
+    }
+    if (n >= 4) {
+        // Two steps of four, the second overlapping the first.
+        auto narrow4 = [&](qsizetype i) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) & 0xFF) != 0xFF)
+                return false;
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+            std::memcpy(o + i, &packed, 4);
+            return true;
+        };
+        return narrow4(0) && narrow4(n - 4);
     }
 #endif
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         if (p[i] >= 0x80)
             return false;
         o[i] = char(p[i]);

@@ -524,12 +524,15 @@ void TestAmf::amf3StringAndTraitReferences()
 void TestAmf::amf3StringTableKeysOfEveryLength()
 {
     // The writer's string table hashes keys in pieces by length: every length, and keys that
-    // differ only in their last or first character, must find themselves and no other.
+    // differ only in their last or first character, must find themselves and no other. Texts are
+    // narrowed to bytes in pieces too: a character past ASCII at either end takes the UTF-8 path.
     QList<AmfValue> items;
     for (int n = 1; n <= 80; ++n) {
         items.append(QString(n, u'k'));
         items.append(QString(QString(n - 1, u'k') + u'z'));
         items.append(QString(u'z' + QString(n - 1, u'k')));
+        items.append(QString(QString(n - 1, u'k') + u'\u00e9'));
+        items.append(QString(u'\u20ac' + QString(n - 1, u'k')));
     }
     const qsizetype distinct = items.size();
     items += items; // the second half is all references
