@@ -887,6 +887,18 @@ Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
     return readValue(depth);
 }
 
+// An element of a list: records go straight to readObject, as readValue would send them.
+Q_ALWAYS_INLINE AmfValue Amf3Reader::readItem(int depth)
+{
+    if (m_pos < m_data.size() && bytes()[m_pos] == char(Object) && m_budget.values < m_limits.maxValues &&
+        depth < m_limits.maxDepth) {
+        ++m_budget.values;
+        ++m_pos;
+        return readObject(depth + 1);
+    }
+    return readNext(depth);
+}
+
 // The value of the member at index at of the member stack, read straight into its place.
 Q_ALWAYS_INLINE bool Amf3Reader::readMemberValue(qsizetype at, int depth)
 {
@@ -1405,7 +1417,7 @@ AmfValue Amf3Reader::readArray(int depth)
     d->items = items;
     const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
     for (quint32 i = 0; i < count; ++i) {
-        new (items + i) AmfValue(readNext(depth));
+        new (items + i) AmfValue(readItem(depth));
         if (hasError())
             return {};
         d->itemCount = i + 1;
@@ -1486,7 +1498,7 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         d->items = items;
         const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
         for (quint32 i = 0; i < count; ++i) {
-            new (items + i) AmfValue(readNext(depth));
+            new (items + i) AmfValue(readItem(depth));
             if (hasError())
                 return {};
             d->itemCount = i + 1;

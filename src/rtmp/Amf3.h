@@ -131,6 +131,7 @@ private:
     };
     AmfValue readValue(int depth);
     AmfValue readNext(int depth); // readValue with the common scalars inline
+    AmfValue readItem(int depth); // readNext with records inline
     QList<AmfValue> readAllValues();
     bool readMemberValue(qsizetype at, int depth);
     bool readU29Raw(quint32 *value);
