@@ -1058,27 +1058,20 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
                   offsetof(AmfValue, m_shared) == 16 && sizeof(AmfValue) == 24);
     AmfNameFilter names;
     AmfNameIndex index;
+    // Only the position lives in a register: it carries the chain from one field to the next.
+    // The budget and the limits stay in the reader, off that chain.
     AmfArena *const arena = m_buffer;
-    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
-    const uchar *const end = base + m_data.size();
-    const qsizetype maxValues = m_limits.maxValues;
-    const qsizetype maxBytes = m_limits.maxExpandedBytes;
-    const qsizetype maxString = m_limits.maxStringBytes;
-    const qsizetype maxStrings = m_limits.maxReferences;
-    const uchar *p = base + m_pos;
-    qsizetype values = m_budget.values;
-    qsizetype spent = m_budget.bytes;
-    // Around every call into the general readers, which keep their state in the reader.
-    auto store = [&] {
-        m_pos = p - base;
-        m_budget.values = values;
-        m_budget.bytes = spent;
-    };
-    auto load = [&] {
-        p = base + m_pos;
-        values = m_budget.values;
-        spent = m_budget.bytes;
-    };
+    const uchar *const end = reinterpret_cast<const uchar *>(bytes()) + m_data.size();
+    qsizetype &values = m_budget.values;
+    qsizetype &spent = m_budget.bytes;
+    const qsizetype &maxValues = m_limits.maxValues;
+    const qsizetype &maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype &maxString = m_limits.maxStringBytes;
+    const qsizetype &maxStrings = m_limits.maxReferences;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes()) + m_pos;
+    // Around every call into the general readers, which keep the position in the reader.
+    auto store = [&] { m_pos = p - reinterpret_cast<const uchar *>(bytes()); };
+    auto load = [&] { p = reinterpret_cast<const uchar *>(bytes()) + m_pos; };
     // A string in its one-byte-header forms, entered in the string table when inline; false, with
     // nothing changed, for any other form or where the general reader would fail. index: its
     // entry in the string table.
