@@ -1353,7 +1353,6 @@ AmfValue Amf3Reader::readObject(int depth)
     }
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
-    v = arena->instance(AmfValue::Type::Object, d);
     d->name = entry.className.at;
     d->nameSize = entry.className.size;
     d->nameWide = entry.className.wide;
@@ -1362,8 +1361,15 @@ AmfValue Amf3Reader::readObject(int depth)
     if (!readMembers(entry, traitsIndex, d, start, depth))
         return {};
     finishMembers(d, start);
-    completeObject(slot, v, m_budget.close(mark));
-    return v;
+    // The instance in whole words, for its table slot and for the caller: a value put together
+    // byte by byte and read back as words waits for the stores to drain.
+    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                              quint64(quintptr(d)), quint64(quintptr(arena))};
+    std::memcpy(m_objects[slot].bits, words, sizeof words);
+    m_weights[slot] = m_budget.close(mark);
+    AmfValue out;
+    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    return out;
 }
 
 AmfValue Amf3Reader::readArray(int depth)
