@@ -34,6 +34,15 @@ constexpr quint32 InlineMax = (1u << 28) - 1; // lengths and counts beside the i
 constexpr qint32 IntMin = -(1 << 28);
 constexpr qint32 IntMax = (1 << 28) - 1;
 
+// The nesting level whose objects remember their names, for the elements of one list.
+struct RecordLevel
+{
+    RecordLevel(int &level, int to) : m_level(level), m_was(level) { level = to; }
+    ~RecordLevel() { m_level = m_was; }
+    int &m_level;
+    int m_was;
+};
+
 // Every name goes in with its length, so no two different traits share a key.
 QString traitsKey(const AmfValue &value)
 {
@@ -80,64 +89,109 @@ QByteArray Amf3Writer::encode(const AmfValue &value)
 
 void Amf3Writer::write(const AmfValue &value)
 {
-    if (m_out.capacity() == 0)
-        m_out.reserve(256); // a command or status body in one allocation
     writeValue(value);
+}
+
+void Amf3Writer::writeValue(const AmfValue &value)
+{
+    begin();
+    put(value);
+    finish();
 }
 
 void Amf3Writer::writeU29(quint32 value)
 {
+    begin();
     putU29(value);
+    finish();
 }
 
-// Headers, references and short lengths take one byte: that case inline, the rest out of line.
+void Amf3Writer::writeString(const QString &value)
+{
+    begin();
+    writeStringIndexed(value, true);
+    finish();
+}
+
+void Amf3Writer::begin()
+{
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() <= 64) {
+        grow(256 - 64); // a command or status body in one allocation
+        return;
+    }
+    m_at = d.data() + d.size;
+    m_end = m_at + (d.freeSpaceAtEnd() - 1); // the terminator stays inside the block
+}
+
+void Amf3Writer::finish()
+{
+    m_out.resize(m_at - m_out.constData());
+    m_at = m_end = nullptr;
+}
+
+// Room for at least n more bytes past the cursor; the bytes so far are kept.
+void Amf3Writer::grow(qsizetype n)
+{
+    const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
+    m_out.resize(used);
+    m_out.reserve(qMax(used + n + 64, 2 * m_out.capacity()));
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    m_at = d.data() + used;
+    m_end = m_at + (d.freeSpaceAtEnd() - 1);
+}
+
+void Amf3Writer::putBytes(const char *bytes, qsizetype n)
+{
+    if (n <= 0)
+        return;
+    std::memcpy(room(n), bytes, size_t(n));
+    m_at += n;
+}
+
+// Headers, references and short lengths take one byte: that case first. Values past 29 bits
+// are an error, out of line.
 Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
 {
-    if (Q_LIKELY(value < 0x80))
-        amfAppendByte(m_out, char(value));
-    else
+    if (Q_UNLIKELY(value > U29Max)) {
         writeWideU29(value);
+        return;
+    }
+    char *o = room(4);
+    if (Q_LIKELY(value < 0x80)) {
+        o[0] = char(value);
+        m_at = o + 1;
+    } else if (value < 0x4000) {
+        o[0] = char(0x80 | (value >> 7));
+        o[1] = char(value & 0x7F);
+        m_at = o + 2;
+    } else if (value < 0x200000) {
+        o[0] = char(0x80 | (value >> 14));
+        o[1] = char(0x80 | ((value >> 7) & 0x7F));
+        o[2] = char(value & 0x7F);
+        m_at = o + 3;
+    } else {
+        o[0] = char(0x80 | (value >> 22));
+        o[1] = char(0x80 | ((value >> 15) & 0x7F));
+        o[2] = char(0x80 | ((value >> 8) & 0x7F));
+        o[3] = char(value & 0xFF);
+        m_at = o + 4;
+    }
 }
 
 void Amf3Writer::writeWideU29(quint32 value)
 {
-    if (value > U29Max) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
-        value &= U29Max;
-        if (value < 0x80) {
-            amfAppendByte(m_out, char(value));
-            return;
-        }
-    }
-    char buf[4];
-    int n;
-    if (value < 0x4000) {
-        buf[0] = char(0x80 | (value >> 7));
-        buf[1] = char(value & 0x7F);
-        n = 2;
-    } else if (value < 0x200000) {
-        buf[0] = char(0x80 | (value >> 14));
-        buf[1] = char(0x80 | ((value >> 7) & 0x7F));
-        buf[2] = char(value & 0x7F);
-        n = 3;
-    } else {
-        buf[0] = char(0x80 | (value >> 22));
-        buf[1] = char(0x80 | ((value >> 15) & 0x7F));
-        buf[2] = char(0x80 | ((value >> 8) & 0x7F));
-        buf[3] = char(value & 0xFF);
-        n = 4;
-    }
-    amfAppendBytes(m_out, buf, n);
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
+    putU29(value & U29Max);
 }
 
 void Amf3Writer::writeDouble(double value)
 {
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    char buf[8];
-    qToBigEndian(bits, buf);
-    amfAppendBytes(m_out, buf, 8);
+    qToBigEndian(bits, room(8));
+    m_at += 8;
 }
 
 void Amf3Writer::writeUtf8(const QByteArray &utf8)
@@ -149,35 +203,33 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
         return;
     }
     putU29((quint32(utf8.size()) << 1) | 1);
-    m_out.append(utf8);
+    putBytes(utf8.constData(), utf8.size());
 }
 
 void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
-    if (quint64(text.size()) <= InlineMax) {
-        const qsizetype at = m_out.size();
-        putU29((quint32(text.size()) << 1) | 1);
-        if (amfAppendAscii(m_out, text))
+    const qsizetype n = text.size();
+    if (quint64(n) <= InlineMax) {
+        char *const start = room(n + 4);
+        putU29((quint32(n) << 1) | 1);
+        if (amfNarrowAscii(m_at, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+            m_at += n;
             return;
-        m_out.truncate(at);
+        }
+        m_at = start;
     }
     writeUtf8(text.toUtf8());
 }
 
-void Amf3Writer::writeString(const QString &value)
-{
-    writeStringIndexed(value);
-}
-
-int Amf3Writer::writeStringIndexed(const QString &value)
+Q_ALWAYS_INLINE int Amf3Writer::writeStringIndexed(const QString &value, bool hold)
 {
     if (value.isEmpty()) {
-        amfAppendByte(m_out, char(0x01)); // the empty string is never sent by reference
+        putByte(char(0x01)); // the empty string is never sent by reference
         return -1;
     }
     const int index = m_strings.size();
-    const int known = m_strings.findOrInsert(value, index);
+    const int known = m_strings.findOrInsert(value, hold);
     if (known >= 0) {
         putU29(quint32(known) << 1);
         return known;
@@ -190,7 +242,7 @@ int Amf3Writer::writeStringIndexed(const QString &value)
 Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype i)
 {
     if (!m_repeating) {
-        writeString(name); // a lone object would only pay for filling the slots
+        writeStringIndexed(name, m_keep); // a lone object would only pay for filling the slots
         return;
     }
     if (i < m_names.size()) {
@@ -199,12 +251,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
             putU29(quint32(slot.index) << 1);
             return;
         }
-        const int index = writeStringIndexed(name);
+        const int index = writeStringIndexed(name, m_keep);
         if (index >= 0)
             slot = NameSlot{name, index};
         return;
     }
-    const int index = writeStringIndexed(name);
+    const int index = writeStringIndexed(name, m_keep);
     if (i == m_names.size() && i < NameSlots)
         m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
 }
@@ -215,10 +267,10 @@ void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
 {
     Q_UNUSED(wide);
     if (size == 0) {
-        amfAppendByte(m_out, char(0x01));
+        putByte(char(0x01));
         return;
     }
-    writeString(amfDecodeString(utf8, qsizetype(size)));
+    writeStringIndexed(amfDecodeString(utf8, qsizetype(size)), true);
 }
 
 Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
@@ -226,13 +278,25 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
     if (value.isView())
         writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
     else if (const QString *text = value.text())
-        writeString(*text); // without a copy of the text's reference
+        writeStringIndexed(*text, m_keep); // without a copy of the text's reference
     else
-        writeString(QString());
+        writeStringIndexed(QString(), m_keep);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
-bool Amf3Writer::writeObjectReference(const AmfValue &value)
+Q_ALWAYS_INLINE bool Amf3Writer::writeObjectReference(const AmfValue &value)
+{
+    const detail::AmfRefCount *shared = value.m_shared;
+    // Held by this one value, in a list no other instance shares: it cannot come again.
+    if (m_unshared && shared && shared->kind == detail::AmfRefCount::Complex &&
+        shared->ref.loadRelaxed() == 1) {
+        ++m_objectCount;
+        return false;
+    }
+    return lookupObject(value);
+}
+
+bool Amf3Writer::lookupObject(const AmfValue &value)
 {
     const void *id = value.identity();
     if (id) {
@@ -248,14 +312,8 @@ bool Amf3Writer::writeObjectReference(const AmfValue &value)
     return false;
 }
 
-void Amf3Writer::writeTraits(const AmfValue &value)
+void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous)
 {
-    const int sealed = value.sealedMemberCount();
-    const bool anonymous = sealed == 0 && value.isDynamic() && value.className().isEmpty();
-    if (anonymous && m_anonymousTraits >= 0) {
-        putU29((quint32(m_anonymousTraits) << 2) | 0x01);
-        return;
-    }
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
     // and the dynamic flag.
     if (anonymous) {
@@ -271,11 +329,11 @@ void Amf3Writer::writeTraits(const AmfValue &value)
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
-    putU29((quint32(sealed) << 4) | (value.isDynamic() ? 0x08 : 0) | 0x03);
+    putU29((quint32(sealed) << 4) | (dynamic ? 0x08 : 0) | 0x03);
     if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
-        writeString(value.className());
+        writeStringIndexed(value.className(), m_keep);
     const AmfMemberSpan m(value);
     for (int i = 0; i < sealed; ++i)
         writeMemberName(m, i);
@@ -285,10 +343,15 @@ Q_ALWAYS_INLINE void Amf3Writer::writeMemberName(const AmfMemberSpan &members, q
 {
     if (members.isArena()) {
         const AmfArenaMember &m = members.arenaMember(i);
-        if (m.size == 0)
-            amfAppendByte(m_out, char(0x01));
-        else
-            writeCachedName(amfDecodeString(m.name, qsizetype(m.size)), i);
+        if (m.size == 0) {
+            putByte(char(0x01));
+        } else {
+            QString name = amfDecodeString(m.name, qsizetype(m.size));
+            if (!m_repeating || name.data_ptr().d_ptr())
+                writeStringIndexed(name, true); // a name the slots could not keep
+            else
+                writeCachedName(name, i);
+        }
     } else {
         writeCachedName(members.ownedName(i), i);
     }
@@ -303,61 +366,152 @@ static bool countFits(qsizetype n, QString *error)
     return false;
 }
 
-void Amf3Writer::writeValue(const AmfValue &value)
+namespace {
+// Whether the instances in a caller's list can appear only there (see Amf3Writer::m_unshared).
+template <typename List> bool unsharedList(const List &list)
+{
+    return list.isDetached();
+}
+} // namespace
+
+// The common scalars of members and items without the call into put().
+Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
+{
+    using T = AmfValue::Type;
+    switch (value.type()) {
+    case T::Null:
+        putByte(char(Null));
+        return;
+    case T::Boolean:
+        putByte(char(value.m_num.b ? True : False));
+        return;
+    case T::Integer: {
+        const qint32 i = value.m_num.i;
+        if (i >= 0 && i < 0x4000) {
+            char *o = room(3);
+            o[0] = char(Integer);
+            if (i < 0x80) {
+                o[1] = char(i);
+                m_at = o + 2;
+            } else {
+                o[1] = char(0x80 | (i >> 7));
+                o[2] = char(i & 0x7F);
+                m_at = o + 3;
+            }
+            return;
+        }
+        break;
+    }
+    case T::Double: {
+        char *o = room(9);
+        o[0] = char(Double);
+        quint64 bits;
+        std::memcpy(&bits, &value.m_num.d, sizeof bits);
+        qToBigEndian(bits, o + 1);
+        m_at = o + 9;
+        return;
+    }
+    case T::String:
+        putByte(char(String));
+        writeStringValue(value);
+        return;
+    default:
+        break;
+    }
+    put(value);
+}
+
+void Amf3Writer::put(const AmfValue &value)
 {
     using T = AmfValue::Type;
     switch (value.type()) {
     case T::Undefined:
     case T::Unsupported:
-        amfAppendByte(m_out, char(Undefined));
+        putByte(char(Undefined));
         return;
     case T::Null:
-        amfAppendByte(m_out, char(Null));
+        putByte(char(Null));
         return;
     case T::Boolean:
-        amfAppendByte(m_out, char(value.toBool() ? True : False));
+        putByte(char(value.m_num.b ? True : False));
         return;
     case T::Integer: {
-        const qint32 i = value.toInt();
+        const qint32 i = value.m_num.i;
         if (i >= IntMin && i <= IntMax) {
-            amfAppendByte(m_out, char(Integer));
-            putU29(quint32(i) & U29Max);
+            char *o = room(5);
+            const quint32 u = quint32(i) & U29Max;
+            if (u < 0x80) {
+                o[0] = char(Integer);
+                o[1] = char(u);
+                m_at = o + 2;
+            } else if (u < 0x4000) {
+                o[0] = char(Integer);
+                o[1] = char(0x80 | (u >> 7));
+                o[2] = char(u & 0x7F);
+                m_at = o + 3;
+            } else {
+                *m_at++ = char(Integer);
+                putU29(u);
+            }
         } else {
-            amfAppendByte(m_out, char(Double));
+            putByte(char(Double));
             writeDouble(i);
         }
         return;
     }
-    case T::Double:
-        amfAppendByte(m_out, char(Double));
-        writeDouble(value.toDouble());
+    case T::Double: {
+        char *o = room(9);
+        o[0] = char(Double);
+        quint64 bits;
+        std::memcpy(&bits, &value.m_num.d, sizeof bits);
+        qToBigEndian(bits, o + 1);
+        m_at = o + 9;
         return;
+    }
     case T::String:
-        amfAppendByte(m_out, char(String));
+        putByte(char(String));
         writeStringValue(value);
         return;
     case T::Date:
-        amfAppendByte(m_out, char(Date));
+        putByte(char(Date));
         ++m_objectCount;
         putU29(1);
         writeDouble(value.dateMs());
         return;
     case T::XmlDocument:
     case T::Xml:
-        amfAppendByte(m_out, char(value.type() == T::Xml ? Xml : XmlDoc));
+        putByte(char(value.type() == T::Xml ? Xml : XmlDoc));
         ++m_objectCount;
         writeText(value.toString());
         return;
     case T::Object: {
-        amfAppendByte(m_out, char(Object));
+        putByte(char(Object));
         if (writeObjectReference(value))
             return;
-        writeTraits(value);
+        int sealed = 0;
+        bool dynamic = false;
+        bool named = false;
+        const AmfComplex *c = value.complex();
+        if (const AmfNode *n = value.node()) {
+            sealed = n->sealedCount;
+            dynamic = n->dynamic;
+            named = n->nameSize != 0;
+        } else if (c) {
+            sealed = c->sealedCount;
+            dynamic = c->dynamic;
+            named = !c->name.isEmpty();
+        }
+        const bool anonymous = sealed == 0 && dynamic && !named;
+        if (anonymous && m_anonymousTraits >= 0)
+            putU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        else
+            writeTraits(value, sealed, dynamic, anonymous);
         const AmfMemberSpan m(value);
-        const int sealed = value.sealedMemberCount();
+        const bool unshared = m_unshared;
+        m_unshared = !m_keep && c && unsharedList(c->members);
         for (int i = 0; i < sealed; ++i)
-            writeValue(m.value(i));
-        if (value.isDynamic()) {
+            putInline(m.value(i));
+        if (dynamic) {
             for (qsizetype i = sealed; i < m.size(); ++i) {
                 if (m.nameIsEmpty(i)) {
                     // The empty name ends the list: such a member cannot be sent.
@@ -367,15 +521,16 @@ void Amf3Writer::writeValue(const AmfValue &value)
                     continue;
                 }
                 writeMemberName(m, i);
-                writeValue(m.value(i));
+                putInline(m.value(i));
             }
-            amfAppendByte(m_out, char(0x01));
+            putByte(char(0x01));
         }
+        m_unshared = unshared;
         return;
     }
     case T::EcmaArray:
     case T::StrictArray: {
-        amfAppendByte(m_out, char(Array));
+        putByte(char(Array));
         if (writeObjectReference(value))
             return;
         const AmfValue *dense = value.itemData();
@@ -384,6 +539,9 @@ void Amf3Writer::writeValue(const AmfValue &value)
             return;
         putU29((quint32(denseCount) << 1) | 1);
         const AmfMemberSpan m(value);
+        const bool unshared = m_unshared;
+        const AmfComplex *c = value.complex();
+        m_unshared = !m_keep && c && unsharedList(c->members);
         for (qsizetype i = 0; i < m.size(); ++i) {
             if (m.nameIsEmpty(i)) {
                 if (m_error.isEmpty())
@@ -391,25 +549,27 @@ void Amf3Writer::writeValue(const AmfValue &value)
                 continue;
             }
             writeMemberName(m, i);
-            writeValue(m.value(i));
+            put(m.value(i));
         }
-        amfAppendByte(m_out, char(0x01));
+        putByte(char(0x01));
         const bool repeating = m_repeating;
         m_repeating = denseCount > 1;
+        m_unshared = !m_keep && c && unsharedList(c->items);
         for (qsizetype i = 0; i < denseCount; ++i)
-            writeValue(dense[i]);
+            putInline(dense[i]);
         m_repeating = repeating;
+        m_unshared = unshared;
         return;
     }
     case T::ByteArray: {
-        amfAppendByte(m_out, char(ByteArray));
+        putByte(char(ByteArray));
         if (writeObjectReference(value))
             return;
         const QByteArray bytes = value.toByteArray();
         if (!countFits(bytes.size(), &m_error))
             return;
         putU29((quint32(bytes.size()) << 1) | 1);
-        m_out.append(bytes);
+        putBytes(bytes.constData(), bytes.size());
         return;
     }
     case T::VectorInt:
@@ -417,21 +577,19 @@ void Amf3Writer::writeValue(const AmfValue &value)
     case T::VectorDouble:
     case T::VectorObject: {
         const T t = value.type();
-        amfAppendByte(m_out, char(t == T::VectorInt      ? VectorInt
-                                  : t == T::VectorUInt   ? VectorUInt
-                                  : t == T::VectorDouble ? VectorDouble
-                                                         : VectorObject));
+        putByte(char(t == T::VectorInt      ? VectorInt
+                     : t == T::VectorUInt   ? VectorUInt
+                     : t == T::VectorDouble ? VectorDouble
+                                            : VectorObject));
         if (writeObjectReference(value))
             return;
         const qsizetype n = value.size();
         if (!countFits(n, &m_error))
             return;
         putU29((quint32(n) << 1) | 1);
-        amfAppendByte(m_out, char(value.isFixedVector() ? 1 : 0));
+        putByte(char(value.isFixedVector() ? 1 : 0));
         if (t == T::VectorInt || t == T::VectorUInt) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + n * 4);
-            char *p = m_out.data() + at;
+            char *p = room(n * 4);
             if (t == T::VectorInt) {
                 for (qint32 i : value.intItems()) {
                     qToBigEndian(i, p);
@@ -443,43 +601,51 @@ void Amf3Writer::writeValue(const AmfValue &value)
                     p += 4;
                 }
             }
+            m_at = p;
         } else if (t == T::VectorDouble) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + n * 8);
-            char *p = m_out.data() + at;
+            char *p = room(n * 8);
             for (double d : value.doubleItems()) {
                 quint64 bits;
                 std::memcpy(&bits, &d, sizeof bits);
                 qToBigEndian(bits, p);
                 p += 8;
             }
+            m_at = p;
         } else {
             if (const AmfNode *node = value.node())
                 writeName(node->name, node->nameSize, node->nameWide);
             else
-                writeString(value.vectorTypeName());
+                writeStringIndexed(value.vectorTypeName(), m_keep);
             const AmfValue *items = value.itemData();
             const bool repeating = m_repeating;
+            const bool unshared = m_unshared;
+            const AmfComplex *c = value.complex();
             m_repeating = value.itemCount() > 1;
+            m_unshared = !m_keep && c && unsharedList(c->items);
             for (qsizetype i = 0, count = value.itemCount(); i < count; ++i)
-                writeValue(items[i]);
+                put(items[i]);
             m_repeating = repeating;
+            m_unshared = unshared;
         }
         return;
     }
     case T::Dictionary: {
-        amfAppendByte(m_out, char(Dictionary));
+        putByte(char(Dictionary));
         if (writeObjectReference(value))
             return;
         const QList<AmfDictionaryEntry> &e = value.entries();
         if (!countFits(e.size(), &m_error))
             return;
         putU29((quint32(e.size()) << 1) | 1);
-        amfAppendByte(m_out, char(value.hasWeakKeys() ? 1 : 0));
+        putByte(char(value.hasWeakKeys() ? 1 : 0));
+        const bool unshared = m_unshared;
+        const AmfComplex *c = value.complex();
+        m_unshared = !m_keep && c && unsharedList(c->entries);
         for (const AmfDictionaryEntry &entry : e) {
-            writeValue(entry.first);
-            writeValue(entry.second);
+            put(entry.first);
+            put(entry.second);
         }
+        m_unshared = unshared;
         return;
     }
     }
@@ -494,6 +660,7 @@ Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimi
 
 void Amf3Reader::resetReferences()
 {
+    m_shapeTraits = -1;
     m_strings.clear();
     m_objects.clear();
     m_weights.clear();
@@ -610,7 +777,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::readStringAsValue(AmfValue *out)
 // An inline instance takes its table slot before its contents are read; the slot is filled when
 // the instance is complete. A reference to an unfinished slot is a cycle, which an implicitly
 // shared value cannot hold.
-qsizetype Amf3Reader::reserveObject()
+Q_ALWAYS_INLINE qsizetype Amf3Reader::reserveObject()
 {
     if (m_objects.size() >= m_limits.maxReferences) {
         failWith([&] { return QStringLiteral("too many objects"); });
@@ -621,7 +788,7 @@ qsizetype Amf3Reader::reserveObject()
     return m_objects.size() - 1;
 }
 
-void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
+Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
     m_objects[slot] = AmfRawValue::of(value);
     m_weights[slot] = weight;
@@ -718,6 +885,18 @@ Q_ALWAYS_INLINE AmfValue Amf3Reader::readNext(int depth)
         }
     }
     return readValue(depth);
+}
+
+// An element of a list: records go straight to readObject, as readValue would send them.
+Q_ALWAYS_INLINE AmfValue Amf3Reader::readItem(int depth)
+{
+    if (m_pos < m_data.size() && bytes()[m_pos] == char(Object) && m_budget.values < m_limits.maxValues &&
+        depth < m_limits.maxDepth) {
+        ++m_budget.values;
+        ++m_pos;
+        return readObject(depth + 1);
+    }
+    return readNext(depth);
 }
 
 // The value of the member at index at of the member stack, read straight into its place.
@@ -864,6 +1043,249 @@ AmfValue Amf3Reader::readValue(int depth)
     }
 }
 
+// The members of an object: the sealed ones named by its traits, then the dynamic ones up to the
+// empty name. Names and values of the common forms (one-byte headers, scalars, strings) are read
+// here with the position and the budget in registers; any other form, and anything that would
+// fail, goes through the general readers from the same byte, which then say what went wrong.
+//
+// Records of one shape send the same name references in the same order, so the names of the last
+// such object are remembered by their one-byte headers: a name whose byte matches is known, with
+// its length, and is distinct from the ones before it.
+bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth)
+{
+    static_assert(offsetof(AmfValue, m_type) == 0 && offsetof(AmfValue, m_flags) == 1 &&
+                  offsetof(AmfValue, m_viewSize) == 4 && offsetof(AmfValue, m_num) == 8 &&
+                  offsetof(AmfValue, m_shared) == 16 && sizeof(AmfValue) == 24);
+    AmfNameFilter names;
+    AmfNameIndex index;
+    // Only the position lives in a register: it carries the chain from one field to the next.
+    // The budget and the limits stay in the reader, off that chain.
+    AmfArena *const arena = m_buffer;
+    const uchar *const end = reinterpret_cast<const uchar *>(bytes()) + m_data.size();
+    qsizetype &values = m_budget.values;
+    qsizetype &spent = m_budget.bytes;
+    const qsizetype &maxValues = m_limits.maxValues;
+    const qsizetype &maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype &maxString = m_limits.maxStringBytes;
+    const qsizetype &maxStrings = m_limits.maxReferences;
+    const uchar *p = reinterpret_cast<const uchar *>(bytes()) + m_pos;
+    // Around every call into the general readers, which keep the position in the reader.
+    auto store = [&] { m_pos = p - reinterpret_cast<const uchar *>(bytes()); };
+    auto load = [&] { p = reinterpret_cast<const uchar *>(bytes()) + m_pos; };
+    // A string in its one-byte-header forms, entered in the string table when inline; false, with
+    // nothing changed, for any other form or where the general reader would fail. index: its
+    // entry in the string table.
+    auto fastName = [&](const uchar *at, NameView *out, const uchar **next, qsizetype *units,
+                        quint32 *tableIndex) __attribute__((always_inline)) {
+        if (at >= end || *at >= 0x80)
+            return false;
+        const quint32 header = *at;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                return false;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || spent + e.units > maxBytes)
+                return false;
+            spent += e.units;
+            *out = e.name;
+            *next = at + 1;
+            *units = e.units;
+            *tableIndex = i;
+            return true;
+        }
+        const quint32 len = header >> 1;
+        if (len == 0) {
+            *out = NameView{nullptr, 0, 0};
+            *next = at + 1;
+            return true;
+        }
+        if (qsizetype(len) > end - at - 1 || qsizetype(len) > maxString || m_strings.size() >= maxStrings ||
+            spent + len > maxBytes)
+            return false;
+        spent += len;
+        const char *text = reinterpret_cast<const char *>(at + 1);
+        const bool wide = !amfIsAscii(text, len);
+        *out = NameView{text, len, wide};
+        *tableIndex = quint32(m_strings.size());
+        *units = wide ? -1 : qsizetype(len);
+        m_strings.append(StringEntry{*out, *units});
+        *next = at + 1 + len;
+        return true;
+    };
+    // A decoded value's three words, straight into its member's slot.
+    auto setWords = [&](qsizetype at, quint64 head, quint64 num, const void *shared) __attribute__((always_inline)) {
+        char *to = reinterpret_cast<char *>(&m_members[at].value);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + 8, &num, 8);
+        std::memcpy(to + 16, &shared, 8);
+    };
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    // One member's value into its slot.
+    auto value = [&](qsizetype at) __attribute__((always_inline)) {
+        if (p < end && values < maxValues) {
+            switch (*p) {
+            case Undefined:
+            case Null:
+                setWords(at, quint64(*p == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined), 0, nullptr);
+                ++values;
+                ++p;
+                return true;
+            case False:
+            case True:
+                setWords(at, quint64(AmfValue::Type::Boolean), *p == True, nullptr);
+                ++values;
+                ++p;
+                return true;
+            case Integer:
+                if (end - p >= 2 && p[1] < 0x80) {
+                    setWords(at, quint64(AmfValue::Type::Integer), p[1], nullptr);
+                    ++values;
+                    p += 2;
+                    return true;
+                }
+                if (end - p >= 3 && p[2] < 0x80) {
+                    setWords(at, quint64(AmfValue::Type::Integer), quint32(((p[1] & 0x7F) << 7) | p[2]), nullptr);
+                    ++values;
+                    p += 3;
+                    return true;
+                }
+                break;
+            case Double:
+                if (end - p >= 9) {
+                    setWords(at, quint64(AmfValue::Type::Double), qFromBigEndian<quint64>(p + 1), nullptr);
+                    ++values;
+                    p += 9;
+                    return true;
+                }
+                break;
+            case String: {
+                NameView n;
+                const uchar *next;
+                qsizetype units;
+                quint32 tableIndex;
+                if (!fastName(p + 1, &n, &next, &units, &tableIndex))
+                    break;
+                ++values;
+                p = next;
+                if (n.size == 0)
+                    setWords(at, quint64(AmfValue::Type::String), 0, nullptr);
+                else
+                    setWords(at,
+                             quint64(AmfValue::Type::String) | Borrowed |
+                                 (n.wide ? quint64(AmfValue::Wide) << 8 : 0) | (quint64(n.size) << 32),
+                             quint64(quintptr(n.at)), arena);
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+        store();
+        const bool ok = readMemberValue(at, depth);
+        load();
+        return ok;
+    };
+    for (quint32 i = 0; i < entry.sealedCount; ++i) {
+        const NameView &name = entry.sealed[i];
+        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (!value(at))
+            return false;
+    }
+    d->sealedCount = qint32(m_members.size() - start);
+    if (!entry.dynamic) {
+        store();
+        return true;
+    }
+    const qsizetype maxItems = m_limits.maxItems;
+    // The remembered names, as far as the headers match.
+    qsizetype known = 0;
+    bool kept = false; // the remembered names still those the loop went through
+    if (entry.sealedCount == 0 && m_shapeTraits == traitsIndex) {
+        const quint32 generation = m_shapeGeneration;
+        while (known < m_shapeCount && p < end && *p == m_shape[known].header && known < maxItems) {
+            const ShapeName &s = m_shape[known];
+            if (spent + s.units > maxBytes)
+                break;
+            spent += s.units;
+            ++p;
+            const qsizetype at = m_members.push(s.name.at, s.name.size, s.name.wide);
+            ++known;
+            if (!value(at))
+                return false;
+            if (m_shapeGeneration != generation)
+                break; // a nested record of this shape remembered its own names
+        }
+        kept = m_shapeGeneration == generation;
+        if (known > 0 && kept) {
+            names.seen = m_shape[known - 1].filter;
+        } else {
+            for (qsizetype j = 0; j < known; ++j) {
+                const AmfArenaMember *m = m_members.at(start + j);
+                names.mayHave(m->name, m->size, m->wide);
+            }
+        }
+    }
+    // The names of this object as they come, to be remembered when more of them can be. The
+    // remembered ones it went through are taken over when the first new one comes.
+    ShapeName seen[ShapeNames];
+    qsizetype recorded = known;
+    bool copied = known == 0;
+    bool recording = depth == m_recordDepth && entry.sealedCount == 0 && (known == 0 || kept);
+    const quint32 generation = m_shapeGeneration;
+    for (;;) {
+        NameView name;
+        const uchar *next;
+        qsizetype units = -1;
+        quint32 tableIndex = 0;
+        const uchar header = p < end ? *p : 0;
+        if (fastName(p, &name, &next, &units, &tableIndex)) {
+            p = next;
+        } else {
+            store();
+            const bool ok = readName(&name);
+            load();
+            if (!ok)
+                return false;
+            units = -1;
+        }
+        if (name.size == 0)
+            break;
+        if (m_members.size() - start >= maxItems) {
+            store();
+            failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
+            return false;
+        }
+        const qsizetype before = m_members.size();
+        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        if (recording) {
+            // A one-byte reference names the same text whichever object sends it.
+            const quint32 refByte = tableIndex << 1;
+            if (units >= 0 && at == before && at - start == recorded && recorded < ShapeNames && refByte < 0x80 &&
+                (header == refByte || (header & 1)) && (copied || m_shapeGeneration == generation)) {
+                if (!copied) {
+                    std::memcpy(static_cast<void *>(seen), m_shape, sizeof(ShapeName) * size_t(recorded));
+                    copied = true;
+                }
+                seen[recorded++] = ShapeName{quint8(refByte), name, units, names.seen};
+            } else {
+                recording = false;
+            }
+        }
+        if (!value(at))
+            return false;
+    }
+    if (recorded > known) {
+        for (qsizetype j = 0; j < recorded; ++j)
+            m_shape[j] = seen[j];
+        m_shapeCount = recorded;
+        m_shapeTraits = traitsIndex;
+        ++m_shapeGeneration;
+    }
+    store();
+    return true;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -931,40 +1353,23 @@ AmfValue Amf3Reader::readObject(int depth)
     }
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
-    v = arena->instance(AmfValue::Type::Object, d);
     d->name = entry.className.at;
     d->nameSize = entry.className.size;
     d->nameWide = entry.className.wide;
     d->dynamic = entry.dynamic;
     const qsizetype start = m_members.size();
-    AmfNameFilter names;
-    AmfNameIndex index;
-    for (quint32 i = 0; i < entry.sealedCount; ++i) {
-        const NameView &name = entry.sealed[i];
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-        if (!readMemberValue(at, depth))
-            return {};
-    }
-    d->sealedCount = qint32(m_members.size() - start);
-    if (entry.dynamic) {
-        for (;;) {
-            NameView name;
-            if (!readName(&name))
-                return {};
-            if (name.size == 0)
-                break;
-            if (m_members.size() - start >= m_limits.maxItems) {
-                failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
-                return {};
-            }
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
-            if (!readMemberValue(at, depth))
-                return {};
-        }
-    }
+    if (!readMembers(entry, traitsIndex, d, start, depth))
+        return {};
     finishMembers(d, start);
-    completeObject(slot, v, m_budget.close(mark));
-    return v;
+    // The instance in whole words, for its table slot and for the caller: a value put together
+    // byte by byte and read back as words waits for the stores to drain.
+    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                              quint64(quintptr(d)), quint64(quintptr(arena))};
+    std::memcpy(m_objects[slot].bits, words, sizeof words);
+    m_weights[slot] = m_budget.close(mark);
+    AmfValue out;
+    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    return out;
 }
 
 AmfValue Amf3Reader::readArray(int depth)
@@ -1009,8 +1414,9 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
     d->items = items;
+    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
     for (quint32 i = 0; i < count; ++i) {
-        new (items + i) AmfValue(readNext(depth));
+        new (items + i) AmfValue(readItem(depth));
         if (hasError())
             return {};
         d->itemCount = i + 1;
@@ -1089,8 +1495,9 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
         d->items = items;
+        const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
         for (quint32 i = 0; i < count; ++i) {
-            new (items + i) AmfValue(readNext(depth));
+            new (items + i) AmfValue(readItem(depth));
             if (hasError())
                 return {};
             d->itemCount = i + 1;

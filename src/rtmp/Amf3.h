@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/Amf3StringTable.h"
 #include "rtmp/AmfBudget.h"
 #include "rtmp/AmfIndexMap.h"
 #include "rtmp/AmfReaderBase.h"
@@ -35,24 +36,46 @@ public:
 
 private:
     friend class Amf0Writer;
-    void writeValue(const AmfValue &value);
+    void writeValue(const AmfValue &value); // one value through the cursor, left in m_out
+    void put(const AmfValue &value);
+    void putInline(const AmfValue &value);
+    // The cursor: between begin() and finish() bytes go straight into the room past m_out's
+    // size, which finish() then takes in.
+    void begin();
+    void finish();
+    Q_ALWAYS_INLINE char *room(qsizetype n)
+    {
+        if (Q_UNLIKELY(m_end - m_at < n))
+            grow(n);
+        return m_at;
+    }
+    void grow(qsizetype n);
+    Q_ALWAYS_INLINE void putByte(char byte) { *room(1) = byte; ++m_at; }
+    void putBytes(const char *bytes, qsizetype n);
     void putU29(quint32 value);
     void writeWideU29(quint32 value);
     bool writeObjectReference(const AmfValue &value);
-    void writeTraits(const AmfValue &value);
+    bool lookupObject(const AmfValue &value);
+    void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
     void writeStringValue(const AmfValue &value);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
-    int writeStringIndexed(const QString &value); // writeString, giving the text's table index
+    // writeString, giving the text's table index. hold: the text may not outlive the table.
+    int writeStringIndexed(const QString &value, bool hold);
     void writeCachedName(const QString &name, qsizetype i);
 
     QByteArray m_out;
+    char *m_at = nullptr;  // next byte, while writing
+    char *m_end = nullptr; // end of the room
     QString m_error;
-    AmfIndexMap<QString, 32> m_strings;
+    Amf3StringTable m_strings;
     bool m_keep = true; // whether m_written must keep instances alive (not for the static encoder)
+    // Within the items or members of an instance whose list no other instance shares: there an
+    // instance that only one value holds appears once, and needs no entry in m_objects.
+    bool m_unshared = false;
     AmfIndexMap<const void *> m_objects;
     AmfIndexMap<QString, 4> m_traits;
     int m_traitCount = 0;
@@ -108,12 +131,14 @@ private:
     };
     AmfValue readValue(int depth);
     AmfValue readNext(int depth); // readValue with the common scalars inline
+    AmfValue readItem(int depth); // readNext with records inline
     QList<AmfValue> readAllValues();
     bool readMemberValue(qsizetype at, int depth);
     bool readU29Raw(quint32 *value);
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
+    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -136,6 +161,20 @@ private:
     AmfPodStack<AmfRawValue, 16> m_objects;
     AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
+    // The dynamic member names of the last record of one shape, by their one-byte references.
+    struct ShapeName
+    {
+        quint8 header;
+        NameView name;
+        qsizetype units;
+        quint64 filter; // the name filter of the object with this name and those before it
+    };
+    static constexpr qsizetype ShapeNames = 16;
+    ShapeName m_shape[ShapeNames];
+    qsizetype m_shapeCount = 0;
+    qsizetype m_shapeTraits = -1; // the traits they belong to; -1: none
+    quint32 m_shapeGeneration = 0;
+    int m_recordDepth = -1; // the level of the elements of the list being read, where records repeat
 };
 
 } // namespace rtmp

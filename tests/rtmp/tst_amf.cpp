@@ -93,6 +93,8 @@ private Q_SLOTS:
     void decodedMemberNames();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
+    void recordsOfOneShape_data();
+    void recordsOfOneShape();
     void hostileInput_data();
     void hostileInput();
     void everyTruncationFails_data();
@@ -408,6 +410,40 @@ void TestAmf::sharedInstancesBecomeReferences_data()
                                            "03"
                                            "01"
                                            "0a02");
+    // Held by one value only, but in a list that two instances share: still written once.
+    const QList<AmfValue> sharedItems{AmfValue::object({{"a", true}})};
+    QTest::newRow("3 object in an item list two arrays share")
+        << Amf3 << AmfValue::strictArray({AmfValue::strictArray(sharedItems), AmfValue::strictArray(sharedItems)})
+        << hex("0905"
+               "01"
+               "0903"
+               "01"
+               "0a0b01"
+               "0361"
+               "03"
+               "01"
+               "0903"
+               "01"
+               "0a04");
+    // A copy made on write starts out sharing the member list of the instance it came from.
+    const AmfValue original = AmfValue::object({{"o", AmfValue::object({{"a", true}})}});
+    AmfValue changed = original;
+    changed.setDynamic(true);
+    QTest::newRow("3 object in a member list two objects share")
+        << Amf3 << AmfValue::strictArray({original, changed})
+        << hex("0905"
+               "01"
+               "0a0b01"
+               "036f"
+               "0a01"
+               "0361"
+               "03"
+               "01"
+               "01"
+               "0a01"
+               "00"
+               "0a04"
+               "01");
     const AmfValue bytes = AmfValue::byteArray("z");
     QTest::newRow("3 byte array twice, after a date")
         << Amf3 << AmfValue::strictArray({AmfValue::date(0.0), bytes, bytes})
@@ -488,12 +524,15 @@ void TestAmf::amf3StringAndTraitReferences()
 void TestAmf::amf3StringTableKeysOfEveryLength()
 {
     // The writer's string table hashes keys in pieces by length: every length, and keys that
-    // differ only in their last or first character, must find themselves and no other.
+    // differ only in their last or first character, must find themselves and no other. Texts are
+    // narrowed to bytes in pieces too: a character past ASCII at either end takes the UTF-8 path.
     QList<AmfValue> items;
     for (int n = 1; n <= 80; ++n) {
         items.append(QString(n, u'k'));
         items.append(QString(QString(n - 1, u'k') + u'z'));
         items.append(QString(u'z' + QString(n - 1, u'k')));
+        items.append(QString(QString(n - 1, u'k') + u'\u00e9'));
+        items.append(QString(u'\u20ac' + QString(n - 1, u'k')));
     }
     const qsizetype distinct = items.size();
     items += items; // the second half is all references
@@ -888,6 +927,70 @@ void TestAmf::decodedReferencesShareOneInstance()
     QCOMPARE(shared, QByteArray(QTest::currentDataTag()) != "amf0 switch");
     // Re-encoding keeps the sharing.
     QCOMPARE(encode(format, v).toHex(), bytes.toHex());
+}
+
+// Lists of records whose names come again as references: the decoder gives the same members,
+// order and errors whether a record's names repeat the record before it or not.
+void TestAmf::recordsOfOneShape_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxExpandedBytes");
+    QTest::addColumn<AmfValue>("expected");
+    QTest::addColumn<QString>("error");
+    const qsizetype roomy = AmfLimits().maxExpandedBytes;
+    auto ab = [](int a, int b) { return AmfValue::object({{"a", a}, {"b", b}}); };
+    // The first record names "a" (string 0) and "b" (string 1) inline, the others refer to them.
+    const QByteArray first = hex("0a0b01" "0361" "0401" "0362" "0402" "01");
+    QTest::newRow("same names") << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "0404" "01" "0a01" "00" "0405" "02" "0406" "01")
+                                << roomy << AmfValue::strictArray({ab(1, 2), ab(3, 4), ab(5, 6)}) << QString();
+    QTest::newRow("a later record repeats a name")
+        << hex("0905" "01") + first + hex("0a01" "00" "0403" "02" "0404" "00" "0405" "01") << roomy
+        << AmfValue::strictArray({ab(1, 2), ab(5, 4)}) << QString();
+    QTest::newRow("names in the other order")
+        << hex("0905" "01") + first + hex("0a01" "02" "0403" "00" "0404" "01") << roomy
+        << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"b", 3}, {"a", 4}})}) << QString();
+    QTest::newRow("fewer, then more names")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "01" "0a01" "00" "0405" "02" "0406" "0363" "0407" "01")
+        << roomy
+        << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", 3}}),
+                                  AmfValue::object({{"a", 5}, {"b", 6}, {"c", 7}})})
+        << QString();
+    // Records of another shape inside each record, all of the one anonymous class.
+    QTest::newRow("records of another shape inside")
+        << hex("0905" "01"
+               "0a0b01" "0361" "0905" "01" "0a01" "0363" "0401" "0364" "0402" "01" "0a01" "02" "0403" "04" "0404" "01"
+               "0362" "0405" "01"
+               "0a01" "00" "0905" "01" "0a01" "02" "0406" "04" "0407" "01" "0a01" "02" "0408" "04" "0409" "01"
+               "06" "040a" "01")
+        << roomy
+        << AmfValue::strictArray(
+               {AmfValue::object({{"a", AmfValue::strictArray({AmfValue::object({{"c", 1}, {"d", 2}}),
+                                                              AmfValue::object({{"c", 3}, {"d", 4}})})},
+                                  {"b", 5}}),
+                AmfValue::object({{"a", AmfValue::strictArray({AmfValue::object({{"c", 6}, {"d", 7}}),
+                                                              AmfValue::object({{"c", 8}, {"d", 9}})})},
+                                  {"b", 10}})})
+        << QString();
+    // Every name counts toward the budget: the third record's "b" is the sixth byte of names.
+    QTest::newRow("the budget ends at a repeated name")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "0404" "01" "0a01" "00" "0405" "02" "0406" "01")
+        << qsizetype(5) << AmfValue() << "AMF3 at byte 30: more than 5 bytes of text and data";
+}
+
+void TestAmf::recordsOfOneShape()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxExpandedBytes);
+    QFETCH(AmfValue, expected);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxExpandedBytes = maxExpandedBytes;
+    QString got;
+    const AmfValue value = decode(Amf3, bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value, expected);
+    if (error.isEmpty())
+        QCOMPARE(value.at(value.size() - 1).keys(), expected.at(expected.size() - 1).keys());
 }
 
 void TestAmf::hostileInput_data()

@@ -1,0 +1,191 @@
+#pragma once
+
+// Internal to the AMF3 encoder.
+#include "rtmp/AmfIndexMap.h"
+
+#include <QList>
+#include <QString>
+#include <QVarLengthArray>
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace rtmp {
+
+// The AMF3 encoder's string reference table: each distinct text once, found by its UTF-16 words,
+// with its index. Entries point at the text instead of holding it, so entering one costs no
+// reference count; a text that might not outlive the table is held as well.
+class Amf3StringTable
+{
+public:
+    Amf3StringTable() { m_slots.resize(InitialSlots, 0); }
+
+    int size() const { return int(m_entries.size()); }
+
+    // The index of an equal text; else enters this one as index size() and gives -1.
+    int findOrInsert(const QString &text, bool hold)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const quint32 n = quint32(text.size());
+        if (Q_UNLIKELY(2 * (size_t(m_entries.size()) + 1) > m_mask + 1))
+            grow();
+        const quint32 h = hashWords(p, n);
+        quint32 *slots = m_slots.data();
+        const Entry *entries = m_entries.constData();
+        size_t i = h & m_mask;
+        for (quint32 s; (s = slots[i]) != 0; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - 1];
+            if (e.hash == h && e.size == n && (e.text == p || wordsEqual(e.text, p, n)))
+                return int(s - 1);
+        }
+        slots[i] = quint32(m_entries.size() + 1);
+        m_entries.append(Entry{p, n, h});
+        // Text with no owner lives for the process; other text is held unless the caller's value
+        // keeps it alive while the table lives.
+        if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
+            m_held.append(text);
+        return -1;
+    }
+
+    void clear()
+    {
+        m_entries.clear();
+        m_held.clear();
+        m_slots.resize(InitialSlots);
+        std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
+        m_mask = InitialSlots - 1;
+    }
+
+private:
+    static constexpr qsizetype InitialSlots = 64;
+    // Keyed like amfBytesHash, with the names and codes of up to 16 characters in two folds
+    // inline.
+    static quint32 hashWords(const char16_t *p, quint32 n)
+    {
+        const size_t bytes = size_t(n) * 2;
+        if (bytes > 32)
+            return quint32(amfBytesHash(reinterpret_cast<const char *>(p), bytes));
+        const char *c = reinterpret_cast<const char *>(p);
+        quint64 a = 0, b = 0, x = 0, y = 0;
+        if (bytes >= 8) {
+            std::memcpy(&a, c, 8);
+            std::memcpy(&b, c + bytes - 8, 8);
+            if (bytes > 16) {
+                std::memcpy(&x, c + 8, 8);
+                std::memcpy(&y, c + bytes - 16, 8);
+            }
+        } else if (bytes >= 4) {
+            quint32 lo, hi;
+            std::memcpy(&lo, c, 4);
+            std::memcpy(&hi, c + bytes - 4, 4);
+            a = lo;
+            b = hi;
+        } else if (bytes) {
+            a = p[0];
+        }
+        using detail::amfFold;
+        const quint64 seed = detail::amfKeySeed;
+        return quint32(amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
+                       amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
+    }
+    // Short texts word by word without a call; the tail word overlaps the one before.
+    static bool wordsEqual(const char16_t *a, const char16_t *b, quint32 n)
+    {
+        const size_t bytes = size_t(n) * 2;
+        if (bytes > 32)
+            return std::memcmp(a, b, bytes) == 0;
+        const char *x = reinterpret_cast<const char *>(a);
+        const char *y = reinterpret_cast<const char *>(b);
+        if (bytes < 8) {
+            for (quint32 i = 0; i < n; ++i) {
+                if (a[i] != b[i])
+                    return false;
+            }
+            return true;
+        }
+        quint64 u, v;
+        for (size_t i = 0; i + 8 <= bytes; i += 8) {
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        std::memcpy(&u, x + bytes - 8, 8);
+        std::memcpy(&v, y + bytes - 8, 8);
+        return u == v;
+    }
+    struct Entry
+    {
+        const char16_t *text;
+        quint32 size;
+        quint32 hash;
+    };
+    Q_NEVER_INLINE void grow()
+    {
+        const size_t capacity = 4 * (m_mask + 1);
+        m_slots.resize(qsizetype(capacity));
+        std::memset(m_slots.data(), 0, sizeof(quint32) * capacity);
+        m_mask = capacity - 1;
+        quint32 *slots = m_slots.data();
+        for (qsizetype k = 0; k < m_entries.size(); ++k) {
+            size_t i = m_entries[k].hash & m_mask;
+            while (slots[i])
+                i = (i + 1) & m_mask;
+            slots[i] = quint32(k + 1);
+        }
+    }
+
+    QVarLengthArray<Entry, 32> m_entries; // by index
+    QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
+    size_t m_mask = InitialSlots - 1;
+    QList<QString> m_held;
+};
+
+// Narrows UTF-16 to bytes while every character is plain ASCII: true with n bytes written, else
+// false (the bytes written are then not to be used). Eight characters at a time where SSE2 is
+// there (every x86-64).
+Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    auto narrow8 = [&](qsizetype i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(v, v));
+        return true;
+    };
+    if (n >= 8) {
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            if (!narrow8(i))
+                return false;
+        }
+        // The last characters again with the ones before them, in one more step.
+        return i == n || narrow8(n - 8);
+    }
+    if (n >= 4) {
+        // Two steps of four, the second overlapping the first.
+        auto narrow4 = [&](qsizetype i) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) & 0xFF) != 0xFF)
+                return false;
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+            std::memcpy(o + i, &packed, 4);
+            return true;
+        };
+        return narrow4(0) && narrow4(n - 4);
+    }
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return false;
+        o[i] = char(p[i]);
+    }
+    return true;
+}
+
+} // namespace rtmp
