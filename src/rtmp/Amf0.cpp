@@ -514,9 +514,358 @@ template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth,
     return true;
 }
 
+namespace {
+// A member name's bytes folded for the duplicate filter, and whether they are plain ASCII, from
+// the same loads. Equal names fold alike; names that are not plain ASCII all fold to 0, since
+// equal texts may come from different bytes.
+struct NameScan
+{
+    quint64 fold;
+    bool wide;
+};
+
+Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
+{
+    quint64 w0, w1, any;
+    if (Q_LIKELY(n >= 8)) {
+        std::memcpy(&w0, p, 8);
+        std::memcpy(&w1, p + n - 8, 8);
+        any = w0 | w1;
+        for (qsizetype i = 8; i < n - 8; i += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w0 = a;
+        w1 = b;
+        any = w0 | w1;
+    } else {
+        w0 = quint64(quint8(p[0])) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
+        w1 = 0;
+        any = w0;
+    }
+    const bool wide = any & 0x8080808080808080ull;
+    const quint64 fold = (w0 ^ (w1 << 5) ^ quint64(n)) * 0x9E3779B97F4A7C15ull;
+    return {wide ? 0 : fold, wide};
+}
+
+// Names seen so far in one instance, one bit each by their fold: a name whose bit is clear is
+// certainly new, so the usual instance of distinct names is put together without a search.
+struct MemberFilter
+{
+    quint64 bits[4] = {};
+    Q_ALWAYS_INLINE bool mayHave(quint64 fold)
+    {
+        const quint64 bit = quint64(1) << (fold >> 58);
+        quint64 &word = bits[(fold >> 56) & 3];
+        const bool had = word & bit;
+        word |= bit;
+        return had;
+    }
+};
+
+// Whether readValue may allocate in the arena for a value with this marker.
+constexpr bool allocates(quint8 marker)
+{
+    return marker == Object || marker == TypedObject || marker == EcmaArray || marker == StrictArray ||
+           marker == AvmPlus;
+}
+} // namespace
+
+// A number, a non-empty short string, a Boolean or null at c.pos, written to `to` with what
+// readValue checks and counts. False, with nothing changed, for anything else, which readValue
+// then takes with its own checks and errors. A held value holds the arena (counted in *holds);
+// else it is borrowed from it.
+template <bool Held>
+Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena,
+                                            AmfValue *to, int *holds)
+{
+    const char *v = data + c.pos;
+    const qsizetype left = size - c.pos;
+    if (Q_UNLIKELY(left < 2 || c.values >= m_limits.maxValues))
+        return false;
+    switch (quint8(v[0])) {
+    case Number:
+        if (Q_UNLIKELY(left < 9))
+            return false;
+        ++c.values;
+        c.pos += 9;
+        new (to) AmfValue(amfReadDouble(v + 1));
+        return true;
+    case String: {
+        if (Q_UNLIKELY(left < 3))
+            return false;
+        const qsizetype n = qFromBigEndian<quint16>(v + 1);
+        if (Q_UNLIKELY(n == 0 || n > left - 3 || n > m_limits.maxStringBytes ||
+                       c.spent + n > m_limits.maxExpandedBytes))
+            return false;
+        if (Held) {
+            if (!arena)
+                arena = this->arena();
+            ++*holds;
+        }
+        ++c.values;
+        c.spent += n;
+        c.pos += 3 + n;
+        to->m_type = AmfValue::Type::String;
+        to->m_flags = quint8((Held ? 0 : AmfValue::Borrowed) | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide));
+        to->m_timeZone = 0;
+        to->m_viewSize = quint32(n);
+        to->m_num.view = v + 3;
+        to->m_shared = arena;
+        return true;
+    }
+    case Boolean:
+        ++c.values;
+        c.pos += 2;
+        new (to) AmfValue(v[1] != 0);
+        return true;
+    case Null:
+        ++c.values;
+        ++c.pos;
+        new (to) AmfValue(nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The members of an object, typed object or ECMA array up to the end marker. They are laid out
+// straight into the free end of the arena's block while nothing else is allocated there, and move
+// to the member stack before a value that may allocate, or when the block is full. The position
+// and budget stay in registers in between. Checks and errors are the same, in the same order, as
+// for any other value.
+Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
+{
+    const char *const data = bytes();
+    const qsizetype size = m_data.size();
+    AmfArena *const arena = m_buffer; // made with the node
+    const qsizetype maxString = m_limits.maxStringBytes;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    // Past this many members the general loop takes over: it checks the limit and keeps an index.
+    const qsizetype handOver = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    const qsizetype start = m_members.size();
+    // Room for the members of a usual instance, so that they seldom have to move.
+    arena->reserve(8 * sizeof(AmfArenaMember));
+    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    const char *const directEnd = arena->freeEnd();
+    bool inDirect = true;
+    // The members so far into the member stack, when they can no longer stay where they are.
+    auto spill = [&](qsizetype count) {
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype i = m_members.push(direct[k].name, direct[k].size, direct[k].wide != 0);
+            m_members.setValue(i, &direct[k].value);
+        }
+        inDirect = false;
+    };
+    Cursor c{m_pos, m_budget.values, m_budget.bytes};
+    auto sync = [&] {
+        m_pos = c.pos;
+        m_budget.values = c.values;
+        m_budget.bytes = c.spent;
+    };
+    MemberFilter filter;
+    qsizetype count = 0;
+    for (;;) {
+        if (Q_UNLIKELY(count >= handOver)) {
+            if (inDirect)
+                spill(count);
+            sync();
+            return readIndexedMembers(node, depth, start);
+        }
+        const char *p = data + c.pos;
+        if (Q_UNLIKELY(size - c.pos < 2)) {
+            sync();
+            return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
+        }
+        const qsizetype len = qFromBigEndian<quint16>(p);
+        c.pos += 2;
+        if (Q_UNLIKELY(len == 0)) {
+            sync();
+            if (m_pos >= size)
+                return failWith([&] { return QStringLiteral("truncated: byte expected"); });
+            if (quint8(data[m_pos]) != ObjectEnd)
+                return failWith([&] { return QStringLiteral("empty member name without the object end"); });
+            ++m_pos;
+            break;
+        }
+        const char *name = p + 2;
+        if (Q_UNLIKELY(len > size - c.pos || len > maxString || c.spent + len > maxBytes)) {
+            sync();
+            if (len > remaining())
+                return failWith(
+                    [&] { return QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()); });
+            if (len > maxString)
+                return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(len); });
+            m_budget.bytes += len;
+            return failBudget(AmfBudget::Bytes);
+        }
+        c.spent += len;
+        c.pos += len;
+
+        // The slot: a new member's, or for a repeated name the earlier one, whose value the new
+        // one replaces. Nothing else adds to this instance's members while the value is read: a
+        // reference to it would be cyclic.
+        const NameScan scan = scanName(name, len);
+        qsizetype at = -1;
+        if (Q_UNLIKELY(filter.mayHave(scan.fold))) {
+            const AmfArenaMember *m = inDirect ? direct : m_members.at(start);
+            for (qsizetype k = 0; k < count; ++k) {
+                if (detail::amfNamesEqual(m[k].name, m[k].size, m[k].wide, name, quint32(len), scan.wide)) {
+                    at = k;
+                    break;
+                }
+            }
+        }
+        if (Q_LIKELY(at < 0)) {
+            at = count++;
+            if (Q_LIKELY(inDirect && reinterpret_cast<const char *>(direct + at + 1) <= directEnd)) {
+                AmfArenaMember *m = direct + at;
+                m->name = name;
+                m->size = quint32(len);
+                m->wide = scan.wide;
+            } else {
+                if (inDirect)
+                    spill(at);
+                m_members.push(name, quint32(len), scan.wide);
+            }
+        }
+
+        AmfValue *to = inDirect ? &direct[at].value : &m_members[start + at].value;
+        if (Q_LIKELY(readScalar<false>(data, size, c, arena, to, nullptr)))
+            continue;
+        if (inDirect && (size - c.pos < 1 || allocates(quint8(data[c.pos]))))
+            spill(count);
+        sync();
+        alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+        new (bits) AmfValue(readValue(depth + 1));
+        if (hasError())
+            return false;
+        Q_ASSERT(!inDirect || arena->freeStart() == reinterpret_cast<char *>(direct));
+        if (inDirect)
+            std::memcpy(static_cast<void *>(&direct[at].value), bits, sizeof(AmfValue));
+        else
+            m_members.setValue(start + at, bits);
+        c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    }
+    if (inDirect) {
+        node->memberCount = quint32(count);
+        if (count > 0) {
+            node->members = direct;
+            arena->claim(sizeof(AmfArenaMember) * size_t(count));
+        }
+        return true;
+    }
+    finishMembers(node, start);
+    return true;
+}
+
+// The rest of the members of an instance past the first few, found by name through an index.
+Q_NEVER_INLINE bool Amf0Reader::readIndexedMembers(AmfNode *node, int depth, qsizetype start)
+{
+    const char *const data = bytes();
+    const qsizetype size = m_data.size();
+    AmfNameFilter names;
+    AmfNameIndex index;
+    for (;;) {
+        if (size - m_pos < 2)
+            return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
+        const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
+        m_pos += 2;
+        if (len == 0) {
+            if (m_pos >= size)
+                return failWith([&] { return QStringLiteral("truncated: byte expected"); });
+            if (quint8(data[m_pos]) != ObjectEnd)
+                return failWith([&] { return QStringLiteral("empty member name without the object end"); });
+            ++m_pos;
+            break;
+        }
+        const char *name = nullptr;
+        if (!readView(len, &name))
+            return false;
+        if (m_members.size() - start >= m_limits.maxItems)
+            return failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
+        const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
+        if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
+            return false;
+    }
+    finishMembers(node, start);
+    return true;
+}
+
+// Every value to the end, gathered in place (on the stack for a message of a few) and laid into a
+// list of the exact size in one allocation, each holding the arena through one count added at the
+// end.
 QList<AmfValue> Amf0Reader::readAllValues()
 {
-    return collect([this] { return readNext(0); });
+    if (hasError() || atEnd())
+        return {};
+    const char *const data = bytes();
+    const qsizetype size = m_data.size();
+    constexpr qsizetype Inline = 32;
+    alignas(AmfValue) unsigned char local[Inline * sizeof(AmfValue)];
+    AmfValue *values = reinterpret_cast<AmfValue *>(local);
+    QArrayDataPointer<AmfValue> heap; // past the first few
+    qsizetype n = 0;
+    qsizetype room = Inline;
+    int holds = 0;
+    Cursor c{m_pos, m_budget.values, m_budget.bytes};
+    do {
+        if (Q_UNLIKELY(n == room)) {
+            // Values move as bytes (relocatable); the size stays 0 so none is destroyed here.
+            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(2 * room));
+            std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(values), sizeof(AmfValue) * size_t(n));
+            heap.swap(more);
+            values = heap.data();
+            room *= 2;
+        }
+        AmfValue *to = values + n;
+        if (!readScalar<true>(data, size, c, m_buffer, to, &holds)) {
+            m_pos = c.pos;
+            m_budget.values = c.values;
+            m_budget.bytes = c.spent;
+            new (to) AmfValue(readValue(0));
+            if (Q_UNLIKELY(hasError()))
+                return {}; // nothing holds the arena yet
+            if (to->m_flags & AmfValue::Borrowed) {
+                to->m_flags &= quint8(~AmfValue::Borrowed);
+                ++holds;
+            }
+            c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        }
+        ++n;
+    } while (c.pos < size);
+    m_pos = c.pos;
+    m_budget.values = c.values;
+    m_budget.bytes = c.spent;
+    if (holds)
+        m_buffer->ref.fetchAndAddRelaxed(holds);
+    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(n));
+    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(values), sizeof(AmfValue) * size_t(n));
+    out.size = n;
+    return QList<AmfValue>(std::move(out));
+}
+
+// A value behind the avmplus switch, with fresh AMF3 tables; the budget is shared. Out of line: the
+// AMF3 reader is large, and readValue's frame is paid at every level of nesting.
+Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
+{
+    Amf3Reader r(m_data, m_pos, m_limits);
+    r.m_budget = m_budget;
+    r.shareBuffer(arena());
+    AmfValue v = r.readValue(depth);
+    m_budget = r.m_budget;
+    shareBuffer(r.m_buffer);
+    m_pos = r.position();
+    if (r.hasError()) {
+        m_error = r.errorString(); // already says where
+        return {};
+    }
+    return v;
 }
 
 AmfValue Amf0Reader::readValue(int depth)
@@ -666,40 +1015,8 @@ AmfValue Amf0Reader::readValue(int depth)
             }
         }
         if (marker != StrictArray) {
-            const qsizetype start = m_members.size();
-            AmfNameFilter names;
-            AmfNameIndex index;
-            for (;;) {
-                if (size - m_pos < 2) {
-                    failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
-                    return {};
-                }
-                const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
-                m_pos += 2;
-                if (len == 0) {
-                    if (m_pos >= size) {
-                        failWith([&] { return QStringLiteral("truncated: byte expected"); });
-                        return {};
-                    }
-                    if (quint8(data[m_pos]) != ObjectEnd) {
-                        failWith([&] { return QStringLiteral("empty member name without the object end"); });
-                        return {};
-                    }
-                    ++m_pos;
-                    break;
-                }
-                const char *name = nullptr;
-                if (!readView(len, &name))
-                    return {};
-                if (m_members.size() - start >= m_limits.maxItems) {
-                    failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
-                    return {};
-                }
-                const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
-                if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
-                    return {};
-            }
-            finishMembers(d, start);
+            if (!readMembers(d, depth))
+                return {};
             if (marker == TypedObject)
                 d->sealedCount = qint32(d->memberCount);
         }
@@ -708,21 +1025,8 @@ AmfValue Amf0Reader::readValue(int depth)
         m_weights[slot] = m_budget.close(mark);
         return v;
     }
-    case AvmPlus: {
-        // Fresh AMF3 tables for each switch; the budget is shared.
-        Amf3Reader r(m_data, m_pos, m_limits);
-        r.m_budget = m_budget;
-        r.shareBuffer(arena());
-        AmfValue v = r.readValue(depth);
-        m_budget = r.m_budget;
-        shareBuffer(r.m_buffer);
-        m_pos = r.position();
-        if (r.hasError()) {
-            m_error = r.errorString(); // already says where
-            return {};
-        }
-        return v;
-    }
+    case AvmPlus:
+        return readSwitched(depth);
     case ObjectEnd:
         --m_pos;
         failWith([&] { return QStringLiteral("object end outside an object"); });

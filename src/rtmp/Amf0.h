@@ -87,6 +87,18 @@ private:
     AmfValue readNext(int depth); // readValue with the common scalars inline
     QList<AmfValue> readAllValues();
     template <typename Fill> bool readInPlace(int depth, Fill &&fill);
+    bool readMembers(AmfNode *node, int depth);
+    // Position and budget of a loop, in registers between the calls that need them in the reader.
+    struct Cursor
+    {
+        qsizetype pos;
+        qsizetype values;
+        qsizetype spent;
+    };
+    template <bool Held>
+    bool readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena, AmfValue *to, int *holds);
+    bool readIndexedMembers(AmfNode *node, int depth, qsizetype start);
+    AmfValue readSwitched(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);
 

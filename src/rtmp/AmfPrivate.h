@@ -146,6 +146,17 @@ struct AmfArena : detail::AmfRefCount
     {
         return static_cast<T *>(allocate(sizeof(T) * count));
     }
+    // The free end of the current block, where a decoder may lay out an array while nothing else
+    // is allocated; claim() then takes the bytes it used (at most freeRoom()). reserve() starts a
+    // new block when fewer than n bytes are left.
+    char *freeStart() const { return m_at; }
+    char *freeEnd() const { return m_end; }
+    void claim(size_t n) { m_at += (n + 7) & ~size_t(7); }
+    void reserve(size_t n)
+    {
+        if (Q_UNLIKELY(size_t(m_end - m_at) < n))
+            grow(n);
+    }
     AmfNode *newNode()
     {
         auto *n = static_cast<AmfNode *>(allocate(sizeof(AmfNode)));
