@@ -369,7 +369,6 @@ Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimi
 void Amf0Reader::resetReferences()
 {
     m_objects.clear();
-    m_weights.clear();
 }
 
 bool Amf0Reader::readU8(quint8 *value)
@@ -553,21 +552,6 @@ Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
     return {wide ? 0 : fold, wide};
 }
 
-// Names seen so far in one instance, one bit each by their fold: a name whose bit is clear is
-// certainly new, so the usual instance of distinct names is put together without a search.
-struct MemberFilter
-{
-    quint64 bits[4] = {};
-    Q_ALWAYS_INLINE bool mayHave(quint64 fold)
-    {
-        const quint64 bit = quint64(1) << (fold >> 58);
-        quint64 &word = bits[(fold >> 56) & 3];
-        const bool had = word & bit;
-        word |= bit;
-        return had;
-    }
-};
-
 // Whether readValue may allocate in the arena for a value with this marker.
 constexpr bool allocates(quint8 marker)
 {
@@ -576,17 +560,28 @@ constexpr bool allocates(quint8 marker)
 }
 } // namespace
 
-// A number, a non-empty short string, a Boolean or null at c.pos, written to `to` with what
-// readValue checks and counts. False, with nothing changed, for anything else, which readValue
-// then takes with its own checks and errors. A held value holds the arena (counted in *holds);
-// else it is borrowed from it.
-template <bool Held>
+// A run of the loops below where the limits cannot be reached, which then need not check them:
+// every value and every byte of text or name takes at least a byte of what is left, and a short
+// string is within the string limit. Only readValue, through a reference, can count more; the
+// loops look again after each call.
+Q_ALWAYS_INLINE bool Amf0Reader::roomy(const Cursor &c, qsizetype size) const
+{
+    const qsizetype left = size - c.pos;
+    return c.values + left < m_limits.maxValues && c.spent + left <= m_limits.maxExpandedBytes &&
+           m_limits.maxStringBytes >= 0xFFFF;
+}
+
+// A number, a non-empty short string, a Boolean or null at c.pos (which is before the end),
+// written to `to` with what readValue checks and counts. False, with nothing changed, for anything
+// else, which readValue then takes with its own checks and errors. A held value holds the arena
+// (counted in *holds); else it is borrowed from it. Checked: the limits may be reached.
+template <bool Held, bool Checked>
 Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena,
                                             AmfValue *to, int *holds)
 {
     const char *v = data + c.pos;
     const qsizetype left = size - c.pos;
-    if (Q_UNLIKELY(left < 2 || c.values >= m_limits.maxValues))
+    if (Checked && Q_UNLIKELY(c.values >= m_limits.maxValues))
         return false;
     switch (quint8(v[0])) {
     case Number:
@@ -600,8 +595,9 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
         if (Q_UNLIKELY(left < 3))
             return false;
         const qsizetype n = qFromBigEndian<quint16>(v + 1);
-        if (Q_UNLIKELY(n == 0 || n > left - 3 || n > m_limits.maxStringBytes ||
-                       c.spent + n > m_limits.maxExpandedBytes))
+        if (Q_UNLIKELY(n == 0 || n > left - 3))
+            return false;
+        if (Checked && Q_UNLIKELY(n > m_limits.maxStringBytes || c.spent + n > m_limits.maxExpandedBytes))
             return false;
         if (Held) {
             if (!arena)
@@ -620,6 +616,8 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
         return true;
     }
     case Boolean:
+        if (Q_UNLIKELY(left < 2))
+            return false;
         ++c.values;
         c.pos += 2;
         new (to) AmfValue(v[1] != 0);
@@ -634,143 +632,150 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
     }
 }
 
-// The members of an object, typed object or ECMA array up to the end marker. They are laid out
-// straight into the free end of the arena's block while nothing else is allocated there, and move
-// to the member stack before a value that may allocate, or when the block is full. The position
-// and budget stay in registers in between. Checks and errors are the same, in the same order, as
-// for any other value.
-Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
+// Members read in a run of readMembers: their names, and the values that readScalar takes, until
+// one that needs more (Call: readValue reads the value of `pending`), the end marker (End), or
+// anything else, which the general loop decides from that member on (General).
+struct Amf0Reader::MemberRun
 {
-    const char *const data = bytes();
-    const qsizetype size = m_data.size();
-    AmfArena *const arena = m_buffer; // made with the node
-    const qsizetype maxString = m_limits.maxStringBytes;
-    const qsizetype maxBytes = m_limits.maxExpandedBytes;
-    // Past this many members the general loop takes over: it checks the limit and keeps an index.
-    const qsizetype handOver = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
-    const qsizetype start = m_members.size();
-    // Room for the members of a usual instance, so that they seldom have to move.
-    arena->reserve(8 * sizeof(AmfArenaMember));
-    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
-    const char *const directEnd = arena->freeEnd();
-    bool inDirect = true;
-    // The members so far into the member stack, when they can no longer stay where they are.
-    auto spill = [&](qsizetype count) {
-        for (qsizetype k = 0; k < count; ++k) {
-            const qsizetype i = m_members.push(direct[k].name, direct[k].size, direct[k].wide != 0);
-            m_members.setValue(i, &direct[k].value);
-        }
-        inDirect = false;
-    };
-    Cursor c{m_pos, m_budget.values, m_budget.bytes};
-    auto sync = [&] {
-        m_pos = c.pos;
-        m_budget.values = c.values;
-        m_budget.bytes = c.spent;
-    };
-    MemberFilter filter;
-    qsizetype count = 0;
+    const char *data;
+    qsizetype size;
+    AmfArena *arena;
+    AmfArenaMember *direct;
+    qsizetype limit; // members before the general loop takes over with its index
+    Cursor c;
+    qsizetype count;
+    quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
+    AmfArenaMember *pending;
+};
+
+template <bool Checked> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(MemberRun &r)
+{
+    const char *const data = r.data;
+    const qsizetype size = r.size;
+    AmfArenaMember *const direct = r.direct;
+    Cursor c = r.c;
+    qsizetype count = r.count;
+    Step step = Step::General;
     for (;;) {
-        if (Q_UNLIKELY(count >= handOver)) {
-            if (inDirect)
-                spill(count);
-            sync();
-            return readIndexedMembers(node, depth, start);
-        }
+        if (Q_UNLIKELY(count >= r.limit || size - c.pos < 3))
+            break;
         const char *p = data + c.pos;
-        if (Q_UNLIKELY(size - c.pos < 2)) {
-            sync();
-            return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
-        }
         const qsizetype len = qFromBigEndian<quint16>(p);
-        c.pos += 2;
         if (Q_UNLIKELY(len == 0)) {
-            sync();
-            if (m_pos >= size)
-                return failWith([&] { return QStringLiteral("truncated: byte expected"); });
-            if (quint8(data[m_pos]) != ObjectEnd)
-                return failWith([&] { return QStringLiteral("empty member name without the object end"); });
-            ++m_pos;
+            if (quint8(p[2]) == ObjectEnd) {
+                c.pos += 3;
+                step = Step::End;
+            }
             break;
         }
+        // The name and the value's marker are there, within the limits.
+        if (Q_UNLIKELY(len > size - c.pos - 3))
+            break;
+        if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || c.spent + len > m_limits.maxExpandedBytes))
+            break;
         const char *name = p + 2;
-        if (Q_UNLIKELY(len > size - c.pos || len > maxString || c.spent + len > maxBytes)) {
-            sync();
-            if (len > remaining())
-                return failWith(
-                    [&] { return QStringLiteral("string of %1 bytes with %2 left").arg(len).arg(remaining()); });
-            if (len > maxString)
-                return failWith([&] { return QStringLiteral("string of %1 bytes over the limit").arg(len); });
-            m_budget.bytes += len;
-            return failBudget(AmfBudget::Bytes);
-        }
-        c.spent += len;
-        c.pos += len;
+        const NameScan scan = scanName(name, len);
 
         // The slot: a new member's, or for a repeated name the earlier one, whose value the new
-        // one replaces. Nothing else adds to this instance's members while the value is read: a
-        // reference to it would be cyclic.
-        const NameScan scan = scanName(name, len);
-        qsizetype at = -1;
-        if (Q_UNLIKELY(filter.mayHave(scan.fold))) {
-            const AmfArenaMember *m = inDirect ? direct : m_members.at(start);
+        // one replaces.
+        qsizetype at = count;
+        const quint64 bit = quint64(1) << (scan.fold >> 58);
+        quint64 &filter = r.filter[(scan.fold >> 56) & 3];
+        if (Q_UNLIKELY(filter & bit)) {
             for (qsizetype k = 0; k < count; ++k) {
-                if (detail::amfNamesEqual(m[k].name, m[k].size, m[k].wide, name, quint32(len), scan.wide)) {
+                if (detail::amfNamesEqual(direct[k].name, direct[k].size, direct[k].wide, name, quint32(len),
+                                          scan.wide)) {
                     at = k;
                     break;
                 }
             }
         }
-        if (Q_LIKELY(at < 0)) {
-            at = count++;
-            if (Q_LIKELY(inDirect && reinterpret_cast<const char *>(direct + at + 1) <= directEnd)) {
-                AmfArenaMember *m = direct + at;
-                m->name = name;
-                m->size = quint32(len);
-                m->wide = scan.wide;
-            } else {
-                if (inDirect)
-                    spill(at);
-                m_members.push(name, quint32(len), scan.wide);
-            }
+        const quint8 marker = quint8(name[len]);
+        if (Q_UNLIKELY(allocates(marker)))
+            break; // before anything is taken: the general loop reads this member
+        filter |= bit;
+        AmfArenaMember *m = direct + at;
+        if (Q_LIKELY(at == count)) {
+            m->name = name;
+            m->size = quint32(len);
+            m->wide = scan.wide;
+            ++count;
         }
-
-        AmfValue *to = inDirect ? &direct[at].value : &m_members[start + at].value;
-        if (Q_LIKELY(readScalar<false>(data, size, c, arena, to, nullptr)))
+        c.pos += 2 + len;
+        c.spent += len;
+        if (Q_LIKELY((readScalar<false, Checked>(data, size, c, r.arena, &m->value, nullptr))))
             continue;
-        if (inDirect && (size - c.pos < 1 || allocates(quint8(data[c.pos]))))
-            spill(count);
-        sync();
+        r.pending = m;
+        step = Step::Call;
+        break;
+    }
+    r.c = c;
+    r.count = count;
+    return step;
+}
+
+// The members of an object, typed object or ECMA array up to the end marker, laid out straight
+// into the free end of the arena's block while their values allocate nothing there, with the
+// position and budget in registers. Before a member whose value may allocate (an instance or a
+// switch to AMF3), past the first few members, or on anything out of the ordinary they move to
+// the member stack and the general loop goes on from that member. Checks and errors are the
+// same, in the same order, as for any other value.
+Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
+{
+    const qsizetype size = m_data.size();
+    AmfArena *const arena = m_buffer; // made with the node
+    // Room for the members before the general loop takes over with its index, so that they do
+    // not have to move; what they do not use stays free.
+    arena->reserve(sizeof(AmfArenaMember) * AmfComplex::IndexThreshold);
+    MemberRun r;
+    r.data = bytes();
+    r.size = size;
+    r.arena = arena;
+    r.direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    r.limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.count = 0;
+    r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
+    for (;;) {
+        const Step step = m_roomy ? memberRun<false>(r) : memberRun<true>(r);
+        m_pos = r.c.pos;
+        m_budget.values = r.c.values;
+        m_budget.bytes = r.c.spent;
+        if (step == Step::End)
+            break;
+        if (step == Step::General)
+            return readMoreMembers(node, depth, r.direct, r.count);
         alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
         new (bits) AmfValue(readValue(depth + 1));
         if (hasError())
             return false;
-        Q_ASSERT(!inDirect || arena->freeStart() == reinterpret_cast<char *>(direct));
-        if (inDirect)
-            std::memcpy(static_cast<void *>(&direct[at].value), bits, sizeof(AmfValue));
-        else
-            m_members.setValue(start + at, bits);
-        c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        Q_ASSERT(arena->freeStart() == reinterpret_cast<char *>(r.direct));
+        std::memcpy(static_cast<void *>(&r.pending->value), bits, sizeof(AmfValue));
+        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
     }
-    if (inDirect) {
-        node->memberCount = quint32(count);
-        if (count > 0) {
-            node->members = direct;
-            arena->claim(sizeof(AmfArenaMember) * size_t(count));
-        }
-        return true;
+    node->memberCount = quint32(r.count);
+    if (r.count > 0) {
+        node->members = r.direct;
+        arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
     }
-    finishMembers(node, start);
     return true;
 }
 
-// The rest of the members of an instance past the first few, found by name through an index.
-Q_NEVER_INLINE bool Amf0Reader::readIndexedMembers(AmfNode *node, int depth, qsizetype start)
+// The members from the current one on, after the first `count` laid out at `direct`: those move
+// to the member stack, and the rest are found by name through the filter and, past a few, an index.
+Q_NEVER_INLINE bool Amf0Reader::readMoreMembers(AmfNode *node, int depth, const AmfArenaMember *direct,
+                                                qsizetype count)
 {
     const char *const data = bytes();
     const qsizetype size = m_data.size();
+    const qsizetype start = m_members.size();
     AmfNameFilter names;
     AmfNameIndex index;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = m_members.push(direct[k].name, direct[k].size, direct[k].wide != 0);
+        m_members.setValue(i, &direct[k].value);
+        names.mayHave(direct[k].name, direct[k].size, direct[k].wide != 0);
+    }
     for (;;) {
         if (size - m_pos < 2)
             return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
@@ -797,6 +802,30 @@ Q_NEVER_INLINE bool Amf0Reader::readIndexedMembers(AmfNode *node, int depth, qsi
     return true;
 }
 
+// Top-level values read in a run of readAllValues: the ones readScalar takes, until the end or one
+// that needs readValue.
+struct Amf0Reader::ValueRun
+{
+    const char *data;
+    qsizetype size;
+    Cursor c;
+    AmfValue *values;
+    qsizetype count;
+    qsizetype room;
+    int holds;
+};
+
+template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
+{
+    Cursor c = r.c;
+    qsizetype count = r.count;
+    while (c.pos < r.size && count < r.room &&
+           readScalar<true, Checked>(r.data, r.size, c, m_buffer, r.values + count, &r.holds))
+        ++count;
+    r.c = c;
+    r.count = count;
+}
+
 // Every value to the end, gathered in place (on the stack for a message of a few) and laid into a
 // list of the exact size in one allocation, each holding the arena through one count added at the
 // end.
@@ -804,49 +833,59 @@ QList<AmfValue> Amf0Reader::readAllValues()
 {
     if (hasError() || atEnd())
         return {};
-    const char *const data = bytes();
-    const qsizetype size = m_data.size();
     constexpr qsizetype Inline = 32;
     alignas(AmfValue) unsigned char local[Inline * sizeof(AmfValue)];
-    AmfValue *values = reinterpret_cast<AmfValue *>(local);
-    QArrayDataPointer<AmfValue> heap; // past the first few
-    qsizetype n = 0;
-    qsizetype room = Inline;
-    int holds = 0;
-    Cursor c{m_pos, m_budget.values, m_budget.bytes};
-    do {
-        if (Q_UNLIKELY(n == room)) {
-            // Values move as bytes (relocatable); the size stays 0 so none is destroyed here.
-            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(2 * room));
-            std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(values), sizeof(AmfValue) * size_t(n));
+    QArrayDataPointer<AmfValue> heap; // past the first few; its size stays 0, so it destroys none
+    ValueRun r;
+    r.data = bytes();
+    r.size = m_data.size();
+    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.values = reinterpret_cast<AmfValue *>(local);
+    r.count = 0;
+    r.room = Inline;
+    r.holds = 0;
+    m_roomy = roomy(r.c, r.size);
+    for (;;) {
+        if (m_roomy)
+            valueRun<false>(r);
+        else
+            valueRun<true>(r);
+        if (r.c.pos >= r.size)
+            break;
+        if (r.count == r.room) {
+            // Values move as bytes (relocatable).
+            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(2 * r.room));
+            std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(r.values),
+                        sizeof(AmfValue) * size_t(r.count));
             heap.swap(more);
-            values = heap.data();
-            room *= 2;
+            r.values = heap.data();
+            r.room *= 2;
+            continue;
         }
-        AmfValue *to = values + n;
-        if (!readScalar<true>(data, size, c, m_buffer, to, &holds)) {
-            m_pos = c.pos;
-            m_budget.values = c.values;
-            m_budget.bytes = c.spent;
-            new (to) AmfValue(readValue(0));
-            if (Q_UNLIKELY(hasError()))
-                return {}; // nothing holds the arena yet
-            if (to->m_flags & AmfValue::Borrowed) {
-                to->m_flags &= quint8(~AmfValue::Borrowed);
-                ++holds;
-            }
-            c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        m_pos = r.c.pos;
+        m_budget.values = r.c.values;
+        m_budget.bytes = r.c.spent;
+        AmfValue *to = r.values + r.count;
+        new (to) AmfValue(readValue(0));
+        if (Q_UNLIKELY(hasError()))
+            return {}; // nothing holds the arena yet
+        if (to->m_flags & AmfValue::Borrowed) {
+            to->m_flags &= quint8(~AmfValue::Borrowed);
+            ++r.holds;
         }
-        ++n;
-    } while (c.pos < size);
-    m_pos = c.pos;
-    m_budget.values = c.values;
-    m_budget.bytes = c.spent;
-    if (holds)
-        m_buffer->ref.fetchAndAddRelaxed(holds);
-    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(n));
-    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(values), sizeof(AmfValue) * size_t(n));
-    out.size = n;
+        ++r.count;
+        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        if (r.c.pos >= r.size)
+            break;
+    }
+    m_pos = r.c.pos;
+    m_budget.values = r.c.values;
+    m_budget.bytes = r.c.spent;
+    if (r.holds)
+        m_buffer->ref.fetchAndAddRelaxed(r.holds);
+    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(r.count));
+    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(r.values), sizeof(AmfValue) * size_t(r.count));
+    out.size = r.count;
     return QList<AmfValue>(std::move(out));
 }
 
@@ -865,6 +904,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
         m_error = r.errorString(); // already says where
         return {};
     }
+    m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, m_data.size());
     return v;
 }
 
@@ -951,13 +991,14 @@ AmfValue Amf0Reader::readValue(int depth)
             failWith([&] { return QStringLiteral("reference %1 out of range").arg(index); });
             return {};
         }
-        if (m_objects.at(index).isUndefined()) {
+        if (m_objects.at(index).value.isUndefined()) {
             failWith([&] { return QStringLiteral("reference %1 is cyclic").arg(index); });
             return {};
         }
-        if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
+        if (!failOver(m_budget.refer(m_objects.at(index).weight, depth + 1, m_limits)))
             return {};
-        return m_objects.at(index).value();
+        m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, size);
+        return m_objects.at(index).value.value();
     }
     case Object:
     case TypedObject:
@@ -973,8 +1014,7 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         // The slot is taken before the contents, so inner objects get the later indexes.
         const qsizetype slot = m_objects.size();
-        m_objects.append(AmfRawValue());
-        m_weights.append(AmfWeight());
+        m_objects.append(Instance());
         const AmfBudget::Mark mark = m_budget.open(depth + 1);
         AmfArena *arena = this->arena();
         AmfNode *d = arena->newNode();
@@ -1021,8 +1061,9 @@ AmfValue Amf0Reader::readValue(int depth)
                 d->sealedCount = qint32(d->memberCount);
         }
         AmfValue v = arena->instance(type, d);
-        m_objects[slot] = AmfRawValue::of(v);
-        m_weights[slot] = m_budget.close(mark);
+        Instance &done = m_objects[slot];
+        done.value = AmfRawValue::of(v);
+        done.weight = m_budget.close(mark);
         return v;
     }
     case AvmPlus:
