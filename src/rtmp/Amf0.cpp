@@ -633,32 +633,38 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
 }
 
 // Members read in a run of readMembers: their names, and the values that readScalar takes, until
-// one that needs more (Call: readValue reads the value of `pending`), the end marker (End), or
-// anything else, which the general loop decides from that member on (General).
+// one that needs more (Call: readValue reads the value of member `pending`), the end marker (End),
+// in the arena a value that may allocate there (Nest), or anything else, which the general loop
+// decides from that member on (General). Stack: the members are on the member stack, where
+// nested instances add theirs above them.
 struct Amf0Reader::MemberRun
 {
     const char *data;
     qsizetype size;
     AmfArena *arena;
-    AmfArenaMember *direct;
-    qsizetype limit; // members before the general loop takes over with its index
+    AmfArenaMember *members; // room for `stop`
+    qsizetype limit;         // members before the general loop takes over with its index
+    qsizetype stop;          // members this run has room for, at most limit
     Cursor c;
     qsizetype count;
+    qsizetype pending;
     quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
-    AmfArenaMember *pending;
 };
 
-template <bool Checked> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(MemberRun &r)
+template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(MemberRun &r)
 {
     const char *const data = r.data;
     const qsizetype size = r.size;
-    AmfArenaMember *const direct = r.direct;
+    AmfArenaMember *const members = r.members;
     Cursor c = r.c;
     qsizetype count = r.count;
     Step step = Step::General;
     for (;;) {
-        if (Q_UNLIKELY(count >= r.limit || size - c.pos < 3))
+        if (Q_UNLIKELY(count >= r.stop || size - c.pos < 3)) {
+            if (Stack && count >= r.stop && count < r.limit)
+                step = Step::Grow;
             break;
+        }
         const char *p = data + c.pos;
         const qsizetype len = qFromBigEndian<quint16>(p);
         if (Q_UNLIKELY(len == 0)) {
@@ -674,27 +680,30 @@ template <bool Checked> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(M
         if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || c.spent + len > m_limits.maxExpandedBytes))
             break;
         const char *name = p + 2;
+        const quint8 marker = quint8(name[len]);
+        if (!Stack && Q_UNLIKELY(allocates(marker))) {
+            step = Step::Nest; // before anything is taken: the member is read again on the stack
+            break;
+        }
         const NameScan scan = scanName(name, len);
 
         // The slot: a new member's, or for a repeated name the earlier one, whose value the new
-        // one replaces.
+        // one replaces. Nothing else adds to this instance's members while the value is read: a
+        // reference to it would be cyclic.
         qsizetype at = count;
         const quint64 bit = quint64(1) << (scan.fold >> 58);
         quint64 &filter = r.filter[(scan.fold >> 56) & 3];
         if (Q_UNLIKELY(filter & bit)) {
             for (qsizetype k = 0; k < count; ++k) {
-                if (detail::amfNamesEqual(direct[k].name, direct[k].size, direct[k].wide, name, quint32(len),
+                if (detail::amfNamesEqual(members[k].name, members[k].size, members[k].wide, name, quint32(len),
                                           scan.wide)) {
                     at = k;
                     break;
                 }
             }
         }
-        const quint8 marker = quint8(name[len]);
-        if (Q_UNLIKELY(allocates(marker)))
-            break; // before anything is taken: the general loop reads this member
         filter |= bit;
-        AmfArenaMember *m = direct + at;
+        AmfArenaMember *m = members + at;
         if (Q_LIKELY(at == count)) {
             m->name = name;
             m->size = quint32(len);
@@ -705,7 +714,7 @@ template <bool Checked> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(M
         c.spent += len;
         if (Q_LIKELY((readScalar<false, Checked>(data, size, c, r.arena, &m->value, nullptr))))
             continue;
-        r.pending = m;
+        r.pending = at;
         step = Step::Call;
         break;
     }
@@ -714,12 +723,12 @@ template <bool Checked> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(M
     return step;
 }
 
-// The members of an object, typed object or ECMA array up to the end marker, laid out straight
-// into the free end of the arena's block while their values allocate nothing there, with the
-// position and budget in registers. Before a member whose value may allocate (an instance or a
-// switch to AMF3), past the first few members, or on anything out of the ordinary they move to
-// the member stack and the general loop goes on from that member. Checks and errors are the
-// same, in the same order, as for any other value.
+// The members of an object, typed object or ECMA array up to the end marker, with the position
+// and budget in registers. They are laid out straight into the free end of the arena's block until
+// a value may allocate there (an instance or a switch to AMF3); they then move to the member stack,
+// and into the arena in one piece at the end. Past the first few members, or on anything out of the
+// ordinary, the general loop goes on from that member. Checks and errors are the same, in the same
+// order, as for any other value.
 Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
 {
     const qsizetype size = m_data.size();
@@ -727,54 +736,80 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
     // Room for the members before the general loop takes over with its index, so that they do
     // not have to move; what they do not use stays free.
     arena->reserve(sizeof(AmfArenaMember) * AmfComplex::IndexThreshold);
+    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
     MemberRun r;
     r.data = bytes();
     r.size = size;
     r.arena = arena;
-    r.direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    r.members = direct;
     r.limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    r.stop = r.limit;
     r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
     r.count = 0;
+    r.pending = 0;
     r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
+    bool stacked = false;
+    qsizetype start = 0; // on the member stack
     for (;;) {
-        const Step step = m_roomy ? memberRun<false>(r) : memberRun<true>(r);
+        Step step;
+        if (!stacked) {
+            step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
+        } else {
+            r.members = m_members.room(1) - r.count;
+            r.stop = qMin(r.limit, r.count + m_members.spare());
+            step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
+            m_members.setSize(start + r.count);
+        }
         m_pos = r.c.pos;
         m_budget.values = r.c.values;
         m_budget.bytes = r.c.spent;
         if (step == Step::End)
             break;
+        if (step == Step::Grow)
+            continue;
+        if (step == Step::Nest || (step == Step::General && !stacked)) {
+            start = m_members.size();
+            std::memcpy(static_cast<void *>(m_members.room(r.count)), static_cast<const void *>(direct),
+                        sizeof(AmfArenaMember) * size_t(r.count));
+            m_members.setSize(start + r.count);
+            stacked = true;
+            if (step == Step::Nest)
+                continue;
+        }
         if (step == Step::General)
-            return readMoreMembers(node, depth, r.direct, r.count);
+            return readMoreMembers(node, depth, start);
         alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
         new (bits) AmfValue(readValue(depth + 1));
         if (hasError())
             return false;
-        Q_ASSERT(arena->freeStart() == reinterpret_cast<char *>(r.direct));
-        std::memcpy(static_cast<void *>(&r.pending->value), bits, sizeof(AmfValue));
+        Q_ASSERT(stacked || arena->freeStart() == reinterpret_cast<char *>(direct));
+        AmfValue *to = stacked ? &m_members[start + r.pending].value : &direct[r.pending].value;
+        std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
         r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    }
+    if (stacked) {
+        finishMembers(node, start);
+        return true;
     }
     node->memberCount = quint32(r.count);
     if (r.count > 0) {
-        node->members = r.direct;
+        node->members = direct;
         arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
     }
     return true;
 }
 
-// The members from the current one on, after the first `count` laid out at `direct`: those move
-// to the member stack, and the rest are found by name through the filter and, past a few, an index.
-Q_NEVER_INLINE bool Amf0Reader::readMoreMembers(AmfNode *node, int depth, const AmfArenaMember *direct,
-                                                qsizetype count)
+// The members from the current one on, after those of this instance from `start` on the member
+// stack, found by name through the filter and, past a few, an index.
+Q_NEVER_INLINE bool Amf0Reader::readMoreMembers(AmfNode *node, int depth, qsizetype start)
 {
     const char *const data = bytes();
     const qsizetype size = m_data.size();
-    const qsizetype start = m_members.size();
     AmfNameFilter names;
     AmfNameIndex index;
-    for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype i = m_members.push(direct[k].name, direct[k].size, direct[k].wide != 0);
-        m_members.setValue(i, &direct[k].value);
-        names.mayHave(direct[k].name, direct[k].size, direct[k].wide != 0);
+    for (qsizetype i = start; i < m_members.size(); ++i) {
+        const AmfArenaMember *m = m_members.at(i);
+        names.mayHave(m->name, m->size, m->wide != 0);
     }
     for (;;) {
         if (size - m_pos < 2)

@@ -99,16 +99,18 @@ private:
     {
         End,
         General,
-        Call
+        Call,
+        Nest,
+        Grow
     };
     struct MemberRun;
     struct ValueRun;
     bool roomy(const Cursor &c, qsizetype size) const;
     template <bool Held, bool Checked>
     bool readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena, AmfValue *to, int *holds);
-    template <bool Checked> Step memberRun(MemberRun &r);
+    template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
     template <bool Checked> void valueRun(ValueRun &r);
-    bool readMoreMembers(AmfNode *node, int depth, const AmfArenaMember *direct, qsizetype count);
+    bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
     AmfValue readSwitched(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);
