@@ -552,6 +552,11 @@ Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
     return {wide ? 0 : fold, wide};
 }
 
+constexpr bool isInstance(quint8 marker)
+{
+    return marker == Object || marker == TypedObject || marker == EcmaArray || marker == StrictArray;
+}
+
 // Whether readValue may allocate in the arena for a value with this marker.
 constexpr bool allocates(quint8 marker)
 {
@@ -779,7 +784,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         if (step == Step::General)
             return readMoreMembers(node, depth, start);
         alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
-        new (bits) AmfValue(readValue(depth + 1));
+        new (bits) AmfValue(readAny(depth + 1));
         if (hasError())
             return false;
         Q_ASSERT(stacked || arena->freeStart() == reinterpret_cast<char *>(direct));
@@ -901,7 +906,7 @@ QList<AmfValue> Amf0Reader::readAllValues()
         m_budget.values = r.c.values;
         m_budget.bytes = r.c.spent;
         AmfValue *to = r.values + r.count;
-        new (to) AmfValue(readValue(0));
+        new (to) AmfValue(readAny(0));
         if (Q_UNLIKELY(hasError()))
             return {}; // nothing holds the arena yet
         if (to->m_flags & AmfValue::Borrowed) {
@@ -924,6 +929,18 @@ QList<AmfValue> Amf0Reader::readAllValues()
     return QList<AmfValue>(std::move(out));
 }
 
+// readValue where a value is known to start before the end, an instance straight to readInstance.
+Q_ALWAYS_INLINE AmfValue Amf0Reader::readAny(int depth)
+{
+    const quint8 marker = quint8(bytes()[m_pos]);
+    if (isInstance(marker) && m_budget.values < m_limits.maxValues) {
+        ++m_pos;
+        ++m_budget.values;
+        return readInstance(marker, depth);
+    }
+    return readValue(depth);
+}
+
 // A value behind the avmplus switch, with fresh AMF3 tables; the budget is shared. Out of line: the
 // AMF3 reader is large, and readValue's frame is paid at every level of nesting.
 Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
@@ -940,6 +957,74 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
         return {};
     }
     m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, m_data.size());
+    return v;
+}
+
+// An object, typed object, ECMA array or strict array, its marker read and counted. Its own
+// function: the loops call it straight for a marker they have looked at.
+Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
+{
+    const char *const data = bytes();
+    if (depth >= m_limits.maxDepth) {
+        failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
+        return {};
+    }
+    if (m_objects.size() >= m_limits.maxReferences) {
+        failWith([&] { return QStringLiteral("too many objects"); });
+        return {};
+    }
+    // The slot is taken before the contents, so inner objects get the later indexes.
+    const qsizetype slot = m_objects.size();
+    m_objects.append(Instance());
+    const AmfBudget::Mark mark = m_budget.open(depth + 1);
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
+                                : marker == EcmaArray ? AmfValue::Type::EcmaArray
+                                                      : AmfValue::Type::Object;
+    if (marker == TypedObject) {
+        quint16 nameLen;
+        const char *name = nullptr;
+        if (!readU16(&nameLen) || !readView(nameLen, &name))
+            return {};
+        d->name = name;
+        d->nameSize = nameLen;
+        d->nameWide = !amfIsAscii(name, nameLen);
+        d->dynamic = false;
+    }
+    if (marker == StrictArray || marker == EcmaArray) {
+        if (remaining() < 4) {
+            failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
+            return {};
+        }
+        const quint32 count = qFromBigEndian<quint32>(data + m_pos);
+        m_pos += 4;
+        // An ECMA array's count is only a hint: the end marker ends the array.
+        if (marker == StrictArray) {
+            if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
+                failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
+                return {};
+            }
+            AmfValue *items = arena->allocateArray<AmfValue>(count);
+            d->items = items;
+            for (quint32 i = 0; i < count; ++i) {
+                new (items + i) AmfValue(readNext(depth + 1));
+                if (hasError())
+                    return {};
+                d->itemCount = i + 1;
+            }
+        }
+    }
+    if (marker != StrictArray) {
+        if (!readMembers(d, depth))
+            return {};
+        if (marker == TypedObject)
+            d->sealedCount = qint32(d->memberCount);
+    }
+    AmfValue v = arena->instance(type, d);
+    Instance &done = m_objects[slot];
+    done.value = AmfRawValue::of(v);
+    done.weight = m_budget.close(mark);
     return v;
 }
 
@@ -1038,69 +1123,8 @@ AmfValue Amf0Reader::readValue(int depth)
     case Object:
     case TypedObject:
     case EcmaArray:
-    case StrictArray: {
-        if (depth >= m_limits.maxDepth) {
-            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
-            return {};
-        }
-        if (m_objects.size() >= m_limits.maxReferences) {
-            failWith([&] { return QStringLiteral("too many objects"); });
-            return {};
-        }
-        // The slot is taken before the contents, so inner objects get the later indexes.
-        const qsizetype slot = m_objects.size();
-        m_objects.append(Instance());
-        const AmfBudget::Mark mark = m_budget.open(depth + 1);
-        AmfArena *arena = this->arena();
-        AmfNode *d = arena->newNode();
-        const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
-                                    : marker == EcmaArray ? AmfValue::Type::EcmaArray
-                                                          : AmfValue::Type::Object;
-        if (marker == TypedObject) {
-            quint16 nameLen;
-            const char *name = nullptr;
-            if (!readU16(&nameLen) || !readView(nameLen, &name))
-                return {};
-            d->name = name;
-            d->nameSize = nameLen;
-            d->nameWide = !amfIsAscii(name, nameLen);
-            d->dynamic = false;
-        }
-        if (marker == StrictArray || marker == EcmaArray) {
-            if (remaining() < 4) {
-                failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
-                return {};
-            }
-            const quint32 count = qFromBigEndian<quint32>(data + m_pos);
-            m_pos += 4;
-            // An ECMA array's count is only a hint: the end marker ends the array.
-            if (marker == StrictArray) {
-                if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                    failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
-                    return {};
-                }
-                AmfValue *items = arena->allocateArray<AmfValue>(count);
-                d->items = items;
-                for (quint32 i = 0; i < count; ++i) {
-                    new (items + i) AmfValue(readNext(depth + 1));
-                    if (hasError())
-                        return {};
-                    d->itemCount = i + 1;
-                }
-            }
-        }
-        if (marker != StrictArray) {
-            if (!readMembers(d, depth))
-                return {};
-            if (marker == TypedObject)
-                d->sealedCount = qint32(d->memberCount);
-        }
-        AmfValue v = arena->instance(type, d);
-        Instance &done = m_objects[slot];
-        done.value = AmfRawValue::of(v);
-        done.weight = m_budget.close(mark);
-        return v;
-    }
+    case StrictArray:
+        return readInstance(marker, depth);
     case AvmPlus:
         return readSwitched(depth);
     case ObjectEnd:

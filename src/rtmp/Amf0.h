@@ -112,6 +112,8 @@ private:
     template <bool Checked> void valueRun(ValueRun &r);
     bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
     AmfValue readSwitched(int depth);
+    AmfValue readInstance(quint8 marker, int depth);
+    AmfValue readAny(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);
 
