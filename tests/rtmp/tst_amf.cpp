@@ -1214,6 +1214,18 @@ void TestAmf::commandPayloads()
     QVERIFY(!r.ok());
     QVERIFY(r.values.isEmpty());
     QVERIFY(r.error.startsWith("AMF0 at byte"));
+
+    // A long body (a data message with many arguments) in order, also damaged at its end.
+    QList<AmfValue> many;
+    for (int i = 0; i < 150; ++i)
+        many.append(i % 3 == 0 ? AmfValue(double(i)) : i % 3 == 1 ? AmfValue(QString::number(i)) : AmfValue::object({{"i", double(i)}}));
+    const QByteArray manyBytes = rtmp::encodeCommandPayload(many, false);
+    r = rtmp::decodeCommandPayload(manyBytes, false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.values, many);
+    r = rtmp::decodeCommandPayload(manyBytes.left(manyBytes.size() - 1), false);
+    QVERIFY(!r.ok());
+    QVERIFY(r.values.isEmpty());
 }
 
 void TestAmf::readerKeepsTablesAcrossValues()
