@@ -700,8 +700,8 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         quint64 &filter = r.filter[(scan.fold >> 56) & 3];
         if (Q_UNLIKELY(filter & bit)) {
             for (qsizetype k = 0; k < count; ++k) {
-                if (detail::amfNamesEqual(members[k].name, members[k].size, members[k].wide, name, quint32(len),
-                                          scan.wide)) {
+                if (detail::amfNamesEqual(members[k].name, members[k].size, members[k].wide, name,
+                                          quint32(len), scan.wide)) {
                     at = k;
                     break;
                 }
@@ -924,7 +924,8 @@ QList<AmfValue> Amf0Reader::readAllValues()
     if (r.holds)
         m_buffer->ref.fetchAndAddRelaxed(r.holds);
     QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(r.count));
-    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(r.values), sizeof(AmfValue) * size_t(r.count));
+    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(r.values),
+                sizeof(AmfValue) * size_t(r.count));
     out.size = r.count;
     return QList<AmfValue>(std::move(out));
 }
@@ -1002,7 +1003,9 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         // An ECMA array's count is only a hint: the end marker ends the array.
         if (marker == StrictArray) {
             if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
+                failWith([&] {
+                    return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining());
+                });
                 return {};
             }
             AmfValue *items = arena->allocateArray<AmfValue>(count);

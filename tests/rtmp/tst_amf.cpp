@@ -854,14 +854,16 @@ void TestAmf::decodedMembersAroundInstances_data()
     QTest::addColumn<QString>("error");
     // Members as bytes, so names can repeat: an AMF0 name, then the value's own encoding.
     auto member = [](const QByteArray &name, const AmfValue &value) -> QByteArray {
-        return QByteArray(1, char(name.size() >> 8)) + char(name.size() & 0xFF) + name + Amf0Writer::encode(value);
+        return QByteArray(1, char(name.size() >> 8)) + char(name.size() & 0xFF) + name +
+               Amf0Writer::encode(value);
     };
     auto object = [](const QByteArray &members) -> QByteArray { return hex("03") + members + hex("000009"); };
     const AmfValue inner = AmfValue::object({{"x", 1.0}});
     const qsizetype noLimit = AmfLimits().maxItems;
     QTest::newRow("instance among scalars")
         << object(member("a", 1.0) + member("b", inner) + member("c", "s") + member("d", AmfValue::null()))
-        << AmfValue::object({{"a", 1.0}, {"b", inner}, {"c", "s"}, {"d", AmfValue::null()}}) << noLimit << QString();
+        << AmfValue::object({{"a", 1.0}, {"b", inner}, {"c", "s"}, {"d", AmfValue::null()}}) << noLimit
+        << QString();
     QTest::newRow("name repeated after an instance")
         << object(member("a", 1.0) + member("b", inner) + member("a", 2.0))
         << AmfValue::object({{"a", 2.0}, {"b", inner}}) << noLimit << QString();
@@ -890,9 +892,11 @@ void TestAmf::decodedMembersAroundInstances_data()
         << object(outerBytes) << AmfValue::object(outerMembers) << noLimit << QString();
     QTest::newRow("instances in instances")
         << Amf0Writer::encode(AmfValue::strictArray(
-               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}), inner}))
+               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}),
+                inner}))
         << AmfValue::strictArray(
-               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}), inner})
+               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}),
+                inner})
         << noLimit << QString();
     QTest::newRow("member limit before an instance")
         << object(member("a", 1.0) + member("b", 2.0) + member("c", inner)) << AmfValue() << qsizetype(2)
@@ -1218,7 +1222,9 @@ void TestAmf::commandPayloads()
     // A long body (a data message with many arguments) in order, also damaged at its end.
     QList<AmfValue> many;
     for (int i = 0; i < 150; ++i)
-        many.append(i % 3 == 0 ? AmfValue(double(i)) : i % 3 == 1 ? AmfValue(QString::number(i)) : AmfValue::object({{"i", double(i)}}));
+        many.append(i % 3 == 0   ? AmfValue(double(i))
+                    : i % 3 == 1 ? AmfValue(QString::number(i))
+                                 : AmfValue::object({{"i", double(i)}}));
     const QByteArray manyBytes = rtmp::encodeCommandPayload(many, false);
     r = rtmp::decodeCommandPayload(manyBytes, false);
     QVERIFY2(r.ok(), qPrintable(r.error));
