@@ -738,9 +738,10 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
 {
     const qsizetype size = m_data.size();
     AmfArena *const arena = m_buffer; // made with the node
-    // Room for the members before the general loop takes over with its index, so that they do
-    // not have to move; what they do not use stays free.
-    arena->reserve(sizeof(AmfArenaMember) * AmfComplex::IndexThreshold);
+    // Room for the members before the general loop takes over with its index, and for no more
+    // than the bytes left can hold (each takes at least four), so that they need not move and a
+    // small message stays in its first block; what they do not use stays free.
+    arena->reserve(sizeof(AmfArenaMember) * size_t(qMin((size - m_pos) / 4, AmfComplex::IndexThreshold)));
     AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
     MemberRun r;
     r.data = bytes();
