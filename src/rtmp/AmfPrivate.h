@@ -147,10 +147,9 @@ struct AmfArena : detail::AmfRefCount
         return static_cast<T *>(allocate(sizeof(T) * count));
     }
     // The free end of the current block, where a decoder may lay out an array while nothing else
-    // is allocated; claim() then takes the bytes it used (at most freeRoom()). reserve() starts a
-    // new block when fewer than n bytes are left.
+    // is allocated: reserve() makes sure of n bytes there (in a new block if fewer are left), and
+    // claim() then takes the bytes it used.
     char *freeStart() const { return m_at; }
-    char *freeEnd() const { return m_end; }
     void claim(size_t n) { m_at += (n + 7) & ~size_t(7); }
     void reserve(size_t n)
     {
