@@ -567,8 +567,8 @@ constexpr bool allocates(quint8 marker)
 
 // A run of the loops below where the limits cannot be reached, which then need not check them:
 // every value and every byte of text or name takes at least a byte of what is left, and a short
-// string is within the string limit. Only readValue, through a reference, can count more; the
-// loops look again after each call.
+// string is within the string limit. Only a reference (here or behind the AMF3 switch) can count
+// more, and the reader then looks again (m_roomy).
 Q_ALWAYS_INLINE bool Amf0Reader::roomy(const Cursor &c, qsizetype size) const
 {
     const qsizetype left = size - c.pos;
