@@ -369,7 +369,6 @@ Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimi
 void Amf0Reader::resetReferences()
 {
     m_objects.clear();
-    m_weights.clear();
 }
 
 bool Amf0Reader::readU8(quint8 *value)
@@ -514,9 +513,523 @@ template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth,
     return true;
 }
 
+namespace {
+// A member name's bytes folded for the duplicate filter, and whether they are plain ASCII, from
+// the same loads. Equal names fold alike; names that are not plain ASCII all fold to 0, since
+// equal texts may come from different bytes.
+struct NameScan
+{
+    quint64 fold;
+    bool wide;
+};
+
+Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
+{
+    quint64 w0, w1, any;
+    if (Q_LIKELY(n >= 8)) {
+        std::memcpy(&w0, p, 8);
+        std::memcpy(&w1, p + n - 8, 8);
+        any = w0 | w1;
+        for (qsizetype i = 8; i < n - 8; i += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w0 = a;
+        w1 = b;
+        any = w0 | w1;
+    } else {
+        w0 = quint64(quint8(p[0])) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
+        w1 = 0;
+        any = w0;
+    }
+    const bool wide = any & 0x8080808080808080ull;
+    const quint64 fold = (w0 ^ (w1 << 5) ^ quint64(n)) * 0x9E3779B97F4A7C15ull;
+    return {wide ? 0 : fold, wide};
+}
+
+constexpr bool isInstance(quint8 marker)
+{
+    return marker == Object || marker == TypedObject || marker == EcmaArray || marker == StrictArray;
+}
+
+// Whether readValue may allocate in the arena for a value with this marker.
+constexpr bool allocates(quint8 marker)
+{
+    return marker == Object || marker == TypedObject || marker == EcmaArray || marker == StrictArray ||
+           marker == AvmPlus;
+}
+} // namespace
+
+// A run of the loops below where the limits cannot be reached, which then need not check them:
+// every value and every byte of text or name takes at least a byte of what is left, and a short
+// string is within the string limit. Only a reference (here or behind the AMF3 switch) can count
+// more, and the reader then looks again (m_roomy).
+Q_ALWAYS_INLINE bool Amf0Reader::roomy(const Cursor &c, qsizetype size) const
+{
+    const qsizetype left = size - c.pos;
+    return c.values + left < m_limits.maxValues && c.spent + left <= m_limits.maxExpandedBytes &&
+           m_limits.maxStringBytes >= 0xFFFF;
+}
+
+// A number, a non-empty short string, a Boolean or null at c.pos (which is before the end),
+// written to `to` with what readValue checks and counts. False, with nothing changed, for anything
+// else, which readValue then takes with its own checks and errors. A held value holds the arena
+// (counted in *holds); else it is borrowed from it. Checked: the limits may be reached.
+template <bool Held, bool Checked>
+Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena,
+                                            AmfValue *to, int *holds)
+{
+    const char *v = data + c.pos;
+    const qsizetype left = size - c.pos;
+    if (Checked && Q_UNLIKELY(c.values >= m_limits.maxValues))
+        return false;
+    switch (quint8(v[0])) {
+    case Number:
+        if (Q_UNLIKELY(left < 9))
+            return false;
+        ++c.values;
+        c.pos += 9;
+        new (to) AmfValue(amfReadDouble(v + 1));
+        return true;
+    case String: {
+        if (Q_UNLIKELY(left < 3))
+            return false;
+        const qsizetype n = qFromBigEndian<quint16>(v + 1);
+        if (Q_UNLIKELY(n == 0 || n > left - 3))
+            return false;
+        if (Checked && Q_UNLIKELY(n > m_limits.maxStringBytes || c.spent + n > m_limits.maxExpandedBytes))
+            return false;
+        if (Held) {
+            if (!arena)
+                arena = this->arena();
+            ++*holds;
+        }
+        ++c.values;
+        c.spent += n;
+        c.pos += 3 + n;
+        to->m_type = AmfValue::Type::String;
+        to->m_flags = quint8((Held ? 0 : AmfValue::Borrowed) | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide));
+        to->m_timeZone = 0;
+        to->m_viewSize = quint32(n);
+        to->m_num.view = v + 3;
+        to->m_shared = arena;
+        return true;
+    }
+    case Boolean:
+        if (Q_UNLIKELY(left < 2))
+            return false;
+        ++c.values;
+        c.pos += 2;
+        new (to) AmfValue(v[1] != 0);
+        return true;
+    case Null:
+        ++c.values;
+        ++c.pos;
+        new (to) AmfValue(nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Members read in a run of readMembers: their names, and the values that readScalar takes, until
+// one that needs more (Call: readValue reads the value of member `pending`), the end marker (End),
+// in the arena a value that may allocate there (Nest), or anything else, which the general loop
+// decides from that member on (General). Stack: the members are on the member stack, where
+// nested instances add theirs above them.
+struct Amf0Reader::MemberRun
+{
+    const char *data;
+    qsizetype size;
+    AmfArena *arena;
+    AmfArenaMember *members; // room for `stop`
+    qsizetype limit;         // members before the general loop takes over with its index
+    qsizetype stop;          // members this run has room for, at most limit
+    Cursor c;
+    qsizetype count;
+    qsizetype pending;
+    quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
+};
+
+template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(MemberRun &r)
+{
+    const char *const data = r.data;
+    const qsizetype size = r.size;
+    AmfArenaMember *const members = r.members;
+    Cursor c = r.c;
+    qsizetype count = r.count;
+    Step step = Step::General;
+    for (;;) {
+        if (Q_UNLIKELY(count >= r.stop || size - c.pos < 3)) {
+            if (Stack && count >= r.stop && count < r.limit)
+                step = Step::Grow;
+            break;
+        }
+        const char *p = data + c.pos;
+        const qsizetype len = qFromBigEndian<quint16>(p);
+        if (Q_UNLIKELY(len == 0)) {
+            if (quint8(p[2]) == ObjectEnd) {
+                c.pos += 3;
+                step = Step::End;
+            }
+            break;
+        }
+        // The name and the value's marker are there, within the limits.
+        if (Q_UNLIKELY(len > size - c.pos - 3))
+            break;
+        if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || c.spent + len > m_limits.maxExpandedBytes))
+            break;
+        const char *name = p + 2;
+        const quint8 marker = quint8(name[len]);
+        if (!Stack && Q_UNLIKELY(allocates(marker))) {
+            step = Step::Nest; // before anything is taken: the member is read again on the stack
+            break;
+        }
+        const NameScan scan = scanName(name, len);
+
+        // The slot: a new member's, or for a repeated name the earlier one, whose value the new
+        // one replaces. Nothing else adds to this instance's members while the value is read: a
+        // reference to it would be cyclic.
+        qsizetype at = count;
+        const quint64 bit = quint64(1) << (scan.fold >> 58);
+        quint64 &filter = r.filter[(scan.fold >> 56) & 3];
+        if (Q_UNLIKELY(filter & bit)) {
+            for (qsizetype k = 0; k < count; ++k) {
+                if (detail::amfNamesEqual(members[k].name, members[k].size, members[k].wide, name,
+                                          quint32(len), scan.wide)) {
+                    at = k;
+                    break;
+                }
+            }
+        }
+        filter |= bit;
+        AmfArenaMember *m = members + at;
+        if (Q_LIKELY(at == count)) {
+            m->name = name;
+            m->size = quint32(len);
+            m->wide = scan.wide;
+            ++count;
+        }
+        c.pos += 2 + len;
+        c.spent += len;
+        if (Q_LIKELY((readScalar<false, Checked>(data, size, c, r.arena, &m->value, nullptr))))
+            continue;
+        r.pending = at;
+        step = Step::Call;
+        break;
+    }
+    r.c = c;
+    r.count = count;
+    return step;
+}
+
+// The members of an object, typed object or ECMA array up to the end marker, with the position
+// and budget in registers. They are laid out straight into the free end of the arena's block until
+// a value may allocate there (an instance or a switch to AMF3); they then move to the member stack,
+// and into the arena in one piece at the end. Past the first few members, or on anything out of the
+// ordinary, the general loop goes on from that member. Checks and errors are the same, in the same
+// order, as for any other value.
+Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
+{
+    const qsizetype size = m_data.size();
+    AmfArena *const arena = m_buffer; // made with the node
+    // Room for the members before the general loop takes over with its index, and for no more
+    // than the bytes left can hold (each takes at least four), so that they need not move and a
+    // small message stays in its first block; what they do not use stays free.
+    arena->reserve(sizeof(AmfArenaMember) * size_t(qMin((size - m_pos) / 4, AmfComplex::IndexThreshold)));
+    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    MemberRun r;
+    r.data = bytes();
+    r.size = size;
+    r.arena = arena;
+    r.members = direct;
+    r.limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    r.stop = r.limit;
+    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.count = 0;
+    r.pending = 0;
+    r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
+    bool stacked = false;
+    qsizetype start = 0; // on the member stack
+    for (;;) {
+        Step step;
+        if (!stacked) {
+            step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
+        } else {
+            r.members = m_members.room(1) - r.count;
+            r.stop = qMin(r.limit, r.count + m_members.spare());
+            step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
+            m_members.setSize(start + r.count);
+        }
+        m_pos = r.c.pos;
+        m_budget.values = r.c.values;
+        m_budget.bytes = r.c.spent;
+        if (step == Step::End)
+            break;
+        if (step == Step::Grow)
+            continue;
+        if (step == Step::Nest || (step == Step::General && !stacked)) {
+            start = m_members.size();
+            std::memcpy(static_cast<void *>(m_members.room(r.count)), static_cast<const void *>(direct),
+                        sizeof(AmfArenaMember) * size_t(r.count));
+            m_members.setSize(start + r.count);
+            stacked = true;
+            if (step == Step::Nest)
+                continue;
+        }
+        if (step == Step::General)
+            return readMoreMembers(node, depth, start);
+        alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+        new (bits) AmfValue(readAny(depth + 1));
+        if (hasError())
+            return false;
+        Q_ASSERT(stacked || arena->freeStart() == reinterpret_cast<char *>(direct));
+        AmfValue *to = stacked ? &m_members[start + r.pending].value : &direct[r.pending].value;
+        std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
+        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    }
+    if (stacked) {
+        finishMembers(node, start);
+        return true;
+    }
+    node->memberCount = quint32(r.count);
+    if (r.count > 0) {
+        node->members = direct;
+        arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
+    }
+    return true;
+}
+
+// The members from the current one on, after those of this instance from `start` on the member
+// stack, found by name through the filter and, past a few, an index.
+Q_NEVER_INLINE bool Amf0Reader::readMoreMembers(AmfNode *node, int depth, qsizetype start)
+{
+    const char *const data = bytes();
+    const qsizetype size = m_data.size();
+    AmfNameFilter names;
+    AmfNameIndex index;
+    for (qsizetype i = start; i < m_members.size(); ++i) {
+        const AmfArenaMember *m = m_members.at(i);
+        names.mayHave(m->name, m->size, m->wide != 0);
+    }
+    for (;;) {
+        if (size - m_pos < 2)
+            return failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
+        const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
+        m_pos += 2;
+        if (len == 0) {
+            if (m_pos >= size)
+                return failWith([&] { return QStringLiteral("truncated: byte expected"); });
+            if (quint8(data[m_pos]) != ObjectEnd)
+                return failWith([&] { return QStringLiteral("empty member name without the object end"); });
+            ++m_pos;
+            break;
+        }
+        const char *name = nullptr;
+        if (!readView(len, &name))
+            return false;
+        if (m_members.size() - start >= m_limits.maxItems)
+            return failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
+        const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
+        if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
+            return false;
+    }
+    finishMembers(node, start);
+    return true;
+}
+
+// Top-level values read in a run of readAllValues: the ones readScalar takes, until the end or one
+// that needs readValue.
+struct Amf0Reader::ValueRun
+{
+    const char *data;
+    qsizetype size;
+    Cursor c;
+    AmfValue *values;
+    qsizetype count;
+    qsizetype room;
+    int holds;
+};
+
+template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
+{
+    Cursor c = r.c;
+    qsizetype count = r.count;
+    while (c.pos < r.size && count < r.room &&
+           readScalar<true, Checked>(r.data, r.size, c, m_buffer, r.values + count, &r.holds))
+        ++count;
+    r.c = c;
+    r.count = count;
+}
+
+// Every value to the end, gathered in place (on the stack for a message of a few) and laid into a
+// list of the exact size in one allocation, each holding the arena through one count added at the
+// end.
 QList<AmfValue> Amf0Reader::readAllValues()
 {
-    return collect([this] { return readNext(0); });
+    if (hasError() || atEnd())
+        return {};
+    constexpr qsizetype Inline = 32;
+    alignas(AmfValue) unsigned char local[Inline * sizeof(AmfValue)];
+    QArrayDataPointer<AmfValue> heap; // past the first few; its size stays 0, so it destroys none
+    ValueRun r;
+    r.data = bytes();
+    r.size = m_data.size();
+    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.values = reinterpret_cast<AmfValue *>(local);
+    r.count = 0;
+    r.room = Inline;
+    r.holds = 0;
+    m_roomy = roomy(r.c, r.size);
+    for (;;) {
+        if (m_roomy)
+            valueRun<false>(r);
+        else
+            valueRun<true>(r);
+        if (r.c.pos >= r.size)
+            break;
+        if (r.count == r.room) {
+            // Values move as bytes (relocatable).
+            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(2 * r.room));
+            std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(r.values),
+                        sizeof(AmfValue) * size_t(r.count));
+            heap.swap(more);
+            r.values = heap.data();
+            r.room *= 2;
+            continue;
+        }
+        m_pos = r.c.pos;
+        m_budget.values = r.c.values;
+        m_budget.bytes = r.c.spent;
+        AmfValue *to = r.values + r.count;
+        new (to) AmfValue(readAny(0));
+        if (Q_UNLIKELY(hasError()))
+            return {}; // nothing holds the arena yet
+        if (to->m_flags & AmfValue::Borrowed) {
+            to->m_flags &= quint8(~AmfValue::Borrowed);
+            ++r.holds;
+        }
+        ++r.count;
+        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        if (r.c.pos >= r.size)
+            break;
+    }
+    m_pos = r.c.pos;
+    m_budget.values = r.c.values;
+    m_budget.bytes = r.c.spent;
+    if (r.holds)
+        m_buffer->ref.fetchAndAddRelaxed(r.holds);
+    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(r.count));
+    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(r.values),
+                sizeof(AmfValue) * size_t(r.count));
+    out.size = r.count;
+    return QList<AmfValue>(std::move(out));
+}
+
+// readValue where a value is known to start before the end, an instance straight to readInstance.
+Q_ALWAYS_INLINE AmfValue Amf0Reader::readAny(int depth)
+{
+    const quint8 marker = quint8(bytes()[m_pos]);
+    if (isInstance(marker) && m_budget.values < m_limits.maxValues) {
+        ++m_pos;
+        ++m_budget.values;
+        return readInstance(marker, depth);
+    }
+    return readValue(depth);
+}
+
+// A value behind the avmplus switch, with fresh AMF3 tables; the budget is shared. Out of line: the
+// AMF3 reader is large, and readValue's frame is paid at every level of nesting.
+Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
+{
+    Amf3Reader r(m_data, m_pos, m_limits);
+    r.m_budget = m_budget;
+    r.shareBuffer(arena());
+    AmfValue v = r.readValue(depth);
+    m_budget = r.m_budget;
+    shareBuffer(r.m_buffer);
+    m_pos = r.position();
+    if (r.hasError()) {
+        m_error = r.errorString(); // already says where
+        return {};
+    }
+    m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, m_data.size());
+    return v;
+}
+
+// An object, typed object, ECMA array or strict array, its marker read and counted. Its own
+// function: the loops call it straight for a marker they have looked at.
+Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
+{
+    const char *const data = bytes();
+    if (depth >= m_limits.maxDepth) {
+        failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
+        return {};
+    }
+    if (m_objects.size() >= m_limits.maxReferences) {
+        failWith([&] { return QStringLiteral("too many objects"); });
+        return {};
+    }
+    // The slot is taken before the contents, so inner objects get the later indexes.
+    const qsizetype slot = m_objects.size();
+    m_objects.append(Instance());
+    const AmfBudget::Mark mark = m_budget.open(depth + 1);
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
+                                : marker == EcmaArray ? AmfValue::Type::EcmaArray
+                                                      : AmfValue::Type::Object;
+    if (marker == TypedObject) {
+        quint16 nameLen;
+        const char *name = nullptr;
+        if (!readU16(&nameLen) || !readView(nameLen, &name))
+            return {};
+        d->name = name;
+        d->nameSize = nameLen;
+        d->nameWide = !amfIsAscii(name, nameLen);
+        d->dynamic = false;
+    }
+    if (marker == StrictArray || marker == EcmaArray) {
+        if (remaining() < 4) {
+            failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
+            return {};
+        }
+        const quint32 count = qFromBigEndian<quint32>(data + m_pos);
+        m_pos += 4;
+        // An ECMA array's count is only a hint: the end marker ends the array.
+        if (marker == StrictArray) {
+            if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
+                failWith([&] {
+                    return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining());
+                });
+                return {};
+            }
+            AmfValue *items = arena->allocateArray<AmfValue>(count);
+            d->items = items;
+            for (quint32 i = 0; i < count; ++i) {
+                new (items + i) AmfValue(readNext(depth + 1));
+                if (hasError())
+                    return {};
+                d->itemCount = i + 1;
+            }
+        }
+    }
+    if (marker != StrictArray) {
+        if (!readMembers(d, depth))
+            return {};
+        if (marker == TypedObject)
+            d->sealedCount = qint32(d->memberCount);
+    }
+    AmfValue v = arena->instance(type, d);
+    Instance &done = m_objects[slot];
+    done.value = AmfRawValue::of(v);
+    done.weight = m_budget.close(mark);
+    return v;
 }
 
 AmfValue Amf0Reader::readValue(int depth)
@@ -602,127 +1115,22 @@ AmfValue Amf0Reader::readValue(int depth)
             failWith([&] { return QStringLiteral("reference %1 out of range").arg(index); });
             return {};
         }
-        if (m_objects.at(index).isUndefined()) {
+        if (m_objects.at(index).value.isUndefined()) {
             failWith([&] { return QStringLiteral("reference %1 is cyclic").arg(index); });
             return {};
         }
-        if (!failOver(m_budget.refer(m_weights.at(index), depth + 1, m_limits)))
+        if (!failOver(m_budget.refer(m_objects.at(index).weight, depth + 1, m_limits)))
             return {};
-        return m_objects.at(index).value();
+        m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, size);
+        return m_objects.at(index).value.value();
     }
     case Object:
     case TypedObject:
     case EcmaArray:
-    case StrictArray: {
-        if (depth >= m_limits.maxDepth) {
-            failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
-            return {};
-        }
-        if (m_objects.size() >= m_limits.maxReferences) {
-            failWith([&] { return QStringLiteral("too many objects"); });
-            return {};
-        }
-        // The slot is taken before the contents, so inner objects get the later indexes.
-        const qsizetype slot = m_objects.size();
-        m_objects.append(AmfRawValue());
-        m_weights.append(AmfWeight());
-        const AmfBudget::Mark mark = m_budget.open(depth + 1);
-        AmfArena *arena = this->arena();
-        AmfNode *d = arena->newNode();
-        const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
-                                    : marker == EcmaArray ? AmfValue::Type::EcmaArray
-                                                          : AmfValue::Type::Object;
-        if (marker == TypedObject) {
-            quint16 nameLen;
-            const char *name = nullptr;
-            if (!readU16(&nameLen) || !readView(nameLen, &name))
-                return {};
-            d->name = name;
-            d->nameSize = nameLen;
-            d->nameWide = !amfIsAscii(name, nameLen);
-            d->dynamic = false;
-        }
-        if (marker == StrictArray || marker == EcmaArray) {
-            if (remaining() < 4) {
-                failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
-                return {};
-            }
-            const quint32 count = qFromBigEndian<quint32>(data + m_pos);
-            m_pos += 4;
-            // An ECMA array's count is only a hint: the end marker ends the array.
-            if (marker == StrictArray) {
-                if (qsizetype(count) > remaining() || qsizetype(count) > m_limits.maxItems) {
-                    failWith([&] { return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining()); });
-                    return {};
-                }
-                AmfValue *items = arena->allocateArray<AmfValue>(count);
-                d->items = items;
-                for (quint32 i = 0; i < count; ++i) {
-                    new (items + i) AmfValue(readNext(depth + 1));
-                    if (hasError())
-                        return {};
-                    d->itemCount = i + 1;
-                }
-            }
-        }
-        if (marker != StrictArray) {
-            const qsizetype start = m_members.size();
-            AmfNameFilter names;
-            AmfNameIndex index;
-            for (;;) {
-                if (size - m_pos < 2) {
-                    failWith([&] { return QStringLiteral("truncated: 16-bit value expected"); });
-                    return {};
-                }
-                const qsizetype len = qFromBigEndian<quint16>(data + m_pos);
-                m_pos += 2;
-                if (len == 0) {
-                    if (m_pos >= size) {
-                        failWith([&] { return QStringLiteral("truncated: byte expected"); });
-                        return {};
-                    }
-                    if (quint8(data[m_pos]) != ObjectEnd) {
-                        failWith([&] { return QStringLiteral("empty member name without the object end"); });
-                        return {};
-                    }
-                    ++m_pos;
-                    break;
-                }
-                const char *name = nullptr;
-                if (!readView(len, &name))
-                    return {};
-                if (m_members.size() - start >= m_limits.maxItems) {
-                    failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
-                    return {};
-                }
-                const qsizetype at = memberSlot(start, names, index, name, quint32(len), !amfIsAscii(name, len));
-                if (!readInPlace(depth + 1, [&](const void *bits) { m_members.setValue(at, bits); }))
-                    return {};
-            }
-            finishMembers(d, start);
-            if (marker == TypedObject)
-                d->sealedCount = qint32(d->memberCount);
-        }
-        AmfValue v = arena->instance(type, d);
-        m_objects[slot] = AmfRawValue::of(v);
-        m_weights[slot] = m_budget.close(mark);
-        return v;
-    }
-    case AvmPlus: {
-        // Fresh AMF3 tables for each switch; the budget is shared.
-        Amf3Reader r(m_data, m_pos, m_limits);
-        r.m_budget = m_budget;
-        r.shareBuffer(arena());
-        AmfValue v = r.readValue(depth);
-        m_budget = r.m_budget;
-        shareBuffer(r.m_buffer);
-        m_pos = r.position();
-        if (r.hasError()) {
-            m_error = r.errorString(); // already says where
-            return {};
-        }
-        return v;
-    }
+    case StrictArray:
+        return readInstance(marker, depth);
+    case AvmPlus:
+        return readSwitched(depth);
     case ObjectEnd:
         --m_pos;
         failWith([&] { return QStringLiteral("object end outside an object"); });

@@ -87,13 +87,47 @@ private:
     AmfValue readNext(int depth); // readValue with the common scalars inline
     QList<AmfValue> readAllValues();
     template <typename Fill> bool readInPlace(int depth, Fill &&fill);
+    bool readMembers(AmfNode *node, int depth);
+    // Position and budget of a loop, in registers between the calls that need them in the reader.
+    struct Cursor
+    {
+        qsizetype pos;
+        qsizetype values;
+        qsizetype spent;
+    };
+    enum class Step
+    {
+        End,
+        General,
+        Call,
+        Nest,
+        Grow
+    };
+    struct MemberRun;
+    struct ValueRun;
+    bool roomy(const Cursor &c, qsizetype size) const;
+    template <bool Held, bool Checked>
+    bool readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena, AmfValue *to, int *holds);
+    template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
+    template <bool Checked> void valueRun(ValueRun &r);
+    bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
+    AmfValue readSwitched(int depth);
+    AmfValue readInstance(quint8 marker, int depth);
+    AmfValue readAny(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);
 
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    AmfPodStack<AmfRawValue, 16> m_objects;
-    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    struct Instance
+    {
+        AmfRawValue value;
+        AmfWeight weight; // once complete
+    };
+    AmfPodStack<Instance, 16> m_objects;
+    // Whether the limits are out of reach for the rest of the message, as roomy() says: only a
+    // reference makes it false, and the reader then looks again.
+    bool m_roomy = false;
 };
 
 // The values of a command or data message body. Format 3 bodies (message types 15 and 17) start

@@ -146,6 +146,16 @@ struct AmfArena : detail::AmfRefCount
     {
         return static_cast<T *>(allocate(sizeof(T) * count));
     }
+    // The free end of the current block, where a decoder may lay out an array while nothing else
+    // is allocated: reserve() makes sure of n bytes there (in a new block if fewer are left), and
+    // claim() then takes the bytes it used.
+    char *freeStart() const { return m_at; }
+    void claim(size_t n) { m_at += (n + 7) & ~size_t(7); }
+    void reserve(size_t n)
+    {
+        if (Q_UNLIKELY(size_t(m_end - m_at) < n))
+            grow(n);
+    }
     AmfNode *newNode()
     {
         auto *n = static_cast<AmfNode *>(allocate(sizeof(AmfNode)));

@@ -44,6 +44,16 @@ public:
         return m_size++;
     }
     void truncate(qsizetype size) { m_size = size; }
+    // Room for n more members after the last, for a decoder that writes them in place and then
+    // counts them with setSize().
+    AmfArenaMember *room(qsizetype n)
+    {
+        while (Q_UNLIKELY(m_capacity - m_size < n))
+            grow();
+        return m_data + m_size;
+    }
+    void setSize(qsizetype size) { m_size = size; }
+    qsizetype spare() const { return m_capacity - m_size; }
     // A decoded value goes in as its bits: what it replaces is borrowed or plain, and so needs no
     // release.
     void setValue(qsizetype i, const void *bits)

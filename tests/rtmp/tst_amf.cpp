@@ -91,6 +91,8 @@ private Q_SLOTS:
     void decodedInstancesOutliveTheirMessage();
     void decodedMemberNames_data();
     void decodedMemberNames();
+    void decodedMembersAroundInstances_data();
+    void decodedMembersAroundInstances();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void recordsOfOneShape_data();
@@ -883,6 +885,97 @@ void TestAmf::decodedMemberNames()
     QCOMPARE(Amf0Writer::encode(v).toHex(), Amf0Writer::encode(owned).toHex());
 }
 
+void TestAmf::decodedMembersAroundInstances_data()
+{
+    QTest::addColumn<QByteArray>("amf0");
+    QTest::addColumn<AmfValue>("expected");
+    QTest::addColumn<qsizetype>("maxItems");
+    QTest::addColumn<QString>("error");
+    // Members as bytes, so names can repeat: an AMF0 name, then the value's own encoding.
+    auto member = [](const QByteArray &name, const AmfValue &value) -> QByteArray {
+        return QByteArray(1, char(name.size() >> 8)) + char(name.size() & 0xFF) + name +
+               Amf0Writer::encode(value);
+    };
+    auto object = [](const QByteArray &members) -> QByteArray { return hex("03") + members + hex("000009"); };
+    const AmfValue inner = AmfValue::object({{"x", 1.0}});
+    const qsizetype noLimit = AmfLimits().maxItems;
+    QTest::newRow("instance among scalars")
+        << object(member("a", 1.0) + member("b", inner) + member("c", "s") + member("d", AmfValue::null()))
+        << AmfValue::object({{"a", 1.0}, {"b", inner}, {"c", "s"}, {"d", AmfValue::null()}}) << noLimit
+        << QString();
+    QTest::newRow("name repeated after an instance")
+        << object(member("a", 1.0) + member("b", inner) + member("a", 2.0))
+        << AmfValue::object({{"a", 2.0}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("repeated name takes an instance")
+        << object(member("a", 1.0) + member("b", 2.0) + member("a", inner))
+        << AmfValue::object({{"a", inner}, {"b", 2.0}}) << noLimit << QString();
+    // Twenty members, then one holding twenty of its own, then more: both outgrow the room the
+    // decoder starts with, and the outer ones move past the index threshold.
+    QByteArray outerBytes, innerBytes;
+    rtmp::AmfMembers outerMembers, innerMembers;
+    for (int i = 0; i < 20; ++i) {
+        outerBytes += member("k" + QByteArray::number(i), double(i));
+        outerMembers.append({QStringLiteral("k%1").arg(i), double(i)});
+        innerBytes += member("m" + QByteArray::number(i), QString::number(i));
+        innerMembers.append({QStringLiteral("m%1").arg(i), QString::number(i)});
+    }
+    outerBytes += hex("00016e") + object(innerBytes);
+    outerMembers.append({QStringLiteral("n"), AmfValue::object(innerMembers)});
+    for (int i = 20; i < 30; ++i) {
+        outerBytes += member("k" + QByteArray::number(i), double(i));
+        outerMembers.append({QStringLiteral("k%1").arg(i), double(i)});
+    }
+    outerBytes += member("k3", inner);
+    outerMembers[3].second = inner;
+    QTest::newRow("many members around many members")
+        << object(outerBytes) << AmfValue::object(outerMembers) << noLimit << QString();
+    QTest::newRow("instances in instances")
+        << Amf0Writer::encode(AmfValue::strictArray(
+               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}),
+                inner}))
+        << AmfValue::strictArray(
+               {AmfValue::object({{"a", AmfValue::ecmaArray({{"b", inner}, {"c", 3.0}})}, {"d", 2.0}}),
+                inner})
+        << noLimit << QString();
+    QTest::newRow("member limit before an instance")
+        << object(member("a", 1.0) + member("b", 2.0) + member("c", inner)) << AmfValue() << qsizetype(2)
+        << QStringLiteral("more than 2 members");
+    QTest::newRow("member limit after an instance")
+        << object(member("a", inner) + member("b", 2.0) + member("c", 3.0)) << AmfValue() << qsizetype(2)
+        << QStringLiteral("more than 2 members");
+    // The limit counts the members read so far, a repeated name among them.
+    QTest::newRow("repeat at the member limit")
+        << object(member("a", 1.0) + member("b", inner) + member("a", 3.0)) << AmfValue() << qsizetype(2)
+        << QStringLiteral("more than 2 members");
+}
+
+void TestAmf::decodedMembersAroundInstances()
+{
+    // Members stay in wire order with the last value of a repeated name, whatever sits between them.
+    QFETCH(QByteArray, amf0);
+    QFETCH(AmfValue, expected);
+    QFETCH(qsizetype, maxItems);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxItems = maxItems;
+    QString got;
+    const AmfValue v = Amf0Reader::decode(amf0, &got, limits);
+    if (!error.isEmpty()) {
+        QVERIFY2(got.contains(error), qPrintable(got));
+        QVERIFY(v.isUndefined());
+        return;
+    }
+    QVERIFY2(got.isEmpty(), qPrintable(got));
+    QCOMPARE(v, expected);
+    QCOMPARE(Amf0Writer::encode(v).toHex(), Amf0Writer::encode(expected).toHex());
+    // The same as one of several values, and after a value of its own.
+    Amf0Reader r(hex("05") + amf0 + hex("0101"), 0, limits);
+    const QList<AmfValue> all = r.readAll();
+    QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(1), expected);
+}
+
 void TestAmf::decodedReferencesShareOneInstance_data()
 {
     QTest::addColumn<Format>("format");
@@ -1228,6 +1321,20 @@ void TestAmf::commandPayloads()
     QVERIFY(!r.ok());
     QVERIFY(r.values.isEmpty());
     QVERIFY(r.error.startsWith("AMF0 at byte"));
+
+    // A long body (a data message with many arguments) in order, also damaged at its end.
+    QList<AmfValue> many;
+    for (int i = 0; i < 150; ++i)
+        many.append(i % 3 == 0   ? AmfValue(double(i))
+                    : i % 3 == 1 ? AmfValue(QString::number(i))
+                                 : AmfValue::object({{"i", double(i)}}));
+    const QByteArray manyBytes = rtmp::encodeCommandPayload(many, false);
+    r = rtmp::decodeCommandPayload(manyBytes, false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.values, many);
+    r = rtmp::decodeCommandPayload(manyBytes.left(manyBytes.size() - 1), false);
+    QVERIFY(!r.ok());
+    QVERIFY(r.values.isEmpty());
 }
 
 void TestAmf::readerKeepsTablesAcrossValues()
