@@ -1,10 +1,9 @@
 #include "rtmp/NetStream.h"
 
 #include "rtmp/Amf0.h"
+#include "rtmp/RearmTimer.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
-
-#include <QTimer>
 
 namespace rtmp {
 
@@ -25,10 +24,9 @@ double wireStart(double seconds)
 } // namespace
 
 NetStream::NetStream(RtmpConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection), m_timer(new QTimer(this))
+    : QObject(parent), m_connection(connection), m_timer(new RearmTimer(this))
 {
-    m_timer->setSingleShot(true);
-    QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
+    QObject::connect(m_timer, &RearmTimer::timeout, this, &NetStream::tick);
     if (m_connection) {
         m_connection->addCommandHandler(this);
         m_connection->addStreamReceiver(this);
@@ -381,9 +379,8 @@ void NetStream::onMedia(const FlvTag &tag)
 
 // One single-shot timer for the moment the head would catch up with the data. Arrivals move
 // that moment later; the timer follows only once it is due within 75 ms (a few times a second,
-// not for every tag: each start of a Qt timer allocates its record), so that while data flows
-// it never fires: a wake-up costs far more than moving a timer. Should it fire early all the
-// same, tick() arms it again for the rest.
+// not for every tag), so that while data flows it never fires: a wake-up costs far more than
+// moving a timer. Should it fire early all the same, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)

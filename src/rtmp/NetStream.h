@@ -11,9 +11,9 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace rtmp {
+
+class RearmTimer;
 
 // A stream on a connection: publish (live, record, append) or play, with the player's view of
 // buffer, time and status events. Media stays opaque: FLV-style tags in and out.
@@ -114,7 +114,7 @@ private:
     quint32 m_lastTimestamp = 0;
     quint32 m_sentTimestamp = 0;
     quint32 m_seekTarget = 0;
-    QTimer *m_timer;
+    RearmTimer *m_timer;
     QElapsedTimer m_drainClock;
     qint64 m_drainAt = 0;
     // Whether m_timer runs, kept here: asking the timer costs a look into its private data per tag.
