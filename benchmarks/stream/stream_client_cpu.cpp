@@ -146,7 +146,9 @@ int receive(const QString &base, const QString &report)
     rtmp::NetStream *ns = nullptr;
     quint64 tags = 0, bytes = 0;
     unsigned long long allocsAtSteady = 0, allocsAtLast = 0;
-    QElapsedTimer steadyClock;
+    // The steady state's length in media time (a live stream's runs in real time): no clock
+    // reading of our own per tag.
+    quint32 steadyFromTimestamp = 0;
     qint64 steadyMs = 0;
     const auto finish = [&] {
         sink.flush();
@@ -175,11 +177,11 @@ int receive(const QString &base, const QString &report)
             flv.writeTag(t);
             if (tags == SteadyFromTag) {
                 allocsAtSteady = countingAllocator::count();
-                steadyClock.start();
+                steadyFromTimestamp = t.timestamp;
             }
             allocsAtLast = countingAllocator::count();
-            if (steadyClock.isValid())
-                steadyMs = steadyClock.elapsed();
+            if (tags >= SteadyFromTag && t.timestamp > steadyFromTimestamp)
+                steadyMs = qint64(t.timestamp - steadyFromTimestamp);
         });
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
