@@ -65,8 +65,11 @@ void MessageSession::writeNow(const RtmpMessage &m)
     }
     if (m.type == MessageType::SetChunkSize && m.payload.size() >= 4)
         m_writer.setChunkSize(readUInt32BE(m.payload.constData()));
-    // Many small messages written in one go leave as one segment.
-    if (!m_flushScheduled) {
+    // Many small messages written in one go leave as one segment: at the end of the read that
+    // made them (no queued call to allocate), else on the next turn of the event loop.
+    if (m_receiving) {
+        m_flushAfterRead = true;
+    } else if (!m_flushScheduled) {
         m_flushScheduled = true;
         QMetaObject::invokeMethod(this, &MessageSession::flush, Qt::QueuedConnection);
     }
@@ -81,7 +84,11 @@ void MessageSession::flush()
         return;
     m_bytesOut += m_out.size();
     m_transport->write(m_out);
-    m_out.clear();
+    // The buffer is kept for the next messages unless the pipe holds on to it or it grew large.
+    if (m_out.capacity() <= KeptOutCapacity && !m_out.data_ptr().isShared())
+        m_out.resize(0);
+    else
+        m_out.clear();
 }
 
 void MessageSession::setChunkSize(quint32 size)
@@ -196,7 +203,17 @@ void MessageSession::received(qsizetype size)
         return;
     m_bytesIn += quint64(size);
     m_reader.commit(size);
+    LifeGuard::Watch alive(m_life);
+    m_receiving = true;
     readMessages();
+    if (!alive)
+        return;
+    m_receiving = false;
+    if (m_flushAfterRead) {
+        m_flushAfterRead = false;
+        if (!m_closed)
+            flush();
+    }
 }
 
 void MessageSession::readMessages()
@@ -205,7 +222,18 @@ void MessageSession::readMessages()
     // Acknowledge what the peer's window asks for.
     if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
         m_lastAckSent = m_bytesIn;
-        writeNow(Control::acknowledgement(quint32(m_bytesIn)));
+        char sequence[4];
+        const quint32 n = quint32(m_bytesIn);
+        sequence[0] = char(n >> 24);
+        sequence[1] = char(n >> 16);
+        sequence[2] = char(n >> 8);
+        sequence[3] = char(n);
+        // As Control::acknowledgement() makes it, with the payload on the stack.
+        RtmpMessage ack;
+        ack.type = MessageType::Acknowledgement;
+        ack.chunkStreamId = 2;
+        ack.payload = QByteArray::fromRawData(sequence, 4);
+        writeNow(ack);
     }
 
     RtmpMessage msg;

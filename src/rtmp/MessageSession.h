@@ -74,6 +74,8 @@ Q_SIGNALS:
 private:
     // Free space offered for each read straight from the pipe.
     static constexpr qsizetype MinReadRoom = 64 * 1024;
+    // Outgoing buffer kept between flushes up to this size.
+    static constexpr qsizetype KeptOutCapacity = 128 * 1024;
 
     void onData(const QByteArray &data);
     char *receiveSpace(qsizetype *room) override;
@@ -97,6 +99,9 @@ private:
     bool m_established = false;
     bool m_closed = false;
     bool m_flushScheduled = false;
+    // Inside a read handed over by the pipe; what is written meanwhile leaves at its end.
+    bool m_receiving = false;
+    bool m_flushAfterRead = false;
     quint64 m_bytesIn = 0;
     quint64 m_bytesOut = 0;
     quint64 m_lastAckSent = 0;

@@ -148,7 +148,9 @@ private:
         QTest::qWait(300);
     }
 
-    Nginx m_nginx;
+    // A small acknowledgement window: the receiver acknowledges every second or so, inside the
+    // counted stretch.
+    Nginx m_nginx{QStringLiteral("    ack_window 200000;")};
     QString m_source;
 };
 
