@@ -57,19 +57,23 @@ bool MessageSession::sendMessage(const RtmpMessage &message)
     return true;
 }
 
-void MessageSession::writeNow(const RtmpMessage &m)
+bool MessageSession::chunk(const RtmpMessage &m)
 {
     if (!m_writer.write(m, m_out)) {
         qCWarning(lcSession) << "message of type" << m.type << "could not be chunked";
-        return;
+        return false;
     }
     if (m.type == MessageType::SetChunkSize && m.payload.size() >= 4)
         m_writer.setChunkSize(readUInt32BE(m.payload.constData()));
-    // Many small messages written in one go leave as one segment: at the end of the read that
-    // made them (no queued call to allocate), else on the next turn of the event loop.
-    if (m_receiving) {
-        m_flushAfterRead = true;
-    } else if (!m_flushScheduled) {
+    return true;
+}
+
+void MessageSession::writeNow(const RtmpMessage &m)
+{
+    if (!chunk(m))
+        return;
+    // Many small messages written in one go leave as one segment.
+    if (!m_flushScheduled) {
         m_flushScheduled = true;
         QMetaObject::invokeMethod(this, &MessageSession::flush, Qt::QueuedConnection);
     }
@@ -203,17 +207,7 @@ void MessageSession::received(qsizetype size)
         return;
     m_bytesIn += quint64(size);
     m_reader.commit(size);
-    LifeGuard::Watch alive(m_life);
-    m_receiving = true;
     readMessages();
-    if (!alive)
-        return;
-    m_receiving = false;
-    if (m_flushAfterRead) {
-        m_flushAfterRead = false;
-        if (!m_closed)
-            flush();
-    }
 }
 
 void MessageSession::readMessages()
@@ -228,12 +222,14 @@ void MessageSession::readMessages()
         sequence[1] = char(n >> 16);
         sequence[2] = char(n >> 8);
         sequence[3] = char(n);
-        // As Control::acknowledgement() makes it, with the payload on the stack.
+        // As Control::acknowledgement() makes it, with the payload on the stack, and sent at
+        // once rather than through a queued call: a stream's acknowledgements allocate nothing.
         RtmpMessage ack;
         ack.type = MessageType::Acknowledgement;
         ack.chunkStreamId = 2;
         ack.payload = QByteArray::fromRawData(sequence, 4);
-        writeNow(ack);
+        if (chunk(ack))
+            flush();
     }
 
     RtmpMessage msg;

@@ -83,6 +83,8 @@ private:
     void readMessages();
     void onTransportClosed(const QString &error);
     bool handleControl(const RtmpMessage &m);
+    // Chunks the message into the outgoing buffer; writeNow() also has it sent soon.
+    bool chunk(const RtmpMessage &m);
     void writeNow(const RtmpMessage &m);
     void flush();
 
@@ -99,9 +101,6 @@ private:
     bool m_established = false;
     bool m_closed = false;
     bool m_flushScheduled = false;
-    // Inside a read handed over by the pipe; what is written meanwhile leaves at its end.
-    bool m_receiving = false;
-    bool m_flushAfterRead = false;
     quint64 m_bytesIn = 0;
     quint64 m_bytesOut = 0;
     quint64 m_lastAckSent = 0;
