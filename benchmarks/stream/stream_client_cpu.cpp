@@ -4,7 +4,9 @@
 // stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
 // work with what they receive: write it as FLV to /dev/null. Our receiver also counts its heap
 // allocations (a counting allocator in this program) from its 250th message to its last. With
-// several rounds the medians count. Targets: our whole process at most 0.7 times rtmpdump's CPU
+// several rounds the medians count. To say where the CPU goes, it also prints each receiver's
+// start-up and exit alone (started against a closed port, five times) and the CPU per wake-up
+// beyond that. Targets: our whole process at most 0.7 times rtmpdump's CPU
 // time; no allocation per message in the steady state. Prints figures, never fails on them.
 //
 //   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -116,6 +119,25 @@ struct SyscallCount
     }
 };
 
+// CPU time of a child started with args that ends by itself (wait4's figure); its complaints
+// go to /dev/null.
+double childCpu(const char *const args[])
+{
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, const_cast<char **>(args), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return cpuMs(usage);
+}
+
 double median(QList<double> v)
 {
     if (v.isEmpty())
@@ -146,7 +168,9 @@ int receive(const QString &base, const QString &report)
     rtmp::NetStream *ns = nullptr;
     quint64 tags = 0, bytes = 0;
     unsigned long long allocsAtSteady = 0, allocsAtLast = 0;
-    QElapsedTimer steadyClock;
+    // The steady state's length in media time (a live stream's runs in real time): no clock
+    // reading of our own per tag.
+    quint32 steadyFromTimestamp = 0;
     qint64 steadyMs = 0;
     const auto finish = [&] {
         sink.flush();
@@ -175,11 +199,11 @@ int receive(const QString &base, const QString &report)
             flv.writeTag(t);
             if (tags == SteadyFromTag) {
                 allocsAtSteady = countingAllocator::count();
-                steadyClock.start();
+                steadyFromTimestamp = t.timestamp;
             }
             allocsAtLast = countingAllocator::count();
-            if (steadyClock.isValid())
-                steadyMs = steadyClock.elapsed();
+            if (tags >= SteadyFromTag && t.timestamp > steadyFromTimestamp)
+                steadyMs = qint64(t.timestamp - steadyFromTimestamp);
         });
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
@@ -281,12 +305,28 @@ int main(int argc, char **argv)
     const QByteArray baseUrl = base.toLocal8Bit();
     const QByteArray reportFile = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
     const QByteArray url = (base + QStringLiteral("/bench")).toUtf8();
+    // Start-up and exit alone: each receiver against a port nobody listens on.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    const QByteArray closedBase = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(closedPort).toLocal8Bit();
+    const QByteArray closedUrl = closedBase + "/bench";
+    const QByteArray closedReport = dir.filePath(QStringLiteral("closed.txt")).toLocal8Bit();
+    QList<double> oursStartup, dumpStartup;
+    for (int i = 0; i < 5; ++i) {
+        const char *o[] = {self.constData(), "--receive", closedBase.constData(), closedReport.constData(),
+                           nullptr};
+        const char *d[] = {"rtmpdump", "-q", "-r", closedUrl.constData(), "-o", "/dev/null", nullptr};
+        oursStartup.append(childCpu(o));
+        dumpStartup.append(childCpu(d));
+    }
     const bool countSyscalls = SyscallCount::available();
     if (!countSyscalls)
         std::printf("(perf cannot count system calls here: those figures are left out)\n");
     struct Side
     {
-        QList<double> cpu, user, wakeups, faults;
+        QList<double> cpu, user, wakeups, faults, perWakeup;
     } ours, dump;
     QList<double> oursWindows;
     // Heap allocations per message of our receiver in the steady state, over all rounds.
@@ -362,6 +402,10 @@ int main(int argc, char **argv)
         dump.faults.append(double(dumpUsage.ru_minflt));
         ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
+        if (oursUsage.ru_nvcsw > 0 && dumpUsage.ru_nvcsw > 0) {
+            ours.perWakeup.append((cpuMs(oursUsage) - median(oursStartup)) * 1000 / oursUsage.ru_nvcsw);
+            dump.perWakeup.append((cpuMs(dumpUsage) - median(dumpStartup)) * 1000 / dumpUsage.ru_nvcsw);
+        }
         oursWindows.append(oursWindow);
         steadyMessages += fields.value(3).toDouble();
         steadyAllocations += fields.value(4).toDouble();
@@ -391,6 +435,8 @@ int main(int argc, char **argv)
     row("  of it in user space", ours.user, dump.user);
     row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
     row("wake-ups per second", ours.wakeups, dump.wakeups);
+    row("CPU ms, start-up and exit alone", oursStartup, dumpStartup);
+    row("CPU us per wake-up, beyond those", ours.perWakeup, dump.perWakeup);
     row("page faults, whole process", ours.faults, dump.faults);
     if (oursSyscallRate >= 0)
         row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});

@@ -67,18 +67,31 @@ bool FlvWriter::writeTag(const FlvTag &tag)
         m_error = QStringLiteral("FLV: tag too large");
         return false;
     }
-    // Header, payload and trailer go to the device as they are: no tag-sized copy per tag.
     const quint32 size = quint32(tag.data.size());
-    char header[11] = {};
+    // A small tag (audio, most video frames) goes to the device in one write from the stack:
+    // one pass through the device's layers instead of three. A larger one goes as it is, in
+    // three writes: no tag-sized copy.
+    constexpr quint32 SmallTag = 8192;
+    char small[SmallTag];
+    const bool inOne = 15 + size <= SmallTag;
+    char *header = small;
     header[0] = char(tag.type & 0x1f);
     put24(header + 1, size);
     put24(header + 4, tag.timestamp & 0xffffff);
     header[7] = char(tag.timestamp >> 24);
-    char trailer[4];
+    header[8] = header[9] = header[10] = 0;
+    char *trailer = inOne ? small + 11 + size : small + 11;
     put32(trailer, 11 + size);
-    if (m_device->write(header, 11) != 11 ||
-        (size > 0 && m_device->write(tag.data.constData(), size) != qint64(size)) ||
-        m_device->write(trailer, 4) != 4) {
+    bool ok;
+    if (inOne) {
+        if (size > 0)
+            std::memcpy(small + 11, tag.data.constData(), size);
+        ok = m_device->write(small, 15 + size) == qint64(15 + size);
+    } else {
+        ok = m_device->write(header, 11) == 11 &&
+             m_device->write(tag.data.constData(), size) == qint64(size) && m_device->write(trailer, 4) == 4;
+    }
+    if (!ok) {
         m_error = m_device->errorString();
         return false;
     }

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcListener, "lumora.rtmp.server.listener")
 
@@ -32,7 +34,14 @@ bool Listener::listen(const QHostAddress &address, quint16 port)
         return false;
     // Qt's own accepting stays off.
     QTcpServer::pauseAccepting();
-    m_notifier = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+    // Our notifier watches a copy of the descriptor: an event dispatcher may keep one read
+    // notifier per descriptor (the UNIX one does), and Qt turns its own back on for a moment
+    // in nextPendingConnection(), which there would drop ours for good.
+    m_acceptFd = ::fcntl(int(socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    m_ownFd = m_acceptFd >= 0;
+    if (!m_ownFd)
+        m_acceptFd = int(socketDescriptor());
+    m_notifier = new QSocketNotifier(m_acceptFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Listener::acceptPending);
     return true;
 }
@@ -41,6 +50,10 @@ void Listener::close()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    if (m_ownFd)
+        ::close(m_acceptFd);
+    m_acceptFd = -1;
+    m_ownFd = false;
     m_retry.stop();
     m_paused = false;
     QTcpServer::close();
@@ -59,9 +72,9 @@ void Listener::acceptPending()
     // A bounded round, so a burst of clients does not starve the connections already open.
     for (int i = 0; i < 64 && m_notifier; ++i) {
 #ifdef SOCK_CLOEXEC
-        const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(m_acceptFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 #else
-        const int fd = ::accept(int(socketDescriptor()), nullptr, nullptr);
+        const int fd = ::accept(m_acceptFd, nullptr, nullptr);
 #endif
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)

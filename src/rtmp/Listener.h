@@ -40,6 +40,9 @@ private:
     void resume();
 
     QSocketNotifier *m_notifier = nullptr;
+    // The descriptor accepted on: a copy of the listening one where one could be made.
+    int m_acceptFd = -1;
+    bool m_ownFd = false;
     QTimer m_retry;
     bool m_paused = false;
     quint64 m_failures = 0;

@@ -57,14 +57,21 @@ bool MessageSession::sendMessage(const RtmpMessage &message)
     return true;
 }
 
-void MessageSession::writeNow(const RtmpMessage &m)
+bool MessageSession::chunk(const RtmpMessage &m)
 {
     if (!m_writer.write(m, m_out)) {
         qCWarning(lcSession) << "message of type" << m.type << "could not be chunked";
-        return;
+        return false;
     }
     if (m.type == MessageType::SetChunkSize && m.payload.size() >= 4)
         m_writer.setChunkSize(readUInt32BE(m.payload.constData()));
+    return true;
+}
+
+void MessageSession::writeNow(const RtmpMessage &m)
+{
+    if (!chunk(m))
+        return;
     // Many small messages written in one go leave as one segment.
     if (!m_flushScheduled) {
         m_flushScheduled = true;
@@ -81,7 +88,11 @@ void MessageSession::flush()
         return;
     m_bytesOut += m_out.size();
     m_transport->write(m_out);
-    m_out.clear();
+    // The buffer is kept for the next messages unless the pipe holds on to it or it grew large.
+    if (m_out.capacity() <= KeptOutCapacity && !m_out.data_ptr().isShared())
+        m_out.resize(0);
+    else
+        m_out.clear();
 }
 
 void MessageSession::setChunkSize(quint32 size)
@@ -205,7 +216,20 @@ void MessageSession::readMessages()
     // Acknowledge what the peer's window asks for.
     if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
         m_lastAckSent = m_bytesIn;
-        writeNow(Control::acknowledgement(quint32(m_bytesIn)));
+        char sequence[4];
+        const quint32 n = quint32(m_bytesIn);
+        sequence[0] = char(n >> 24);
+        sequence[1] = char(n >> 16);
+        sequence[2] = char(n >> 8);
+        sequence[3] = char(n);
+        // As Control::acknowledgement() makes it, with the payload on the stack, and sent at
+        // once rather than through a queued call: a stream's acknowledgements allocate nothing.
+        RtmpMessage ack;
+        ack.type = MessageType::Acknowledgement;
+        ack.chunkStreamId = 2;
+        ack.payload = QByteArray::fromRawData(sequence, 4);
+        if (chunk(ack))
+            flush();
     }
 
     RtmpMessage msg;

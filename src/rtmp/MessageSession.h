@@ -74,6 +74,8 @@ Q_SIGNALS:
 private:
     // Free space offered for each read straight from the pipe.
     static constexpr qsizetype MinReadRoom = 64 * 1024;
+    // Outgoing buffer kept between flushes up to this size.
+    static constexpr qsizetype KeptOutCapacity = 128 * 1024;
 
     void onData(const QByteArray &data);
     char *receiveSpace(qsizetype *room) override;
@@ -81,6 +83,8 @@ private:
     void readMessages();
     void onTransportClosed(const QString &error);
     bool handleControl(const RtmpMessage &m);
+    // Chunks the message into the outgoing buffer; writeNow() also has it sent soon.
+    bool chunk(const RtmpMessage &m);
     void writeNow(const RtmpMessage &m);
     void flush();
 

@@ -1,10 +1,11 @@
 #include "rtmp/NetStream.h"
 
 #include "rtmp/Amf0.h"
+#include "rtmp/RearmTimer.h"
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
 
-#include <QTimer>
+#include <chrono>
 
 namespace rtmp {
 
@@ -13,6 +14,14 @@ namespace {
 constexpr quint32 DataChunkStream = 5;
 constexpr quint32 AudioChunkStream = 6;
 constexpr quint32 VideoChunkStream = 7;
+
+// One reading of the monotonic clock serves the head and the drain timer of a tag.
+qint64 clockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 double wireStart(double seconds)
 {
@@ -25,10 +34,9 @@ double wireStart(double seconds)
 } // namespace
 
 NetStream::NetStream(RtmpConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection), m_timer(new QTimer(this))
+    : QObject(parent), m_connection(connection), m_timer(new RearmTimer(this))
 {
-    m_timer->setSingleShot(true);
-    QObject::connect(m_timer, &QTimer::timeout, this, &NetStream::tick);
+    QObject::connect(m_timer, &RearmTimer::timeout, this, &NetStream::tick);
     if (m_connection) {
         m_connection->addCommandHandler(this);
         m_connection->addStreamReceiver(this);
@@ -203,9 +211,14 @@ void NetStream::sendBufferLength()
 
 quint32 NetStream::headMs() const
 {
-    if (m_buffering || m_paused || !m_headClock.isValid())
+    return headMsAt(clockNs());
+}
+
+quint32 NetStream::headMsAt(qint64 nowNs) const
+{
+    if (m_buffering || m_paused || m_headStart < 0)
         return m_headBase;
-    return qMin<quint64>(quint64(m_headBase) + quint64(m_headClock.elapsed()), m_lastTimestamp);
+    return qMin<quint64>(quint64(m_headBase) + quint64((nowNs - m_headStart) / 1000000), m_lastTimestamp);
 }
 
 double NetStream::time() const
@@ -229,7 +242,7 @@ void NetStream::resetBuffer(double headSeconds)
     m_haveData = false;
     m_headBase = quint32(headSeconds * 1000);
     m_lastTimestamp = m_headBase;
-    m_headClock.invalidate();
+    m_headStart = -1;
 }
 
 void NetStream::send(const QString &handler, const QList<AmfValue> &args)
@@ -300,7 +313,7 @@ void NetStream::handleStatus(const AmfValue &info)
         m_paused = true;
     } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
         m_paused = false;
-        m_headClock.start();
+        m_headStart = clockNs();
         armDrainTimer();
     } else if (code == QLatin1String("NetStream.Play.Stop") ||
                code == QLatin1String("NetStream.Play.UnpublishNotify")) {
@@ -371,7 +384,7 @@ void NetStream::onMedia(const FlvTag &tag)
         if (m_buffering &&
             (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
             m_buffering = false;
-            m_headClock.start();
+            m_headStart = clockNs();
             emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status"));
         }
         armDrainTimer();
@@ -381,18 +394,16 @@ void NetStream::onMedia(const FlvTag &tag)
 
 // One single-shot timer for the moment the head would catch up with the data. Arrivals move
 // that moment later; the timer follows only once it is due within 75 ms (a few times a second,
-// not for every tag: each start of a Qt timer allocates its record), so that while data flows
-// it never fires: a wake-up costs far more than moving a timer. Should it fire early all the
-// same, tick() arms it again for the rest.
+// not for every tag), so that while data flows it never fires: a wake-up costs far more than
+// moving a timer. Should it fire early all the same, tick() arms it again for the rest.
 void NetStream::armDrainTimer()
 {
     if (m_buffering || m_paused)
         return;
-    const quint32 head = headMs();
+    const qint64 nowNs = clockNs();
+    const quint32 head = headMsAt(nowNs);
     const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
-    if (!m_drainClock.isValid())
-        m_drainClock.start();
-    const qint64 now = m_drainClock.elapsed();
+    const qint64 now = nowNs / 1000000;
     const qint64 at = now + wait;
     if (m_drainArmed && m_drainAt <= at && m_drainAt - now > 75)
         return;
@@ -407,7 +418,7 @@ void NetStream::flushBuffer()
     if (m_mode != Mode::Playing || !m_buffering || !m_haveData || m_lastTimestamp <= m_headBase)
         return;
     m_buffering = false;
-    m_headClock.start();
+    m_headStart = clockNs();
     emitStatus(QStringLiteral("NetStream.Buffer.Flush"), QStringLiteral("status"));
     armDrainTimer();
 }
@@ -418,9 +429,10 @@ void NetStream::tick()
     if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
         return;
     // The head caught up with the data: the buffer ran dry.
-    const quint32 head = headMs();
-    if (head >= m_lastTimestamp && m_headClock.isValid() &&
-        quint64(m_headBase) + quint64(m_headClock.elapsed()) > quint64(m_lastTimestamp) + 100) {
+    const qint64 nowNs = clockNs();
+    const quint32 head = headMsAt(nowNs);
+    if (head >= m_lastTimestamp && m_headStart >= 0 &&
+        quint64(m_headBase) + quint64((nowNs - m_headStart) / 1000000) > quint64(m_lastTimestamp) + 100) {
         m_headBase = m_lastTimestamp;
         m_buffering = true;
         emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status"));

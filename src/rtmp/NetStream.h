@@ -5,15 +5,14 @@
 #include "rtmp/FlvTag.h"
 #include "rtmp/RtmpConnection.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
-class QTimer;
-
 namespace rtmp {
+
+class RearmTimer;
 
 // A stream on a connection: publish (live, record, append) or play, with the player's view of
 // buffer, time and status events. Media stays opaque: FLV-style tags in and out.
@@ -88,6 +87,7 @@ private:
     void armDrainTimer();
     void resetBuffer(double headSeconds);
     quint32 headMs() const;
+    quint32 headMsAt(qint64 nowNs) const;
     void sendBufferLength();
 
     QPointer<RtmpConnection> m_connection;
@@ -110,12 +110,12 @@ private:
     bool m_haveData = false;
     bool m_ended = false;
     quint32 m_headBase = 0;
-    QElapsedTimer m_headClock;
+    // When the head started moving, in ns of the steady clock; -1 while it stands.
+    qint64 m_headStart = -1;
     quint32 m_lastTimestamp = 0;
     quint32 m_sentTimestamp = 0;
     quint32 m_seekTarget = 0;
-    QTimer *m_timer;
-    QElapsedTimer m_drainClock;
+    RearmTimer *m_timer;
     qint64 m_drainAt = 0;
     // Whether m_timer runs, kept here: asking the timer costs a look into its private data per tag.
     bool m_drainArmed = false;

@@ -164,6 +164,8 @@ inline bool makeFlv(const QString &path, const QString &video, const QString &au
 class Nginx
 {
 public:
+    // extra: server-block directives beside the "live" application.
+    explicit Nginx(const QString &extra = {}) : server(extra) {}
     NginxRtmp server;
     QTemporaryDir dir;
     QString error;

@@ -115,9 +115,8 @@ private Q_SLOTS:
         QCOMPARE(counter.window.allocations(), 0ull);
     }
 
-    // A player with a buffer on top: its tags are views of the same blocks; only its drain
-    // timer, moved a few times a second whatever the message rate (each start of a Qt timer
-    // allocates), is left.
+    // A player with a buffer on top: its tags are views of the same blocks, and moving its drain
+    // timer while media flow allocates nothing either.
     void playerAllocatesNothingPerTag()
     {
         rtmp::NetConnection nc;
@@ -135,11 +134,7 @@ private Q_SLOTS:
         publish(QStringLiteral("player"));
 
         QVERIFY2(window.steadyMessages() > 100, qPrintable(QString::number(window.messages)));
-        qInfo("%llu allocations for %d messages", window.allocations(), window.steadyMessages());
-        QVERIFY2(window.allocations() * 6 < quint64(window.steadyMessages()),
-                 qPrintable(QStringLiteral("%1 allocations for %2 messages")
-                                .arg(window.allocations())
-                                .arg(window.steadyMessages())));
+        QCOMPARE(window.allocations(), 0ull);
     }
 
 private:
@@ -153,7 +148,9 @@ private:
         QTest::qWait(300);
     }
 
-    Nginx m_nginx;
+    // A small acknowledgement window: the receiver acknowledges every second or so, inside the
+    // counted stretch.
+    Nginx m_nginx{QStringLiteral("    ack_window 200000;")};
     QString m_source;
 };
 
