@@ -285,6 +285,7 @@ private:
     void buildLoginForm();
     void buildSpinnerPanel();
     void buildMessagePanel();
+    void releaseHomePictures();
     void applyPhoneLayout();
     void layoutPages();
     void showStartupFault(const QString &key);

@@ -85,6 +85,14 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
         if (type == EVENT_LOAD_CONFIG)
             showStartupFault(QStringLiteral("lblBootstrapFail"));
     });
+    // The home page's pictures are drawn once the bundle is in, or known not to come.
+    connect(this, &Lumora::labelsUpdated, this, &Lumora::releaseHomePictures);
+    for (auto failed : {&KavantController::readFailed, &KavantController::parseFailed}) {
+        connect(m_controller, failed, this, [this](const QString &type, const QString &) {
+            if (type == EVENT_LOAD_BUNDLE)
+                releaseHomePictures();
+        });
+    }
     connect(airConfigService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAirConfigData(text); });
     connect(airConfigService, &RequestObject::fault, this,
@@ -190,6 +198,8 @@ void Lumora::buildHomePage()
     home->setSpacing(0);
     ui.imgBanner->setParent(ui.hboxMainMenu);
     ui.imgBanner->setPicture(QStringLiteral("homeBanner"));
+    // The banner and the topic pictures take their final sizes once the texts are in.
+    ui.imgBanner->setHeld(true);
     ui.imgBanner->show();
     ui.imgBanner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     home->addWidget(ui.imgBanner, 4);
@@ -229,6 +239,7 @@ void Lumora::buildHomePage()
         auto *pic = new Picture(tile);
         pic->setPicture(QString::fromLatin1(t.picture));
         pic->setScale(0.6);
+        pic->setHeld(true);
         v->addWidget(pic, 1);
         auto *cap = new QLabel(tile);
         cap->setObjectName(QString::fromLatin1(t.name) + QStringLiteral("Caption"));
@@ -264,6 +275,12 @@ void Lumora::buildHomePage()
     home->addLayout(bar);
     connect(signIn, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN); });
+}
+
+void Lumora::releaseHomePictures()
+{
+    for (Picture *p : ui.hboxMainMenu->findChildren<Picture *>())
+        p->setHeld(false);
 }
 
 void Lumora::buildLoginForm()

@@ -62,8 +62,19 @@ QSize Picture::sizeHint() const
     return r ? r->defaultSize() : QSize(0, 0);
 }
 
+void Picture::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (!held)
+        update();
+}
+
 void Picture::paintEvent(QPaintEvent *)
 {
+    if (m_held)
+        return;
     QSvgRenderer *r = renderer();
     if (!r)
         return;

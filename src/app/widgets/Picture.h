@@ -27,6 +27,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Held: draws nothing until released, for a picture whose final size is not known yet (the
+    // texts around it still to come); each size it is drawn at costs a full render.
+    void setHeld(bool held);
+
     // Something takes its taps.
     bool isTappable() const { return isSignalConnected(QMetaMethod::fromSignal(&Picture::clicked)); }
 
@@ -44,6 +48,7 @@ private:
     mutable QSvgRenderer *m_renderer = nullptr;
     mutable bool m_loaded = false;
     double m_scale = 1;
+    bool m_held = false;
     // The picture drawn at its last size, and the box it fills inside that pixmap.
     QPixmap m_cache;
     QRectF m_cacheRect;

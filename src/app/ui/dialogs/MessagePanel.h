@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AlertForm;
+class QGridLayout;
 
 // The container of the message panel (pnlAlertMsg): its visibility is the panel's visibility.
 // It covers the area it is given, dims it and keeps taps from the page below, and centres the
@@ -15,6 +16,7 @@ class MessagePanel : public QWidget
 
 public:
     explicit MessagePanel(QWidget *parent = nullptr);
+    ~MessagePanel() override;
 
     AlertForm *alertMsgForm() const { return m_form; }
     void setDpiRate(double dpiRate);
@@ -30,8 +32,12 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void adoptForm();
+
     AlertForm *m_form = nullptr;
+    QGridLayout *m_grid = nullptr;
 };
