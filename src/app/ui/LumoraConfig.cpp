@@ -173,6 +173,8 @@ void Lumora::applyTexts()
 void Lumora::showStartupFault(const QString &key)
 {
     removeSpinner();
+    // The texts may not come now: the home page's pictures are drawn as they are.
+    releaseHomePictures();
     if (!model->hasBundle()) {
         m_pendingFaultKey = key;
         return;
