@@ -989,7 +989,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     }
     // The slot is taken before the contents, so inner objects get the later indexes.
     const qsizetype slot = m_objects.size();
-    m_objects.append(Instance());
+    m_objects.appendZeroed(); // undefined: still being decoded
     const AmfBudget::Mark mark = m_budget.open(depth + 1);
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
