@@ -871,11 +871,12 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
     AmfArena *const arena = m_buffer;
     int holds = r.holds;
     Cursor c = r.c;
-    qsizetype count = r.count;
-    while (c.pos < size && count < room && readScalar<true, Checked>(data, size, c, arena, values + count, &holds))
-        ++count;
+    AmfValue *to = values + r.count;
+    AmfValue *const end = values + room;
+    while (c.pos < size && to < end && readScalar<true, Checked>(data, size, c, arena, to, &holds))
+        ++to;
     r.c = c;
-    r.count = count;
+    r.count = to - values;
     r.holds = holds;
 }
 
