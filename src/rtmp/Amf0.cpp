@@ -588,15 +588,9 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
     const qsizetype left = size - c.pos;
     if (Checked && Q_UNLIKELY(c.values >= m_limits.maxValues))
         return false;
-    switch (quint8(v[0])) {
-    case Number:
-        if (Q_UNLIKELY(left < 9))
-            return false;
-        ++c.values;
-        c.pos += 9;
-        new (to) AmfValue(amfReadDouble(v + 1));
-        return true;
-    case String: {
+    // Tests in the order of how often the markers come, rather than a jump table.
+    const quint8 marker = quint8(v[0]);
+    if (marker == String) {
         if (Q_UNLIKELY(left < 3))
             return false;
         const qsizetype n = qFromBigEndian<quint16>(v + 1);
@@ -620,21 +614,29 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
         to->m_shared = arena;
         return true;
     }
-    case Boolean:
+    if (marker == Number) {
+        if (Q_UNLIKELY(left < 9))
+            return false;
+        ++c.values;
+        c.pos += 9;
+        new (to) AmfValue(amfReadDouble(v + 1));
+        return true;
+    }
+    if (marker == Boolean) {
         if (Q_UNLIKELY(left < 2))
             return false;
         ++c.values;
         c.pos += 2;
         new (to) AmfValue(v[1] != 0);
         return true;
-    case Null:
+    }
+    if (marker == Null) {
         ++c.values;
         ++c.pos;
         new (to) AmfValue(nullptr);
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 // Members read in a run of readMembers: their names, and the values that readScalar takes, until
@@ -661,12 +663,15 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
     const char *const data = r.data;
     const qsizetype size = r.size;
     AmfArenaMember *const members = r.members;
+    AmfArena *const arena = r.arena;
+    const qsizetype stop = r.stop;
+    const qsizetype limit = r.limit;
     Cursor c = r.c;
     qsizetype count = r.count;
     Step step = Step::General;
     for (;;) {
-        if (Q_UNLIKELY(count >= r.stop || size - c.pos < 3)) {
-            if (Stack && count >= r.stop && count < r.limit)
+        if (Q_UNLIKELY(count >= stop || size - c.pos < 3)) {
+            if (Stack && count >= stop && count < limit)
                 step = Step::Grow;
             break;
         }
@@ -717,7 +722,7 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         }
         c.pos += 2 + len;
         c.spent += len;
-        if (Q_LIKELY((readScalar<false, Checked>(data, size, c, r.arena, &m->value, nullptr))))
+        if (Q_LIKELY((readScalar<false, Checked>(data, size, c, arena, &m->value, nullptr))))
             continue;
         r.pending = at;
         step = Step::Call;
@@ -858,13 +863,21 @@ struct Amf0Reader::ValueRun
 
 template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
 {
+    // In locals: the values' byte stores may alias anything, and would make every field reload.
+    const char *const data = r.data;
+    const qsizetype size = r.size;
+    const qsizetype room = r.room;
+    AmfValue *const values = r.values;
+    AmfArena *const arena = m_buffer;
+    int holds = r.holds;
     Cursor c = r.c;
-    qsizetype count = r.count;
-    while (c.pos < r.size && count < r.room &&
-           readScalar<true, Checked>(r.data, r.size, c, m_buffer, r.values + count, &r.holds))
-        ++count;
+    AmfValue *to = values + r.count;
+    AmfValue *const end = values + room;
+    while (c.pos < size && to < end && readScalar<true, Checked>(data, size, c, arena, to, &holds))
+        ++to;
     r.c = c;
-    r.count = count;
+    r.count = to - values;
+    r.holds = holds;
 }
 
 // Every value to the end, gathered in place (on the stack for a message of a few) and laid into a
@@ -977,7 +990,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     }
     // The slot is taken before the contents, so inner objects get the later indexes.
     const qsizetype slot = m_objects.size();
-    m_objects.append(Instance());
+    m_objects.appendZeroed(); // undefined: still being decoded
     const AmfBudget::Mark mark = m_budget.open(depth + 1);
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();

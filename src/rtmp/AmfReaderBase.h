@@ -116,6 +116,15 @@ public:
         std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
         ++m_size;
     }
+    // A new last entry of zero bytes, written in place.
+    Q_ALWAYS_INLINE T *appendZeroed()
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            reserve(m_capacity * 2);
+        T *at = m_data + m_size++;
+        std::memset(static_cast<void *>(at), 0, sizeof(T));
+        return at;
+    }
     void clear() { m_size = 0; }
 
 private:
