@@ -40,7 +40,9 @@ void PackedFileService::start(quint64 token, const QString &url, const HttpParam
             deliverFault(token, HttpFault{0, 0, QStringLiteral("file too large")});
             return;
         }
-        const QByteArray data = f.read(MaxFileBytes + 1);
+        // Sized to the file where it has one: a buffer of the full limit is allocated up front.
+        const qint64 want = f.isSequential() ? MaxFileBytes : qMin<qint64>(f.size(), MaxFileBytes);
+        const QByteArray data = f.read(want + 1);
         if (data.size() > MaxFileBytes) {
             deliverFault(token, HttpFault{0, 0, QStringLiteral("file too large")});
             return;
