@@ -38,7 +38,7 @@ public:
         size_t i = h & m_mask;
         for (quint32 s; (s = slots[i]) != 0; i = (i + 1) & m_mask) {
             const Entry &e = entries[s - 1];
-            if (e.hash == h && e.size == n && (e.text == p || wordsEqual(e.text, p, n)))
+            if (e.hash == h && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
                 return int(s - 1);
         }
         slots[i] = quint32(m_entries.size() + 1);
@@ -92,31 +92,6 @@ private:
                        amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
     }
     // Short texts word by word without a call; the tail word overlaps the one before.
-    static bool wordsEqual(const char16_t *a, const char16_t *b, quint32 n)
-    {
-        const size_t bytes = size_t(n) * 2;
-        if (bytes > 32)
-            return std::memcmp(a, b, bytes) == 0;
-        const char *x = reinterpret_cast<const char *>(a);
-        const char *y = reinterpret_cast<const char *>(b);
-        if (bytes < 8) {
-            for (quint32 i = 0; i < n; ++i) {
-                if (a[i] != b[i])
-                    return false;
-            }
-            return true;
-        }
-        quint64 u, v;
-        for (size_t i = 0; i + 8 <= bytes; i += 8) {
-            std::memcpy(&u, x + i, 8);
-            std::memcpy(&v, y + i, 8);
-            if (u != v)
-                return false;
-        }
-        std::memcpy(&u, x + bytes - 8, 8);
-        std::memcpy(&v, y + bytes - 8, 8);
-        return u == v;
-    }
     struct Entry
     {
         const char16_t *text;

@@ -98,24 +98,18 @@ inline bool amfKeyEqual(const void *a, const void *b) noexcept
 
 // Inline, unlike QString's operator==: names from the decoders' cache share their data, and the
 // rest are short.
-inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
+// Equal UTF-16 runs of n units; short ones word by word, without a call (the tail word overlaps
+// the one before).
+inline bool amfUnitsEqual(const void *a, const void *b, size_t n) noexcept
 {
-    const qsizetype n = a.size();
-    if (n != b.size())
-        return false;
-    const QChar *p = a.constData();
-    const QChar *q = b.constData();
-    if (p == q)
-        return true;
-    if (n > 16)
-        return std::memcmp(p, q, size_t(n) * 2) == 0;
-    // Short keys word by word, without a call; the tail word overlaps the one before.
-    const char *x = reinterpret_cast<const char *>(p);
-    const char *y = reinterpret_cast<const char *>(q);
-    const size_t bytes = size_t(n) * 2;
+    const size_t bytes = n * 2;
+    if (bytes > 32)
+        return std::memcmp(a, b, bytes) == 0;
+    const char *x = static_cast<const char *>(a);
+    const char *y = static_cast<const char *>(b);
     if (bytes < 8) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] != q[i])
+        for (size_t i = 0; i < bytes; i += 2) {
+            if (x[i] != y[i] || x[i + 1] != y[i + 1])
                 return false;
         }
         return true;
@@ -130,6 +124,16 @@ inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
     std::memcpy(&u, x + bytes - 8, 8);
     std::memcpy(&v, y + bytes - 8, 8);
     return u == v;
+}
+
+inline bool amfKeyEqual(const QString &a, const QString &b) noexcept
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *p = a.constData();
+    const QChar *q = b.constData();
+    return p == q || amfUnitsEqual(p, q, size_t(n));
 }
 
 // Hash map from a key to its index in an encoder's reference table. Open addressing with room
