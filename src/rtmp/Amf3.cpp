@@ -374,6 +374,16 @@ template <typename List> bool unsharedList(const List &list)
 }
 } // namespace
 
+Q_ALWAYS_INLINE void Amf3Writer::putDouble(double value)
+{
+    char *o = room(9);
+    o[0] = char(Double);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToBigEndian(bits, o + 1);
+    m_at = o + 9;
+}
+
 // The common scalars of members and items without the call into put().
 Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
 {
@@ -402,15 +412,9 @@ Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
         }
         break;
     }
-    case T::Double: {
-        char *o = room(9);
-        o[0] = char(Double);
-        quint64 bits;
-        std::memcpy(&bits, &value.m_num.d, sizeof bits);
-        qToBigEndian(bits, o + 1);
-        m_at = o + 9;
+    case T::Double:
+        putDouble(value.m_num.d);
         return;
-    }
     case T::String:
         putByte(char(String));
         writeStringValue(value);
@@ -454,20 +458,13 @@ void Amf3Writer::put(const AmfValue &value)
                 putU29(u);
             }
         } else {
-            putByte(char(Double));
-            writeDouble(i);
+            putDouble(i);
         }
         return;
     }
-    case T::Double: {
-        char *o = room(9);
-        o[0] = char(Double);
-        quint64 bits;
-        std::memcpy(&bits, &value.m_num.d, sizeof bits);
-        qToBigEndian(bits, o + 1);
-        m_at = o + 9;
+    case T::Double:
+        putDouble(value.m_num.d);
         return;
-    }
     case T::String:
         putByte(char(String));
         writeStringValue(value);

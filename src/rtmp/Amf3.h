@@ -60,6 +60,7 @@ private:
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
     void writeDouble(double value);
+    void putDouble(double value); // the double marker and its eight bytes, in one step
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
     void writeStringValue(const AmfValue &value);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);

@@ -216,19 +216,10 @@ void MessageSession::readMessages()
     // Acknowledge what the peer's window asks for.
     if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
         m_lastAckSent = m_bytesIn;
+        // The payload on the stack, and sent at once rather than through a queued call: a
+        // stream's acknowledgements allocate nothing.
         char sequence[4];
-        const quint32 n = quint32(m_bytesIn);
-        sequence[0] = char(n >> 24);
-        sequence[1] = char(n >> 16);
-        sequence[2] = char(n >> 8);
-        sequence[3] = char(n);
-        // As Control::acknowledgement() makes it, with the payload on the stack, and sent at
-        // once rather than through a queued call: a stream's acknowledgements allocate nothing.
-        RtmpMessage ack;
-        ack.type = MessageType::Acknowledgement;
-        ack.chunkStreamId = 2;
-        ack.payload = QByteArray::fromRawData(sequence, 4);
-        if (chunk(ack))
+        if (chunk(Control::acknowledgement(quint32(m_bytesIn), sequence)))
             flush();
     }
 

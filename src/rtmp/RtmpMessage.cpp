@@ -1,5 +1,7 @@
 #include "rtmp/RtmpMessage.h"
 
+#include <QtEndian>
+
 namespace rtmp {
 
 QList<RtmpMessage> splitAggregate(const RtmpMessage &aggregate)
@@ -51,6 +53,15 @@ RtmpMessage abort(quint32 chunkStreamId)
 RtmpMessage acknowledgement(quint32 sequence)
 {
     return control(MessageType::Acknowledgement, sequence);
+}
+RtmpMessage acknowledgement(quint32 sequence, char (&storage)[4])
+{
+    RtmpMessage m;
+    m.type = MessageType::Acknowledgement;
+    m.chunkStreamId = 2;
+    qToBigEndian(sequence, storage);
+    m.payload = QByteArray::fromRawData(storage, 4);
+    return m;
 }
 RtmpMessage windowAckSize(quint32 size)
 {

@@ -115,6 +115,9 @@ namespace Control {
 RtmpMessage setChunkSize(quint32 size);
 RtmpMessage abort(quint32 chunkStreamId);
 RtmpMessage acknowledgement(quint32 sequence);
+// The same, its payload a view of the caller's storage (a stream's acknowledgements allocate
+// nothing); the message must not outlive it.
+RtmpMessage acknowledgement(quint32 sequence, char (&storage)[4]);
 RtmpMessage windowAckSize(quint32 size);
 RtmpMessage setPeerBandwidth(quint32 size, quint8 limitType);
 RtmpMessage userControl(quint16 event, const QByteArray &data);
