@@ -223,7 +223,7 @@ void Lumora::placeShellToggles()
 }
 
 // The participants' main video box goes into the main video panel, which takes its place in the
-// column; the tiles get their size at the layout scale.
+// column.
 void Lumora::placeMainVideoPanel(QWidget *participants)
 {
     auto *panelBox = qobject_cast<QBoxLayout *>(participants->layout());
@@ -246,8 +246,6 @@ void Lumora::placeMainVideoPanel(QWidget *participants)
     box->setVisible(boxShown);
     panelBox->insertWidget(at, ui.pnlMainVideo);
     new MainVideoFit(ui.pnlMainVideo, box, ui.whiteboard, pageUi.vboxLeftSide, qRound(280 * dpiRate));
-    classroom().tileWebconf()->setTileSize(QSize(qRound(KavantConstants::DEFAULT_VIDEO_WIDTH * dpiRate),
-                                                 qRound(KavantConstants::DEFAULT_VIDEO_HEIGHT * dpiRate)));
 }
 
 // The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of
