@@ -658,36 +658,89 @@ struct Amf0Reader::MemberRun
     quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
 };
 
+// A member's value that readScalar would take, read from p (before end) without the count of
+// values, which the member loop keeps. False, with nothing changed, for anything else.
+template <bool Checked>
+Q_ALWAYS_INLINE bool Amf0Reader::takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena,
+                                            AmfValue *to)
+{
+    const char *const v = p;
+    const qsizetype left = end - v;
+    const quint8 marker = quint8(v[0]);
+    if (marker == String) {
+        if (Q_UNLIKELY(left < 3))
+            return false;
+        const qsizetype n = qFromBigEndian<quint16>(v + 1);
+        if (Q_UNLIKELY(n == 0 || n > left - 3))
+            return false;
+        if (Checked && Q_UNLIKELY(n > m_limits.maxStringBytes || spent + n > m_limits.maxExpandedBytes))
+            return false;
+        spent += n;
+        p = v + 3 + n;
+        to->m_type = AmfValue::Type::String;
+        to->m_flags = quint8(AmfValue::Borrowed | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide));
+        to->m_timeZone = 0;
+        to->m_viewSize = quint32(n);
+        to->m_num.view = v + 3;
+        to->m_shared = arena;
+        return true;
+    }
+    if (marker == Number) {
+        if (Q_UNLIKELY(left < 9))
+            return false;
+        p = v + 9;
+        new (to) AmfValue(amfReadDouble(v + 1));
+        return true;
+    }
+    if (marker == Boolean) {
+        if (Q_UNLIKELY(left < 2))
+            return false;
+        p = v + 2;
+        new (to) AmfValue(v[1] != 0);
+        return true;
+    }
+    if (marker == Null) {
+        p = v + 1;
+        new (to) AmfValue(nullptr);
+        return true;
+    }
+    return false;
+}
+
 template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::memberRun(MemberRun &r)
 {
+    // Pointers rather than indexes, and the values counted at the end when the limits are out of
+    // reach: fewer live registers in the loop.
     const char *const data = r.data;
-    const qsizetype size = r.size;
+    const char *const end = data + r.size;
     AmfArenaMember *const members = r.members;
+    AmfArenaMember *const first = members + r.count;
+    AmfArenaMember *const stop = members + r.stop;
     AmfArena *const arena = r.arena;
-    const qsizetype stop = r.stop;
-    const qsizetype limit = r.limit;
-    Cursor c = r.c;
-    qsizetype count = r.count;
+    const char *p = data + r.c.pos;
+    qsizetype values = r.c.values;
+    qsizetype spent = r.c.spent;
+    qsizetype repeats = 0; // members of a name seen before, which add a value but no member
+    AmfArenaMember *next = first;
     Step step = Step::General;
     for (;;) {
-        if (Q_UNLIKELY(count >= stop || size - c.pos < 3)) {
-            if (Stack && count >= stop && count < limit)
+        if (Q_UNLIKELY(next >= stop || end - p < 3)) {
+            if (Stack && next >= stop && next - members < r.limit)
                 step = Step::Grow;
             break;
         }
-        const char *p = data + c.pos;
         const qsizetype len = qFromBigEndian<quint16>(p);
         if (Q_UNLIKELY(len == 0)) {
             if (quint8(p[2]) == ObjectEnd) {
-                c.pos += 3;
+                p += 3;
                 step = Step::End;
             }
             break;
         }
         // The name and the value's marker are there, within the limits.
-        if (Q_UNLIKELY(len > size - c.pos - 3))
+        if (Q_UNLIKELY(len > end - p - 3))
             break;
-        if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || c.spent + len > m_limits.maxExpandedBytes))
+        if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || spent + len > m_limits.maxExpandedBytes))
             break;
         const char *name = p + 2;
         const quint8 marker = quint8(name[len]);
@@ -700,36 +753,42 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         // The slot: a new member's, or for a repeated name the earlier one, whose value the new
         // one replaces. Nothing else adds to this instance's members while the value is read: a
         // reference to it would be cyclic.
-        qsizetype at = count;
+        AmfArenaMember *m = next;
         const quint64 bit = quint64(1) << (scan.fold >> 58);
         quint64 &filter = r.filter[(scan.fold >> 56) & 3];
         if (Q_UNLIKELY(filter & bit)) {
-            for (qsizetype k = 0; k < count; ++k) {
-                if (detail::amfNamesEqual(members[k].name, members[k].size, members[k].wide, name,
-                                          quint32(len), scan.wide)) {
-                    at = k;
+            for (AmfArenaMember *k = members; k < next; ++k) {
+                if (detail::amfNamesEqual(k->name, k->size, k->wide, name, quint32(len), scan.wide)) {
+                    m = k;
+                    ++repeats;
                     break;
                 }
             }
         }
         filter |= bit;
-        AmfArenaMember *m = members + at;
-        if (Q_LIKELY(at == count)) {
+        if (Q_LIKELY(m == next)) {
             m->name = name;
             m->size = quint32(len);
             m->wide = scan.wide;
-            ++count;
+            ++next;
         }
-        c.pos += 2 + len;
-        c.spent += len;
-        if (Q_LIKELY((readScalar<false, Checked>(data, size, c, arena, &m->value, nullptr))))
+        p = name + len;
+        spent += len;
+        if (Q_LIKELY((!Checked || values < m_limits.maxValues) &&
+                     takeScalar<Checked>(p, end, spent, arena, &m->value))) {
+            if (Checked)
+                ++values;
             continue;
-        r.pending = at;
+        }
+        r.pending = m - members;
         step = Step::Call;
         break;
     }
-    r.c = c;
-    r.count = count;
+    // Unchecked, every member taken has its value but the pending one.
+    if (!Checked)
+        values += (next - first) + repeats - (step == Step::Call ? 1 : 0);
+    r.c = Cursor{p - data, values, spent};
+    r.count = next - members;
     return step;
 }
 

@@ -108,6 +108,8 @@ private:
     bool roomy(const Cursor &c, qsizetype size) const;
     template <bool Held, bool Checked>
     bool readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena, AmfValue *to, int *holds);
+    template <bool Checked>
+    bool takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena, AmfValue *to);
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
     template <bool Checked> void valueRun(ValueRun &r);
     bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
