@@ -927,13 +927,36 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
     const qsizetype size = r.size;
     const qsizetype room = r.room;
     AmfValue *const values = r.values;
-    AmfArena *const arena = m_buffer;
+    AmfArena *arena = m_buffer;
     int holds = r.holds;
     Cursor c = r.c;
     AmfValue *to = values + r.count;
     AmfValue *const end = values + room;
-    while (c.pos < size && to < end && readScalar<true, Checked>(data, size, c, arena, to, &holds))
+    for (;;) {
+        while (c.pos < size && to < end && readScalar<true, Checked>(data, size, c, arena, to, &holds))
+            ++to;
+        // An instance is read from here too, without a round through readAllValues.
+        if (c.pos >= size || to >= end)
+            break;
+        const quint8 marker = quint8(data[c.pos]);
+        if (!isInstance(marker) || (Checked && c.values >= m_limits.maxValues))
+            break;
+        m_pos = c.pos + 1;
+        m_budget.values = c.values + 1;
+        m_budget.bytes = c.spent;
+        new (to) AmfValue(readInstance(marker, 0));
+        c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        if (Q_UNLIKELY(hasError()))
+            break;
+        if (to->m_flags & AmfValue::Borrowed) {
+            to->m_flags &= quint8(~AmfValue::Borrowed);
+            ++holds;
+        }
         ++to;
+        arena = m_buffer;
+        if (Checked == m_roomy)
+            break; // a reference inside changed what must be checked
+    }
     r.c = c;
     r.count = to - values;
     r.holds = holds;
@@ -963,6 +986,8 @@ QList<AmfValue> Amf0Reader::readAllValues()
             valueRun<false>(r);
         else
             valueRun<true>(r);
+        if (Q_UNLIKELY(hasError()))
+            return {}; // nothing holds the arena yet
         if (r.c.pos >= r.size)
             break;
         if (r.count == r.room) {
