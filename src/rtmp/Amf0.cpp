@@ -721,6 +721,7 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
     qsizetype values = r.c.values;
     qsizetype spent = r.c.spent;
     qsizetype repeats = 0; // members of a name seen before, which add a value but no member
+    bool scanned = false;  // whether a name's bit was found set in the filter
     AmfArenaMember *next = first;
     Step step = Step::General;
     for (;;) {
@@ -743,11 +744,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         if (Checked && Q_UNLIKELY(len > m_limits.maxStringBytes || spent + len > m_limits.maxExpandedBytes))
             break;
         const char *name = p + 2;
-        const quint8 marker = quint8(name[len]);
-        if (!Stack && Q_UNLIKELY(allocates(marker))) {
-            step = Step::Nest; // before anything is taken: the member is read again on the stack
-            break;
-        }
         const NameScan scan = scanName(name, len);
 
         // The slot: a new member's, or for a repeated name the earlier one, whose value the new
@@ -757,6 +753,7 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         const quint64 bit = quint64(1) << (scan.fold >> 58);
         quint64 &filter = r.filter[(scan.fold >> 56) & 3];
         if (Q_UNLIKELY(filter & bit)) {
+            scanned = true;
             for (AmfArenaMember *k = members; k < next; ++k) {
                 if (detail::amfNamesEqual(k->name, k->size, k->wide, name, quint32(len), scan.wide)) {
                     m = k;
@@ -779,6 +776,24 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
             if (Checked)
                 ++values;
             continue;
+        }
+        if (!Stack && Q_UNLIKELY(allocates(quint8(*p)))) {
+            // Taken back, since the value may allocate where these members lie: the member is
+            // read again on the stack. A new name's bit goes too, unless an earlier name may have
+            // set it (its clear bit was then not seen).
+            if (m->name == name) {
+                --next;
+                if (!scanned) {
+                    const NameScan again = scanName(name, len);
+                    r.filter[(again.fold >> 56) & 3] &= ~(quint64(1) << (again.fold >> 58));
+                }
+            } else {
+                --repeats;
+            }
+            spent -= len;
+            p = name - 2;
+            step = Step::Nest;
+            break;
         }
         r.pending = m - members;
         step = Step::Call;
