@@ -515,8 +515,8 @@ template <typename Fill> Q_ALWAYS_INLINE bool Amf0Reader::readInPlace(int depth,
 
 namespace {
 // A member name's bytes folded for the duplicate filter, and whether they are plain ASCII, from
-// the same loads. Equal names fold alike; names that are not plain ASCII all fold to 0, since
-// equal texts may come from different bytes.
+// the same loads. Equal plain names fold alike (equal texts that are not plain ASCII may come
+// from different bytes, and are left to the general loop).
 struct NameScan
 {
     quint64 fold;
@@ -549,7 +549,7 @@ Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
     }
     const bool wide = any & 0x8080808080808080ull;
     const quint64 fold = (w0 ^ (w1 << 5) ^ quint64(n)) * 0x9E3779B97F4A7C15ull;
-    return {wide ? 0 : fold, wide};
+    return {fold, wide};
 }
 
 constexpr bool isInstance(quint8 marker)
@@ -745,17 +745,20 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
             break;
         const char *name = p + 2;
         const NameScan scan = scanName(name, len);
+        if (Q_UNLIKELY(scan.wide))
+            break; // the general loop compares such names by their text
 
         // The slot: a new member's, or for a repeated name the earlier one, whose value the new
         // one replaces. Nothing else adds to this instance's members while the value is read: a
         // reference to it would be cyclic.
         AmfArenaMember *m = next;
-        const quint64 bit = quint64(1) << (scan.fold >> 58);
-        quint64 &filter = r.filter[(scan.fold >> 56) & 3];
+        const quint64 bit = quint64(1) << ((scan.fold >> 56) & 63);
+        quint64 &filter = r.filter[scan.fold >> 62];
         if (Q_UNLIKELY(filter & bit)) {
             scanned = true;
             for (AmfArenaMember *k = members; k < next; ++k) {
-                if (detail::amfNamesEqual(k->name, k->size, k->wide, name, quint32(len), scan.wide)) {
+                // Plain names all: equal byte for byte.
+                if (k->size == quint32(len) && std::memcmp(k->name, name, size_t(len)) == 0) {
                     m = k;
                     ++repeats;
                     break;
@@ -766,7 +769,7 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         if (Q_LIKELY(m == next)) {
             m->name = name;
             m->size = quint32(len);
-            m->wide = scan.wide;
+            m->wide = 0;
             ++next;
         }
         p = name + len;
@@ -785,7 +788,7 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 --next;
                 if (!scanned) {
                     const NameScan again = scanName(name, len);
-                    r.filter[(again.fold >> 56) & 3] &= ~(quint64(1) << (again.fold >> 58));
+                    r.filter[again.fold >> 62] &= ~(quint64(1) << ((again.fold >> 56) & 63));
                 }
             } else {
                 --repeats;
