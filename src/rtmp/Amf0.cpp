@@ -646,6 +646,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cu
 // nested instances add theirs above them.
 struct Amf0Reader::MemberRun
 {
+    quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
     const char *data;
     qsizetype size;
     AmfArena *arena;
@@ -655,7 +656,6 @@ struct Amf0Reader::MemberRun
     Cursor c;
     qsizetype count;
     qsizetype pending;
-    quint64 filter[4]; // one bit per name by its fold: a name whose bit is clear is certainly new
 };
 
 // A member's value that readScalar would take, read from p (before end) without the count of
