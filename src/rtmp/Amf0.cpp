@@ -530,10 +530,12 @@ Q_ALWAYS_INLINE NameScan scanName(const char *p, qsizetype n)
         std::memcpy(&w0, p, 8);
         std::memcpy(&w1, p + n - 8, 8);
         any = w0 | w1;
-        for (qsizetype i = 8; i < n - 8; i += 8) {
-            quint64 w;
-            std::memcpy(&w, p + i, 8);
-            any |= w;
+        if (Q_UNLIKELY(n > 16)) {
+            for (qsizetype i = 8; i < n - 8; i += 8) {
+                quint64 w;
+                std::memcpy(&w, p + i, 8);
+                any |= w;
+            }
         }
     } else if (n >= 4) {
         quint32 a, b;
@@ -802,11 +804,12 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         step = Step::Call;
         break;
     }
+    const qsizetype count = next - members;
     // Unchecked, every member taken has its value but the pending one.
     if (!Checked)
-        values += (next - first) + repeats - (step == Step::Call ? 1 : 0);
+        values += (count - r.count) + repeats - (step == Step::Call ? 1 : 0);
     r.c = Cursor{p - data, values, spent};
-    r.count = next - members;
+    r.count = count;
     return step;
 }
 
