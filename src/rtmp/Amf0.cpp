@@ -578,70 +578,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::roomy(const Cursor &c, qsizetype size) const
            m_limits.maxStringBytes >= 0xFFFF;
 }
 
-// A number, a non-empty short string, a Boolean or null at c.pos (which is before the end),
-// written to `to` with what readValue checks and counts. False, with nothing changed, for anything
-// else, which readValue then takes with its own checks and errors. A held value holds the arena
-// (counted in *holds); else it is borrowed from it. Checked: the limits may be reached.
-template <bool Held, bool Checked>
-Q_ALWAYS_INLINE bool Amf0Reader::readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena,
-                                            AmfValue *to, int *holds)
-{
-    const char *v = data + c.pos;
-    const qsizetype left = size - c.pos;
-    if (Checked && Q_UNLIKELY(c.values >= m_limits.maxValues))
-        return false;
-    // Tests in the order of how often the markers come, rather than a jump table.
-    const quint8 marker = quint8(v[0]);
-    if (marker == String) {
-        if (Q_UNLIKELY(left < 3))
-            return false;
-        const qsizetype n = qFromBigEndian<quint16>(v + 1);
-        if (Q_UNLIKELY(n == 0 || n > left - 3))
-            return false;
-        if (Checked && Q_UNLIKELY(n > m_limits.maxStringBytes || c.spent + n > m_limits.maxExpandedBytes))
-            return false;
-        if (Held) {
-            if (!arena)
-                arena = this->arena();
-            ++*holds;
-        }
-        ++c.values;
-        c.spent += n;
-        c.pos += 3 + n;
-        to->m_type = AmfValue::Type::String;
-        to->m_flags = quint8((Held ? 0 : AmfValue::Borrowed) | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide));
-        to->m_timeZone = 0;
-        to->m_viewSize = quint32(n);
-        to->m_num.view = v + 3;
-        to->m_shared = arena;
-        return true;
-    }
-    if (marker == Number) {
-        if (Q_UNLIKELY(left < 9))
-            return false;
-        ++c.values;
-        c.pos += 9;
-        new (to) AmfValue(amfReadDouble(v + 1));
-        return true;
-    }
-    if (marker == Boolean) {
-        if (Q_UNLIKELY(left < 2))
-            return false;
-        ++c.values;
-        c.pos += 2;
-        new (to) AmfValue(v[1] != 0);
-        return true;
-    }
-    if (marker == Null) {
-        ++c.values;
-        ++c.pos;
-        new (to) AmfValue(nullptr);
-        return true;
-    }
-    return false;
-}
-
-// Members read in a run of readMembers: their names, and the values that readScalar takes, until
+// Members read in a run of readMembers: their names, and the values that takeScalar takes, until
 // one that needs more (Call: readValue reads the value of member `pending`), the end marker (End),
 // in the arena a value that may allocate there (Nest), or anything else, which the general loop
 // decides from that member on (General). Stack: the members are on the member stack, where
@@ -660,8 +597,10 @@ struct Amf0Reader::MemberRun
     qsizetype pending;
 };
 
-// A member's value that readScalar would take, read from p (before end) without the count of
-// values, which the member loop keeps. False, with nothing changed, for anything else.
+// A number, a non-empty short string, a Boolean or null at p (before end) as a member's value,
+// with what readValue checks and counts but the count of values, which the member loop keeps.
+// False, with nothing changed, for anything else, which readValue then takes with its own checks
+// and errors. Checked: the limits may be reached.
 template <bool Checked>
 Q_ALWAYS_INLINE bool Amf0Reader::takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena,
                                             AmfValue *to)
@@ -928,8 +867,8 @@ Q_NEVER_INLINE bool Amf0Reader::readMoreMembers(AmfNode *node, int depth, qsizet
     return true;
 }
 
-// Top-level values read in a run of readAllValues: the ones readScalar takes, until the end or one
-// that needs readValue.
+// Top-level values read in a run of readAllValues: numbers, non-empty short strings, Booleans, null
+// and instances, until the end or one that needs readValue.
 struct Amf0Reader::ValueRun
 {
     const char *data;
@@ -943,43 +882,90 @@ struct Amf0Reader::ValueRun
 
 template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
 {
-    // In locals: the values' byte stores may alias anything, and would make every field reload.
+    // In locals, and pointers rather than indexes: the values' byte stores may alias anything,
+    // and would make every field reload. Unchecked, the values are counted at the end.
     const char *const data = r.data;
-    const qsizetype size = r.size;
-    const qsizetype room = r.room;
-    AmfValue *const values = r.values;
+    const char *const end = data + r.size;
+    AmfValue *const stop = r.values + r.room;
     AmfArena *arena = m_buffer;
     int holds = r.holds;
-    Cursor c = r.c;
-    AmfValue *to = values + r.count;
-    AmfValue *const end = values + room;
-    for (;;) {
-        while (c.pos < size && to < end && readScalar<true, Checked>(data, size, c, arena, to, &holds))
-            ++to;
-        // An instance is read from here too, without a round through readAllValues.
-        if (c.pos >= size || to >= end)
+    const char *p = data + r.c.pos;
+    qsizetype values = r.c.values; // unchecked: the count up to `from`
+    qsizetype spent = r.c.spent;
+    AmfValue *to = r.values + r.count;
+    AmfValue *from = to;
+    while (p < end && to < stop) {
+        if (Checked && Q_UNLIKELY(values >= m_limits.maxValues))
             break;
-        const quint8 marker = quint8(data[c.pos]);
-        if (!isInstance(marker) || (Checked && c.values >= m_limits.maxValues))
-            break;
-        m_pos = c.pos + 1;
-        m_budget.values = c.values + 1;
-        m_budget.bytes = c.spent;
-        new (to) AmfValue(readInstance(marker, 0));
-        c = Cursor{m_pos, m_budget.values, m_budget.bytes};
-        if (Q_UNLIKELY(hasError()))
-            break;
-        if (to->m_flags & AmfValue::Borrowed) {
-            to->m_flags &= quint8(~AmfValue::Borrowed);
+        const qsizetype left = end - p;
+        // Tests in the order of how often the markers come, rather than a jump table.
+        const quint8 marker = quint8(*p);
+        if (marker == String) {
+            if (Q_UNLIKELY(left < 3))
+                break;
+            const qsizetype n = qFromBigEndian<quint16>(p + 1);
+            if (Q_UNLIKELY(n == 0 || n > left - 3))
+                break;
+            if (Checked && Q_UNLIKELY(n > m_limits.maxStringBytes || spent + n > m_limits.maxExpandedBytes))
+                break;
+            if (!arena)
+                arena = this->arena();
             ++holds;
+            spent += n;
+            to->m_type = AmfValue::Type::String;
+            to->m_flags = quint8(amfIsAscii(p + 3, n) ? 0 : AmfValue::Wide);
+            to->m_timeZone = 0;
+            to->m_viewSize = quint32(n);
+            to->m_num.view = p + 3;
+            to->m_shared = arena;
+            p += 3 + n;
+        } else if (marker == Number) {
+            if (Q_UNLIKELY(left < 9))
+                break;
+            new (to) AmfValue(amfReadDouble(p + 1));
+            p += 9;
+        } else if (marker == Null) {
+            new (to) AmfValue(nullptr);
+            p += 1;
+        } else if (marker == Boolean) {
+            if (Q_UNLIKELY(left < 2))
+                break;
+            new (to) AmfValue(p[1] != 0);
+            p += 2;
+        } else if (isInstance(marker)) {
+            // Read from here too, without a round through readAllValues.
+            if (!Checked)
+                values += to - from;
+            m_pos = p - data + 1;
+            m_budget.values = values + 1;
+            m_budget.bytes = spent;
+            new (to) AmfValue(readInstance(marker, 0));
+            p = data + m_pos;
+            values = m_budget.values;
+            spent = m_budget.bytes;
+            from = to;
+            if (Q_UNLIKELY(hasError()))
+                break;
+            if (to->m_flags & AmfValue::Borrowed) {
+                to->m_flags &= quint8(~AmfValue::Borrowed);
+                ++holds;
+            }
+            from = ++to;
+            arena = m_buffer;
+            if (Checked == m_roomy)
+                break; // a reference inside changed what must be checked
+            continue;
+        } else {
+            break;
         }
+        if (Checked)
+            ++values;
         ++to;
-        arena = m_buffer;
-        if (Checked == m_roomy)
-            break; // a reference inside changed what must be checked
     }
-    r.c = c;
-    r.count = to - values;
+    if (!Checked)
+        values += to - from;
+    r.c = Cursor{p - data, values, spent};
+    r.count = to - r.values;
     r.holds = holds;
 }
 

@@ -106,8 +106,6 @@ private:
     struct MemberRun;
     struct ValueRun;
     bool roomy(const Cursor &c, qsizetype size) const;
-    template <bool Held, bool Checked>
-    bool readScalar(const char *data, qsizetype size, Cursor &c, AmfArena *arena, AmfValue *to, int *holds);
     template <bool Checked>
     bool takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena, AmfValue *to);
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
