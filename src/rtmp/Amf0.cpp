@@ -597,6 +597,20 @@ struct Amf0Reader::MemberRun
     qsizetype pending;
 };
 
+// A decoded value's kind, flags and view size in one store rather than four; the caller sets the
+// rest.
+Q_ALWAYS_INLINE void Amf0Reader::setHead(AmfValue *to, AmfValue::Type type, quint8 flags, quint32 viewSize)
+{
+    static_assert(offsetof(AmfValue, m_flags) == 1 && offsetof(AmfValue, m_timeZone) == 2 &&
+                  offsetof(AmfValue, m_viewSize) == 4);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const quint64 head = quint64(type) | (quint64(flags) << 8) | (quint64(viewSize) << 32);
+#else
+    const quint64 head = (quint64(type) << 56) | (quint64(flags) << 48) | quint64(viewSize);
+#endif
+    std::memcpy(static_cast<void *>(to), &head, sizeof head);
+}
+
 // A number, a non-empty short string, a Boolean or null at p (before end) as a member's value,
 // with what readValue checks and counts but the count of values, which the member loop keeps.
 // False, with nothing changed, for anything else, which readValue then takes with its own checks
@@ -618,10 +632,8 @@ Q_ALWAYS_INLINE bool Amf0Reader::takeScalar(const char *&p, const char *end, qsi
             return false;
         spent += n;
         p = v + 3 + n;
-        to->m_type = AmfValue::Type::String;
-        to->m_flags = quint8(AmfValue::Borrowed | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide));
-        to->m_timeZone = 0;
-        to->m_viewSize = quint32(n);
+        setHead(to, AmfValue::Type::String, quint8(AmfValue::Borrowed | (amfIsAscii(v + 3, n) ? 0 : AmfValue::Wide)),
+                quint32(n));
         to->m_num.view = v + 3;
         to->m_shared = arena;
         return true;
@@ -912,20 +924,21 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
                 arena = this->arena();
             ++holds;
             spent += n;
-            to->m_type = AmfValue::Type::String;
-            to->m_flags = quint8(amfIsAscii(p + 3, n) ? 0 : AmfValue::Wide);
-            to->m_timeZone = 0;
-            to->m_viewSize = quint32(n);
+            setHead(to, AmfValue::Type::String, quint8(amfIsAscii(p + 3, n) ? 0 : AmfValue::Wide), quint32(n));
             to->m_num.view = p + 3;
             to->m_shared = arena;
             p += 3 + n;
         } else if (marker == Number) {
             if (Q_UNLIKELY(left < 9))
                 break;
-            new (to) AmfValue(amfReadDouble(p + 1));
+            setHead(to, AmfValue::Type::Double, 0, 0);
+            to->m_num.d = amfReadDouble(p + 1);
+            to->m_shared = nullptr;
             p += 9;
         } else if (marker == Null) {
-            new (to) AmfValue(nullptr);
+            setHead(to, AmfValue::Type::Null, 0, 0);
+            to->m_num.view = nullptr;
+            to->m_shared = nullptr;
             p += 1;
         } else if (marker == Boolean) {
             if (Q_UNLIKELY(left < 2))

@@ -106,6 +106,7 @@ private:
     struct MemberRun;
     struct ValueRun;
     bool roomy(const Cursor &c, qsizetype size) const;
+    static void setHead(AmfValue *to, AmfValue::Type type, quint8 flags, quint32 viewSize);
     template <bool Checked>
     bool takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena, AmfValue *to);
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
