@@ -721,8 +721,14 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         filter |= bit;
         if (Q_LIKELY(m == next)) {
             m->name = name;
-            m->size = quint32(len);
-            m->wide = 0;
+            // The size and a clear wide flag in one store.
+            static_assert(offsetof(AmfArenaMember, wide) == offsetof(AmfArenaMember, size) + 4);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            const quint64 sizeWide = quint64(len);
+#else
+            const quint64 sizeWide = quint64(len) << 32;
+#endif
+            std::memcpy(reinterpret_cast<char *>(m) + offsetof(AmfArenaMember, size), &sizeWide, sizeof sizeWide);
             ++next;
         }
         p = name + len;
