@@ -1148,9 +1148,12 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         if (marker == TypedObject)
             d->sealedCount = qint32(d->memberCount);
     }
-    AmfValue v = arena->instance(type, d);
+    AmfValue v;
+    setHead(&v, type, AmfValue::Borrowed, 0);
+    v.m_num.node = d;
+    v.m_shared = arena;
     Instance &done = m_objects[slot];
-    done.value = AmfRawValue::of(v);
+    std::memcpy(done.value.bits, static_cast<const void *>(&v), sizeof v); // borrowed already
     done.weight = m_budget.close(mark);
     return v;
 }
