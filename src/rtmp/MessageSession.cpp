@@ -3,6 +3,7 @@
 #include "rtmp/Transport.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 
 Q_LOGGING_CATEGORY(lcSession, "lumora.rtmp.session")
 
@@ -28,6 +29,20 @@ MessageSession::~MessageSession()
         m_transport->setSink(nullptr);
         m_transport->disconnect(this);
     }
+}
+
+void MessageSession::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&MessageSession::messageReceived))
+        ++m_messageReceivers;
+}
+
+// One call may stand for several connections dropped at once, and a receiver's deletion may
+// not call at all: the count only errs high.
+void MessageSession::disconnectNotify(const QMetaMethod &signal)
+{
+    if (m_messageReceivers > 0 && signal == QMetaMethod::fromSignal(&MessageSession::messageReceived))
+        --m_messageReceivers;
 }
 
 void MessageSession::start()
@@ -241,7 +256,8 @@ void MessageSession::readMessages()
                 if (!alive)
                     return;
             }
-            Q_EMIT messageReceived(msg);
+            if (m_messageReceivers > 0)
+                Q_EMIT messageReceived(msg);
         }
         if (!alive || m_closed)
             return;

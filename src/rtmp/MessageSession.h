@@ -71,6 +71,10 @@ Q_SIGNALS:
     // Emitted once. Empty error text for an orderly end.
     void closed(const QString &error);
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     // Free space offered for each read straight from the pipe.
     static constexpr qsizetype MinReadRoom = 64 * 1024;
@@ -107,6 +111,9 @@ private:
     quint32 m_peerWindow = DefaultWindowAckSize;
     quint32 m_ownWindow = 0;
     quint32 m_peerAcked = 0;
+    // Connections to messageReceived, never counted too low: a stream's messages skip an
+    // emission nobody receives (the owning connection takes them through m_handler).
+    int m_messageReceivers = 0;
     LifeGuard m_life;
 };
 

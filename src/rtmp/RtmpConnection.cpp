@@ -6,6 +6,7 @@
 #include "rtmp/Transport.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcConnection, "lumora.rtmp.connection")
@@ -18,6 +19,20 @@ RtmpConnection::~RtmpConnection()
 {
     // Handlers must not run against a half-destroyed connection.
     m_pending.clear();
+}
+
+void RtmpConnection::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&RtmpConnection::messageReceived))
+        ++m_messageReceivers;
+}
+
+// One call may stand for several connections dropped at once, and a receiver's deletion may
+// not call at all: the count only errs high.
+void RtmpConnection::disconnectNotify(const QMetaMethod &signal)
+{
+    if (m_messageReceivers > 0 && signal == QMetaMethod::fromSignal(&RtmpConnection::messageReceived))
+        --m_messageReceivers;
 }
 
 void RtmpConnection::attachSession(MessageSession *session)
@@ -196,7 +211,8 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
                 }
             }
         }
-        Q_EMIT messageReceived(message);
+        if (m_messageReceivers > 0)
+            Q_EMIT messageReceived(message);
         return;
     }
     const AmfDecodeResult decoded =

@@ -91,6 +91,8 @@ Q_SIGNALS:
     void userControlReceived(quint16 event, const QByteArray &data);
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
     void attachSession(MessageSession *session);
     void setObjectEncodingInternal(int encoding) { m_objectEncoding = encoding; }
     // The connection's own handling of a command the handlers did not take; false passes it
@@ -127,6 +129,9 @@ private:
     int m_callTimeout = 0;
     quint64 m_bytesInBase = 0;
     quint64 m_bytesOutBase = 0;
+    // Connections to messageReceived, never counted too low: a stream's media skip an emission
+    // nobody receives.
+    int m_messageReceivers = 0;
     LifeGuard m_life;
 };
 
