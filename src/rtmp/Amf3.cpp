@@ -1118,6 +1118,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
         std::memcpy(to + 16, &shared, 8);
     };
     constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    bool nested = false; // a value went through the general reader, which may record shapes
     // One member's value into its slot.
     auto value = [&](qsizetype at) __attribute__((always_inline)) {
         if (p < end && values < maxValues) {
@@ -1179,6 +1180,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
             }
         }
         store();
+        nested = true;
         const bool ok = readMemberValue(at, depth);
         load();
         return ok;
@@ -1200,7 +1202,8 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
     bool kept = false; // the remembered names still those the loop went through
     if (entry.sealedCount == 0 && m_shapeTraits == traitsIndex) {
         const quint32 generation = m_shapeGeneration;
-        while (known < m_shapeCount && p < end && *p == m_shape[known].header && known < maxItems) {
+        const qsizetype limit = qMin(m_shapeCount, maxItems);
+        while (known < limit && p < end && *p == m_shape[known].header) {
             const ShapeName &s = m_shape[known];
             if (spent + s.units > maxBytes)
                 break;
@@ -1210,7 +1213,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
             ++known;
             if (!value(at))
                 return false;
-            if (m_shapeGeneration != generation)
+            if (nested && m_shapeGeneration != generation)
                 break; // a nested record of this shape remembered its own names
         }
         kept = m_shapeGeneration == generation;

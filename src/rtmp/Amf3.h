@@ -159,8 +159,9 @@ private:
     AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    AmfPodStack<AmfRawValue, 16> m_objects;
-    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    // Room for a roster of a few hundred records before the first allocation.
+    AmfPodStack<AmfRawValue, 256> m_objects;
+    AmfPodStack<AmfWeight, 256> m_weights; // of each complete instance in m_objects
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
     // The dynamic member names of the last record of one shape, by their one-byte references.
     struct ShapeName
