@@ -94,6 +94,11 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeValue(const AmfValue &value)
 {
+    if (Q_UNLIKELY(++m_writes == 0)) {
+        for (NameSlot &slot : m_names)
+            slot.valueWrite = 0;
+        m_writes = 1;
+    }
     begin();
     put(value);
     finish();
@@ -273,14 +278,56 @@ void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
     writeStringIndexed(amfDecodeString(utf8, qsizetype(size)), true);
 }
 
+// The text a caller's string holds, without the call into AmfValue::text(); null for a view or a
+// null string.
+Q_ALWAYS_INLINE const QString *Amf3Writer::ownText(const AmfValue &value)
+{
+    const detail::AmfRefCount *shared = value.m_shared;
+    return shared && shared->kind == detail::AmfRefCount::Text ? &static_cast<const AmfText *>(shared)->text
+                                                               : nullptr;
+}
+
 Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 {
-    if (value.isView())
-        writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
-    else if (const QString *text = value.text())
+    if (const QString *text = ownText(value))
         writeStringIndexed(*text, m_keep); // without a copy of the text's reference
+    else if (value.isView())
+        writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
     else
         writeStringIndexed(QString(), m_keep);
+}
+
+// A member value of a record in a list: records of one shape often repeat a string at one
+// position (a role, a state), which then goes out as the reference it had last time without a
+// look into the table.
+Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
+{
+    if (value.type() == AmfValue::Type::String && m_repeating && i < m_names.size()) {
+        if (const QString *text = ownText(value)) {
+            NameSlot &slot = m_names[i];
+            const qsizetype n = text->size();
+            const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
+            if (slot.valueWrite == m_writes && slot.valueSize == n &&
+                (slot.value == units || amfUnitsEqual(slot.value, units, size_t(n)))) {
+                char *o = room(5);
+                o[0] = char(String);
+                m_at = o + 1;
+                putU29(quint32(slot.valueIndex) << 1);
+                return;
+            }
+            putByte(char(String));
+            const int index = writeStringIndexed(*text, m_keep);
+            if (index >= 0) {
+                // The text lives while the value being written does: the entry is for this write.
+                slot.value = units;
+                slot.valueSize = n;
+                slot.valueIndex = index;
+                slot.valueWrite = m_writes;
+            }
+            return;
+        }
+    }
+    putInline(value);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -503,9 +550,32 @@ void Amf3Writer::put(const AmfValue &value)
             putU29((quint32(m_anonymousTraits) << 2) | 0x01);
         else
             writeTraits(value, sealed, dynamic, anonymous);
-        const AmfMemberSpan m(value);
         const bool unshared = m_unshared;
         m_unshared = !m_keep && c && unsharedList(c->members);
+        if (c) {
+            // A caller's members, in a loop of their own.
+            const AmfMember *members = c->members.constData();
+            const qsizetype count = c->members.size();
+            for (int i = 0; i < sealed; ++i)
+                putInline(members[i].second);
+            if (dynamic) {
+                for (qsizetype i = sealed; i < count; ++i) {
+                    const QString &name = members[i].first;
+                    if (name.isEmpty()) {
+                        if (m_error.isEmpty())
+                            m_error =
+                                QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+                        continue;
+                    }
+                    writeCachedName(name, i);
+                    putMember(members[i].second, i);
+                }
+                putByte(char(0x01));
+            }
+            m_unshared = unshared;
+            return;
+        }
+        const AmfMemberSpan m(value);
         for (int i = 0; i < sealed; ++i)
             putInline(m.value(i));
         if (dynamic) {

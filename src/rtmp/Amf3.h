@@ -63,6 +63,8 @@ private:
     void putDouble(double value); // the double marker and its eight bytes, in one step
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
     void writeStringValue(const AmfValue &value);
+    static const QString *ownText(const AmfValue &value);
+    void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
     // writeString, giving the text's table index. hold: the text may not outlive the table.
     int writeStringIndexed(const QString &value, bool hold);
@@ -90,10 +92,16 @@ private:
     {
         QString text;
         int index = -1;
+        // The string value last written at this position in this write, with its index.
+        int valueIndex = -1;
+        quint32 valueWrite = 0; // m_writes when it was written
+        const char16_t *value = nullptr;
+        qsizetype valueSize = 0;
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
     bool m_repeating = false; // within the items of a list, where records repeat their shape
+    quint32 m_writes = 0;     // calls of writeValue(), starting at 1
 
 };
 
