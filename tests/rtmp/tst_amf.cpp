@@ -493,6 +493,28 @@ void TestAmf::amf3StringAndTraitReferences()
     QCOMPARE(Amf3Reader::decode(expected, &error), value);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
+    // A value that changes at one position of records and comes back is the reference to its
+    // own first copy; so it is in a later write of the same writer, after the first value is gone.
+    auto records = [] {
+        return AmfValue::strictArray({AmfValue::object({{"r", QStringLiteral("a")}}),
+                                      AmfValue::object({{"r", QStringLiteral("b")}}),
+                                      AmfValue::object({{"r", QStringLiteral("a")}})});
+    };
+    Amf3Writer persistent;
+    persistent.write(records());
+    QCOMPARE(persistent.data().toHex(), hex("0907" "01"
+                                            "0a0b01" "0372" "060361" "01"
+                                            "0a01" "00" "060362" "01"
+                                            "0a01" "00" "0602" "01")
+                                            .toHex());
+    const qsizetype firstWrite = persistent.data().size();
+    persistent.write(AmfValue::strictArray({AmfValue::object({{"r", QStringLiteral("b")}}),
+                                            AmfValue::object({{"r", QStringLiteral("a")}})}));
+    QCOMPARE(persistent.data().mid(firstWrite).toHex(), hex("0905" "01"
+                                                            "0a01" "00" "0604" "01"
+                                                            "0a01" "00" "0602" "01")
+                                                            .toHex());
+
     // Sealed traits by reference: the second object of the class sends only its values.
     const AmfValue points = AmfValue::strictArray(
         {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"x", 2}})});
