@@ -131,7 +131,10 @@ void Amf3Writer::begin()
 
 void Amf3Writer::finish()
 {
-    m_out.resize(m_at - m_out.constData());
+    // The bytes are already in place, inside the block: only the size and the terminator change.
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    d.size = m_at - d.data();
+    *m_at = '\0';
     m_at = m_end = nullptr;
 }
 
@@ -215,6 +218,17 @@ void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
     const qsizetype n = text.size();
+    if (n < 64) {
+        // One byte of length: names, codes, descriptions.
+        char *const o = room(n + 1);
+        if (amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+            o[0] = char((n << 1) | 1);
+            m_at = o + 1 + n;
+            return;
+        }
+        writeUtf8(text.toUtf8());
+        return;
+    }
     if (quint64(n) <= InlineMax) {
         char *const start = room(n + 4);
         putU29((quint32(n) << 1) | 1);
@@ -1287,6 +1301,12 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
                 break; // a nested record of this shape remembered its own names
         }
         kept = m_shapeGeneration == generation;
+        if (kept && known == m_shapeCount && p < end && *p == 0x01) {
+            // The whole shape and then the end: nothing new to remember.
+            ++p;
+            store();
+            return true;
+        }
         if (known > 0 && kept) {
             names.seen = m_shape[known - 1].filter;
         } else {

@@ -79,7 +79,7 @@ private:
     // Within the items or members of an instance whose list no other instance shares: there an
     // instance that only one value holds appears once, and needs no entry in m_objects.
     bool m_unshared = false;
-    AmfIndexMap<const void *> m_objects;
+    AmfIndexMap<const void *, 4> m_objects; // a message of a few instances; built per message, so kept small
     AmfIndexMap<QString, 4> m_traits;
     int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common

@@ -2,6 +2,7 @@
 
 // Internal to the AMF3 encoder.
 #include "rtmp/AmfIndexMap.h"
+#include "rtmp/AmfReaderBase.h"
 
 #include <QList>
 #include <QString>
@@ -80,7 +81,7 @@ private:
             grow();
         const quint32 h = hashWords(p, n);
         quint32 *slots = m_slots.data();
-        const Entry *entries = m_entries.constData();
+        const Entry *entries = &m_entries[0];
         size_t i = h & m_mask;
         for (quint32 s; (s = slots[i]) != 0; i = (i + 1) & m_mask) {
             const Entry &e = entries[s - 1];
@@ -169,7 +170,7 @@ private:
         }
     }
 
-    QVarLengthArray<Entry, 32> m_entries; // by index
+    AmfPodStack<Entry, 32> m_entries; // by index; appending stays inline
     QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
     size_t m_mask = InitialSlots - 1;
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
