@@ -1132,7 +1132,8 @@ AmfValue Amf3Reader::readValue(int depth)
 // Records of one shape send the same name references in the same order, so the names of the last
 // such object are remembered by their one-byte headers: a name whose byte matches is known, with
 // its length, and is distinct from the ones before it.
-bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth)
+bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
+                             qsizetype known)
 {
     static_assert(offsetof(AmfValue, m_type) == 0 && offsetof(AmfValue, m_flags) == 1 &&
                   offsetof(AmfValue, m_viewSize) == 4 && offsetof(AmfValue, m_num) == 8 &&
@@ -1275,14 +1276,13 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
         if (!value(at))
             return false;
     }
-    d->sealedCount = qint32(m_members.size() - start);
+    d->sealedCount = qint32(m_members.size() - start - known); // readShape() reads dynamic members only
     if (!entry.dynamic) {
         store();
         return true;
     }
     const qsizetype maxItems = m_limits.maxItems;
-    // The remembered names, as far as the headers match.
-    qsizetype known = 0;
+    // The remembered names, as far as the headers match; readShape() took the first known.
     bool kept = false; // the remembered names still those the loop went through
     if (entry.sealedCount == 0 && m_shapeTraits == traitsIndex) {
         const quint32 generation = m_shapeGeneration;
@@ -1376,6 +1376,135 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
     return true;
 }
 
+// The first members of a record that sends the remembered names in order, for as long as each
+// value is a scalar or a string in a one-byte-header form: a loop of its own, with the position
+// and the budget in registers, that writes each member straight into the member stack. It stops
+// before the first member it cannot take whole, with nothing of that member spent, and gives how
+// many it read: readMembers() goes on from there with the same checks in the same order.
+qsizetype Amf3Reader::readShape(qsizetype limit)
+{
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    qsizetype spent = m_budget.bytes;
+    qsizetype values = m_budget.values;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype maxValues = m_limits.maxValues;
+    const qsizetype maxString = m_limits.maxStringBytes;
+    const qsizetype maxStrings = m_limits.maxReferences;
+    const void *const arena = m_buffer;
+    const qsizetype first = m_members.size();
+    AmfArenaMember *const out = m_members.room(limit);
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    qsizetype k = 0;
+    for (; k < limit; ++k) {
+        const ShapeName &s = m_shape[k];
+        if (end - p < 2 || *p != s.header || values >= maxValues)
+            break;
+        qsizetype cost = spent + s.units;
+        if (cost > maxBytes)
+            break;
+        const uchar *const v = p + 1;
+        quint64 head, num = 0;
+        const void *shared = nullptr;
+        const uchar *next;
+        switch (*v) {
+        case Undefined:
+        case Null:
+            head = quint64(*v == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
+            next = v + 1;
+            break;
+        case False:
+        case True:
+            head = quint64(AmfValue::Type::Boolean);
+            num = *v == True;
+            next = v + 1;
+            break;
+        case Integer:
+            head = quint64(AmfValue::Type::Integer);
+            if (end - v >= 2 && v[1] < 0x80) {
+                num = v[1];
+                next = v + 2;
+            } else if (end - v >= 3 && v[2] < 0x80) {
+                num = quint32(((v[1] & 0x7F) << 7) | v[2]);
+                next = v + 3;
+            } else {
+                goto stop;
+            }
+            break;
+        case Double:
+            if (end - v < 9)
+                goto stop;
+            head = quint64(AmfValue::Type::Double);
+            num = qFromBigEndian<quint64>(v + 1);
+            next = v + 9;
+            break;
+        case String: {
+            if (end - v < 2 || v[1] >= 0x80)
+                goto stop;
+            const quint32 header = v[1];
+            NameView n;
+            if (!(header & 1)) {
+                const quint32 i = header >> 1;
+                if (i >= quint32(m_strings.size()))
+                    goto stop;
+                const StringEntry &e = m_strings[i];
+                if (e.units < 0 || cost + e.units > maxBytes)
+                    goto stop;
+                cost += e.units;
+                n = e.name;
+                next = v + 2;
+            } else {
+                const quint32 len = header >> 1;
+                next = v + 2 + len;
+                if (len == 0) {
+                    n = NameView{nullptr, 0, 0};
+                } else {
+                    if (qsizetype(len) > end - v - 2 || qsizetype(len) > maxString ||
+                        m_strings.size() >= maxStrings || cost + len > maxBytes)
+                        goto stop;
+                    cost += len;
+                    const char *text = reinterpret_cast<const char *>(v + 2);
+                    const bool wide = !amfIsAscii(text, len);
+                    n = NameView{text, len, wide};
+                    m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
+                }
+            }
+            if (n.size == 0) {
+                head = quint64(AmfValue::Type::String);
+            } else {
+                head = quint64(AmfValue::Type::String) | Borrowed | (n.wide ? quint64(AmfValue::Wide) << 8 : 0) |
+                       (quint64(n.size) << 32);
+                num = quint64(quintptr(n.at));
+                shared = arena;
+            }
+            break;
+        }
+        default:
+            goto stop;
+        }
+        {
+            AmfArenaMember &m = out[k];
+            m.name = s.name.at;
+            m.size = s.name.size;
+            m.wide = s.name.wide;
+            char *to = reinterpret_cast<char *>(&m.value);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + 8, &num, 8);
+            std::memcpy(to + 16, &shared, 8);
+        }
+        spent = cost;
+        ++values;
+        p = next;
+    }
+stop:
+    m_members.setSize(first + k);
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values = values;
+    return k;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -1448,8 +1577,19 @@ AmfValue Amf3Reader::readObject(int depth)
     d->nameWide = entry.className.wide;
     d->dynamic = entry.dynamic;
     const qsizetype start = m_members.size();
-    if (!readMembers(entry, traitsIndex, d, start, depth))
+    // A record of the remembered shape: its names and common values, and when that is the whole
+    // of it, its end, without the general member loop.
+    qsizetype known = 0;
+    const bool shaped = entry.sealedCount == 0 && entry.dynamic && m_shapeTraits == traitsIndex;
+    if (shaped) {
+        known = readShape(qMin(m_shapeCount, m_limits.maxItems));
+        if (known == m_shapeCount && m_pos < m_data.size() && bytes()[m_pos] == 0x01)
+            ++m_pos;
+        else if (!readMembers(entry, traitsIndex, d, start, depth, known))
+            return {};
+    } else if (!readMembers(entry, traitsIndex, d, start, depth, 0)) {
         return {};
+    }
     finishMembers(d, start);
     // The instance in whole words, for its table slot and for the caller: a value put together
     // byte by byte and read back as words waits for the stores to drain.

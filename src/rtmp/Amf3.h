@@ -147,7 +147,10 @@ private:
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
-    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth);
+    // known: members of the remembered shape readShape() has already read.
+    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
+                     qsizetype known);
+    qsizetype readShape(qsizetype limit);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
