@@ -1070,6 +1070,17 @@ void TestAmf::recordsOfOneShape_data()
         << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", 3}}),
                                   AmfValue::object({{"a", 5}, {"b", 6}, {"c", 7}})})
         << QString();
+    // A value of another kind midway through the remembered names, and strings as values: the
+    // record goes on in the general loop where the common forms end.
+    QTest::newRow("a value of another kind midway")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "090101" "01" "0a01" "00" "0600" "02" "0602" "01")
+        << roomy
+        << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", 3}, {"b", AmfValue::strictArray()}}),
+                                  AmfValue::object({{"a", "a"}, {"b", "b"}})})
+        << QString();
+    QTest::newRow("the budget ends in a string value")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "0404" "01" "0a01" "00" "060778797a" "02" "0406" "01")
+        << qsizetype(7) << AmfValue() << "AMF3 at byte 29: more than 7 bytes of text and data";
     // Records of another shape inside each record, all of the one anonymous class.
     QTest::newRow("records of another shape inside")
         << hex("0905" "01"
