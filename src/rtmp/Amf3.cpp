@@ -1315,6 +1315,12 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
                 names.mayHave(m->name, m->size, m->wide);
             }
         }
+    } else {
+        // Members readPlain() took.
+        for (qsizetype j = 0; j < known; ++j) {
+            const AmfArenaMember *m = m_members.at(start + j);
+            names.mayHave(m->name, m->size, m->wide);
+        }
     }
     // The names of this object as they come, to be remembered when more of them can be. The
     // remembered ones it went through are taken over when the first new one comes.
@@ -1376,12 +1382,125 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
     return true;
 }
 
+// A value in its common forms (scalars, small integers, doubles, strings with a one-byte header),
+// as the three words of a borrowed value: false, with nothing changed, for any other form and
+// wherever the general reader would have more to check. cost: the budget so far, with the value's
+// text added. pending: strings the caller is about to enter before this one. Defer: a new
+// string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
+// null when there is none), instead of into the table.
+template <bool Defer>
+Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending,
+                                             ValueWords &words, const uchar **next, StringEntry *entered)
+{
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    quint64 &head = words.head;
+    quint64 &num = words.num;
+    const void *&shared = words.shared;
+    num = 0;
+    shared = nullptr;
+    if constexpr (Defer)
+        entered->name.at = nullptr;
+    switch (*v) {
+    case Undefined:
+    case Null:
+        head = quint64(*v == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
+        *next = v + 1;
+        break;
+    case False:
+    case True:
+        head = quint64(AmfValue::Type::Boolean);
+        num = *v == True;
+        *next = v + 1;
+        break;
+    case Integer:
+        head = quint64(AmfValue::Type::Integer);
+        if (end - v >= 2 && v[1] < 0x80) {
+            num = v[1];
+            *next = v + 2;
+        } else if (end - v >= 3 && v[2] < 0x80) {
+            num = quint32(((v[1] & 0x7F) << 7) | v[2]);
+            *next = v + 3;
+        } else {
+            return false;
+        }
+        break;
+    case Double:
+        if (end - v < 9)
+            return false;
+        head = quint64(AmfValue::Type::Double);
+        num = qFromBigEndian<quint64>(v + 1);
+        *next = v + 9;
+        break;
+    case String: {
+        if (end - v < 2 || v[1] >= 0x80)
+            return false;
+        const quint32 header = v[1];
+        NameView n;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                return false;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || *cost + e.units > m_limits.maxExpandedBytes)
+                return false;
+            *cost += e.units;
+            n = e.name;
+            *next = v + 2;
+        } else {
+            const quint32 len = header >> 1;
+            *next = v + 2 + len;
+            if (len == 0) {
+                n = NameView{nullptr, 0, 0};
+            } else {
+                if (qsizetype(len) > end - v - 2 || qsizetype(len) > m_limits.maxStringBytes ||
+                    m_strings.size() + pending >= m_limits.maxReferences || *cost + len > m_limits.maxExpandedBytes)
+                    return false;
+                *cost += len;
+                const char *text = reinterpret_cast<const char *>(v + 2);
+                const bool wide = !amfIsAscii(text, len);
+                n = NameView{text, len, wide};
+                if constexpr (Defer)
+                    *entered = StringEntry{n, wide ? -1 : qsizetype(len)};
+                else
+                    m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
+            }
+        }
+        if (n.size == 0) {
+            head = quint64(AmfValue::Type::String);
+        } else {
+            head = quint64(AmfValue::Type::String) | Borrowed | (n.wide ? quint64(AmfValue::Wide) << 8 : 0) |
+                   (quint64(n.size) << 32);
+            num = quint64(quintptr(n.at));
+            shared = m_buffer;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+namespace {
+Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size, bool wide, quint64 head, quint64 num,
+                               const void *shared)
+{
+    m.name = name;
+    m.size = size;
+    m.wide = wide;
+    char *to = reinterpret_cast<char *>(&m.value);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + 8, &num, 8);
+    std::memcpy(to + 16, &shared, 8);
+}
+} // namespace
+
 // The first members of a record that sends the remembered names in order, for as long as each
-// value is a scalar or a string in a one-byte-header form: a loop of its own, with the position
-// and the budget in registers, that writes each member straight into the member stack. It stops
-// before the first member it cannot take whole, with nothing of that member spent, and gives how
-// many it read: readMembers() goes on from there with the same checks in the same order.
-qsizetype Amf3Reader::readShape(qsizetype limit)
+// value is in a common form: a loop of its own, with the position and the budget in registers,
+// that writes each member straight into the member stack. It stops before the first member it
+// cannot take whole, with nothing of that member spent, and gives how many it read: readMembers()
+// goes on from there with the same checks in the same order.
+Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1390,12 +1509,8 @@ qsizetype Amf3Reader::readShape(qsizetype limit)
     qsizetype values = m_budget.values;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
-    const qsizetype maxString = m_limits.maxStringBytes;
-    const qsizetype maxStrings = m_limits.maxReferences;
-    const void *const arena = m_buffer;
     const qsizetype first = m_members.size();
     AmfArenaMember *const out = m_members.room(limit);
-    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
     qsizetype k = 0;
     for (; k < limit; ++k) {
         const ShapeName &s = m_shape[k];
@@ -1404,105 +1519,106 @@ qsizetype Amf3Reader::readShape(qsizetype limit)
         qsizetype cost = spent + s.units;
         if (cost > maxBytes)
             break;
-        const uchar *const v = p + 1;
-        quint64 head, num = 0;
-        const void *shared = nullptr;
+        ValueWords words;
         const uchar *next;
-        switch (*v) {
-        case Undefined:
-        case Null:
-            head = quint64(*v == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
-            next = v + 1;
+        if (!commonValue<false>(p + 1, end, &cost, 0, words, &next, nullptr))
             break;
-        case False:
-        case True:
-            head = quint64(AmfValue::Type::Boolean);
-            num = *v == True;
-            next = v + 1;
-            break;
-        case Integer:
-            head = quint64(AmfValue::Type::Integer);
-            if (end - v >= 2 && v[1] < 0x80) {
-                num = v[1];
-                next = v + 2;
-            } else if (end - v >= 3 && v[2] < 0x80) {
-                num = quint32(((v[1] & 0x7F) << 7) | v[2]);
-                next = v + 3;
-            } else {
-                goto stop;
-            }
-            break;
-        case Double:
-            if (end - v < 9)
-                goto stop;
-            head = quint64(AmfValue::Type::Double);
-            num = qFromBigEndian<quint64>(v + 1);
-            next = v + 9;
-            break;
-        case String: {
-            if (end - v < 2 || v[1] >= 0x80)
-                goto stop;
-            const quint32 header = v[1];
-            NameView n;
-            if (!(header & 1)) {
-                const quint32 i = header >> 1;
-                if (i >= quint32(m_strings.size()))
-                    goto stop;
-                const StringEntry &e = m_strings[i];
-                if (e.units < 0 || cost + e.units > maxBytes)
-                    goto stop;
-                cost += e.units;
-                n = e.name;
-                next = v + 2;
-            } else {
-                const quint32 len = header >> 1;
-                next = v + 2 + len;
-                if (len == 0) {
-                    n = NameView{nullptr, 0, 0};
-                } else {
-                    if (qsizetype(len) > end - v - 2 || qsizetype(len) > maxString ||
-                        m_strings.size() >= maxStrings || cost + len > maxBytes)
-                        goto stop;
-                    cost += len;
-                    const char *text = reinterpret_cast<const char *>(v + 2);
-                    const bool wide = !amfIsAscii(text, len);
-                    n = NameView{text, len, wide};
-                    m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
-                }
-            }
-            if (n.size == 0) {
-                head = quint64(AmfValue::Type::String);
-            } else {
-                head = quint64(AmfValue::Type::String) | Borrowed | (n.wide ? quint64(AmfValue::Wide) << 8 : 0) |
-                       (quint64(n.size) << 32);
-                num = quint64(quintptr(n.at));
-                shared = arena;
-            }
-            break;
-        }
-        default:
-            goto stop;
-        }
-        {
-            AmfArenaMember &m = out[k];
-            m.name = s.name.at;
-            m.size = s.name.size;
-            m.wide = s.name.wide;
-            char *to = reinterpret_cast<char *>(&m.value);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + 8, &num, 8);
-            std::memcpy(to + 16, &shared, 8);
-        }
+        setMember(out[k], s.name.at, s.name.size, s.name.wide, words.head, words.num, words.shared);
         spent = cost;
         ++values;
         p = next;
     }
-stop:
     m_members.setSize(first + k);
     m_pos = p - base;
     m_budget.bytes = spent;
     m_budget.values = values;
     return k;
+}
+
+// The same for the dynamic members of an object outside a list, names and all, up to its end:
+// plain-text names in a one-byte-header form that no earlier member of the object has, and values
+// in a common form. Gives twice the members it read, plus one when it read the end as well.
+Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype start)
+{
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    qsizetype spent = m_budget.bytes;
+    qsizetype values = m_budget.values;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype maxValues = m_limits.maxValues;
+    // Past the threshold the general loop finds repeated names by an index.
+    const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    AmfNameFilter names;
+    qsizetype k = 0;
+    bool done = false;
+    for (;;) {
+        if (p >= end || *p >= 0x80)
+            break;
+        const quint32 header = *p;
+        NameView name;
+        qsizetype cost = spent;
+        bool inlineName = false;
+        if (header == 0x01) {
+            ++p; // the empty name: the end
+            done = true;
+            break;
+        }
+        if (k >= limit)
+            break;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                break;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || e.name.wide || cost + e.units > maxBytes)
+                break;
+            cost += e.units;
+            name = e.name;
+        } else {
+            const quint32 len = header >> 1;
+            if (qsizetype(len) > end - p - 1 || qsizetype(len) > m_limits.maxStringBytes ||
+                m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)
+                break;
+            const char *text = reinterpret_cast<const char *>(p + 1);
+            if (!amfIsAscii(text, len))
+                break;
+            cost += len;
+            name = NameView{text, len, 0};
+            inlineName = true;
+        }
+        if (names.mayHave(name.at, name.size, false)) {
+            bool repeated = false;
+            for (qsizetype j = 0; j < k && !repeated; ++j) {
+                const AmfArenaMember *m = m_members.at(start + j);
+                repeated = detail::amfNamesEqual(m->name, m->size, m->wide, name.at, name.size, false);
+            }
+            if (repeated)
+                break;
+        }
+        const uchar *v = p + 1 + (inlineName ? name.size : 0);
+        if (v >= end || values >= maxValues)
+            break;
+        ValueWords words;
+        const uchar *next;
+        StringEntry entered;
+        if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+            break;
+        if (inlineName)
+            m_strings.append(StringEntry{name, qsizetype(name.size)});
+        if (entered.name.at)
+            m_strings.append(entered);
+        const qsizetype at = m_members.push(name.at, name.size, false);
+        setMember(m_members[at], name.at, name.size, false, words.head, words.num, words.shared);
+        ++k;
+        spent = cost;
+        ++values;
+        p = next;
+    }
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values = values;
+    return 2 * k + (done ? 1 : 0);
 }
 
 AmfValue Amf3Reader::readObject(int depth)
@@ -1586,6 +1702,11 @@ AmfValue Amf3Reader::readObject(int depth)
         if (known == m_shapeCount && m_pos < m_data.size() && bytes()[m_pos] == 0x01)
             ++m_pos;
         else if (!readMembers(entry, traitsIndex, d, start, depth, known))
+            return {};
+    } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
+        const qsizetype plain = readPlain(start);
+        known = plain >> 1;
+        if (!(plain & 1) && !readMembers(entry, traitsIndex, d, start, depth, known))
             return {};
     } else if (!readMembers(entry, traitsIndex, d, start, depth, 0)) {
         return {};

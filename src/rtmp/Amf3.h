@@ -151,6 +151,7 @@ private:
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
     qsizetype readShape(qsizetype limit);
+    qsizetype readPlain(qsizetype start);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -167,6 +168,16 @@ private:
         qsizetype units; // UTF-16 units of the text, -1 until a reference needs them
     };
     bool readStringAsValue(AmfValue *out);
+    // A decoded value as the three words of its bytes.
+    struct ValueWords
+    {
+        quint64 head;
+        quint64 num;
+        const void *shared;
+    };
+    template <bool Defer>
+    bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
+                     const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
