@@ -97,6 +97,8 @@ private Q_SLOTS:
     void decodedReferencesShareOneInstance();
     void recordsOfOneShape_data();
     void recordsOfOneShape();
+    void amf3ObjectMembers_data();
+    void amf3ObjectMembers();
     void hostileInput_data();
     void hostileInput();
     void everyTruncationFails_data();
@@ -1117,6 +1119,57 @@ void TestAmf::recordsOfOneShape()
     QCOMPARE(value, expected);
     if (error.isEmpty())
         QCOMPARE(value.at(value.size() - 1).keys(), expected.at(expected.size() - 1).keys());
+}
+
+void TestAmf::amf3ObjectMembers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxItems");
+    QTest::addColumn<AmfValue>("expected");
+    QTest::addColumn<QString>("error");
+    const qsizetype noLimit = AmfLimits().maxItems;
+    // Dynamic members of a lone object: names and values by reference and inline, repeats, and
+    // forms the decoder takes member by member.
+    QTest::newRow("repeated name") << hex("0a0b01" "0361" "0401" "0362" "0402" "00" "0403" "01") << noLimit
+                                   << AmfValue::object({{"a", 3}, {"b", 2}}) << QString();
+    QTest::newRow("value is the name just sent") << hex("0a0b01" "0361" "0600" "01") << noLimit
+                                                 << AmfValue::object({{"a", "a"}}) << QString();
+    QTest::newRow("value refers to an earlier value")
+        << hex("0a0b01" "0361" "060378" "0362" "0602" "01") << noLimit
+        << AmfValue::object({{"a", "x"}, {"b", "x"}}) << QString();
+    QTest::newRow("name past ASCII midway")
+        << hex("0a0b01" "0361" "0401" "05c3a9" "0402" "0362" "0403" "01") << noLimit
+        << AmfValue::object({{"a", 1}, {QStringLiteral("\u00e9"), 2}, {"b", 3}}) << QString();
+    QTest::newRow("instance midway") << hex("0a0b01" "0361" "0a0101" "0362" "0402" "01") << noLimit
+                                     << AmfValue::object({{"a", AmfValue::object()}, {"b", 2}}) << QString();
+    QTest::newRow("member limit") << hex("0a0b01" "0361" "0401" "0362" "0402" "0363" "0403" "01") << qsizetype(2)
+                                  << AmfValue() << "AMF3 at byte 13: more than 2 members";
+    // Past the threshold where repeats are found by an index.
+    QByteArray many = hex("0a0b01");
+    rtmp::AmfMembers members;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray name = "k" + QByteArray::number(i);
+        many += char((name.size() << 1) | 1) + name + hex("04") + char(i);
+        members.append({QString::fromLatin1(name), i});
+    }
+    many += hex("06" "047f" "01"); // "k3" again
+    members[3].second = 127;
+    QTest::newRow("many members, one repeated") << many << noLimit << AmfValue::object(members) << QString();
+}
+
+void TestAmf::amf3ObjectMembers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxItems);
+    QFETCH(AmfValue, expected);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxItems = maxItems;
+    QString got;
+    const AmfValue value = Amf3Reader::decode(bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value, expected);
+    QCOMPARE(value.keys(), expected.keys());
 }
 
 void TestAmf::hostileInput_data()
