@@ -59,6 +59,45 @@ QString traitsKey(const AmfValue &value)
 
 // ---- writer ----
 
+namespace {
+// Equal runs of n UTF-16 units, for the names and values of records: short ones in a few
+// overlapping loads, inline.
+Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n)
+{
+    if (a == b)
+        return true;
+    const char *x = reinterpret_cast<const char *>(a);
+    const char *y = reinterpret_cast<const char *>(b);
+    const size_t bytes = size_t(n) * 2;
+    auto load8 = [](const char *at) {
+        quint64 w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    if (bytes >= 8 && bytes <= 16)
+        return ((load8(x) ^ load8(y)) | (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
+    if (bytes > 16 && bytes <= 32)
+        return ((load8(x) ^ load8(y)) | (load8(x + 8) ^ load8(y + 8)) | (load8(x + bytes - 16) ^ load8(y + bytes - 16)) |
+                (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
+    if (bytes >= 4 && bytes < 8) {
+        quint32 u0, v0, u1, v1;
+        std::memcpy(&u0, x, 4);
+        std::memcpy(&v0, y, 4);
+        std::memcpy(&u1, x + bytes - 4, 4);
+        std::memcpy(&v1, y + bytes - 4, 4);
+        return ((u0 ^ v0) | (u1 ^ v1)) == 0;
+    }
+    return amfUnitsEqual(a, b, size_t(n));
+}
+
+Q_ALWAYS_INLINE bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() &&
+           sameUnits(reinterpret_cast<const char16_t *>(a.constData()), reinterpret_cast<const char16_t *>(b.constData()),
+                     a.size());
+}
+} // namespace
+
 QByteArray Amf3Writer::takeData()
 {
     QByteArray out = std::move(m_out);
@@ -266,7 +305,7 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
     }
     if (i < m_names.size()) {
         NameSlot &slot = m_names[i];
-        if (slot.index >= 0 && amfKeyEqual(slot.text, name)) {
+        if (slot.index >= 0 && sameText(slot.text, name)) {
             putU29(quint32(slot.index) << 1);
             return;
         }
@@ -322,7 +361,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
             const qsizetype n = text->size();
             const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
             if (slot.valueWrite == m_writes && slot.valueSize == n &&
-                (slot.value == units || amfUnitsEqual(slot.value, units, size_t(n)))) {
+                sameUnits(slot.value, units, n)) {
                 char *o = room(5);
                 o[0] = char(String);
                 m_at = o + 1;
@@ -359,6 +398,12 @@ Q_ALWAYS_INLINE bool Amf3Writer::writeObjectReference(const AmfValue &value)
 
 bool Amf3Writer::lookupObject(const AmfValue &value)
 {
+    // The first instance a one-value encoder meets is the value itself, which nothing inside it can
+    // be: it needs no entry.
+    if (!m_keep && m_objectCount == 0) {
+        ++m_objectCount;
+        return false;
+    }
     const void *id = value.identity();
     if (id) {
         const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
@@ -391,7 +436,9 @@ void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bo
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     putU29((quint32(sealed) << 4) | (dynamic ? 0x08 : 0) | 0x03);
-    if (const AmfNode *n = value.node())
+    if (anonymous)
+        putByte(char(0x01)); // the empty class name
+    else if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
         writeStringIndexed(value.className(), m_keep);

@@ -572,6 +572,23 @@ void TestAmf::amf3StringTableKeysOfEveryLength()
     Amf3Writer once;
     once.write(AmfValue::strictArray(items.mid(0, distinct)));
     QVERIFY(w.data().size() - once.data().size() <= 3 * distinct);
+
+    // Records compare each name and string value with the one at the same position in the record
+    // before: names and values that differ in one character only, at every place, of every length.
+    QList<AmfValue> records;
+    for (int n = 1; n <= 40; ++n) {
+        for (int k = 0; k < n; ++k) {
+            QString other(n, u'k');
+            other[k] = u'z';
+            records.append(AmfValue::object({{QString(n, u'k'), QString(n, u'v')}}));
+            records.append(AmfValue::object({{other, QString(n, u'v')}}));
+            records.append(AmfValue::object({{QString(n, u'k'), other}}));
+        }
+    }
+    const AmfValue list = AmfValue::strictArray(records);
+    const AmfValue decoded = Amf3Reader::decode(Amf3Writer::encode(list), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(decoded, list);
 }
 
 void TestAmf::manyReferences()
