@@ -1544,10 +1544,10 @@ Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size
 
 // The first members of a record that sends the remembered names in order, for as long as each
 // value is in a common form: a loop of its own, with the position and the budget in registers,
-// that writes each member straight into the member stack. It stops before the first member it
-// cannot take whole, with nothing of that member spent, and gives how many it read: readMembers()
-// goes on from there with the same checks in the same order.
-Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit)
+// that writes each member to out. It stops before the first member it cannot take whole, with
+// nothing of that member spent, and gives how many it read: readMembers() goes on from there with
+// the same checks in the same order.
+Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *out)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1556,8 +1556,6 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit)
     qsizetype values = m_budget.values;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
-    const qsizetype first = m_members.size();
-    AmfArenaMember *const out = m_members.room(limit);
     qsizetype k = 0;
     for (; k < limit; ++k) {
         const ShapeName &s = m_shape[k];
@@ -1575,7 +1573,6 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit)
         ++values;
         p = next;
     }
-    m_members.setSize(first + k);
     m_pos = p - base;
     m_budget.bytes = spent;
     m_budget.values = values;
@@ -1745,20 +1742,38 @@ AmfValue Amf3Reader::readObject(int depth)
     qsizetype known = 0;
     const bool shaped = entry.sealedCount == 0 && entry.dynamic && m_shapeTraits == traitsIndex;
     if (shaped) {
-        known = readShape(qMin(m_shapeCount, m_limits.maxItems));
-        if (known == m_shapeCount && m_pos < m_data.size() && bytes()[m_pos] == 0x01)
+        // Straight into the arena's free end, which nothing else takes meanwhile: the whole shape
+        // stays there as the instance's members.
+        static_assert(ShapeNames <= AmfComplex::IndexThreshold, "a shape's members need no index");
+        const qsizetype limit = qMin(m_shapeCount, m_limits.maxItems);
+        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        known = readShape(limit, out);
+        if (known == m_shapeCount && m_pos < m_data.size() && bytes()[m_pos] == 0x01) {
             ++m_pos;
-        else if (!readMembers(entry, traitsIndex, d, start, depth, known))
+            arena->claim(sizeof(AmfArenaMember) * size_t(known));
+            d->members = out;
+            d->memberCount = quint32(known);
+        } else {
+            // The general loop goes on from these on the member stack.
+            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
+                        sizeof(AmfArenaMember) * size_t(known));
+            m_members.setSize(start + known);
+            if (!readMembers(entry, traitsIndex, d, start, depth, known))
+                return {};
+            finishMembers(d, start);
+        }
+    } else {
+        if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
+            const qsizetype plain = readPlain(start);
+            known = plain >> 1;
+            if (!(plain & 1) && !readMembers(entry, traitsIndex, d, start, depth, known))
+                return {};
+        } else if (!readMembers(entry, traitsIndex, d, start, depth, 0)) {
             return {};
-    } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
-        const qsizetype plain = readPlain(start);
-        known = plain >> 1;
-        if (!(plain & 1) && !readMembers(entry, traitsIndex, d, start, depth, known))
-            return {};
-    } else if (!readMembers(entry, traitsIndex, d, start, depth, 0)) {
-        return {};
+        }
+        finishMembers(d, start);
     }
-    finishMembers(d, start);
     // The instance in whole words, for its table slot and for the caller: a value put together
     // byte by byte and read back as words waits for the stores to drain.
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),

@@ -150,7 +150,7 @@ private:
     // known: members of the remembered shape readShape() has already read.
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
-    qsizetype readShape(qsizetype limit);
+    qsizetype readShape(qsizetype limit, AmfArenaMember *out);
     qsizetype readPlain(qsizetype start);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
