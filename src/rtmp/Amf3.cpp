@@ -1581,8 +1581,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *
 
 // The same for the dynamic members of an object outside a list, names and all, up to its end:
 // plain-text names in a one-byte-header form that no earlier member of the object has, and values
-// in a common form. Gives twice the members it read, plus one when it read the end as well.
-Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype start)
+// in a common form, at most limit of them. Gives twice the members it read, plus one when it read
+// the end as well.
+Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1591,8 +1592,6 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype start)
     qsizetype values = m_budget.values;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
-    // Past the threshold the general loop finds repeated names by an index.
-    const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
     AmfNameFilter names;
     qsizetype k = 0;
     bool done = false;
@@ -1634,7 +1633,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype start)
         if (names.mayHave(name.at, name.size, false)) {
             bool repeated = false;
             for (qsizetype j = 0; j < k && !repeated; ++j) {
-                const AmfArenaMember *m = m_members.at(start + j);
+                const AmfArenaMember *m = out + j;
                 repeated = detail::amfNamesEqual(m->name, m->size, m->wide, name.at, name.size, false);
             }
             if (repeated)
@@ -1652,8 +1651,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype start)
             m_strings.append(StringEntry{name, qsizetype(name.size)});
         if (entered.name.at)
             m_strings.append(entered);
-        const qsizetype at = m_members.push(name.at, name.size, false);
-        setMember(m_members[at], name.at, name.size, false, words.head, words.num, words.shared);
+        setMember(out[k], name.at, name.size, false, words.head, words.num, words.shared);
         ++k;
         spent = cost;
         ++values;
@@ -1763,15 +1761,29 @@ AmfValue Amf3Reader::readObject(int depth)
                 return {};
             finishMembers(d, start);
         }
-    } else {
-        if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
-            const qsizetype plain = readPlain(start);
-            known = plain >> 1;
-            if (!(plain & 1) && !readMembers(entry, traitsIndex, d, start, depth, known))
+    } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
+        // The same for a lone object, up to where the general loop would find repeated names by
+        // an index.
+        const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        const qsizetype plain = readPlain(limit, out);
+        known = plain >> 1;
+        if (plain & 1) {
+            arena->claim(sizeof(AmfArenaMember) * size_t(known));
+            d->members = known ? out : nullptr;
+            d->memberCount = quint32(known);
+        } else {
+            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
+                        sizeof(AmfArenaMember) * size_t(known));
+            m_members.setSize(start + known);
+            if (!readMembers(entry, traitsIndex, d, start, depth, known))
                 return {};
-        } else if (!readMembers(entry, traitsIndex, d, start, depth, 0)) {
-            return {};
+            finishMembers(d, start);
         }
+    } else {
+        if (!readMembers(entry, traitsIndex, d, start, depth, 0))
+            return {};
         finishMembers(d, start);
     }
     // The instance in whole words, for its table slot and for the caller: a value put together

@@ -151,7 +151,7 @@ private:
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
-    qsizetype readPlain(qsizetype start);
+    qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
