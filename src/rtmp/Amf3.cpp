@@ -77,7 +77,8 @@ Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n
     if (bytes >= 8 && bytes <= 16)
         return ((load8(x) ^ load8(y)) | (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
     if (bytes > 16 && bytes <= 32)
-        return ((load8(x) ^ load8(y)) | (load8(x + 8) ^ load8(y + 8)) | (load8(x + bytes - 16) ^ load8(y + bytes - 16)) |
+        return ((load8(x) ^ load8(y)) | (load8(x + 8) ^ load8(y + 8)) |
+                (load8(x + bytes - 16) ^ load8(y + bytes - 16)) |
                 (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
     if (bytes >= 4 && bytes < 8) {
         quint32 u0, v0, u1, v1;
@@ -92,9 +93,8 @@ Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n
 
 Q_ALWAYS_INLINE bool sameText(const QString &a, const QString &b)
 {
-    return a.size() == b.size() &&
-           sameUnits(reinterpret_cast<const char16_t *>(a.constData()), reinterpret_cast<const char16_t *>(b.constData()),
-                     a.size());
+    return a.size() == b.size() && sameUnits(reinterpret_cast<const char16_t *>(a.constData()),
+                                             reinterpret_cast<const char16_t *>(b.constData()), a.size());
 }
 } // namespace
 
@@ -360,8 +360,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
             NameSlot &slot = m_names[i];
             const qsizetype n = text->size();
             const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
-            if (slot.valueWrite == m_writes && slot.valueSize == n &&
-                sameUnits(slot.value, units, n)) {
+            if (slot.valueWrite == m_writes && slot.valueSize == n && sameUnits(slot.value, units, n)) {
                 char *o = room(5);
                 o[0] = char(String);
                 m_at = o + 1;
@@ -1179,8 +1178,8 @@ AmfValue Amf3Reader::readValue(int depth)
 // Records of one shape send the same name references in the same order, so the names of the last
 // such object are remembered by their one-byte headers: a name whose byte matches is known, with
 // its length, and is distinct from the ones before it.
-bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
-                             qsizetype known)
+bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start,
+                             int depth, qsizetype known)
 {
     static_assert(offsetof(AmfValue, m_type) == 0 && offsetof(AmfValue, m_flags) == 1 &&
                   offsetof(AmfValue, m_viewSize) == 4 && offsetof(AmfValue, m_num) == 8 &&
@@ -1436,8 +1435,9 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
 // null when there is none), instead of into the table.
 template <bool Defer>
-Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending,
-                                             ValueWords &words, const uchar **next, StringEntry *entered)
+Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
+                                             qsizetype pending, ValueWords &words, const uchar **next,
+                                             StringEntry *entered)
 {
     constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
     quint64 &head = words.head;
@@ -1500,7 +1500,8 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 n = NameView{nullptr, 0, 0};
             } else {
                 if (qsizetype(len) > end - v - 2 || qsizetype(len) > m_limits.maxStringBytes ||
-                    m_strings.size() + pending >= m_limits.maxReferences || *cost + len > m_limits.maxExpandedBytes)
+                    m_strings.size() + pending >= m_limits.maxReferences ||
+                    *cost + len > m_limits.maxExpandedBytes)
                     return false;
                 *cost += len;
                 const char *text = reinterpret_cast<const char *>(v + 2);
@@ -1529,8 +1530,8 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
 }
 
 namespace {
-Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size, bool wide, quint64 head, quint64 num,
-                               const void *shared)
+Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size, bool wide, quint64 head,
+                               quint64 num, const void *shared)
 {
     m.name = name;
     m.size = size;

@@ -79,7 +79,8 @@ private:
     // Within the items or members of an instance whose list no other instance shares: there an
     // instance that only one value holds appears once, and needs no entry in m_objects.
     bool m_unshared = false;
-    AmfIndexMap<const void *, 4> m_objects; // a message of a few instances; built per message, so kept small
+    // A message has few instances, and a static encoder builds the table for each one: small room.
+    AmfIndexMap<const void *, 4> m_objects;
     AmfIndexMap<QString, 4> m_traits;
     int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
@@ -102,7 +103,6 @@ private:
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
     bool m_repeating = false; // within the items of a list, where records repeat their shape
     quint32 m_writes = 0;     // calls of writeValue(), starting at 1
-
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every

@@ -170,7 +170,7 @@ private:
         }
     }
 
-    AmfPodStack<Entry, 32> m_entries; // by index; appending stays inline
+    AmfPodStack<Entry, 32> m_entries;               // by index; appending stays inline
     QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
     size_t m_mask = InitialSlots - 1;
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
