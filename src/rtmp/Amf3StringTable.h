@@ -22,7 +22,9 @@ namespace rtmp {
 class Amf3StringTable
 {
 public:
-    Amf3StringTable() { m_slots.resize(InitialSlots, 0); }
+    // The slots are cleared when the first text needs a hash: a message of a few distinct texts
+    // never does.
+    Amf3StringTable() { m_slots.resize(InitialSlots); }
 
     int size() const { return int(m_entries.size()); }
 
@@ -51,8 +53,8 @@ public:
         m_entries.clear();
         m_held.clear();
         m_slots.resize(InitialSlots);
-        std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
         m_mask = InitialSlots - 1;
+        m_cleared = false;
         m_indexed = 0;
         m_seen = 0;
     }
@@ -75,6 +77,10 @@ private:
     {
         const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
         const quint32 n = quint32(text.size());
+        if (Q_UNLIKELY(!m_cleared)) {
+            std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
+            m_cleared = true;
+        }
         if (Q_UNLIKELY(m_indexed < m_entries.size()))
             indexAll();
         if (Q_UNLIKELY(2 * (size_t(m_entries.size()) + 1) > m_mask + 1))
@@ -173,6 +179,7 @@ private:
     AmfPodStack<Entry, 32> m_entries;               // by index; appending stays inline
     QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
     size_t m_mask = InitialSlots - 1;
+    bool m_cleared = false; // the slots hold entries or zeros, not what the storage had
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     QList<QString> m_held;
