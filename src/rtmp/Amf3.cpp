@@ -59,6 +59,45 @@ QString traitsKey(const AmfValue &value)
 
 // ---- writer ----
 
+namespace {
+// Equal runs of n UTF-16 units, for the names and values of records: short ones in a few
+// overlapping loads, inline.
+Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n)
+{
+    if (a == b)
+        return true;
+    const char *x = reinterpret_cast<const char *>(a);
+    const char *y = reinterpret_cast<const char *>(b);
+    const size_t bytes = size_t(n) * 2;
+    auto load8 = [](const char *at) {
+        quint64 w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    if (bytes >= 8 && bytes <= 16)
+        return ((load8(x) ^ load8(y)) | (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
+    if (bytes > 16 && bytes <= 32)
+        return ((load8(x) ^ load8(y)) | (load8(x + 8) ^ load8(y + 8)) |
+                (load8(x + bytes - 16) ^ load8(y + bytes - 16)) |
+                (load8(x + bytes - 8) ^ load8(y + bytes - 8))) == 0;
+    if (bytes >= 4 && bytes < 8) {
+        quint32 u0, v0, u1, v1;
+        std::memcpy(&u0, x, 4);
+        std::memcpy(&v0, y, 4);
+        std::memcpy(&u1, x + bytes - 4, 4);
+        std::memcpy(&v1, y + bytes - 4, 4);
+        return ((u0 ^ v0) | (u1 ^ v1)) == 0;
+    }
+    return amfUnitsEqual(a, b, size_t(n));
+}
+
+Q_ALWAYS_INLINE bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && sameUnits(reinterpret_cast<const char16_t *>(a.constData()),
+                                             reinterpret_cast<const char16_t *>(b.constData()), a.size());
+}
+} // namespace
+
 QByteArray Amf3Writer::takeData()
 {
     QByteArray out = std::move(m_out);
@@ -94,6 +133,11 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeValue(const AmfValue &value)
 {
+    if (Q_UNLIKELY(++m_writes == 0)) {
+        for (NameSlot &slot : m_names)
+            slot.valueWrite = 0;
+        m_writes = 1;
+    }
     begin();
     put(value);
     finish();
@@ -126,7 +170,10 @@ void Amf3Writer::begin()
 
 void Amf3Writer::finish()
 {
-    m_out.resize(m_at - m_out.constData());
+    // The bytes are already in place, inside the block: only the size and the terminator change.
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    d.size = m_at - d.data();
+    *m_at = '\0';
     m_at = m_end = nullptr;
 }
 
@@ -210,6 +257,17 @@ void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
     const qsizetype n = text.size();
+    if (n < 64) {
+        // One byte of length: names, codes, descriptions.
+        char *const o = room(n + 1);
+        if (amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+            o[0] = char((n << 1) | 1);
+            m_at = o + 1 + n;
+            return;
+        }
+        writeUtf8(text.toUtf8());
+        return;
+    }
     if (quint64(n) <= InlineMax) {
         char *const start = room(n + 4);
         putU29((quint32(n) << 1) | 1);
@@ -247,7 +305,7 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
     }
     if (i < m_names.size()) {
         NameSlot &slot = m_names[i];
-        if (slot.index >= 0 && amfKeyEqual(slot.text, name)) {
+        if (slot.index >= 0 && sameText(slot.text, name)) {
             putU29(quint32(slot.index) << 1);
             return;
         }
@@ -273,14 +331,55 @@ void Amf3Writer::writeName(const char *utf8, quint32 size, bool wide)
     writeStringIndexed(amfDecodeString(utf8, qsizetype(size)), true);
 }
 
+// The text a caller's string holds, without the call into AmfValue::text(); null for a view or a
+// null string.
+Q_ALWAYS_INLINE const QString *Amf3Writer::ownText(const AmfValue &value)
+{
+    const detail::AmfRefCount *shared = value.m_shared;
+    return shared && shared->kind == detail::AmfRefCount::Text ? &static_cast<const AmfText *>(shared)->text
+                                                               : nullptr;
+}
+
 Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 {
-    if (value.isView())
-        writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
-    else if (const QString *text = value.text())
+    if (const QString *text = ownText(value))
         writeStringIndexed(*text, m_keep); // without a copy of the text's reference
+    else if (value.isView())
+        writeName(value.m_num.view, value.m_viewSize, value.m_flags & AmfValue::Wide);
     else
         writeStringIndexed(QString(), m_keep);
+}
+
+// A member value of a record in a list: records of one shape often repeat a string at one
+// position (a role, a state), which then goes out as the reference it had last time without a
+// look into the table.
+Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
+{
+    if (value.type() == AmfValue::Type::String && m_repeating && i < m_names.size()) {
+        if (const QString *text = ownText(value)) {
+            NameSlot &slot = m_names[i];
+            const qsizetype n = text->size();
+            const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
+            if (slot.valueWrite == m_writes && slot.valueSize == n && sameUnits(slot.value, units, n)) {
+                char *o = room(5);
+                o[0] = char(String);
+                m_at = o + 1;
+                putU29(quint32(slot.valueIndex) << 1);
+                return;
+            }
+            putByte(char(String));
+            const int index = writeStringIndexed(*text, m_keep);
+            if (index >= 0) {
+                // The text lives while the value being written does: the entry is for this write.
+                slot.value = units;
+                slot.valueSize = n;
+                slot.valueIndex = index;
+                slot.valueWrite = m_writes;
+            }
+            return;
+        }
+    }
+    putInline(value);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -298,6 +397,12 @@ Q_ALWAYS_INLINE bool Amf3Writer::writeObjectReference(const AmfValue &value)
 
 bool Amf3Writer::lookupObject(const AmfValue &value)
 {
+    // The first instance a one-value encoder meets is the value itself, which nothing inside it can
+    // be: it needs no entry.
+    if (!m_keep && m_objectCount == 0) {
+        ++m_objectCount;
+        return false;
+    }
     const void *id = value.identity();
     if (id) {
         const int known = m_objects.findOrInsert(id, m_objectCount); // one hash, one probe
@@ -330,7 +435,9 @@ void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bo
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
     putU29((quint32(sealed) << 4) | (dynamic ? 0x08 : 0) | 0x03);
-    if (const AmfNode *n = value.node())
+    if (anonymous)
+        putByte(char(0x01)); // the empty class name
+    else if (const AmfNode *n = value.node())
         writeName(n->name, n->nameSize, n->nameWide);
     else
         writeStringIndexed(value.className(), m_keep);
@@ -503,9 +610,32 @@ void Amf3Writer::put(const AmfValue &value)
             putU29((quint32(m_anonymousTraits) << 2) | 0x01);
         else
             writeTraits(value, sealed, dynamic, anonymous);
-        const AmfMemberSpan m(value);
         const bool unshared = m_unshared;
         m_unshared = !m_keep && c && unsharedList(c->members);
+        if (c) {
+            // A caller's members, in a loop of their own.
+            const AmfMember *members = c->members.constData();
+            const qsizetype count = c->members.size();
+            for (int i = 0; i < sealed; ++i)
+                putInline(members[i].second);
+            if (dynamic) {
+                for (qsizetype i = sealed; i < count; ++i) {
+                    const QString &name = members[i].first;
+                    if (name.isEmpty()) {
+                        if (m_error.isEmpty())
+                            m_error =
+                                QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+                        continue;
+                    }
+                    writeCachedName(name, i);
+                    putMember(members[i].second, i);
+                }
+                putByte(char(0x01));
+            }
+            m_unshared = unshared;
+            return;
+        }
+        const AmfMemberSpan m(value);
         for (int i = 0; i < sealed; ++i)
             putInline(m.value(i));
         if (dynamic) {
@@ -1048,7 +1178,8 @@ AmfValue Amf3Reader::readValue(int depth)
 // Records of one shape send the same name references in the same order, so the names of the last
 // such object are remembered by their one-byte headers: a name whose byte matches is known, with
 // its length, and is distinct from the ones before it.
-bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth)
+bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start,
+                             int depth, qsizetype known)
 {
     static_assert(offsetof(AmfValue, m_type) == 0 && offsetof(AmfValue, m_flags) == 1 &&
                   offsetof(AmfValue, m_viewSize) == 4 && offsetof(AmfValue, m_num) == 8 &&
@@ -1118,6 +1249,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
         std::memcpy(to + 16, &shared, 8);
     };
     constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    bool nested = false; // a value went through the general reader, which may record shapes
     // One member's value into its slot.
     auto value = [&](qsizetype at) __attribute__((always_inline)) {
         if (p < end && values < maxValues) {
@@ -1179,6 +1311,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
             }
         }
         store();
+        nested = true;
         const bool ok = readMemberValue(at, depth);
         load();
         return ok;
@@ -1189,18 +1322,18 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
         if (!value(at))
             return false;
     }
-    d->sealedCount = qint32(m_members.size() - start);
+    d->sealedCount = qint32(m_members.size() - start - known); // readShape() reads dynamic members only
     if (!entry.dynamic) {
         store();
         return true;
     }
     const qsizetype maxItems = m_limits.maxItems;
-    // The remembered names, as far as the headers match.
-    qsizetype known = 0;
+    // The remembered names, as far as the headers match; readShape() took the first known.
     bool kept = false; // the remembered names still those the loop went through
     if (entry.sealedCount == 0 && m_shapeTraits == traitsIndex) {
         const quint32 generation = m_shapeGeneration;
-        while (known < m_shapeCount && p < end && *p == m_shape[known].header && known < maxItems) {
+        const qsizetype limit = qMin(m_shapeCount, maxItems);
+        while (known < limit && p < end && *p == m_shape[known].header) {
             const ShapeName &s = m_shape[known];
             if (spent + s.units > maxBytes)
                 break;
@@ -1210,10 +1343,16 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
             ++known;
             if (!value(at))
                 return false;
-            if (m_shapeGeneration != generation)
+            if (nested && m_shapeGeneration != generation)
                 break; // a nested record of this shape remembered its own names
         }
         kept = m_shapeGeneration == generation;
+        if (kept && known == m_shapeCount && p < end && *p == 0x01) {
+            // The whole shape and then the end: nothing new to remember.
+            ++p;
+            store();
+            return true;
+        }
         if (known > 0 && kept) {
             names.seen = m_shape[known - 1].filter;
         } else {
@@ -1221,6 +1360,12 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
                 const AmfArenaMember *m = m_members.at(start + j);
                 names.mayHave(m->name, m->size, m->wide);
             }
+        }
+    } else {
+        // Members readPlain() took.
+        for (qsizetype j = 0; j < known; ++j) {
+            const AmfArenaMember *m = m_members.at(start + j);
+            names.mayHave(m->name, m->size, m->wide);
         }
     }
     // The names of this object as they come, to be remembered when more of them can be. The
@@ -1281,6 +1426,242 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
     }
     store();
     return true;
+}
+
+// A value in its common forms (scalars, small integers, doubles, strings with a one-byte header),
+// as the three words of a borrowed value: false, with nothing changed, for any other form and
+// wherever the general reader would have more to check. cost: the budget so far, with the value's
+// text added. pending: strings the caller is about to enter before this one. Defer: a new
+// string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
+// null when there is none), instead of into the table.
+template <bool Defer>
+Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
+                                             qsizetype pending, ValueWords &words, const uchar **next,
+                                             StringEntry *entered)
+{
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    quint64 &head = words.head;
+    quint64 &num = words.num;
+    const void *&shared = words.shared;
+    num = 0;
+    shared = nullptr;
+    if constexpr (Defer)
+        entered->name.at = nullptr;
+    switch (*v) {
+    case Undefined:
+    case Null:
+        head = quint64(*v == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
+        *next = v + 1;
+        break;
+    case False:
+    case True:
+        head = quint64(AmfValue::Type::Boolean);
+        num = *v == True;
+        *next = v + 1;
+        break;
+    case Integer:
+        head = quint64(AmfValue::Type::Integer);
+        if (end - v >= 2 && v[1] < 0x80) {
+            num = v[1];
+            *next = v + 2;
+        } else if (end - v >= 3 && v[2] < 0x80) {
+            num = quint32(((v[1] & 0x7F) << 7) | v[2]);
+            *next = v + 3;
+        } else {
+            return false;
+        }
+        break;
+    case Double:
+        if (end - v < 9)
+            return false;
+        head = quint64(AmfValue::Type::Double);
+        num = qFromBigEndian<quint64>(v + 1);
+        *next = v + 9;
+        break;
+    case String: {
+        if (end - v < 2 || v[1] >= 0x80)
+            return false;
+        const quint32 header = v[1];
+        NameView n;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                return false;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || *cost + e.units > m_limits.maxExpandedBytes)
+                return false;
+            *cost += e.units;
+            n = e.name;
+            *next = v + 2;
+        } else {
+            const quint32 len = header >> 1;
+            *next = v + 2 + len;
+            if (len == 0) {
+                n = NameView{nullptr, 0, 0};
+            } else {
+                if (qsizetype(len) > end - v - 2 || qsizetype(len) > m_limits.maxStringBytes ||
+                    m_strings.size() + pending >= m_limits.maxReferences ||
+                    *cost + len > m_limits.maxExpandedBytes)
+                    return false;
+                *cost += len;
+                const char *text = reinterpret_cast<const char *>(v + 2);
+                const bool wide = !amfIsAscii(text, len);
+                n = NameView{text, len, wide};
+                if constexpr (Defer)
+                    *entered = StringEntry{n, wide ? -1 : qsizetype(len)};
+                else
+                    m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
+            }
+        }
+        if (n.size == 0) {
+            head = quint64(AmfValue::Type::String);
+        } else {
+            head = quint64(AmfValue::Type::String) | Borrowed | (n.wide ? quint64(AmfValue::Wide) << 8 : 0) |
+                   (quint64(n.size) << 32);
+            num = quint64(quintptr(n.at));
+            shared = m_buffer;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+namespace {
+Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size, bool wide, quint64 head,
+                               quint64 num, const void *shared)
+{
+    m.name = name;
+    m.size = size;
+    m.wide = wide;
+    char *to = reinterpret_cast<char *>(&m.value);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + 8, &num, 8);
+    std::memcpy(to + 16, &shared, 8);
+}
+} // namespace
+
+// The first members of a record that sends the remembered names in order, for as long as each
+// value is in a common form: a loop of its own, with the position and the budget in registers,
+// that writes each member to out. It stops before the first member it cannot take whole, with
+// nothing of that member spent, and gives how many it read: readMembers() goes on from there with
+// the same checks in the same order.
+Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *out)
+{
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    qsizetype spent = m_budget.bytes;
+    qsizetype values = m_budget.values;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype maxValues = m_limits.maxValues;
+    qsizetype k = 0;
+    for (; k < limit; ++k) {
+        const ShapeName &s = m_shape[k];
+        if (end - p < 2 || *p != s.header || values >= maxValues)
+            break;
+        qsizetype cost = spent + s.units;
+        if (cost > maxBytes)
+            break;
+        ValueWords words;
+        const uchar *next;
+        if (!commonValue<false>(p + 1, end, &cost, 0, words, &next, nullptr))
+            break;
+        setMember(out[k], s.name.at, s.name.size, s.name.wide, words.head, words.num, words.shared);
+        spent = cost;
+        ++values;
+        p = next;
+    }
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values = values;
+    return k;
+}
+
+// The same for the dynamic members of an object outside a list, names and all, up to its end:
+// plain-text names in a one-byte-header form that no earlier member of the object has, and values
+// in a common form, at most limit of them. Gives twice the members it read, plus one when it read
+// the end as well.
+Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
+{
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    qsizetype spent = m_budget.bytes;
+    qsizetype values = m_budget.values;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    const qsizetype maxValues = m_limits.maxValues;
+    AmfNameFilter names;
+    qsizetype k = 0;
+    bool done = false;
+    for (;;) {
+        if (p >= end || *p >= 0x80)
+            break;
+        const quint32 header = *p;
+        NameView name;
+        qsizetype cost = spent;
+        bool inlineName = false;
+        if (header == 0x01) {
+            ++p; // the empty name: the end
+            done = true;
+            break;
+        }
+        if (k >= limit)
+            break;
+        if (!(header & 1)) {
+            const quint32 i = header >> 1;
+            if (i >= quint32(m_strings.size()))
+                break;
+            const StringEntry &e = m_strings[i];
+            if (e.units < 0 || e.name.wide || cost + e.units > maxBytes)
+                break;
+            cost += e.units;
+            name = e.name;
+        } else {
+            const quint32 len = header >> 1;
+            if (qsizetype(len) > end - p - 1 || qsizetype(len) > m_limits.maxStringBytes ||
+                m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)
+                break;
+            const char *text = reinterpret_cast<const char *>(p + 1);
+            if (!amfIsAscii(text, len))
+                break;
+            cost += len;
+            name = NameView{text, len, 0};
+            inlineName = true;
+        }
+        if (names.mayHave(name.at, name.size, false)) {
+            bool repeated = false;
+            for (qsizetype j = 0; j < k && !repeated; ++j) {
+                const AmfArenaMember *m = out + j;
+                repeated = detail::amfNamesEqual(m->name, m->size, m->wide, name.at, name.size, false);
+            }
+            if (repeated)
+                break;
+        }
+        const uchar *v = p + 1 + (inlineName ? name.size : 0);
+        if (v >= end || values >= maxValues)
+            break;
+        ValueWords words;
+        const uchar *next;
+        StringEntry entered;
+        if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+            break;
+        if (inlineName)
+            m_strings.append(StringEntry{name, qsizetype(name.size)});
+        if (entered.name.at)
+            m_strings.append(entered);
+        setMember(out[k], name.at, name.size, false, words.head, words.num, words.shared);
+        ++k;
+        spent = cost;
+        ++values;
+        p = next;
+    }
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values = values;
+    return 2 * k + (done ? 1 : 0);
 }
 
 AmfValue Amf3Reader::readObject(int depth)
@@ -1355,9 +1736,57 @@ AmfValue Amf3Reader::readObject(int depth)
     d->nameWide = entry.className.wide;
     d->dynamic = entry.dynamic;
     const qsizetype start = m_members.size();
-    if (!readMembers(entry, traitsIndex, d, start, depth))
-        return {};
-    finishMembers(d, start);
+    // A record of the remembered shape: its names and common values, and when that is the whole
+    // of it, its end, without the general member loop.
+    qsizetype known = 0;
+    const bool shaped = entry.sealedCount == 0 && entry.dynamic && m_shapeTraits == traitsIndex;
+    if (shaped) {
+        // Straight into the arena's free end, which nothing else takes meanwhile: the whole shape
+        // stays there as the instance's members.
+        static_assert(ShapeNames <= AmfComplex::IndexThreshold, "a shape's members need no index");
+        const qsizetype limit = qMin(m_shapeCount, m_limits.maxItems);
+        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        known = readShape(limit, out);
+        if (known == m_shapeCount && m_pos < m_data.size() && bytes()[m_pos] == 0x01) {
+            ++m_pos;
+            arena->claim(sizeof(AmfArenaMember) * size_t(known));
+            d->members = out;
+            d->memberCount = quint32(known);
+        } else {
+            // The general loop goes on from these on the member stack.
+            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
+                        sizeof(AmfArenaMember) * size_t(known));
+            m_members.setSize(start + known);
+            if (!readMembers(entry, traitsIndex, d, start, depth, known))
+                return {};
+            finishMembers(d, start);
+        }
+    } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
+        // The same for a lone object, up to where the general loop would find repeated names by
+        // an index.
+        const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        const qsizetype plain = readPlain(limit, out);
+        known = plain >> 1;
+        if (plain & 1) {
+            arena->claim(sizeof(AmfArenaMember) * size_t(known));
+            d->members = known ? out : nullptr;
+            d->memberCount = quint32(known);
+        } else {
+            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
+                        sizeof(AmfArenaMember) * size_t(known));
+            m_members.setSize(start + known);
+            if (!readMembers(entry, traitsIndex, d, start, depth, known))
+                return {};
+            finishMembers(d, start);
+        }
+    } else {
+        if (!readMembers(entry, traitsIndex, d, start, depth, 0))
+            return {};
+        finishMembers(d, start);
+    }
     // The instance in whole words, for its table slot and for the caller: a value put together
     // byte by byte and read back as words waits for the stores to drain.
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),

@@ -63,6 +63,8 @@ private:
     void putDouble(double value); // the double marker and its eight bytes, in one step
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
     void writeStringValue(const AmfValue &value);
+    static const QString *ownText(const AmfValue &value);
+    void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
     // writeString, giving the text's table index. hold: the text may not outlive the table.
     int writeStringIndexed(const QString &value, bool hold);
@@ -77,7 +79,8 @@ private:
     // Within the items or members of an instance whose list no other instance shares: there an
     // instance that only one value holds appears once, and needs no entry in m_objects.
     bool m_unshared = false;
-    AmfIndexMap<const void *> m_objects;
+    // A message has few instances, and a static encoder builds the table for each one: small room.
+    AmfIndexMap<const void *, 4> m_objects;
     AmfIndexMap<QString, 4> m_traits;
     int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
@@ -90,11 +93,16 @@ private:
     {
         QString text;
         int index = -1;
+        // The string value last written at this position in this write, with its index.
+        int valueIndex = -1;
+        quint32 valueWrite = 0; // m_writes when it was written
+        const char16_t *value = nullptr;
+        qsizetype valueSize = 0;
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
     bool m_repeating = false; // within the items of a list, where records repeat their shape
-
+    quint32 m_writes = 0;     // calls of writeValue(), starting at 1
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
@@ -139,7 +147,11 @@ private:
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
-    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth);
+    // known: members of the remembered shape readShape() has already read.
+    bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
+                     qsizetype known);
+    qsizetype readShape(qsizetype limit, AmfArenaMember *out);
+    qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -156,11 +168,22 @@ private:
         qsizetype units; // UTF-16 units of the text, -1 until a reference needs them
     };
     bool readStringAsValue(AmfValue *out);
+    // A decoded value as the three words of its bytes.
+    struct ValueWords
+    {
+        quint64 head;
+        quint64 num;
+        const void *shared;
+    };
+    template <bool Defer>
+    bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
+                     const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
-    AmfPodStack<AmfRawValue, 16> m_objects;
-    AmfPodStack<AmfWeight, 16> m_weights; // of each complete instance in m_objects
+    // Room for a roster of a few hundred records before the first allocation.
+    AmfPodStack<AmfRawValue, 256> m_objects;
+    AmfPodStack<AmfWeight, 256> m_weights; // of each complete instance in m_objects
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
     // The dynamic member names of the last record of one shape, by their one-byte references.
     struct ShapeName

@@ -2,6 +2,7 @@
 
 // Internal to the AMF3 encoder.
 #include "rtmp/AmfIndexMap.h"
+#include "rtmp/AmfReaderBase.h"
 
 #include <QList>
 #include <QString>
@@ -21,20 +22,72 @@ namespace rtmp {
 class Amf3StringTable
 {
 public:
-    Amf3StringTable() { m_slots.resize(InitialSlots, 0); }
+    // The slots are cleared when the first text needs a hash: a message of a few distinct texts
+    // never does.
+    Amf3StringTable() { m_slots.resize(InitialSlots); }
 
     int size() const { return int(m_entries.size()); }
 
     // The index of an equal text; else enters this one as index size() and gives -1.
-    int findOrInsert(const QString &text, bool hold)
+    Q_ALWAYS_INLINE int findOrInsert(const QString &text, bool hold)
     {
         const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
         const quint32 n = quint32(text.size());
+        // Most texts of a message are its only one of their length and ends: those are entered
+        // without a hash, and hashed only when a later text could equal them.
+        if (m_entries.size() < FilteredEntries) {
+            const quint64 bit = filterBit(p, n);
+            if (!(m_seen & bit)) {
+                m_seen |= bit;
+                m_entries.append(Entry{p, n, 0});
+                if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
+                    holdText(text);
+                return -1;
+            }
+        }
+        return findOrInsertHashed(text, hold);
+    }
+
+    void clear()
+    {
+        m_entries.clear();
+        m_held.clear();
+        m_slots.resize(InitialSlots);
+        m_mask = InitialSlots - 1;
+        m_cleared = false;
+        m_indexed = 0;
+        m_seen = 0;
+    }
+
+private:
+    static constexpr qsizetype InitialSlots = 64;
+    // One bit per text by its length and its first, middle and last character: a clear bit means
+    // no equal text was entered.
+    static quint64 filterBit(const char16_t *p, quint32 n)
+    {
+        const quint64 k = n == 0 ? 0
+                                 : quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) |
+                                       (quint64(p[n / 2]) << 48);
+        return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    // Past this many entries the filter would have most bits set.
+    static constexpr qsizetype FilteredEntries = 16;
+    Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
+    Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const quint32 n = quint32(text.size());
+        if (Q_UNLIKELY(!m_cleared)) {
+            std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
+            m_cleared = true;
+        }
+        if (Q_UNLIKELY(m_indexed < m_entries.size()))
+            indexAll();
         if (Q_UNLIKELY(2 * (size_t(m_entries.size()) + 1) > m_mask + 1))
             grow();
         const quint32 h = hashWords(p, n);
         quint32 *slots = m_slots.data();
-        const Entry *entries = m_entries.constData();
+        const Entry *entries = &m_entries[0];
         size_t i = h & m_mask;
         for (quint32 s; (s = slots[i]) != 0; i = (i + 1) & m_mask) {
             const Entry &e = entries[s - 1];
@@ -43,24 +96,34 @@ public:
         }
         slots[i] = quint32(m_entries.size() + 1);
         m_entries.append(Entry{p, n, h});
+        ++m_indexed;
         // Text with no owner lives for the process; other text is held unless the caller's value
         // keeps it alive while the table lives.
         if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
             m_held.append(text);
         return -1;
     }
-
-    void clear()
+    // The entries entered without a hash go into the slots.
+    Q_NEVER_INLINE void indexAll()
     {
-        m_entries.clear();
-        m_held.clear();
-        m_slots.resize(InitialSlots);
-        std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
-        m_mask = InitialSlots - 1;
+        while (m_indexed < m_entries.size()) {
+            Entry &e = m_entries[m_indexed];
+            e.hash = hashWords(e.text, e.size);
+            ++m_indexed;
+            if (2 * (size_t(m_indexed) + 1) > m_mask + 1)
+                grow();
+            else
+                place(m_indexed - 1);
+        }
     }
-
-private:
-    static constexpr qsizetype InitialSlots = 64;
+    void place(qsizetype k)
+    {
+        quint32 *slots = m_slots.data();
+        size_t i = m_entries[k].hash & m_mask;
+        while (slots[i])
+            i = (i + 1) & m_mask;
+        slots[i] = quint32(k + 1);
+    }
     // Keyed like amfBytesHash, with the names and codes of up to 16 characters in two folds
     // inline.
     static quint32 hashWords(const char16_t *p, quint32 n)
@@ -105,7 +168,7 @@ private:
         std::memset(m_slots.data(), 0, sizeof(quint32) * capacity);
         m_mask = capacity - 1;
         quint32 *slots = m_slots.data();
-        for (qsizetype k = 0; k < m_entries.size(); ++k) {
+        for (qsizetype k = 0; k < m_indexed; ++k) {
             size_t i = m_entries[k].hash & m_mask;
             while (slots[i])
                 i = (i + 1) & m_mask;
@@ -113,9 +176,12 @@ private:
         }
     }
 
-    QVarLengthArray<Entry, 32> m_entries; // by index
+    AmfPodStack<Entry, 32> m_entries;               // by index; appending stays inline
     QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
     size_t m_mask = InitialSlots - 1;
+    bool m_cleared = false; // the slots hold entries or zeros, not what the storage had
+    qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
+    quint64 m_seen = 0;      // filterBit() of every entry
     QList<QString> m_held;
 };
 

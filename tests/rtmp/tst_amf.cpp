@@ -97,6 +97,8 @@ private Q_SLOTS:
     void decodedReferencesShareOneInstance();
     void recordsOfOneShape_data();
     void recordsOfOneShape();
+    void amf3ObjectMembers_data();
+    void amf3ObjectMembers();
     void hostileInput_data();
     void hostileInput();
     void everyTruncationFails_data();
@@ -493,6 +495,28 @@ void TestAmf::amf3StringAndTraitReferences()
     QCOMPARE(Amf3Reader::decode(expected, &error), value);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
+    // A value that changes at one position of records and comes back is the reference to its
+    // own first copy; so it is in a later write of the same writer, after the first value is gone.
+    auto records = [] {
+        return AmfValue::strictArray({AmfValue::object({{"r", QStringLiteral("a")}}),
+                                      AmfValue::object({{"r", QStringLiteral("b")}}),
+                                      AmfValue::object({{"r", QStringLiteral("a")}})});
+    };
+    Amf3Writer persistent;
+    persistent.write(records());
+    QCOMPARE(persistent.data().toHex(), hex("0907" "01"
+                                            "0a0b01" "0372" "060361" "01"
+                                            "0a01" "00" "060362" "01"
+                                            "0a01" "00" "0602" "01")
+                                            .toHex());
+    const qsizetype firstWrite = persistent.data().size();
+    persistent.write(AmfValue::strictArray({AmfValue::object({{"r", QStringLiteral("b")}}),
+                                            AmfValue::object({{"r", QStringLiteral("a")}})}));
+    QCOMPARE(persistent.data().mid(firstWrite).toHex(), hex("0905" "01"
+                                                            "0a01" "00" "0604" "01"
+                                                            "0a01" "00" "0602" "01")
+                                                            .toHex());
+
     // Sealed traits by reference: the second object of the class sends only its values.
     const AmfValue points = AmfValue::strictArray(
         {AmfValue::typedObject("P", {{"x", 1}}), AmfValue::typedObject("P", {{"x", 2}})});
@@ -548,6 +572,23 @@ void TestAmf::amf3StringTableKeysOfEveryLength()
     Amf3Writer once;
     once.write(AmfValue::strictArray(items.mid(0, distinct)));
     QVERIFY(w.data().size() - once.data().size() <= 3 * distinct);
+
+    // Records compare each name and string value with the one at the same position in the record
+    // before: names and values that differ in one character only, at every place, of every length.
+    QList<AmfValue> records;
+    for (int n = 1; n <= 40; ++n) {
+        for (int k = 0; k < n; ++k) {
+            QString other(n, u'k');
+            other[k] = u'z';
+            records.append(AmfValue::object({{QString(n, u'k'), QString(n, u'v')}}));
+            records.append(AmfValue::object({{other, QString(n, u'v')}}));
+            records.append(AmfValue::object({{QString(n, u'k'), other}}));
+        }
+    }
+    const AmfValue list = AmfValue::strictArray(records);
+    const AmfValue decoded = Amf3Reader::decode(Amf3Writer::encode(list), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(decoded, list);
 }
 
 void TestAmf::manyReferences()
@@ -1048,6 +1089,17 @@ void TestAmf::recordsOfOneShape_data()
         << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", 3}}),
                                   AmfValue::object({{"a", 5}, {"b", 6}, {"c", 7}})})
         << QString();
+    // A value of another kind midway through the remembered names, and strings as values: the
+    // record goes on in the general loop where the common forms end.
+    QTest::newRow("a value of another kind midway")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "090101" "01" "0a01" "00" "0600" "02" "0602" "01")
+        << roomy
+        << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", 3}, {"b", AmfValue::strictArray()}}),
+                                  AmfValue::object({{"a", "a"}, {"b", "b"}})})
+        << QString();
+    QTest::newRow("the budget ends in a string value")
+        << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "0404" "01" "0a01" "00" "060778797a" "02" "0406" "01")
+        << qsizetype(7) << AmfValue() << "AMF3 at byte 29: more than 7 bytes of text and data";
     // Records of another shape inside each record, all of the one anonymous class.
     QTest::newRow("records of another shape inside")
         << hex("0905" "01"
@@ -1084,6 +1136,57 @@ void TestAmf::recordsOfOneShape()
     QCOMPARE(value, expected);
     if (error.isEmpty())
         QCOMPARE(value.at(value.size() - 1).keys(), expected.at(expected.size() - 1).keys());
+}
+
+void TestAmf::amf3ObjectMembers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxItems");
+    QTest::addColumn<AmfValue>("expected");
+    QTest::addColumn<QString>("error");
+    const qsizetype noLimit = AmfLimits().maxItems;
+    // Dynamic members of a lone object: names and values by reference and inline, repeats, and
+    // forms the decoder takes member by member.
+    QTest::newRow("repeated name") << hex("0a0b01" "0361" "0401" "0362" "0402" "00" "0403" "01") << noLimit
+                                   << AmfValue::object({{"a", 3}, {"b", 2}}) << QString();
+    QTest::newRow("value is the name just sent") << hex("0a0b01" "0361" "0600" "01") << noLimit
+                                                 << AmfValue::object({{"a", "a"}}) << QString();
+    QTest::newRow("value refers to an earlier value")
+        << hex("0a0b01" "0361" "060378" "0362" "0602" "01") << noLimit
+        << AmfValue::object({{"a", "x"}, {"b", "x"}}) << QString();
+    QTest::newRow("name past ASCII midway")
+        << hex("0a0b01" "0361" "0401" "05c3a9" "0402" "0362" "0403" "01") << noLimit
+        << AmfValue::object({{"a", 1}, {QStringLiteral("\u00e9"), 2}, {"b", 3}}) << QString();
+    QTest::newRow("instance midway") << hex("0a0b01" "0361" "0a0101" "0362" "0402" "01") << noLimit
+                                     << AmfValue::object({{"a", AmfValue::object()}, {"b", 2}}) << QString();
+    QTest::newRow("member limit") << hex("0a0b01" "0361" "0401" "0362" "0402" "0363" "0403" "01") << qsizetype(2)
+                                  << AmfValue() << "AMF3 at byte 13: more than 2 members";
+    // Past the threshold where repeats are found by an index.
+    QByteArray many = hex("0a0b01");
+    rtmp::AmfMembers members;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray name = "k" + QByteArray::number(i);
+        many += char((name.size() << 1) | 1) + name + hex("04") + char(i);
+        members.append({QString::fromLatin1(name), i});
+    }
+    many += hex("06" "047f" "01"); // "k3" again
+    members[3].second = 127;
+    QTest::newRow("many members, one repeated") << many << noLimit << AmfValue::object(members) << QString();
+}
+
+void TestAmf::amf3ObjectMembers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxItems);
+    QFETCH(AmfValue, expected);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxItems = maxItems;
+    QString got;
+    const AmfValue value = Amf3Reader::decode(bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value, expected);
+    QCOMPARE(value.keys(), expected.keys());
 }
 
 void TestAmf::hostileInput_data()
