@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,6 +57,10 @@ QSize simulatedScreen(const QString &option)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Qt splits a large fill or image conversion across a pool of one thread per core; the first
+    // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
+    // One helper does that work here: the program itself runs on one thread.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(AppInfo::packageName());
     QApplication::setApplicationVersion(AppInfo::versionLabel());
 

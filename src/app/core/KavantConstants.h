@@ -23,16 +23,16 @@ public:
     static constexpr int APP_TYPE = MESTREL_ON_THE_GO_APP;
 
     // Company status codes and the names shown for them.
-    static inline const QString COMPSTATUS_QUENDA = QStringLiteral("quenda");
-    static inline const QString COMPSTATUS_PELLOW = QStringLiteral("pellow");
-    static inline const QString COMPSTATUS_DRAVIK = QStringLiteral("dravik");
-    static inline const QString COMPSTATUS_SORVIK = QStringLiteral("sorvik");
-    static inline const QString COMPSTATUS_MESTREL = QStringLiteral("mestrel");
-    static inline const QString COMPNAME_QUENDA = QStringLiteral("Quenda");
-    static inline const QString COMPNAME_PELLOW = QStringLiteral("Pellow");
-    static inline const QString COMPNAME_DRAVIK = QStringLiteral("Dravik");
-    static inline const QString COMPNAME_SORVIK = QStringLiteral("Sorvik");
-    static inline const QString COMPNAME_MESTREL = QStringLiteral("Mestrel");
+    static const QString COMPSTATUS_QUENDA;
+    static const QString COMPSTATUS_PELLOW;
+    static const QString COMPSTATUS_DRAVIK;
+    static const QString COMPSTATUS_SORVIK;
+    static const QString COMPSTATUS_MESTREL;
+    static const QString COMPNAME_QUENDA;
+    static const QString COMPNAME_PELLOW;
+    static const QString COMPNAME_DRAVIK;
+    static const QString COMPNAME_SORVIK;
+    static const QString COMPNAME_MESTREL;
 
     // Product modes (values of PRODUCT_MODE).
     static constexpr int PRODUCT_NORMAL = 1;
@@ -80,26 +80,26 @@ public:
     static constexpr int NORMAL_SESSION_START_MIN = 30;
 
     // Roles.
-    static inline const QString ROLE_ADMIN = QStringLiteral("admin");
-    static inline const QString ROLE_COORDINATOR = QStringLiteral("coordinator");
-    static inline const QString ROLE_COHOST = QStringLiteral("cohost");
-    static inline const QString ROLE_STUDENT = QStringLiteral("student");
+    static const QString ROLE_ADMIN;
+    static const QString ROLE_COORDINATOR;
+    static const QString ROLE_COHOST;
+    static const QString ROLE_STUDENT;
 
     // Login kinds.
     static constexpr int LOGIN_INTEGRATION = 1;
     static constexpr int LOGIN_TESTING = 3;
 
     // Participant names, staff and chat recipients.
-    static inline const QString NAME_DELIMITER = QStringLiteral("~");
-    static inline const QString STAFF_PM_PREFIX = QStringLiteral("PM_");
-    static inline const QString STAFF_IT_PREFIX = QStringLiteral("IT_");
-    static inline const QString STAFF_CS_PREFIX = QStringLiteral("CS_");
-    static inline const QString STAFF_CS = QStringLiteral("CS");
-    static inline const QString STAFF_IT = QStringLiteral("IT");
-    static inline const QString EVERYONE = QStringLiteral("All");
-    static inline const QString CUSTOMER_SUPPORT = QStringLiteral("CustSupt");
-    static inline const QString IT = QStringLiteral("IT");
-    static inline const QString PRESENTER_VIDEO_NAME = QStringLiteral("presenter");
+    static const QString NAME_DELIMITER;
+    static const QString STAFF_PM_PREFIX;
+    static const QString STAFF_IT_PREFIX;
+    static const QString STAFF_CS_PREFIX;
+    static const QString STAFF_CS;
+    static const QString STAFF_IT;
+    static const QString EVERYONE;
+    static const QString CUSTOMER_SUPPORT;
+    static const QString IT;
+    static const QString PRESENTER_VIDEO_NAME;
 
     // Help message types and states.
     static constexpr int HELP_MSG_SYSTEM = 1;
@@ -117,58 +117,56 @@ public:
     static constexpr int HELP_MSG_STATUS_REQUIRE_RESPONSE = 5;
 
     // Remote shared objects. The two "users_so" live on two different connections.
-    static inline const QString REMOTE_USERS = QStringLiteral("users_so");
-    static inline const QString REMOTE_WEBCAST_USERS = QStringLiteral("webinar_users_so");
-    static inline const QString REMOTE_BANDWIDTH = QStringLiteral("bw_so");
-    static inline const QString REMOTE_MIC_VOL = QStringLiteral("mic_vol_so");
-    static inline const QString REMOTE_SPEAKER_VOL = QStringLiteral("spkr_vol_so");
-    static inline const QString REMOTE_RAISE_HAND = QStringLiteral("raise_hand_so");
-    static inline const QString REMOTE_CUSTSUP_USERS = QStringLiteral("users_so");
+    static const QString REMOTE_USERS;
+    static const QString REMOTE_WEBCAST_USERS;
+    static const QString REMOTE_BANDWIDTH;
+    static const QString REMOTE_MIC_VOL;
+    static const QString REMOTE_SPEAKER_VOL;
+    static const QString REMOTE_RAISE_HAND;
+    static const QString REMOTE_CUSTSUP_USERS;
 
     // Media-server and web applications.
-    static inline const QString APP_NAME = QStringLiteral("kavant");
-    static inline const QString PLAYBACK_APP_NAME = QStringLiteral("kavantplayback");
-    static inline const QString DEVICE_CHECK_APP_NAME = QStringLiteral("kavantdevicecheck");
-    static inline const QString DEVICE_CHECK_INSTANCE_NAME_1 = QStringLiteral("devchk1");
-    static inline const QString PIREL_CONSOLE_APP_NAME = QStringLiteral("pirelconsole");
-    static inline const QString WEB_APP_NAME = QStringLiteral("kavantweb");
+    static const QString APP_NAME;
+    static const QString PLAYBACK_APP_NAME;
+    static const QString DEVICE_CHECK_APP_NAME;
+    static const QString DEVICE_CHECK_INSTANCE_NAME_1;
+    static const QString PIREL_CONSOLE_APP_NAME;
+    static const QString WEB_APP_NAME;
 
     // Languages.
-    static inline const QString ENGLISH = QStringLiteral("bundle_en_US");
-    static inline const QString CHINESE_TRADITIONAL = QStringLiteral("bundle_zh_TW");
-    static inline const QString CHINESE_SIMPLIFIED = QStringLiteral("bundle_zh_CN");
+    static const QString ENGLISH;
+    static const QString CHINESE_TRADITIONAL;
+    static const QString CHINESE_SIMPLIFIED;
     static constexpr int ENGLISH_ID = 1;
     static constexpr int CHINESE_TRADITIONAL_ID = 2;
     static constexpr int CHINESE_SIMPLIFIED_ID = 3;
-    static inline const QString FONT_ENGLISH = QStringLiteral("11");
-    static inline const QString FONT_CHINESE = QStringLiteral("11.5");
+    static const QString FONT_ENGLISH;
+    static const QString FONT_CHINESE;
 
     // Operating systems as reported to the media server.
     static constexpr int OS_ANDROID = 12;
     static constexpr int OS_IOS = 13;
 
     // Devices. IOS_DEVICES is searched in order for the first entry contained in the model word.
-    static inline const QString SIMULATOR = QStringLiteral("simulator");
-    static inline const QString ANDROID_TABLET = QStringLiteral("Android");
-    static inline const QString UNKNOWN_DEVICE = QStringLiteral("unknown");
-    static inline const QString IPHONE_1G = QStringLiteral("iPhone1,1");
-    static inline const QString IPHONE_3G = QStringLiteral("iPhone1");
-    static inline const QString IPHONE_3GS = QStringLiteral("iPhone2");
-    static inline const QString IPHONE_4 = QStringLiteral("iPhone3");
-    static inline const QString IPHONE_4S = QStringLiteral("iPhone4");
-    static inline const QString IPHONE_5PLUS = QStringLiteral("iPhone");
-    static inline const QString IPAD_1 = QStringLiteral("iPad1");
-    static inline const QString IPAD_2 = QStringLiteral("iPad2");
-    static inline const QString IPAD_3 = QStringLiteral("iPad3");
-    static inline const QString IPAD_4PLUS = QStringLiteral("iPad");
-    static inline const QString TOUCH_1G = QStringLiteral("iPod1,1");
-    static inline const QString TOUCH_2G = QStringLiteral("iPod2,1");
-    static inline const QString TOUCH_3G = QStringLiteral("iPod3,1");
-    static inline const QString TOUCH_4G = QStringLiteral("iPod4,1");
-    static inline const QString TOUCH_5PLUS = QStringLiteral("iPod");
-    static inline const QStringList IOS_DEVICES = {
-        IPHONE_1G, IPHONE_3G,  IPHONE_3GS, IPHONE_4, IPHONE_4S, IPHONE_5PLUS, IPAD_1,     IPAD_2,
-        IPAD_3,    IPAD_4PLUS, TOUCH_1G,   TOUCH_2G, TOUCH_3G,  TOUCH_4G,     TOUCH_5PLUS};
+    static const QString SIMULATOR;
+    static const QString ANDROID_TABLET;
+    static const QString UNKNOWN_DEVICE;
+    static const QString IPHONE_1G;
+    static const QString IPHONE_3G;
+    static const QString IPHONE_3GS;
+    static const QString IPHONE_4;
+    static const QString IPHONE_4S;
+    static const QString IPHONE_5PLUS;
+    static const QString IPAD_1;
+    static const QString IPAD_2;
+    static const QString IPAD_3;
+    static const QString IPAD_4PLUS;
+    static const QString TOUCH_1G;
+    static const QString TOUCH_2G;
+    static const QString TOUCH_3G;
+    static const QString TOUCH_4G;
+    static const QString TOUCH_5PLUS;
+    static const QStringList IOS_DEVICES;
 
     // Page ids (MobilePage). 14, 25 and 26 are not assigned.
     static constexpr int MOBILE_PAGE_NONE = -1;
@@ -215,100 +213,100 @@ public:
     static constexpr int TAB_FLV = 3;
 
     // Recording event codes.
-    static inline const QString PLAYBACK_INIT_EVENT = QStringLiteral("a");
-    static inline const QString PLAYBACK_LOGOUT_EVENT = QStringLiteral("o");
-    static inline const QString PLAYBACK_RECORD_EVENT = QStringLiteral("r");
-    static inline const QString PLAYBACK_CHAT_EVENT = QStringLiteral("c");
-    static inline const QString PLAYBACK_TIME_EVENT = QStringLiteral("t");
-    static inline const QString PLAYBACK_CLAP_HANDS_EVENT = QStringLiteral("h");
-    static inline const QString PLAYBACK_POLL_EVENT = QStringLiteral("e");
-    static inline const QString PLAYBACK_PAGE_EVENT = QStringLiteral("p");
-    static inline const QString PLAYBACK_SHAPE_EVENT = QStringLiteral("s");
-    static inline const QString PLAYBACK_DELETE_SHAPE_EVENT = QStringLiteral("d");
-    static inline const QString PLAYBACK_CLEAR_SHAPES_EVENT = QStringLiteral("l");
-    static inline const QString PLAYBACK_CLASS_TYPE_EVENT = QStringLiteral("y");
-    static inline const QString PLAYBACK_MOUSE_EVENT = QStringLiteral("m");
-    static inline const QString PLAYBACK_POINTER_EVENT = QStringLiteral("x");
-    static inline const QString PLAYBACK_NAV_TAB_EVENT = QStringLiteral("n");
-    static inline const QString PLAYBACK_BROWSER_EVENT = QStringLiteral("b");
-    static inline const QString PLAYBACK_MP3_EVENT = QStringLiteral("u");
-    static inline const QString PLAYBACK_FLV_EVENT = QStringLiteral("f");
-    static inline const QString PLAYBACK_SPECIAL_EVENT = QStringLiteral("q");
+    static const QString PLAYBACK_INIT_EVENT;
+    static const QString PLAYBACK_LOGOUT_EVENT;
+    static const QString PLAYBACK_RECORD_EVENT;
+    static const QString PLAYBACK_CHAT_EVENT;
+    static const QString PLAYBACK_TIME_EVENT;
+    static const QString PLAYBACK_CLAP_HANDS_EVENT;
+    static const QString PLAYBACK_POLL_EVENT;
+    static const QString PLAYBACK_PAGE_EVENT;
+    static const QString PLAYBACK_SHAPE_EVENT;
+    static const QString PLAYBACK_DELETE_SHAPE_EVENT;
+    static const QString PLAYBACK_CLEAR_SHAPES_EVENT;
+    static const QString PLAYBACK_CLASS_TYPE_EVENT;
+    static const QString PLAYBACK_MOUSE_EVENT;
+    static const QString PLAYBACK_POINTER_EVENT;
+    static const QString PLAYBACK_NAV_TAB_EVENT;
+    static const QString PLAYBACK_BROWSER_EVENT;
+    static const QString PLAYBACK_MP3_EVENT;
+    static const QString PLAYBACK_FLV_EVENT;
+    static const QString PLAYBACK_SPECIAL_EVENT;
 
     // Session log tags, sent as written.
-    static inline const QString LOG_LOGIN = QStringLiteral("Login");
-    static inline const QString LOG_LOGOUT = QStringLiteral("Logout");
-    static inline const QString LOG_LOGOUT1 = QStringLiteral("Logout 1");
-    static inline const QString LOG_LOGIN_FAIL = QStringLiteral("LoginFail");
-    static inline const QString LOG_FMS_RELAY = QStringLiteral("FMS Relay");
-    static inline const QString LOG_EJECT = QStringLiteral("Eject");
-    static inline const QString LOG_CONNECTION_INFO = QStringLiteral("Conn Info");
-    static inline const QString LOG_CONNECTION_LOST = QStringLiteral("Conn Lost");
-    static inline const QString LOG_NETWORK_LATENCY = QStringLiteral("Net Latency");
-    static inline const QString LOG_RECONNECT_SESSION = QStringLiteral("Reconnect");
-    static inline const QString LOG_AUTO_RECONNECT_SESSION = QStringLiteral("Auto Reconnect");
-    static inline const QString LOG_LOWER_IN_BANDWIDTH = QStringLiteral("Reduce In BW");
-    static inline const QString LOG_BANDWIDTH = QStringLiteral("Bandwidth");
-    static inline const QString LOG_COPY_MATERIAL = QStringLiteral("Copy Mat");
-    static inline const QString LOG_MATERIAL_NOT_FOUND = QStringLiteral("Mat Not Found");
-    static inline const QString LOG_MATERIAL_RESULT = QStringLiteral("Mat Result");
-    static inline const QString LOG_PLAYBACK = QStringLiteral("Playback");
-    static inline const QString LOG_PLAYBACK_CONNECT_STATUS = QStringLiteral("PB Conn Status");
-    static inline const QString LOG_MIC_ACTIVATED = QStringLiteral("Mic Act");
-    static inline const QString LOG_MIC_ON = QStringLiteral("Mic On");
-    static inline const QString LOG_MIC_OFF = QStringLiteral("Mic Off");
-    static inline const QString LOG_MIC_VOL = QStringLiteral("Mic Vol");
-    static inline const QString LOG_MIC_BOOST = QStringLiteral("Mic Boost");
-    static inline const QString LOG_MIC_MUTE = QStringLiteral("Mic Mute");
-    static inline const QString LOG_MIC_GAIN = QStringLiteral("Mic Gain");
-    static inline const QString LOG_SPEAKER_VOL = QStringLiteral("Speaker Vol");
-    static inline const QString LOG_SPEAKER_MUTE = QStringLiteral("Speaker Mute");
-    static inline const QString LOG_NO_AUDIO = QStringLiteral("No Audio");
-    static inline const QString LOG_INPUT_PARAMS = QStringLiteral("Input Params");
-    static inline const QString LOG_INPUT_PARAMS_1 = QStringLiteral("Input Params1");
+    static const QString LOG_LOGIN;
+    static const QString LOG_LOGOUT;
+    static const QString LOG_LOGOUT1;
+    static const QString LOG_LOGIN_FAIL;
+    static const QString LOG_FMS_RELAY;
+    static const QString LOG_EJECT;
+    static const QString LOG_CONNECTION_INFO;
+    static const QString LOG_CONNECTION_LOST;
+    static const QString LOG_NETWORK_LATENCY;
+    static const QString LOG_RECONNECT_SESSION;
+    static const QString LOG_AUTO_RECONNECT_SESSION;
+    static const QString LOG_LOWER_IN_BANDWIDTH;
+    static const QString LOG_BANDWIDTH;
+    static const QString LOG_COPY_MATERIAL;
+    static const QString LOG_MATERIAL_NOT_FOUND;
+    static const QString LOG_MATERIAL_RESULT;
+    static const QString LOG_PLAYBACK;
+    static const QString LOG_PLAYBACK_CONNECT_STATUS;
+    static const QString LOG_MIC_ACTIVATED;
+    static const QString LOG_MIC_ON;
+    static const QString LOG_MIC_OFF;
+    static const QString LOG_MIC_VOL;
+    static const QString LOG_MIC_BOOST;
+    static const QString LOG_MIC_MUTE;
+    static const QString LOG_MIC_GAIN;
+    static const QString LOG_SPEAKER_VOL;
+    static const QString LOG_SPEAKER_MUTE;
+    static const QString LOG_NO_AUDIO;
+    static const QString LOG_INPUT_PARAMS;
+    static const QString LOG_INPUT_PARAMS_1;
 
     // Protocols and packed files.
-    static inline const QString WEB_PROTOCOL = QStringLiteral("http");
-    static inline const QString FMS_DEFAULT_PROTOCOL = QStringLiteral("rtmp");
-    static inline const QString FMS_RTMFP_PROTOCOL = QStringLiteral("rtmfp");
-    static inline const QString CONFIG_BASE_URL = QStringLiteral("config/");
-    static inline const QString BUNDLE_BASE_URL = QStringLiteral("bundles/");
-    static inline const QString BOOTSTRAP_FILE = QStringLiteral("kavant_bootstrap");
-    static inline const QString CONFIG_FILE = QStringLiteral("kavant_init");
+    static const QString WEB_PROTOCOL;
+    static const QString FMS_DEFAULT_PROTOCOL;
+    static const QString FMS_RTMFP_PROTOCOL;
+    static const QString CONFIG_BASE_URL;
+    static const QString BUNDLE_BASE_URL;
+    static const QString BOOTSTRAP_FILE;
+    static const QString CONFIG_FILE;
     static constexpr int TCP_PROTOCOL = 1;
 
     // Web hosts: "http://" + host once the configuration has named them; empty before.
-    static inline QString WEB_SERVER_URL;
-    static inline QString PLAYBACK_WEB_SERVER_URL;
-    static inline QString MATERIAL_SERVER_URL;
+    static QString WEB_SERVER_URL;
+    static QString PLAYBACK_WEB_SERVER_URL;
+    static QString MATERIAL_SERVER_URL;
     // Web host of the stand-alone demonstration mode; null until the launch invocation names one.
-    static inline QString BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE;
+    static QString BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE;
 
     // API hosts, set per edition at start-up.
-    static inline QString LUMORA_API_HOST;
-    static inline QString LUMORA_BOOKING_API_HOST;
-    static inline QString LUMORA_APPRAISAL_API_HOST;
-    static inline QString LUMORA_VOCAB_API_HOST;
-    static inline QString LUMORA_VIDEO_REVIEW_HOST;
+    static QString LUMORA_API_HOST;
+    static QString LUMORA_BOOKING_API_HOST;
+    static QString LUMORA_APPRAISAL_API_HOST;
+    static QString LUMORA_VOCAB_API_HOST;
+    static QString LUMORA_VIDEO_REVIEW_HOST;
 
     // Hosts that start-up never writes. Their values belong to the deployment; these defaults
     // name no real machine, so a deployment (or a test) sets them before use.
-    static inline QString LUMORA_TEST_API_HOST = QStringLiteral("devicetest.lumora.invalid/api");
-    static inline QString LUMORA_DEMO_HOST = QStringLiteral("demo.lumora.invalid");
-    static inline QString LUMORA_MESTREL_DEMO_HOST = QStringLiteral("demo.mestrel.invalid");
+    static QString LUMORA_TEST_API_HOST;
+    static QString LUMORA_DEMO_HOST;
+    static QString LUMORA_MESTREL_DEMO_HOST;
     // Password of the local demonstration accounts; empty turns those accounts off.
-    static inline QString LOCAL_DEMO_PASSWORD;
+    static QString LOCAL_DEMO_PASSWORD;
 
     // Server paths; the init configuration turns each into a full URL once.
-    static inline QString LIST_FILES_PHP_URL = QStringLiteral("/php/listFiles.php");
-    static inline QString LIST_PPT_FILES_PHP_URL_INTEGRATION = QStringLiteral("/materials/php/listFiles.php");
-    static inline QString COPY_PPT_FILES_PHP_URL_INTEGRATION = QStringLiteral("/materials/php/copyFiles.php");
-    static inline QString SLIDE_URL = QStringLiteral("/kavant/slides/");
-    static inline QString LIST_PPT_FILES_PHP_URL_PLAYBACK = QStringLiteral("/mr/php/listFiles.php");
-    static inline QString LIST_PPT_FILES_PHP_URL_PLAYBACK1 = QStringLiteral("/mr1/php/listFiles.php");
-    static inline QString LIST_PPT_FILES_PHP_URL_PLAYBACK2 = QStringLiteral("/mr2/php/listFiles.php");
-    static inline QString LIST_PPT_FILES_PHP_URL_PLAYBACK3 = QStringLiteral("/mr3/php/listFiles.php");
-    static inline QString LIST_PPT_FILES_PHP_URL_PLAYBACK4 = QStringLiteral("/mr4/php/listFiles.php");
+    static QString LIST_FILES_PHP_URL;
+    static QString LIST_PPT_FILES_PHP_URL_INTEGRATION;
+    static QString COPY_PPT_FILES_PHP_URL_INTEGRATION;
+    static QString SLIDE_URL;
+    static QString LIST_PPT_FILES_PHP_URL_PLAYBACK;
+    static QString LIST_PPT_FILES_PHP_URL_PLAYBACK1;
+    static QString LIST_PPT_FILES_PHP_URL_PLAYBACK2;
+    static QString LIST_PPT_FILES_PHP_URL_PLAYBACK3;
+    static QString LIST_PPT_FILES_PHP_URL_PLAYBACK4;
 
     // Settings written outside the init configuration (CLIENT_TO_SERVER_BANDWIDTH, AUDIO_CODEC and
     // PLAYBACK_GAP are written by it as well).
@@ -317,9 +315,9 @@ public:
     static inline bool MOBILE_STAND_ALONE_MODE = false;
     static inline int PHONE_FONT_SIZE = 27;
     static inline double CLIENT_TO_SERVER_BANDWIDTH = 30000;
-    static inline QString AUDIO_CODEC = QStringLiteral("NellyMoser");
-    static inline QString PLAYBACK_FILE_FORMAT_PREFIX;
-    static inline QString PLAYBACK_FILE_FORMAT;
+    static QString AUDIO_CODEC;
+    static QString PLAYBACK_FILE_FORMAT_PREFIX;
+    static QString PLAYBACK_FILE_FORMAT;
     static inline double PLAYBACK_GAP = 3;
     static inline int VIDEO_THUMB_NAIL_SIZE = 20;
 
@@ -346,7 +344,7 @@ public:
     static constexpr int MAX_SLIDE_HEIGHT = 1315;
     static constexpr double ENABLED_ALPHA = 1;
     static constexpr double DISABLED_ALPHA = 0.4;
-    static inline const QString CHAT_FONT_FAMILY = QStringLiteral("Verdana, Arial, Geneva, sans");
+    static const QString CHAT_FONT_FAMILY;
     static constexpr int CHAT_FONT_SIZE = 13;
     static constexpr int CHAT_TIMESTAMP_FONT_SIZE = 12;
     static constexpr int DEVICE_CHECK_FONT_SIZE = 13;

@@ -1,12 +1,18 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,18 +34,31 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject
     if (dir.isEmpty())
         dir = QDir::tempPath();
     m_socketPath = QDir(dir).filePath(QStringLiteral("lumora-instance"));
-    m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
-    m_lock->setStaleLockTime(0);
+    m_lockPath = m_socketPath + QStringLiteral(".lock");
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 SingleInstance::Role SingleInstance::claim()
 {
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError)
+    // The file stays; holding it open and locked is the claim. (QLockFile wrote its owner into
+    // it and synced that to disk: milliseconds of every start on a disk-backed runtime folder.)
+    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) {
+        m_error = QStringLiteral("cannot create the lock file %1").arg(m_lockPath);
+        return Role::Failed;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (taken)
             return Role::Secondary;
-        m_error = QStringLiteral("cannot create the lock file %1.lock").arg(m_socketPath);
+        m_error = QStringLiteral("cannot lock the lock file %1").arg(m_lockPath);
         return Role::Failed;
     }
     // Whatever socket file is here belongs to a program that is gone: the lock was free.
@@ -48,7 +67,8 @@ SingleInstance::Role SingleInstance::claim()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
         m_error = m_server->errorString();
-        m_lock->unlock();
+        ::close(m_lockFd);
+        m_lockFd = -1;
         return Role::Failed;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

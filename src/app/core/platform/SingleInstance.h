@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
-
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -12,8 +9,9 @@ class QTimer;
 
 // One running program per user. The first start holds a lock file and listens on a local socket,
 // both in the user's runtime folder; a later start finds the lock taken, passes its launch
-// invocation over the socket and is done. A lock left by a crashed program is stale (its process
-// is gone) and is taken over, and the socket file it left is removed before listening.
+// invocation over the socket and is done. The lock is the system's lock on the open file, which
+// goes with the process however it ends: after a crash the next start takes it, and removes the
+// socket file left behind before listening.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -48,7 +46,8 @@ private:
     void serve(QLocalSocket *socket);
 
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     QLocalSocket *m_client = nullptr;
     QTimer *m_retry = nullptr;

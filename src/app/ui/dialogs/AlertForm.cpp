@@ -134,7 +134,18 @@ void AlertForm::applySizes()
     column->setContentsMargins(px(16), px(10), px(16), px(8));
     column->setSpacing(px(8));
     static_cast<QHBoxLayout *>(m_grpBottomConfirm->layout())->setSpacing(px(12));
+    // Until the panel takes the form its sheet would be parsed for nothing, once for each scale
+    // start-up passes through.
+    if (m_styled)
+        applyStyleSheet();
+    fitText();
+}
 
+void AlertForm::applyStyleSheet()
+{
+    m_styled = true;
+    const double r = m_dpiRate;
+    auto px = [r](double units) { return qMax(1, qRound(units * r)); };
     const QString sheet =
         QStringLiteral("#alertMsgForm { background: #000000; border-radius: %1px; }"
                        "#hboxMsg, #grpBottom, #grpBottomConfirm { background: transparent; }"
@@ -147,7 +158,6 @@ void AlertForm::applySizes()
     // Restyling restyles every child: only when the sizes changed.
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
-    fitText();
 }
 
 // The panel's height is fixed by its variant, so a long message steps the text size down (to

@@ -38,6 +38,10 @@ public:
     // Confirm: OK and Cancel; otherwise Close alone.
     void setConfirm(bool confirm);
 
+    // Sets the form's own style sheet, and again whenever its sizes change; its panel calls it
+    // when it takes the form for the first message.
+    void applyStyleSheet();
+
     // Current size in layout units (before dpiRate).
     QSize layoutSize() const { return QSize(m_width, m_height); }
     int confirmButtonWidth() const { return m_buttonWidth; }
@@ -65,4 +69,5 @@ private:
     int m_height = InitialHeight;
     int m_buttonWidth = 90;
     quint64 m_fills = 0; // counts messages, so a callback that shows a new one keeps it up
+    bool m_styled = false;
 };

@@ -38,6 +38,7 @@ void MessagePanel::adoptForm()
     m_form->removeEventFilter(this);
     for (QWidget *w : m_form->findChildren<QWidget *>())
         w->removeEventFilter(this);
+    m_form->applyStyleSheet();
     m_grid->addWidget(m_form, 0, 0, Qt::AlignCenter);
     m_form->setVisible(true);
 }
