@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
-    // One helper does that work here: the program itself runs on one thread.
+    // One helper does that work until the home page has settled; the class's video frames get
+    // the whole pool again.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(AppInfo::packageName());
     QApplication::setApplicationVersion(AppInfo::versionLabel());
@@ -167,16 +169,19 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         });
-    if (report) {
+    {
         // Settled: the home page is up, the labels carry the bundle, the spinner is off; the
         // zero timer fires once the events queued by then have run.
-        auto check = [&lumora] {
-            static bool reported = false;
-            if (reported || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle() ||
+        auto check = [&lumora, report] {
+            static bool settled = false;
+            if (settled || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle() ||
                 lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
                 return;
-            reported = true;
-            QTimer::singleShot(0, &lumora, [&lumora] {
+            settled = true;
+            QTimer::singleShot(0, &lumora, [&lumora, report] {
+                QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+                if (!report)
+                    return;
                 std::printf("STARTUP settled page=%d web=%s fms=%s\n", lumora.curMobilePage,
                             qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
                 std::fflush(stdout);
