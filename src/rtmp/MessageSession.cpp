@@ -33,16 +33,12 @@ MessageSession::~MessageSession()
 
 void MessageSession::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&MessageSession::messageReceived))
-        ++m_messageReceivers;
+    m_messageReceivers.connected(signal);
 }
 
-// One call may stand for several connections dropped at once, and a receiver's deletion may
-// not call at all: the count only errs high.
 void MessageSession::disconnectNotify(const QMetaMethod &signal)
 {
-    if (m_messageReceivers > 0 && signal == QMetaMethod::fromSignal(&MessageSession::messageReceived))
-        --m_messageReceivers;
+    m_messageReceivers.disconnected(signal);
 }
 
 void MessageSession::start()
@@ -256,7 +252,7 @@ void MessageSession::readMessages()
                 if (!alive)
                     return;
             }
-            if (m_messageReceivers > 0)
+            if (m_messageReceivers.any())
                 Q_EMIT messageReceived(msg);
         }
         if (!alive || m_closed)

@@ -3,6 +3,7 @@
 #include "rtmp/ChunkStream.h"
 #include "rtmp/Handshake.h"
 #include "rtmp/LifeGuard.h"
+#include "rtmp/ReceiverCount.h"
 #include "rtmp/RtmpMessage.h"
 #include "rtmp/Transport.h"
 
@@ -111,9 +112,9 @@ private:
     quint32 m_peerWindow = DefaultWindowAckSize;
     quint32 m_ownWindow = 0;
     quint32 m_peerAcked = 0;
-    // Connections to messageReceived, never counted too low: a stream's messages skip an
-    // emission nobody receives (the owning connection takes them through m_handler).
-    int m_messageReceivers = 0;
+    // A stream's messages skip this emission when nobody receives it (the owning connection
+    // takes them through m_handler).
+    ReceiverCount m_messageReceivers{QMetaMethod::fromSignal(&MessageSession::messageReceived)};
     LifeGuard m_life;
 };
 

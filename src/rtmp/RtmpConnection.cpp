@@ -23,16 +23,12 @@ RtmpConnection::~RtmpConnection()
 
 void RtmpConnection::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&RtmpConnection::messageReceived))
-        ++m_messageReceivers;
+    m_messageReceivers.connected(signal);
 }
 
-// One call may stand for several connections dropped at once, and a receiver's deletion may
-// not call at all: the count only errs high.
 void RtmpConnection::disconnectNotify(const QMetaMethod &signal)
 {
-    if (m_messageReceivers > 0 && signal == QMetaMethod::fromSignal(&RtmpConnection::messageReceived))
-        --m_messageReceivers;
+    m_messageReceivers.disconnected(signal);
 }
 
 void RtmpConnection::attachSession(MessageSession *session)
@@ -211,7 +207,7 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
                 }
             }
         }
-        if (m_messageReceivers > 0)
+        if (m_messageReceivers.any())
             Q_EMIT messageReceived(message);
         return;
     }

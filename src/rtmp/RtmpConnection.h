@@ -4,6 +4,7 @@
 #include "rtmp/ChunkStream.h"
 #include "rtmp/LifeGuard.h"
 #include "rtmp/MessageSession.h"
+#include "rtmp/ReceiverCount.h"
 #include "rtmp/RtmpMessage.h"
 
 #include <QHash>
@@ -129,9 +130,8 @@ private:
     int m_callTimeout = 0;
     quint64 m_bytesInBase = 0;
     quint64 m_bytesOutBase = 0;
-    // Connections to messageReceived, never counted too low: a stream's media skip an emission
-    // nobody receives.
-    int m_messageReceivers = 0;
+    // A stream's media skip this emission when nobody receives it.
+    ReceiverCount m_messageReceivers{QMetaMethod::fromSignal(&RtmpConnection::messageReceived)};
     LifeGuard m_life;
 };
 
