@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <optional>
 
 namespace rtmp {
 
@@ -117,13 +118,43 @@ void Amf3Writer::resetReferences()
     m_names.clear();
 }
 
+struct Amf3Writer::Spill
+{
+    std::optional<AmfScratch> scratch;
+};
+
+// A command or status body fits in this block: the message goes out in it, with no copy.
+static constexpr qsizetype DirectRoom = 256;
+
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
     Amf3Writer w;
     w.m_keep = false; // the caller's value keeps every instance alive while it is written
-    AmfScratch scratch(w.m_out);
+    Spill spill;
+    w.m_out.reserve(DirectRoom);
+    w.m_spill = &spill;
     w.write(value);
-    return scratch.take();
+    w.m_spill = nullptr;
+    if (spill.scratch)
+        return spill.scratch->take();
+    return std::move(w.m_out);
+}
+
+// The message outgrew its first block: the rest goes into the scratch buffer, which keeps its
+// room, and the caller gets an exact copy, as with one growth step less for every later message.
+void Amf3Writer::spill()
+{
+    Spill *const to = m_spill;
+    m_spill = nullptr;
+    const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
+    m_out.resize(used);
+    QByteArray head = std::move(m_out);
+    m_out = QByteArray();
+    to->scratch.emplace(m_out);
+    m_out.append(head);
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    m_at = d.data() + used;
+    m_end = m_at + qMax(qsizetype(0), d.freeSpaceAtEnd() - 1);
 }
 
 void Amf3Writer::write(const AmfValue &value)
@@ -180,6 +211,11 @@ void Amf3Writer::finish()
 // Room for at least n more bytes past the cursor; the bytes so far are kept.
 void Amf3Writer::grow(qsizetype n)
 {
+    if (m_spill) {
+        spill();
+        if (m_end - m_at >= n)
+            return;
+    }
     const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
     m_out.resize(used);
     m_out.reserve(qMax(used + n + 64, 2 * m_out.capacity()));

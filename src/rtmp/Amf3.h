@@ -71,6 +71,11 @@ private:
     void writeCachedName(const QString &name, qsizetype i);
 
     QByteArray m_out;
+    // The static encoder writes a small message straight into the block it hands out; past that
+    // block it moves to the per-thread scratch buffer (see spill()).
+    struct Spill;
+    Spill *m_spill = nullptr;
+    Q_NEVER_INLINE void spill();
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;
