@@ -289,22 +289,26 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     putBytes(utf8.constData(), utf8.size());
 }
 
-void Amf3Writer::writeText(const QString &text)
+Q_ALWAYS_INLINE void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
     const qsizetype n = text.size();
-    if (n < 64) {
+    if (Q_LIKELY(n < 64)) {
         // One byte of length: names, codes, descriptions.
         char *const o = room(n + 1);
-        if (amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+        if (Q_LIKELY(amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n))) {
             o[0] = char((n << 1) | 1);
             m_at = o + 1 + n;
             return;
         }
-        writeUtf8(text.toUtf8());
-        return;
     }
-    if (quint64(n) <= InlineMax) {
+    writeLongText(text);
+}
+
+void Amf3Writer::writeLongText(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n >= 64 && quint64(n) <= InlineMax) {
         char *const start = room(n + 4);
         putU29((quint32(n) << 1) | 1);
         if (amfNarrowAscii(m_at, reinterpret_cast<const char16_t *>(text.constData()), n)) {

@@ -59,6 +59,7 @@ private:
     void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
+    void writeLongText(const QString &text); // writeText past its short ASCII form
     void writeDouble(double value);
     void putDouble(double value); // the double marker and its eight bytes, in one step
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
