@@ -82,6 +82,7 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
     void amf3StringTableKeysOfEveryLength();
+    void amf3TextNarrowedOnlyWhenAscii();
     void manyReferences();
     void decodedStringsAreExact();
     void decodedStringsOutliveTheirSource();
@@ -589,6 +590,29 @@ void TestAmf::amf3StringTableKeysOfEveryLength()
     const AmfValue decoded = Amf3Reader::decode(Amf3Writer::encode(list), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(decoded, list);
+}
+
+void TestAmf::amf3TextNarrowedOnlyWhenAscii()
+{
+    // ASCII texts are narrowed in overlapping pieces from both ends: a character past ASCII at any
+    // place, in texts of every length around those pieces, must still go out as its UTF-8.
+    for (int n = 1; n <= 72; ++n) {
+        for (int k = 0; k < n; ++k) {
+            QString text(n, u'a');
+            text[k] = k % 2 ? u'\u00e9' : u'\u20ac';
+            const QByteArray utf8 = text.toUtf8();
+            const quint32 header = quint32(utf8.size()) << 1 | 1;
+            QByteArray expected(1, '\x06');
+            if (header >= 0x80)
+                expected += char(0x80 | (header >> 7));
+            expected += char(header & 0x7F);
+            expected += utf8;
+            QCOMPARE(Amf3Writer::encode(AmfValue(text)).toHex(), expected.toHex());
+        }
+        QString plain(n, u'a');
+        plain[n - 1] = u'\x7f';
+        QCOMPARE(Amf3Writer::encode(AmfValue(plain)).mid(n < 64 ? 2 : 3), plain.toLatin1());
+    }
 }
 
 void TestAmf::manyReferences()
