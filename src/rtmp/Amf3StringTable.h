@@ -185,39 +185,46 @@ private:
     QList<QString> m_held;
 };
 
+#ifdef __SSE2__
+namespace detail {
+Q_ALWAYS_INLINE bool amfAscii16(__m128i v)
+{
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) == 0xFFFF;
+}
+// Sixteen characters from p, as bytes at o when all are ASCII.
+Q_ALWAYS_INLINE bool amfNarrow16(char *o, const char16_t *p)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    if (!amfAscii16(_mm_or_si128(a, b)))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+    return true;
+}
+} // namespace detail
+#endif
+
 // Narrows UTF-16 to bytes while every character is plain ASCII: true with n bytes written, else
 // false (the bytes written are then not to be used). Sixteen characters at a time where SSE2 is
 // there (every x86-64); a short text in two overlapping loads from its two ends.
 Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
 {
 #ifdef __SSE2__
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    auto load = [p](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)); };
-    auto ascii = [&](__m128i v) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) == 0xFFFF;
-    };
-    // Sixteen characters from i: their bytes at o + i.
-    auto narrow16 = [&](qsizetype i) {
-        const __m128i a = load(i);
-        const __m128i b = load(i + 8);
-        if (!ascii(_mm_or_si128(a, b)))
-            return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(a, b));
-        return true;
-    };
+    using detail::amfAscii16;
     if (n >= 16) {
         qsizetype i = 0;
         for (; i + 16 <= n; i += 16) {
-            if (!narrow16(i))
+            if (!detail::amfNarrow16(o + i, p + i))
                 return false;
         }
         // The last characters again with the ones before them, in one more step.
-        return i == n || narrow16(n - 16);
+        return i == n || detail::amfNarrow16(o + n - 16, p + n - 16);
     }
     if (n >= 8) {
-        const __m128i a = load(0);
-        const __m128i b = load(n - 8);
-        if (!ascii(_mm_or_si128(a, b)))
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
+        if (!amfAscii16(_mm_or_si128(a, b)))
             return false;
         const __m128i packed = _mm_packus_epi16(a, b);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
@@ -228,7 +235,7 @@ Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
         // Four from each end, overlapping when fewer than eight.
         const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 4)));
-        if (!ascii(v))
+        if (!amfAscii16(v))
             return false;
         const __m128i packed = _mm_packus_epi16(v, v);
         const int head = _mm_cvtsi128_si32(packed);
