@@ -131,7 +131,10 @@ QByteArray Amf3Writer::encode(const AmfValue &value)
     Amf3Writer w;
     w.m_keep = false; // the caller's value keeps every instance alive while it is written
     Spill spill;
-    w.m_out.reserve(DirectRoom);
+    // The block straight from the allocator: reserve() on an empty array goes the long way.
+    const auto block = QTypedArrayData<char>::allocate(DirectRoom);
+    Q_CHECK_PTR(block.first);
+    w.m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
     w.m_spill = &spill;
     w.write(value);
     w.m_spill = nullptr;
