@@ -460,6 +460,17 @@ bool Amf3Writer::lookupObject(const AmfValue &value)
     return false;
 }
 
+// What writeTraits() writes for the traits of plain dynamic objects: the header of no sealed
+// member, dynamic, and the empty class name.
+void Amf3Writer::writeAnonymousTraits()
+{
+    m_anonymousTraits = m_traitCount++;
+    char *o = room(2);
+    o[0] = char(0x0B);
+    o[1] = char(0x01);
+    m_at = o + 2;
+}
+
 void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous)
 {
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
@@ -651,6 +662,8 @@ void Amf3Writer::put(const AmfValue &value)
         const bool anonymous = sealed == 0 && dynamic && !named;
         if (anonymous && m_anonymousTraits >= 0)
             putU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        else if (anonymous)
+            writeAnonymousTraits();
         else
             writeTraits(value, sealed, dynamic, anonymous);
         const bool unshared = m_unshared;

@@ -57,6 +57,7 @@ private:
     bool writeObjectReference(const AmfValue &value);
     bool lookupObject(const AmfValue &value);
     void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
+    Q_NEVER_INLINE void writeAnonymousTraits();
     void writeUtf8(const QByteArray &utf8);
     void writeText(const QString &text); // inline form: length, then UTF-8
     void writeLongText(const QString &text); // writeText past its short ASCII form
