@@ -110,7 +110,7 @@ void Amf3Writer::resetReferences()
 {
     m_strings.clear();
     m_objects.clear();
-    m_traits.clear();
+    m_traits.reset();
     m_traitCount = 0;
     m_anonymousTraits = -1;
     m_written.clear();
@@ -479,12 +479,14 @@ void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bo
         m_anonymousTraits = m_traitCount++;
     } else {
         const QString key = traitsKey(value);
-        const int known = m_traits.value(key);
+        if (!m_traits)
+            m_traits.emplace();
+        const int known = m_traits->value(key);
         if (known >= 0) {
             putU29((quint32(known) << 2) | 0x01);
             return;
         }
-        m_traits.insert(key, m_traitCount++);
+        m_traits->insert(key, m_traitCount++);
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <optional>
+
 
 namespace rtmp {
 
@@ -88,7 +90,8 @@ private:
     bool m_unshared = false;
     // A message has few instances, and a static encoder builds the table for each one: small room.
     AmfIndexMap<const void *, 4> m_objects;
-    AmfIndexMap<QString, 4> m_traits;
+    // Named and sealed traits by their key; made on the first, which most messages never have.
+    std::optional<AmfIndexMap<QString, 4>> m_traits;
     int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
