@@ -1753,6 +1753,21 @@ AmfValue Amf3Reader::readObject(int depth)
         readStringValue(&name);
         failWith([&] { return QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name); });
         return {};
+    } else if (header == 0x0B && m_pos < m_data.size() && bytes()[m_pos] == 0x01) {
+        // The traits of a plain dynamic object, by far the most common: no class name, no sealed
+        // member, nothing for the name reader and the sealed checks below to find.
+        ++m_pos;
+        if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
+            failWith([&] { return QStringLiteral("too many traits"); });
+            return {};
+        }
+        Traits t;
+        t.className = NameView{nullptr, 0, 0};
+        t.sealed = nullptr;
+        t.sealedCount = 0;
+        t.dynamic = true;
+        m_traits.append(t);
+        traitsIndex = m_traits.size() - 1;
     } else {
         Traits t;
         t.dynamic = header & 8;
