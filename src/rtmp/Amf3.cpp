@@ -1601,6 +1601,23 @@ Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size
 }
 } // namespace
 
+namespace {
+// AmfNameFilter for readPlain(), whose names are plain ASCII and never empty: by their length
+// and first and last bytes.
+struct PlainNameFilter
+{
+    quint64 seen = 0;
+    Q_ALWAYS_INLINE bool mayHave(const char *p, qsizetype n)
+    {
+        const quint64 k = quint64(n) | (quint64(quint8(p[0])) << 16) | (quint64(quint8(p[n - 1])) << 24);
+        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+        const bool had = seen & bit;
+        seen |= bit;
+        return had;
+    }
+};
+} // namespace
+
 // The first members of a record that sends the remembered names in order, for as long as each
 // value is in a common form: a loop of its own, with the position and the budget in registers,
 // that writes each member to out. It stops before the first member it cannot take whole, with
@@ -1651,7 +1668,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
     qsizetype values = m_budget.values;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
-    AmfNameFilter names;
+    PlainNameFilter names;
     qsizetype k = 0;
     bool done = false;
     for (;;) {
@@ -1689,7 +1706,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
             name = NameView{text, len, 0};
             inlineName = true;
         }
-        if (names.mayHave(name.at, name.size, false)) {
+        if (names.mayHave(name.at, name.size)) {
             bool repeated = false;
             for (qsizetype j = 0; j < k && !repeated; ++j) {
                 const AmfArenaMember *m = out + j;
