@@ -1173,6 +1173,10 @@ void TestAmf::amf3ObjectMembers_data()
     // forms the decoder takes member by member.
     QTest::newRow("repeated name") << hex("0a0b01" "0361" "0401" "0362" "0402" "00" "0403" "01") << noLimit
                                    << AmfValue::object({{"a", 3}, {"b", 2}}) << QString();
+    // Names alike in their length and both ends: distinct members, until one comes again.
+    QTest::newRow("names alike at both ends")
+        << hex("0a0b01" "07616263" "0401" "07617863" "0402" "0361" "0403" "07616263" "0404" "01") << noLimit
+        << AmfValue::object({{"abc", 4}, {"axc", 2}, {"a", 3}}) << QString();
     QTest::newRow("value is the name just sent") << hex("0a0b01" "0361" "0600" "01") << noLimit
                                                  << AmfValue::object({{"a", "a"}}) << QString();
     QTest::newRow("value refers to an earlier value")
