@@ -1492,7 +1492,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
 // null when there is none), instead of into the table.
-template <bool Defer>
+template <bool Defer, bool Roomy>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
                                              StringEntry *entered)
@@ -1557,8 +1557,9 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
             if (len == 0) {
                 n = NameView{nullptr, 0, 0};
             } else {
-                if (qsizetype(len) > end - v - 2 || qsizetype(len) > m_limits.maxStringBytes ||
-                    m_strings.size() + pending >= m_limits.maxReferences ||
+                if (qsizetype(len) > end - v - 2 ||
+                    (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
+                                m_strings.size() + pending >= m_limits.maxReferences)) ||
                     *cost + len > m_limits.maxExpandedBytes)
                     return false;
                 *cost += len;
@@ -1659,6 +1660,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *
 // plain-text names in a one-byte-header form that no earlier member of the object has, and values
 // in a common form, at most limit of them. Gives twice the members it read, plus one when it read
 // the end as well.
+template <bool Roomy>
 Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
@@ -1696,8 +1698,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
             name = e.name;
         } else {
             const quint32 len = header >> 1;
-            if (qsizetype(len) > end - p - 1 || qsizetype(len) > m_limits.maxStringBytes ||
-                m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)
+            if (qsizetype(len) > end - p - 1 ||
+                (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
+                            m_strings.size() >= m_limits.maxReferences)) ||
+                cost + len > maxBytes)
                 break;
             const char *text = reinterpret_cast<const char *>(p + 1);
             if (!amfIsAscii(text, len))
@@ -1721,7 +1725,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
         ValueWords words;
         const uchar *next;
         StringEntry entered;
-        if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+        if (!commonValue<true, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
             break;
         if (inlineName)
             m_strings.append(StringEntry{name, qsizetype(name.size)});
@@ -1858,7 +1862,11 @@ AmfValue Amf3Reader::readObject(int depth)
         const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
         arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
         auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
-        const qsizetype plain = readPlain(limit, out);
+        // Each member enters at most two strings, each of one-byte-header length (under 64): with
+        // room for those the loop skips the table and length limits.
+        const bool roomy =
+            m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63;
+        const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
         known = plain >> 1;
         if (plain & 1) {
             arena->claim(sizeof(AmfArenaMember) * size_t(known));

@@ -161,6 +161,8 @@ private:
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
+    // Roomy: the string table and limits have room for whatever the loop can enter (see there).
+    template <bool Roomy>
     qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
@@ -185,7 +187,7 @@ private:
         quint64 num;
         const void *shared;
     };
-    template <bool Defer>
+    template <bool Defer, bool Roomy = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 32> m_strings;

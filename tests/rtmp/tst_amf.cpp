@@ -100,6 +100,8 @@ private Q_SLOTS:
     void recordsOfOneShape();
     void amf3ObjectMembers_data();
     void amf3ObjectMembers();
+    void amf3ObjectMemberLimits_data();
+    void amf3ObjectMemberLimits();
     void hostileInput_data();
     void hostileInput();
     void everyTruncationFails_data();
@@ -1215,6 +1217,44 @@ void TestAmf::amf3ObjectMembers()
     QCOMPARE(got, error);
     QCOMPARE(value, expected);
     QCOMPARE(value.keys(), expected.keys());
+}
+
+void TestAmf::amf3ObjectMemberLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxStringBytes");
+    QTest::addColumn<qsizetype>("maxReferences");
+    QTest::addColumn<QString>("error"); // empty: decodes
+    const AmfLimits defaults;
+    // A lone object's names and string values under the string length and table limits, which the
+    // decoder skips only where they cannot be reached.
+    const QByteArray abc = hex("0a0b01" "0361" "0401" "0362" "060378" "0363" "0402" "01");
+    QTest::newRow("within the limits") << abc << qsizetype(1) << qsizetype(5) << QString();
+    QTest::newRow("name over the length limit")
+        << hex("0a0b01" "07616263" "0401" "01") << qsizetype(2) << defaults.maxReferences
+        << "AMF3 at byte 4: string of 3 bytes over the limit";
+    QTest::newRow("value over the length limit")
+        << hex("0a0b01" "0361" "0607787978" "01") << qsizetype(2) << defaults.maxReferences
+        << "AMF3 at byte 7: string of 3 bytes over the limit";
+    QTest::newRow("names past the table") << abc << defaults.maxStringBytes << qsizetype(3)
+                                          << "AMF3 at byte 13: too many strings";
+    QTest::newRow("value past the table") << abc << defaults.maxStringBytes << qsizetype(2)
+                                          << "AMF3 at byte 11: too many strings";
+}
+
+void TestAmf::amf3ObjectMemberLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxStringBytes);
+    QFETCH(qsizetype, maxReferences);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxStringBytes = maxStringBytes;
+    limits.maxReferences = maxReferences;
+    QString got;
+    const AmfValue value = Amf3Reader::decode(bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value.isUndefined(), !error.isEmpty());
 }
 
 void TestAmf::hostileInput_data()
