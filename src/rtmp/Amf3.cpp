@@ -1660,8 +1660,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *
 // plain-text names in a one-byte-header form that no earlier member of the object has, and values
 // in a common form, at most limit of them. Gives twice the members it read, plus one when it read
 // the end as well.
-template <bool Roomy>
-Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
+template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1699,8 +1698,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
         } else {
             const quint32 len = header >> 1;
             if (qsizetype(len) > end - p - 1 ||
-                (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
-                            m_strings.size() >= m_limits.maxReferences)) ||
+                (!Roomy &&
+                 (qsizetype(len) > m_limits.maxStringBytes || m_strings.size() >= m_limits.maxReferences)) ||
                 cost + len > maxBytes)
                 break;
             const char *text = reinterpret_cast<const char *>(p + 1);

@@ -61,7 +61,7 @@ private:
     void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
     Q_NEVER_INLINE void writeAnonymousTraits();
     void writeUtf8(const QByteArray &utf8);
-    void writeText(const QString &text); // inline form: length, then UTF-8
+    void writeText(const QString &text);     // inline form: length, then UTF-8
     void writeLongText(const QString &text); // writeText past its short ASCII form
     void writeDouble(double value);
     void putDouble(double value); // the double marker and its eight bytes, in one step
@@ -162,8 +162,7 @@ private:
                      qsizetype known);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
     // Roomy: the string table and limits have room for whatever the loop can enter (see there).
-    template <bool Roomy>
-    qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
+    template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);

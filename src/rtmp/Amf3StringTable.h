@@ -65,8 +65,8 @@ private:
     // no equal text was entered. The text is never empty.
     static quint64 filterBit(const char16_t *p, quint32 n)
     {
-        const quint64 k = quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) |
-                          (quint64(p[n / 2]) << 48);
+        const quint64 k =
+            quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) | (quint64(p[n / 2]) << 48);
         return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
     }
     // Past this many entries the filter would have most bits set.
