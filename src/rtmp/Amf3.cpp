@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <optional>
 
 namespace rtmp {
 
@@ -109,7 +110,7 @@ void Amf3Writer::resetReferences()
 {
     m_strings.clear();
     m_objects.clear();
-    m_traits.clear();
+    m_traits.reset();
     m_traitCount = 0;
     m_anonymousTraits = -1;
     m_written.clear();
@@ -117,13 +118,46 @@ void Amf3Writer::resetReferences()
     m_names.clear();
 }
 
+struct Amf3Writer::Spill
+{
+    std::optional<AmfScratch> scratch;
+};
+
+// A command or status body fits in this block: the message goes out in it, with no copy.
+static constexpr qsizetype DirectRoom = 256;
+
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
     Amf3Writer w;
     w.m_keep = false; // the caller's value keeps every instance alive while it is written
-    AmfScratch scratch(w.m_out);
+    Spill spill;
+    // The block straight from the allocator: reserve() on an empty array goes the long way.
+    const auto block = QTypedArrayData<char>::allocate(DirectRoom);
+    Q_CHECK_PTR(block.first);
+    w.m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
+    w.m_spill = &spill;
     w.write(value);
-    return scratch.take();
+    w.m_spill = nullptr;
+    if (spill.scratch)
+        return spill.scratch->take();
+    return std::move(w.m_out);
+}
+
+// The message outgrew its first block: the rest goes into the scratch buffer, which keeps its
+// room, and the caller gets an exact copy, as with one growth step less for every later message.
+void Amf3Writer::spill()
+{
+    Spill *const to = m_spill;
+    m_spill = nullptr;
+    const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
+    m_out.resize(used);
+    QByteArray head = std::move(m_out);
+    m_out = QByteArray();
+    to->scratch.emplace(m_out);
+    m_out.append(head);
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    m_at = d.data() + used;
+    m_end = m_at + qMax(qsizetype(0), d.freeSpaceAtEnd() - 1);
 }
 
 void Amf3Writer::write(const AmfValue &value)
@@ -180,6 +214,11 @@ void Amf3Writer::finish()
 // Room for at least n more bytes past the cursor; the bytes so far are kept.
 void Amf3Writer::grow(qsizetype n)
 {
+    if (m_spill) {
+        spill();
+        if (m_end - m_at >= n)
+            return;
+    }
     const qsizetype used = m_at ? m_at - m_out.constData() : m_out.size();
     m_out.resize(used);
     m_out.reserve(qMax(used + n + 64, 2 * m_out.capacity()));
@@ -253,22 +292,26 @@ void Amf3Writer::writeUtf8(const QByteArray &utf8)
     putBytes(utf8.constData(), utf8.size());
 }
 
-void Amf3Writer::writeText(const QString &text)
+Q_ALWAYS_INLINE void Amf3Writer::writeText(const QString &text)
 {
     // An ASCII text has as many bytes as characters, so its length can go first.
     const qsizetype n = text.size();
-    if (n < 64) {
+    if (Q_LIKELY(n < 64)) {
         // One byte of length: names, codes, descriptions.
         char *const o = room(n + 1);
-        if (amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n)) {
+        if (Q_LIKELY(amfNarrowAscii(o + 1, reinterpret_cast<const char16_t *>(text.constData()), n))) {
             o[0] = char((n << 1) | 1);
             m_at = o + 1 + n;
             return;
         }
-        writeUtf8(text.toUtf8());
-        return;
     }
-    if (quint64(n) <= InlineMax) {
+    writeLongText(text);
+}
+
+void Amf3Writer::writeLongText(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n >= 64 && quint64(n) <= InlineMax) {
         char *const start = room(n + 4);
         putU29((quint32(n) << 1) | 1);
         if (amfNarrowAscii(m_at, reinterpret_cast<const char16_t *>(text.constData()), n)) {
@@ -417,6 +460,17 @@ bool Amf3Writer::lookupObject(const AmfValue &value)
     return false;
 }
 
+// What writeTraits() writes for the traits of plain dynamic objects: the header of no sealed
+// member, dynamic, and the empty class name.
+void Amf3Writer::writeAnonymousTraits()
+{
+    m_anonymousTraits = m_traitCount++;
+    char *o = room(2);
+    o[0] = char(0x0B);
+    o[1] = char(0x01);
+    m_at = o + 2;
+}
+
 void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous)
 {
     // The anonymous traits need no key: theirs is the only one with no name, no sealed member
@@ -425,12 +479,14 @@ void Amf3Writer::writeTraits(const AmfValue &value, int sealed, bool dynamic, bo
         m_anonymousTraits = m_traitCount++;
     } else {
         const QString key = traitsKey(value);
-        const int known = m_traits.value(key);
+        if (!m_traits)
+            m_traits.emplace();
+        const int known = m_traits->value(key);
         if (known >= 0) {
             putU29((quint32(known) << 2) | 0x01);
             return;
         }
-        m_traits.insert(key, m_traitCount++);
+        m_traits->insert(key, m_traitCount++);
     }
     if (quint32(sealed) > (U29Max >> 4) && m_error.isEmpty())
         m_error = QStringLiteral("AMF3: too many sealed members");
@@ -608,6 +664,8 @@ void Amf3Writer::put(const AmfValue &value)
         const bool anonymous = sealed == 0 && dynamic && !named;
         if (anonymous && m_anonymousTraits >= 0)
             putU29((quint32(m_anonymousTraits) << 2) | 0x01);
+        else if (anonymous)
+            writeAnonymousTraits();
         else
             writeTraits(value, sealed, dynamic, anonymous);
         const bool unshared = m_unshared;
@@ -1434,7 +1492,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
 // null when there is none), instead of into the table.
-template <bool Defer>
+template <bool Defer, bool Roomy>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
                                              StringEntry *entered)
@@ -1499,8 +1557,9 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
             if (len == 0) {
                 n = NameView{nullptr, 0, 0};
             } else {
-                if (qsizetype(len) > end - v - 2 || qsizetype(len) > m_limits.maxStringBytes ||
-                    m_strings.size() + pending >= m_limits.maxReferences ||
+                if (qsizetype(len) > end - v - 2 ||
+                    (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
+                                m_strings.size() + pending >= m_limits.maxReferences)) ||
                     *cost + len > m_limits.maxExpandedBytes)
                     return false;
                 *cost += len;
@@ -1541,6 +1600,23 @@ Q_ALWAYS_INLINE void setMember(AmfArenaMember &m, const char *name, quint32 size
     std::memcpy(to + 8, &num, 8);
     std::memcpy(to + 16, &shared, 8);
 }
+} // namespace
+
+namespace {
+// AmfNameFilter for readPlain(), whose names are plain ASCII and never empty: by their length
+// and first and last bytes.
+struct PlainNameFilter
+{
+    quint64 seen = 0;
+    Q_ALWAYS_INLINE bool mayHave(const char *p, qsizetype n)
+    {
+        const quint64 k = quint64(n) | (quint64(quint8(p[0])) << 16) | (quint64(quint8(p[n - 1])) << 24);
+        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+        const bool had = seen & bit;
+        seen |= bit;
+        return had;
+    }
+};
 } // namespace
 
 // The first members of a record that sends the remembered names in order, for as long as each
@@ -1584,7 +1660,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readShape(qsizetype limit, AmfArenaMember *
 // plain-text names in a one-byte-header form that no earlier member of the object has, and values
 // in a common form, at most limit of them. Gives twice the members it read, plus one when it read
 // the end as well.
-Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
+template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *out)
 {
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1593,7 +1669,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
     qsizetype values = m_budget.values;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
-    AmfNameFilter names;
+    PlainNameFilter names;
     qsizetype k = 0;
     bool done = false;
     for (;;) {
@@ -1621,8 +1697,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
             name = e.name;
         } else {
             const quint32 len = header >> 1;
-            if (qsizetype(len) > end - p - 1 || qsizetype(len) > m_limits.maxStringBytes ||
-                m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)
+            if (qsizetype(len) > end - p - 1 ||
+                (!Roomy &&
+                 (qsizetype(len) > m_limits.maxStringBytes || m_strings.size() >= m_limits.maxReferences)) ||
+                cost + len > maxBytes)
                 break;
             const char *text = reinterpret_cast<const char *>(p + 1);
             if (!amfIsAscii(text, len))
@@ -1631,7 +1709,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
             name = NameView{text, len, 0};
             inlineName = true;
         }
-        if (names.mayHave(name.at, name.size, false)) {
+        if (names.mayHave(name.at, name.size)) {
             bool repeated = false;
             for (qsizetype j = 0; j < k && !repeated; ++j) {
                 const AmfArenaMember *m = out + j;
@@ -1646,7 +1724,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype limit, AmfArenaMember *
         ValueWords words;
         const uchar *next;
         StringEntry entered;
-        if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+        if (!commonValue<true, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
             break;
         if (inlineName)
             m_strings.append(StringEntry{name, qsizetype(name.size)});
@@ -1695,6 +1773,21 @@ AmfValue Amf3Reader::readObject(int depth)
         readStringValue(&name);
         failWith([&] { return QStringLiteral("externalizable class \"%1\" cannot be decoded").arg(name); });
         return {};
+    } else if (header == 0x0B && m_pos < m_data.size() && bytes()[m_pos] == 0x01) {
+        // The traits of a plain dynamic object, by far the most common: no class name, no sealed
+        // member, nothing for the name reader and the sealed checks below to find.
+        ++m_pos;
+        if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
+            failWith([&] { return QStringLiteral("too many traits"); });
+            return {};
+        }
+        Traits t;
+        t.className = NameView{nullptr, 0, 0};
+        t.sealed = nullptr;
+        t.sealedCount = 0;
+        t.dynamic = true;
+        m_traits.append(t);
+        traitsIndex = m_traits.size() - 1;
     } else {
         Traits t;
         t.dynamic = header & 8;
@@ -1768,7 +1861,11 @@ AmfValue Amf3Reader::readObject(int depth)
         const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
         arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
         auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
-        const qsizetype plain = readPlain(limit, out);
+        // Each member enters at most two strings, each of one-byte-header length (under 64): with
+        // room for those the loop skips the table and length limits.
+        const bool roomy =
+            m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63;
+        const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
         known = plain >> 1;
         if (plain & 1) {
             arena->claim(sizeof(AmfArenaMember) * size_t(known));

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <optional>
+
 
 namespace rtmp {
 
@@ -57,8 +59,10 @@ private:
     bool writeObjectReference(const AmfValue &value);
     bool lookupObject(const AmfValue &value);
     void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
+    Q_NEVER_INLINE void writeAnonymousTraits();
     void writeUtf8(const QByteArray &utf8);
-    void writeText(const QString &text); // inline form: length, then UTF-8
+    void writeText(const QString &text);     // inline form: length, then UTF-8
+    void writeLongText(const QString &text); // writeText past its short ASCII form
     void writeDouble(double value);
     void putDouble(double value); // the double marker and its eight bytes, in one step
     void writeName(const char *utf8, quint32 size, bool wide); // a decoded name or string
@@ -71,6 +75,11 @@ private:
     void writeCachedName(const QString &name, qsizetype i);
 
     QByteArray m_out;
+    // The static encoder writes a small message straight into the block it hands out; past that
+    // block it moves to the per-thread scratch buffer (see spill()).
+    struct Spill;
+    Spill *m_spill = nullptr;
+    Q_NEVER_INLINE void spill();
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;
@@ -81,7 +90,8 @@ private:
     bool m_unshared = false;
     // A message has few instances, and a static encoder builds the table for each one: small room.
     AmfIndexMap<const void *, 4> m_objects;
-    AmfIndexMap<QString, 4> m_traits;
+    // Named and sealed traits by their key; made on the first, which most messages never have.
+    std::optional<AmfIndexMap<QString, 4>> m_traits;
     int m_traitCount = 0;
     int m_anonymousTraits = -1; // the traits of plain dynamic objects, by far the most common
     // Keeps every referenced instance alive so its address cannot be reused by another value.
@@ -151,7 +161,8 @@ private:
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
-    qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
+    // Roomy: the string table and limits have room for whatever the loop can enter (see there).
+    template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -175,7 +186,7 @@ private:
         quint64 num;
         const void *shared;
     };
-    template <bool Defer>
+    template <bool Defer, bool Roomy = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 32> m_strings;

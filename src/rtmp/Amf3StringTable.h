@@ -62,12 +62,11 @@ public:
 private:
     static constexpr qsizetype InitialSlots = 64;
     // One bit per text by its length and its first, middle and last character: a clear bit means
-    // no equal text was entered.
+    // no equal text was entered. The text is never empty.
     static quint64 filterBit(const char16_t *p, quint32 n)
     {
-        const quint64 k = n == 0 ? 0
-                                 : quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) |
-                                       (quint64(p[n / 2]) << 48);
+        const quint64 k =
+            quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) | (quint64(p[n / 2]) << 48);
         return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
     }
     // Past this many entries the filter would have most bits set.
@@ -185,40 +184,64 @@ private:
     QList<QString> m_held;
 };
 
+#ifdef __SSE2__
+namespace detail {
+Q_ALWAYS_INLINE bool amfAscii16(__m128i v)
+{
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) == 0xFFFF;
+}
+// Sixteen characters from p, as bytes at o when all are ASCII.
+Q_ALWAYS_INLINE bool amfNarrow16(char *o, const char16_t *p)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    if (!amfAscii16(_mm_or_si128(a, b)))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+    return true;
+}
+} // namespace detail
+#endif
+
 // Narrows UTF-16 to bytes while every character is plain ASCII: true with n bytes written, else
-// false (the bytes written are then not to be used). Eight characters at a time where SSE2 is
-// there (every x86-64).
+// false (the bytes written are then not to be used). Sixteen characters at a time where SSE2 is
+// there (every x86-64); a short text in two overlapping loads from its two ends.
 Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
 {
 #ifdef __SSE2__
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    auto narrow8 = [&](qsizetype i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + i), _mm_packus_epi16(v, v));
-        return true;
-    };
-    if (n >= 8) {
+    using detail::amfAscii16;
+    if (n >= 16) {
         qsizetype i = 0;
-        for (; i + 8 <= n; i += 8) {
-            if (!narrow8(i))
+        for (; i + 16 <= n; i += 16) {
+            if (!detail::amfNarrow16(o + i, p + i))
                 return false;
         }
         // The last characters again with the ones before them, in one more step.
-        return i == n || narrow8(n - 8);
+        return i == n || detail::amfNarrow16(o + n - 16, p + n - 16);
+    }
+    if (n >= 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
+        if (!amfAscii16(_mm_or_si128(a, b)))
+            return false;
+        const __m128i packed = _mm_packus_epi16(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n - 8), _mm_unpackhi_epi64(packed, packed));
+        return true;
     }
     if (n >= 4) {
-        // Two steps of four, the second overlapping the first.
-        auto narrow4 = [&](qsizetype i) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + i));
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) & 0xFF) != 0xFF)
-                return false;
-            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-            std::memcpy(o + i, &packed, 4);
-            return true;
-        };
-        return narrow4(0) && narrow4(n - 4);
+        // Four from each end, overlapping when fewer than eight.
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 4)));
+        if (!amfAscii16(v))
+            return false;
+        const __m128i packed = _mm_packus_epi16(v, v);
+        const int head = _mm_cvtsi128_si32(packed);
+        const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
+        std::memcpy(o, &head, 4);
+        std::memcpy(o + n - 4, &tail, 4);
+        return true;
     }
 #endif
     for (qsizetype i = 0; i < n; ++i) {

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void sharedInstancesBecomeReferences();
     void amf3StringAndTraitReferences();
     void amf3StringTableKeysOfEveryLength();
+    void amf3TextNarrowedOnlyWhenAscii();
     void manyReferences();
     void decodedStringsAreExact();
     void decodedStringsOutliveTheirSource();
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void recordsOfOneShape();
     void amf3ObjectMembers_data();
     void amf3ObjectMembers();
+    void amf3ObjectMemberLimits_data();
+    void amf3ObjectMemberLimits();
     void hostileInput_data();
     void hostileInput();
     void everyTruncationFails_data();
@@ -589,6 +592,29 @@ void TestAmf::amf3StringTableKeysOfEveryLength()
     const AmfValue decoded = Amf3Reader::decode(Amf3Writer::encode(list), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(decoded, list);
+}
+
+void TestAmf::amf3TextNarrowedOnlyWhenAscii()
+{
+    // ASCII texts are narrowed in overlapping pieces from both ends: a character past ASCII at any
+    // place, in texts of every length around those pieces, must still go out as its UTF-8.
+    for (int n = 1; n <= 72; ++n) {
+        for (int k = 0; k < n; ++k) {
+            QString text(n, u'a');
+            text[k] = k % 2 ? u'\u00e9' : u'\u20ac';
+            const QByteArray utf8 = text.toUtf8();
+            const quint32 header = quint32(utf8.size()) << 1 | 1;
+            QByteArray expected(1, '\x06');
+            if (header >= 0x80)
+                expected += char(0x80 | (header >> 7));
+            expected += char(header & 0x7F);
+            expected += utf8;
+            QCOMPARE(Amf3Writer::encode(AmfValue(text)).toHex(), expected.toHex());
+        }
+        QString plain(n, u'a');
+        plain[n - 1] = u'\x7f';
+        QCOMPARE(Amf3Writer::encode(AmfValue(plain)).mid(n < 64 ? 2 : 3), plain.toLatin1());
+    }
 }
 
 void TestAmf::manyReferences()
@@ -1149,6 +1175,10 @@ void TestAmf::amf3ObjectMembers_data()
     // forms the decoder takes member by member.
     QTest::newRow("repeated name") << hex("0a0b01" "0361" "0401" "0362" "0402" "00" "0403" "01") << noLimit
                                    << AmfValue::object({{"a", 3}, {"b", 2}}) << QString();
+    // Names alike in their length and both ends: distinct members, until one comes again.
+    QTest::newRow("names alike at both ends")
+        << hex("0a0b01" "07616263" "0401" "07617863" "0402" "0361" "0403" "07616263" "0404" "01") << noLimit
+        << AmfValue::object({{"abc", 4}, {"axc", 2}, {"a", 3}}) << QString();
     QTest::newRow("value is the name just sent") << hex("0a0b01" "0361" "0600" "01") << noLimit
                                                  << AmfValue::object({{"a", "a"}}) << QString();
     QTest::newRow("value refers to an earlier value")
@@ -1187,6 +1217,44 @@ void TestAmf::amf3ObjectMembers()
     QCOMPARE(got, error);
     QCOMPARE(value, expected);
     QCOMPARE(value.keys(), expected.keys());
+}
+
+void TestAmf::amf3ObjectMemberLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxStringBytes");
+    QTest::addColumn<qsizetype>("maxReferences");
+    QTest::addColumn<QString>("error"); // empty: decodes
+    const AmfLimits defaults;
+    // A lone object's names and string values under the string length and table limits, which the
+    // decoder skips only where they cannot be reached.
+    const QByteArray abc = hex("0a0b01" "0361" "0401" "0362" "060378" "0363" "0402" "01");
+    QTest::newRow("within the limits") << abc << qsizetype(1) << qsizetype(5) << QString();
+    QTest::newRow("name over the length limit")
+        << hex("0a0b01" "07616263" "0401" "01") << qsizetype(2) << defaults.maxReferences
+        << "AMF3 at byte 4: string of 3 bytes over the limit";
+    QTest::newRow("value over the length limit")
+        << hex("0a0b01" "0361" "0607787978" "01") << qsizetype(2) << defaults.maxReferences
+        << "AMF3 at byte 7: string of 3 bytes over the limit";
+    QTest::newRow("names past the table") << abc << defaults.maxStringBytes << qsizetype(3)
+                                          << "AMF3 at byte 13: too many strings";
+    QTest::newRow("value past the table") << abc << defaults.maxStringBytes << qsizetype(2)
+                                          << "AMF3 at byte 11: too many strings";
+}
+
+void TestAmf::amf3ObjectMemberLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxStringBytes);
+    QFETCH(qsizetype, maxReferences);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxStringBytes = maxStringBytes;
+    limits.maxReferences = maxReferences;
+    QString got;
+    const AmfValue value = Amf3Reader::decode(bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value.isUndefined(), !error.isEmpty());
 }
 
 void TestAmf::hostileInput_data()
