@@ -1742,6 +1742,19 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
     return 2 * k + (done ? 1 : 0);
 }
 
+// The members a fast loop read move to the member stack, and the general loop goes on from there.
+bool Amf3Reader::continueMembers(const AmfArenaMember *out, qsizetype known, const Traits &entry,
+                                 qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth)
+{
+    std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
+                sizeof(AmfArenaMember) * size_t(known));
+    m_members.setSize(start + known);
+    if (!readMembers(entry, traitsIndex, d, start, depth, known))
+        return false;
+    finishMembers(d, start);
+    return true;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -1846,14 +1859,8 @@ AmfValue Amf3Reader::readObject(int depth)
             arena->claim(sizeof(AmfArenaMember) * size_t(known));
             d->members = out;
             d->memberCount = quint32(known);
-        } else {
-            // The general loop goes on from these on the member stack.
-            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
-                        sizeof(AmfArenaMember) * size_t(known));
-            m_members.setSize(start + known);
-            if (!readMembers(entry, traitsIndex, d, start, depth, known))
-                return {};
-            finishMembers(d, start);
+        } else if (!continueMembers(out, known, entry, traitsIndex, d, start, depth)) {
+            return {};
         }
     } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
         // The same for a lone object, up to where the general loop would find repeated names by
@@ -1871,13 +1878,8 @@ AmfValue Amf3Reader::readObject(int depth)
             arena->claim(sizeof(AmfArenaMember) * size_t(known));
             d->members = known ? out : nullptr;
             d->memberCount = quint32(known);
-        } else {
-            std::memcpy(static_cast<void *>(m_members.room(known)), static_cast<const void *>(out),
-                        sizeof(AmfArenaMember) * size_t(known));
-            m_members.setSize(start + known);
-            if (!readMembers(entry, traitsIndex, d, start, depth, known))
-                return {};
-            finishMembers(d, start);
+        } else if (!continueMembers(out, known, entry, traitsIndex, d, start, depth)) {
+            return {};
         }
     } else {
         if (!readMembers(entry, traitsIndex, d, start, depth, 0))
@@ -1926,7 +1928,7 @@ AmfValue Amf3Reader::readArray(int depth)
             failWith([&] { return QStringLiteral("more than %1 members").arg(m_limits.maxItems); });
             return {};
         }
-            const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
+        const qsizetype at = memberSlot(start, names, index, name.at, name.size, name.wide);
         if (!readMemberValue(at, depth))
             return {};
     }

@@ -160,6 +160,9 @@ private:
     // known: members of the remembered shape readShape() has already read.
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
+    // The general member loop from the known members a fast loop left at out.
+    bool continueMembers(const AmfArenaMember *out, qsizetype known, const Traits &entry, qsizetype traitsIndex,
+                         AmfNode *d, qsizetype start, int depth);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
     // Roomy: the string table and limits have room for whatever the loop can enter (see there).
     template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
