@@ -34,12 +34,12 @@ void Lumora::preInit()
     isPhone = true;
     setDpiRate();
     ui.pnlAlertMsg->setDpiRate(dpiRate);
-    // The home page's top bar needs only the scale; placed before the style sheet comes, its
-    // controls are styled once where they stay, not under the shell and again in the bar.
-    placeTopBarControls();
     // The look depends only on the scale: set before the window is first shown, every control
     // is styled once instead of once plainly and again when the phone layout runs.
     applyStyleSheet();
+    // The home page's top bar needs only the scale. Placed under the sheet, its buttons' own
+    // sheets land on controls not yet styled; set before it, each was styled again by it.
+    placeTopBarControls();
 }
 
 void Lumora::applyStyleSheet()
