@@ -547,91 +547,80 @@ Q_ALWAYS_INLINE void Amf3Writer::putDouble(double value)
     m_at = o + 9;
 }
 
-// The common scalars of members and items without the call into put().
-Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
+// The common scalars (null, Booleans, integers of one or two bytes, doubles, strings) straight
+// through the cursor; false, with nothing written, for any other value.
+Q_ALWAYS_INLINE bool Amf3Writer::putScalar(const AmfValue &value)
 {
     using T = AmfValue::Type;
     switch (value.type()) {
     case T::Null:
         putByte(char(Null));
-        return;
+        return true;
     case T::Boolean:
         putByte(char(value.m_num.b ? True : False));
-        return;
+        return true;
     case T::Integer: {
         const qint32 i = value.m_num.i;
-        if (i >= 0 && i < 0x4000) {
-            char *o = room(3);
-            o[0] = char(Integer);
-            if (i < 0x80) {
-                o[1] = char(i);
-                m_at = o + 2;
-            } else {
-                o[1] = char(0x80 | (i >> 7));
-                o[2] = char(i & 0x7F);
-                m_at = o + 3;
-            }
-            return;
+        if (i < 0 || i >= 0x4000)
+            return false;
+        char *o = room(3);
+        o[0] = char(Integer);
+        if (i < 0x80) {
+            o[1] = char(i);
+            m_at = o + 2;
+        } else {
+            o[1] = char(0x80 | (i >> 7));
+            o[2] = char(i & 0x7F);
+            m_at = o + 3;
         }
-        break;
+        return true;
     }
     case T::Double:
         putDouble(value.m_num.d);
-        return;
+        return true;
     case T::String:
         putByte(char(String));
         writeStringValue(value);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    put(value);
+}
+
+// Members and items: the common scalars without the call into put().
+Q_ALWAYS_INLINE void Amf3Writer::putInline(const AmfValue &value)
+{
+    if (!putScalar(value))
+        put(value);
 }
 
 void Amf3Writer::put(const AmfValue &value)
 {
     using T = AmfValue::Type;
     switch (value.type()) {
+    case T::Null:
+    case T::Boolean:
+    case T::Double:
+    case T::String:
+        putScalar(value);
+        return;
     case T::Undefined:
     case T::Unsupported:
         putByte(char(Undefined));
         return;
-    case T::Null:
-        putByte(char(Null));
-        return;
-    case T::Boolean:
-        putByte(char(value.m_num.b ? True : False));
-        return;
     case T::Integer: {
+        // Past two bytes, which putScalar writes: negative, or up to 29 bits, else a double.
+        if (putScalar(value))
+            return;
         const qint32 i = value.m_num.i;
         if (i >= IntMin && i <= IntMax) {
-            char *o = room(5);
-            const quint32 u = quint32(i) & U29Max;
-            if (u < 0x80) {
-                o[0] = char(Integer);
-                o[1] = char(u);
-                m_at = o + 2;
-            } else if (u < 0x4000) {
-                o[0] = char(Integer);
-                o[1] = char(0x80 | (u >> 7));
-                o[2] = char(u & 0x7F);
-                m_at = o + 3;
-            } else {
-                *m_at++ = char(Integer);
-                putU29(u);
-            }
+            putByte(char(Integer));
+            putU29(quint32(i) & U29Max);
         } else {
             putDouble(i);
         }
         return;
     }
-    case T::Double:
-        putDouble(value.m_num.d);
-        return;
-    case T::String:
-        putByte(char(String));
-        writeStringValue(value);
-        return;
     case T::Date:
         putByte(char(Date));
         ++m_objectCount;

@@ -40,6 +40,7 @@ private:
     friend class Amf0Writer;
     void writeValue(const AmfValue &value); // one value through the cursor, left in m_out
     void put(const AmfValue &value);
+    bool putScalar(const AmfValue &value);
     void putInline(const AmfValue &value);
     // The cursor: between begin() and finish() bytes go straight into the room past m_out's
     // size, which finish() then takes in.
