@@ -17,6 +17,7 @@
 #include <QGraphicsEffect>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void storedSignIn();
     void spinnerAndFaultHandler();
     void messageForwarders();
+    void otherPagesOnFirstUse_data();
+    void otherPagesOnFirstUse();
     void screenshots_data();
     void screenshots();
 
@@ -529,6 +532,56 @@ void TestStartup::messageForwarders()
     QVERIFY(app.unglowMain->glowArray().isEmpty());
     app.glowButton(app.ui.btnLogin);
     QCOMPARE(app.unglowMain->glowArray().value(0).data(), static_cast<QWidget *>(app.ui.btnLogin));
+}
+
+void TestStartup::otherPagesOnFirstUse_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("container");
+    QTest::newRow("sign-in page") << int(K::MOBILE_PAGE_MEMBER_LOGIN) << "hboxMemberLoginForm";
+    QTest::newRow("member area") << int(K::MOBILE_PAGE_MEMBER_AREA) << "vboxMemberArea";
+    QTest::newRow("class page") << int(K::MOBILE_PAGE_KAVANT) << "vboxKavant";
+}
+
+// Start-up builds the home page only; the first page opened afterwards is built then, with
+// what start-up has given every page: texts, edition pictures, phone layout, stacking.
+void TestStartup::otherPagesOnFirstUse()
+{
+    QFETCH(int, page);
+    QFETCH(QString, container);
+    auto app = makeApp(serviceBootstrap());
+    app->show();
+    app->start();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 10000);
+    for (const char *name : {"hboxMemberLoginForm", "vboxMemberArea", "vboxSession", "vboxKavant", "btnLogin",
+                             "whiteboard", "rbEveryOne"})
+        QVERIFY2(!app->findChild<QWidget *>(QString::fromLatin1(name)), name);
+
+    app->gotoMobilePage(page);
+    auto *shown = app->findChild<QWidget *>(container);
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->parentWidget(), app.get());
+    const int top = qRound(app->pageTopOffset(shown));
+    QVERIFY(top > 0);
+    QCOMPARE(shown->geometry(), QRect(0, top, app->width(), app->height() - top));
+    const QObjectList &stack = app->children();
+    QVERIFY(stack.indexOf(shown) < stack.indexOf(app->ui.hboxMenuBar));
+    QVERIFY(stack.indexOf(app->ui.hboxMenuBar) < stack.indexOf(app->ui.pnlSpinner));
+    QVERIFY(stack.indexOf(app->ui.pnlSpinner) < stack.indexOf(app->ui.pnlAlertMsg));
+
+    auto *login = app->findChild<QPushButton *>(QStringLiteral("btnLogin"));
+    QVERIFY(login);
+    QCOMPARE(login->text(), app->model->text(QStringLiteral("btnLogin")));
+    QCOMPARE(login->property("iconPicture").toString(), QStringLiteral("iconMestrelLoginSend"));
+    QCOMPARE(app->findChild<Picture *>(QStringLiteral("imgLogoLogin"))->pictureName(),
+             QStringLiteral("iconLogoMestrel"));
+    QCOMPARE(app->findChild<QLabel *>(QStringLiteral("lblVersionMember"))->text(),
+             QStringLiteral("Mestrel On The Go for Phone 1.0.0"));
+    QCOMPARE(app->findChild<QPushButton *>(QStringLiteral("btnUndo"))->toolTip(),
+             app->model->text(QStringLiteral("lblUndo")));
+    QCOMPARE(app->findChild<QTextEdit *>(QStringLiteral("richTxt"))->font().pixelSize(), 40);
+    QCOMPARE(app->findChild<Picture *>(QStringLiteral("imgLogoSession"))->maximumHeight(), 0);
 }
 
 void TestStartup::screenshots_data()

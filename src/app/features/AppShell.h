@@ -52,6 +52,10 @@ public:
     // The demonstration layout's swipes on the main video and the tile row (a local
     // demonstration sign-in registers them).
     virtual void registerDemoSwipes() {}
+    // The shell builds its pages other than home on first need: the pages now, or fn once they
+    // are built.
+    virtual void ensurePages() {}
+    virtual void whenPagesBuilt(std::function<void()> fn) { fn(); }
     // ===== classroom exits: the direct home exit (the short-session preview's Cancel and a
     // failed short-session booking during the class ask for it)
     virtual void exitKavantFromHomeBtnCallBackFunc() {}

@@ -27,6 +27,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <optional>
+
 class AlertForm;
 class ApplicationSkin;
 class StageTransform;
@@ -199,9 +201,12 @@ public:
     // they are placed into their pages on the first page operation.
     bool pageControlsPlaced = false;
     void makePageControls();
+    void makeOtherPageControls();
+    void makePageModelControls(bool home);
     void placePageControls();
     // --- start-up: the top bar and the page buttons' wiring, before the rest of the pages
     void placeTopBarControls();
+    void installPlaceOnShow();
     QList<QWidget *> deferredPages() const;
     bool m_topBarPlaced = false;
     QObject *m_placeOnShow = nullptr;
@@ -231,6 +236,8 @@ public:
     void onHandleDemoVideoSwipe(const GestureEvent &event);
     // The demonstration layout's swipes, registered by a local demonstration sign-in; they stay.
     void registerDemoSwipes() override;
+    void ensurePages() override { ui.pages.ensure(); }
+    void whenPagesBuilt(std::function<void()> fn) override { ui.pages.whenBuilt(std::move(fn)); }
     // The whiteboard stage's position and scale, which zoom and pan change.
     StageTransform *whiteboardStage() const { return m_whiteboardStage; }
     // The menu button and the class bar's video toggle strip.
@@ -281,6 +288,31 @@ protected:
 
 private:
     void buildLayout();
+    // The pages other than home (ui.pages), on first need, caught up with start-up.
+    void buildPages();
+    void stackPages();
+    void catchUpPages();
+    void polishPages();
+    void uiInitChangePages();
+    void uiInitPages();
+    void setPageLogos(bool mestrel);
+    void applyPhonePageLayout();
+    void registerPageGestures();
+    void applyPageLabels();
+    void applyTextsTo(const QList<QWidget *> &widgets);
+    QList<QWidget *> builtBars() const;
+    void placeBuiltPages();
+    // What start-up has applied so far, for pages built later.
+    bool m_uiInitChanged = false;
+    std::optional<bool> m_logoMestrel;
+    bool m_phoneLayoutApplied = false;
+    bool m_pagesLaidOut = false;
+    bool m_uiInitPages = false;
+    bool m_gridOnlineRows = false;
+    bool m_gesturesRegistered = false;
+    std::optional<bool> m_signUpShown;
+    bool m_pageLabelsApplied = false;
+    bool m_textsApplied = false;
     void buildHomePage();
     void buildLoginForm();
     void buildSpinnerPanel();

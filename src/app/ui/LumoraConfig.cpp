@@ -101,6 +101,23 @@ void Lumora::updateAllLabels()
         return;
     bundleLoaded = false;
     alertMsgForm->setLabels(0);
+    m_pageLabelsApplied = true;
+    if (ui.pages.isBuilt())
+        applyPageLabels();
+    const QString phoneKey = EditionSettings::forAppType(KavantConstants::APP_TYPE).phoneKey;
+    if (!phoneKey.isEmpty())
+        custSuptPhoneNum = bundleText(phoneKey);
+    applyTexts();
+    if (!m_pendingFaultKey.isEmpty()) {
+        const QString key = m_pendingFaultKey;
+        m_pendingFaultKey.clear();
+        showStartupFault(key);
+    }
+    Q_EMIT labelsUpdated();
+}
+
+void Lumora::applyPageLabels()
+{
     ui.mainVideoTitle->setText(QString());
     if (ui.hboxMainVideoUsername->isVisible())
         ui.hboxMainVideoUsername->hide();
@@ -125,16 +142,6 @@ void Lumora::updateAllLabels()
     };
     for (const auto &t : tips)
         t.button->setToolTip(bundleText(QString::fromLatin1(t.key)));
-    const QString phoneKey = EditionSettings::forAppType(KavantConstants::APP_TYPE).phoneKey;
-    if (!phoneKey.isEmpty())
-        custSuptPhoneNum = bundleText(phoneKey);
-    applyTexts();
-    if (!m_pendingFaultKey.isEmpty()) {
-        const QString key = m_pendingFaultKey;
-        m_pendingFaultKey.clear();
-        showStartupFault(key);
-    }
-    Q_EMIT labelsUpdated();
 }
 
 QString Lumora::bundleText(const QString &key) const
@@ -145,7 +152,12 @@ QString Lumora::bundleText(const QString &key) const
 // The controls that carry a bundle key of their own take its text.
 void Lumora::applyTexts()
 {
-    const auto widgets = findChildren<QWidget *>();
+    m_textsApplied = true;
+    applyTextsTo(findChildren<QWidget *>());
+}
+
+void Lumora::applyTextsTo(const QList<QWidget *> &widgets)
+{
     for (QWidget *w : widgets) {
         // Both keys are dynamic properties: asking for them by name would first search every
         // declared property of the control's classes.

@@ -23,7 +23,7 @@ void Lumora::exitKavantFromHomeBtnCallBackFunc()
         neighbours.logoutKavantSessionWithDelay(5);
     resetAllPages();
     for (QWidget *w :
-         {static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(ui.btnPhoneWBChat),
+         std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(ui.btnPhoneWBChat),
           static_cast<QWidget *>(ui.btnHelp), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
           static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
           ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})

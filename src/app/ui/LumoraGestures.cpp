@@ -289,6 +289,16 @@ void Lumora::placeChatInput()
 void Lumora::registerShellGestures()
 {
     m_whiteboardStage->reset(dpiRate);
+    m_gesturesRegistered = true;
+    if (ui.pages.isBuilt())
+        registerPageGestures();
+    // The library: the category grid of the home menu.
+    connect(TouchGestures::attach(ui.tileMainRecording), &TouchGestures::swipe, this,
+            &Lumora::onHandleCategorySwipe);
+}
+
+void Lumora::registerPageGestures()
+{
     // The whiteboard's drawing area and the material viewer get their content with their
     // features; the gestures are on their containers from the start.
     TouchGestures *board = TouchGestures::attach(ui.whiteboard);
@@ -298,9 +308,7 @@ void Lumora::registerShellGestures()
     connect(board, &TouchGestures::doubleTap, this, &Lumora::onMouseDoubleTap);
     connect(TouchGestures::attach(ui.vboxMaterialViewer), &TouchGestures::swipe, this,
             &Lumora::onHandleMatViewerSwipe);
-    // The library: the category grid of the home menu and the thumbnail page.
-    connect(TouchGestures::attach(ui.tileMainRecording), &TouchGestures::swipe, this,
-            &Lumora::onHandleCategorySwipe);
+    // The library's thumbnail page.
     connect(TouchGestures::attach(ui.grpRecordingList), &TouchGestures::swipe, this,
             &Lumora::onHandleVideoThumbNailSwipe);
 }

@@ -74,13 +74,12 @@ void Lumora::handleHttpServiceFault(const HttpFault &)
     // Silent for the member: the wait ends and the buttons are usable again. The fault text is
     // not logged; it may stem from an address that carries a password.
     showSpinner(false);
-    if (!ui.btnLogin->isEnabled()) {
-        ui.btnLogin->setEnabled(true);
-        setAlpha(ui.btnLogin, KavantConstants::ENABLED_ALPHA);
-    }
-    if (!ui.btnSubmitContactInfo->isEnabled()) {
-        ui.btnSubmitContactInfo->setEnabled(true);
-        setAlpha(ui.btnSubmitContactInfo, KavantConstants::ENABLED_ALPHA);
+    // Buttons of pages not built yet are enabled.
+    for (QPushButton *b : {builtControl(ui.btnLogin), builtControl(ui.btnSubmitContactInfo)}) {
+        if (b && !b->isEnabled()) {
+            b->setEnabled(true);
+            setAlpha(b, KavantConstants::ENABLED_ALPHA);
+        }
     }
     if (ui.pnlSpinner->isVisible())
         showSpinner(false);

@@ -20,10 +20,13 @@ void Lumora::afterLoadInitSetup()
     ctx.standAlone = KavantConstants::MOBILE_STAND_ALONE_MODE;
     InitKeys::apply(cfg, ctx, *this, *this, classroom());
 
-    ui.lblSignup->setVisible(mobileSignUpFlag);
-
-    for (Picture *arrow : {ui.imgCategoryPrevPage, ui.imgCategoryNextPage, ui.imgVideoThumbVideoPrevPage,
-                           ui.imgVideoThumbVideoNextPage})
+    m_signUpShown = mobileSignUpFlag;
+    if (ui.pages.isBuilt()) {
+        ui.lblSignup->setVisible(mobileSignUpFlag);
+        for (Picture *arrow : {ui.imgVideoThumbVideoPrevPage, ui.imgVideoThumbVideoNextPage})
+            arrow->hide();
+    }
+    for (Picture *arrow : {ui.imgCategoryPrevPage, ui.imgCategoryNextPage})
         arrow->hide();
     if (ambrelFlag) {
         ui.tileMainMenu->hide();

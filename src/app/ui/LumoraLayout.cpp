@@ -54,6 +54,16 @@ void styleBar(QWidget *bar)
 Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
+    // The pages other than home are built on the first use of one of their controls.
+    ui.pages.setBuilder([this] { buildPages(); });
+#define LUMORA_GROUP(T, name) setControlGroup(ui.name, &ui.pages);
+    LUMORA_PAGE_CONTAINERS(LUMORA_GROUP)
+    LUMORA_PANELS(LUMORA_GROUP)
+    LUMORA_CONTROLS(LUMORA_GROUP)
+#undef LUMORA_GROUP
+#define LUMORA_PAGE_GROUP(T, name) setControlGroup(pageUi.name, &ui.pages);
+    LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_GROUP)
+#undef LUMORA_PAGE_GROUP
     // Before the controls exist, so that none is told of a palette change.
     LumoraStyle::applyTextColour();
     // The page model's own controls exist before the layout builder runs; they are placed into
@@ -113,26 +123,27 @@ Lumora::~Lumora()
 
 void Lumora::buildLayout()
 {
-    // The style sheet comes with the phone layout, once the scale is known.
+    // The style sheet comes with the phone layout, once the scale is known. Only what the first
+    // screen shows is built here; the other pages come with the first use of one of their controls.
 
-#define LUMORA_MAKE_CONTROL(T, name) ui.name = make<T>(this, #name);
-    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_CONTROL)
-    LUMORA_PANELS(LUMORA_MAKE_CONTROL)
-    LUMORA_CONTROLS(LUMORA_MAKE_CONTROL)
-#undef LUMORA_MAKE_CONTROL
+#define LUMORA_MAKE_HOME(T, name)                                                                            \
+    if (lumoraIsHomeControl(#name))                                                                          \
+        ui.name = make<T>(this, #name);
+    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_HOME)
+    LUMORA_PANELS(LUMORA_MAKE_HOME)
+    LUMORA_CONTROLS(LUMORA_MAKE_HOME)
+#undef LUMORA_MAKE_HOME
 
     // Every control starts hidden; the builders below show what belongs on screen.
 #define LUMORA_HIDE(T, name) ui.name->hide();
-    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE)
-    LUMORA_PANELS(LUMORA_HIDE)
-    LUMORA_CONTROLS(LUMORA_HIDE)
+    LUMORA_HOME_CONTROLS(LUMORA_HIDE)
 #undef LUMORA_HIDE
 
     ui.imgBg->setPicture(QStringLiteral("pageBackground"));
     ui.imgBg->lower();
     ui.imgBg->show();
 
-    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
+    for (QWidget *bar : {ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         styleBar(bar);
     auto *menuBar = new QHBoxLayout(ui.hboxMenuBar);
     menuBar->setContentsMargins(12, 0, 12, 0);
@@ -145,6 +156,47 @@ void Lumora::buildLayout()
     ui.hboxMenuBar->show();
 
     buildHomePage();
+
+    auto place = [](QWidget *page, std::initializer_list<QWidget *> children) {
+        for (QWidget *c : children)
+            c->setParent(page);
+    };
+    place(ui.hboxBarSession, {ui.btnGoBack, ui.btnGoRefresh, ui.btnGoTest, ui.btnHelp, ui.lblPageNumDisplay});
+    place(ui.labelArea, {ui.btnTalkToConsultant, ui.btnTalkToCustSup, ui.TalkToConsultantTriangle,
+                         ui.TalkToCustSupTriangle, ui.labelAreaSpacing1, ui.labelAreaSpacing2});
+    // The class view's own top-bar buttons wait for the top bar (placeTopBarControls).
+
+    buildSpinnerPanel();
+    buildMessagePanel();
+    ui.firstReserveGiftPopUp = new PopUpImage(this);
+
+    // The application's skin: its loading state covers every page with a modal overlay.
+    m_skin = new ApplicationSkin(this);
+}
+
+// The pages other than home, on the first use of one of their controls: built as they would
+// have been with the home page, then given what start-up has applied to the shell since.
+void Lumora::buildPages()
+{
+    makeOtherPageControls();
+#define LUMORA_MAKE_PAGE(T, name)                                                                            \
+    if (!lumoraIsHomeControl(#name))                                                                         \
+        ui.name = make<T>(this, #name);
+    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_PAGE)
+    LUMORA_PANELS(LUMORA_MAKE_PAGE)
+    LUMORA_CONTROLS(LUMORA_MAKE_PAGE)
+#undef LUMORA_MAKE_PAGE
+#define LUMORA_HIDE_PAGE(T, name)                                                                            \
+    if (!lumoraIsHomeControl(#name))                                                                         \
+        ui.name->hide();
+    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE_PAGE)
+    LUMORA_PANELS(LUMORA_HIDE_PAGE)
+    LUMORA_CONTROLS(LUMORA_HIDE_PAGE)
+#undef LUMORA_HIDE_PAGE
+
+    styleBar(ui.hboxBarSSS);
+    ui.imgVideoThumbVideoPrevPage->setParent(ui.grpRecordingList);
+    ui.imgVideoThumbVideoNextPage->setParent(ui.grpRecordingList);
     buildLoginForm();
 
     // The other page containers get their content with their features; their logos and tiles
@@ -163,7 +215,7 @@ void Lumora::buildLayout()
     place(ui.vboxKavant,
           {ui.hboxBarClass, ui.pnlMainVideo, ui.pnlWebConf, ui.pnlChat, ui.pnlMic, ui.pnlPlayback,
            ui.cvsOuterVideo, ui.whiteboard, ui.imgEnterKavant, ui.mainVideoTitle, ui.hboxMainVideoUsername,
-           ui.lblSendTo, ui.gridOnline, ui.btnPhoneWBChat, ui.btnMuteMic});
+           ui.lblSendTo, ui.gridOnline});
     place(ui.pnlWebConf, {ui.tileWebconf});
     place(ui.whiteboard,
           {ui.btnPointer, ui.btnMouse, ui.btnHighlighter, ui.btnFreehand, ui.btnLine, ui.btnRect,
@@ -177,18 +229,53 @@ void Lumora::buildLayout()
     place(ui.hboxContactForm, {ui.imgLogoContact, ui.btnSubmitContactInfo, ui.lblCity, ui.btnLocation});
     place(ui.pnlCustSupHelp, {ui.csHelpForm});
     place(ui.pnlToast, {ui.toastMsg});
-    place(ui.hboxBarSession, {ui.btnGoBack, ui.btnGoRefresh, ui.btnGoTest, ui.btnHelp, ui.lblPageNumDisplay});
     place(ui.hboxBarSSS, {ui.btnRefreshSSS});
-    place(ui.labelArea, {ui.btnTalkToConsultant, ui.btnTalkToCustSup, ui.TalkToConsultantTriangle,
-                         ui.TalkToCustSupTriangle, ui.labelAreaSpacing1, ui.labelAreaSpacing2});
     place(ui.hboxMain, {ui.hboxBarReg});
 
-    buildSpinnerPanel();
-    buildMessagePanel();
-    ui.firstReserveGiftPopUp = new PopUpImage(this);
+    stackPages();
+    catchUpPages();
+}
 
-    // The application's skin: its loading state covers every page with a modal overlay.
-    m_skin = new ApplicationSkin(this);
+// The stacking the pages would have had if built with the home page: each page-model control
+// under the next one made before the pages, the containers and panels under the top bar.
+void Lumora::stackPages()
+{
+    struct Made
+    {
+        QWidget *w;
+        bool home;
+    };
+#define LUMORA_PAGE_MODEL_ITEM(T, name) Made{pageUi.name, lumoraIsHomePageModelControl(#name)},
+    const Made pageModel[] = {LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_MODEL_ITEM)};
+#undef LUMORA_PAGE_MODEL_ITEM
+    QWidget *afterPageModel = nullptr;
+    for (QWidget *w : {static_cast<QWidget *>(btnMenu), static_cast<QWidget *>(videoToggleStrip),
+                       static_cast<QWidget *>(ui.hboxMainMenu)}) {
+        if (w && w->parentWidget() == this) {
+            afterPageModel = w;
+            break;
+        }
+    }
+    // Under the same anchor in the order made, so each one lands above the one before.
+    constexpr int count = int(std::size(pageModel));
+    QWidget *anchors[count];
+    QWidget *anchor = afterPageModel;
+    for (int i = count - 1; i >= 0; --i) {
+        anchors[i] = anchor;
+        if (pageModel[i].home && pageModel[i].w->parentWidget() == this)
+            anchor = pageModel[i].w;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!pageModel[i].home && anchors[i] && pageModel[i].w->parentWidget() == this)
+            pageModel[i].w->stackUnder(anchors[i]);
+    }
+#define LUMORA_STACK_PAGE(T, name)                                                                           \
+    if (!lumoraIsHomeControl(#name) && ui.name->parentWidget() == this)                                      \
+        ui.name->stackUnder(ui.hboxMenuBar);
+    LUMORA_PAGE_CONTAINERS(LUMORA_STACK_PAGE)
+    LUMORA_PANELS(LUMORA_STACK_PAGE)
+    LUMORA_CONTROLS(LUMORA_STACK_PAGE)
+#undef LUMORA_STACK_PAGE
 }
 
 void Lumora::buildHomePage()
@@ -254,13 +341,11 @@ void Lumora::buildHomePage()
 
     ui.grpMainRecording->setParent(ui.vgMenu);
     auto *rec = new QHBoxLayout(ui.grpMainRecording);
-    for (QWidget *w : {static_cast<QWidget *>(ui.imgCategoryPrevPage), ui.tileMainRecording,
+    for (QWidget *w : std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.imgCategoryPrevPage), ui.tileMainRecording,
                        static_cast<QWidget *>(ui.imgCategoryNextPage)}) {
         w->setParent(ui.grpMainRecording);
         rec->addWidget(w);
     }
-    ui.imgVideoThumbVideoPrevPage->setParent(ui.grpRecordingList);
-    ui.imgVideoThumbVideoNextPage->setParent(ui.grpRecordingList);
     menu->addWidget(ui.grpMainRecording);
     ui.vgMenu->show();
     home->addWidget(ui.vgMenu, 6);
@@ -345,28 +430,46 @@ void Lumora::buildMessagePanel()
     unglowMain = new TapGlow(this);
 }
 
+QList<QWidget *> Lumora::builtBars() const
+{
+    QList<QWidget *> bars;
+    for (QWidget *bar : {builtControl(ui.hboxBarSSS), ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea}) {
+        if (bar)
+            bars << bar;
+    }
+    return bars;
+}
+
 void Lumora::layoutPages()
+{
+    m_pagesLaidOut = true;
+    placeBuiltPages();
+    m_skin->raiseLoadingGroup();
+    ui.pnlSpinner->raise();
+    ui.pnlAlertMsg->raise();
+    ui.firstReserveGiftPopUp->raise();
+}
+
+void Lumora::placeBuiltPages()
 {
     const int w = width();
     const int h = height();
     const double barScale = dpiRate * boardRatePhone;
     const int barH = qRound(42 * barScale);
-    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
+    for (QWidget *bar : builtBars())
         bar->setGeometry(0, 0, w, barH);
     ui.imgBg->setGeometry(0, barH, w, qMax(0, h - barH));
     auto placePage = [&](QWidget *page) {
+        if (!page)
+            return;
         const int top = qRound(m_pageTop.value(page, 0));
         page->setGeometry(0, top, w, qMax(0, h - top));
     };
-#define LUMORA_PLACE(T, name) placePage(ui.name);
+#define LUMORA_PLACE(T, name) placePage(builtControl(ui.name));
     LUMORA_PAGE_CONTAINERS(LUMORA_PLACE)
     LUMORA_PANELS(LUMORA_PLACE)
 #undef LUMORA_PLACE
     placePage(ui.pnlAlertMsg);
-    m_skin->raiseLoadingGroup();
-    ui.pnlSpinner->raise();
-    ui.pnlAlertMsg->raise();
-    ui.firstReserveGiftPopUp->raise();
 }
 
 // The pages start a little below the top bars (their offsets are the phone layout's); without a
@@ -376,18 +479,18 @@ void Lumora::paintEvent(QPaintEvent *e)
 {
     QWidget::paintEvent(e);
     int barBottom = -1;
-    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea}) {
+    for (QWidget *bar : builtBars()) {
         if (bar->parentWidget() == this && bar->isVisibleTo(this))
             barBottom = qMax(barBottom, bar->geometry().bottom() + 1);
     }
     if (barBottom < 0)
         return;
-#define LUMORA_PAGE_ITEM(T, name) ui.name,
+#define LUMORA_PAGE_ITEM(T, name) builtControl(ui.name),
     const QWidget *pages[] = {LUMORA_PAGE_CONTAINERS(LUMORA_PAGE_ITEM)};
 #undef LUMORA_PAGE_ITEM
     int pageTop = -1;
     for (const QWidget *page : pages) {
-        if (page->isVisibleTo(this) && (pageTop < 0 || page->y() < pageTop))
+        if (page && page->isVisibleTo(this) && (pageTop < 0 || page->y() < pageTop))
             pageTop = page->y();
     }
     if (pageTop <= barBottom)

@@ -107,13 +107,26 @@ QVBoxLayout *pageColumn(QWidget *page)
 
 } // namespace
 
+// The top bar's own and the page buttons; the others come with the pages.
 void Lumora::makePageControls()
 {
+    makePageModelControls(true);
+}
+
+void Lumora::makeOtherPageControls()
+{
+    makePageModelControls(false);
+}
+
+void Lumora::makePageModelControls(bool home)
+{
 #define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                                    \
-    pageUi.name = new T(nullptr);                                                                            \
-    pageUi.name->setParent(this);                                                                            \
-    pageUi.name->setObjectName(QStringLiteral(#name));                                                       \
-    pageUi.name->hide();
+    if (lumoraIsHomePageModelControl(#name) == home) {                                                       \
+        pageUi.name = new T(nullptr);                                                                        \
+        pageUi.name->setParent(this);                                                                        \
+        pageUi.name->setObjectName(QStringLiteral(#name));                                                   \
+        pageUi.name->hide();                                                                                 \
+    }
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_MAKE_PAGE_CONTROL)
 #undef LUMORA_MAKE_PAGE_CONTROL
 }
@@ -132,9 +145,6 @@ void Lumora::placeTopBarControls()
     if (m_topBarPlaced || !ui.hboxMenuBar)
         return;
     m_topBarPlaced = true;
-    m_placeOnShow = new PlaceOnShow(this);
-    for (QWidget *page : deferredPages())
-        page->installEventFilter(m_placeOnShow);
     const double phone = dpiRate * boardRatePhone;
     const double square = 40 * phone;
     auto *keep = new KeepInLayout(this);
@@ -230,12 +240,26 @@ void Lumora::placeTopBarControls()
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
     connect(pageUi.btnVocabPreview, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });
+    // The pages' containers, when built, place the pages' controls on their first show.
+    if (ui.pages.isBuilt())
+        installPlaceOnShow();
     // The home topic tiles: each a topic index, all to the topic page.
     int topic = 0;
     for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
     // The short-session schedule and the branded grid's list belong to the lessons feature, which
     // takes their replies and faults.
+}
+
+// Once both the top bar and the pages are there: a page shown by other means than the page
+// switch gets the pages' controls first.
+void Lumora::installPlaceOnShow()
+{
+    if (!pageControlsPlaced) {
+        m_placeOnShow = new PlaceOnShow(this);
+        for (QWidget *page : deferredPages())
+            page->installEventFilter(m_placeOnShow);
+    }
 }
 
 // The containers whose controls the first page other than home brings.
@@ -260,7 +284,7 @@ void Lumora::placePageControls()
     auto *keep = new KeepInLayout(this);
 
     // Class view: the class bar above the video column and the whiteboard.
-    for (QWidget *w : {static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
+    for (QWidget *w : std::initializer_list<QWidget *>{static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
                        static_cast<QWidget *>(pageUi.btnVideo), pageUi.pnChatMessage, pageUi.vboxLeftSide,
                        pageUi.wbCntrForm})
         w->setParent(ui.vboxKavant);

@@ -171,7 +171,7 @@ void Lumora::gotoMobilePage(int page, int)
         }
         classroom().unplugLoginRetry = false;
         for (QWidget *w :
-             {static_cast<QWidget *>(ui.lblPageNumDisplay),
+             std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.lblPageNumDisplay),
               static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen), static_cast<QWidget *>(ui.btnPhoneWBChat),
               static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
             w->hide();
@@ -402,7 +402,7 @@ void Lumora::enterClassroomPage()
     ui.btnGoTest->hide();
     ui.hboxMain->setGraphicsEffect(nullptr);
     // The left column holds the participants: the main video, the tiles and the list.
-    for (QWidget *w : {ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
                        static_cast<QWidget *>(pageUi.wifiStatus), pageUi.vboxLeftSide})
         w->show();
     run(neighbours.startBandwidthDetect);
@@ -464,26 +464,46 @@ void Lumora::resetAllPages()
     placeTopBarControls();
     if (uiInitLoaded)
         removeSpinner();
+    // Pages not built yet have nothing shown.
     const QWidget *hidden[] = {
-        pageUi.imgFullScreen,   pageUi.imgRsestScreen,
-        pageUi.ipRecordingList, ui.hboxMainMenu,
-        ui.vboxRecordingIntro,  ui.vboxVideoThumbNailIntro,
-        ui.vboxKavant,          ui.cvsRegSession,
-        ui.cvsMeeting,          ui.vboxWeeklySpecial,
-        ui.vboxMemberArea,      ui.hboxMemberLoginForm,
-        ui.vboxSession,         ui.vboxMaterialViewer,
-        ui.vboxVocabViewer,     ui.hboxContactForm,
-        ui.vboxShortSession,    pageUi.vboxShortSessionPhone,
-        ui.vboxZestraSession,   ui.vboxZestra1ToMSession,
-        ui.vboxStudyPlan,       ui.vboxClassReview,
-        ui.grpRecordingList,    ui.pnlCustSupHelp,
-        ui.vboxAppraisalList,   ui.vboxAppraisalUse,
-        ui.btnGoRefresh,        ui.hboxBarSSS,
-        ui.btnPhoneWBChat,      ui.btnHelp,
-        ui.btnMuteMic,          ui.labelArea,
+        builtControl(pageUi.imgFullScreen),
+        builtControl(pageUi.imgRsestScreen),
+        builtControl(pageUi.ipRecordingList),
+        builtControl(ui.hboxMainMenu),
+        builtControl(ui.vboxRecordingIntro),
+        builtControl(ui.vboxVideoThumbNailIntro),
+        builtControl(ui.vboxKavant),
+        builtControl(ui.cvsRegSession),
+        builtControl(ui.cvsMeeting),
+        builtControl(ui.vboxWeeklySpecial),
+        builtControl(ui.vboxMemberArea),
+        builtControl(ui.hboxMemberLoginForm),
+        builtControl(ui.vboxSession),
+        builtControl(ui.vboxMaterialViewer),
+        builtControl(ui.vboxVocabViewer),
+        builtControl(ui.hboxContactForm),
+        builtControl(ui.vboxShortSession),
+        builtControl(pageUi.vboxShortSessionPhone),
+        builtControl(ui.vboxZestraSession),
+        builtControl(ui.vboxZestra1ToMSession),
+        builtControl(ui.vboxStudyPlan),
+        builtControl(ui.vboxClassReview),
+        builtControl(ui.grpRecordingList),
+        builtControl(ui.pnlCustSupHelp),
+        builtControl(ui.vboxAppraisalList),
+        builtControl(ui.vboxAppraisalUse),
+        builtControl(ui.btnGoRefresh),
+        builtControl(ui.hboxBarSSS),
+        builtControl(ui.btnPhoneWBChat),
+        builtControl(ui.btnHelp),
+        builtControl(ui.btnMuteMic),
+        builtControl(ui.labelArea),
     };
-    for (const QWidget *w : hidden)
-        const_cast<QWidget *>(w)->hide();
+    for (const QWidget *w : hidden) {
+        if (w)
+            const_cast<QWidget *>(w)->hide();
+    }
+
     ui.btnGoBack->show();
     ui.btnGoTest->show();
     showBarLogin(false);
@@ -494,10 +514,10 @@ void Lumora::resetAllPages()
 void Lumora::showHomePage()
 {
     placeTopBarControls();
-    if (pageUi.wbCntrForm->isVisible())
-        pageUi.wbCntrForm->hide();
-    if (ui.hboxContactForm->isVisible())
-        ui.hboxContactForm->hide();
+    for (QWidget *w : {builtControl(pageUi.wbCntrForm), builtControl(ui.hboxContactForm)}) {
+        if (w && w->isVisible())
+            w->hide();
+    }
     ui.hboxMainMenu->show();
     for (QWidget *w : {static_cast<QWidget *>(ui.btnGoBack), static_cast<QWidget *>(ui.btnGoTest),
                        static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp)})

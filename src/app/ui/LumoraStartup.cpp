@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QSet>
 #include <QTimer>
 
 void Lumora::start()
@@ -101,6 +102,13 @@ void Lumora::uiInitChange()
     ui.tileMainRecording->setProperty("verticalGap", gap);
     ui.tileMainRecording->setProperty("scaleX", 0.4 * dpiRate);
     ui.tileMainRecording->setProperty("scaleY", 0.4 * dpiRate);
+    m_uiInitChanged = true;
+    if (ui.pages.isBuilt())
+        uiInitChangePages();
+}
+
+void Lumora::uiInitChangePages()
+{
     ui.richTxt->setFixedWidth(qRound(680 * dpiRate));
 }
 
@@ -134,13 +142,9 @@ void Lumora::uiInit()
 
     setMainLogo();
     applyPhoneLayout();
-    ui.lblVersionLogin->setText(getUserDisplayVersion());
-    ui.lblVersionMember->setText(getUserDisplayVersion());
-    if (QLayout *l = ui.vboxSessionGrade->layout())
-        l->setSpacing(qRound(20 * dpiRate));
-    ui.vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
-    ui.gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
-    ui.imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
+    m_uiInitPages = true;
+    if (ui.pages.isBuilt())
+        uiInitPages();
 
     if (!KavantConstants::MOBILE_STAND_ALONE_MODE)
         gotoMobilePage(KavantConstants::MOBILE_PAGE_HOME);
@@ -149,7 +153,9 @@ void Lumora::uiInit()
     loadResourceBundle(defaultLangId, true);
     const bool english = globalBundleName == KavantConstants::ENGLISH;
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
-    ui.gridOnline->setProperty("rowHeight", 15);
+    m_gridOnlineRows = true;
+    if (ui.pages.isBuilt())
+        ui.gridOnline->setProperty("rowHeight", 15);
 
     // Touch gestures: the whiteboard, the material viewer and the library grids.
     registerShellGestures();
@@ -164,6 +170,88 @@ void Lumora::uiInit()
         airLogin();
     else
         loadBootstrap(KavantConstants::BOOTSTRAP_FILE);
+}
+
+void Lumora::uiInitPages()
+{
+    ui.lblVersionLogin->setText(getUserDisplayVersion());
+    ui.lblVersionMember->setText(getUserDisplayVersion());
+    if (QLayout *l = ui.vboxSessionGrade->layout())
+        l->setSpacing(qRound(20 * dpiRate));
+    ui.vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
+    ui.gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
+    ui.imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
+}
+
+// What start-up has applied to the shell so far, given to the pages built just now in the order
+// start-up applied it.
+void Lumora::catchUpPages()
+{
+    if (m_topBarPlaced)
+        installPlaceOnShow();
+    // Shown, the shell styled all its controls; a page built since is styled before it is laid out.
+    if (testAttribute(Qt::WA_WState_Polished))
+        polishPages();
+    if (m_uiInitChanged)
+        uiInitChangePages();
+    if (m_logoMestrel)
+        setPageLogos(*m_logoMestrel);
+    if (m_phoneLayoutApplied)
+        applyPhonePageLayout();
+    if (m_pagesLaidOut)
+        placeBuiltPages();
+    if (m_uiInitPages)
+        uiInitPages();
+    if (m_gridOnlineRows)
+        ui.gridOnline->setProperty("rowHeight", 15);
+    if (m_gesturesRegistered)
+        registerPageGestures();
+    if (m_signUpShown)
+        ui.lblSignup->setVisible(*m_signUpShown);
+    if (m_pageLabelsApplied)
+        applyPageLabels();
+    if (m_textsApplied) {
+        // The pages' controls and what they hold, each once.
+        QList<QWidget *> built;
+        QSet<QWidget *> seen;
+        const auto add = [&](QWidget *root) {
+            for (QWidget *w : QList<QWidget *>{root} + root->findChildren<QWidget *>()) {
+                if (!seen.contains(w)) {
+                    seen.insert(w);
+                    built << w;
+                }
+            }
+        };
+#define LUMORA_TEXT_ROOT(T, name)                                                                            \
+    if (!lumoraIsHomeControl(#name))                                                                         \
+        add(ui.name);
+        LUMORA_PAGE_CONTAINERS(LUMORA_TEXT_ROOT)
+        LUMORA_PANELS(LUMORA_TEXT_ROOT)
+        LUMORA_CONTROLS(LUMORA_TEXT_ROOT)
+#undef LUMORA_TEXT_ROOT
+#define LUMORA_TEXT_PAGE_ROOT(T, name)                                                                       \
+    if (!lumoraIsHomePageModelControl(#name))                                                                \
+        add(pageUi.name);
+        LUMORA_PAGE_MODEL_CONTROLS(LUMORA_TEXT_PAGE_ROOT)
+#undef LUMORA_TEXT_PAGE_ROOT
+        applyTextsTo(built);
+    }
+}
+
+void Lumora::polishPages()
+{
+#define LUMORA_POLISH(T, name)                                                                               \
+    if (!lumoraIsHomeControl(#name))                                                                         \
+        ui.name->ensurePolished();
+    LUMORA_PAGE_CONTAINERS(LUMORA_POLISH)
+    LUMORA_PANELS(LUMORA_POLISH)
+    LUMORA_CONTROLS(LUMORA_POLISH)
+#undef LUMORA_POLISH
+#define LUMORA_POLISH_PAGE_MODEL(T, name)                                                                    \
+    if (!lumoraIsHomePageModelControl(#name))                                                                \
+        pageUi.name->ensurePolished();
+    LUMORA_PAGE_MODEL_CONTROLS(LUMORA_POLISH_PAGE_MODEL)
+#undef LUMORA_POLISH_PAGE_MODEL
 }
 
 void Lumora::airLogin()
@@ -222,12 +310,8 @@ QString Lumora::getDevice()
 
 void Lumora::setMainLogo()
 {
-    const QList<Picture *> logos = {ui.imgLogoMain,       ui.imgLogoGallery, ui.imgLogoVideoThumbNail,
-                                    ui.imgLogoWeekly,     ui.imgLogoContact, ui.imgLogoLogin,
-                                    ui.imgLogoMemberArea, ui.imgLogoSession};
     if (isMestrelDisplayMode) {
-        for (Picture *p : logos)
-            p->setPicture(QStringLiteral("iconLogoMestrel"));
+        ui.imgLogoMain->setPicture(QStringLiteral("iconLogoMestrel"));
         ui.imgMemberArea->setPicture(QStringLiteral("iconMestrelGirl"));
         ui.img1on1->setPicture(QStringLiteral("iconMestrelOrder1on1"));
         ui.img1on61->setPicture(QStringLiteral("iconMestrelOrder1on6"));
@@ -239,12 +323,31 @@ void Lumora::setMainLogo()
             p->setPicture(QStringLiteral("iconMestrelOrderFeedback"));
         for (Picture *p : {ui.imgReview, ui.imgZSReview})
             p->setPicture(QStringLiteral("iconMestrelOrderReview"));
-        for (Picture *p : {ui.imgEnterSessionRoom, ui.imgEnterKavant})
-            p->setPicture(QStringLiteral("iconMestrelOrderstart"));
         ui.imgZS1on1->setPicture(QStringLiteral("iconMestrelZSOrder1on1"));
         ui.imgZS1on61->setPicture(QStringLiteral("iconMestrelZSOrder1on6"));
         ui.imgZS1on61Now->setPicture(QStringLiteral("iconMestrelZSOrder1on6Now"));
         ui.imgZSssNow->setPicture(QStringLiteral("iconMestrelZSOrderpss"));
+    } else {
+        ui.imgLogoMain->setPicture(QStringLiteral("iconLogoQuenda"));
+        ui.imgMemberArea->setPicture(QStringLiteral("bannerGirl1"));
+    }
+    m_logoMestrel = isMestrelDisplayMode;
+    if (ui.pages.isBuilt())
+        setPageLogos(isMestrelDisplayMode);
+    KavantConstants::PHONE_FONT_SIZE = 17;
+}
+
+// The edition pictures of the pages other than home.
+void Lumora::setPageLogos(bool mestrel)
+{
+    const QList<Picture *> logos = {ui.imgLogoGallery, ui.imgLogoVideoThumbNail, ui.imgLogoWeekly,
+                                    ui.imgLogoContact, ui.imgLogoLogin,          ui.imgLogoMemberArea,
+                                    ui.imgLogoSession};
+    if (mestrel) {
+        for (Picture *p : logos)
+            p->setPicture(QStringLiteral("iconLogoMestrel"));
+        for (Picture *p : {ui.imgEnterSessionRoom, ui.imgEnterKavant})
+            p->setPicture(QStringLiteral("iconMestrelOrderstart"));
         ui.btnLogin->setProperty("iconPicture", QStringLiteral("iconMestrelLoginSend"));
         ui.imgStartSession->setPicture(QStringLiteral("iconMestrelStartsession"));
         ui.imgMaterialViewerLogo->setPicture(QStringLiteral("iconMestrelPptLogo"));
@@ -258,16 +361,14 @@ void Lumora::setMainLogo()
     } else {
         for (Picture *p : logos)
             p->setPicture(QStringLiteral("iconLogoQuenda"));
-        ui.imgMemberArea->setPicture(QStringLiteral("bannerGirl1"));
     }
-    KavantConstants::PHONE_FONT_SIZE = 17;
 }
 
 void Lumora::applyPhoneLayout()
 {
     const double phone = dpiRate * boardRatePhone;
     const int barH = qRound(42 * phone);
-    for (QWidget *bar : {ui.hboxBarSSS, ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
+    for (QWidget *bar : {ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         bar->setFixedHeight(barH);
     m_pageTop.insert(ui.imgBg, 42 * phone);
     for (QPushButton *b :
@@ -295,8 +396,33 @@ void Lumora::applyPhoneLayout()
           static_cast<QWidget *>(ui.TalkToCustSupTriangle), ui.labelAreaSpacing1, ui.labelAreaSpacing2}) {
         w->setFixedSize(0, 0);
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.hboxMainMenu,
-                                                       ui.grpRecordingList,
+    for (QWidget *w : {ui.hboxMainMenu, static_cast<QWidget *>(ui.pnlAlertMsg), ui.pnlSpinner})
+        m_pageTop.insert(w, 50 * phone);
+    ui.biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
+    m_phoneLayoutApplied = true;
+    if (ui.pages.isBuilt())
+        applyPhonePageLayout();
+    // The main logo sits in the top bar on phones.
+    ui.imgLogoMain->setFixedHeight(qRound(30 * phone));
+    ui.imgLogoMain->setFixedWidth(qRound(120 * phone));
+    ui.imgLogoMain->show();
+
+    // The banner keeps its picture's proportions across the screen width.
+    const int screenWidth = Platform::instance().screenResolution().width();
+    if (screenWidth > 0)
+        ui.imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
+    applyStyleSheet();
+    QFont base = font();
+    base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
+    setFont(base);
+    layoutPages();
+}
+
+void Lumora::applyPhonePageLayout()
+{
+    const double phone = dpiRate * boardRatePhone;
+    ui.hboxBarSSS->setFixedHeight(qRound(42 * phone));
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.grpRecordingList,
                                                        ui.vboxRecordingIntro,
                                                        ui.vboxVideoThumbNailIntro,
                                                        ui.vboxWeeklySpecial,
@@ -312,9 +438,7 @@ void Lumora::applyPhoneLayout()
                                                        ui.vboxSession,
                                                        ui.vboxClassReview,
                                                        ui.pnlCustSupHelp,
-                                                       ui.pnlFeedback,
-                                                       static_cast<QWidget *>(ui.pnlAlertMsg),
-                                                       ui.pnlSpinner})
+                                                       ui.pnlFeedback})
         m_pageTop.insert(w, 50 * phone);
     for (QWidget *w : {ui.vboxAppraisalList, ui.vboxAppraisalUse})
         m_pageTop.insert(w, 45 * phone);
@@ -327,26 +451,11 @@ void Lumora::applyPhoneLayout()
         f.setPixelSize(40);
         w->setFont(f);
     }
-    ui.biSpinner->setFixedSize(qRound(56 * dpiRate), qRound(56 * dpiRate));
     ui.hboxBarReg->setFixedWidth(0);
     ui.hboxBarReg->hide();
     for (Picture *p : {ui.imgLogoGallery, ui.imgLogoVideoThumbNail, ui.imgLogoWeekly, ui.imgLogoContact,
                        ui.imgLogoSession})
         p->setFixedHeight(0);
-    // The main logo sits in the top bar on phones.
-    ui.imgLogoMain->setFixedHeight(qRound(30 * phone));
-    ui.imgLogoMain->setFixedWidth(qRound(120 * phone));
-    ui.imgLogoMain->show();
-
-    // The banner keeps its picture's proportions across the screen width.
-    const int screenWidth = Platform::instance().screenResolution().width();
-    if (screenWidth > 0)
-        ui.imgBanner->setMaximumHeight(qRound(screenWidth * 400.0 / 720.0));
-    applyStyleSheet();
-    QFont base = font();
-    base.setPixelSize(qMax(1, qRound(KavantConstants::PHONE_FONT_SIZE * dpiRate)));
-    setFont(base);
-    layoutPages();
 }
 
 QString Lumora::getUserDisplayVersion() const

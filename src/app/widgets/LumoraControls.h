@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/LazyControl.h"
 #include "widgets/Picture.h"
 
 #include <QLabel>
@@ -7,6 +8,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <string_view>
+#include <type_traits>
 
 class MessagePanel;
 class PopUpImage;
@@ -153,13 +157,79 @@ class Spinner;
     X(QWidget, whiteboard)                                                                                   \
     X(QLabel, toastMsg)
 
+// The page buttons and tiles: wired to their pages from the start, placed with their pages.
+#define LUMORA_PAGE_BUTTONS(X)                                                                               \
+    X(Picture, imgMemberArea)                                                                                \
+    X(Picture, img1on1)                                                                                      \
+    X(Picture, img1on61)                                                                                     \
+    X(Picture, imgss)                                                                                        \
+    X(Picture, imgsss)                                                                                       \
+    X(Picture, imgschedule)                                                                                  \
+    X(Picture, imgFeedback)                                                                                  \
+    X(Picture, imgReview)                                                                                    \
+    X(Picture, imgZSschedule)                                                                                \
+    X(Picture, imgZSFeedback)                                                                                \
+    X(Picture, imgZSReview)                                                                                  \
+    X(Picture, imgZS1on1)                                                                                    \
+    X(Picture, imgZS1on61)                                                                                   \
+    X(Picture, imgZS1on61Now)                                                                                \
+    X(Picture, imgZSssNow)                                                                                   \
+    X(QPushButton, btnRefreshSSS)
+
+// What the first screen shows: the home page, the top bar, the background and the spinner's
+// panel, and the page buttons. The other controls are built with their pages on first need.
+#define LUMORA_HOME_CONTROLS(X)                                                                              \
+    X(QWidget, hboxMainMenu)                                                                                 \
+    X(QWidget, pnlSpinner)                                                                                   \
+    X(QWidget, hboxMenuBar)                                                                                  \
+    X(QWidget, hboxBarSession)                                                                               \
+    X(Picture, imgBg)                                                                                        \
+    X(QPushButton, btnGoBack)                                                                                \
+    X(QPushButton, btnGoRefresh)                                                                             \
+    X(QPushButton, btnGoTest)                                                                                \
+    X(QPushButton, btnPhoneWBChat)                                                                           \
+    X(QPushButton, btnMuteMic)                                                                               \
+    X(QPushButton, btnHelp)                                                                                  \
+    X(QLabel, lblPageNumDisplay)                                                                             \
+    X(QLabel, lblLoginUsername)                                                                              \
+    X(Picture, imgLogoMain)                                                                                  \
+    X(QLabel, lblHomeTitle)                                                                                  \
+    X(Picture, imgBanner)                                                                                    \
+    X(QWidget, vgMenu)                                                                                       \
+    X(QWidget, tileMainMenu)                                                                                 \
+    X(QWidget, grpMainRecording)                                                                             \
+    X(QWidget, tileMainRecording)                                                                            \
+    X(Picture, imgCategoryPrevPage)                                                                          \
+    X(Picture, imgCategoryNextPage)                                                                          \
+    X(QWidget, labelArea)                                                                                    \
+    X(QPushButton, btnTalkToConsultant)                                                                      \
+    X(QPushButton, btnTalkToCustSup)                                                                         \
+    X(Picture, TalkToConsultantTriangle)                                                                     \
+    X(Picture, TalkToCustSupTriangle)                                                                        \
+    X(QWidget, labelAreaSpacing1)                                                                            \
+    X(QWidget, labelAreaSpacing2)                                                                            \
+    LUMORA_PAGE_BUTTONS(X)
+
+constexpr bool lumoraIsHomeControl(std::string_view name)
+{
+#define LUMORA_HOME_NAME(T, n) if (name == #n) return true;
+    LUMORA_HOME_CONTROLS(LUMORA_HOME_NAME)
+#undef LUMORA_HOME_NAME
+    return false;
+}
+
+// The home page's controls are plain pointers; the others build their pages on first use.
+template <typename T, bool Home> using LumoraControl = std::conditional_t<Home, T *, LazyControl<T>>;
+
 struct LumoraControls
 {
-#define LUMORA_DECLARE_CONTROL(T, name) T *name = nullptr;
+#define LUMORA_DECLARE_CONTROL(T, name) LumoraControl<T, lumoraIsHomeControl(#name)> name{};
     LUMORA_PAGE_CONTAINERS(LUMORA_DECLARE_CONTROL)
     LUMORA_PANELS(LUMORA_DECLARE_CONTROL)
     LUMORA_CONTROLS(LUMORA_DECLARE_CONTROL)
 #undef LUMORA_DECLARE_CONTROL
+    // The pages other than home, built on the first use of one of their controls.
+    ControlGroup pages;
     MessagePanel *pnlAlertMsg = nullptr;
     Spinner *biSpinner = nullptr;
     PopUpImage *firstReserveGiftPopUp = nullptr;

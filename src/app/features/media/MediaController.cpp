@@ -20,8 +20,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // The camera is taken by the member sign-in and the class login (kept across classes), never
     // at start-up: asking the platform for its cameras loads the multimedia back end. The
     // microphone comes with the class connection.
-    // The playback bar is laid out by the shell after the features are made.
-    QTimer::singleShot(0, this, [this] { buildPlayButton(); });
+    // The playback bar is laid out by the shell after the features are made, with the class page.
+    QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildPlayButton(); }); });
     QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
                      &MediaController::videoPreviewHandler);
     addServerCalls();

@@ -52,6 +52,7 @@ protected:
 
 QWidget *MediaController::classView() const
 {
+    m_shell.ensurePages();
     return m_ctx.root.findChild<QWidget *>(QStringLiteral("hboxMain"));
 }
 

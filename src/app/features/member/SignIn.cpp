@@ -264,16 +264,19 @@ void MemberController::wireSignIn()
 
     appraisalTips = new AppraisalTipsCountdown(this);
     appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
-    for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
-                             "txtMessage", "ChatBottomSpacing"})
-        classPagePart(QString::fromLatin1(part));
-    connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
-    connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { logoutSession(); });
-    ui.lblSignup->installEventFilter(this);
-    connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
-        if (ui.btnLogin->isEnabled())
-            verifyLogin();
+    // The class page's parts and the sign-in form's wiring come with their pages.
+    ui.pages.whenBuilt([this] {
+        for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
+                                 "txtMessage", "ChatBottomSpacing"})
+            classPagePart(QString::fromLatin1(part));
+        connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
+        ui.lblSignup->installEventFilter(this);
+        connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
+            if (ui.btnLogin->isEnabled())
+                verifyLogin();
+        });
     });
+    connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { logoutSession(); });
 
     auto shared = [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); };
     connect(m_ctx.requests.enterSessionService, &RequestObject::result, this,
@@ -320,7 +323,7 @@ void MemberController::wireSignIn()
 bool MemberController::eventFilter(QObject *watched, QEvent *event)
 {
     // The sign-up link is a label: a tap released on it opens the page.
-    if (watched == ui.lblSignup && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ui.lblSignup.peek() && event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
         if (release->button() == Qt::LeftButton &&
             ui.lblSignup->rect().contains(release->position().toPoint()))
