@@ -253,6 +253,9 @@ private Q_SLOTS:
         NetStream player(&playConn);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         player.play(QStringLiteral("Ann~3"), -1);
+        // Waiting before the publisher comes: a play that reached the server after the publish
+        // would join a published stream and never be notified of it.
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start")));
         {
             NetConnection pubConn;
             QVERIFY(connectTo(pubConn, rig.url()));
