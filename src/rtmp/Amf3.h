@@ -70,6 +70,12 @@ private:
     void writeStringValue(const AmfValue &value);
     static const QString *ownText(const AmfValue &value);
     void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
+    struct NameSlot;
+    void putNewText(const QString &text, NameSlot &slot);
+    void putDynamicMember(const AmfMember &member, qsizetype i);
+    void putItems(const AmfValue *items, qsizetype count);
+    void putRecord(const AmfValue &item, const AmfComplex *c);
+    Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
     // writeString, giving the text's table index. hold: the text may not outlive the table.
     int writeStringIndexed(const QString &value, bool hold);
