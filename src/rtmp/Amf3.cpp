@@ -370,12 +370,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
         }
         const int index = writeStringIndexed(name, m_keep);
         if (index >= 0)
-            slot = NameSlot{name, index};
+            slot = NameSlot::of(name, index);
         return;
     }
     const int index = writeStringIndexed(name, m_keep);
     if (i == m_names.size() && i < NameSlots)
-        m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
+        m_names.append(NameSlot::of(name, index)); // index -1 for the empty name: never matched
 }
 
 // A decoded name or string, as the text it reads as: the table is keyed by text, and names and
@@ -414,7 +414,8 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 {
     const int index = writeStringIndexed(text, m_keep);
-    if (index >= 0) {
+    if (index >= 0 && quint32(index) <= (U29Max >> 1)) {
+        slot.valueRepeats = slot.valueWrite == m_writes && slot.valueIndex == index;
         // The text lives while the value being written does: the entry is for this write.
         slot.value = reinterpret_cast<const char16_t *>(text.constData());
         slot.valueSize = text.size();
@@ -507,18 +508,23 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     } else {
         o = u29At(o, traits);
     }
-    const AmfMember *member = c->members.constData();
-    NameSlot *slot = m_names.data();
-    for (qsizetype i = 0; i < count; ++i, ++member, ++slot) {
-        // An index past what a reference holds counts as none: -1 too.
-        if (Q_UNLIKELY(i >= m_names.size() || quint32(slot->index) > (U29Max >> 1) ||
-                       !sameName(slot->text, member->first))) {
+    const AmfMember *const members = c->members.constData();
+    // Again after the general path, which may add slots.
+    NameSlot *slots = m_names.data();
+    qsizetype known = m_names.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const AmfMember *const member = members + i;
+        NameSlot *const slot = slots + qMin(i, known);
+        const qsizetype left = count - i - 1;
+        if (Q_UNLIKELY(i >= known || (slot->ref & 0x80) || !sameName(slot->text, member->first))) {
             m_at = o;
             putRecordMember(c, i, false);
-            o = room(1 + MemberRoom * (count - i - 1));
+            o = room(1 + MemberRoom * left);
+            slots = m_names.data();
+            known = m_names.size();
             continue;
         }
-        o = u29At(o, quint32(slot->index) << 1);
+        *o++ = char(slot->ref);
         const AmfValue &value = member->second;
         switch (value.type()) {
         case AmfValue::Type::Null:
@@ -557,14 +563,14 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
             *o++ = char(String);
             // The value this position had in the record before, as putMember() finds it.
             const QString::DataPointer &d = text->data_ptr();
-            if (slot->valueWrite == m_writes && slot->valueSize == d.size &&
+            if (slot->valueRepeats && slot->valueWrite == m_writes && slot->valueSize == d.size &&
                 sameUnits(slot->value, d.data(), d.size)) {
                 o = u29At(o, quint32(slot->valueIndex) << 1);
                 continue;
             }
             m_at = o;
             putNewText(*text, *slot);
-            o = room(1 + MemberRoom * (count - i - 1));
+            o = room(1 + MemberRoom * left);
             continue;
         }
         default:
@@ -572,7 +578,9 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         }
         m_at = o;
         putRecordMember(c, i, true);
-        o = room(1 + MemberRoom * (count - i - 1));
+        o = room(1 + MemberRoom * left);
+        slots = m_names.data();
+        known = m_names.size();
     }
     *o++ = char(0x01);
     m_at = o;
@@ -582,6 +590,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
 void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
 {
     constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
+    const qsizetype expected = m_strings.expect(count);
     for (qsizetype k = 0; k < count; ++k) {
         const AmfValue &item = items[k];
         const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
@@ -591,6 +600,7 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
         else
             putInline(item);
     }
+    m_strings.expect(expected);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.

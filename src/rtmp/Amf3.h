@@ -110,11 +110,19 @@ private:
     {
         QString text;
         int index = -1;
+        quint8 ref = 0xFF; // index as the one byte of its reference; 0xFF: it takes more, or none
+        // Whether the value here was the one before, the last time: if not, the next is looked up
+        // in the table without the compare.
+        bool valueRepeats = true;
         // The string value last written at this position in this write, with its index.
         int valueIndex = -1;
         quint32 valueWrite = 0; // m_writes when it was written
         const char16_t *value = nullptr;
         qsizetype valueSize = 0;
+        static NameSlot of(const QString &name, int index)
+        {
+            return NameSlot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
+        }
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
