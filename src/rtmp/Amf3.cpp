@@ -424,6 +424,44 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
     }
 }
 
+// putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
+// record's room holds a reference or a short length here, and after bytes past this member;
+// gives the byte past the text, with that room left.
+char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+{
+    const qsizetype n = text.size();
+    if (n == 0) {
+        *o = char(0x01); // the empty string is never sent by reference
+        return o + 1;
+    }
+    int index = m_strings.size();
+    const int known = m_strings.findOrInsert<true>(text, m_keep);
+    if (known >= 0) {
+        index = known;
+        if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
+            m_at = o;
+            putU29(quint32(known) << 1);
+            return room(after);
+        }
+        o = u29At(o, quint32(known) << 1);
+    } else if (n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, text.data_ptr().data(), n)) {
+        o[0] = char((n << 1) | 1);
+        o += 1 + n;
+    } else {
+        m_at = o;
+        writeLongText(text);
+        o = room(after);
+    }
+    if (quint32(index) <= (U29Max >> 1)) {
+        slot.valueRepeats = slot.valueIndex == index; // of an earlier write too: it only asks for the compare
+        slot.value = text.data_ptr().data();
+        slot.valueSize = n;
+        slot.valueIndex = index;
+        slot.valueWrite = m_writes;
+    }
+    return o;
+}
+
 // A member value of a record in a list: records of one shape often repeat a string at one
 // position (a role, a state), which then goes out as the reference it had last time without a
 // look into the table.
@@ -500,28 +538,17 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
             return;
         o = m_at;
     }
-    const quint32 traits = (quint32(m_anonymousTraits) << 2) | 0x01;
-    if (Q_UNLIKELY(traits > U29Max)) {
-        m_at = o;
-        putU29(traits);
-        o = m_at;
-    } else {
-        o = u29At(o, traits);
-    }
-    const AmfMember *const members = c->members.constData();
-    // Again after the general path, which may add slots.
-    NameSlot *slots = m_names.data();
-    qsizetype known = m_names.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const AmfMember *const member = members + i;
-        NameSlot *const slot = slots + qMin(i, known);
-        const qsizetype left = count - i - 1;
-        if (Q_UNLIKELY(i >= known || (slot->ref & 0x80) || !sameName(slot->text, member->first))) {
+    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
+    const AmfMember *member = c->members.constData();
+    // The slots there are: the general path adds none before the last of them.
+    const qsizetype known = qMin(count, m_names.size());
+    NameSlot *slot = m_names.data();
+    qsizetype i = 0;
+    for (; i < known; ++i, ++member, ++slot) {
+        if (Q_UNLIKELY((slot->ref & 0x80) || !sameName(slot->text, member->first))) {
             m_at = o;
             putRecordMember(c, i, false);
-            o = room(1 + MemberRoom * left);
-            slots = m_names.data();
-            known = m_names.size();
+            o = room(1 + MemberRoom * (count - i - 1));
             continue;
         }
         *o++ = char(slot->ref);
@@ -568,9 +595,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
                 o = u29At(o, quint32(slot->valueIndex) << 1);
                 continue;
             }
-            m_at = o;
-            putNewText(*text, *slot);
-            o = room(1 + MemberRoom * left);
+            o = putRecordText(o, *text, *slot, 1 + MemberRoom * (count - i - 1));
             continue;
         }
         default:
@@ -578,9 +603,12 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         }
         m_at = o;
         putRecordMember(c, i, true);
-        o = room(1 + MemberRoom * left);
-        slots = m_names.data();
-        known = m_names.size();
+        o = room(1 + MemberRoom * (count - i - 1));
+    }
+    for (; i < count; ++i) {
+        m_at = o;
+        putRecordMember(c, i, false);
+        o = room(1 + MemberRoom * (count - i - 1));
     }
     *o++ = char(0x01);
     m_at = o;
@@ -594,7 +622,7 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     for (qsizetype k = 0; k < count; ++k) {
         const AmfValue &item = items[k];
         const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
-        if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && m_anonymousTraits >= 0 &&
+        if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
             c->members.size() <= RecordMembers)
             putRecord(item, c);
         else

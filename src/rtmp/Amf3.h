@@ -72,6 +72,7 @@ private:
     void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
     struct NameSlot;
     void putNewText(const QString &text, NameSlot &slot);
+    Q_NEVER_INLINE char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
     void putRecord(const AmfValue &item, const AmfComplex *c);

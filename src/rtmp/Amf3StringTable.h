@@ -28,10 +28,11 @@ public:
 
     int size() const { return int(m_entries.size()); }
 
-    // The index of an equal text; else enters this one as index size() and gives -1.
-    Q_ALWAYS_INLINE int findOrInsert(const QString &text, bool hold)
+    // The index of an equal text; else enters this one as index size() and gives -1. Inline:
+    // the hash and the probe too, for the one loop that enters a text for most records.
+    template <bool Inline = false> Q_ALWAYS_INLINE int findOrInsert(const QString &text, bool hold)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
         const quint32 n = quint32(text.size());
         // Most texts of a message are its only one of their length and ends: those are entered
         // without a hash, and hashed only when a later text could equal them.
@@ -45,7 +46,10 @@ public:
                 return -1;
             }
         }
-        return findOrInsertHashed(text, hold);
+        if constexpr (Inline)
+            return hashedFindOrInsert(text, hold);
+        else
+            return findOrInsertHashed(text, hold);
     }
 
     void clear()
@@ -82,9 +86,10 @@ private:
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
     Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
-    Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
+    Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold) { return hashedFindOrInsert(text, hold); }
+    Q_ALWAYS_INLINE int hashedFindOrInsert(const QString &text, bool hold)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
         const quint32 n = quint32(text.size());
         if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
             prepare();
@@ -103,7 +108,7 @@ private:
         // Text with no owner lives for the process; other text is held unless the caller's value
         // keeps it alive while the table lives.
         if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
-            m_held.append(text);
+            holdText(text);
         return -1;
     }
     // The slots cleared, holding every entry, with room for one more at least.
