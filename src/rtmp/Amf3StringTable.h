@@ -86,7 +86,10 @@ private:
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
     Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
-    Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold) { return hashedFindOrInsert(text, hold); }
+    Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
+    {
+        return hashedFindOrInsert(text, hold);
+    }
     Q_ALWAYS_INLINE int hashedFindOrInsert(const QString &text, bool hold)
     {
         const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
