@@ -175,11 +175,8 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeValue(const AmfValue &value)
 {
-    if (Q_UNLIKELY(++m_writes == 0)) {
-        for (NameSlot &slot : m_names)
-            slot.valueWrite = 0;
-        m_writes = 1;
-    }
+    for (NameSlot &slot : m_names)
+        slot.valueSize = -1; // the texts of the last value may be gone
     begin();
     put(value);
     finish();
@@ -414,14 +411,8 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
 Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 {
     const int index = writeStringIndexed(text, m_keep);
-    if (index >= 0 && quint32(index) <= (U29Max >> 1)) {
-        slot.valueRepeats = slot.valueWrite == m_writes && slot.valueIndex == index;
-        // The text lives while the value being written does: the entry is for this write.
-        slot.value = reinterpret_cast<const char16_t *>(text.constData());
-        slot.valueSize = text.size();
-        slot.valueIndex = index;
-        slot.valueWrite = m_writes;
-    }
+    if (index >= 0 && quint32(index) <= (U29Max >> 1))
+        slot.remember(text.data_ptr().data(), text.size(), index);
 }
 
 // putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
@@ -452,13 +443,8 @@ char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qs
         writeLongText(text);
         o = room(after);
     }
-    if (quint32(index) <= (U29Max >> 1)) {
-        slot.valueRepeats = slot.valueIndex == index; // of an earlier write too: it only asks for the compare
-        slot.value = text.data_ptr().data();
-        slot.valueSize = n;
-        slot.valueIndex = index;
-        slot.valueWrite = m_writes;
-    }
+    if (quint32(index) <= (U29Max >> 1))
+        slot.remember(text.data_ptr().data(), n, index);
     return o;
 }
 
@@ -472,7 +458,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
             NameSlot &slot = m_names[i];
             const qsizetype n = text->size();
             const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
-            if (slot.valueWrite == m_writes && slot.valueSize == n && sameUnits(slot.value, units, n)) {
+            if (slot.valueSize == n && sameUnits(slot.value, units, n)) {
                 char *o = room(5);
                 o[0] = char(String);
                 m_at = o + 1;
@@ -553,53 +539,46 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         }
         *o++ = char(slot->ref);
         const AmfValue &value = member->second;
-        switch (value.type()) {
-        case AmfValue::Type::Null:
-            *o++ = char(Null);
-            continue;
-        case AmfValue::Type::Boolean:
-            *o++ = char(value.m_num.b ? True : False);
-            continue;
-        case AmfValue::Type::Integer: {
-            const qint32 n = value.m_num.i;
-            if (quint32(n) >= 0x4000)
-                break;
-            o[0] = char(Integer);
-            if (n < 0x80) {
-                o[1] = char(n);
-                o += 2;
-            } else {
-                o[1] = char(0x80 | (n >> 7));
-                o[2] = char(n & 0x7F);
-                o += 3;
+        const AmfValue::Type type = value.type();
+        if (type == AmfValue::Type::String) {
+            if (const QString *text = ownText(value)) {
+                *o++ = char(String);
+                // The value this position had in the record before, as putMember() finds it.
+                const QString::DataPointer &d = text->data_ptr();
+                if (slot->valueSize == d.size && sameUnits(slot->value, d.data(), d.size))
+                    o = u29At(o, quint32(slot->valueIndex) << 1);
+                else
+                    o = putRecordText(o, *text, *slot, 1 + MemberRoom * (count - i - 1));
+                continue;
             }
-            continue;
-        }
-        case AmfValue::Type::Double: {
+        } else if (type == AmfValue::Type::Double) {
             o[0] = char(Double);
             quint64 bits;
             std::memcpy(&bits, &value.m_num.d, sizeof bits);
             qToBigEndian(bits, o + 1);
             o += 9;
             continue;
-        }
-        case AmfValue::Type::String: {
-            const QString *text = ownText(value);
-            if (!text)
-                break;
-            *o++ = char(String);
-            // The value this position had in the record before, as putMember() finds it.
-            const QString::DataPointer &d = text->data_ptr();
-            if (slot->valueRepeats && slot->valueWrite == m_writes && slot->valueSize == d.size &&
-                sameUnits(slot->value, d.data(), d.size)) {
-                o = u29At(o, quint32(slot->valueIndex) << 1);
+        } else if (type == AmfValue::Type::Integer) {
+            const qint32 n = value.m_num.i;
+            if (quint32(n) < 0x80) {
+                o[0] = char(Integer);
+                o[1] = char(n);
+                o += 2;
                 continue;
             }
-            o = putRecordText(o, *text, *slot, 1 + MemberRoom * (count - i - 1));
+            if (quint32(n) < 0x4000) {
+                o[0] = char(Integer);
+                o[1] = char(0x80 | (n >> 7));
+                o[2] = char(n & 0x7F);
+                o += 3;
+                continue;
+            }
+        } else if (type == AmfValue::Type::Boolean) {
+            *o++ = char(value.m_num.b ? True : False);
             continue;
-        }
-        default:
-            break;
+        } else if (type == AmfValue::Type::Null) {
+            *o++ = char(Null);
+            continue;
         }
         m_at = o;
         putRecordMember(c, i, true);

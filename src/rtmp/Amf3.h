@@ -112,23 +112,27 @@ private:
         QString text;
         int index = -1;
         quint8 ref = 0xFF; // index as the one byte of its reference; 0xFF: it takes more, or none
-        // Whether the value here was the one before, the last time: if not, the next is looked up
-        // in the table without the compare.
-        bool valueRepeats = true;
-        // The string value last written at this position in this write, with its index.
+        // The string value last written at this position, with its index; its text to compare
+        // the next one with only within this write, and only when it was the value before too:
+        // valueSize is -1 otherwise, and the next goes straight to the table.
         int valueIndex = -1;
-        quint32 valueWrite = 0; // m_writes when it was written
         const char16_t *value = nullptr;
-        qsizetype valueSize = 0;
+        qsizetype valueSize = -1;
         static NameSlot of(const QString &name, int index)
         {
             return NameSlot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
+        }
+        void remember(const char16_t *text, qsizetype size, int index)
+        {
+            valueSize =
+                valueIndex == index ? size : -1; // an index of an earlier write only asks for the compare
+            value = text;
+            valueIndex = index;
         }
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
     bool m_repeating = false; // within the items of a list, where records repeat their shape
-    quint32 m_writes = 0;     // calls of writeValue(), starting at 1
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every
