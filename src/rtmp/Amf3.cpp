@@ -526,7 +526,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     }
     *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
     const AmfMember *member = c->members.constData();
-    // The slots there are: the general path adds none before the last of them.
+    // The slots there are now stay where they are: the general path only adds more past them.
     const qsizetype known = qMin(count, m_names.size());
     NameSlot *slot = m_names.data();
     qsizetype i = 0;

@@ -122,10 +122,10 @@ private:
         {
             return NameSlot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
         }
+        // An index equal by chance to one of an earlier write only costs a compare.
         void remember(const char16_t *text, qsizetype size, int index)
         {
-            valueSize =
-                valueIndex == index ? size : -1; // an index of an earlier write only asks for the compare
+            valueSize = valueIndex == index ? size : -1;
             value = text;
             valueIndex = index;
         }

@@ -64,8 +64,9 @@ public:
         m_limit = 0;
     }
 
-    // About this many texts are still to come (the records left in a list): when the slots
-    // grow, they grow to hold them too, instead of in steps that each place every entry again.
+    // About this many more texts may come (one for each record of a list): when the slots grow,
+    // they grow to hold them too, instead of in steps that each place every entry again. Gives
+    // the count expected before.
     qsizetype expect(qsizetype n)
     {
         const qsizetype was = m_expected;
@@ -210,7 +211,7 @@ private:
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
-    qsizetype m_expected = 0;
+    qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
 };
 
