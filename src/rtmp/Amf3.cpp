@@ -525,16 +525,18 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         o = m_at;
     }
     *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
-    const AmfMember *member = c->members.constData();
+    const AmfMember *const first = c->members.constData();
+    const AmfMember *const end = first + count;
     // The slots there are now stay where they are: the general path only adds more past them.
-    const qsizetype known = qMin(count, m_names.size());
-    NameSlot *slot = m_names.data();
-    qsizetype i = 0;
-    for (; i < known; ++i, ++member, ++slot) {
+    const AmfMember *const known = first + qMin(count, m_names.size());
+    const AmfMember *member = first;
+    // Room for the members after this one and the record's end, after the general path.
+    auto after = [&] { return 1 + MemberRoom * (end - member - 1); };
+    for (NameSlot *slot = m_names.data(); member != known; ++member, ++slot) {
         if (Q_UNLIKELY((slot->ref & 0x80) || !sameName(slot->text, member->first))) {
             m_at = o;
-            putRecordMember(c, i, false);
-            o = room(1 + MemberRoom * (count - i - 1));
+            putRecordMember(c, member - first, false);
+            o = room(after());
             continue;
         }
         *o++ = char(slot->ref);
@@ -548,7 +550,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
                 if (slot->valueSize == d.size && sameUnits(slot->value, d.data(), d.size))
                     o = u29At(o, quint32(slot->valueIndex) << 1);
                 else
-                    o = putRecordText(o, *text, *slot, 1 + MemberRoom * (count - i - 1));
+                    o = putRecordText(o, *text, *slot, after());
                 continue;
             }
         } else if (type == AmfValue::Type::Double) {
@@ -581,13 +583,13 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
             continue;
         }
         m_at = o;
-        putRecordMember(c, i, true);
-        o = room(1 + MemberRoom * (count - i - 1));
+        putRecordMember(c, member - first, true);
+        o = room(after());
     }
-    for (; i < count; ++i) {
+    for (; member != end; ++member) {
         m_at = o;
-        putRecordMember(c, i, false);
-        o = room(1 + MemberRoom * (count - i - 1));
+        putRecordMember(c, member - first, false);
+        o = room(after());
     }
     *o++ = char(0x01);
     m_at = o;
