@@ -425,10 +425,9 @@ char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qs
         *o = char(0x01); // the empty string is never sent by reference
         return o + 1;
     }
-    int index = m_strings.size();
     const int known = m_strings.findOrInsert<true>(text, m_keep);
+    const int index = known >= 0 ? known : m_strings.size() - 1; // entered last when new
     if (known >= 0) {
-        index = known;
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
             m_at = o;
             putU29(quint32(known) << 1);
