@@ -92,6 +92,14 @@ Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n
     return amfUnitsEqual(a, b, size_t(n));
 }
 
+// sameText for a remembered name, never empty, and a name of a record.
+Q_ALWAYS_INLINE bool sameName(const QString &known, const QString &name)
+{
+    const QString::DataPointer &a = known.data_ptr();
+    const QString::DataPointer &b = name.data_ptr();
+    return a.size == b.size && sameUnits(a.data(), b.data(), a.size);
+}
+
 Q_ALWAYS_INLINE bool sameText(const QString &a, const QString &b)
 {
     return a.size() == b.size() && sameUnits(reinterpret_cast<const char16_t *>(a.constData()),
@@ -167,11 +175,8 @@ void Amf3Writer::write(const AmfValue &value)
 
 void Amf3Writer::writeValue(const AmfValue &value)
 {
-    if (Q_UNLIKELY(++m_writes == 0)) {
-        for (NameSlot &slot : m_names)
-            slot.valueWrite = 0;
-        m_writes = 1;
-    }
+    for (NameSlot &slot : m_names)
+        slot.valueSize = -1; // the texts of the last value may be gone
     begin();
     put(value);
     finish();
@@ -235,6 +240,33 @@ void Amf3Writer::putBytes(const char *bytes, qsizetype n)
     m_at += n;
 }
 
+namespace {
+// A U29 of at most 29 bits at o, giving the byte past it.
+Q_ALWAYS_INLINE char *u29At(char *o, quint32 value)
+{
+    if (Q_LIKELY(value < 0x80)) {
+        o[0] = char(value);
+        return o + 1;
+    }
+    if (value < 0x4000) {
+        o[0] = char(0x80 | (value >> 7));
+        o[1] = char(value & 0x7F);
+        return o + 2;
+    }
+    if (value < 0x200000) {
+        o[0] = char(0x80 | (value >> 14));
+        o[1] = char(0x80 | ((value >> 7) & 0x7F));
+        o[2] = char(value & 0x7F);
+        return o + 3;
+    }
+    o[0] = char(0x80 | (value >> 22));
+    o[1] = char(0x80 | ((value >> 15) & 0x7F));
+    o[2] = char(0x80 | ((value >> 8) & 0x7F));
+    o[3] = char(value & 0xFF);
+    return o + 4;
+}
+} // namespace
+
 // Headers, references and short lengths take one byte: that case first. Values past 29 bits
 // are an error, out of line.
 Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
@@ -243,26 +275,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
         writeWideU29(value);
         return;
     }
-    char *o = room(4);
-    if (Q_LIKELY(value < 0x80)) {
-        o[0] = char(value);
-        m_at = o + 1;
-    } else if (value < 0x4000) {
-        o[0] = char(0x80 | (value >> 7));
-        o[1] = char(value & 0x7F);
-        m_at = o + 2;
-    } else if (value < 0x200000) {
-        o[0] = char(0x80 | (value >> 14));
-        o[1] = char(0x80 | ((value >> 7) & 0x7F));
-        o[2] = char(value & 0x7F);
-        m_at = o + 3;
-    } else {
-        o[0] = char(0x80 | (value >> 22));
-        o[1] = char(0x80 | ((value >> 15) & 0x7F));
-        o[2] = char(0x80 | ((value >> 8) & 0x7F));
-        o[3] = char(value & 0xFF);
-        m_at = o + 4;
-    }
+    m_at = u29At(room(4), value);
 }
 
 void Amf3Writer::writeWideU29(quint32 value)
@@ -354,12 +367,12 @@ Q_ALWAYS_INLINE void Amf3Writer::writeCachedName(const QString &name, qsizetype 
         }
         const int index = writeStringIndexed(name, m_keep);
         if (index >= 0)
-            slot = NameSlot{name, index};
+            slot = NameSlot::of(name, index);
         return;
     }
     const int index = writeStringIndexed(name, m_keep);
     if (i == m_names.size() && i < NameSlots)
-        m_names.append(NameSlot{name, index}); // index -1 for the empty name: never matched
+        m_names.append(NameSlot::of(name, index)); // index -1 for the empty name: never matched
 }
 
 // A decoded name or string, as the text it reads as: the table is keyed by text, and names and
@@ -393,6 +406,47 @@ Q_ALWAYS_INLINE void Amf3Writer::writeStringValue(const AmfValue &value)
         writeStringIndexed(QString(), m_keep);
 }
 
+// A string value of a record that is not the one its position had before: through the table,
+// and remembered at its position when new.
+Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
+{
+    const int index = writeStringIndexed(text, m_keep);
+    if (index >= 0 && quint32(index) <= (U29Max >> 1))
+        slot.remember(text.data_ptr().data(), text.size(), index);
+}
+
+// putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
+// record's room holds a reference or a short length here, and after bytes past this member;
+// gives the byte past the text, with that room left.
+char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+{
+    const qsizetype n = text.size();
+    if (n == 0) {
+        *o = char(0x01); // the empty string is never sent by reference
+        return o + 1;
+    }
+    const int known = m_strings.findOrInsert<true>(text, m_keep);
+    const int index = known >= 0 ? known : m_strings.size() - 1; // entered last when new
+    if (known >= 0) {
+        if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
+            m_at = o;
+            putU29(quint32(known) << 1);
+            return room(after);
+        }
+        o = u29At(o, quint32(known) << 1);
+    } else if (n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, text.data_ptr().data(), n)) {
+        o[0] = char((n << 1) | 1);
+        o += 1 + n;
+    } else {
+        m_at = o;
+        writeLongText(text);
+        o = room(after);
+    }
+    if (quint32(index) <= (U29Max >> 1))
+        slot.remember(text.data_ptr().data(), n, index);
+    return o;
+}
+
 // A member value of a record in a list: records of one shape often repeat a string at one
 // position (a role, a state), which then goes out as the reference it had last time without a
 // look into the table.
@@ -403,7 +457,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
             NameSlot &slot = m_names[i];
             const qsizetype n = text->size();
             const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
-            if (slot.valueWrite == m_writes && slot.valueSize == n && sameUnits(slot.value, units, n)) {
+            if (slot.valueSize == n && sameUnits(slot.value, units, n)) {
                 char *o = room(5);
                 o[0] = char(String);
                 m_at = o + 1;
@@ -411,18 +465,150 @@ Q_ALWAYS_INLINE void Amf3Writer::putMember(const AmfValue &value, qsizetype i)
                 return;
             }
             putByte(char(String));
-            const int index = writeStringIndexed(*text, m_keep);
-            if (index >= 0) {
-                // The text lives while the value being written does: the entry is for this write.
-                slot.value = units;
-                slot.valueSize = n;
-                slot.valueIndex = index;
-                slot.valueWrite = m_writes;
-            }
+            putNewText(*text, slot);
             return;
         }
     }
     putInline(value);
+}
+
+namespace {
+// Whether the instances in a caller's list can appear only there (see Amf3Writer::m_unshared).
+template <typename List> bool unsharedList(const List &list)
+{
+    return list.isDetached();
+}
+} // namespace
+
+// A dynamic member of a caller's object.
+Q_ALWAYS_INLINE void Amf3Writer::putDynamicMember(const AmfMember &member, qsizetype i)
+{
+    if (member.first.isEmpty()) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
+        return;
+    }
+    writeCachedName(member.first, i);
+    putMember(member.second, i);
+}
+
+// A member of a record that putRecord() leaves to the general path, named: its name already
+// written. The members' instances are unshared as in put().
+void Amf3Writer::putRecordMember(const AmfComplex *c, qsizetype i, bool named)
+{
+    const bool unshared = m_unshared;
+    m_unshared = !m_keep && unsharedList(c->members);
+    const AmfMember &member = c->members.constData()[i];
+    if (named)
+        putMember(member.second, i);
+    else
+        putDynamicMember(member, i);
+    m_unshared = unshared;
+}
+
+// Records of one shape: past the first, their names are the ones in the slots and their values
+// mostly the common scalars. Both go through a local cursor, with room for the record taken
+// once; whatever else comes goes the general way, to the same bytes.
+Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComplex *c)
+{
+    constexpr qsizetype MemberRoom = 4 + 9; // a name's reference, a double
+    const qsizetype count = c->members.size();
+    char *o = room(6 + MemberRoom * count);
+    *o++ = char(Object);
+    if (m_unshared && c->ref.loadRelaxed() == 1) {
+        ++m_objectCount;
+    } else {
+        m_at = o;
+        if (lookupObject(item))
+            return;
+        o = m_at;
+    }
+    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
+    const AmfMember *const first = c->members.constData();
+    const AmfMember *const end = first + count;
+    // The slots there are now stay where they are: the general path only adds more past them.
+    const AmfMember *const known = first + qMin(count, m_names.size());
+    const AmfMember *member = first;
+    // Room for the members after this one and the record's end, after the general path.
+    auto after = [&] { return 1 + MemberRoom * (end - member - 1); };
+    for (NameSlot *slot = m_names.data(); member != known; ++member, ++slot) {
+        if (Q_UNLIKELY((slot->ref & 0x80) || !sameName(slot->text, member->first))) {
+            m_at = o;
+            putRecordMember(c, member - first, false);
+            o = room(after());
+            continue;
+        }
+        *o++ = char(slot->ref);
+        const AmfValue &value = member->second;
+        const AmfValue::Type type = value.type();
+        if (type == AmfValue::Type::String) {
+            if (const QString *text = ownText(value)) {
+                *o++ = char(String);
+                // The value this position had in the record before, as putMember() finds it.
+                const QString::DataPointer &d = text->data_ptr();
+                if (slot->valueSize == d.size && sameUnits(slot->value, d.data(), d.size))
+                    o = u29At(o, quint32(slot->valueIndex) << 1);
+                else
+                    o = putRecordText(o, *text, *slot, after());
+                continue;
+            }
+        } else if (type == AmfValue::Type::Double) {
+            o[0] = char(Double);
+            quint64 bits;
+            std::memcpy(&bits, &value.m_num.d, sizeof bits);
+            qToBigEndian(bits, o + 1);
+            o += 9;
+            continue;
+        } else if (type == AmfValue::Type::Integer) {
+            const qint32 n = value.m_num.i;
+            if (quint32(n) < 0x80) {
+                o[0] = char(Integer);
+                o[1] = char(n);
+                o += 2;
+                continue;
+            }
+            if (quint32(n) < 0x4000) {
+                o[0] = char(Integer);
+                o[1] = char(0x80 | (n >> 7));
+                o[2] = char(n & 0x7F);
+                o += 3;
+                continue;
+            }
+        } else if (type == AmfValue::Type::Boolean) {
+            *o++ = char(value.m_num.b ? True : False);
+            continue;
+        } else if (type == AmfValue::Type::Null) {
+            *o++ = char(Null);
+            continue;
+        }
+        m_at = o;
+        putRecordMember(c, member - first, true);
+        o = room(after());
+    }
+    for (; member != end; ++member) {
+        m_at = o;
+        putRecordMember(c, member - first, false);
+        o = room(after());
+    }
+    *o++ = char(0x01);
+    m_at = o;
+}
+
+// The items of a list of more than one, where records repeat their shape.
+void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
+{
+    constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
+    const qsizetype expected = m_strings.expect(count);
+    for (qsizetype k = 0; k < count; ++k) {
+        const AmfValue &item = items[k];
+        const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
+        if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
+            c->members.size() <= RecordMembers)
+            putRecord(item, c);
+        else
+            putInline(item);
+    }
+    m_strings.expect(expected);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -528,14 +714,6 @@ static bool countFits(qsizetype n, QString *error)
         *error = QStringLiteral("AMF3: %1 elements are too many").arg(n);
     return false;
 }
-
-namespace {
-// Whether the instances in a caller's list can appear only there (see Amf3Writer::m_unshared).
-template <typename List> bool unsharedList(const List &list)
-{
-    return list.isDetached();
-}
-} // namespace
 
 Q_ALWAYS_INLINE void Amf3Writer::putDouble(double value)
 {
@@ -666,17 +844,8 @@ void Amf3Writer::put(const AmfValue &value)
             for (int i = 0; i < sealed; ++i)
                 putInline(members[i].second);
             if (dynamic) {
-                for (qsizetype i = sealed; i < count; ++i) {
-                    const QString &name = members[i].first;
-                    if (name.isEmpty()) {
-                        if (m_error.isEmpty())
-                            m_error =
-                                QStringLiteral("AMF3: a dynamic member with an empty name cannot be written");
-                        continue;
-                    }
-                    writeCachedName(name, i);
-                    putMember(members[i].second, i);
-                }
+                for (qsizetype i = sealed; i < count; ++i)
+                    putDynamicMember(members[i], i);
                 putByte(char(0x01));
             }
             m_unshared = unshared;
@@ -729,8 +898,10 @@ void Amf3Writer::put(const AmfValue &value)
         const bool repeating = m_repeating;
         m_repeating = denseCount > 1;
         m_unshared = !m_keep && c && unsharedList(c->items);
-        for (qsizetype i = 0; i < denseCount; ++i)
-            putInline(dense[i]);
+        if (m_repeating)
+            putItems(dense, denseCount);
+        else if (denseCount)
+            putInline(dense[0]);
         m_repeating = repeating;
         m_unshared = unshared;
         return;

@@ -70,6 +70,13 @@ private:
     void writeStringValue(const AmfValue &value);
     static const QString *ownText(const AmfValue &value);
     void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
+    struct NameSlot;
+    void putNewText(const QString &text, NameSlot &slot);
+    Q_NEVER_INLINE char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
+    void putDynamicMember(const AmfMember &member, qsizetype i);
+    void putItems(const AmfValue *items, qsizetype count);
+    void putRecord(const AmfValue &item, const AmfComplex *c);
+    Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
     // writeString, giving the text's table index. hold: the text may not outlive the table.
     int writeStringIndexed(const QString &value, bool hold);
@@ -104,16 +111,28 @@ private:
     {
         QString text;
         int index = -1;
-        // The string value last written at this position in this write, with its index.
+        quint8 ref = 0xFF; // index as the one byte of its reference; 0xFF: it takes more, or none
+        // The string value last written at this position, with its index; its text to compare
+        // the next one with only within this write, and only when it was the value before too:
+        // valueSize is -1 otherwise, and the next goes straight to the table.
         int valueIndex = -1;
-        quint32 valueWrite = 0; // m_writes when it was written
         const char16_t *value = nullptr;
-        qsizetype valueSize = 0;
+        qsizetype valueSize = -1;
+        static NameSlot of(const QString &name, int index)
+        {
+            return NameSlot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
+        }
+        // An index equal by chance to one of an earlier write only costs a compare.
+        void remember(const char16_t *text, qsizetype size, int index)
+        {
+            valueSize = valueIndex == index ? size : -1;
+            value = text;
+            valueIndex = index;
+        }
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used
     bool m_repeating = false; // within the items of a list, where records repeat their shape
-    quint32 m_writes = 0;     // calls of writeValue(), starting at 1
 };
 
 // AMF3 decoder over a byte array, from a position. Errors are sticky: after the first one every

@@ -28,10 +28,11 @@ public:
 
     int size() const { return int(m_entries.size()); }
 
-    // The index of an equal text; else enters this one as index size() and gives -1.
-    Q_ALWAYS_INLINE int findOrInsert(const QString &text, bool hold)
+    // The index of an equal text; else enters this one as index size() and gives -1. Inline:
+    // the hash and the probe too, for the one loop that enters a text for most records.
+    template <bool Inline = false> Q_ALWAYS_INLINE int findOrInsert(const QString &text, bool hold)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
         const quint32 n = quint32(text.size());
         // Most texts of a message are its only one of their length and ends: those are entered
         // without a hash, and hashed only when a later text could equal them.
@@ -45,7 +46,10 @@ public:
                 return -1;
             }
         }
-        return findOrInsertHashed(text, hold);
+        if constexpr (Inline)
+            return hashedFindOrInsert(text, hold);
+        else
+            return findOrInsertHashed(text, hold);
     }
 
     void clear()
@@ -57,6 +61,17 @@ public:
         m_cleared = false;
         m_indexed = 0;
         m_seen = 0;
+        m_limit = 0;
+    }
+
+    // About this many more texts may come (one for each record of a list): when the slots grow,
+    // they grow to hold them too, instead of in steps that each place every entry again. Gives
+    // the count expected before.
+    qsizetype expect(qsizetype n)
+    {
+        const qsizetype was = m_expected;
+        m_expected = n;
+        return was;
     }
 
 private:
@@ -74,16 +89,14 @@ private:
     Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
     Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+        return hashedFindOrInsert(text, hold);
+    }
+    Q_ALWAYS_INLINE int hashedFindOrInsert(const QString &text, bool hold)
+    {
+        const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
         const quint32 n = quint32(text.size());
-        if (Q_UNLIKELY(!m_cleared)) {
-            std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
-            m_cleared = true;
-        }
-        if (Q_UNLIKELY(m_indexed < m_entries.size()))
-            indexAll();
-        if (Q_UNLIKELY(2 * (size_t(m_entries.size()) + 1) > m_mask + 1))
-            grow();
+        if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
+            prepare();
         const quint32 h = hashWords(p, n);
         quint32 *slots = m_slots.data();
         const Entry *entries = &m_entries[0];
@@ -99,8 +112,21 @@ private:
         // Text with no owner lives for the process; other text is held unless the caller's value
         // keeps it alive while the table lives.
         if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
-            m_held.append(text);
+            holdText(text);
         return -1;
+    }
+    // The slots cleared, holding every entry, with room for one more at least.
+    Q_NEVER_INLINE void prepare()
+    {
+        if (!m_cleared) {
+            std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
+            m_cleared = true;
+        }
+        if (m_indexed < m_entries.size())
+            indexAll();
+        if (2 * (size_t(m_entries.size()) + 1) > m_mask + 1)
+            grow();
+        m_limit = qsizetype((m_mask + 1) / 2);
     }
     // The entries entered without a hash go into the slots.
     Q_NEVER_INLINE void indexAll()
@@ -162,7 +188,10 @@ private:
     };
     Q_NEVER_INLINE void grow()
     {
-        const size_t capacity = 4 * (m_mask + 1);
+        // At most sixteen times the room before: what is expected may never come.
+        size_t capacity = 4 * (m_mask + 1);
+        for (int i = 0; i < 2 && capacity < 2 * (size_t(m_indexed) + size_t(m_expected) + 1); ++i)
+            capacity *= 2;
         m_slots.resize(qsizetype(capacity));
         std::memset(m_slots.data(), 0, sizeof(quint32) * capacity);
         m_mask = capacity - 1;
@@ -181,6 +210,8 @@ private:
     bool m_cleared = false; // the slots hold entries or zeros, not what the storage had
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
+    qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
+    qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
 };
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void amf3StringAndTraitReferences();
     void amf3StringTableKeysOfEveryLength();
     void amf3TextNarrowedOnlyWhenAscii();
+    void amf3RecordLists_data();
+    void amf3RecordLists();
     void manyReferences();
     void decodedStringsAreExact();
     void decodedStringsOutliveTheirSource();
@@ -614,6 +617,124 @@ void TestAmf::amf3TextNarrowedOnlyWhenAscii()
         QString plain(n, u'a');
         plain[n - 1] = u'\x7f';
         QCOMPARE(Amf3Writer::encode(AmfValue(plain)).mid(n < 64 ? 2 : 3), plain.toLatin1());
+    }
+}
+
+void TestAmf::amf3RecordLists_data()
+{
+    QTest::addColumn<QList<AmfValue>>("items");
+    auto records = [](int n, const std::function<AmfValue(int)> &value) {
+        QList<AmfValue> out;
+        for (int i = 0; i < n; ++i)
+            out.append(AmfValue::object({{"a", i}, {"v", value(i)}, {"b", true}}));
+        return out;
+    };
+    auto strings = [](int n) {
+        QList<AmfValue> out;
+        for (int i = 0; i < n; ++i)
+            out.append(QStringLiteral("s%1").arg(i));
+        return out;
+    };
+    auto typed = [](int n) {
+        QList<AmfValue> out;
+        for (int i = 0; i < n; ++i)
+            out.append(AmfValue::typedObject(QStringLiteral("C%1").arg(i)));
+        return out;
+    };
+    // The names "a", "v" and "b" come right after the strings: after 63 of them, "a" is the last
+    // with a one-byte reference.
+    QTest::newRow("names at the one-byte reference") << strings(63) + records(4, [](int i) { return i; });
+    QTest::newRow("names past the one-byte reference") << strings(64) + records(4, [](int i) { return i; });
+    QTest::newRow("traits at the one-byte reference") << typed(31) + records(4, [](int i) { return i; });
+    QTest::newRow("traits past the one-byte reference") << typed(32) + records(4, [](int i) { return i; });
+    auto wide = [](int members) {
+        QList<AmfValue> out;
+        for (int r = 0; r < 3; ++r) {
+            rtmp::AmfMembers m;
+            for (int i = 0; i < members; ++i)
+                m.append({QStringLiteral("m%1").arg(i), r * 100 + i});
+            out.append(AmfValue::object(m));
+        }
+        return out;
+    };
+    QTest::newRow("64 and 65 members") << wide(64) + wide(65);
+    QTest::newRow("strings around the short length") << records(12, [](int i) -> AmfValue {
+        switch (i % 6) {
+        case 0:
+            return QString(63, QChar(u'a' + i));
+        case 1:
+            return QString(64, QChar(u'a' + i));
+        case 2:
+            return QString();
+        case 3:
+            return QStringLiteral("\u00e9t\u00e9 %1").arg(i);
+        case 4:
+            return QStringLiteral("a"); // a name's text
+        default:
+            return QString(200, QChar(u'a' + i));
+        }
+    });
+    // The names first, then a value repeated from past the one-byte references.
+    QTest::newRow("repeated values past the one-byte reference")
+        << records(2, [](int) { return QStringLiteral("x"); }) + strings(70) +
+               records(5, [](int) { return QStringLiteral("s65"); });
+    QTest::newRow("values that change and come back")
+        << records(9, [](int i) { return QString::fromLatin1("xyxxyyxyx").mid(i, 1); });
+    // Every other kind at one position, a decoded string among them: {v: "abc"}.
+    const AmfValue decoded = Amf3Reader::decode(hex("0a0b010376060761626301"));
+    const QList<AmfValue> others{0x3fff,
+                                 0x4000,
+                                 -1,
+                                 AmfValue::null(),
+                                 false,
+                                 2.5,
+                                 AmfValue(),
+                                 AmfValue::object({{"a", 1}}),
+                                 AmfValue::strictArray({1, 2}),
+                                 AmfValue::date(1.0),
+                                 AmfValue::byteArray("z"),
+                                 decoded.member("v"),
+                                 0x7f,
+                                 AmfValue::object({{"v", "inner"}})};
+    QTest::newRow("other values") << records(int(others.size()), [&](int i) { return others.at(i); });
+    // Records of one shape that change it midway, and one instance more than once.
+    const AmfValue twice = AmfValue::object({{"a", 1}, {"b", 2}});
+    QTest::newRow("shapes that change") << QList<AmfValue>{AmfValue::object({{"a", 1}, {"b", 2}}),
+                                                           AmfValue::object({{"a", 1}, {"c", 2}}),
+                                                           AmfValue::object({{"a", 1}}),
+                                                           AmfValue::object({{"a", 1}, {"b", 2}, {"c", 3}}),
+                                                           AmfValue::object({{"b", 1}, {"a", 2}}),
+                                                           twice,
+                                                           twice,
+                                                           AmfValue::object({{"a", "b"}, {"b", "a"}})};
+    QTest::newRow("many long values") << records(
+        600, [](int i) { return QStringLiteral("value number %1 of a long list of records").arg(i); });
+}
+
+void TestAmf::amf3RecordLists()
+{
+    // A list's records of one shape go through a loop of their own, a Vector<Object>'s through
+    // the general one: past each limit of that loop the items must still be the same bytes.
+    QFETCH(QList<AmfValue>, items);
+    const qsizetype count = items.size();
+    const qsizetype u29 = count < 64 ? 1 : count < 8192 ? 2 : 3;
+    auto itemBytes = [&](const QByteArray &list, bool vector) {
+        return list.mid(1 + u29 + (vector ? 2 : 1));
+    };
+    const AmfValue array = AmfValue::strictArray(items);
+    const QByteArray bytes = Amf3Writer::encode(array);
+    QCOMPARE(itemBytes(bytes, false).toHex(),
+             itemBytes(Amf3Writer::encode(AmfValue::vectorObject(items)), true).toHex());
+    QString error;
+    QCOMPARE(Amf3Reader::decode(bytes, &error), array);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // A writer that keeps its tables, twice: the second time every record is a reference.
+    Amf3Writer list, vector;
+    for (int round = 0; round < 2; ++round) {
+        const qsizetype a = list.data().size(), v = vector.data().size();
+        list.write(AmfValue::strictArray(items));
+        vector.write(AmfValue::vectorObject(items));
+        QCOMPARE(itemBytes(list.data().mid(a), false).toHex(), itemBytes(vector.data().mid(v), true).toHex());
     }
 }
 
