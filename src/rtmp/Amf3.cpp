@@ -837,7 +837,6 @@ void Amf3Reader::resetReferences()
     m_shapeTraits = -1;
     m_strings.clear();
     m_objects.clear();
-    m_weights.clear();
     m_traits.clear();
 }
 
@@ -957,15 +956,15 @@ Q_ALWAYS_INLINE qsizetype Amf3Reader::reserveObject()
         failWith([&] { return QStringLiteral("too many objects"); });
         return -1;
     }
-    m_objects.append(AmfRawValue());
-    m_weights.append(AmfWeight());
+    m_objects.appendZeroed(); // undefined: still being decoded
     return m_objects.size() - 1;
 }
 
 Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
-    m_objects[slot] = AmfRawValue::of(value);
-    m_weights[slot] = weight;
+    Instance &done = m_objects[slot];
+    done.value = AmfRawValue::of(value);
+    done.weight = weight;
 }
 
 // A reference to an earlier complex value, which must be of the kind its marker promised.
@@ -975,13 +974,13 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
         return failWith([&] { return QStringLiteral("object reference %1 out of range").arg(index); });
-    AmfValue target = m_objects.at(index).value(); // borrowed, and moved on as such
+    AmfValue target = m_objects.at(index).value.value(); // borrowed, and moved on as such
     if (target.isUndefined())
         return failWith([&] { return QStringLiteral("object reference %1 is cyclic").arg(index); });
     if (!isExpected(target))
         return failWith([&] { return QStringLiteral("reference to a %1 where %2 was expected")
                         .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)); });
-    if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
+    if (!failOver(m_budget.refer(m_objects.at(index).weight, level, m_limits)))
         return false;
     *out = std::move(target);
     return true;
@@ -1481,7 +1480,7 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
 // null when there is none), instead of into the table.
-template <bool Defer, bool Roomy>
+template <bool Defer, bool Roomy, bool Late>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
                                              StringEntry *entered)
@@ -1535,7 +1534,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
             if (i >= quint32(m_strings.size()))
                 return false;
             const StringEntry &e = m_strings[i];
-            if (e.units < 0 || *cost + e.units > m_limits.maxExpandedBytes)
+            if (e.units < 0 || (!Late && *cost + e.units > m_limits.maxExpandedBytes))
                 return false;
             *cost += e.units;
             n = e.name;
@@ -1549,7 +1548,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 if (qsizetype(len) > end - v - 2 ||
                     (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
                                 m_strings.size() + pending >= m_limits.maxReferences)) ||
-                    *cost + len > m_limits.maxExpandedBytes)
+                    (!Late && *cost + len > m_limits.maxExpandedBytes))
                     return false;
                 *cost += len;
                 const char *text = reinterpret_cast<const char *>(v + 2);
@@ -1744,6 +1743,127 @@ bool Amf3Reader::continueMembers(const AmfArenaMember *out, qsizetype known, con
     return true;
 }
 
+// Records of the remembered shape one after another, each in a common form throughout (the
+// shape's names, common values, the end): read whole, or not at all. Gives how many it read; the
+// caller reads the next element through readItem() from the same state as if this loop had never
+// looked at it. Counts and limits are checked once a record is read: each only grows, so a record
+// within them at its end was within them all along, and one past them is left to the general
+// readers, which say where.
+Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype count, int level)
+{
+    static_assert(offsetof(AmfArenaMember, name) == offsetof(NameView, at) &&
+                  offsetof(AmfArenaMember, size) == offsetof(NameView, size) &&
+                  offsetof(AmfArenaMember, wide) == offsetof(NameView, wide) &&
+                  offsetof(AmfArenaMember, value) == sizeof(NameView) && sizeof(NameView) == 16);
+    const Traits &entry = m_traits[m_shapeTraits];
+    const qsizetype n = m_shapeCount;
+    // A record enters at most one string per member, of one-byte-header length (under 64).
+    if (!entry.dynamic || entry.sealedCount || n > m_limits.maxItems || m_limits.maxStringBytes < 63)
+        return 0;
+    // As many records as the tables and the value count have room for: each takes 1 + n values,
+    // an instance slot and at most n strings.
+    const qsizetype maxReferences = m_limits.maxReferences;
+    count = qMin(count, (m_limits.maxValues - m_budget.values) / (1 + n));
+    count = qMin(count, maxReferences - m_objects.size());
+    count = qMin(count, (maxReferences - 1 - m_strings.size()) / n);
+    if (count <= 0)
+        return 0;
+    const ShapeName *const shape = m_shape;
+    const ShapeName *const shapeEnd = m_shape + n;
+    qsizetype nameUnits = entry.nameBytes;
+    for (const ShapeName *s = shape; s != shapeEnd; ++s)
+        nameUnits += s->units;
+    const uchar traitsHeader = uchar((m_shapeTraits << 2) | 1);
+    AmfArena *const arena = m_buffer;
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    qsizetype spent = m_budget.bytes;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    AmfNode proto;
+    std::memset(static_cast<void *>(&proto), 0, sizeof proto);
+    proto.name = entry.className.at;
+    proto.nameSize = entry.className.size;
+    proto.nameWide = entry.className.wide;
+    proto.dynamic = true;
+    proto.memberCount = quint32(n);
+    // The members and then the node, in one piece of the arena.
+    const size_t room = sizeof(AmfArenaMember) * size_t(n) + sizeof(AmfNode);
+    static_assert(sizeof(AmfArenaMember) % 8 == 0 && sizeof(AmfNode) % 8 == 0);
+    qsizetype k = 0;
+    for (; k < count; ++k) {
+        if (end - p < 3 || p[0] != Object || p[1] != traitsHeader)
+            break;
+        arena->reserve(room);
+        auto *const members = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        const qsizetype strings = m_strings.size();
+        qsizetype cost = spent + nameUnits;
+        const uchar *q = p + 2;
+        AmfArenaMember *m = members;
+        const ShapeName *s = shape;
+        for (; s != shapeEnd; ++s, ++m) {
+            if (end - q < 2 || *q != s->header)
+                break;
+            ValueWords words;
+            const uchar *next;
+            if (!commonValue<false, true, true>(q + 1, end, &cost, 0, words, &next, nullptr))
+                break;
+            char *to = reinterpret_cast<char *>(m);
+            std::memcpy(to, &s->name, sizeof(NameView));
+            std::memcpy(to + 16, &words.head, 8);
+            std::memcpy(to + 24, &words.num, 8);
+            std::memcpy(to + 32, &words.shared, 8);
+            q = next;
+        }
+        if (s != shapeEnd || q >= end || *q != 0x01 || cost > maxBytes) {
+            m_strings.truncate(strings);
+            break;
+        }
+        auto *d = reinterpret_cast<AmfNode *>(members + n);
+        std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
+        d->members = members;
+        arena->claim(room);
+        const quint64 words[6] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                                  quint64(quintptr(d)),
+                                  quint64(quintptr(arena)),
+                                  quint64(1 + n),
+                                  quint64(cost - spent),
+                                  1};
+        static_assert(sizeof(Instance) == sizeof words && offsetof(Instance, weight) == 24 &&
+                      offsetof(AmfWeight, bytes) == 8 && offsetof(AmfWeight, height) == 16);
+        std::memcpy(static_cast<void *>(m_objects.appendZeroed()), words, sizeof words);
+        std::memcpy(static_cast<void *>(items + k), words, sizeof(AmfValue));
+        spent = cost;
+        p = q + 1;
+    }
+    if (k > 0)
+        m_budget.reach = qMax(m_budget.reach, level);
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values += k * (1 + n);
+    return k;
+}
+
+bool Amf3Reader::readItems(AmfNode *list, AmfValue *items, quint32 count, int depth)
+{
+    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
+    for (quint32 i = 0; i < count;) {
+        if (m_shapeTraits >= 0 && m_shapeTraits < 32 && m_data.size() - m_pos >= 2 &&
+            bytes()[m_pos] == char(Object) && quint8(bytes()[m_pos + 1]) == ((m_shapeTraits << 2) | 1) &&
+            depth < m_limits.maxDepth) {
+            i += quint32(readRecords(items + i, count - i, depth + 1));
+            list->itemCount = i;
+            if (i == count)
+                break;
+        }
+        new (items + i) AmfValue(readItem(depth));
+        if (hasError())
+            return false;
+        list->itemCount = ++i;
+    }
+    return true;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -1879,8 +1999,9 @@ AmfValue Amf3Reader::readObject(int depth)
     // byte by byte and read back as words waits for the stores to drain.
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
                               quint64(quintptr(d)), quint64(quintptr(arena))};
-    std::memcpy(m_objects[slot].bits, words, sizeof words);
-    m_weights[slot] = m_budget.close(mark);
+    Instance &done = m_objects[slot];
+    std::memcpy(done.value.bits, words, sizeof words);
+    done.weight = m_budget.close(mark);
     AmfValue out;
     std::memcpy(static_cast<void *>(&out), words, sizeof words);
     return out;
@@ -1928,13 +2049,8 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
     d->items = items;
-    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
-    for (quint32 i = 0; i < count; ++i) {
-        new (items + i) AmfValue(readItem(depth));
-        if (hasError())
-            return {};
-        d->itemCount = i + 1;
-    }
+    if (!readItems(d, items, count, depth))
+        return {};
     v = arena->instance(d->memberCount ? AmfValue::Type::EcmaArray : AmfValue::Type::StrictArray, d);
     completeObject(slot, v, m_budget.close(mark));
     return v;
@@ -2009,13 +2125,8 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
         d->items = items;
-        const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
-        for (quint32 i = 0; i < count; ++i) {
-            new (items + i) AmfValue(readItem(depth));
-            if (hasError())
-                return {};
-            d->itemCount = i + 1;
-        }
+        if (!readItems(d, items, count, depth))
+            return {};
     }
     completeObject(slot, v, m_budget.close(mark));
     return v;

@@ -167,6 +167,9 @@ private:
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
     // Roomy: the string table and limits have room for whatever the loop can enter (see there).
     template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
+    // The elements of a list; records of the remembered shape go through readRecords().
+    bool readItems(AmfNode *list, AmfValue *items, quint32 count, int depth);
+    qsizetype readRecords(AmfValue *items, qsizetype count, int level);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -190,15 +193,20 @@ private:
         quint64 num;
         const void *shared;
     };
-    template <bool Defer, bool Roomy = false>
+    // Late: the caller checks the budget once the whole record is read.
+    template <bool Defer, bool Roomy = false, bool Late = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 32> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
+    struct Instance
+    {
+        AmfRawValue value;
+        AmfWeight weight; // once complete
+    };
     // Room for a roster of a few hundred records before the first allocation.
-    AmfPodStack<AmfRawValue, 256> m_objects;
-    AmfPodStack<AmfWeight, 256> m_weights; // of each complete instance in m_objects
+    AmfPodStack<Instance, 256> m_objects;
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
     // The dynamic member names of the last record of one shape, by their one-byte references.
     struct ShapeName

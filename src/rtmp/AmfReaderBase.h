@@ -126,6 +126,7 @@ public:
         return at;
     }
     void clear() { m_size = 0; }
+    void truncate(qsizetype size) { m_size = size; }
 
 private:
     T *inlineData() { return reinterpret_cast<T *>(m_inline); }
