@@ -1204,8 +1204,12 @@ AmfValue Amf3Reader::readValue(int depth)
         }
         if (marker == Array)
             return readArray(depth + 1);
-        if (marker == Object)
+        if (marker == Object) {
+            if (remaining() >= 2 && bytes()[m_pos] == 0x0B && bytes()[m_pos + 1] == 0x01 &&
+                depth + 1 != m_recordDepth)
+                return readLoneObject(depth + 1);
             return readObject(depth + 1);
+        }
         if (marker == Dictionary)
             return readDictionary(depth + 1);
         return readVector(marker, depth + 1);
@@ -1679,16 +1683,15 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
             if (i >= quint32(m_strings.size()))
                 break;
             const StringEntry &e = m_strings[i];
-            if (e.units < 0 || e.name.wide || cost + e.units > maxBytes)
+            if (e.units < 0 || e.name.wide || (!Roomy && cost + e.units > maxBytes))
                 break;
             cost += e.units;
             name = e.name;
         } else {
             const quint32 len = header >> 1;
             if (qsizetype(len) > end - p - 1 ||
-                (!Roomy &&
-                 (qsizetype(len) > m_limits.maxStringBytes || m_strings.size() >= m_limits.maxReferences)) ||
-                cost + len > maxBytes)
+                (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
+                            m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)))
                 break;
             const char *text = reinterpret_cast<const char *>(p + 1);
             if (!amfIsAscii(text, len))
@@ -1707,17 +1710,24 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
                 break;
         }
         const uchar *v = p + 1 + (inlineName ? name.size : 0);
-        if (v >= end || values >= maxValues)
+        if (v >= end || (!Roomy && values >= maxValues))
             break;
         ValueWords words;
         const uchar *next;
         StringEntry entered;
-        if (!commonValue<true, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+        if (!commonValue<true, Roomy, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
             break;
-        if (inlineName)
-            m_strings.append(StringEntry{name, qsizetype(name.size)});
-        if (entered.name.at)
-            m_strings.append(entered);
+        if constexpr (Roomy) {
+            if (inlineName)
+                m_strings.appendUnchecked(StringEntry{name, qsizetype(name.size)});
+            if (entered.name.at)
+                m_strings.appendUnchecked(entered);
+        } else {
+            if (inlineName)
+                m_strings.append(StringEntry{name, qsizetype(name.size)});
+            if (entered.name.at)
+                m_strings.append(entered);
+        }
         setMember(out[k], name.at, name.size, false, words.head, words.num, words.shared);
         ++k;
         spent = cost;
@@ -1864,6 +1874,65 @@ bool Amf3Reader::readItems(AmfNode *list, AmfValue *items, quint32 count, int de
     return true;
 }
 
+// The members of a lone object in readPlain(), up to where the general loop would find repeated
+// names by an index, and from where it stops in the general loop.
+Q_ALWAYS_INLINE bool Amf3Reader::readLoneMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, int depth)
+{
+    AmfArena *const arena = m_buffer;
+    const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+    auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    // Each member enters at most two strings, each of one-byte-header length (under 64), and
+    // adds a value and at most twice the message's bytes to the budget: with room for those
+    // the loop skips the table, length, value and budget limits.
+    const bool roomy = m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63 &&
+                       m_budget.values + limit <= m_limits.maxValues &&
+                       m_budget.bytes + (2 * limit + 1) * m_data.size() <= m_limits.maxExpandedBytes;
+    if (roomy)
+        m_strings.reserveMore(2 * limit);
+    const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
+    const qsizetype known = plain >> 1;
+    if (plain & 1) {
+        arena->claim(sizeof(AmfArenaMember) * size_t(known));
+        d->members = known ? out : nullptr;
+        d->memberCount = quint32(known);
+        return true;
+    }
+    return continueMembers(out, known, entry, traitsIndex, d, m_members.size(), depth);
+}
+
+// readObject() for the traits of a plain dynamic object (0x0B and no class name) outside a list
+// of records, by far the most common object: the same steps with nothing to look up.
+Q_NEVER_INLINE AmfValue Amf3Reader::readLoneObject(int depth)
+{
+    ++m_pos; // the traits header
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
+    ++m_pos; // the empty class name
+    if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
+        failWith([&] { return QStringLiteral("too many traits"); });
+        return {};
+    }
+    Traits *t = m_traits.appendZeroed();
+    t->dynamic = true;
+    const Traits entry = *t;
+    const qsizetype traitsIndex = m_traits.size() - 1;
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    if (!readLoneMembers(entry, traitsIndex, d, depth))
+        return {};
+    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                              quint64(quintptr(d)), quint64(quintptr(arena))};
+    Instance &done = m_objects[slot];
+    std::memcpy(done.value.bits, words, sizeof words);
+    done.weight = m_budget.close(mark);
+    AmfValue out;
+    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    return out;
+}
+
 AmfValue Amf3Reader::readObject(int depth)
 {
     quint32 header = 0;
@@ -1972,24 +2041,8 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
     } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
-        // The same for a lone object, up to where the general loop would find repeated names by
-        // an index.
-        const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
-        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
-        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
-        // Each member enters at most two strings, each of one-byte-header length (under 64): with
-        // room for those the loop skips the table and length limits.
-        const bool roomy =
-            m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63;
-        const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
-        known = plain >> 1;
-        if (plain & 1) {
-            arena->claim(sizeof(AmfArenaMember) * size_t(known));
-            d->members = known ? out : nullptr;
-            d->memberCount = quint32(known);
-        } else if (!continueMembers(out, known, entry, traitsIndex, d, start, depth)) {
+        if (!readLoneMembers(entry, traitsIndex, d, depth))
             return {};
-        }
     } else {
         if (!readMembers(entry, traitsIndex, d, start, depth, 0))
             return {};

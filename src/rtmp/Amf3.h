@@ -158,6 +158,8 @@ private:
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
+    AmfValue readLoneObject(int depth);
+    bool readLoneMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, int depth);
     // known: members of the remembered shape readShape() has already read.
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
@@ -165,7 +167,8 @@ private:
     bool continueMembers(const AmfArenaMember *out, qsizetype known, const Traits &entry, qsizetype traitsIndex,
                          AmfNode *d, qsizetype start, int depth);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
-    // Roomy: the string table and limits have room for whatever the loop can enter (see there).
+    // Roomy: the string table, the value count and the budget have room for whatever the loop can
+    // enter (see there), so it checks none of them.
     template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
     // The elements of a list; records of the remembered shape go through readRecords().
     bool readItems(AmfNode *list, AmfValue *items, quint32 count, int depth);
@@ -197,7 +200,7 @@ private:
     template <bool Defer, bool Roomy = false, bool Late = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
-    AmfPodStack<StringEntry, 32> m_strings;
+    AmfPodStack<StringEntry, 64> m_strings; // room for what a lone object's fast loop may enter
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     struct Instance

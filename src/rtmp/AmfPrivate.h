@@ -130,7 +130,7 @@ struct AmfArena : detail::AmfRefCount
 
     QByteArray bytes;
 
-    static AmfArena *create(const QByteArray &data);
+    static AmfArena *create(); // its reader hands it the bytes when done with them
     void release(); // back to the pool, or freed
 
     void *allocate(size_t n)
