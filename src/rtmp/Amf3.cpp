@@ -1483,7 +1483,8 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // wherever the general reader would have more to check. cost: the budget so far, with the value's
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
-// null when there is none), instead of into the table.
+// null when there is none), instead of into the table. Roomy: the caller has made sure of the
+// string length and table limits. Late: the caller checks the budget (cost) itself.
 template <bool Defer, bool Roomy, bool Late>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
@@ -1783,7 +1784,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     qsizetype nameUnits = entry.nameBytes;
     for (const ShapeName *s = shape; s != shapeEnd; ++s)
         nameUnits += s->units;
-    const uchar traitsHeader = uchar((m_shapeTraits << 2) | 1);
+    // The object marker and the traits reference, as the two bytes that start each record.
+    const quint16 start = quint16(Object | (((m_shapeTraits << 2) | 1) << 8));
     AmfArena *const arena = m_buffer;
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
@@ -1802,7 +1804,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     static_assert(sizeof(AmfArenaMember) % 8 == 0 && sizeof(AmfNode) % 8 == 0);
     qsizetype k = 0;
     for (; k < count; ++k) {
-        if (end - p < 3 || p[0] != Object || p[1] != traitsHeader)
+        if (end - p < 3 || qFromLittleEndian<quint16>(p) != start)
             break;
         arena->reserve(room);
         auto *const members = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
@@ -1833,16 +1835,12 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
         d->members = members;
         arena->claim(room);
-        const quint64 words[6] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
-                                  quint64(quintptr(d)),
-                                  quint64(quintptr(arena)),
-                                  quint64(1 + n),
-                                  quint64(cost - spent),
-                                  1};
-        static_assert(sizeof(Instance) == sizeof words && offsetof(Instance, weight) == 24 &&
-                      offsetof(AmfWeight, bytes) == 8 && offsetof(AmfWeight, height) == 16);
-        std::memcpy(static_cast<void *>(m_objects.appendZeroed()), words, sizeof words);
-        std::memcpy(static_cast<void *>(items + k), words, sizeof(AmfValue));
+        const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                                  quint64(quintptr(d)), quint64(quintptr(arena))};
+        Instance *slot = m_objects.appendUninitialized();
+        std::memcpy(slot->value.bits, words, sizeof words);
+        slot->weight = AmfWeight{1 + n, cost - spent, 1};
+        std::memcpy(static_cast<void *>(items + k), words, sizeof words);
         spent = cost;
         p = q + 1;
     }

@@ -196,7 +196,6 @@ private:
         quint64 num;
         const void *shared;
     };
-    // Late: the caller checks the budget once the whole record is read.
     template <bool Defer, bool Roomy = false, bool Late = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);

@@ -116,6 +116,13 @@ public:
         std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
         ++m_size;
     }
+    // A new last entry, for the caller to fill.
+    Q_ALWAYS_INLINE T *appendUninitialized()
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            reserve(m_capacity * 2);
+        return m_data + m_size++;
+    }
     // A new last entry of zero bytes, written in place.
     Q_ALWAYS_INLINE T *appendZeroed()
     {
@@ -133,11 +140,7 @@ public:
         if (Q_UNLIKELY(m_capacity - m_size < n))
             reserve(qMax(2 * m_capacity, m_size + n));
     }
-    Q_ALWAYS_INLINE void appendUnchecked(const T &v)
-    {
-        std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
-        ++m_size;
-    }
+    Q_ALWAYS_INLINE void appendUnchecked(const T &v) { m_data[m_size++] = v; }
 
 private:
     T *inlineData() { return reinterpret_cast<T *>(m_inline); }
