@@ -1484,8 +1484,9 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
 // null when there is none), instead of into the table. Roomy: the caller has made sure of the
-// string length and table limits. Late: the caller checks the budget (cost) itself.
-template <bool Defer, bool Roomy, bool Late>
+// string length and table limits, Room: of room in the table. Late: the caller checks the budget
+// (cost) itself.
+template <bool Defer, bool Roomy, bool Late, bool Room>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
                                              StringEntry *entered)
@@ -1561,6 +1562,8 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 n = NameView{text, len, wide};
                 if constexpr (Defer)
                     *entered = StringEntry{n, wide ? -1 : qsizetype(len)};
+                else if constexpr (Room)
+                    m_strings.appendUnchecked(StringEntry{n, wide ? -1 : qsizetype(len)});
                 else
                     m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
             }
@@ -1659,7 +1662,7 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
     const uchar *const end = base + m_data.size();
     const uchar *p = base + m_pos;
     qsizetype spent = m_budget.bytes;
-    qsizetype values = m_budget.values;
+    qsizetype values = m_budget.values; // counted only where the limit is in reach
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
     PlainNameFilter names;
@@ -1715,29 +1718,34 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
             break;
         ValueWords words;
         const uchar *next;
-        StringEntry entered;
-        if (!commonValue<true, Roomy, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
-            break;
         if constexpr (Roomy) {
+            // The table has room: the name goes in at once, and comes out again if its value is of
+            // a form this loop does not take.
             if (inlineName)
                 m_strings.appendUnchecked(StringEntry{name, qsizetype(name.size)});
-            if (entered.name.at)
-                m_strings.appendUnchecked(entered);
+            if (!commonValue<false, true, true, true>(v, end, &cost, 0, words, &next, nullptr)) {
+                if (inlineName)
+                    m_strings.truncate(m_strings.size() - 1);
+                break;
+            }
         } else {
+            StringEntry entered;
+            if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+                break;
             if (inlineName)
                 m_strings.append(StringEntry{name, qsizetype(name.size)});
             if (entered.name.at)
                 m_strings.append(entered);
+            ++values;
         }
         setMember(out[k], name.at, name.size, false, words.head, words.num, words.shared);
         ++k;
         spent = cost;
-        ++values;
         p = next;
     }
     m_pos = p - base;
     m_budget.bytes = spent;
-    m_budget.values = values;
+    m_budget.values = Roomy ? values + k : values;
     return 2 * k + (done ? 1 : 0);
 }
 

@@ -196,7 +196,7 @@ private:
         quint64 num;
         const void *shared;
     };
-    template <bool Defer, bool Roomy = false, bool Late = false>
+    template <bool Defer, bool Roomy = false, bool Late = false, bool Room = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
     AmfPodStack<StringEntry, 64> m_strings; // room for what a lone object's fast loop may enter
