@@ -199,7 +199,8 @@ private:
     template <bool Defer, bool Roomy = false, bool Late = false, bool Room = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
-    AmfPodStack<StringEntry, 64> m_strings; // room for what a lone object's fast loop may enter
+    // Room for the names and strings of a roster of a few hundred records, as for its instances.
+    AmfPodStack<StringEntry, 256> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
     struct Instance
