@@ -1798,6 +1798,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     const uchar *const base = reinterpret_cast<const uchar *>(bytes());
     const uchar *const end = base + m_data.size();
     const uchar *p = base + m_pos;
+    const uchar *const last = end - 1; // the caller saw a record start, two bytes, at p
     qsizetype spent = m_budget.bytes;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     AmfNode proto;
@@ -1822,7 +1823,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         AmfArenaMember *m = members;
         const ShapeName *s = shape;
         for (; s != shapeEnd; ++s, ++m) {
-            if (end - q < 2 || *q != s->header)
+            if (q >= last || *q != s->header) // a name and at least a marker
                 break;
             ValueWords words;
             const uchar *next;
