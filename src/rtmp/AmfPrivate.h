@@ -298,11 +298,16 @@ Q_ALWAYS_INLINE double amfReadDouble(const char *p)
 Q_ALWAYS_INLINE bool amfIsAscii(const char *p, qsizetype n)
 {
     quint64 any = 0;
-    if (n >= 8 && n <= 16) { // most names and codes: two words, without the loop
+    if (n >= 8 && n <= 32) { // most names, codes and descriptions: without the loop
         quint64 a, b;
         std::memcpy(&a, p, 8);
         std::memcpy(&b, p + n - 8, 8);
         any = a | b;
+        if (n > 16) {
+            std::memcpy(&a, p + 8, 8);
+            std::memcpy(&b, p + n - 16, 8);
+            any |= a | b;
+        }
     } else if (n >= 8) {
         qsizetype i = 0;
         for (; i + 8 < n; i += 8) {
