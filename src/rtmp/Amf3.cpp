@@ -1883,7 +1883,7 @@ bool Amf3Reader::readItems(AmfNode *list, AmfValue *items, quint32 count, int de
 
 // The members of a lone object in readPlain(), up to where the general loop would find repeated
 // names by an index, and from where it stops in the general loop.
-Q_ALWAYS_INLINE bool Amf3Reader::readLoneMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, int depth)
+Q_ALWAYS_INLINE bool Amf3Reader::readLoneMembers(qsizetype traitsIndex, AmfNode *d, int depth)
 {
     AmfArena *const arena = m_buffer;
     const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
@@ -1905,6 +1905,8 @@ Q_ALWAYS_INLINE bool Amf3Reader::readLoneMembers(const Traits &entry, qsizetype 
         d->memberCount = quint32(known);
         return true;
     }
+    // Nested objects may add traits, so the general loop gets a copy of its own.
+    const Traits entry = m_traits[traitsIndex];
     return continueMembers(out, known, entry, traitsIndex, d, m_members.size(), depth);
 }
 
@@ -1922,13 +1924,11 @@ Q_NEVER_INLINE AmfValue Amf3Reader::readLoneObject(int depth)
         failWith([&] { return QStringLiteral("too many traits"); });
         return {};
     }
-    Traits *t = m_traits.appendZeroed();
-    t->dynamic = true;
-    const Traits entry = *t;
+    m_traits.appendZeroed()->dynamic = true;
     const qsizetype traitsIndex = m_traits.size() - 1;
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
-    if (!readLoneMembers(entry, traitsIndex, d, depth))
+    if (!readLoneMembers(traitsIndex, d, depth))
         return {};
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
                               quint64(quintptr(d)), quint64(quintptr(arena))};
@@ -2048,7 +2048,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
     } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
-        if (!readLoneMembers(entry, traitsIndex, d, depth))
+        if (!readLoneMembers(traitsIndex, d, depth))
             return {};
     } else {
         if (!readMembers(entry, traitsIndex, d, start, depth, 0))

@@ -159,7 +159,7 @@ private:
     bool readName(NameView *out);
     AmfValue readObject(int depth);
     AmfValue readLoneObject(int depth);
-    bool readLoneMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, int depth);
+    bool readLoneMembers(qsizetype traitsIndex, AmfNode *d, int depth);
     // known: members of the remembered shape readShape() has already read.
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
