@@ -1606,8 +1606,9 @@ struct PlainNameFilter
     quint64 seen = 0;
     Q_ALWAYS_INLINE bool mayHave(const char *p, qsizetype n)
     {
-        const quint64 k = quint64(n) | (quint64(quint8(p[0])) << 16) | (quint64(quint8(p[n - 1])) << 24);
-        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+        // A sum of small odd multiples: names of one object that differ in any of the three mostly
+        // land on different bits, and one that does not is found by the scan.
+        const quint64 bit = quint64(1) << ((quint32(n) * 5 + quint8(p[0]) + quint8(p[n - 1]) * 3) & 63);
         const bool had = seen & bit;
         seen |= bit;
         return had;

@@ -268,9 +268,10 @@ public:
         if (error)
             *error = r.errorString();
         if (r.hasError())
-            return {};
-        r.handOver(v);
-        return v;
+            v = AmfValue(); // borrowed: nothing to release
+        else
+            r.handOver(v);
+        return v; // the one value returned, built in the caller's place
     }
 
 protected:
