@@ -1008,7 +1008,6 @@ void Amf3Reader::resetReferences()
     m_shapeTraits = -1;
     m_strings.clear();
     m_objects.clear();
-    m_weights.clear();
     m_traits.clear();
 }
 
@@ -1128,15 +1127,15 @@ Q_ALWAYS_INLINE qsizetype Amf3Reader::reserveObject()
         failWith([&] { return QStringLiteral("too many objects"); });
         return -1;
     }
-    m_objects.append(AmfRawValue());
-    m_weights.append(AmfWeight());
+    m_objects.appendZeroed(); // undefined: still being decoded
     return m_objects.size() - 1;
 }
 
 Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight)
 {
-    m_objects[slot] = AmfRawValue::of(value);
-    m_weights[slot] = weight;
+    Instance &done = m_objects[slot];
+    done.value = AmfRawValue::of(value);
+    done.weight = weight;
 }
 
 // A reference to an earlier complex value, which must be of the kind its marker promised.
@@ -1146,13 +1145,13 @@ bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const
     const quint32 index = header >> 1;
     if (index >= quint32(m_objects.size()))
         return failWith([&] { return QStringLiteral("object reference %1 out of range").arg(index); });
-    AmfValue target = m_objects.at(index).value(); // borrowed, and moved on as such
+    AmfValue target = m_objects.at(index).value.value(); // borrowed, and moved on as such
     if (target.isUndefined())
         return failWith([&] { return QStringLiteral("object reference %1 is cyclic").arg(index); });
     if (!isExpected(target))
         return failWith([&] { return QStringLiteral("reference to a %1 where %2 was expected")
                         .arg(QLatin1String(AmfValue::typeName(target.type())), QLatin1String(expected)); });
-    if (!failOver(m_budget.refer(m_weights.at(index), level, m_limits)))
+    if (!failOver(m_budget.refer(m_objects.at(index).weight, level, m_limits)))
         return false;
     *out = std::move(target);
     return true;
@@ -1376,8 +1375,12 @@ AmfValue Amf3Reader::readValue(int depth)
         }
         if (marker == Array)
             return readArray(depth + 1);
-        if (marker == Object)
+        if (marker == Object) {
+            if (remaining() >= 2 && bytes()[m_pos] == 0x0B && bytes()[m_pos + 1] == 0x01 &&
+                depth + 1 != m_recordDepth)
+                return readLoneObject(depth + 1);
             return readObject(depth + 1);
+        }
         if (marker == Dictionary)
             return readDictionary(depth + 1);
         return readVector(marker, depth + 1);
@@ -1651,8 +1654,10 @@ bool Amf3Reader::readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode
 // wherever the general reader would have more to check. cost: the budget so far, with the value's
 // text added. pending: strings the caller is about to enter before this one. Defer: a new
 // string's entry goes to *entered, for the caller to add when it takes the value (its name.at is
-// null when there is none), instead of into the table.
-template <bool Defer, bool Roomy>
+// null when there is none), instead of into the table. Roomy: the caller has made sure of the
+// string length and table limits, Room: of room in the table. Late: the caller checks the budget
+// (cost) itself.
+template <bool Defer, bool Roomy, bool Late, bool Room>
 Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, qsizetype *cost,
                                              qsizetype pending, ValueWords &words, const uchar **next,
                                              StringEntry *entered)
@@ -1706,7 +1711,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
             if (i >= quint32(m_strings.size()))
                 return false;
             const StringEntry &e = m_strings[i];
-            if (e.units < 0 || *cost + e.units > m_limits.maxExpandedBytes)
+            if (e.units < 0 || (!Late && *cost + e.units > m_limits.maxExpandedBytes))
                 return false;
             *cost += e.units;
             n = e.name;
@@ -1720,7 +1725,7 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 if (qsizetype(len) > end - v - 2 ||
                     (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
                                 m_strings.size() + pending >= m_limits.maxReferences)) ||
-                    *cost + len > m_limits.maxExpandedBytes)
+                    (!Late && *cost + len > m_limits.maxExpandedBytes))
                     return false;
                 *cost += len;
                 const char *text = reinterpret_cast<const char *>(v + 2);
@@ -1728,6 +1733,8 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 n = NameView{text, len, wide};
                 if constexpr (Defer)
                     *entered = StringEntry{n, wide ? -1 : qsizetype(len)};
+                else if constexpr (Room)
+                    m_strings.appendUnchecked(StringEntry{n, wide ? -1 : qsizetype(len)});
                 else
                     m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
             }
@@ -1770,8 +1777,9 @@ struct PlainNameFilter
     quint64 seen = 0;
     Q_ALWAYS_INLINE bool mayHave(const char *p, qsizetype n)
     {
-        const quint64 k = quint64(n) | (quint64(quint8(p[0])) << 16) | (quint64(quint8(p[n - 1])) << 24);
-        const quint64 bit = quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+        // A sum of small odd multiples: names of one object that differ in any of the three mostly
+        // land on different bits, and one that does not is found by the scan.
+        const quint64 bit = quint64(1) << ((quint32(n) * 5 + quint8(p[0]) + quint8(p[n - 1]) * 3) & 63);
         const bool had = seen & bit;
         seen |= bit;
         return had;
@@ -1826,7 +1834,7 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
     const uchar *const end = base + m_data.size();
     const uchar *p = base + m_pos;
     qsizetype spent = m_budget.bytes;
-    qsizetype values = m_budget.values;
+    qsizetype values = m_budget.values; // counted only where the limit is in reach
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     const qsizetype maxValues = m_limits.maxValues;
     PlainNameFilter names;
@@ -1851,16 +1859,15 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
             if (i >= quint32(m_strings.size()))
                 break;
             const StringEntry &e = m_strings[i];
-            if (e.units < 0 || e.name.wide || cost + e.units > maxBytes)
+            if (e.units < 0 || e.name.wide || (!Roomy && cost + e.units > maxBytes))
                 break;
             cost += e.units;
             name = e.name;
         } else {
             const quint32 len = header >> 1;
             if (qsizetype(len) > end - p - 1 ||
-                (!Roomy &&
-                 (qsizetype(len) > m_limits.maxStringBytes || m_strings.size() >= m_limits.maxReferences)) ||
-                cost + len > maxBytes)
+                (!Roomy && (qsizetype(len) > m_limits.maxStringBytes ||
+                            m_strings.size() >= m_limits.maxReferences || cost + len > maxBytes)))
                 break;
             const char *text = reinterpret_cast<const char *>(p + 1);
             if (!amfIsAscii(text, len))
@@ -1879,26 +1886,38 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
                 break;
         }
         const uchar *v = p + 1 + (inlineName ? name.size : 0);
-        if (v >= end || values >= maxValues)
+        if (v >= end || (!Roomy && values >= maxValues))
             break;
         ValueWords words;
         const uchar *next;
-        StringEntry entered;
-        if (!commonValue<true, Roomy>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
-            break;
-        if (inlineName)
-            m_strings.append(StringEntry{name, qsizetype(name.size)});
-        if (entered.name.at)
-            m_strings.append(entered);
+        if constexpr (Roomy) {
+            // The table has room: the name goes in at once, and comes out again if its value is of
+            // a form this loop does not take.
+            if (inlineName)
+                m_strings.appendUnchecked(StringEntry{name, qsizetype(name.size)});
+            if (!commonValue<false, true, true, true>(v, end, &cost, 0, words, &next, nullptr)) {
+                if (inlineName)
+                    m_strings.truncate(m_strings.size() - 1);
+                break;
+            }
+        } else {
+            StringEntry entered;
+            if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
+                break;
+            if (inlineName)
+                m_strings.append(StringEntry{name, qsizetype(name.size)});
+            if (entered.name.at)
+                m_strings.append(entered);
+            ++values;
+        }
         setMember(out[k], name.at, name.size, false, words.head, words.num, words.shared);
         ++k;
         spent = cost;
-        ++values;
         p = next;
     }
     m_pos = p - base;
     m_budget.bytes = spent;
-    m_budget.values = values;
+    m_budget.values = Roomy ? values + k : values;
     return 2 * k + (done ? 1 : 0);
 }
 
@@ -1913,6 +1932,184 @@ bool Amf3Reader::continueMembers(const AmfArenaMember *out, qsizetype known, con
         return false;
     finishMembers(d, start);
     return true;
+}
+
+// Records of the remembered shape one after another, each in a common form throughout (the
+// shape's names, common values, the end): read whole, or not at all. Gives how many it read; the
+// caller reads the next element through readItem() from the same state as if this loop had never
+// looked at it. Counts and limits are checked once a record is read: each only grows, so a record
+// within them at its end was within them all along, and one past them is left to the general
+// readers, which say where.
+Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype count, int level)
+{
+    static_assert(offsetof(AmfArenaMember, name) == offsetof(NameView, at) &&
+                  offsetof(AmfArenaMember, size) == offsetof(NameView, size) &&
+                  offsetof(AmfArenaMember, wide) == offsetof(NameView, wide) &&
+                  offsetof(AmfArenaMember, value) == sizeof(NameView) && sizeof(NameView) == 16);
+    const Traits &entry = m_traits[m_shapeTraits];
+    const qsizetype n = m_shapeCount;
+    // A record enters at most one string per member, of one-byte-header length (under 64).
+    if (!entry.dynamic || entry.sealedCount || n > m_limits.maxItems || m_limits.maxStringBytes < 63)
+        return 0;
+    // As many records as the tables and the value count have room for: each takes 1 + n values,
+    // an instance slot and at most n strings.
+    const qsizetype maxReferences = m_limits.maxReferences;
+    count = qMin(count, (m_limits.maxValues - m_budget.values) / (1 + n));
+    count = qMin(count, maxReferences - m_objects.size());
+    count = qMin(count, (maxReferences - 1 - m_strings.size()) / n);
+    if (count <= 0)
+        return 0;
+    const ShapeName *const shape = m_shape;
+    const ShapeName *const shapeEnd = m_shape + n;
+    qsizetype nameUnits = entry.nameBytes;
+    for (const ShapeName *s = shape; s != shapeEnd; ++s)
+        nameUnits += s->units;
+    // The object marker and the traits reference, as the two bytes that start each record.
+    const quint16 start = quint16(Object | (((m_shapeTraits << 2) | 1) << 8));
+    AmfArena *const arena = m_buffer;
+    const uchar *const base = reinterpret_cast<const uchar *>(bytes());
+    const uchar *const end = base + m_data.size();
+    const uchar *p = base + m_pos;
+    const uchar *const last = end - 1; // the caller saw a record start, two bytes, at p
+    qsizetype spent = m_budget.bytes;
+    const qsizetype maxBytes = m_limits.maxExpandedBytes;
+    AmfNode proto;
+    std::memset(static_cast<void *>(&proto), 0, sizeof proto);
+    proto.name = entry.className.at;
+    proto.nameSize = entry.className.size;
+    proto.nameWide = entry.className.wide;
+    proto.dynamic = true;
+    proto.memberCount = quint32(n);
+    // The members and then the node, in one piece of the arena.
+    const size_t room = sizeof(AmfArenaMember) * size_t(n) + sizeof(AmfNode);
+    static_assert(sizeof(AmfArenaMember) % 8 == 0 && sizeof(AmfNode) % 8 == 0);
+    qsizetype k = 0;
+    for (; k < count; ++k) {
+        if (end - p < 3 || qFromLittleEndian<quint16>(p) != start)
+            break;
+        arena->reserve(room);
+        auto *const members = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+        const qsizetype strings = m_strings.size();
+        qsizetype cost = spent + nameUnits;
+        const uchar *q = p + 2;
+        AmfArenaMember *m = members;
+        const ShapeName *s = shape;
+        for (; s != shapeEnd; ++s, ++m) {
+            if (q >= last || *q != s->header) // a name and at least a marker
+                break;
+            ValueWords words;
+            const uchar *next;
+            if (!commonValue<false, true, true>(q + 1, end, &cost, 0, words, &next, nullptr))
+                break;
+            char *to = reinterpret_cast<char *>(m);
+            std::memcpy(to, &s->name, sizeof(NameView));
+            std::memcpy(to + 16, &words.head, 8);
+            std::memcpy(to + 24, &words.num, 8);
+            std::memcpy(to + 32, &words.shared, 8);
+            q = next;
+        }
+        if (s != shapeEnd || q >= end || *q != 0x01 || cost > maxBytes) {
+            m_strings.truncate(strings);
+            break;
+        }
+        auto *d = reinterpret_cast<AmfNode *>(members + n);
+        std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
+        d->members = members;
+        arena->claim(room);
+        const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                                  quint64(quintptr(d)), quint64(quintptr(arena))};
+        Instance *slot = m_objects.appendUninitialized();
+        std::memcpy(slot->value.bits, words, sizeof words);
+        slot->weight = AmfWeight{1 + n, cost - spent, 1};
+        std::memcpy(static_cast<void *>(items + k), words, sizeof words);
+        spent = cost;
+        p = q + 1;
+    }
+    if (k > 0)
+        m_budget.reach = qMax(m_budget.reach, level);
+    m_pos = p - base;
+    m_budget.bytes = spent;
+    m_budget.values += k * (1 + n);
+    return k;
+}
+
+bool Amf3Reader::readItems(AmfNode *list, AmfValue *items, quint32 count, int depth)
+{
+    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
+    for (quint32 i = 0; i < count;) {
+        if (m_shapeTraits >= 0 && m_shapeTraits < 32 && m_data.size() - m_pos >= 2 &&
+            bytes()[m_pos] == char(Object) && quint8(bytes()[m_pos + 1]) == ((m_shapeTraits << 2) | 1) &&
+            depth < m_limits.maxDepth) {
+            i += quint32(readRecords(items + i, count - i, depth + 1));
+            list->itemCount = i;
+            if (i == count)
+                break;
+        }
+        new (items + i) AmfValue(readItem(depth));
+        if (hasError())
+            return false;
+        list->itemCount = ++i;
+    }
+    return true;
+}
+
+// The members of a lone object in readPlain(), up to where the general loop would find repeated
+// names by an index, and from where it stops in the general loop.
+Q_ALWAYS_INLINE bool Amf3Reader::readLoneMembers(qsizetype traitsIndex, AmfNode *d, int depth)
+{
+    AmfArena *const arena = m_buffer;
+    const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
+    arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
+    auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    // Each member enters at most two strings, each of one-byte-header length (under 64), and
+    // adds a value and at most twice the message's bytes to the budget: with room for those
+    // the loop skips the table, length, value and budget limits.
+    const bool roomy = m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63 &&
+                       m_budget.values + limit <= m_limits.maxValues &&
+                       m_budget.bytes + (2 * limit + 1) * m_data.size() <= m_limits.maxExpandedBytes;
+    if (roomy)
+        m_strings.reserveMore(2 * limit);
+    const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
+    const qsizetype known = plain >> 1;
+    if (plain & 1) {
+        arena->claim(sizeof(AmfArenaMember) * size_t(known));
+        d->members = known ? out : nullptr;
+        d->memberCount = quint32(known);
+        return true;
+    }
+    // Nested objects may add traits, so the general loop gets a copy of its own.
+    const Traits entry = m_traits[traitsIndex];
+    return continueMembers(out, known, entry, traitsIndex, d, m_members.size(), depth);
+}
+
+// readObject() for the traits of a plain dynamic object (0x0B and no class name) outside a list
+// of records, by far the most common object: the same steps with nothing to look up.
+Q_NEVER_INLINE AmfValue Amf3Reader::readLoneObject(int depth)
+{
+    ++m_pos; // the traits header
+    const qsizetype slot = reserveObject();
+    if (slot < 0)
+        return {};
+    const AmfBudget::Mark mark = m_budget.open(depth);
+    ++m_pos; // the empty class name
+    if (qsizetype(m_traits.size()) >= m_limits.maxReferences) {
+        failWith([&] { return QStringLiteral("too many traits"); });
+        return {};
+    }
+    m_traits.appendZeroed()->dynamic = true;
+    const qsizetype traitsIndex = m_traits.size() - 1;
+    AmfArena *arena = this->arena();
+    AmfNode *d = arena->newNode();
+    if (!readLoneMembers(traitsIndex, d, depth))
+        return {};
+    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                              quint64(quintptr(d)), quint64(quintptr(arena))};
+    Instance &done = m_objects[slot];
+    std::memcpy(done.value.bits, words, sizeof words);
+    done.weight = m_budget.close(mark);
+    AmfValue out;
+    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    return out;
 }
 
 AmfValue Amf3Reader::readObject(int depth)
@@ -2023,24 +2220,8 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         }
     } else if (entry.sealedCount == 0 && entry.dynamic && depth != m_recordDepth) {
-        // The same for a lone object, up to where the general loop would find repeated names by
-        // an index.
-        const qsizetype limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
-        arena->reserve(sizeof(AmfArenaMember) * size_t(limit));
-        auto *out = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
-        // Each member enters at most two strings, each of one-byte-header length (under 64): with
-        // room for those the loop skips the table and length limits.
-        const bool roomy =
-            m_strings.size() + 2 * limit < m_limits.maxReferences && m_limits.maxStringBytes >= 63;
-        const qsizetype plain = roomy ? readPlain<true>(limit, out) : readPlain<false>(limit, out);
-        known = plain >> 1;
-        if (plain & 1) {
-            arena->claim(sizeof(AmfArenaMember) * size_t(known));
-            d->members = known ? out : nullptr;
-            d->memberCount = quint32(known);
-        } else if (!continueMembers(out, known, entry, traitsIndex, d, start, depth)) {
+        if (!readLoneMembers(traitsIndex, d, depth))
             return {};
-        }
     } else {
         if (!readMembers(entry, traitsIndex, d, start, depth, 0))
             return {};
@@ -2050,8 +2231,9 @@ AmfValue Amf3Reader::readObject(int depth)
     // byte by byte and read back as words waits for the stores to drain.
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
                               quint64(quintptr(d)), quint64(quintptr(arena))};
-    std::memcpy(m_objects[slot].bits, words, sizeof words);
-    m_weights[slot] = m_budget.close(mark);
+    Instance &done = m_objects[slot];
+    std::memcpy(done.value.bits, words, sizeof words);
+    done.weight = m_budget.close(mark);
     AmfValue out;
     std::memcpy(static_cast<void *>(&out), words, sizeof words);
     return out;
@@ -2099,13 +2281,8 @@ AmfValue Amf3Reader::readArray(int depth)
     }
     AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
     d->items = items;
-    const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
-    for (quint32 i = 0; i < count; ++i) {
-        new (items + i) AmfValue(readItem(depth));
-        if (hasError())
-            return {};
-        d->itemCount = i + 1;
-    }
+    if (!readItems(d, items, count, depth))
+        return {};
     v = arena->instance(d->memberCount ? AmfValue::Type::EcmaArray : AmfValue::Type::StrictArray, d);
     completeObject(slot, v, m_budget.close(mark));
     return v;
@@ -2180,13 +2357,8 @@ AmfValue Amf3Reader::readVector(quint8 marker, int depth)
         }
         AmfValue *items = count ? arena->allocateArray<AmfValue>(count) : nullptr;
         d->items = items;
-        const RecordLevel records(m_recordDepth, count > 1 ? depth + 1 : -1);
-        for (quint32 i = 0; i < count; ++i) {
-            new (items + i) AmfValue(readItem(depth));
-            if (hasError())
-                return {};
-            d->itemCount = i + 1;
-        }
+        if (!readItems(d, items, count, depth))
+            return {};
     }
     completeObject(slot, v, m_budget.close(mark));
     return v;

@@ -177,6 +177,8 @@ private:
     bool readStringValue(QString *out);
     bool readName(NameView *out);
     AmfValue readObject(int depth);
+    AmfValue readLoneObject(int depth);
+    bool readLoneMembers(qsizetype traitsIndex, AmfNode *d, int depth);
     // known: members of the remembered shape readShape() has already read.
     bool readMembers(const Traits &entry, qsizetype traitsIndex, AmfNode *d, qsizetype start, int depth,
                      qsizetype known);
@@ -184,8 +186,12 @@ private:
     bool continueMembers(const AmfArenaMember *out, qsizetype known, const Traits &entry, qsizetype traitsIndex,
                          AmfNode *d, qsizetype start, int depth);
     qsizetype readShape(qsizetype limit, AmfArenaMember *out);
-    // Roomy: the string table and limits have room for whatever the loop can enter (see there).
+    // Roomy: the string table, the value count and the budget have room for whatever the loop can
+    // enter (see there), so it checks none of them.
     template <bool Roomy> qsizetype readPlain(qsizetype limit, AmfArenaMember *out);
+    // The elements of a list; records of the remembered shape go through readRecords().
+    bool readItems(AmfNode *list, AmfValue *items, quint32 count, int depth);
+    qsizetype readRecords(AmfValue *items, qsizetype count, int level);
     AmfValue readArray(int depth);
     AmfValue readVector(quint8 marker, int depth);
     AmfValue readDictionary(int depth);
@@ -209,15 +215,20 @@ private:
         quint64 num;
         const void *shared;
     };
-    template <bool Defer, bool Roomy = false>
+    template <bool Defer, bool Roomy = false, bool Late = false, bool Room = false>
     bool commonValue(const uchar *v, const uchar *end, qsizetype *cost, qsizetype pending, ValueWords &words,
                      const uchar **next, StringEntry *entered);
-    AmfPodStack<StringEntry, 32> m_strings;
+    // Room for the names and strings of a roster of a few hundred records, as for its instances.
+    AmfPodStack<StringEntry, 256> m_strings;
     // An instance takes its slot before its contents and fills it when complete: an undefined slot
     // is one still being decoded.
+    struct Instance
+    {
+        AmfRawValue value;
+        AmfWeight weight; // once complete
+    };
     // Room for a roster of a few hundred records before the first allocation.
-    AmfPodStack<AmfRawValue, 256> m_objects;
-    AmfPodStack<AmfWeight, 256> m_weights; // of each complete instance in m_objects
+    AmfPodStack<Instance, 256> m_objects;
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes
     // The dynamic member names of the last record of one shape, by their one-byte references.
     struct ShapeName

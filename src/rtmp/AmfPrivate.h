@@ -130,7 +130,7 @@ struct AmfArena : detail::AmfRefCount
 
     QByteArray bytes;
 
-    static AmfArena *create(const QByteArray &data);
+    static AmfArena *create(); // its reader hands it the bytes when done with them
     void release(); // back to the pool, or freed
 
     void *allocate(size_t n)
@@ -298,7 +298,17 @@ Q_ALWAYS_INLINE double amfReadDouble(const char *p)
 Q_ALWAYS_INLINE bool amfIsAscii(const char *p, qsizetype n)
 {
     quint64 any = 0;
-    if (n >= 8) {
+    if (n >= 8 && n <= 32) { // most names, codes and descriptions: without the loop
+        quint64 a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        any = a | b;
+        if (n > 16) {
+            std::memcpy(&a, p + 8, 8);
+            std::memcpy(&b, p + n - 16, 8);
+            any |= a | b;
+        }
+    } else if (n >= 8) {
         qsizetype i = 0;
         for (; i + 8 < n; i += 8) {
             quint64 w;

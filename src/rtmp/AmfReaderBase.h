@@ -116,6 +116,13 @@ public:
         std::memcpy(static_cast<void *>(m_data + m_size), &v, sizeof(T));
         ++m_size;
     }
+    // A new last entry, for the caller to fill.
+    Q_ALWAYS_INLINE T *appendUninitialized()
+    {
+        if (Q_UNLIKELY(m_size == m_capacity))
+            reserve(m_capacity * 2);
+        return m_data + m_size++;
+    }
     // A new last entry of zero bytes, written in place.
     Q_ALWAYS_INLINE T *appendZeroed()
     {
@@ -126,6 +133,14 @@ public:
         return at;
     }
     void clear() { m_size = 0; }
+    void truncate(qsizetype size) { m_size = size; }
+    // Room for n more entries, which appendUnchecked() then adds without looking.
+    void reserveMore(qsizetype n)
+    {
+        if (Q_UNLIKELY(m_capacity - m_size < n))
+            reserve(qMax(2 * m_capacity, m_size + n));
+    }
+    Q_ALWAYS_INLINE void appendUnchecked(const T &v) { m_data[m_size++] = v; }
 
 private:
     T *inlineData() { return reinterpret_cast<T *>(m_inline); }
@@ -247,14 +262,16 @@ public:
                            const AmfLimits &limits = AmfLimits())
     {
         Reader r(data, 0, limits);
-        AmfValue v = r.read();
+        AmfValue v = r.self().readValue(0);
         if (!r.hasError() && !r.atEnd())
             r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
         if (error)
             *error = r.errorString();
         if (r.hasError())
-            return {};
-        return v;
+            v = AmfValue(); // borrowed: nothing to release
+        else
+            r.handOver(v);
+        return v; // the one value returned, built in the caller's place
     }
 
 protected:
@@ -277,7 +294,7 @@ protected:
         if (this != &other) {
             if (other.m_buffer)
                 other.m_buffer->ref.ref();
-            release();
+            release(true);
             m_data = other.m_data;
             m_pos = other.m_pos;
             m_budget = other.m_budget;
@@ -287,14 +304,14 @@ protected:
         }
         return *this;
     }
-    ~AmfReaderBase() { release(); }
+    ~AmfReaderBase() { release(true); }
 
     // What the values of this message live in, made when the first one needs it.
     AmfArena *arena()
     {
         if (Q_UNLIKELY(!m_buffer)) {
-            m_buffer = AmfArena::create(m_data);
-            m_buffer->ref.ref();
+            m_buffer = AmfArena::create();
+            m_buffer->ref.storeRelaxed(1); // fresh: nothing else holds it yet
         }
         return m_buffer;
     }
@@ -305,7 +322,7 @@ protected:
             return;
         if (buffer)
             buffer->ref.ref();
-        release();
+        release(false);
         m_buffer = buffer;
     }
 
@@ -393,10 +410,35 @@ protected:
     AmfMemberStack m_members;
 
 private:
-    void release()
+    // The arena's views point into the reader's bytes, which it takes when the reader lets go of
+    // it, unless a reader of the same bytes gave them already: a move where the reader is done
+    // with them (last), not a second hold on them from the start.
+    void release(bool last)
     {
-        if (m_buffer && !m_buffer->ref.deref())
+        if (!m_buffer)
+            return;
+        if (m_buffer->bytes.isNull()) {
+            if (last)
+                m_buffer->bytes = std::move(m_data);
+            else
+                m_buffer->bytes = m_data;
+        }
+        if (!m_buffer->ref.deref())
             detail::destroyComplex(m_buffer);
+        m_buffer = nullptr;
+    }
+    // The value decode() gives out takes over the reader's hold on the arena, bytes and all.
+    void handOver(AmfValue &v)
+    {
+        if (!(v.m_flags & AmfValue::Borrowed))
+            return;
+        if (v.m_shared != m_buffer) {
+            AmfArena::adopt(v);
+            return;
+        }
+        if (m_buffer->bytes.isNull())
+            m_buffer->bytes = std::move(m_data);
+        v.m_flags &= quint8(~AmfValue::Borrowed);
         m_buffer = nullptr;
     }
     Reader &self() { return static_cast<Reader &>(*this); }

@@ -351,7 +351,7 @@ void AmfArena::grow(size_t n)
     m_end = reinterpret_cast<char *>(b) + b->size;
 }
 
-AmfArena *AmfArena::create(const QByteArray &data)
+AmfArena *AmfArena::create()
 {
     ArenaPool &pool = arenaPool();
     AmfArena *a;
@@ -361,7 +361,6 @@ AmfArena *AmfArena::create(const QByteArray &data)
     } else {
         a = new AmfArena;
     }
-    a->bytes = data;
     return a;
 }
 

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void decodedReferencesShareOneInstance();
     void recordsOfOneShape_data();
     void recordsOfOneShape();
+    void recordsOfOneShapeAtLimits_data();
+    void recordsOfOneShapeAtLimits();
     void amf3ObjectMembers_data();
     void amf3ObjectMembers();
     void amf3ObjectMemberLimits_data();
@@ -1267,6 +1269,72 @@ void TestAmf::recordsOfOneShape_data()
     QTest::newRow("the budget ends at a repeated name")
         << hex("0907" "01") + first + hex("0a01" "00" "0403" "02" "0404" "01" "0a01" "00" "0405" "02" "0406" "01")
         << qsizetype(5) << AmfValue() << "AMF3 at byte 30: more than 5 bytes of text and data";
+    // The second record enters "x" (string 2) before a value of another kind: "y" is string 3,
+    // as the third record's reference to it says, only if "x" went into the table once.
+    QTest::newRow("a string entered before a value of another kind")
+        << hex("0907" "01") + first + hex("0a01" "00" "060378" "02" "090101" "01" "0a01" "00" "060379" "02" "0606" "01")
+        << roomy
+        << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", "x"}, {"b", AmfValue::strictArray()}}),
+                                  AmfValue::object({{"a", "y"}, {"b", "y"}})})
+        << QString();
+}
+
+// Lists of records of one shape where the value count or a reference table ends partway: the
+// records up to there decode as any others, and the one past it fails where it would alone.
+void TestAmf::recordsOfOneShapeAtLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxValues");
+    QTest::addColumn<qsizetype>("maxReferences");
+    QTest::addColumn<AmfValue>("expected"); // undefined where it fails
+    QTest::addColumn<QString>("error");
+    const AmfLimits defaults;
+    // Four records of "a" and "b", 13 values in all.
+    const QByteArray ab = hex("0909" "01" "0a0b01" "0361" "0401" "0362" "0402" "01" "0a01" "00" "0403" "02" "0404" "01"
+                              "0a01" "00" "0405" "02" "0406" "01" "0a01" "00" "0407" "02" "0408" "01");
+    auto abRecord = [](int a, int b) { return AmfValue::object({{"a", a}, {"b", b}}); };
+    const AmfValue abList =
+        AmfValue::strictArray({abRecord(1, 2), abRecord(3, 4), abRecord(5, 6), abRecord(7, 8)});
+    QTest::newRow("values: all of them") << ab << qsizetype(13) << defaults.maxReferences << abList << QString();
+    QTest::newRow("values: all but the last")
+        << ab << qsizetype(12) << defaults.maxReferences << AmfValue() << "AMF3 at byte 39: more than 12 values";
+    QTest::newRow("values: to the last record")
+        << ab << qsizetype(10) << defaults.maxReferences << AmfValue() << "AMF3 at byte 33: more than 10 values";
+    // Four records of "a" alone: the list and each record take an instance slot.
+    const QByteArray a = hex("0909" "01" "0a0b01" "0361" "0401" "01" "0a01" "00" "0402" "01" "0a01" "00" "0403" "01"
+                             "0a01" "00" "0404" "01");
+    const AmfValue aList = AmfValue::strictArray({AmfValue::object({{"a", 1}}), AmfValue::object({{"a", 2}}),
+                                                  AmfValue::object({{"a", 3}}), AmfValue::object({{"a", 4}})});
+    QTest::newRow("instances: all of them") << a << defaults.maxValues << qsizetype(5) << aList << QString();
+    QTest::newRow("instances: all but the last")
+        << a << defaults.maxValues << qsizetype(4) << AmfValue() << "AMF3 at byte 25: too many objects";
+    // Each record enters a string of its own after "c", "v", "a" and "x": seven strings in all.
+    const QByteArray strings = hex("0909" "0363" "060376" "01" "0a0b01" "0361" "060378" "01" "0a01" "04" "060379" "01"
+                                   "0a01" "04" "06037a" "01" "0a01" "04" "060377" "01");
+    const AmfValue stringList = AmfValue::ecmaArray(
+        {{"c", "v"}},
+        {AmfValue::object({{"a", "x"}}), AmfValue::object({{"a", "y"}}), AmfValue::object({{"a", "z"}}),
+         AmfValue::object({{"a", "w"}})});
+    QTest::newRow("strings: all of them") << strings << defaults.maxValues << qsizetype(7) << stringList
+                                          << QString();
+    QTest::newRow("strings: all but the last")
+        << strings << defaults.maxValues << qsizetype(6) << AmfValue() << "AMF3 at byte 36: too many strings";
+}
+
+void TestAmf::recordsOfOneShapeAtLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxValues);
+    QFETCH(qsizetype, maxReferences);
+    QFETCH(AmfValue, expected);
+    QFETCH(QString, error);
+    AmfLimits limits;
+    limits.maxValues = maxValues;
+    limits.maxReferences = maxReferences;
+    QString got;
+    const AmfValue value = decode(Amf3, bytes, &got, limits);
+    QCOMPARE(got, error);
+    QCOMPARE(value, expected);
 }
 
 void TestAmf::recordsOfOneShape()
