@@ -1138,6 +1138,21 @@ Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &
     done.weight = weight;
 }
 
+// The instance in whole words, for its table slot and for the caller: a value put together byte
+// by byte and read back as words waits for the stores to drain.
+Q_ALWAYS_INLINE AmfValue Amf3Reader::finishObject(qsizetype slot, AmfNode *d, AmfArena *arena,
+                                                  const AmfWeight &weight)
+{
+    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
+                              quint64(quintptr(d)), quint64(quintptr(arena))};
+    Instance &done = m_objects[slot];
+    std::memcpy(done.value.bits, words, sizeof words);
+    done.weight = weight;
+    AmfValue out;
+    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    return out;
+}
+
 // A reference to an earlier complex value, which must be of the kind its marker promised.
 bool Amf3Reader::objectReference(quint32 header, int level, AmfValue *out, const char *expected,
                                  bool (*isExpected)(const AmfValue &))
@@ -2102,14 +2117,7 @@ Q_NEVER_INLINE AmfValue Amf3Reader::readLoneObject(int depth)
     AmfNode *d = arena->newNode();
     if (!readLoneMembers(traitsIndex, d, depth))
         return {};
-    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
-                              quint64(quintptr(d)), quint64(quintptr(arena))};
-    Instance &done = m_objects[slot];
-    std::memcpy(done.value.bits, words, sizeof words);
-    done.weight = m_budget.close(mark);
-    AmfValue out;
-    std::memcpy(static_cast<void *>(&out), words, sizeof words);
-    return out;
+    return finishObject(slot, d, arena, m_budget.close(mark));
 }
 
 AmfValue Amf3Reader::readObject(int depth)
@@ -2227,16 +2235,7 @@ AmfValue Amf3Reader::readObject(int depth)
             return {};
         finishMembers(d, start);
     }
-    // The instance in whole words, for its table slot and for the caller: a value put together
-    // byte by byte and read back as words waits for the stores to drain.
-    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
-                              quint64(quintptr(d)), quint64(quintptr(arena))};
-    Instance &done = m_objects[slot];
-    std::memcpy(done.value.bits, words, sizeof words);
-    done.weight = m_budget.close(mark);
-    AmfValue out;
-    std::memcpy(static_cast<void *>(&out), words, sizeof words);
-    return out;
+    return finishObject(slot, d, arena, m_budget.close(mark));
 }
 
 AmfValue Amf3Reader::readArray(int depth)

@@ -201,6 +201,8 @@ private:
     bool typedReference(quint32 header, int level, AmfValue::Type type, AmfValue *out);
     qsizetype reserveObject();
     void completeObject(qsizetype slot, const AmfValue &value, const AmfWeight &weight);
+    // An object read into d, entered in its table slot and returned.
+    AmfValue finishObject(qsizetype slot, AmfNode *d, AmfArena *arena, const AmfWeight &weight);
 
     struct StringEntry
     {

@@ -61,7 +61,7 @@ void TestNavigation::cleanupTestCase()
 static QString visibleContainer(Lumora &app)
 {
     QStringList shown;
-#define LUMORA_COLLECT(T, name)                                                                              \
+#define LUMORA_COLLECT(T, name, ...)                                                                         \
     if (app.ui.name->isVisible())                                                                            \
         shown << QStringLiteral(#name);
     LUMORA_PAGE_CONTAINERS(LUMORA_COLLECT)
@@ -97,41 +97,76 @@ void TestNavigation::pageSwitch_data()
     QTest::addColumn<QString>("container");
     QTest::addColumn<QString>("alertKey");
 
-    QTest::newRow("topic page") << 0 << "" << 1 << 1 << "hboxMainMenu" << "";
-    QTest::newRow("wifi notice is no page") << 9 << "" << 16 << 9 << "" << "lblWifiOnly";
-    QTest::newRow("1-to-1 request") << 9 << "level3" << 4 << 18 << "vboxZestra1ToMSession" << "";
-    QTest::newRow("1-to-N request") << 9 << "level3" << 5 << 19 << "vboxZestra1ToMSession" << "";
-    QTest::newRow("special request") << 9 << "level3" << 6 << 21 << "vboxZestraSession" << "";
-    QTest::newRow("study plan request") << 9 << "level0" << 7 << 22 << "vboxStudyPlan" << "";
-    QTest::newRow("level 0: 1-to-1") << 9 << "level0" << 18 << 9 << "" << "lblNoLevel";
-    QTest::newRow("level 0: 1-to-N") << 9 << "level0" << 19 << 9 << "" << "lblNoLevel";
-    QTest::newRow("level 0: class now") << 9 << "level0" << 20 << 9 << "" << "lblNoLevel";
-    QTest::newRow("level 0: special") << 9 << "level0" << 21 << 9 << "" << "lblNoLevel";
-    QTest::newRow("level 0: short session") << 9 << "level0" << 15 << 9 << "" << "lblNoLevel";
+    QTest::newRow("topic page") << 0 << "" << 1 << 1 << "hboxMainMenu"
+                                << "";
+    QTest::newRow("wifi notice is no page") << 9 << "" << 16 << 9 << ""
+                                            << "lblWifiOnly";
+    QTest::newRow("1-to-1 request") << 9 << "level3" << 4 << 18 << "vboxZestra1ToMSession"
+                                    << "";
+    QTest::newRow("1-to-N request") << 9 << "level3" << 5 << 19 << "vboxZestra1ToMSession"
+                                    << "";
+    QTest::newRow("special request") << 9 << "level3" << 6 << 21 << "vboxZestraSession"
+                                     << "";
+    QTest::newRow("study plan request") << 9 << "level0" << 7 << 22 << "vboxStudyPlan"
+                                        << "";
+    QTest::newRow("level 0: 1-to-1") << 9 << "level0" << 18 << 9 << ""
+                                     << "lblNoLevel";
+    QTest::newRow("level 0: 1-to-N") << 9 << "level0" << 19 << 9 << ""
+                                     << "lblNoLevel";
+    QTest::newRow("level 0: class now") << 9 << "level0" << 20 << 9 << ""
+                                        << "lblNoLevel";
+    QTest::newRow("level 0: special") << 9 << "level0" << 21 << 9 << ""
+                                      << "lblNoLevel";
+    QTest::newRow("level 0: short session") << 9 << "level0" << 15 << 9 << ""
+                                            << "lblNoLevel";
     // The review's body shows with its first month's classes; until then only the spinner.
-    QTest::newRow("level 0: review list opens") << 9 << "level0" << 30 << 30 << "" << "";
-    QTest::newRow("level 0: ratings open") << 9 << "level0" << 27 << 27 << "vboxAppraisalList" << "";
-    QTest::newRow("no member record: not gated") << 9 << "" << 18 << 18 << "vboxZestra1ToMSession" << "";
-    QTest::newRow("banner, signed in") << 0 << "signedIn" << 10 << 9 << "vboxMemberArea" << "lblTestNotFinish";
-    QTest::newRow("banner, signed out") << 0 << "" << 10 << 10 << "hboxMemberLoginForm" << "";
-    QTest::newRow("1-to-1 class, headset asked") << 3 << "oneToOne" << 11 << 3 << "vboxSession" << "btnMicReady";
-    QTest::newRow("1-to-1 class, headset confirmed") << 3 << "oneToOne headsetReady" << 11 << 11 << "vboxKavant" << "";
-    QTest::newRow("group class") << 3 << "" << 11 << 11 << "vboxKavant" << "";
-    QTest::newRow("session page") << 9 << "" << 3 << 3 << "vboxSession" << "";
-    QTest::newRow("session page, demo product") << 9 << "demoProduct" << 3 << 11 << "vboxKavant" << "";
-    QTest::newRow("library") << 0 << "" << 23 << 23 << "grpRecordingList" << "";
-    QTest::newRow("library video") << 23 << "" << 24 << 24 << "vboxVideoThumbNailIntro" << "";
-    QTest::newRow("recording") << 24 << "" << 2 << 2 << "vboxKavant" << "";
-    QTest::newRow("review video") << 30 << "" << 31 << 31 << "vboxKavant" << "";
-    QTest::newRow("consultant intro") << 3 << "" << 12 << 12 << "" << "";
-    QTest::newRow("material") << 3 << "" << 13 << 13 << "vboxMaterialViewer" << "";
-    QTest::newRow("vocabulary") << 3 << "" << 29 << 29 << "vboxVocabViewer" << "";
-    QTest::newRow("rating form") << 27 << "" << 28 << 28 << "vboxAppraisalUse" << "";
-    QTest::newRow("short sessions") << 9 << "level3" << 15 << 15 << "vboxShortSession" << "";
-    QTest::newRow("class now") << 9 << "level3" << 20 << 20 << "vboxMemberArea" << "";
-    QTest::newRow("mgm shows nothing") << 0 << "" << 17 << 17 << "" << "";
-    QTest::newRow("none") << 0 << "" << -1 << -1 << "hboxMainMenu" << "";
-    QTest::newRow("undefined id") << 0 << "" << 14 << 14 << "hboxMainMenu" << "";
+    QTest::newRow("level 0: review list opens") << 9 << "level0" << 30 << 30 << ""
+                                                << "";
+    QTest::newRow("level 0: ratings open") << 9 << "level0" << 27 << 27 << "vboxAppraisalList"
+                                           << "";
+    QTest::newRow("no member record: not gated") << 9 << "" << 18 << 18 << "vboxZestra1ToMSession"
+                                                 << "";
+    QTest::newRow("banner, signed in") << 0 << "signedIn" << 10 << 9 << "vboxMemberArea"
+                                       << "lblTestNotFinish";
+    QTest::newRow("banner, signed out") << 0 << "" << 10 << 10 << "hboxMemberLoginForm"
+                                        << "";
+    QTest::newRow("1-to-1 class, headset asked") << 3 << "oneToOne" << 11 << 3 << "vboxSession"
+                                                 << "btnMicReady";
+    QTest::newRow("1-to-1 class, headset confirmed")
+        << 3 << "oneToOne headsetReady" << 11 << 11 << "vboxKavant"
+        << "";
+    QTest::newRow("group class") << 3 << "" << 11 << 11 << "vboxKavant"
+                                 << "";
+    QTest::newRow("session page") << 9 << "" << 3 << 3 << "vboxSession"
+                                  << "";
+    QTest::newRow("session page, demo product") << 9 << "demoProduct" << 3 << 11 << "vboxKavant"
+                                                << "";
+    QTest::newRow("library") << 0 << "" << 23 << 23 << "grpRecordingList"
+                             << "";
+    QTest::newRow("library video") << 23 << "" << 24 << 24 << "vboxVideoThumbNailIntro"
+                                   << "";
+    QTest::newRow("recording") << 24 << "" << 2 << 2 << "vboxKavant"
+                               << "";
+    QTest::newRow("review video") << 30 << "" << 31 << 31 << "vboxKavant"
+                                  << "";
+    QTest::newRow("consultant intro") << 3 << "" << 12 << 12 << ""
+                                      << "";
+    QTest::newRow("material") << 3 << "" << 13 << 13 << "vboxMaterialViewer"
+                              << "";
+    QTest::newRow("vocabulary") << 3 << "" << 29 << 29 << "vboxVocabViewer"
+                                << "";
+    QTest::newRow("rating form") << 27 << "" << 28 << 28 << "vboxAppraisalUse"
+                                 << "";
+    QTest::newRow("short sessions") << 9 << "level3" << 15 << 15 << "vboxShortSession"
+                                    << "";
+    QTest::newRow("class now") << 9 << "level3" << 20 << 20 << "vboxMemberArea"
+                               << "";
+    QTest::newRow("mgm shows nothing") << 0 << "" << 17 << 17 << ""
+                                       << "";
+    QTest::newRow("none") << 0 << "" << -1 << -1 << "hboxMainMenu"
+                          << "";
+    QTest::newRow("undefined id") << 0 << "" << 14 << 14 << "hboxMainMenu"
+                                  << "";
 }
 
 void TestNavigation::pageSwitch()
@@ -184,11 +219,11 @@ void TestNavigation::back_data()
         bool ambrel;
         int parent;
     } rows[] = {
-        {1, false, 0},   {9, false, 0},   {10, false, 0},  {20, false, 0}, {2, true, 23},
-        {2, false, 1},   {3, false, 9},   {15, false, 9},  {18, false, 9}, {19, false, 9},
-        {21, false, 9},  {22, false, 9},  {27, false, 9},  {30, false, 9}, {12, false, 3},
-        {13, false, 3},  {29, false, 3},  {24, false, 23}, {28, false, 27}, {31, false, 30},
-        {0, false, 0},   {23, false, 0},  {-1, false, 0},  {17, false, 0}, {14, false, 0},
+        {1, false, 0},  {9, false, 0},  {10, false, 0},  {20, false, 0},  {2, true, 23},
+        {2, false, 1},  {3, false, 9},  {15, false, 9},  {18, false, 9},  {19, false, 9},
+        {21, false, 9}, {22, false, 9}, {27, false, 9},  {30, false, 9},  {12, false, 3},
+        {13, false, 3}, {29, false, 3}, {24, false, 23}, {28, false, 27}, {31, false, 30},
+        {0, false, 0},  {23, false, 0}, {-1, false, 0},  {17, false, 0},  {14, false, 0},
     };
     for (const auto &r : rows)
         QTest::addRow("%d%s", r.from, r.ambrel ? " library on" : "") << r.from << r.ambrel << r.parent;
@@ -252,8 +287,7 @@ void TestNavigation::classroomLeave_data()
     QTest::newRow("to member area") << 9 << false << false << 9 << general;
     QTest::newRow("to rating list") << 27 << true << false << 27 << general;
     QTest::newRow("home exit") << 0 << false << false << 0 << general;
-    QTest::newRow("home with feedback due") << 0 << true << false << 11
-                                            << QStringList{"showFeedbackForm"};
+    QTest::newRow("home with feedback due") << 0 << true << false << 11 << QStringList{"showFeedbackForm"};
     QTest::newRow("home while reconnecting") << 0 << true << true << 0 << general;
 }
 
@@ -280,8 +314,9 @@ void TestNavigation::classroomLeave()
 
     QCOMPARE(app->curMobilePage, landed);
     QStringList seen = log.calls;
-    seen.removeIf([&calls](const QString &c) { return !calls.contains(c) && c != "showFeedbackForm"
-                                                   && !c.startsWith("logout"); });
+    seen.removeIf([&calls](const QString &c) {
+        return !calls.contains(c) && c != "showFeedbackForm" && !c.startsWith("logout");
+    });
     QCOMPARE(seen, calls);
     if (landed != K::MOBILE_PAGE_KAVANT) {
         QVERIFY(!app->classroom().unplugLoginRetry);
@@ -558,8 +593,8 @@ void TestNavigation::scheduleRequestOverLoopback()
     QVERIFY(log.has(QStringLiteral("checkFirstReserve")));
     QVERIFY(app->ui.hboxBarSSS->isVisible());
     QCOMPARE(app->shortSessionListService->sendCount(), 1);
-    QCOMPARE(app->shortSessionListServiceURL,
-             QStringLiteral("http://") + m_service.host() + QStringLiteral("/ReservationAPI/reservation/schedule"));
+    QCOMPARE(app->shortSessionListServiceURL, QStringLiteral("http://") + m_service.host() +
+                                                  QStringLiteral("/ReservationAPI/reservation/schedule"));
     QVERIFY(app->ui.pnlSpinner->isVisible());
     // Whatever the reply, the wait ends.
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
@@ -583,8 +618,8 @@ void TestNavigation::brandedSlotRequestCarriesClientSn()
     QCOMPARE(app->curSelectedProduct, K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM);
     QCOMPARE(app->zestraSession1ToMListService->sendCount(), 1);
     QCOMPARE(app->zestraSession1ToMListServiceURL,
-             QStringLiteral("http://") + m_service.host()
-                 + QStringLiteral("/ReservationAPI/unlimit/GetZestraSessionCanReserveList"));
+             QStringLiteral("http://") + m_service.host() +
+                 QStringLiteral("/ReservationAPI/unlimit/GetZestraSessionCanReserveList"));
     QTRY_COMPARE_WITH_TIMEOUT(seenQuery, QStringLiteral("done"), 10000);
     QVERIFY(!app->ui.pnlSpinner->isVisible());
 }

@@ -56,12 +56,12 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     initPackedFiles();
     // The pages other than home are built on the first use of one of their controls.
     ui.pages.setBuilder([this] { buildPages(); });
-#define LUMORA_GROUP(T, name) setControlGroup(ui.name, &ui.pages);
+#define LUMORA_GROUP(T, name, ...) setControlGroup(ui.name, &ui.pages);
     LUMORA_PAGE_CONTAINERS(LUMORA_GROUP)
     LUMORA_PANELS(LUMORA_GROUP)
     LUMORA_CONTROLS(LUMORA_GROUP)
 #undef LUMORA_GROUP
-#define LUMORA_PAGE_GROUP(T, name) setControlGroup(pageUi.name, &ui.pages);
+#define LUMORA_PAGE_GROUP(T, name, ...) setControlGroup(pageUi.name, &ui.pages);
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_GROUP)
 #undef LUMORA_PAGE_GROUP
     // Before the controls exist, so that none is told of a palette change.
@@ -77,7 +77,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_classroom = new ClassroomController(m_context, *this);
     m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
-    m_media = new MediaController(m_context, *this, *m_classroom); // media
+    m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
@@ -126,8 +126,8 @@ void Lumora::buildLayout()
     // The style sheet comes with the phone layout, once the scale is known. Only what the first
     // screen shows is built here; the other pages come with the first use of one of their controls.
 
-#define LUMORA_MAKE_HOME(T, name)                                                                            \
-    if (lumoraIsHomeControl(#name))                                                                          \
+#define LUMORA_MAKE_HOME(T, name, ...)                                                                       \
+    if (LUMORA_IS_HOME(__VA_ARGS__))                                                                         \
         ui.name = make<T>(this, #name);
     LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_HOME)
     LUMORA_PANELS(LUMORA_MAKE_HOME)
@@ -135,8 +135,12 @@ void Lumora::buildLayout()
 #undef LUMORA_MAKE_HOME
 
     // Every control starts hidden; the builders below show what belongs on screen.
-#define LUMORA_HIDE(T, name) ui.name->hide();
-    LUMORA_HOME_CONTROLS(LUMORA_HIDE)
+#define LUMORA_HIDE(T, name, ...)                                                                            \
+    if (LUMORA_IS_HOME(__VA_ARGS__))                                                                         \
+        ui.name->hide();
+    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE)
+    LUMORA_PANELS(LUMORA_HIDE)
+    LUMORA_CONTROLS(LUMORA_HIDE)
 #undef LUMORA_HIDE
 
     ui.imgBg->setPicture(QStringLiteral("pageBackground"));
@@ -179,15 +183,15 @@ void Lumora::buildLayout()
 void Lumora::buildPages()
 {
     makeOtherPageControls();
-#define LUMORA_MAKE_PAGE(T, name)                                                                            \
-    if (!lumoraIsHomeControl(#name))                                                                         \
+#define LUMORA_MAKE_PAGE(T, name, ...)                                                                       \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         ui.name = make<T>(this, #name);
     LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_PAGE)
     LUMORA_PANELS(LUMORA_MAKE_PAGE)
     LUMORA_CONTROLS(LUMORA_MAKE_PAGE)
 #undef LUMORA_MAKE_PAGE
-#define LUMORA_HIDE_PAGE(T, name)                                                                            \
-    if (!lumoraIsHomeControl(#name))                                                                         \
+#define LUMORA_HIDE_PAGE(T, name, ...)                                                                       \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         ui.name->hide();
     LUMORA_PAGE_CONTAINERS(LUMORA_HIDE_PAGE)
     LUMORA_PANELS(LUMORA_HIDE_PAGE)
@@ -212,10 +216,9 @@ void Lumora::buildPages()
                               ui.imgZSReview, ui.imgZS1on1, ui.imgZS1on61, ui.imgZS1on61Now, ui.imgZSssNow});
     place(ui.vboxSession,
           {ui.imgLogoSession, ui.vboxSessionGrade, ui.imgSessionConsultant, ui.imgStartSession});
-    place(ui.vboxKavant,
-          {ui.hboxBarClass, ui.pnlMainVideo, ui.pnlWebConf, ui.pnlChat, ui.pnlMic, ui.pnlPlayback,
-           ui.cvsOuterVideo, ui.whiteboard, ui.imgEnterKavant, ui.mainVideoTitle, ui.hboxMainVideoUsername,
-           ui.lblSendTo, ui.gridOnline});
+    place(ui.vboxKavant, {ui.hboxBarClass, ui.pnlMainVideo, ui.pnlWebConf, ui.pnlChat, ui.pnlMic,
+                          ui.pnlPlayback, ui.cvsOuterVideo, ui.whiteboard, ui.imgEnterKavant,
+                          ui.mainVideoTitle, ui.hboxMainVideoUsername, ui.lblSendTo, ui.gridOnline});
     place(ui.pnlWebConf, {ui.tileWebconf});
     place(ui.whiteboard,
           {ui.btnPointer, ui.btnMouse, ui.btnHighlighter, ui.btnFreehand, ui.btnLine, ui.btnRect,
@@ -245,7 +248,7 @@ void Lumora::stackPages()
         QWidget *w;
         bool home;
     };
-#define LUMORA_PAGE_MODEL_ITEM(T, name) Made{pageUi.name, lumoraIsHomePageModelControl(#name)},
+#define LUMORA_PAGE_MODEL_ITEM(T, name, ...) Made{pageUi.name, LUMORA_IS_HOME(__VA_ARGS__)},
     const Made pageModel[] = {LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_MODEL_ITEM)};
 #undef LUMORA_PAGE_MODEL_ITEM
     QWidget *afterPageModel = nullptr;
@@ -269,8 +272,8 @@ void Lumora::stackPages()
         if (!pageModel[i].home && anchors[i] && pageModel[i].w->parentWidget() == this)
             pageModel[i].w->stackUnder(anchors[i]);
     }
-#define LUMORA_STACK_PAGE(T, name)                                                                           \
-    if (!lumoraIsHomeControl(#name) && ui.name->parentWidget() == this)                                      \
+#define LUMORA_STACK_PAGE(T, name, ...)                                                                      \
+    if (!LUMORA_IS_HOME(__VA_ARGS__) && ui.name->parentWidget() == this)                                     \
         ui.name->stackUnder(ui.hboxMenuBar);
     LUMORA_PAGE_CONTAINERS(LUMORA_STACK_PAGE)
     LUMORA_PANELS(LUMORA_STACK_PAGE)
@@ -341,8 +344,9 @@ void Lumora::buildHomePage()
 
     ui.grpMainRecording->setParent(ui.vgMenu);
     auto *rec = new QHBoxLayout(ui.grpMainRecording);
-    for (QWidget *w : std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.imgCategoryPrevPage), ui.tileMainRecording,
-                       static_cast<QWidget *>(ui.imgCategoryNextPage)}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.imgCategoryPrevPage),
+                                                       ui.tileMainRecording,
+                                                       static_cast<QWidget *>(ui.imgCategoryNextPage)}) {
         w->setParent(ui.grpMainRecording);
         rec->addWidget(w);
     }
@@ -465,7 +469,7 @@ void Lumora::placeBuiltPages()
         const int top = qRound(m_pageTop.value(page, 0));
         page->setGeometry(0, top, w, qMax(0, h - top));
     };
-#define LUMORA_PLACE(T, name) placePage(builtControl(ui.name));
+#define LUMORA_PLACE(T, name, ...) placePage(builtControl(ui.name));
     LUMORA_PAGE_CONTAINERS(LUMORA_PLACE)
     LUMORA_PANELS(LUMORA_PLACE)
 #undef LUMORA_PLACE
@@ -485,7 +489,7 @@ void Lumora::paintEvent(QPaintEvent *e)
     }
     if (barBottom < 0)
         return;
-#define LUMORA_PAGE_ITEM(T, name) builtControl(ui.name),
+#define LUMORA_PAGE_ITEM(T, name, ...) builtControl(ui.name),
     const QWidget *pages[] = {LUMORA_PAGE_CONTAINERS(LUMORA_PAGE_ITEM)};
 #undef LUMORA_PAGE_ITEM
     int pageTop = -1;

@@ -120,8 +120,8 @@ void Lumora::makeOtherPageControls()
 
 void Lumora::makePageModelControls(bool home)
 {
-#define LUMORA_MAKE_PAGE_CONTROL(T, name)                                                                    \
-    if (lumoraIsHomePageModelControl(#name) == home) {                                                       \
+#define LUMORA_MAKE_PAGE_CONTROL(T, name, ...)                                                               \
+    if (LUMORA_IS_HOME(__VA_ARGS__) == home) {                                                               \
         pageUi.name = new T(nullptr);                                                                        \
         pageUi.name->setParent(this);                                                                        \
         pageUi.name->setObjectName(QStringLiteral(#name));                                                   \
@@ -284,9 +284,10 @@ void Lumora::placePageControls()
     auto *keep = new KeepInLayout(this);
 
     // Class view: the class bar above the video column and the whiteboard.
-    for (QWidget *w : std::initializer_list<QWidget *>{static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
-                       static_cast<QWidget *>(pageUi.btnVideo), pageUi.pnChatMessage, pageUi.vboxLeftSide,
-                       pageUi.wbCntrForm})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             static_cast<QWidget *>(pageUi.rbEveryOne), static_cast<QWidget *>(pageUi.rbEveryIT),
+             static_cast<QWidget *>(pageUi.btnVideo), pageUi.pnChatMessage, pageUi.vboxLeftSide,
+             pageUi.wbCntrForm})
         w->setParent(ui.vboxKavant);
     if (!ui.vboxKavant->layout()) {
         auto *v = new QVBoxLayout(ui.vboxKavant);

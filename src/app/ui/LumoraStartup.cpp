@@ -222,15 +222,15 @@ void Lumora::catchUpPages()
                 }
             }
         };
-#define LUMORA_TEXT_ROOT(T, name)                                                                            \
-    if (!lumoraIsHomeControl(#name))                                                                         \
+#define LUMORA_TEXT_ROOT(T, name, ...)                                                                       \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         add(ui.name);
         LUMORA_PAGE_CONTAINERS(LUMORA_TEXT_ROOT)
         LUMORA_PANELS(LUMORA_TEXT_ROOT)
         LUMORA_CONTROLS(LUMORA_TEXT_ROOT)
 #undef LUMORA_TEXT_ROOT
-#define LUMORA_TEXT_PAGE_ROOT(T, name)                                                                       \
-    if (!lumoraIsHomePageModelControl(#name))                                                                \
+#define LUMORA_TEXT_PAGE_ROOT(T, name, ...)                                                                  \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         add(pageUi.name);
         LUMORA_PAGE_MODEL_CONTROLS(LUMORA_TEXT_PAGE_ROOT)
 #undef LUMORA_TEXT_PAGE_ROOT
@@ -240,15 +240,15 @@ void Lumora::catchUpPages()
 
 void Lumora::polishPages()
 {
-#define LUMORA_POLISH(T, name)                                                                               \
-    if (!lumoraIsHomeControl(#name))                                                                         \
+#define LUMORA_POLISH(T, name, ...)                                                                          \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         ui.name->ensurePolished();
     LUMORA_PAGE_CONTAINERS(LUMORA_POLISH)
     LUMORA_PANELS(LUMORA_POLISH)
     LUMORA_CONTROLS(LUMORA_POLISH)
 #undef LUMORA_POLISH
-#define LUMORA_POLISH_PAGE_MODEL(T, name)                                                                    \
-    if (!lumoraIsHomePageModelControl(#name))                                                                \
+#define LUMORA_POLISH_PAGE_MODEL(T, name, ...)                                                               \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
         pageUi.name->ensurePolished();
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_POLISH_PAGE_MODEL)
 #undef LUMORA_POLISH_PAGE_MODEL
@@ -422,23 +422,11 @@ void Lumora::applyPhonePageLayout()
 {
     const double phone = dpiRate * boardRatePhone;
     ui.hboxBarSSS->setFixedHeight(qRound(42 * phone));
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.grpRecordingList,
-                                                       ui.vboxRecordingIntro,
-                                                       ui.vboxVideoThumbNailIntro,
-                                                       ui.vboxWeeklySpecial,
-                                                       ui.hboxContactForm,
-                                                       ui.hboxMemberLoginForm,
-                                                       ui.vboxMemberArea,
-                                                       ui.cvsMeeting,
-                                                       ui.cvsRegSession,
-                                                       ui.vboxShortSession,
-                                                       ui.vboxZestraSession,
-                                                       ui.vboxZestra1ToMSession,
-                                                       ui.vboxStudyPlan,
-                                                       ui.vboxSession,
-                                                       ui.vboxClassReview,
-                                                       ui.pnlCustSupHelp,
-                                                       ui.pnlFeedback})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui.grpRecordingList, ui.vboxRecordingIntro, ui.vboxVideoThumbNailIntro, ui.vboxWeeklySpecial,
+             ui.hboxContactForm, ui.hboxMemberLoginForm, ui.vboxMemberArea, ui.cvsMeeting, ui.cvsRegSession,
+             ui.vboxShortSession, ui.vboxZestraSession, ui.vboxZestra1ToMSession, ui.vboxStudyPlan,
+             ui.vboxSession, ui.vboxClassReview, ui.pnlCustSupHelp, ui.pnlFeedback})
         m_pageTop.insert(w, 50 * phone);
     for (QWidget *w : {ui.vboxAppraisalList, ui.vboxAppraisalUse})
         m_pageTop.insert(w, 45 * phone);

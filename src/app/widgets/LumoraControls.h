@@ -19,7 +19,7 @@ class Spinner;
 // The named controls of the shell's layout that the shell and the features touch (the rest
 // arrive with their features). Each field's object name is its field name.
 #define LUMORA_PAGE_CONTAINERS(X)                                                                            \
-    X(QWidget, hboxMainMenu)                                                                                 \
+    X(QWidget, hboxMainMenu, home)                                                                           \
     X(QWidget, hboxMemberLoginForm)                                                                          \
     X(QWidget, vboxMemberArea)                                                                               \
     X(QWidget, vboxSession)                                                                                  \
@@ -42,7 +42,7 @@ class Spinner;
     X(QWidget, cvsRegSession)
 
 #define LUMORA_PANELS(X)                                                                                     \
-    X(QWidget, pnlSpinner)                                                                                   \
+    X(QWidget, pnlSpinner, home)                                                                             \
     X(QWidget, pnlToast)                                                                                     \
     X(QWidget, pnlCustSupHelp)                                                                               \
     X(QWidget, pnlFeedback)
@@ -51,31 +51,31 @@ class Spinner;
 #define LUMORA_CONTROLS(X)                                                                                   \
     X(QWidget, hboxMain)                                                                                     \
     X(QWidget, hboxBarSSS)                                                                                   \
-    X(QWidget, hboxMenuBar)                                                                                  \
-    X(QWidget, hboxBarSession)                                                                               \
-    X(QWidget, labelArea)                                                                                    \
+    X(QWidget, hboxMenuBar, home)                                                                            \
+    X(QWidget, hboxBarSession, home)                                                                         \
+    X(QWidget, labelArea, home)                                                                              \
     X(QWidget, hboxBarReg)                                                                                   \
     X(QWidget, hboxBarClass)                                                                                 \
-    X(Picture, imgBg)                                                                                        \
-    X(QPushButton, btnRefreshSSS)                                                                            \
-    X(QPushButton, btnGoBack)                                                                                \
-    X(QPushButton, btnGoRefresh)                                                                             \
-    X(QPushButton, btnGoTest)                                                                                \
-    X(QPushButton, btnPhoneWBChat)                                                                           \
-    X(QPushButton, btnMuteMic)                                                                               \
-    X(QPushButton, btnHelp)                                                                                  \
-    X(QLabel, lblPageNumDisplay)                                                                             \
-    X(QLabel, lblLoginUsername)                                                                              \
-    X(QPushButton, btnTalkToConsultant)                                                                      \
-    X(QPushButton, btnTalkToCustSup)                                                                         \
-    X(Picture, TalkToConsultantTriangle)                                                                     \
-    X(Picture, TalkToCustSupTriangle)                                                                        \
-    X(QWidget, labelAreaSpacing1)                                                                            \
-    X(QWidget, labelAreaSpacing2)                                                                            \
+    X(Picture, imgBg, home)                                                                                  \
+    X(QPushButton, btnRefreshSSS, home)                                                                      \
+    X(QPushButton, btnGoBack, home)                                                                          \
+    X(QPushButton, btnGoRefresh, home)                                                                       \
+    X(QPushButton, btnGoTest, home)                                                                          \
+    X(QPushButton, btnPhoneWBChat, home)                                                                     \
+    X(QPushButton, btnMuteMic, home)                                                                         \
+    X(QPushButton, btnHelp, home)                                                                            \
+    X(QLabel, lblPageNumDisplay, home)                                                                       \
+    X(QLabel, lblLoginUsername, home)                                                                        \
+    X(QPushButton, btnTalkToConsultant, home)                                                                \
+    X(QPushButton, btnTalkToCustSup, home)                                                                   \
+    X(Picture, TalkToConsultantTriangle, home)                                                               \
+    X(Picture, TalkToCustSupTriangle, home)                                                                  \
+    X(QWidget, labelAreaSpacing1, home)                                                                      \
+    X(QWidget, labelAreaSpacing2, home)                                                                      \
     X(Picture, vocabSpeaker)                                                                                 \
     X(QLabel, vocabulary)                                                                                    \
     X(QTextEdit, richTxt)                                                                                    \
-    X(Picture, imgLogoMain)                                                                                  \
+    X(Picture, imgLogoMain, home)                                                                            \
     X(Picture, imgLogoGallery)                                                                               \
     X(Picture, imgLogoVideoThumbNail)                                                                        \
     X(Picture, imgLogoWeekly)                                                                                \
@@ -83,14 +83,14 @@ class Spinner;
     X(Picture, imgLogoSession)                                                                               \
     X(Picture, imgLogoLogin)                                                                                 \
     X(Picture, imgLogoMemberArea)                                                                            \
-    X(QLabel, lblHomeTitle)                                                                                  \
-    X(Picture, imgBanner)                                                                                    \
-    X(QWidget, vgMenu)                                                                                       \
-    X(QWidget, tileMainMenu)                                                                                 \
-    X(QWidget, grpMainRecording)                                                                             \
-    X(QWidget, tileMainRecording)                                                                            \
-    X(Picture, imgCategoryPrevPage)                                                                          \
-    X(Picture, imgCategoryNextPage)                                                                          \
+    X(QLabel, lblHomeTitle, home)                                                                            \
+    X(Picture, imgBanner, home)                                                                              \
+    X(QWidget, vgMenu, home)                                                                                 \
+    X(QWidget, tileMainMenu, home)                                                                           \
+    X(QWidget, grpMainRecording, home)                                                                       \
+    X(QWidget, tileMainRecording, home)                                                                      \
+    X(Picture, imgCategoryPrevPage, home)                                                                    \
+    X(Picture, imgCategoryNextPage, home)                                                                    \
     X(Picture, imgVideoThumbVideoPrevPage)                                                                   \
     X(Picture, imgVideoThumbVideoNextPage)                                                                   \
     X(QWidget, vboxSessionGrade)                                                                             \
@@ -99,23 +99,23 @@ class Spinner;
     X(QLabel, lblVersionLogin)                                                                               \
     X(QLabel, lblVersionMember)                                                                              \
     X(QWidget, gridOnline)                                                                                   \
-    X(Picture, imgMemberArea)                                                                                \
-    X(Picture, img1on1)                                                                                      \
-    X(Picture, img1on61)                                                                                     \
-    X(Picture, imgss)                                                                                        \
-    X(Picture, imgsss)                                                                                       \
-    X(Picture, imgschedule)                                                                                  \
-    X(Picture, imgFeedback)                                                                                  \
-    X(Picture, imgReview)                                                                                    \
-    X(Picture, imgZSschedule)                                                                                \
-    X(Picture, imgZSFeedback)                                                                                \
-    X(Picture, imgZSReview)                                                                                  \
+    X(Picture, imgMemberArea, home)                                                                          \
+    X(Picture, img1on1, home)                                                                                \
+    X(Picture, img1on61, home)                                                                               \
+    X(Picture, imgss, home)                                                                                  \
+    X(Picture, imgsss, home)                                                                                 \
+    X(Picture, imgschedule, home)                                                                            \
+    X(Picture, imgFeedback, home)                                                                            \
+    X(Picture, imgReview, home)                                                                              \
+    X(Picture, imgZSschedule, home)                                                                          \
+    X(Picture, imgZSFeedback, home)                                                                          \
+    X(Picture, imgZSReview, home)                                                                            \
     X(Picture, imgEnterSessionRoom)                                                                          \
     X(Picture, imgEnterKavant)                                                                               \
-    X(Picture, imgZS1on1)                                                                                    \
-    X(Picture, imgZS1on61)                                                                                   \
-    X(Picture, imgZS1on61Now)                                                                                \
-    X(Picture, imgZSssNow)                                                                                   \
+    X(Picture, imgZS1on1, home)                                                                              \
+    X(Picture, imgZS1on61, home)                                                                             \
+    X(Picture, imgZS1on61Now, home)                                                                          \
+    X(Picture, imgZSssNow, home)                                                                             \
     X(Picture, imgStartSession)                                                                              \
     X(Picture, imgMaterialViewerLogo)                                                                        \
     X(Picture, imgBtnPlay)                                                                                   \
@@ -157,73 +157,17 @@ class Spinner;
     X(QWidget, whiteboard)                                                                                   \
     X(QLabel, toastMsg)
 
-// The page buttons and tiles: wired to their pages from the start, placed with their pages.
-#define LUMORA_PAGE_BUTTONS(X)                                                                               \
-    X(Picture, imgMemberArea)                                                                                \
-    X(Picture, img1on1)                                                                                      \
-    X(Picture, img1on61)                                                                                     \
-    X(Picture, imgss)                                                                                        \
-    X(Picture, imgsss)                                                                                       \
-    X(Picture, imgschedule)                                                                                  \
-    X(Picture, imgFeedback)                                                                                  \
-    X(Picture, imgReview)                                                                                    \
-    X(Picture, imgZSschedule)                                                                                \
-    X(Picture, imgZSFeedback)                                                                                \
-    X(Picture, imgZSReview)                                                                                  \
-    X(Picture, imgZS1on1)                                                                                    \
-    X(Picture, imgZS1on61)                                                                                   \
-    X(Picture, imgZS1on61Now)                                                                                \
-    X(Picture, imgZSssNow)                                                                                   \
-    X(QPushButton, btnRefreshSSS)
-
-// What the first screen shows: the home page, the top bar, the background and the spinner's
-// panel, and the page buttons. The other controls are built with their pages on first need.
-#define LUMORA_HOME_CONTROLS(X)                                                                              \
-    X(QWidget, hboxMainMenu)                                                                                 \
-    X(QWidget, pnlSpinner)                                                                                   \
-    X(QWidget, hboxMenuBar)                                                                                  \
-    X(QWidget, hboxBarSession)                                                                               \
-    X(Picture, imgBg)                                                                                        \
-    X(QPushButton, btnGoBack)                                                                                \
-    X(QPushButton, btnGoRefresh)                                                                             \
-    X(QPushButton, btnGoTest)                                                                                \
-    X(QPushButton, btnPhoneWBChat)                                                                           \
-    X(QPushButton, btnMuteMic)                                                                               \
-    X(QPushButton, btnHelp)                                                                                  \
-    X(QLabel, lblPageNumDisplay)                                                                             \
-    X(QLabel, lblLoginUsername)                                                                              \
-    X(Picture, imgLogoMain)                                                                                  \
-    X(QLabel, lblHomeTitle)                                                                                  \
-    X(Picture, imgBanner)                                                                                    \
-    X(QWidget, vgMenu)                                                                                       \
-    X(QWidget, tileMainMenu)                                                                                 \
-    X(QWidget, grpMainRecording)                                                                             \
-    X(QWidget, tileMainRecording)                                                                            \
-    X(Picture, imgCategoryPrevPage)                                                                          \
-    X(Picture, imgCategoryNextPage)                                                                          \
-    X(QWidget, labelArea)                                                                                    \
-    X(QPushButton, btnTalkToConsultant)                                                                      \
-    X(QPushButton, btnTalkToCustSup)                                                                         \
-    X(Picture, TalkToConsultantTriangle)                                                                     \
-    X(Picture, TalkToCustSupTriangle)                                                                        \
-    X(QWidget, labelAreaSpacing1)                                                                            \
-    X(QWidget, labelAreaSpacing2)                                                                            \
-    LUMORA_PAGE_BUTTONS(X)
-
-constexpr bool lumoraIsHomeControl(std::string_view name)
-{
-#define LUMORA_HOME_NAME(T, n) if (name == #n) return true;
-    LUMORA_HOME_CONTROLS(LUMORA_HOME_NAME)
-#undef LUMORA_HOME_NAME
-    return false;
-}
+// Entries marked "home" are what the first screen shows (the home page, the top bar, the
+// background, the spinner's panel) and the page buttons, wired to their pages from the start;
+// they are plain pointers. The other controls are built with their pages on first need.
+#define LUMORA_IS_HOME(...) (false __VA_OPT__(|| true))
 
 // The home page's controls are plain pointers; the others build their pages on first use.
 template <typename T, bool Home> using LumoraControl = std::conditional_t<Home, T *, LazyControl<T>>;
 
 struct LumoraControls
 {
-#define LUMORA_DECLARE_CONTROL(T, name) LumoraControl<T, lumoraIsHomeControl(#name)> name{};
+#define LUMORA_DECLARE_CONTROL(T, name, ...) LumoraControl<T, LUMORA_IS_HOME(__VA_ARGS__)> name{};
     LUMORA_PAGE_CONTAINERS(LUMORA_DECLARE_CONTROL)
     LUMORA_PANELS(LUMORA_DECLARE_CONTROL)
     LUMORA_CONTROLS(LUMORA_DECLARE_CONTROL)

@@ -16,23 +16,23 @@
 // class view's phone controls, and the named lines of the pages that open with their containers
 // only. Each field's object name is its field name.
 #define LUMORA_PAGE_MODEL_CONTROLS(X)                                                                        \
-    X(Picture, imgFullScreen)                                                                                \
-    X(Picture, imgRsestScreen)                                                                               \
+    X(Picture, imgFullScreen, home)                                                                          \
+    X(Picture, imgRsestScreen, home)                                                                         \
     X(QWidget, ipRecordingList)                                                                              \
     X(QWidget, vboxShortSessionPhone)                                                                        \
-    X(QPushButton, btnPhoneWBFullScreen)                                                                     \
+    X(QPushButton, btnPhoneWBFullScreen, home)                                                               \
     X(Picture, wifiStatus)                                                                                   \
-    X(QPushButton, btnLogout)                                                                                \
-    X(QPushButton, btnConsultantIntro)                                                                       \
-    X(QPushButton, btnMaterialPreview)                                                                       \
-    X(QPushButton, btnVocabPreview)                                                                          \
-    X(QPushButton, btnReg1to1)                                                                               \
-    X(QPushButton, btnReg1toM)                                                                               \
-    X(QPushButton, btnRegSpecial)                                                                            \
-    X(QPushButton, btnRegStudy)                                                                              \
-    X(QPushButton, btnRegShortSession)                                                                       \
-    X(TapLabel, lblSSLiveDate)                                                                               \
-    X(TapLabel, lblSSLiveDatePhone)                                                                          \
+    X(QPushButton, btnLogout, home)                                                                          \
+    X(QPushButton, btnConsultantIntro, home)                                                                 \
+    X(QPushButton, btnMaterialPreview, home)                                                                 \
+    X(QPushButton, btnVocabPreview, home)                                                                    \
+    X(QPushButton, btnReg1to1, home)                                                                         \
+    X(QPushButton, btnReg1toM, home)                                                                         \
+    X(QPushButton, btnRegSpecial, home)                                                                      \
+    X(QPushButton, btnRegStudy, home)                                                                        \
+    X(QPushButton, btnRegShortSession, home)                                                                 \
+    X(TapLabel, lblSSLiveDate, home)                                                                         \
+    X(TapLabel, lblSSLiveDatePhone, home)                                                                    \
     X(QLabel, lblZestraSession1ToM)                                                                          \
     X(QLabel, lblSelZS1ToMDate)                                                                              \
     X(QLabel, imgVideoThumbNailTitle)                                                                        \
@@ -47,35 +47,12 @@
     X(QWidget, piWhiteboard)                                                                                 \
     X(QWidget, wbCntrForm)
 
-// The ones the top bar holds and the page buttons, built with the home page.
-#define LUMORA_HOME_PAGE_MODEL_CONTROLS(X)                                                                   \
-    X(Picture, imgFullScreen)                                                                                \
-    X(Picture, imgRsestScreen)                                                                               \
-    X(QPushButton, btnPhoneWBFullScreen)                                                                     \
-    X(QPushButton, btnLogout)                                                                                \
-    X(QPushButton, btnConsultantIntro)                                                                       \
-    X(QPushButton, btnMaterialPreview)                                                                       \
-    X(QPushButton, btnVocabPreview)                                                                          \
-    X(QPushButton, btnReg1to1)                                                                               \
-    X(QPushButton, btnReg1toM)                                                                               \
-    X(QPushButton, btnRegSpecial)                                                                            \
-    X(QPushButton, btnRegStudy)                                                                              \
-    X(QPushButton, btnRegShortSession)                                                                       \
-    X(TapLabel, lblSSLiveDate)                                                                               \
-    X(TapLabel, lblSSLiveDatePhone)
-
-constexpr bool lumoraIsHomePageModelControl(std::string_view name)
-{
-#define LUMORA_HOME_NAME(T, n) if (name == #n) return true;
-    LUMORA_HOME_PAGE_MODEL_CONTROLS(LUMORA_HOME_NAME)
-#undef LUMORA_HOME_NAME
-    return false;
-}
+// Entries marked "home" (the top bar's and the page buttons) are built with the home page.
 
 struct PageControls
 {
-#define LUMORA_DECLARE_PAGE_CONTROL(T, name)                                                                 \
-    std::conditional_t<lumoraIsHomePageModelControl(#name), T *, LazyControl<T>> name{};
+#define LUMORA_DECLARE_PAGE_CONTROL(T, name, ...)                                                            \
+    std::conditional_t<LUMORA_IS_HOME(__VA_ARGS__), T *, LazyControl<T>> name{};
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_DECLARE_PAGE_CONTROL)
 #undef LUMORA_DECLARE_PAGE_CONTROL
 };
