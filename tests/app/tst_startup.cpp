@@ -17,8 +17,8 @@
 #include <QGraphicsEffect>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 #include <optional>

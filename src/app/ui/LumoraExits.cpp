@@ -22,11 +22,11 @@ void Lumora::exitKavantFromHomeBtnCallBackFunc()
     if (neighbours.logoutKavantSessionWithDelay)
         neighbours.logoutKavantSessionWithDelay(5);
     resetAllPages();
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(ui.btnPhoneWBChat),
-          static_cast<QWidget *>(ui.btnHelp), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
-          static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
-          ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(ui.btnPhoneWBChat),
+             static_cast<QWidget *>(ui.btnHelp), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+             static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+             ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
         w->hide();
     if (neighbours.stopBandwidthDetect)
         neighbours.stopBandwidthDetect();

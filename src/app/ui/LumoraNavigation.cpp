@@ -127,11 +127,12 @@ void Lumora::exitKavantFromBackBtnCallBackFunc()
 
 void Lumora::exitKavantFromHommeBtnCallBackFunc()
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.lblPageNumDisplay), static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
-          static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
-          static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass,
-          static_cast<QWidget *>(pageUi.wifiStatus)})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             static_cast<QWidget *>(ui.lblPageNumDisplay),
+             static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+             static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+             static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass,
+             static_cast<QWidget *>(pageUi.wifiStatus)})
         w->hide();
     if (neighbours.stopBandwidthDetect)
         neighbours.stopBandwidthDetect();

@@ -170,10 +170,11 @@ void Lumora::gotoMobilePage(int page, int)
             return;
         }
         classroom().unplugLoginRetry = false;
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{static_cast<QWidget *>(ui.lblPageNumDisplay),
-              static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen), static_cast<QWidget *>(ui.btnPhoneWBChat),
-              static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 static_cast<QWidget *>(ui.lblPageNumDisplay),
+                 static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+                 static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp),
+                 ui.hboxBarClass, static_cast<QWidget *>(pageUi.wifiStatus)})
             w->hide();
         run(neighbours.stopBandwidthDetect);
         run(neighbours.removeAllHelpPopups);
@@ -402,8 +403,9 @@ void Lumora::enterClassroomPage()
     ui.btnGoTest->hide();
     ui.hboxMain->setGraphicsEffect(nullptr);
     // The left column holds the participants: the main video, the tiles and the list.
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
-                       static_cast<QWidget *>(pageUi.wifiStatus), pageUi.vboxLeftSide})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui.vboxKavant, static_cast<QWidget *>(ui.lblPageNumDisplay), ui.hboxBarClass,
+             static_cast<QWidget *>(pageUi.wifiStatus), pageUi.vboxLeftSide})
         w->show();
     run(neighbours.startBandwidthDetect);
     isPlayback = false;
@@ -466,38 +468,22 @@ void Lumora::resetAllPages()
         removeSpinner();
     // Pages not built yet have nothing shown.
     const QWidget *hidden[] = {
-        builtControl(pageUi.imgFullScreen),
-        builtControl(pageUi.imgRsestScreen),
-        builtControl(pageUi.ipRecordingList),
-        builtControl(ui.hboxMainMenu),
-        builtControl(ui.vboxRecordingIntro),
-        builtControl(ui.vboxVideoThumbNailIntro),
-        builtControl(ui.vboxKavant),
-        builtControl(ui.cvsRegSession),
-        builtControl(ui.cvsMeeting),
-        builtControl(ui.vboxWeeklySpecial),
-        builtControl(ui.vboxMemberArea),
-        builtControl(ui.hboxMemberLoginForm),
-        builtControl(ui.vboxSession),
-        builtControl(ui.vboxMaterialViewer),
-        builtControl(ui.vboxVocabViewer),
-        builtControl(ui.hboxContactForm),
-        builtControl(ui.vboxShortSession),
-        builtControl(pageUi.vboxShortSessionPhone),
-        builtControl(ui.vboxZestraSession),
-        builtControl(ui.vboxZestra1ToMSession),
-        builtControl(ui.vboxStudyPlan),
-        builtControl(ui.vboxClassReview),
-        builtControl(ui.grpRecordingList),
-        builtControl(ui.pnlCustSupHelp),
-        builtControl(ui.vboxAppraisalList),
-        builtControl(ui.vboxAppraisalUse),
-        builtControl(ui.btnGoRefresh),
-        builtControl(ui.hboxBarSSS),
-        builtControl(ui.btnPhoneWBChat),
-        builtControl(ui.btnHelp),
-        builtControl(ui.btnMuteMic),
-        builtControl(ui.labelArea),
+        builtControl(pageUi.imgFullScreen),   builtControl(pageUi.imgRsestScreen),
+        builtControl(pageUi.ipRecordingList), builtControl(ui.hboxMainMenu),
+        builtControl(ui.vboxRecordingIntro),  builtControl(ui.vboxVideoThumbNailIntro),
+        builtControl(ui.vboxKavant),          builtControl(ui.cvsRegSession),
+        builtControl(ui.cvsMeeting),          builtControl(ui.vboxWeeklySpecial),
+        builtControl(ui.vboxMemberArea),      builtControl(ui.hboxMemberLoginForm),
+        builtControl(ui.vboxSession),         builtControl(ui.vboxMaterialViewer),
+        builtControl(ui.vboxVocabViewer),     builtControl(ui.hboxContactForm),
+        builtControl(ui.vboxShortSession),    builtControl(pageUi.vboxShortSessionPhone),
+        builtControl(ui.vboxZestraSession),   builtControl(ui.vboxZestra1ToMSession),
+        builtControl(ui.vboxStudyPlan),       builtControl(ui.vboxClassReview),
+        builtControl(ui.grpRecordingList),    builtControl(ui.pnlCustSupHelp),
+        builtControl(ui.vboxAppraisalList),   builtControl(ui.vboxAppraisalUse),
+        builtControl(ui.btnGoRefresh),        builtControl(ui.hboxBarSSS),
+        builtControl(ui.btnPhoneWBChat),      builtControl(ui.btnHelp),
+        builtControl(ui.btnMuteMic),          builtControl(ui.labelArea),
     };
     for (const QWidget *w : hidden) {
         if (w)
