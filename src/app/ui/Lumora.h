@@ -201,7 +201,6 @@ public:
     // they are placed into their pages on the first page operation.
     bool pageControlsPlaced = false;
     void makePageControls();
-    void makeOtherPageControls();
     void makePageModelControls(bool home);
     void placePageControls();
     // --- start-up: the top bar and the page buttons' wiring, before the rest of the pages
@@ -291,6 +290,9 @@ private:
     // The pages other than home (ui.pages), on first need, caught up with start-up.
     void buildPages();
     void stackPages();
+    void makeShellControls(bool home);
+    QList<QWidget *> shellPageControls() const;
+    QList<QWidget *> modelPageControls() const;
     void catchUpPages();
     void polishPages();
     void uiInitChangePages();
@@ -308,7 +310,6 @@ private:
     bool m_phoneLayoutApplied = false;
     bool m_pagesLaidOut = false;
     bool m_uiInitPages = false;
-    bool m_gridOnlineRows = false;
     bool m_gesturesRegistered = false;
     std::optional<bool> m_signUpShown;
     bool m_pageLabelsApplied = false;

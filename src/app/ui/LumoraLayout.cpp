@@ -126,22 +126,7 @@ void Lumora::buildLayout()
     // The style sheet comes with the phone layout, once the scale is known. Only what the first
     // screen shows is built here; the other pages come with the first use of one of their controls.
 
-#define LUMORA_MAKE_HOME(T, name, ...)                                                                       \
-    if (LUMORA_IS_HOME(__VA_ARGS__))                                                                         \
-        ui.name = make<T>(this, #name);
-    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_HOME)
-    LUMORA_PANELS(LUMORA_MAKE_HOME)
-    LUMORA_CONTROLS(LUMORA_MAKE_HOME)
-#undef LUMORA_MAKE_HOME
-
-    // Every control starts hidden; the builders below show what belongs on screen.
-#define LUMORA_HIDE(T, name, ...)                                                                            \
-    if (LUMORA_IS_HOME(__VA_ARGS__))                                                                         \
-        ui.name->hide();
-    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE)
-    LUMORA_PANELS(LUMORA_HIDE)
-    LUMORA_CONTROLS(LUMORA_HIDE)
-#undef LUMORA_HIDE
+    makeShellControls(true);
 
     ui.imgBg->setPicture(QStringLiteral("pageBackground"));
     ui.imgBg->lower();
@@ -182,21 +167,8 @@ void Lumora::buildLayout()
 // have been with the home page, then given what start-up has applied to the shell since.
 void Lumora::buildPages()
 {
-    makeOtherPageControls();
-#define LUMORA_MAKE_PAGE(T, name, ...)                                                                       \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        ui.name = make<T>(this, #name);
-    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_PAGE)
-    LUMORA_PANELS(LUMORA_MAKE_PAGE)
-    LUMORA_CONTROLS(LUMORA_MAKE_PAGE)
-#undef LUMORA_MAKE_PAGE
-#define LUMORA_HIDE_PAGE(T, name, ...)                                                                       \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        ui.name->hide();
-    LUMORA_PAGE_CONTAINERS(LUMORA_HIDE_PAGE)
-    LUMORA_PANELS(LUMORA_HIDE_PAGE)
-    LUMORA_CONTROLS(LUMORA_HIDE_PAGE)
-#undef LUMORA_HIDE_PAGE
+    makePageModelControls(false);
+    makeShellControls(false);
 
     styleBar(ui.hboxBarSSS);
     ui.imgVideoThumbVideoPrevPage->setParent(ui.grpRecordingList);
@@ -272,13 +244,51 @@ void Lumora::stackPages()
         if (!pageModel[i].home && anchors[i] && pageModel[i].w->parentWidget() == this)
             pageModel[i].w->stackUnder(anchors[i]);
     }
-#define LUMORA_STACK_PAGE(T, name, ...)                                                                      \
-    if (!LUMORA_IS_HOME(__VA_ARGS__) && ui.name->parentWidget() == this)                                     \
-        ui.name->stackUnder(ui.hboxMenuBar);
-    LUMORA_PAGE_CONTAINERS(LUMORA_STACK_PAGE)
-    LUMORA_PANELS(LUMORA_STACK_PAGE)
-    LUMORA_CONTROLS(LUMORA_STACK_PAGE)
-#undef LUMORA_STACK_PAGE
+    for (QWidget *w : shellPageControls()) {
+        if (w->parentWidget() == this)
+            w->stackUnder(ui.hboxMenuBar);
+    }
+}
+
+// The shell's controls of the home page (home) or of the other pages, each hidden until its
+// builder shows it.
+void Lumora::makeShellControls(bool home)
+{
+#define LUMORA_MAKE_CONTROL(T, name, ...)                                                                    \
+    if (LUMORA_IS_HOME(__VA_ARGS__) == home) {                                                               \
+        ui.name = make<T>(this, #name);                                                                      \
+        ui.name->hide();                                                                                     \
+    }
+    LUMORA_PAGE_CONTAINERS(LUMORA_MAKE_CONTROL)
+    LUMORA_PANELS(LUMORA_MAKE_CONTROL)
+    LUMORA_CONTROLS(LUMORA_MAKE_CONTROL)
+#undef LUMORA_MAKE_CONTROL
+}
+
+// The controls built with the pages, in the order they are declared: the shell's, then the page
+// model's.
+QList<QWidget *> Lumora::shellPageControls() const
+{
+    QList<QWidget *> out;
+#define LUMORA_PAGE_CONTROL(T, name, ...)                                                                    \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
+        out << builtControl(ui.name);
+    LUMORA_PAGE_CONTAINERS(LUMORA_PAGE_CONTROL)
+    LUMORA_PANELS(LUMORA_PAGE_CONTROL)
+    LUMORA_CONTROLS(LUMORA_PAGE_CONTROL)
+#undef LUMORA_PAGE_CONTROL
+    return out;
+}
+
+QList<QWidget *> Lumora::modelPageControls() const
+{
+    QList<QWidget *> out;
+#define LUMORA_PAGE_CONTROL(T, name, ...)                                                                    \
+    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
+        out << builtControl(pageUi.name);
+    LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_CONTROL)
+#undef LUMORA_PAGE_CONTROL
+    return out;
 }
 
 void Lumora::buildHomePage()

@@ -113,11 +113,6 @@ void Lumora::makePageControls()
     makePageModelControls(true);
 }
 
-void Lumora::makeOtherPageControls()
-{
-    makePageModelControls(false);
-}
-
 void Lumora::makePageModelControls(bool home)
 {
 #define LUMORA_MAKE_PAGE_CONTROL(T, name, ...)                                                               \

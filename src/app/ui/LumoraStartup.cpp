@@ -153,9 +153,6 @@ void Lumora::uiInit()
     loadResourceBundle(defaultLangId, true);
     const bool english = globalBundleName == KavantConstants::ENGLISH;
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
-    m_gridOnlineRows = true;
-    if (ui.pages.isBuilt())
-        ui.gridOnline->setProperty("rowHeight", 15);
 
     // Touch gestures: the whiteboard, the material viewer and the library grids.
     registerShellGestures();
@@ -181,6 +178,7 @@ void Lumora::uiInitPages()
     ui.vboxSessionGrade->setProperty("verticalGap", 20 * dpiRate);
     ui.gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
     ui.imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
+    ui.gridOnline->setProperty("rowHeight", 15);
 }
 
 // What start-up has applied to the shell so far, given to the pages built just now in the order
@@ -202,8 +200,6 @@ void Lumora::catchUpPages()
         placeBuiltPages();
     if (m_uiInitPages)
         uiInitPages();
-    if (m_gridOnlineRows)
-        ui.gridOnline->setProperty("rowHeight", 15);
     if (m_gesturesRegistered)
         registerPageGestures();
     if (m_signUpShown)
@@ -222,36 +218,16 @@ void Lumora::catchUpPages()
                 }
             }
         };
-#define LUMORA_TEXT_ROOT(T, name, ...)                                                                       \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        add(ui.name);
-        LUMORA_PAGE_CONTAINERS(LUMORA_TEXT_ROOT)
-        LUMORA_PANELS(LUMORA_TEXT_ROOT)
-        LUMORA_CONTROLS(LUMORA_TEXT_ROOT)
-#undef LUMORA_TEXT_ROOT
-#define LUMORA_TEXT_PAGE_ROOT(T, name, ...)                                                                  \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        add(pageUi.name);
-        LUMORA_PAGE_MODEL_CONTROLS(LUMORA_TEXT_PAGE_ROOT)
-#undef LUMORA_TEXT_PAGE_ROOT
+        for (QWidget *root : shellPageControls() + modelPageControls())
+            add(root);
         applyTextsTo(built);
     }
 }
 
 void Lumora::polishPages()
 {
-#define LUMORA_POLISH(T, name, ...)                                                                          \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        ui.name->ensurePolished();
-    LUMORA_PAGE_CONTAINERS(LUMORA_POLISH)
-    LUMORA_PANELS(LUMORA_POLISH)
-    LUMORA_CONTROLS(LUMORA_POLISH)
-#undef LUMORA_POLISH
-#define LUMORA_POLISH_PAGE_MODEL(T, name, ...)                                                               \
-    if (!LUMORA_IS_HOME(__VA_ARGS__))                                                                        \
-        pageUi.name->ensurePolished();
-    LUMORA_PAGE_MODEL_CONTROLS(LUMORA_POLISH_PAGE_MODEL)
-#undef LUMORA_POLISH_PAGE_MODEL
+    for (QWidget *w : shellPageControls() + modelPageControls())
+        w->ensurePolished();
 }
 
 void Lumora::airLogin()
