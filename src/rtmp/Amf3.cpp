@@ -92,14 +92,6 @@ Q_ALWAYS_INLINE bool sameUnits(const char16_t *a, const char16_t *b, qsizetype n
     return amfUnitsEqual(a, b, size_t(n));
 }
 
-// sameText for a remembered name, never empty, and a name of a record.
-Q_ALWAYS_INLINE bool sameName(const QString &known, const QString &name)
-{
-    const QString::DataPointer &a = known.data_ptr();
-    const QString::DataPointer &b = name.data_ptr();
-    return a.size == b.size && sameUnits(a.data(), b.data(), a.size);
-}
-
 Q_ALWAYS_INLINE bool sameText(const QString &a, const QString &b)
 {
     return a.size() == b.size() && sameUnits(reinterpret_cast<const char16_t *>(a.constData()),
@@ -418,7 +410,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 // putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
 // record's room holds a reference or a short length here, and after bytes past this member;
 // gives the byte past the text, with that room left.
-char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
 {
     const qsizetype n = text.size();
     if (n == 0) {
@@ -513,7 +505,12 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
 {
     constexpr qsizetype MemberRoom = 4 + 9; // a name's reference, a double
     const qsizetype count = c->members.size();
-    char *o = room(6 + MemberRoom * count);
+    // Past each member stays room for every member's common form and the record's end; a short
+    // text that fits goes in past that room too (see putRecordText()).
+    const qsizetype after = 1 + MemberRoom * count;
+    constexpr qsizetype TextRoom = 64;
+    const qsizetype recordRoom = TextRoom + 2 * after;
+    char *o = room(5 + recordRoom);
     *o++ = char(Object);
     if (m_unshared && c->ref.loadRelaxed() == 1) {
         ++m_objectCount;
@@ -529,13 +526,11 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     // The slots there are now stay where they are: the general path only adds more past them.
     const AmfMember *const known = first + qMin(count, m_names.size());
     const AmfMember *member = first;
-    // Room for the members after this one and the record's end, after the general path.
-    auto after = [&] { return 1 + MemberRoom * (end - member - 1); };
     for (NameSlot *slot = m_names.data(); member != known; ++member, ++slot) {
-        if (Q_UNLIKELY((slot->ref & 0x80) || !sameName(slot->text, member->first))) {
+        if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
             m_at = o;
             putRecordMember(c, member - first, false);
-            o = room(after());
+            o = room(recordRoom);
             continue;
         }
         *o++ = char(slot->ref);
@@ -549,7 +544,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
                 if (slot->valueSize == d.size && sameUnits(slot->value, d.data(), d.size))
                     o = u29At(o, quint32(slot->valueIndex) << 1);
                 else
-                    o = putRecordText(o, *text, *slot, after());
+                    o = putRecordText(o, *text, *slot, after);
                 continue;
             }
         } else if (type == AmfValue::Type::Double) {
@@ -583,12 +578,12 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         }
         m_at = o;
         putRecordMember(c, member - first, true);
-        o = room(after());
+        o = room(recordRoom);
     }
     for (; member != end; ++member) {
         m_at = o;
         putRecordMember(c, member - first, false);
-        o = room(after());
+        o = room(recordRoom);
     }
     *o++ = char(0x01);
     m_at = o;

@@ -72,7 +72,7 @@ private:
     void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
     struct NameSlot;
     void putNewText(const QString &text, NameSlot &slot);
-    Q_NEVER_INLINE char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
+    char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
     void putRecord(const AmfValue &item, const AmfComplex *c);
@@ -118,9 +118,52 @@ private:
         int valueIndex = -1;
         const char16_t *value = nullptr;
         qsizetype valueSize = -1;
+        // The name's size and its first and last words, for records to be compared with in a
+        // few loads: -1 where the name takes more than one byte to refer to, so none matches.
+        qsizetype recordSize = -1;
+        quint64 head = 0;
+        quint64 tail = 0;
         static NameSlot of(const QString &name, int index)
         {
-            return NameSlot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
+            NameSlot slot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
+            if (slot.ref & 0x80)
+                return slot;
+            slot.recordSize = name.size();
+            const char *c = reinterpret_cast<const char *>(name.constData());
+            const size_t bytes = size_t(name.size()) * 2;
+            if (bytes >= 8 && bytes <= 16) {
+                std::memcpy(&slot.head, c, 8);
+                std::memcpy(&slot.tail, c + bytes - 8, 8);
+            } else if (bytes >= 4 && bytes < 8) {
+                quint32 lo, hi;
+                std::memcpy(&lo, c, 4);
+                std::memcpy(&hi, c + bytes - 4, 4);
+                slot.head = lo;
+                slot.tail = hi;
+            }
+            return slot;
+        }
+        // Whether a record's member name is this one, where its reference is one byte.
+        Q_ALWAYS_INLINE bool namesRecord(const QString &name) const
+        {
+            const QString::DataPointer &d = name.data_ptr();
+            if (d.size != recordSize)
+                return false;
+            const char *c = reinterpret_cast<const char *>(d.data());
+            const size_t bytes = size_t(d.size) * 2;
+            if (bytes >= 8 && bytes <= 16) {
+                quint64 a, b;
+                std::memcpy(&a, c, 8);
+                std::memcpy(&b, c + bytes - 8, 8);
+                return ((a ^ head) | (b ^ tail)) == 0;
+            }
+            if (bytes >= 4 && bytes < 8) {
+                quint32 a, b;
+                std::memcpy(&a, c, 4);
+                std::memcpy(&b, c + bytes - 4, 4);
+                return ((a ^ head) | (b ^ tail)) == 0;
+            }
+            return amfUnitsEqual(d.data(), text.data_ptr().data(), size_t(d.size));
         }
         // An index equal by chance to one of an earlier write only costs a compare.
         void remember(const char16_t *text, qsizetype size, int index)

@@ -709,6 +709,19 @@ void TestAmf::amf3RecordLists_data()
                                                            twice,
                                                            twice,
                                                            AmfValue::object({{"a", "b"}, {"b", "a"}})};
+    // Names at one position that differ from the ones before in a single character, at each
+    // length the record loop compares names in its own way.
+    QList<AmfValue> alike;
+    for (const int n : {1, 2, 3, 4, 5, 8, 9, 16, 17}) {
+        const QString name(n, u'n');
+        for (const int at : {0, n / 2, n - 1}) {
+            QString other = name;
+            other[at] = u'm';
+            alike.append(AmfValue::object({{"a", 1}, {name, 2}}));
+            alike.append(AmfValue::object({{"a", 1}, {other, 3}}));
+        }
+    }
+    QTest::newRow("names that differ in one character") << alike;
     QTest::newRow("many long values") << records(
         600, [](int i) { return QStringLiteral("value number %1 of a long list of records").arg(i); });
 }
