@@ -270,7 +270,8 @@ double callgrindInstructionsPerByte(const std::string &name, qsizetype bytes)
     return perByte;
 }
 
-// Keeps every run's throughput so the summary can put ours beside librtmp's.
+// Keeps every case's throughput so the summary can put ours beside librtmp's: the median of its
+// repetitions, which a busy moment of a shared machine moves far less than one run.
 class Reporter : public benchmark::ConsoleReporter
 {
 public:
@@ -279,18 +280,24 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const std::string &name = run.run_name.function_name;
             const auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
-                bytesPerSecond[run.benchmark_name()] = it->second;
+                bytesPerSecond[name] = it->second;
             const auto ins = run.counters.find("instr/byte");
             if (ins != run.counters.end())
-                instructionsPerByte[run.benchmark_name()] = ins->second;
+                instructionsPerByte[name] = ins->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 } // namespace
+
+// Each case's figure is the median of this many short runs of it.
+constexpr int Repetitions = 5;
 
 int main(int argc, char **argv)
 {
@@ -335,6 +342,9 @@ int main(int argc, char **argv)
     if (fixedIterations > 0) {
         for (benchmark::internal::Benchmark *b : registered)
             b->Iterations(fixedIterations);
+    } else {
+        for (benchmark::internal::Benchmark *b : registered)
+            b->MinTime(0.2)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
     Reporter reporter;

@@ -11,6 +11,7 @@ trap 'rm -rf "$tmp"' EXIT
 printf '%-36s %10s %8s %12s\n' case iterations bytes instr/byte
 while read -r name; do
     [ -n "$name" ] || continue
+    name="${name%%/min_time:*}" # the timed runs' own settings
     valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" --toggle-collect='*measure*' \
         "$bench" --benchmark_filter="^${name//+/\\+}/iterations:200\$" --iterations=200 \
         --benchmark_out="$tmp/json" --benchmark_out_format=json >/dev/null 2>&1
