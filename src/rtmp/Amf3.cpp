@@ -417,7 +417,27 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
         *o = char(0x01); // the empty string is never sent by reference
         return o + 1;
     }
+    const char16_t *const units = text.data_ptr().data();
+#ifdef __SSE2__
+    // Most names and codes: their bytes serve for the table's hash and for the text alike.
+    __m128i packed;
+    const bool packs = n >= 4 && n <= 16 && detail::amfPackAscii(units, n, packed);
+    const int known =
+        packs ? m_strings.findOrInsertPacked(text, m_keep, packed) : m_strings.findOrInsert<true>(text, m_keep);
+    // A new text in its short form goes straight in past the length where it fits.
+    bool narrowed = false;
+    if (known < 0 && n < 64 && m_end - o > n + after) {
+        if (packs) {
+            detail::amfStorePacked(o + 1, packed, n);
+            narrowed = true;
+        } else {
+            narrowed = amfNarrowAscii(o + 1, units, n);
+        }
+    }
+#else
     const int known = m_strings.findOrInsert<true>(text, m_keep);
+    const bool narrowed = known < 0 && n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, units, n);
+#endif
     const int index = known >= 0 ? known : m_strings.size() - 1; // entered last when new
     if (known >= 0) {
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
@@ -426,7 +446,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
             return room(after);
         }
         o = u29At(o, quint32(known) << 1);
-    } else if (n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, text.data_ptr().data(), n)) {
+    } else if (narrowed) {
         o[0] = char((n << 1) | 1);
         o += 1 + n;
     } else {

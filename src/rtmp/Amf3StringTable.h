@@ -16,6 +16,58 @@
 
 namespace rtmp {
 
+#ifdef __SSE2__
+namespace detail {
+Q_ALWAYS_INLINE bool amfAscii16(__m128i v)
+{
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) == 0xFFFF;
+}
+// Sixteen characters from p, as bytes at o when all are ASCII.
+Q_ALWAYS_INLINE bool amfNarrow16(char *o, const char16_t *p)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    if (!amfAscii16(_mm_or_si128(a, b)))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
+    return true;
+}
+// A text of 4 to 16 characters, all ASCII, as its bytes: the first and last eight (four when
+// shorter than eight), overlapping in the middle, in the low and high halves; the two halves
+// repeat the one run below eight.
+Q_ALWAYS_INLINE bool amfPackAscii(const char16_t *p, qsizetype n, __m128i &packed)
+{
+    __m128i a, b;
+    if (n >= 8) {
+        a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
+    } else {
+        a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 4)));
+        b = a;
+    }
+    if (!amfAscii16(_mm_or_si128(a, b)))
+        return false;
+    packed = _mm_packus_epi16(a, b);
+    return true;
+}
+// The n bytes amfPackAscii() packed, at o.
+Q_ALWAYS_INLINE void amfStorePacked(char *o, __m128i packed, qsizetype n)
+{
+    if (n >= 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n - 8), _mm_unpackhi_epi64(packed, packed));
+        return;
+    }
+    const int head = _mm_cvtsi128_si32(packed);
+    const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
+    std::memcpy(o, &head, 4);
+    std::memcpy(o + n - 4, &tail, 4);
+}
+} // namespace detail
+#endif
+
 // The AMF3 encoder's string reference table: each distinct text once, found by its UTF-16 words,
 // with its index. Entries point at the text instead of holding it, so entering one costs no
 // reference count; a text that might not outlive the table is held as well.
@@ -51,6 +103,18 @@ public:
         else
             return findOrInsertHashed(text, hold);
     }
+
+#ifdef __SSE2__
+    // findOrInsert<true>() for a text of 4 to 16 ASCII characters that amfPackAscii() packed.
+    Q_ALWAYS_INLINE int findOrInsertPacked(const QString &text, bool hold, __m128i packed)
+    {
+        if (m_entries.size() < FilteredEntries)
+            return findOrInsert<true>(text, hold);
+        if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
+            prepare();
+        return findOrInsertAs(text, hold, hashPacked(packed, quint32(text.size())));
+    }
+#endif
 
     void clear()
     {
@@ -93,11 +157,15 @@ private:
     }
     Q_ALWAYS_INLINE int hashedFindOrInsert(const QString &text, bool hold)
     {
-        const char16_t *p = text.data_ptr().data(); // not null: the text is never empty
-        const quint32 n = quint32(text.size());
         if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
             prepare();
-        const quint32 h = hashWords(p, n);
+        return findOrInsertAs(text, hold, hashWords(text.data_ptr().data(), quint32(text.size())));
+    }
+    // hashedFindOrInsert() with the text's hash, once prepare() is done.
+    Q_ALWAYS_INLINE int findOrInsertAs(const QString &text, bool hold, quint32 h)
+    {
+        const char16_t *p = text.data_ptr().data();
+        const quint32 n = quint32(text.size());
         quint32 *slots = m_slots.data();
         const Entry *entries = &m_entries[0];
         size_t i = h & m_mask;
@@ -153,6 +221,11 @@ private:
     // inline.
     static quint32 hashWords(const char16_t *p, quint32 n)
     {
+#ifdef __SSE2__
+        __m128i packed;
+        if (n >= 4 && n <= 16 && detail::amfPackAscii(p, n, packed))
+            return hashPacked(packed, n);
+#endif
         const size_t bytes = size_t(n) * 2;
         if (bytes > 32)
             return quint32(amfBytesHash(reinterpret_cast<const char *>(p), bytes));
@@ -179,6 +252,19 @@ private:
         return quint32(amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
                        amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
     }
+#ifdef __SSE2__
+    // An ASCII text of 4 to 16 characters hashes as amfBytesHash() of its bytes, in one fold.
+    static quint32 hashPacked(__m128i packed, quint32 n)
+    {
+        quint64 a = quint64(_mm_cvtsi128_si64(packed));
+        quint64 b = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
+        if (n < 8) {
+            b = a >> 32;
+            a &= 0xFFFFFFFFu;
+        }
+        return quint32(detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull));
+    }
+#endif
     // Short texts word by word without a call; the tail word overlaps the one before.
     struct Entry
     {
@@ -215,25 +301,6 @@ private:
     QList<QString> m_held;
 };
 
-#ifdef __SSE2__
-namespace detail {
-Q_ALWAYS_INLINE bool amfAscii16(__m128i v)
-{
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) == 0xFFFF;
-}
-// Sixteen characters from p, as bytes at o when all are ASCII.
-Q_ALWAYS_INLINE bool amfNarrow16(char *o, const char16_t *p)
-{
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
-    if (!amfAscii16(_mm_or_si128(a, b)))
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(a, b));
-    return true;
-}
-} // namespace detail
-#endif
 
 // Narrows UTF-16 to bytes while every character is plain ASCII: true with n bytes written, else
 // false (the bytes written are then not to be used). Sixteen characters at a time where SSE2 is

@@ -722,6 +722,17 @@ void TestAmf::amf3RecordLists_data()
         }
     }
     QTest::newRow("names that differ in one character") << alike;
+    // Texts of 4 to 16 characters entered outside the records, past the table's first entries,
+    // and then as values of records: the record loop must find each one, ASCII or not.
+    QList<AmfValue> earlier;
+    for (int i = 0; i < 20; ++i)
+        earlier.append(QString(4 + i % 13, QChar(u'a' + i)));
+    earlier.append(QStringLiteral("t\u00eaxt 1"));
+    QTest::newRow("short texts written before") << earlier + records(24, [](int i) -> AmfValue {
+        if (i == 23)
+            return QStringLiteral("t\u00eaxt 1");
+        return QString(4 + i % 13, QChar(u'a' + i));
+    });
     QTest::newRow("many long values") << records(
         600, [](int i) { return QStringLiteral("value number %1 of a long list of records").arg(i); });
 }
