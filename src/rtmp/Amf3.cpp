@@ -422,8 +422,8 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
     // Most names and codes: their bytes serve for the table's hash and for the text alike.
     __m128i packed;
     const bool packs = n >= 4 && n <= 16 && detail::amfPackAscii(units, n, packed);
-    const int known =
-        packs ? m_strings.findOrInsertPacked(text, m_keep, packed) : m_strings.findOrInsert<true>(text, m_keep);
+    const int known = packs ? m_strings.findOrInsertPacked(text, m_keep, packed)
+                            : m_strings.findOrInsert<true>(text, m_keep);
     // A new text in its short form goes straight in past the length where it fits.
     bool narrowed = false;
     if (known < 0 && n < 64 && m_end - o > n + after) {

@@ -68,9 +68,10 @@ Q_ALWAYS_INLINE void amfStorePacked(char *o, __m128i packed, qsizetype n)
 } // namespace detail
 #endif
 
-// The AMF3 encoder's string reference table: each distinct text once, found by its UTF-16 words,
-// with its index. Entries point at the text instead of holding it, so entering one costs no
-// reference count; a text that might not outlive the table is held as well.
+// The AMF3 encoder's string reference table: each distinct text once, found by a hash of its
+// UTF-16 words (of its bytes for short ASCII text), with its index. Entries point at the text
+// instead of holding it, so entering one costs no reference count; a text that might not outlive
+// the table is held as well.
 class Amf3StringTable
 {
 public:
@@ -217,8 +218,8 @@ private:
             i = (i + 1) & m_mask;
         slots[i] = quint32(k + 1);
     }
-    // Keyed like amfBytesHash, with the names and codes of up to 16 characters in two folds
-    // inline.
+    // Keyed like amfBytesHash, with the names and codes of up to 16 characters inline: one fold
+    // for ASCII ones of four or more, two for the rest.
     static quint32 hashWords(const char16_t *p, quint32 n)
     {
 #ifdef __SSE2__
@@ -262,7 +263,8 @@ private:
             b = a >> 32;
             a &= 0xFFFFFFFFu;
         }
-        return quint32(detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull));
+        return quint32(
+            detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull));
     }
 #endif
     // Short texts word by word without a call; the tail word overlaps the one before.
@@ -300,7 +302,6 @@ private:
     qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
 };
-
 
 // Narrows UTF-16 to bytes while every character is plain ASCII: true with n bytes written, else
 // false (the bytes written are then not to be used). Sixteen characters at a time where SSE2 is
