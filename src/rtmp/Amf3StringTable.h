@@ -34,12 +34,12 @@ Q_ALWAYS_INLINE bool amfNarrow16(char *o, const char16_t *p)
     return true;
 }
 // A text of 4 to 16 characters, all ASCII, as its bytes: the first and last eight (four when
-// shorter than eight), overlapping in the middle, in the low and high halves; the two halves
-// repeat the one run below eight.
-Q_ALWAYS_INLINE bool amfPackAscii(const char16_t *p, qsizetype n, __m128i &packed)
+// shorter than eight, Long false), overlapping in the middle, in the low and high halves; the
+// two halves repeat the one run below eight.
+template <bool Long> Q_ALWAYS_INLINE bool amfPackAsciiAs(const char16_t *p, qsizetype n, __m128i &packed)
 {
     __m128i a, b;
-    if (n >= 8) {
+    if constexpr (Long) {
         a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
     } else {
@@ -52,18 +52,38 @@ Q_ALWAYS_INLINE bool amfPackAscii(const char16_t *p, qsizetype n, __m128i &packe
     packed = _mm_packus_epi16(a, b);
     return true;
 }
-// The n bytes amfPackAscii() packed, at o.
-Q_ALWAYS_INLINE void amfStorePacked(char *o, __m128i packed, qsizetype n)
+// The n bytes amfPackAsciiAs<Long>() packed, at o.
+template <bool Long> Q_ALWAYS_INLINE void amfStorePackedAs(char *o, __m128i packed, qsizetype n)
 {
-    if (n >= 8) {
+    if constexpr (Long) {
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n - 8), _mm_unpackhi_epi64(packed, packed));
-        return;
+    } else {
+        const int head = _mm_cvtsi128_si32(packed);
+        const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
+        std::memcpy(o, &head, 4);
+        std::memcpy(o + n - 4, &tail, 4);
     }
-    const int head = _mm_cvtsi128_si32(packed);
-    const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
-    std::memcpy(o, &head, 4);
-    std::memcpy(o + n - 4, &tail, 4);
+}
+Q_ALWAYS_INLINE bool amfPackAscii(const char16_t *p, qsizetype n, __m128i &packed)
+{
+    return n >= 8 ? amfPackAsciiAs<true>(p, n, packed) : amfPackAsciiAs<false>(p, n, packed);
+}
+Q_ALWAYS_INLINE void amfStorePacked(char *o, __m128i packed, qsizetype n)
+{
+    if (n >= 8)
+        amfStorePackedAs<true>(o, packed, n);
+    else
+        amfStorePackedAs<false>(o, packed, n);
+}
+// amfNarrowAscii() for 4 to 16 characters, with the size class known.
+template <bool Long> Q_ALWAYS_INLINE bool amfNarrowShort(char *o, const char16_t *p, qsizetype n)
+{
+    __m128i packed;
+    if (!amfPackAsciiAs<Long>(p, n, packed))
+        return false;
+    amfStorePackedAs<Long>(o, packed, n);
+    return true;
 }
 } // namespace detail
 #endif
@@ -309,7 +329,6 @@ private:
 Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
 {
 #ifdef __SSE2__
-    using detail::amfAscii16;
     if (n >= 16) {
         qsizetype i = 0;
         for (; i + 16 <= n; i += 16) {
@@ -319,29 +338,10 @@ Q_ALWAYS_INLINE bool amfNarrowAscii(char *o, const char16_t *p, qsizetype n)
         // The last characters again with the ones before them, in one more step.
         return i == n || detail::amfNarrow16(o + n - 16, p + n - 16);
     }
-    if (n >= 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
-        if (!amfAscii16(_mm_or_si128(a, b)))
-            return false;
-        const __m128i packed = _mm_packus_epi16(a, b);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o), packed);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + n - 8), _mm_unpackhi_epi64(packed, packed));
-        return true;
-    }
-    if (n >= 4) {
-        // Four from each end, overlapping when fewer than eight.
-        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + n - 4)));
-        if (!amfAscii16(v))
-            return false;
-        const __m128i packed = _mm_packus_epi16(v, v);
-        const int head = _mm_cvtsi128_si32(packed);
-        const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
-        std::memcpy(o, &head, 4);
-        std::memcpy(o + n - 4, &tail, 4);
-        return true;
-    }
+    if (n >= 8)
+        return detail::amfNarrowShort<true>(o, p, n);
+    if (n >= 4)
+        return detail::amfNarrowShort<false>(o, p, n); // four from each end, overlapping
 #endif
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] >= 0x80)
