@@ -129,19 +129,29 @@ private:
             if (slot.ref & 0x80)
                 return slot;
             slot.recordSize = name.size();
-            const char *c = reinterpret_cast<const char *>(name.constData());
-            const size_t bytes = size_t(name.size()) * 2;
+            wordsOf(name.data_ptr().data(), name.size(), slot.head, slot.tail);
+            return slot;
+        }
+        // The first and last words of a name of 2 to 8 characters, overlapping in the middle
+        // (four bytes each below four characters); false for other sizes.
+        static Q_ALWAYS_INLINE bool wordsOf(const char16_t *p, qsizetype n, quint64 &a, quint64 &b)
+        {
+            const char *c = reinterpret_cast<const char *>(p);
+            const size_t bytes = size_t(n) * 2;
             if (bytes >= 8 && bytes <= 16) {
-                std::memcpy(&slot.head, c, 8);
-                std::memcpy(&slot.tail, c + bytes - 8, 8);
-            } else if (bytes >= 4 && bytes < 8) {
+                std::memcpy(&a, c, 8);
+                std::memcpy(&b, c + bytes - 8, 8);
+                return true;
+            }
+            if (bytes >= 4 && bytes < 8) {
                 quint32 lo, hi;
                 std::memcpy(&lo, c, 4);
                 std::memcpy(&hi, c + bytes - 4, 4);
-                slot.head = lo;
-                slot.tail = hi;
+                a = lo;
+                b = hi;
+                return true;
             }
-            return slot;
+            return false;
         }
         // Whether a record's member name is this one, where its reference is one byte.
         Q_ALWAYS_INLINE bool namesRecord(const QString &name) const
@@ -149,20 +159,9 @@ private:
             const QString::DataPointer &d = name.data_ptr();
             if (d.size != recordSize)
                 return false;
-            const char *c = reinterpret_cast<const char *>(d.data());
-            const size_t bytes = size_t(d.size) * 2;
-            if (bytes >= 8 && bytes <= 16) {
-                quint64 a, b;
-                std::memcpy(&a, c, 8);
-                std::memcpy(&b, c + bytes - 8, 8);
+            quint64 a, b;
+            if (wordsOf(d.data(), d.size, a, b))
                 return ((a ^ head) | (b ^ tail)) == 0;
-            }
-            if (bytes >= 4 && bytes < 8) {
-                quint32 a, b;
-                std::memcpy(&a, c, 4);
-                std::memcpy(&b, c + bytes - 4, 4);
-                return ((a ^ head) | (b ^ tail)) == 0;
-            }
             return amfUnitsEqual(d.data(), text.data_ptr().data(), size_t(d.size));
         }
         // An index equal by chance to one of an earlier write only costs a compare.
