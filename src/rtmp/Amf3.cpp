@@ -1153,18 +1153,23 @@ Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &
     done.weight = weight;
 }
 
-// The instance in whole words, for its table slot and for the caller: a value put together byte
-// by byte and read back as words waits for the stores to drain.
-Q_ALWAYS_INLINE AmfValue Amf3Reader::finishObject(qsizetype slot, AmfNode *d, AmfArena *arena,
-                                                  const AmfWeight &weight)
+// The instance in whole words, for its table slot and for the caller at out: a value put
+// together byte by byte and read back as words waits for the stores to drain.
+Q_ALWAYS_INLINE void Amf3Reader::storeObject(Instance &entry, void *out, AmfNode *d, AmfArena *arena,
+                                             const AmfWeight &weight)
 {
     const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
                               quint64(quintptr(d)), quint64(quintptr(arena))};
-    Instance &done = m_objects[slot];
-    std::memcpy(done.value.bits, words, sizeof words);
-    done.weight = weight;
+    std::memcpy(entry.value.bits, words, sizeof words);
+    entry.weight = weight;
+    std::memcpy(out, words, sizeof words);
+}
+
+Q_ALWAYS_INLINE AmfValue Amf3Reader::finishObject(qsizetype slot, AmfNode *d, AmfArena *arena,
+                                                  const AmfWeight &weight)
+{
     AmfValue out;
-    std::memcpy(static_cast<void *>(&out), words, sizeof words);
+    storeObject(m_objects[slot], static_cast<void *>(&out), d, arena, weight);
     return out;
 }
 
@@ -2046,12 +2051,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
         d->members = members;
         arena->claim(room);
-        const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
-                                  quint64(quintptr(d)), quint64(quintptr(arena))};
-        Instance *slot = m_objects.appendUninitialized();
-        std::memcpy(slot->value.bits, words, sizeof words);
-        slot->weight = AmfWeight{1 + n, cost - spent, 1};
-        std::memcpy(static_cast<void *>(items + k), words, sizeof words);
+        storeObject(*m_objects.appendUninitialized(), static_cast<void *>(items + k), d, arena,
+                    AmfWeight{1 + n, cost - spent, 1});
         spent = cost;
         p = q + 1;
     }

@@ -271,6 +271,8 @@ private:
         AmfRawValue value;
         AmfWeight weight; // once complete
     };
+    // An object read into d, in its table entry and at out (an AmfValue's storage).
+    static void storeObject(Instance &entry, void *out, AmfNode *d, AmfArena *arena, const AmfWeight &weight);
     // Room for a roster of a few hundred records before the first allocation.
     AmfPodStack<Instance, 256> m_objects;
     AmfPodStack<Traits, 4> m_traits; // no allocation for a message of a few classes

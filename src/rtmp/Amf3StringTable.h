@@ -131,8 +131,7 @@ public:
     {
         if (m_entries.size() < FilteredEntries)
             return findOrInsert<true>(text, hold);
-        if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
-            prepare();
+        ready();
         return findOrInsertAs(text, hold, hashPacked(packed, quint32(text.size())));
     }
 #endif
@@ -178,8 +177,7 @@ private:
     }
     Q_ALWAYS_INLINE int hashedFindOrInsert(const QString &text, bool hold)
     {
-        if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
-            prepare();
+        ready();
         return findOrInsertAs(text, hold, hashWords(text.data_ptr().data(), quint32(text.size())));
     }
     // hashedFindOrInsert() with the text's hash, once prepare() is done.
@@ -203,6 +201,12 @@ private:
         if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
             holdText(text);
         return -1;
+    }
+    // Before a probe: the slots as prepare() leaves them.
+    Q_ALWAYS_INLINE void ready()
+    {
+        if (Q_UNLIKELY(m_indexed != m_entries.size() || m_indexed >= m_limit))
+            prepare();
     }
     // The slots cleared, holding every entry, with room for one more at least.
     Q_NEVER_INLINE void prepare()
