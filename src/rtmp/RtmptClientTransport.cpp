@@ -71,9 +71,11 @@ void RtmptClientTransport::sendRequest(const QByteArray &path, const QByteArray 
     m_inFlight = true;
     m_retried = false;
     ++m_requests;
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->write(req);
-    else if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        // Out now, not on the loop's next turn: a call's answer waits for this request.
+        m_socket->flush();
+    } else if (m_socket->state() == QAbstractSocket::UnconnectedState)
         m_socket->connectToHost(m_host, m_port);
 }
 

@@ -173,6 +173,8 @@ void RtmptServer::reply(QTcpSocket *socket, int status, const QByteArray &body)
     head += "Cache-Control: no-cache\r\n";
     head += status == 200 ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head + body);
+    // The client sends nothing more until this answer is in: write it now, not a turn later.
+    socket->flush();
     if (status != 200) {
         m_clients.remove(socket);
         socket->disconnectFromHost();
