@@ -332,8 +332,10 @@ int main(int argc, char **argv)
     add(benchmark::RegisterBenchmark("amf0_decode/librtmp+qstrings/all", BM_Amf0DecodeLibrtmpQt, all));
 #endif
     const auto amf3 = amf3Values();
+    std::map<std::string, qsizetype> amf3Sizes;
     for (const auto &[name, value] : amf3) {
         const QByteArray bytes = rtmp::Amf3Writer::encode(value);
+        amf3Sizes["amf3_decode/" + name] = amf3Sizes["amf3_encode/" + name] = bytes.size();
         add(benchmark::RegisterBenchmark(("amf3_decode/" + name).c_str(), BM_Amf3Decode, bytes));
         add(benchmark::RegisterBenchmark(("amf3_encode/" + name).c_str(), BM_Amf3Encode, value,
                                          bytes.size()));
@@ -445,17 +447,28 @@ int main(int argc, char **argv)
         if (name.rfind("amf3_", 0) != 0)
             continue;
         const bool objectShaped = name.find("/whiteboard") == std::string::npos;
+        // MB/s follows the machine; the instructions per byte compare across machines, so the
+        // targeted cases are counted with callgrind where the CPU counter is missing.
+        double ins = insOf(name);
+        const char *counter = "CPU counter";
+        if (objectShaped && ins <= 0 && fixedIterations == 0) {
+            ins = callgrindInstructionsPerByte(name, amf3Sizes[name]);
+            counter = "callgrind";
+        }
         // No other AMF3 codec is at hand to run beside ours: the goal is the reference.
         if (objectShaped)
             std::printf("  %-24s %8.1f MB/s %s instr/byte | reference (goal) 1000.0 MB/s | ratio %.2fx\n",
-                        name.c_str(), mb(value), insText(insOf(name)).c_str(), mb(value) / 1000.0);
+                        name.c_str(), mb(value), insText(ins).c_str(), mb(value) / 1000.0);
         else
             std::printf("  %-24s %8.1f MB/s %s instr/byte  (bulk, for context)\n", name.c_str(), mb(value),
-                        insText(insOf(name)).c_str());
+                        insText(ins).c_str());
         if (objectShaped) {
             std::string target = name;
             std::replace(target.begin(), target.end(), '/', '_');
-            targets.add(target, bench::format("%.1f MB/s", mb(value)), ">= 1000 MB/s", mb(value) >= 1000.0);
+            const std::string figure =
+                ins > 0 ? bench::format("%.1f MB/s (%.2f instructions per byte, %s)", mb(value), ins, counter)
+                        : bench::format("%.1f MB/s", mb(value));
+            targets.add(target, figure, ">= 1000 MB/s", mb(value) >= 1000.0);
         }
     }
     targets.print();
