@@ -13,7 +13,7 @@ RtmptClientTransport::RtmptClientTransport(QObject *parent)
     connect(m_socket, &QTcpSocket::readyRead, this, &RtmptClientTransport::onReadyRead);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         if (!m_pendingRequest.isEmpty())
-            m_socket->write(m_pendingRequest);
+            writePending();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         if (m_state == State::Closed)
@@ -71,12 +71,17 @@ void RtmptClientTransport::sendRequest(const QByteArray &path, const QByteArray 
     m_inFlight = true;
     m_retried = false;
     ++m_requests;
-    if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_socket->write(req);
-        // Out now, not on the loop's next turn: a call's answer waits for this request.
-        m_socket->flush();
-    } else if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        writePending();
+    else if (m_socket->state() == QAbstractSocket::UnconnectedState)
         m_socket->connectToHost(m_host, m_port);
+}
+
+void RtmptClientTransport::writePending()
+{
+    m_socket->write(m_pendingRequest);
+    // Out now, not on the loop's next turn: a call's answer waits for this request.
+    m_socket->flush();
 }
 
 void RtmptClientTransport::onReadyRead()

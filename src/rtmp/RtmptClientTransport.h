@@ -41,6 +41,7 @@ private:
     };
 
     void sendRequest(const QByteArray &path, const QByteArray &body);
+    void writePending();
     void onReadyRead();
     void onResponse(int status, const QByteArray &body);
     void pump();
