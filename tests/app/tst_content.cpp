@@ -180,7 +180,7 @@ void TestContent::schedule_data()
     QTest::newRow("normal, live") << normal << QTime(8, 5) << "08:00" << 11 << "08:30" << 3 << false
                                   << "lblViewNow";
     // The day's last broadcast is on: only tomorrow's slots follow, the first one marked.
-    QTest::newRow("normal, last live") << normal << QTime(23, 40) << "23:30" << 3 << "Tomorrow08:00" << 1
+    QTest::newRow("normal, last live") << normal << QTime(23, 35) << "23:30" << 3 << "Tomorrow08:00" << 1
                                        << false << "lblViewNow";
     QTest::newRow("normal, after the last") << normal << QTime(23, 55) << "" << 3 << "Tomorrow08:00" << 4
                                             << true << "lblBooking";
@@ -240,15 +240,24 @@ void TestContent::schedule()
     if (liveTime.isEmpty())
         QCOMPARE(l.hboxcntrSSSD2123->height(), K::SHORT_SESSION_PANEL_HEIGHT);
     const bool branded = account.startsWith(QLatin1String("zoe"));
+    int twoBreaks = 0;
     for (ShortSessionDetails *c : shown) {
         QCOMPARE(c->btnOrder->text(), buttonKey == QLatin1String("lblViewNow")
                                           ? keyText(*app, "lblViewNow", "View NOw")
                                           : keyText(*app, "lblBooking", "Book this session"));
         QCOMPARE(c->imgSSSTag->text().isEmpty(), branded);
         // The first "<br>" of a topic goes, later ones stay.
-        QVERIFY(JsonReader::text(c->sss(), QStringLiteral("Topic")).count(QLatin1String("<br>")) <= 1);
+        const QString topic = JsonReader::text(c->sss(), QStringLiteral("Topic"));
+        QVERIFY(topic.count(QLatin1String("<br>")) <= 1);
+        if (topic.startsWith(QLatin1String("Giving Directions"))) {
+            QCOMPARE(topic, QStringLiteral("Giving Directions in Town<br> and on the Road"));
+            ++twoBreaks;
+        }
         QVERIFY(c->txtSSSTopic->textFormat() == Qt::PlainText);
     }
+    // At 08:00 a card holds the fixture topic with two "<br>".
+    if (firstChip == QLatin1String("08:00") || liveTime == QLatin1String("08:00"))
+        QCOMPARE(twoBreaks, 1);
     shoot(*app, QStringLiteral("15-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
 }
 
@@ -997,7 +1006,11 @@ void TestContent::pronunciation()
     QVERIFY(app);
     LessonsController &l = app->lessons();
     QList<QByteArray> sounds;
-    l.sounds()->setOutput([&sounds](const QByteArray &s) { sounds << s; });
+    QList<std::function<void()>> endings;
+    l.sounds()->setOutput([&sounds, &endings](const QByteArray &s, const std::function<void()> &ended) {
+        sounds << s;
+        endings << ended;
+    });
     QSignalSpy shown(&l, &LessonsController::vocabShown);
     app->classroom().materialPreviewNum = material;
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
@@ -1015,8 +1028,20 @@ void TestContent::pronunciation()
         QCOMPARE(f.at(1).toBool(), plays);
     }
     QCOMPARE(sounds.size(), plays ? 2 : 0);
-    if (plays)
+    // The speaker says that it plays, until the last sound has ended.
+    auto *playing = app->findChild<QLabel *>(QStringLiteral("vocabSpeakerPlaying"));
+    QVERIFY(playing);
+    if (plays) {
         QVERIFY(sounds.first().size() > 100);
+        QVERIFY(playing->isVisible());
+        QCOMPARE(playing->text(), app->bundleText(QStringLiteral("lblVocabPlaying")));
+        endings.first()();
+        QVERIFY(playing->isVisible());
+        endings.last()();
+        endings.last()(); // an output that says so twice ends its sound once
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!playing->isVisible(), 5000);
+    QVERIFY(!l.sounds()->isPlaying());
 }
 
 void TestContent::staleVocabularyDropped()

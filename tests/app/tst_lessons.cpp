@@ -224,6 +224,10 @@ void TestLessons::apiSuccessText_data()
     QTest::newRow("booked") << QStringLiteral("预约成功") << true;
     QTest::newRow("cancelled") << QStringLiteral("取消成功") << true;
     QTest::newRow("with blanks and mark") << QStringLiteral(" 预约成功！\n") << true;
+    QTest::newRow("booked, with a note") << QStringLiteral("预约成功，请准时上课") << true;
+    QTest::newRow("cancelled, with a note") << QStringLiteral("取消成功, credit returned") << true;
+    QTest::newRow("success, then a failure") << QStringLiteral("预约成功，但通知发送失败") << false;
+    QTest::newRow("success word not first") << QStringLiteral("系统提示：预约成功") << false;
     QTest::newRow("not successful") << QStringLiteral("预约不成功") << false;
     QTest::newRow("not yet successful") << QStringLiteral("预约未成功") << false;
     QTest::newRow("failed") << QStringLiteral("预约失败：时段已满") << false;

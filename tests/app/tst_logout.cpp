@@ -81,6 +81,8 @@ void TestLogout::logoutClearsTheMember()
     QVERIFY(app);
     QTRY_VERIFY_WITH_TIMEOUT(!m_world.storedSignIn().value_or(QString()).isEmpty(), 10000);
     QVERIFY(app->pageUi.btnLogout->isVisible());
+    // As after a class or the local demonstration's sign-in: the attendee panel in the banner's place.
+    app->showWebConf(true);
 
     QTest::mouseClick(app->pageUi.btnLogout, Qt::LeftButton);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
@@ -94,6 +96,8 @@ void TestLogout::logoutClearsTheMember()
     QVERIFY(app->ui.lblLoginUsername->text().isEmpty());
     QVERIFY(!app->ui.hboxBarReg->isVisible());
     QVERIFY(!app->pageUi.btnLogout->isVisible());
+    // The home page is whole again: its picture is back.
+    QTRY_VERIFY_WITH_TIMEOUT(app->ui.imgBanner->isVisible() && app->ui.imgBanner->height() > 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn().value_or(QStringLiteral("unread")), QString(), 10000);
 
     // A restart: the start-up finds no stored sign-in and asks nobody to sign in.

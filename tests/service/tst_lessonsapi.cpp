@@ -114,6 +114,8 @@ private Q_SLOTS:
     void brandedNow();
     void shortSessionSchedule();
     void shortSessionBooking();
+    void liveOnTheScheduleCanBeWatched_data();
+    void liveOnTheScheduleCanBeWatched();
     void watchingHandsOutTheBroadcastRoom_data();
     void watchingHandsOutTheBroadcastRoom();
     void classReview();
@@ -754,6 +756,52 @@ void TestLessonsApi::shortSessionBooking()
     QVERIFY(!check[QStringLiteral("classInfo")][QStringLiteral("materialTitle")].toString().isEmpty());
 }
 
+void TestLessonsApi::liveOnTheScheduleCanBeWatched_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("at the start") << QTime(9, 0) << true;
+    QTest::newRow("five minutes in") << QTime(9, 5) << true;
+    QTest::newRow("the last minute of the ten") << QTime(9, 9, 59) << true;
+    QTest::newRow("ten minutes in") << QTime(9, 10) << false;
+    QTest::newRow("fifteen minutes in") << QTime(9, 15) << false;
+    QTest::newRow("nineteen minutes in") << QTime(9, 19) << false;
+    QTest::newRow("twenty-five minutes in") << QTime(9, 25) << false;
+}
+
+// Every broadcast of a start that the schedule lists as on the air can be watched: its check names
+// the broadcast's room.
+void TestLessonsApi::liveOnTheScheduleCanBeWatched()
+{
+    QFETCH(QTime, now);
+    QFETCH(bool, live);
+    QVERIFY(setClock(QDateTime(today, now)));
+    const QJsonArray list = jsonArray(get(schedulePath, "rnd=7"));
+    QVERIFY(!list.isEmpty());
+    const QJsonObject first = list.at(0).toObject();
+    QCOMPARE(first[QStringLiteral("IsLive")].toBool(), live);
+    if (!live) {
+        QVERIFY(QDateTime::fromString(first[QStringLiteral("SessionTime")].toString(), "yyyy/MM/dd HH:mm") >
+                QDateTime(today, now));
+        return;
+    }
+    const QString slot = first[QStringLiteral("SessionTime")].toString().section(QLatin1Char(' '), 1);
+    QCOMPARE(slot, QStringLiteral("09:00"));
+    const QString details =
+        infoPath + today.toString(QStringLiteral("yyyy-MM-dd/")) + slot.left(2) + '/' + slot.mid(3);
+    const QJsonArray sessions = jsonArray(get(details, credentials(dan, "email,password,webSite")));
+    QVERIFY(sessions.size() > 1);
+    for (const QJsonValue &s : sessions) {
+        const QByteArray fields = credentials(dan, "email,password,webSite") + "&lobbysn=" +
+                                  s[QStringLiteral("SpecialId")].toString().toUtf8();
+        const QJsonObject check =
+            rawRequest(m_service.port(), "POST", checkPath.toUtf8(), fields, "application/x-www-form-urlencoded")
+                .json();
+        QVERIFY2(!check[QStringLiteral("classInfo")][QStringLiteral("sessionRoomId")].toString().isEmpty(),
+                 qPrintable(s[QStringLiteral("SpecialId")].toString()));
+    }
+}
+
 void TestLessonsApi::watchingHandsOutTheBroadcastRoom_data()
 {
     QTest::addColumn<QString>("account");
@@ -984,7 +1032,7 @@ void TestLessonsApi::vocabulary_data()
     QTest::newRow("fewer asked") << "M10234"
                                  << "3" << 3;
     QTest::newRow("sparse words, other hosts") << "M20411"
-                                               << "100" << 4;
+                                               << "100" << 5;
     QTest::newRow("no text") << "M40002"
                              << "100" << -1;
     QTest::newRow("empty list") << "M50006"

@@ -245,6 +245,16 @@ int shortMinutes(int type)
     return type == 98 ? 10 : 20;
 }
 
+// How long the schedule lists a start as on the air: while every broadcast of it is, so that each
+// one the live panel and its cards offer can still be watched.
+int shortLiveMinutes(const QDateTime &start)
+{
+    int minutes = shortMinutes(shortType(0));
+    for (int i = 1; i < shortCount(start); ++i)
+        minutes = qMin(minutes, shortMinutes(shortType(i)));
+    return minutes;
+}
+
 QString shortSpecialId(const QDateTime &start, int index)
 {
     return start.toString(QStringLiteral("MMddHHmm")) + QString::number(index);
@@ -304,7 +314,7 @@ QJsonArray schedule(const LessonBook &book)
     QList<QDateTime> starts = shortStartsOn(book, now.date());
     int today = 0;
     for (const QDateTime &s : starts) {
-        const bool live = s <= now && now < s.addSecs(20 * 60);
+        const bool live = s <= now && now < s.addSecs(qint64(shortLiveMinutes(s)) * 60);
         if (live && out.isEmpty())
             out.append(QJsonObject{{QStringLiteral("SessionTime"), s.toString(startForm)},
                                    {QStringLiteral("IsLive"), true},

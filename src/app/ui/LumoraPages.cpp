@@ -293,7 +293,7 @@ void Lumora::gotoMobilePage(int page, int)
             pageUi.lblSelZS1ToMDate->hide();
         } else {
             pageUi.lblZestraSession1ToM->setText(
-                bundleText(branded ? QStringLiteral("lblPS1toM") : QStringLiteral("lbl1toM")));
+                bundleText(branded ? QStringLiteral("lblZS1toM") : QStringLiteral("lbl1toM")));
             pageUi.lblSelZS1ToMDate->show();
         }
         if (branded) {

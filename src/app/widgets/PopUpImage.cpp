@@ -18,7 +18,7 @@ PopUpImage::PopUpImage(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     m_image->setObjectName(QStringLiteral("popUpImage"));
     m_image->setCursor(Qt::PointingHandCursor);
     m_image->installEventFilter(this);
-    box->addWidget(m_image);
+    box->addWidget(m_image, 0, Qt::AlignCenter);
 }
 
 void PopUpImage::setPicture(const QPixmap &picture, const QSize &size)
@@ -63,11 +63,38 @@ void PopUpImage::openCentred(QWidget *app, double width, double height, double d
 {
     render(QSize(qMax(1, qRound(width * dpiRate)), qMax(1, qRound(height * dpiRate))));
     if (app) {
+        // The cover fills the window, the picture sits in its middle.
         const QWidget *win = app->window();
-        const QPoint centre = win->mapToGlobal(win->rect().center());
-        move(centre - QPoint(this->width() / 2, this->height() / 2));
+        setGeometry(QRect(win->mapToGlobal(QPoint(0, 0)), win->size()));
     }
     open();
+}
+
+void PopUpImage::dismiss()
+{
+    m_pressed = false;
+    hide();
+    Q_EMIT closed();
+}
+
+void PopUpImage::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PopUpImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        dismiss();
+    m_pressed = false;
+}
+
+void PopUpImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 110));
 }
 
 bool PopUpImage::eventFilter(QObject *watched, QEvent *event)
@@ -81,9 +108,7 @@ bool PopUpImage::eventFilter(QObject *watched, QEvent *event)
             auto *me = static_cast<QMouseEvent *>(event);
             if (m_pressed && me->button() == Qt::LeftButton &&
                 m_image->rect().contains(me->position().toPoint())) {
-                m_pressed = false;
-                hide();
-                Q_EMIT closed();
+                dismiss();
             }
             m_pressed = false;
             return true;

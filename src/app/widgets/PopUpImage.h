@@ -5,9 +5,9 @@
 
 class QLabel;
 
-// A modal pop-up holding one picture (popUpImage). A tap on the picture closes it and emits
-// closed(); the application window beside it takes no taps while it is open. One instance is
-// reused for every notice.
+// A modal pop-up holding one picture (popUpImage) over a dimmed cover of the application window.
+// A tap anywhere on it (the picture or the cover) closes it and emits closed(), so no tap is lost
+// on a window that takes none while it is open. One instance is reused for every notice.
 class PopUpImage : public QDialog
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
     // Opens modally over app's window with the picture width x height layout units times
     // dpiRate, centred.
     void openCentred(QWidget *app, double width, double height, double dpiRate);
+    // Closes it as a tap does.
+    void dismiss();
 
 Q_SIGNALS:
     void closed();
@@ -31,6 +33,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render(const QSize &size);

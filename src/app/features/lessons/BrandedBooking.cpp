@@ -176,17 +176,29 @@ void LessonsController::setZestraSessionReserveData(const QString &reply)
         markSpecialBooked(curSpecialSession);
         m_shell.info(text("lblBookingOK", "Your booking was successful"));
     } else if (ok) {
-        curZS1ToMSession.insert(QStringLiteral("hasBooked"), true);
-        if (cur1ToMSessionScreen &&
-            cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) ==
-                curZS1ToMSession.value(QStringLiteral("fullDateTime")))
-            cur1ToMSessionScreen->setBooked(true);
+        markBrandedSlotBooked(true);
         m_shell.info(text("lblBookingOK", "Your booking was successful"));
     } else {
         m_shell.info(refusalText(error, QString()));
     }
     m_shell.removeSpinner();
     Q_EMIT bookingAnswered(ok);
+}
+
+void LessonsController::markBrandedSlotBooked(bool booked)
+{
+    curZS1ToMSession.insert(QStringLiteral("hasBooked"), booked);
+    const QJsonValue start = curZS1ToMSession.value(QStringLiteral("fullDateTime"));
+    // The grid's own list too: a day switch redraws the tiles from it.
+    for (qsizetype i = 0; i < zestraSession1ToMSessionList.size(); ++i) {
+        QJsonObject slot = zestraSession1ToMSessionList.at(i).toObject();
+        if (slot.value(QStringLiteral("fullDateTime")) != start)
+            continue;
+        slot.insert(QStringLiteral("hasBooked"), booked);
+        zestraSession1ToMSessionList.replace(i, slot);
+    }
+    if (cur1ToMSessionScreen && cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) == start)
+        cur1ToMSessionScreen->setBooked(booked);
 }
 
 QString LessonsController::refusalText(int errorCode, const QString &startPrefix) const

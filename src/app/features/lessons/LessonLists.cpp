@@ -29,6 +29,9 @@ LessonsController::LessonsController(AppContext &context, AppShell &shell, Membe
     n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };
     n.setSessionSpecialDateListData = [this] { setSessionSpecialDateListData(); };
     n.sendZestraSessionReseveDataForImage = [this] { sendZestraSessionReseveDataForImage(); };
+    // The shell's swipes and arrows on the library's grids.
+    n.gotoNextCategoryPage = [this](bool next) { gotoNextCategoryPage(next); };
+    n.gotoNextVideoThumbNailPage = [this](bool next) { gotoNextVideoThumbNailPage(next); };
     // The page switch sends the branded grid's request itself; its reply comes here.
     if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
         connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {
@@ -142,8 +145,12 @@ QString LessonsController::reservationSessionType() const
 
 bool LessonsController::isApiSuccessText(const QString &reply)
 {
-    static const QRegularExpression success(QStringLiteral("^(预约|取消)?成功[。！!.\\s]*$"));
-    return success.match(reply.trimmed()).hasMatch();
+    // The server may go on after the success word ("预约成功，请准时上课"); a text that also
+    // names a failure is none.
+    static const QRegularExpression success(QStringLiteral("^(预约|取消)?成功"));
+    const QString t = reply.trimmed();
+    return success.match(t).hasMatch() && !t.contains(QStringLiteral("失败")) &&
+           !t.contains(QStringLiteral("不成功"));
 }
 
 HttpParams LessonsController::credentials() const

@@ -69,8 +69,8 @@ public:
     bool toShowSessionPoint(int sessionType) const;
     // The two-digit session type of the reservation code for the product in use.
     QString reservationSessionType() const;
-    // A reply of the reserve- and cancel-from-API requests names success exactly: "成功" after
-    // an optional "预约" or "取消", with trailing punctuation allowed ("不成功" is no success).
+    // A reply of the reserve- and cancel-from-API requests names success when it starts with
+    // "成功", "预约成功" or "取消成功" and names no failure ("失败", "不成功").
     static bool isApiSuccessText(const QString &reply);
     // The clock the lists and limits read (device time; a test may set it).
     std::function<qint64()> clock;
@@ -129,7 +129,7 @@ public:
     void getStudyPlan(int dayIndex);
     void setStudyPlanData(const QString &text);
     static QString sessionTypeDescKey(const QJsonObject &item);
-    void sendZestraSessionCancelData(const QJsonObject &record);
+    void sendZestraSessionCancelData(const QJsonObject &record, QAbstractButton *button = nullptr);
     void checkFirstReserveCancelServiceResult(const QString &text);
     void showCancelSessionConfirmDialog(const QJsonObject &record);
     void cancelSession(const QJsonObject &record);
@@ -160,6 +160,7 @@ public:
     QWidget *lstStudyPlanTime = nullptr;
     QWidget *lstStudyPlan = nullptr;
     QList<StudyPlanLabelItemRenderer *> studyPlanRows;
+    QLabel *lblStudyPlanNone = nullptr;
     QWidget *lstZSSTime = nullptr;
     QWidget *lstZSSSession = nullptr;
     QList<ZestraSessionSSSLabelItemRenderer *> specialCards;
@@ -270,6 +271,8 @@ public:
     void vocabData(const QString &text);
     void chooseVocab(int index);
     void playVocab();
+    // The explanation's sizes as drawn, against the markup's (which keeps the wire sizes).
+    static constexpr double EXPLANATION_DISPLAY_SCALE = 0.7;
     // A font size times the scale, written as the shortest text that reads back the same.
     static QString fontSizeText(double size);
     // The explanation of one word; every text from the reply or the bundle is escaped.
@@ -338,6 +341,9 @@ private:
                           QWidget *&list);
     // The branded reply's refusal by its error code (2: booked elsewhere, 3: none to book).
     QString refusalText(int errorCode, const QString &startPrefix) const;
+    // The branded slot in flight (curZS1ToMSession) booked or not: in the record, the grid's list
+    // and the tile last tapped.
+    void markBrandedSlotBooked(bool booked);
     void showSpecialCards();
     ZestraSessionSSSLabelItemRenderer::Texts cardTexts() const;
     // A booked special session stays booked in the list, so that a recycled card shows it.
@@ -369,6 +375,7 @@ private:
     quint64 m_specialRequest = 0;
     BookingKind m_bookingKind = BookingKind::Slot;
     QPointer<QAbstractButton> m_orderButton;
+    QPointer<QAbstractButton> m_cancelButton;
     QPointer<QWidget> m_orderImage;
     // Whether the cancel in flight went through the reserve list (its reply is JSON), and
     // whether it came from the study plan (which is reloaded afterwards).

@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
+
+#include <memory>
 
 RemotePictures::RemotePictures(QNetworkAccessManager *nam, std::function<bool(const QString &)> allowed,
                                QObject *parent)
@@ -130,13 +133,31 @@ SoundFetcher::SoundFetcher(QNetworkAccessManager *nam, std::function<bool(const 
                            QObject *parent)
     : QObject(parent), m_nam(nam), m_allowed(std::move(allowed))
 {
-    m_output = [this](const QByteArray &sound) { playWithSystemPlayer(sound, this); };
+    m_output = [this](const QByteArray &sound, const std::function<void()> &ended) {
+        playWithSystemPlayer(sound, this, ended);
+    };
+}
+
+void SoundFetcher::begin()
+{
+    if (m_active++ == 0)
+        Q_EMIT playingChanged(true);
+}
+
+void SoundFetcher::end()
+{
+    if (m_active > 0 && --m_active == 0)
+        Q_EMIT playingChanged(false);
 }
 
 void SoundFetcher::play(const QString &url)
 {
+    begin();
     if (!m_nam || !m_allowed || !m_allowed(url)) {
-        QTimer::singleShot(0, this, [this, url] { Q_EMIT fetched(url, false); });
+        QTimer::singleShot(0, this, [this, url] {
+            Q_EMIT fetched(url, false);
+            end();
+        });
         return;
     }
     QNetworkRequest request{QUrl(url)};
@@ -153,21 +174,35 @@ void SoundFetcher::play(const QString &url)
         const QByteArray sound =
             reply->error() == QNetworkReply::NoError && status == 200 ? reply->read(MAX_BYTES + 1) : QByteArray();
         const bool ok = !sound.isEmpty() && sound.size() <= MAX_BYTES;
+        // Each sound ends once, whatever the output does with it.
+        auto once = std::make_shared<bool>(false);
+        QPointer<SoundFetcher> self = this;
+        const std::function<void()> ended = [self, once] {
+            if (*once || !self)
+                return;
+            *once = true;
+            self->end();
+        };
         if (ok && m_output)
-            m_output(sound);
+            m_output(sound, ended);
         Q_EMIT fetched(url, ok);
+        if (!ok || !m_output)
+            ended();
     });
 }
 
-void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner)
+void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner, const std::function<void()> &ended)
 {
     // Our own file under our own name: nothing of the address reaches the player's arguments.
     const QString player = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
-    if (player.isEmpty())
+    if (player.isEmpty()) {
+        ended();
         return;
+    }
     auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/lumora-sound-XXXXXX.mp3"), owner);
     if (!file->open() || file->write(sound) != sound.size()) {
         delete file;
+        ended();
         return;
     }
     file->flush();
@@ -177,14 +212,16 @@ void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner)
                            QStringLiteral("quiet"), file->fileName()});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, file] {
+    QObject::connect(process, &QProcess::finished, process, [process, file, ended] {
         process->deleteLater();
         file->deleteLater();
+        ended();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, file](QProcess::ProcessError e) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, file, ended](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             process->deleteLater();
             file->deleteLater();
+            ended();
         }
     });
     process->start();

@@ -76,7 +76,8 @@ class SoundFetcher : public QObject
 public:
     static constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;
     static constexpr int TIMEOUT_MS = 15000;
-    using Output = std::function<void(const QByteArray &sound)>;
+    // The output plays a sound and calls ended once it has stopped (at once when it plays nothing).
+    using Output = std::function<void(const QByteArray &sound, const std::function<void()> &ended)>;
 
     SoundFetcher(QNetworkAccessManager *nam, std::function<bool(const QString &)> allowed,
                  QObject *parent = nullptr);
@@ -84,13 +85,20 @@ public:
     void play(const QString &url);
     // Where fetched sounds go; the default plays them with the system's player when there is one.
     void setOutput(Output out) { m_output = std::move(out); }
+    // Whether a sound is being fetched or played.
+    bool isPlaying() const { return m_active > 0; }
 
 Q_SIGNALS:
     // A play ended its fetch: the sound went to the output (ok) or nothing plays.
     void fetched(const QString &url, bool ok);
+    // The first sound began (true) or the last one ended (false).
+    void playingChanged(bool playing);
 
 private:
-    static void playWithSystemPlayer(const QByteArray &sound, QObject *owner);
+    static void playWithSystemPlayer(const QByteArray &sound, QObject *owner, const std::function<void()> &ended);
+    void begin();
+    void end();
+    int m_active = 0;
     QNetworkAccessManager *m_nam;
     std::function<bool(const QString &)> m_allowed;
     Output m_output;

@@ -139,7 +139,7 @@ void LessonsController::onTileTapped(ZestraSession1ToMSession *tile)
     const bool booked = tile->zestraSessionData().value(QStringLiteral("hasBooked")).toBool();
     if (branded()) {
         if (booked)
-            sendZestraSessionCancelData(tile->zestraSessionData());
+            sendZestraSessionCancelData(tile->zestraSessionData(), tile->btnOrder);
         else
             sendZestraSessionReseveData(tile->zestraSessionData(), tile->btnOrder, BookingKind::Slot);
     } else if (!booked) {

@@ -18,9 +18,19 @@
 
 void LessonsController::ensureStudyPlanPage()
 {
-    if (!lstStudyPlan)
-        buildDayListPage(ui.vboxStudyPlan, QStringLiteral("lstStudyPlanTime"), QStringLiteral("lstStudyPlan"),
-                         lstStudyPlanTime, lstStudyPlan);
+    if (lstStudyPlan)
+        return;
+    buildDayListPage(ui.vboxStudyPlan, QStringLiteral("lstStudyPlanTime"), QStringLiteral("lstStudyPlan"),
+                     lstStudyPlanTime, lstStudyPlan);
+    // A day without lessons says so, instead of a blank page.
+    lblStudyPlanNone = new QLabel(lstStudyPlan);
+    lblStudyPlanNone->setObjectName(QStringLiteral("lblStudyPlanNone"));
+    lblStudyPlanNone->setAlignment(Qt::AlignCenter);
+    lblStudyPlanNone->setWordWrap(true);
+    lblStudyPlanNone->setStyleSheet(
+        QStringLiteral("color: #848484; font-size: %1px;").arg(qMax(1, qRound(16 * LayoutScale::dpiRate))));
+    lblStudyPlanNone->hide();
+    qobject_cast<QVBoxLayout *>(lstStudyPlan->layout())->insertWidget(0, lblStudyPlanNone);
 }
 
 void LessonsController::setStudyPlanDateList()
@@ -40,6 +50,7 @@ void LessonsController::getStudyPlan(int dayIndex)
     curSelectedStudyPlanDay = dayIndex;
     studyPlanList = {};
     showStudyPlanRows();
+    lblStudyPlanNone->hide();
     HttpParams params{
         {QStringLiteral("SearchDate"),
          studyPlanDateList[dayIndex].toObject().value(QStringLiteral("searchDate")).toString()}};
@@ -78,6 +89,7 @@ QString LessonsController::sessionTypeDescKey(const QJsonObject &item)
 
 void LessonsController::setStudyPlanData(const QString &reply)
 {
+    ensureStudyPlanPage();
     studyPlanList = {};
     const qint64 current = now();
     for (const QJsonValue &v : replyArray(reply)) {
@@ -100,6 +112,8 @@ void LessonsController::setStudyPlanData(const QString &reply)
         studyPlanList.append(item);
     }
     showStudyPlanRows();
+    lblStudyPlanNone->setText(text("lblStudyPlanNone", "Nothing booked on this day."));
+    lblStudyPlanNone->setVisible(studyPlanList.isEmpty());
     m_shell.removeSpinner();
 }
 
@@ -109,9 +123,10 @@ void LessonsController::showStudyPlanRows()
     while (studyPlanRows.size() < studyPlanList.size()) {
         auto *row = new StudyPlanLabelItemRenderer(lstStudyPlan);
         row->btnCancelOrder->setText(text("lblCancelBooking", "Cancel booking"));
-        connect(row, &StudyPlanLabelItemRenderer::cancelClicked, this,
-                [this](const QJsonObject &record) { sendZestraSessionCancelData(record); });
-        list->insertWidget(studyPlanRows.size(), row);
+        connect(row, &StudyPlanLabelItemRenderer::cancelClicked, this, [this, row](const QJsonObject &record) {
+            sendZestraSessionCancelData(record, row->btnCancelOrder);
+        });
+        list->insertWidget(list->indexOf(lblStudyPlanNone), row);
         studyPlanRows.append(row);
     }
     for (int i = 0; i < studyPlanRows.size(); ++i) {
@@ -124,21 +139,31 @@ void LessonsController::showStudyPlanRows()
     }
 }
 
-void LessonsController::sendZestraSessionCancelData(const QJsonObject &record)
+void LessonsController::sendZestraSessionCancelData(const QJsonObject &record, QAbstractButton *button)
 {
+    // The control stays off while its cancel is asked for and in flight.
+    m_cancelButton = button;
+    setButtonUsable(button, false);
     if (!MemberController::toCheckFirstReserve) {
         showCancelSessionConfirmDialog(record);
         return;
     }
     tempSessionData = record;
     RequestObject *request = m_ctx.requests.checkFirstReserveCancelService;
-    if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE)
+    if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE) {
+        showCancelSessionConfirmDialog(record);
         return;
+    }
     request->setUrl(bookingBase() + QStringLiteral("/ReservationService/FirstReserve"));
     request->send(
         {{QStringLiteral("clientsn"), clientSnText()}},
         [this](const QString &t) { checkFirstReserveCancelServiceResult(t); },
-        [this](const HttpFault &f) { m_shell.handleHttpServiceFault(f); });
+        // Unanswered, the member may still be a first reserver: the confirmation says so, and
+        // the cancel stays the member's choice.
+        [this](const HttpFault &f) {
+            m_shell.handleHttpServiceFault(f);
+            showCancelSessionConfirmDialog(tempSessionData);
+        });
 }
 
 void LessonsController::checkFirstReserveCancelServiceResult(const QString &reply)
@@ -159,7 +184,8 @@ void LessonsController::showCancelSessionConfirmDialog(const QJsonObject &record
     if (toShowSessionPoint(JsonReader::wholeNumber(record, QStringLiteral("SessionType"))))
         message += QLatin1Char('\n') + text("lblCancelBookingPoint", "Credit given back: ") +
                    JsonReader::text(record, QStringLiteral("UsePoints")) + text("lblCredit", "credit");
-    m_shell.showAlertMsg(message, Callback([this, record] { cancelSession(record); }), {}, true);
+    m_shell.showAlertMsg(message, Callback([this, record] { cancelSession(record); }),
+                         Callback([this] { setButtonUsable(m_cancelButton, true); }), true);
 }
 
 void LessonsController::cancelSession(const QJsonObject &record)
@@ -189,7 +215,10 @@ void LessonsController::cancelSession(const QJsonObject &record)
     sendRequest(
         m_ctx.requests.cancelSessionService, m_ctx.urls.cancelSessionServiceURL, url, params,
         [this](const QString &reply) { setCancelSessionData(reply); },
-        [this](const HttpFault &) { Q_EMIT cancelAnswered(false); });
+        [this](const HttpFault &) {
+            setButtonUsable(m_cancelButton, true);
+            Q_EMIT cancelAnswered(false);
+        });
 }
 
 void LessonsController::setCancelSessionData(const QString &reply)
@@ -198,16 +227,12 @@ void LessonsController::setCancelSessionData(const QString &reply)
     const bool ok = m_cancelThroughReserveList
                         ? JsonReader::flag(replyArray(reply).at(0).toObject(), QStringLiteral("IsSuccess"))
                         : isApiSuccessText(reply);
-    if (ok && m_cancelThroughReserveList) {
-        curZS1ToMSession.insert(QStringLiteral("hasBooked"), false);
-        if (cur1ToMSessionScreen &&
-            cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) ==
-                curZS1ToMSession.value(QStringLiteral("fullDateTime")))
-            cur1ToMSessionScreen->setBooked(false);
-    }
+    if (ok && m_cancelThroughReserveList)
+        markBrandedSlotBooked(false);
     m_shell.info(ok ? text("lblCancelBookingOK", "Your booking has been cancelled")
                     : text("lblCancelBookingFail", "Failed to cancel your booking"));
     m_shell.removeSpinner();
+    setButtonUsable(m_cancelButton, true);
     if (m_cancelFromStudyPlan)
         getStudyPlan(curSelectedStudyPlanDay);
     Q_EMIT cancelAnswered(ok);

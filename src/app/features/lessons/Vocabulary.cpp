@@ -35,12 +35,21 @@ QString line(double size, double scale, const QString &text)
            text.toHtmlEscaped() + QStringLiteral("</font><br>");
 }
 
-// The explanation as the text control draws it: each font size as a pixel size.
+// The explanation as the text control draws it: each font size as a pixel size at the page's
+// scale, where the markup's body size (20) is the app's body text and its title (32) a title.
 QString displayMarkup(const QString &markup)
 {
     static const QRegularExpression font(QStringLiteral("<font size=([0-9.e+-]+)>"));
-    QString out = markup;
-    out.replace(font, QStringLiteral("<span style=\"font-size:\\1px\">"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = font.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += markup.mid(at, m.capturedStart() - at);
+        const double size = m.captured(1).toDouble() * LessonsController::EXPLANATION_DISPLAY_SCALE;
+        out += QStringLiteral("<span style=\"font-size:%1px\">").arg(qMax(1, qRound(size)));
+        at = m.capturedEnd();
+    }
+    out += markup.mid(at);
     out.replace(QStringLiteral("</font>"), QStringLiteral("</span>"));
     return out;
 }
@@ -116,8 +125,24 @@ void LessonsController::ensureVocabPage()
         glyph->setGeometry(0, 0, px(44), px(44));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // While a pronunciation is fetched or plays, the speaker says so beside it.
+    auto *playing = new QLabel(text("lblVocabPlaying", "Playing..."), head);
+    playing->setObjectName(QStringLiteral("vocabSpeakerPlaying"));
+    playing->setStyleSheet(QStringLiteral("color: #AB0303; font-size: %1px;").arg(px(14)));
+    playing->hide();
+    connect(m_sounds, &SoundFetcher::playingChanged, playing, [this, playing](bool on) {
+        playing->setText(text("lblVocabPlaying", "Playing..."));
+        playing->setVisible(on);
+        if (auto *glyph = ui.vocabSpeaker->findChild<QLabel *>(QStringLiteral("vocabSpeakerGlyph")))
+            glyph->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;"
+                                                " font-size: %3px;")
+                                     .arg(on ? QStringLiteral("#E06060") : QStringLiteral("#AB0303"))
+                                     .arg(px(22))
+                                     .arg(px(20)));
+    });
     h->addWidget(ui.vocabulary);
     h->addWidget(ui.vocabSpeaker);
+    h->addWidget(playing);
     h->addStretch(1);
     v->insertWidget(1, head);
     head->show();

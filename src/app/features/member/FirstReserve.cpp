@@ -12,8 +12,10 @@
 #include "widgets/PopUpImage.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 void MemberController::checkFirstReserve()
 {
@@ -63,8 +65,99 @@ void MemberController::showFirstReserveGiftNotice(const QString &reply)
             ui.firstReserveGiftPopUp->setPicture(drawnGiftPicture(size), size);
         ui.firstReserveGiftPopUp->openCentred(&m_ctx.root, GIFT_NOTICE_IMAGE_WIDTH, GIFT_NOTICE_IMAGE_HEIGHT,
                                               LayoutScale::dpiRate);
+        dressGiftCard();
     } else {
         toCheckFirstReserve = false;
     }
     m_shell.removeSpinner();
+}
+
+void MemberController::dressGiftCard()
+{
+    QLabel *card = ui.firstReserveGiftPopUp->popUpImage();
+    auto *title = card->findChild<QLabel *>(QStringLiteral("lblFirstReserveGift"));
+    auto *close = card->findChild<QPushButton *>(QStringLiteral("btnCloseGift"));
+    if (!title) {
+        title = new QLabel(card);
+        title->setObjectName(QStringLiteral("lblFirstReserveGift"));
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        close = new QPushButton(card);
+        close->setObjectName(QStringLiteral("btnCloseGift"));
+        close->setCursor(Qt::PointingHandCursor);
+        connect(close, &QPushButton::clicked, ui.firstReserveGiftPopUp, &PopUpImage::dismiss);
+    }
+    const QSize size = card->size();
+    const int font = qMax(1, qRound(size.height() * 0.07));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600; background: transparent;")
+                             .arg(QString::fromLatin1(LumoraStyle::BRAND))
+                             .arg(font));
+    title->setText(bundleText(QStringLiteral("lblFirstReserveGift")));
+    title->setGeometry(size.width() / 12, size.height() / 20, size.width() * 10 / 12, size.height() / 5);
+    close->setText(bundleText(QStringLiteral("btnClose")));
+    close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                        " border-radius: %2px; font-size: %3px; }")
+                             .arg(QString::fromLatin1(LumoraStyle::BRAND))
+                             .arg(qMax(1, size.height() / 28))
+                             .arg(qMax(1, qRound(size.height() * 0.055))));
+    const QSize button(size.width() / 3, size.height() / 7);
+    close->setGeometry((size.width() - button.width()) / 2, size.height() - button.height() - size.height() / 20,
+                       button.width(), button.height());
+    title->show();
+    close->show();
+}
+
+void MemberController::oneOnMNowFirstReserve()
+{
+    if (!toCheckFirstReserve) {
+        oneOnMNow();
+        return;
+    }
+    ensureSignInPages();
+    RequestObject *request = m_ctx.requests.checkFirstReserveOneOnMNowService;
+    if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE) {
+        oneOnMNow();
+        return;
+    }
+    request->setUrl(QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST +
+                    QStringLiteral("/ReservationService/FirstReserve"));
+    request->send(
+        {{QStringLiteral("clientsn"), loginUser().ClientSn()}},
+        [this](const QString &t) { checkFirstReserveOneOnMNowServiceResult(t); },
+        // Unanswered, the gift is only a notice: the booking question comes all the same.
+        [this](const HttpFault &f) {
+            m_shell.handleHttpServiceFault(f);
+            oneOnMNow();
+        });
+}
+
+void MemberController::checkFirstReserveOneOnMNowServiceResult(const QString &reply)
+{
+    bool isNumber = false;
+    const double value = JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
+    if (isNumber && value == IS_FIRST_RESERVE) {
+        // The booking question follows once the member has tapped the gift away.
+        disconnect(m_oneOnMNowGiftClose);
+        m_oneOnMNowGiftClose = connect(ui.firstReserveGiftPopUp, &PopUpImage::closed, this,
+                                       [this] { closeFirstReserveGiftPopUpForOneOnMNow(); });
+        showFirstReserveGiftNotice(reply);
+        return;
+    }
+    toCheckFirstReserve = false;
+    oneOnMNow();
+}
+
+void MemberController::closeFirstReserveGiftPopUpForOneOnMNow()
+{
+    disconnect(m_oneOnMNowGiftClose);
+    oneOnMNow();
+}
+
+void MemberController::oneOnMNow()
+{
+    m_shell.showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")),
+                         Callback([this] { m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_ZS_ORDER_1TOM_NOW); }),
+                         {}, true);
 }

@@ -43,6 +43,8 @@ void MemberController::logoutLoginSession()
     ui.imgMemberArea->setPicture(m_ctx.device.isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
                                                                    : QStringLiteral("bannerGirl1"));
     ui.hboxBarReg->hide();
+    // A class or the local demonstration gave the home page's banner place to the attendee panel.
+    m_shell.showWebConf(false);
     memberUsername.clear();
     memberPassword.clear();
     ui.tiUsername->clear();

@@ -89,6 +89,11 @@ public:
     // --- the first-reservation notice (FirstReserve.cpp)
     void checkFirstReserve();
     void showFirstReserveGiftNotice(const QString &reply);
+    // The branded one-to-many-now tile: the question first, then (after the gift, when shown) the
+    // booking question.
+    void oneOnMNowFirstReserve();
+    void checkFirstReserveOneOnMNowServiceResult(const QString &reply);
+    void oneOnMNow();
 
     // Builds the member-area tiles and the session intro card once (and the wiring, if not yet).
     void ensureSignInPages();
@@ -147,5 +152,10 @@ private:
     LocalStores &m_stores;
     bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
+    // The gift's close on the one-to-many-now path, connected while that notice is open.
+    QMetaObject::Connection m_oneOnMNowGiftClose;
+    void closeFirstReserveGiftPopUpForOneOnMNow();
+    // The card's own texts and close button, over the picture.
+    void dressGiftCard();
     QNetworkReply *m_photoReply = nullptr;
 };

@@ -31,6 +31,7 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
       pageUi(pageControls), m_stores(stores)
 {
     m_classroom.useMemberAccount(*this);
+    m_ctx.neighbours.oneOnMNowFirstReserve = [this] { oneOnMNowFirstReserve(); };
     connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAuthLoginData(text); });
     connect(m_ctx.requests.authLoginService, &RequestObject::fault, this,
