@@ -1,6 +1,11 @@
 #include "SignInWorld.h"
 
 #include "widgets/PopUpImage.h"
+#include "widgets/Picture.h"
+#include "ui/dialogs/AlertForm.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -19,6 +24,8 @@ private Q_SLOTS:
     void faultKeepsAsking();
     void replyForms_data();
     void replyForms();
+    void oneOnMNowAsksFirst_data();
+    void oneOnMNowAsksFirst();
 
 private:
     SignInWorld m_world;
@@ -62,9 +69,25 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
                  QSize(qRound(670 * Lumora::dpiRate), qRound(442 * Lumora::dpiRate)));
         QVERIFY(Lumora::dpiRate > 1); // 1280 / 1200 on this phone screen
         const QPoint centre = app->mapToGlobal(app->rect().center());
-        QVERIFY((gift->geometry().center() - centre).manhattanLength() <= 2);
-        tap(gift->popUpImage());
+        QVERIFY((gift->popUpImage()->mapToGlobal(gift->popUpImage()->rect().center()) - centre).manhattanLength() <= 2);
+        // The card says what it is and how to close it.
+        auto *title = gift->findChild<QLabel *>(QStringLiteral("lblFirstReserveGift"));
+        auto *close = gift->findChild<QPushButton *>(QStringLiteral("btnCloseGift"));
+        QVERIFY(title && title->isVisible() && close && close->isVisible());
+        QCOMPARE(title->text(), app->bundleText(QStringLiteral("lblFirstReserveGift")));
+        QVERIFY(!title->text().isEmpty());
+        QCOMPARE(close->text(), app->bundleText(QStringLiteral("btnClose")));
+        QVERIFY(gift->popUpImage()->rect().contains(close->geometry()));
+        QSignalSpy closed(gift, &PopUpImage::closed);
+        if (round == 0) {
+            tap(close);
+        } else {
+            // A tap beside the card, where the page lies under it, closes it too: no tap is lost.
+            QVERIFY(gift->geometry().contains(app->mapToGlobal(QPoint(5, 5))));
+            QTest::mouseClick(gift, Qt::LeftButton, {}, gift->mapFromGlobal(app->mapToGlobal(QPoint(5, 5))));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!gift->isVisible(), 5000);
+        QCOMPARE(closed.size(), 1);
     }
     const QJsonArray sent = m_world.requestsTo(firstReservePath);
     QCOMPARE(sent.size(), 2);
@@ -130,6 +153,54 @@ void TestFirstReserve::replyForms()
     QCOMPARE(MemberController::toCheckFirstReserve, gift);
     QVERIFY(!app.ui.pnlSpinner->isVisible());
     app.ui.firstReserveGiftPopUp->hide();
+}
+
+void TestFirstReserve::oneOnMNowAsksFirst_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("gift");
+    QTest::newRow("first reserver: the gift, then the question") << "amy.normal@lumora.test" << true;
+    QTest::newRow("not one: the question at once") << "ben.small@lumora.test" << false;
+}
+
+// The member area's one-to-N-now tile asks the first-reservation question before its booking
+// question.
+void TestFirstReserve::oneOnMNowAsksFirst()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, gift);
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
+    app->closeAlertForm();
+    m_world.resetRequests();
+    PopUpImage *popup = app->ui.firstReserveGiftPopUp;
+    Q_EMIT app->ui.imgZS1on61Now->clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(firstReservePath).size(), 1, 10000);
+    const QString question = app->bundleText(QStringLiteral("lblOneOnMNow"));
+    if (gift) {
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 10000);
+        QTest::qWait(200);
+        QVERIFY(!app->alertMsgForm->isVisible());
+        QVERIFY(MemberController::toCheckFirstReserve);
+        tap(popup->findChild<QPushButton *>(QStringLiteral("btnCloseGift")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 10000);
+    QCOMPARE(app->alertMsgForm->message(), question);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(MemberController::toCheckFirstReserve, gift);
+    // The question's OK opens the now page, whose booking starts at once.
+    QTest::qWait(400);
+    tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveZestraSessionNow")).size(),
+                              1, 10000);
+    // Asked again later, a member who is no first reserver is not asked the question again.
+    if (!gift) {
+        app->closeAlertForm();
+        Q_EMIT app->ui.imgZS1on61Now->clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 10000);
+        QCOMPARE(m_world.requestsTo(firstReservePath).size(), 1);
+    }
 }
 
 QTEST_MAIN(TestFirstReserve)

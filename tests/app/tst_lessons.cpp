@@ -34,6 +34,7 @@ private Q_SLOTS:
     void bookingLimit();
     void staleSlotReplyDropped();
     void bookingFaultGivesButtonBack();
+    void cancelWhileFirstReserveQuestionFails();
     void refusedBookingKeepsSlot();
     void brandedBookAndCancel();
     void reserveListRecord();
@@ -398,15 +399,28 @@ void TestLessons::bookSeeAndCancel()
     m_world.resetRequests();
     QSignalSpy cancelled(&app->lessons(), &LessonsController::cancelAnswered);
     tap(row->btnCancelOrder);
+    // The button is off while its cancel is asked for and in flight.
+    QVERIFY(!row->btnCancelOrder->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
     QVERIFY(!MemberController::toCheckFirstReserve);
     QVERIFY(!alertText(*app).contains(app->bundleText(QStringLiteral("lblCancelBookingFirstReserve"))));
+    // Cancel on the dialog gives it back; a second tap asks again.
+    answerAlert(*app, "btnCancel");
+    QTRY_VERIFY_WITH_TIMEOUT(row->btnCancelOrder->isEnabled(), 5000);
+    tap(row->btnCancelOrder);
+    QVERIFY(!row->btnCancelOrder->isEnabled());
+    tap(row->btnCancelOrder); // a tap while in flight sends nothing more
+    QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
     answerAlert(*app, "btnSend");
     QVERIFY(cancelled.wait(10000));
+    QCOMPARE(cancelled.size(), 1);
     QCOMPARE(cancelled.first().first().toBool(), true);
     QVERIFY(plan.wait(10000));
     QCOMPARE(app->lessons().studyPlanList.size(), 0);
     QCOMPARE(alertText(*app), app->bundleText(QStringLiteral("lblCancelBookingOK")));
+    // The day without lessons says so.
+    QVERIFY(app->lessons().lblStudyPlanNone->isVisible());
+    QCOMPARE(app->lessons().lblStudyPlanNone->text(), app->bundleText(QStringLiteral("lblStudyPlanNone")));
     const QJsonArray cancel = m_world.requestsTo(QStringLiteral("/ReservationAPI/reservation/CancelFromApi"));
     QCOMPARE(cancel.size(), 1);
     QCOMPARE(SignInWorld::fields(cancel.first()).mid(2),
@@ -492,6 +506,36 @@ void TestLessons::bookingFaultGivesButtonBack()
     QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
+void TestLessons::cancelWhileFirstReserveQuestionFails()
+{
+    // amy is still a first reserver, with a lesson tomorrow at 10:00.
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
+    QVERIFY(plan.wait(10000));
+    auto *chip = app->lessons().lstStudyPlanTime->findChild<QPushButton *>(QStringLiteral("lstStudyPlanTime_1"));
+    QVERIFY(chip);
+    tap(chip);
+    QVERIFY(plan.wait(10000));
+    QVERIFY(!app->lessons().studyPlanRows.isEmpty());
+    StudyPlanLabelItemRenderer *row = app->lessons().studyPlanRows.first();
+    QVERIFY(row->isVisible() && row->btnCancelOrder->isVisible());
+    // The question goes nowhere: the confirmation opens all the same, with the first-reservation
+    // line, since the member may still be one.
+    app->closeAlertForm();
+    K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
+    tap(row->btnCancelOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 10000);
+    QVERIFY(MemberController::toCheckFirstReserve);
+    QVERIFY2(alertText(*app).contains(app->bundleText(QStringLiteral("lblCancelBookingConfirm"))),
+             qPrintable(alertText(*app)));
+    QVERIFY(alertText(*app).contains(app->bundleText(QStringLiteral("lblCancelBookingFirstReserve"))));
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    answerAlert(*app, "btnCancel");
+    QTRY_VERIFY_WITH_TIMEOUT(row->btnCancelOrder->isEnabled(), 5000);
+}
+
 void TestLessons::refusedBookingKeepsSlot()
 {
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
@@ -520,6 +564,8 @@ void TestLessons::brandedBookAndCancel()
     QVERIFY(app);
     QVERIFY(openGridDay(*app, K::MOBILE_PAGE_ZS_ORDER_1TOM, 0));
     QCOMPARE(app->curSelectedProduct, K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM);
+    QCOMPARE(app->pageUi.lblZestraSession1ToM->text(), app->bundleText(QStringLiteral("lblZS1toM")));
+    QVERIFY(!app->bundleText(QStringLiteral("lblZS1toM")).isEmpty());
     LessonsController &lessons = app->lessons();
     // One chip per change of date: today (at 08:00 no slot has begun) and the six days after.
     QVERIFY(lessons.zestraSession1ToMTimeList.size() >= 6);
@@ -560,6 +606,15 @@ void TestLessons::brandedBookAndCancel()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().toObject().value("reason").toString(), QString());
     answerAlert(*app, "btnClose");
+    // Another day and back: the booking is still shown, so it is not offered twice.
+    const QString bookedTime = free->lblSessionTime->text();
+    auto *today = lessons.lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_0"));
+    QVERIFY(today);
+    tap(today);
+    tap(chip);
+    free = tileAt(*app, bookedTime);
+    QVERIFY(free);
+    QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblCancelBooking")));
 
     // Cancel it from its tile: the tile offers booking again.
     QSignalSpy cancelled(&lessons, &LessonsController::cancelAnswered);
@@ -570,6 +625,11 @@ void TestLessons::brandedBookAndCancel()
     QVERIFY(cancelled.wait(10000));
     QCOMPARE(cancelled.first().first().toBool(), true);
     QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblCancelBookingOK")));
+    QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
+    tap(today);
+    tap(chip);
+    free = tileAt(*app, bookedTime);
+    QVERIFY(free);
     QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
     const QJsonArray both = m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveList"));
     QCOMPARE(both.size(), 2);
