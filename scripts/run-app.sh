@@ -14,6 +14,8 @@
 #   LUMORA_RUN_SECONDS=N  quit the app after N seconds (a smoke run); exit status 0 when it was
 #                         still running then
 #   LUMORA_SKIP_DEPS=1    do not install packages
+#   LUMORA_SERVICE_OVERLAY=DIR  a folder the local service reads before its data folder (e.g.
+#                         service/overlays/library: the recorded-video library on the home page)
 #   LUMORA_SCREENSHOT_DIR=DIR  where the pictures of a virtual-display run go (default:
 #                         build/run-app/)
 set -euo pipefail
@@ -177,7 +179,12 @@ fi
 # --- end media
 
 # The local service on a port the system picks.
-start_bg "$service" --port 0 >"$run_dir/service.out" 2>"$run_dir/service.log" </dev/null
+service_args=(--port 0)
+if [ -n "${LUMORA_SERVICE_OVERLAY:-}" ]; then
+    [ -d "$LUMORA_SERVICE_OVERLAY" ] || die "no overlay folder at $LUMORA_SERVICE_OVERLAY"
+    service_args+=(--overlay "$(cd "$LUMORA_SERVICE_OVERLAY" && pwd)")
+fi
+start_bg "$service" "${service_args[@]}" >"$run_dir/service.out" 2>"$run_dir/service.log" </dev/null
 ready="$(wait_for_line "$run_dir/service.out" '^READY ' 15 "${pids[-1]}")" \
     || die "the local service did not get ready: $(cat "$run_dir/service.log")"
 base_url="$(printf '%s\n' "$ready" | tr ' ' '\n' | sed -n 's/^http=//p')"
@@ -204,6 +211,8 @@ print_accounts() {
         row("amy.normal@lumora.test"; "a 1-to-1 lesson to enter"),
         row("zoe.zestra@lumora.test"; "a branded (Zestra line) member, with a lesson to enter"),
         row("lia.live@lumora.test"; "live broadcasts: watch the one on the air, asked to book it after 2 minutes"),
+        row("ben.small@lumora.test"; "the 1-to-1 and 1-to-N slot grids and the study plan"),
+        row("sia.special@lumora.test"; "special sessions and live broadcasts"),
         row("refused@lumora.test"; "an account the service refuses"),
         "run-app:   quenda45  password \($demo)  a local demonstration account (this run only)"
     ' "$members" >&2

@@ -5,10 +5,16 @@
 #include "features/lessons/ContentWidgets.h"
 #include "features/lessons/RemoteMedia.h"
 #include "ui/dialogs/AlertForm.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/PageIndicator.h"
+#include "widgets/TouchGestures.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using K = KavantConstants;
@@ -52,6 +58,8 @@ private Q_SLOTS:
     void swipeTurnsPages();
     void libraryPicturesAndPlay();
     void staleCategoryDropped();
+    void categoryChangeCancelsItsLoads();
+    void libraryFromTheRunOverlay();
     void leftPageCancelsItsLoads();
     void contentHosts_data();
     void contentHosts();
@@ -63,6 +71,7 @@ private Q_SLOTS:
     void pronunciation_data();
     void pronunciation();
     void staleVocabularyDropped();
+    void vocabularyWordAndSizes();
 
 private:
     std::unique_ptr<Lumora> signedIn(const QString &account, const QTime &at = QTime(7, 0));
@@ -502,8 +511,29 @@ void TestContent::reviewList()
     QCOMPARE(sent.size(), 1);
     QVERIFY(SignInWorld::fields(sent.first())
                 .contains(QStringLiteral("startDate=") + LessonsController::getMonthBeginDate(l.curSelectedClassReviewMonth)));
-    // Every listed class has begun: the one of today that starts in 90 minutes is not there.
-    const QString later = QDateTime(m_day, QTime(12, 10)).addSecs(90 * 60).toString(QStringLiteral("HH:mm"));
+    // Every listed class has begun; the service's month held one that had not (today, after now).
+    const QDateTime now(m_day, QTime(12, 10));
+    // The month as the service answers it, asked the way the app did.
+    QUrl monthUrl = m_world.service().url(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord"));
+    monthUrl.setQuery(sent.first().toObject().value(QStringLiteral("raw")).toString(), QUrl::StrictMode);
+    QNetworkAccessManager nam;
+    QNetworkReply *all = nam.get(QNetworkRequest(monthUrl));
+    QSignalSpy fetched(all, &QNetworkReply::finished);
+    QVERIFY(fetched.wait(10000));
+    const QJsonArray served = QJsonDocument::fromJson(all->readAll()).object().value("VideoInfo").toArray();
+    all->deleteLater();
+    const auto startOf = [](const QDate &day, const QString &hhmm) {
+        return QDateTime(day, QTime::fromString(hhmm, QStringLiteral("HH:mm")));
+    };
+    int notBegun = 0;
+    for (const QJsonValue &c : served) {
+        const QString date = JsonReader::text(c, QStringLiteral("ClassAtendDate"));
+        const qint64 ms = date.mid(date.indexOf('(') + 1).section(QRegularExpression("[+)-]"), 0, 0).toLongLong();
+        if (startOf(QDateTime::fromMSecsSinceEpoch(ms).date(), JsonReader::text(c, QStringLiteral("ClassStartTime"))) > now)
+            ++notBegun;
+    }
+    QVERIFY(notBegun > 0);
+    QCOMPARE(l.attendedClassList.size(), served.size() - notBegun);
     int withPlay = 0;
     int shownRows = 0;
     for (ClassReviewDetailItemRenderer *row : l.reviewRows) {
@@ -511,8 +541,8 @@ void TestContent::reviewList()
             continue;
         ++shownRows;
         const QJsonObject d = row->detailData();
-        QVERIFY(!(JsonReader::text(d, QStringLiteral("ClassAtendDate")) == m_day.toString("yyyy/MM/dd") &&
-                  JsonReader::text(d, QStringLiteral("ClassStartTime")) == later.left(3) + QStringLiteral("00")));
+        QVERIFY(startOf(QDate::fromString(JsonReader::text(d, QStringLiteral("ClassAtendDate")), "yyyy/MM/dd"),
+                        JsonReader::text(d, QStringLiteral("ClassStartTime"))) <= now);
         QCOMPARE(row->imgPlayReviewVideo->isVisible(), ClassReviewDetailItemRenderer::hasRecording(d));
         withPlay += row->imgPlayReviewVideo->isVisible();
         QCOMPARE(row->lblStatus->text(), JsonReader::wholeNumber(d, QStringLiteral("ClassStatus")) == 2
@@ -539,10 +569,9 @@ void TestContent::reviewPlay()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QStringList played;
-    if (entry)
-        app->neighbours.toReviewClass = [&played](const QString &name) { played << name; };
-    else
+    // The entry the app installs plays it; without one the lessons room says so.
+    QVERIFY(app->neighbours.toReviewClass);
+    if (!entry)
         app->neighbours.toReviewClass = nullptr;
     QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
@@ -572,7 +601,15 @@ void TestContent::reviewPlay()
                        .arg(JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn")),
                             JsonReader::text(recorded->detailData(), QStringLiteral("fileSn"))));
     if (entry) {
-        QCOMPARE(played, QStringList{name});
+        // The playback opens that recording: its room and session from the name, the member's serial.
+        const QString session = JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn"));
+        QVERIFY(app->isPlayback);
+        QCOMPARE(app->classroom().recordingFileName, name);
+        QCOMPARE(app->classroom().sessionRoomId, QStringLiteral("room") + session);
+        QCOMPARE(app->classroom().sessionSn, session);
+        QCOMPARE(app->classroom().userSn, QStringLiteral("30001"));
+        QVERIFY(!app->alertMsgForm->isVisible() ||
+                !app->alertMsgForm->message().contains(QLatin1String("file name")));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
         QCOMPARE(app->alertMsgForm->message(),
@@ -802,16 +839,24 @@ void TestContent::libraryPicturesAndPlay()
     QVERIFY(l.thumbTiles.at(1)->imgThumbNail->pixmap().isNull());
     QVERIFY(!l.thumbTiles.at(0)->imgThumbNail->pixmap().isNull());
 
-    QStringList played;
-    app->neighbours.gotoRecording = [&played](const QString &name) { played << name; };
+    QVERIFY(app->neighbours.gotoRecording);
     tap(l.thumbTiles.at(0));
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     QCOMPARE(app->pageUi.txtSessionTitle->text(), JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("title")));
     QTRY_VERIFY_WITH_TIMEOUT(!app->pageUi.imgVideoThumbNailTitle->pixmap().isNull(), 10000);
     QVERIFY(app->ui.imgVideoThumbNailBtnPlay->isVisible());
     shoot(*app, QStringLiteral("24-intro"));
+    QSignalSpy requested(&l, &LessonsController::recordingRequested);
     tap(app->ui.imgVideoThumbNailBtnPlay);
-    QCOMPARE(played, QStringList{JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"))});
+    // The app's own entry opens the video's recording in playback.
+    const QString file = JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"));
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested.first().first().toString(), file);
+    QVERIFY(app->isPlayback);
+    QCOMPARE(app->classroom().recordingFileName, file);
+    QCOMPARE(app->classroom().sessionRoomId, file.section(QLatin1Char('_'), 2, 2));
+    QCOMPARE(app->classroom().sessionSn, file.section(QLatin1Char('_'), 4, 4));
+    app->closeAlertForm();
 
     // A category without videos says so and shows no tile.
     QVERIFY(openCategory(*app, QStringLiteral("4")));
@@ -836,6 +881,74 @@ void TestContent::staleCategoryDropped()
         QVERIFY(shown.wait(10000));
     QCOMPARE(l.videoThumbNailArray.size(), 3);
     QCOMPARE(shownTiles(*app), 3);
+}
+
+void TestContent::categoryChangeCancelsItsLoads()
+{
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    RemotePictures *pictures = l.pictures();
+    QVERIFY(openCategory(*app, QStringLiteral("3")));
+    // The first category's thumbnails are on their way when another category is chosen.
+    const int inFlight = pictures->pendingDownloads();
+    const int abortedBefore = pictures->abortedDownloads();
+    QVERIFY(inFlight > 0);
+    QSignalSpy shownPictures(pictures, &RemotePictures::shown);
+    QSignalSpy shown(&l, &LessonsController::videoListShown);
+    l.getVideoRecordingsByCategory(QStringLiteral("2"));
+    QCOMPARE(pictures->abortedDownloads() - abortedBefore, inFlight);
+    QCOMPARE(pictures->pendingDownloads(), 0);
+    QVERIFY(shown.wait(10000));
+    // Only the new category's three pictures arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures.size(), 3, 10000);
+    QTest::qWait(300);
+    QCOMPARE(shownPictures.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!l.thumbTiles.at(i)->imgThumbNail->pixmap().isNull());
+}
+
+// The run command's library overlay switches the library on: the home page shows the category
+// pictures, and the shell's swipes turn their pages.
+void TestContent::libraryFromTheRunOverlay()
+{
+    const QString overlay = m_world.service().overlayDir() + QStringLiteral("/kavant/config");
+    QVERIFY(QDir().mkpath(overlay));
+    const QString init = overlay + QStringLiteral("/kavant_init.txt");
+    QFile::remove(init);
+    QVERIFY(QFile::copy(QStringLiteral(LUMORA_SOURCE_DIR "/service/overlays/library/kavant/config/kavant_init.txt"), init));
+    auto app = m_world.startApp();
+    QFile::remove(init);
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QTRY_VERIFY_WITH_TIMEOUT(app->ambrelFlag && l.categoryTiles.size() == LessonsController::VIDEO_GALARY_SIZE, 10000);
+    QVERIFY(app->ui.grpMainRecording->isVisible());
+    QVERIFY(!app->ui.tileMainMenu->isVisible());
+    // Each tile shows its category's own picture.
+    QSet<QRgb> middles;
+    for (CategoryImage *t : l.categoryTiles) {
+        QVERIFY2(t->hasPicture(), qPrintable(t->imgUrl));
+        const QImage shot = t->grab().toImage();
+        middles.insert(shot.pixel(shot.width() / 2, shot.height() / 3));
+    }
+    QVERIFY(middles.size() > 1);
+    shoot(*app, QStringLiteral("home-library-overlay"));
+    // A leftward swipe on the grid turns to the next page, a rightward one back.
+    GestureEvent left;
+    left.offsetX = -1;
+    app->onHandleCategorySwipe(left);
+    QCOMPARE(l.categoryPageIndex, 1);
+    QCOMPARE(l.categoryTiles.first()->categoryId, QStringLiteral("10"));
+    GestureEvent right;
+    right.offsetX = 1;
+    app->onHandleCategorySwipe(right);
+    QCOMPARE(l.categoryPageIndex, 0);
+    // The thumbnail grid's swipes too.
+    Lumora::isPhone = true;
+    QVERIFY(openCategory(*app, QStringLiteral("3")));
+    app->onHandleVideoThumbNailSwipe(left);
+    QCOMPARE(l.videoThumbNailPageIndex, 1);
 }
 
 void TestContent::leftPageCancelsItsLoads()
@@ -1062,6 +1175,43 @@ void TestContent::staleVocabularyDropped()
     QCOMPARE(l.vocab, QStringLiteral("deadline"));
     // A word without definitions has no definition lines, only its example.
     QVERIFY(l.htmlTextAsHTML.contains(QStringLiteral("The deadline is Friday.")));
+}
+
+void TestContent::vocabularyWordAndSizes()
+{
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    LessonsController &l = app->lessons();
+    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    app->classroom().materialPreviewNum = QStringLiteral("M20411");
+    app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
+    QVERIFY(shown.wait(10000));
+    // A word whose name holds markup is shown as it stands, its tags drawn as text.
+    auto *word = l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_4"));
+    QVERIFY(word);
+    tap(word);
+    QCOMPARE(l.vocab, QStringLiteral("<b>RSVP</b>"));
+    QLabel *label = app->ui.vocabulary;
+    QCOMPARE(label->text(), QStringLiteral("<b>RSVP</b>"));
+    QVERIFY(label->textFormat() == Qt::PlainText ||
+            (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())));
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(QStringLiteral("<b>RSVP</b>")));
+    // The explanation is drawn at the page's sizes: its body as the app's body text, its title
+    // no larger than a page title.
+    tap(l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_0")));
+    int largest = 0, smallest = 1 << 20;
+    for (QTextBlock b = app->ui.richTxt->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.text().trimmed().isEmpty())
+                continue;
+            const int size = f.charFormat().font().pixelSize();
+            largest = qMax(largest, size);
+            smallest = qMin(smallest, size);
+        }
+    const auto px = [](double v) { return qRound(v * LayoutScale::dpiRate); };
+    QVERIFY2(largest <= px(22) + 1, qPrintable(QString::number(largest)));
+    QVERIFY2(qAbs(smallest - px(14)) <= 1, qPrintable(QString::number(smallest)));
 }
 
 QTEST_MAIN(TestContent)

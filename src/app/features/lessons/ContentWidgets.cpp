@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace {
@@ -185,15 +187,40 @@ CategoryImage::CategoryImage(QWidget *parent) : QFrame(parent)
 void CategoryImage::setCategory(const QString &id, const QString &url)
 {
     categoryId = id;
-    imgUrl = url;
+    if (url != imgUrl || (!hasPicture() && !url.isEmpty())) {
+        imgUrl = url;
+        // The packed assets: the picture under its own name, or an SVG of the same name.
+        const QString packed = QStringLiteral(":/") + url;
+        m_picture = QPixmap(packed);
+        m_svg.clear();
+        if (m_picture.isNull()) {
+            QString svg = packed;
+            svg.replace(QRegularExpression(QStringLiteral("\\.[A-Za-z]+$")), QStringLiteral(".svg"));
+            if (QSvgRenderer(svg).isValid())
+                m_svg = svg;
+        }
+    }
     update();
 }
 
 void CategoryImage::paintEvent(QPaintEvent *)
 {
-    // The topic tile: a colour of its own per topic, and the topic's number.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRect box = rect().adjusted(2, 2, -2, -2);
+    // The topic's picture, square, in the middle of its cell.
+    const int side = qMin(box.width(), box.height());
+    const QRect square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    if (!m_svg.isEmpty()) {
+        QSvgRenderer(m_svg).render(&p, QRectF(square));
+        return;
+    }
+    if (!m_picture.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(square, m_picture);
+        return;
+    }
+    // No packed picture: a colour of its own per topic, and the topic's number.
     const int n = categoryId.toInt();
     const QColor ground = QColor::fromHsv((n * 47) % 360, 150, 170);
     p.setPen(Qt::NoPen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -84,6 +85,9 @@ class CategoryImage : public QFrame
 public:
     explicit CategoryImage(QWidget *parent = nullptr);
     void setCategory(const QString &id, const QString &imgUrl);
+    // Whether the packed picture that imgUrl names was found (as a picture of its own name, or
+    // drawn from a packed SVG of the same name).
+    bool hasPicture() const { return !m_picture.isNull() || !m_svg.isEmpty(); }
     QString categoryId;
     QString imgUrl;
 
@@ -93,6 +97,10 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    QPixmap m_picture;
+    QString m_svg;
 };
 
 // A video tile of the library's thumbnail grid: picture, title and consultant.
