@@ -665,16 +665,32 @@ void TestLessons::reserveListRecord()
 bool TestLessons::openSpecialDay(Lumora &app, int day)
 {
     QSignalSpy shown(&app.lessons(), &LessonsController::specialSessionsShown);
-    // The page switch refuses the page to a member of level 0 (the fixture's special-session
-    // member): the page is opened as the switch opens it.
-    app.curSelectedProduct = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION
-                                 ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
-                                 : K::PRODUCT_ORDER_SPECIAL_SESSION;
-    app.ui.vboxMemberArea->hide();
-    app.ui.vboxZestraSession->show();
-    app.lessons().setSessionSpecialDateListData();
-    if (!shown.wait(10000))
-        return false;
+    const bool branded = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION;
+    if (JsonReader::wholeNumber(app.member().loginUserObj, QStringLiteral("Level")) > 0) {
+        // The member area's tile, through the page switch.
+        if (app.curMobilePage != K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW) {
+            app.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+            Q_EMIT(branded ? app.ui.imgZSssNow : app.ui.imgss)->clicked();
+            if (!shown.wait(10000) || app.curMobilePage != K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW ||
+                app.curSelectedProduct != (branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW
+                                                   : K::PRODUCT_ORDER_SPECIAL_SESSION))
+                return false;
+        } else {
+            app.lessons().setSessionSpecialDateListData();
+            if (!shown.wait(10000))
+                return false;
+        }
+    } else {
+        // The page switch refuses the page to a member of level 0: it is opened as the switch
+        // opens it.
+        app.curSelectedProduct =
+            branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW : K::PRODUCT_ORDER_SPECIAL_SESSION;
+        app.ui.vboxMemberArea->hide();
+        app.ui.vboxZestraSession->show();
+        app.lessons().setSessionSpecialDateListData();
+        if (!shown.wait(10000))
+            return false;
+    }
     if (day == 0)
         return true;
     auto *chip = app.lessons().lstZSSTime->findChild<QPushButton *>(QStringLiteral("lstZSSTime_%1").arg(day));
@@ -716,6 +732,8 @@ void TestLessons::specialBooking_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("normal") << "dan.lobby@lumora.test"
                             << "/ReservationAPI/reservation/ReserveFromApi";
+    QTest::newRow("normal, from its tile") << "sia.special@lumora.test"
+                                           << "/ReservationAPI/reservation/ReserveFromApi";
     QTest::newRow("branded") << "zoe.zestra@lumora.test"
                              << "/ReservationAPI/unlimit/ReserveList";
 }
