@@ -189,8 +189,8 @@ void TestContent::schedule_data()
     QTest::newRow("normal, live") << normal << QTime(8, 5) << "08:00" << 11 << "08:30" << 3 << false
                                   << "lblViewNow";
     // The day's last broadcast is on: only tomorrow's slots follow, the first one marked.
-    QTest::newRow("normal, last live") << normal << QTime(23, 35) << "23:30" << 3 << "Tomorrow08:00" << 1
-                                       << false << "lblViewNow";
+    QTest::newRow("normal, last live")
+        << normal << QTime(23, 35) << "23:30" << 3 << "Tomorrow08:00" << 1 << false << "lblViewNow";
     QTest::newRow("normal, after the last") << normal << QTime(23, 55) << "" << 3 << "Tomorrow08:00" << 4
                                             << true << "lblBooking";
     // Branded cards book, live or not, and show no length tag.
@@ -514,7 +514,8 @@ void TestContent::reviewList()
     // Every listed class has begun; the service's month held one that had not (today, after now).
     const QDateTime now(m_day, QTime(12, 10));
     // The month as the service answers it, asked the way the app did.
-    QUrl monthUrl = m_world.service().url(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord"));
+    QUrl monthUrl =
+        m_world.service().url(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord"));
     monthUrl.setQuery(sent.first().toObject().value(QStringLiteral("raw")).toString(), QUrl::StrictMode);
     QNetworkAccessManager nam;
     QNetworkReply *all = nam.get(QNetworkRequest(monthUrl));
@@ -528,8 +529,10 @@ void TestContent::reviewList()
     int notBegun = 0;
     for (const QJsonValue &c : served) {
         const QString date = JsonReader::text(c, QStringLiteral("ClassAtendDate"));
-        const qint64 ms = date.mid(date.indexOf('(') + 1).section(QRegularExpression("[+)-]"), 0, 0).toLongLong();
-        if (startOf(QDateTime::fromMSecsSinceEpoch(ms).date(), JsonReader::text(c, QStringLiteral("ClassStartTime"))) > now)
+        const qint64 ms =
+            date.mid(date.indexOf('(') + 1).section(QRegularExpression("[+)-]"), 0, 0).toLongLong();
+        if (startOf(QDateTime::fromMSecsSinceEpoch(ms).date(),
+                    JsonReader::text(c, QStringLiteral("ClassStartTime"))) > now)
             ++notBegun;
     }
     QVERIFY(notBegun > 0);
@@ -541,8 +544,9 @@ void TestContent::reviewList()
             continue;
         ++shownRows;
         const QJsonObject d = row->detailData();
-        QVERIFY(startOf(QDate::fromString(JsonReader::text(d, QStringLiteral("ClassAtendDate")), "yyyy/MM/dd"),
-                        JsonReader::text(d, QStringLiteral("ClassStartTime"))) <= now);
+        QVERIFY(
+            startOf(QDate::fromString(JsonReader::text(d, QStringLiteral("ClassAtendDate")), "yyyy/MM/dd"),
+                    JsonReader::text(d, QStringLiteral("ClassStartTime"))) <= now);
         QCOMPARE(row->imgPlayReviewVideo->isVisible(), ClassReviewDetailItemRenderer::hasRecording(d));
         withPlay += row->imgPlayReviewVideo->isVisible();
         QCOMPARE(row->lblStatus->text(), JsonReader::wholeNumber(d, QStringLiteral("ClassStatus")) == 2
@@ -917,12 +921,14 @@ void TestContent::libraryFromTheRunOverlay()
     QVERIFY(QDir().mkpath(overlay));
     const QString init = overlay + QStringLiteral("/kavant_init.txt");
     QFile::remove(init);
-    QVERIFY(QFile::copy(QStringLiteral(LUMORA_SOURCE_DIR "/service/overlays/library/kavant/config/kavant_init.txt"), init));
+    QVERIFY(QFile::copy(
+        QStringLiteral(LUMORA_SOURCE_DIR "/service/overlays/library/kavant/config/kavant_init.txt"), init));
     auto app = m_world.startApp();
     QFile::remove(init);
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QTRY_VERIFY_WITH_TIMEOUT(app->ambrelFlag && l.categoryTiles.size() == LessonsController::VIDEO_GALARY_SIZE, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app->ambrelFlag && l.categoryTiles.size() == LessonsController::VIDEO_GALARY_SIZE, 10000);
     QVERIFY(app->ui.grpMainRecording->isVisible());
     QVERIFY(!app->ui.tileMainMenu->isVisible());
     // Each tile shows its category's own picture.
@@ -1195,7 +1201,8 @@ void TestContent::vocabularyWordAndSizes()
     QCOMPARE(label->text(), QStringLiteral("<b>RSVP</b>"));
     QVERIFY(label->textFormat() == Qt::PlainText ||
             (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())));
-    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(QStringLiteral("<b>RSVP</b>")));
+    QVERIFY(label->sizeHint().width() >=
+            label->fontMetrics().horizontalAdvance(QStringLiteral("<b>RSVP</b>")));
     // The explanation is drawn at the page's sizes: its body as the app's body text, its title
     // no larger than a page title.
     tap(l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_0")));

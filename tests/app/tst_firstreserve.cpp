@@ -1,8 +1,8 @@
 #include "SignInWorld.h"
 
-#include "widgets/PopUpImage.h"
-#include "widgets/Picture.h"
 #include "ui/dialogs/AlertForm.h"
+#include "widgets/Picture.h"
+#include "widgets/PopUpImage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,7 +69,8 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
                  QSize(qRound(670 * Lumora::dpiRate), qRound(442 * Lumora::dpiRate)));
         QVERIFY(Lumora::dpiRate > 1); // 1280 / 1200 on this phone screen
         const QPoint centre = app->mapToGlobal(app->rect().center());
-        QVERIFY((gift->popUpImage()->mapToGlobal(gift->popUpImage()->rect().center()) - centre).manhattanLength() <= 2);
+        QVERIFY((gift->popUpImage()->mapToGlobal(gift->popUpImage()->rect().center()) - centre)
+                    .manhattanLength() <= 2);
         // The card says what it is and how to close it.
         auto *title = gift->findChild<QLabel *>(QStringLiteral("lblFirstReserveGift"));
         auto *close = gift->findChild<QPushButton *>(QStringLiteral("btnCloseGift"));
@@ -192,8 +193,9 @@ void TestFirstReserve::oneOnMNowAsksFirst()
     // The question's OK opens the now page, whose booking starts at once.
     QTest::qWait(400);
     tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveZestraSessionNow")).size(),
-                              1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsTo(QStringLiteral("/ReservationAPI/unlimit/ReserveZestraSessionNow")).size(), 1,
+        10000);
     // Asked again later, a member who is no first reserver is not asked the question again.
     if (!gift) {
         app->closeAlertForm();

@@ -514,7 +514,8 @@ void TestLessons::cancelWhileFirstReserveQuestionFails()
     QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
     app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
     QVERIFY(plan.wait(10000));
-    auto *chip = app->lessons().lstStudyPlanTime->findChild<QPushButton *>(QStringLiteral("lstStudyPlanTime_1"));
+    auto *chip =
+        app->lessons().lstStudyPlanTime->findChild<QPushButton *>(QStringLiteral("lstStudyPlanTime_1"));
     QVERIFY(chip);
     tap(chip);
     QVERIFY(plan.wait(10000));

@@ -614,7 +614,7 @@ void TestNavigation::brandedSlotRequestCarriesClientSn()
                      [&](const QString &, quint64) { seenQuery = QStringLiteral("done"); });
     app->curMobilePage = K::MOBILE_PAGE_MEMBER_AREA;
     app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TOM);
-    QCOMPARE(app->pageUi.lblZestraSession1ToM->text(), app->bundleText(QStringLiteral("lblPS1toM")));
+    QCOMPARE(app->pageUi.lblZestraSession1ToM->text(), app->bundleText(QStringLiteral("lblZS1toM")));
     QCOMPARE(app->curSelectedProduct, K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM);
     QCOMPARE(app->zestraSession1ToMListService->sendCount(), 1);
     QCOMPARE(app->zestraSession1ToMListServiceURL,

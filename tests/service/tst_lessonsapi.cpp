@@ -792,11 +792,11 @@ void TestLessonsApi::liveOnTheScheduleCanBeWatched()
     const QJsonArray sessions = jsonArray(get(details, credentials(dan, "email,password,webSite")));
     QVERIFY(sessions.size() > 1);
     for (const QJsonValue &s : sessions) {
-        const QByteArray fields = credentials(dan, "email,password,webSite") + "&lobbysn=" +
-                                  s[QStringLiteral("SpecialId")].toString().toUtf8();
-        const QJsonObject check =
-            rawRequest(m_service.port(), "POST", checkPath.toUtf8(), fields, "application/x-www-form-urlencoded")
-                .json();
+        const QByteArray fields = credentials(dan, "email,password,webSite") +
+                                  "&lobbysn=" + s[QStringLiteral("SpecialId")].toString().toUtf8();
+        const QJsonObject check = rawRequest(m_service.port(), "POST", checkPath.toUtf8(), fields,
+                                             "application/x-www-form-urlencoded")
+                                      .json();
         QVERIFY2(!check[QStringLiteral("classInfo")][QStringLiteral("sessionRoomId")].toString().isEmpty(),
                  qPrintable(s[QStringLiteral("SpecialId")].toString()));
     }

@@ -444,7 +444,8 @@ void Lumora::showWebConf(bool show)
         // The home banner whose place the attendee panel took comes back.
         const int screenWidth = Platform::instance().screenResolution().width();
         ui.imgBanner->setMinimumHeight(0);
-        ui.imgBanner->setMaximumHeight(screenWidth > 0 ? qRound(screenWidth * 400.0 / 720.0) : QWIDGETSIZE_MAX);
+        ui.imgBanner->setMaximumHeight(screenWidth > 0 ? qRound(screenWidth * 400.0 / 720.0)
+                                                       : QWIDGETSIZE_MAX);
         ui.imgBanner->show();
     }
 }

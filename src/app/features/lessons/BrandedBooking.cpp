@@ -197,7 +197,8 @@ void LessonsController::markBrandedSlotBooked(bool booked)
         slot.insert(QStringLiteral("hasBooked"), booked);
         zestraSession1ToMSessionList.replace(i, slot);
     }
-    if (cur1ToMSessionScreen && cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) == start)
+    if (cur1ToMSessionScreen &&
+        cur1ToMSessionScreen->zestraSessionData().value(QStringLiteral("fullDateTime")) == start)
         cur1ToMSessionScreen->setBooked(booked);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFrame>
-#include <QPixmap>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPixmap>
 
 class QLabel;
 class QPushButton;

@@ -191,7 +191,8 @@ void SoundFetcher::play(const QString &url)
     });
 }
 
-void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner, const std::function<void()> &ended)
+void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner,
+                                        const std::function<void()> &ended)
 {
     // Our own file under our own name: nothing of the address reaches the player's arguments.
     const QString player = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
@@ -217,12 +218,13 @@ void SoundFetcher::playWithSystemPlayer(const QByteArray &sound, QObject *owner,
         file->deleteLater();
         ended();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, file, ended](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            process->deleteLater();
-            file->deleteLater();
-            ended();
-        }
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, file, ended](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart) {
+                             process->deleteLater();
+                             file->deleteLater();
+                             ended();
+                         }
+                     });
     process->start();
 }

@@ -95,7 +95,8 @@ Q_SIGNALS:
     void playingChanged(bool playing);
 
 private:
-    static void playWithSystemPlayer(const QByteArray &sound, QObject *owner, const std::function<void()> &ended);
+    static void playWithSystemPlayer(const QByteArray &sound, QObject *owner,
+                                     const std::function<void()> &ended);
     void begin();
     void end();
     int m_active = 0;

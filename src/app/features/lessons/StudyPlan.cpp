@@ -123,9 +123,10 @@ void LessonsController::showStudyPlanRows()
     while (studyPlanRows.size() < studyPlanList.size()) {
         auto *row = new StudyPlanLabelItemRenderer(lstStudyPlan);
         row->btnCancelOrder->setText(text("lblCancelBooking", "Cancel booking"));
-        connect(row, &StudyPlanLabelItemRenderer::cancelClicked, this, [this, row](const QJsonObject &record) {
-            sendZestraSessionCancelData(record, row->btnCancelOrder);
-        });
+        connect(row, &StudyPlanLabelItemRenderer::cancelClicked, this,
+                [this, row](const QJsonObject &record) {
+                    sendZestraSessionCancelData(record, row->btnCancelOrder);
+                });
         list->insertWidget(list->indexOf(lblStudyPlanNone), row);
         studyPlanRows.append(row);
     }

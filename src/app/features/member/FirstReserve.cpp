@@ -91,9 +91,10 @@ void MemberController::dressGiftCard()
     }
     const QSize size = card->size();
     const int font = qMax(1, qRound(size.height() * 0.07));
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600; background: transparent;")
-                             .arg(QString::fromLatin1(LumoraStyle::BRAND))
-                             .arg(font));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: 600; background: transparent;")
+            .arg(QString::fromLatin1(LumoraStyle::BRAND))
+            .arg(font));
     title->setText(bundleText(QStringLiteral("lblFirstReserveGift")));
     title->setGeometry(size.width() / 12, size.height() / 20, size.width() * 10 / 12, size.height() / 5);
     close->setText(bundleText(QStringLiteral("btnClose")));
@@ -103,8 +104,8 @@ void MemberController::dressGiftCard()
                              .arg(qMax(1, size.height() / 28))
                              .arg(qMax(1, qRound(size.height() * 0.055))));
     const QSize button(size.width() / 3, size.height() / 7);
-    close->setGeometry((size.width() - button.width()) / 2, size.height() - button.height() - size.height() / 20,
-                       button.width(), button.height());
+    close->setGeometry((size.width() - button.width()) / 2,
+                       size.height() - button.height() - size.height() / 20, button.width(), button.height());
     title->show();
     close->show();
 }
@@ -157,7 +158,8 @@ void MemberController::closeFirstReserveGiftPopUpForOneOnMNow()
 
 void MemberController::oneOnMNow()
 {
-    m_shell.showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")),
-                         Callback([this] { m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_ZS_ORDER_1TOM_NOW); }),
+    m_shell.showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")), Callback([this] {
+                             m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_ZS_ORDER_1TOM_NOW);
+                         }),
                          {}, true);
 }
