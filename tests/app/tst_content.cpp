@@ -917,6 +917,19 @@ void TestContent::categoryChangeCancelsItsLoads()
 // pictures, and the shell's swipes turn their pages.
 void TestContent::libraryFromTheRunOverlay()
 {
+    // The overlay is the service's own init configuration with the library switched on.
+    const auto readInit = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    };
+    QJsonObject ours =
+        readInit(QStringLiteral(LUMORA_SOURCE_DIR "/service/overlays/library/kavant/config/kavant_init.txt"));
+    const QJsonObject base =
+        readInit(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/kavant/config/kavant_init.txt"));
+    QCOMPARE(ours.value(QStringLiteral("MOBILE_AMBREL")).toString(), QStringLiteral("1"));
+    ours.insert(QStringLiteral("MOBILE_AMBREL"), base.value(QStringLiteral("MOBILE_AMBREL")));
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(ours, base);
     const QString overlay = m_world.service().overlayDir() + QStringLiteral("/kavant/config");
     QVERIFY(QDir().mkpath(overlay));
     const QString init = overlay + QStringLiteral("/kavant_init.txt");
