@@ -266,7 +266,16 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        QImage picture(w, h, QImage::Format_RGB32);
+        // libswscale writes whole blocks of pixels, past the end of a line whose width is no
+        // multiple of 8: each line ends on a 64-byte boundary and a spare line follows, so no
+        // write leaves the buffer.
+        const qsizetype stride = (qsizetype(w) * 4 + 63) & ~qsizetype(63);
+        auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size_t(h + 1)));
+        if (!buffer) {
+            av_frame_unref(frame);
+            continue;
+        }
+        QImage picture(buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
         uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
