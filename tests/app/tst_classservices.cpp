@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void clapButton();
     void roomTransfer_data();
     void roomTransfer();
+    void loginReportsMicrophone();
 
 private:
     bool writeClasses();
@@ -868,6 +870,39 @@ void TestClassServices::roomTransfer()
             line = l.at(1).toString();
     }
     QCOMPARE(line, QStringList({host, newRoom, user, QString(), c.loginRole}).join(QLatin1Char('|')));
+}
+
+// The microphone comes with the class page: the class login reports its gain and the slider
+// values as the class preparation and the record set them (microphone 10, speaker the record's
+// 6), and the sliders start there.
+void TestClassServices::loginReportsMicrophone()
+{
+    Lumora app;
+    app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
+    app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
+    app.classroom().participantPanel(); // the class page with its sliders
+    QVERIFY(enterClass(app, QStringLiteral("5001")));
+    const QString user = app.classroom().loggedInSuccessUserName;
+    const auto member = [](const QJsonValue &arg, const QString &name) {
+        for (const QJsonValue &m : arg.toObject().value(QStringLiteral("members")).toArray())
+            if (m.toObject().value(QStringLiteral("name")).toString() == name)
+                return m.toObject().value(QStringLiteral("value"));
+        return QJsonValue();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("micVolFromClient")).isEmpty(), 5000);
+    const QJsonArray mic =
+        calls(user, QStringLiteral("micVolFromClient")).at(0).toObject().value(QStringLiteral("args")).toArray();
+    QCOMPARE(member(mic.at(1), QStringLiteral("type")).toDouble(), 1.0);
+    QCOMPARE(member(mic.at(1), QStringLiteral("vol")).toDouble(), 10.0);
+    QCOMPARE(member(mic.at(1), QStringLiteral("gain")).toDouble(), app.media().microphone()->gain());
+    QVERIFY(member(mic.at(1), QStringLiteral("gain")).toDouble() != K::DEFAULT_MIC_GAIN);
+    QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("spkrVolFromClient")).isEmpty(), 5000);
+    const QJsonArray speaker =
+        calls(user, QStringLiteral("spkrVolFromClient")).at(0).toObject().value(QStringLiteral("args")).toArray();
+    QCOMPARE(member(speaker.at(1), QStringLiteral("vol")).toDouble(), 6.0);
+    QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
+    QCOMPARE(app.media().hsMicCntr->value(), 10);
+    QCOMPARE(app.media().hsSpeakerCntr->value(), 6);
 }
 
 QTEST_MAIN(TestClassServices)
