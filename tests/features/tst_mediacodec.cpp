@@ -7,8 +7,13 @@
 #include "widgets/VideoDisplay.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QtMath>
 #include <QtTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 class TestMediaCodec : public QObject
 {
@@ -25,6 +30,7 @@ private Q_SLOTS:
     void vp6Picture();
     void videoBandwidthCap_data();
     void videoBandwidthCap();
+    void damagedSpeexReportedOnce();
 };
 
 void TestMediaCodec::videoRoundTrip()
@@ -278,6 +284,36 @@ void TestMediaCodec::videoBandwidthCap()
     QVERIFY2(bytes <= qint64(bandwidth) * (Seconds + 1) + largest,
              qPrintable(QStringLiteral("%1 bytes in %2 pictures").arg(bytes).arg(pictures)));
     QVERIFY(pictures > 0 && pictures < Seconds * Fps);
+}
+
+// Damaged Speex frames: one report of ours, and none of libspeex's own lines on standard error
+// (what else goes there passes).
+void TestMediaCodec::damagedSpeexReportedOnce()
+{
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(log.handle(), STDERR_FILENO);
+    std::fputs("before the stream\n", stderr);
+    QStringList trouble;
+    {
+        FlvMediaDecoder dec;
+        dec.onTrouble = [&](const QString &what) { trouble << what; };
+        for (quint32 i = 0; i < 30; ++i)
+            dec.feed(rtmp::FlvTag{rtmp::FlvTag::Audio, i * 40,
+                                  QByteArray("\xb6", 1) + QByteArray(60, char(i * 7 + 1))});
+    }
+    std::fputs("after the stream\n", stderr);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    log.seek(0);
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(!text.contains(u"notification:") && !text.contains(u"warning:"), qPrintable(text));
+    QVERIFY2(text.contains(u"before the stream\n") && text.contains(u"after the stream\n"), qPrintable(text));
+    QCOMPARE(trouble, QStringList{QStringLiteral("audio frame cannot be decoded")});
 }
 
 QTEST_MAIN(TestMediaCodec)
