@@ -17,8 +17,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 using K = KavantConstants;
@@ -211,22 +211,18 @@ void TestClassServices::bandwidthTiers_data()
     QTest::newRow("download 1000 and above")
         << "5001" << 0 << false << -1.0 << 6.0 << false << -1.0 << "Down " << QSize() << 0;
     QTest::newRow("upload below 100, camera")
-        << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0 << "Up " << QSize(158, 135)
-        << 3;
+        << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0 << "Up " << QSize(158, 135) << 3;
     QTest::newRow("upload 100 to 250, camera")
-        << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0 << "Up " << QSize(158, 135)
-        << 6;
+        << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0 << "Up " << QSize(158, 135) << 6;
     QTest::newRow("upload 100 to 250, no camera")
         << "5010" << 700 << false << 25000.0 << 6.0 << false << -1.0 << "Up " << QSize() << 0;
     QTest::newRow("upload 250 and above") << "5010" << 0 << true << -1.0 << 6.0 << false << -1.0 << "Up "
                                           << QSize(640, 480) << 6; // the record's large window
     // No answer within the window: no result, nothing changes.
-    QTest::newRow("download unanswered")
-        << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to test bandwidth" << QSize()
-        << 0;
-    QTest::newRow("upload unanswered")
-        << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to send data to server"
-        << QSize() << 0;
+    QTest::newRow("download unanswered") << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0
+                                         << "unable to test bandwidth" << QSize() << 0;
+    QTest::newRow("upload unanswered") << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0
+                                       << "unable to send data to server" << QSize() << 0;
 }
 
 void TestClassServices::bandwidthTiers()
@@ -890,15 +886,21 @@ void TestClassServices::loginReportsMicrophone()
         return QJsonValue();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("micVolFromClient")).isEmpty(), 5000);
-    const QJsonArray mic =
-        calls(user, QStringLiteral("micVolFromClient")).at(0).toObject().value(QStringLiteral("args")).toArray();
+    const QJsonArray mic = calls(user, QStringLiteral("micVolFromClient"))
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("args"))
+                               .toArray();
     QCOMPARE(member(mic.at(1), QStringLiteral("type")).toDouble(), 1.0);
     QCOMPARE(member(mic.at(1), QStringLiteral("vol")).toDouble(), 10.0);
     QCOMPARE(member(mic.at(1), QStringLiteral("gain")).toDouble(), app.media().microphone()->gain());
     QVERIFY(member(mic.at(1), QStringLiteral("gain")).toDouble() != K::DEFAULT_MIC_GAIN);
     QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("spkrVolFromClient")).isEmpty(), 5000);
-    const QJsonArray speaker =
-        calls(user, QStringLiteral("spkrVolFromClient")).at(0).toObject().value(QStringLiteral("args")).toArray();
+    const QJsonArray speaker = calls(user, QStringLiteral("spkrVolFromClient"))
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("args"))
+                                   .toArray();
     QCOMPARE(member(speaker.at(1), QStringLiteral("vol")).toDouble(), 6.0);
     QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
     QCOMPARE(app.media().hsMicCntr->value(), 10);

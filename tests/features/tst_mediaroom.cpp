@@ -31,8 +31,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 
 using K = KavantConstants;
@@ -1134,8 +1134,8 @@ void TestMediaRoom::serverVolumesClamped()
     const QString sender = QStringLiteral("tom~1");
     const auto call = [table, &sender](const char *name, double v) {
         rtmp::AmfValue result;
-        return table->invoke(QString::fromLatin1(name), {rtmp::AmfValue(v), rtmp::AmfValue(sender)}, &result) ==
-               rtmp::ClientCallTable::Outcome::Handled;
+        return table->invoke(QString::fromLatin1(name), {rtmp::AmfValue(v), rtmp::AmfValue(sender)},
+                             &result) == rtmp::ClientCallTable::Outcome::Handled;
     };
     QVERIFY(call("setMicVolFromSrvr", value));
     QVERIFY(call("setSpkrVolFromSrvr", value));
@@ -1165,13 +1165,20 @@ void TestMediaRoom::volumeRecordsByField_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("field"); // the map and the participant record field filled
     QTest::addColumn<QString>("value");
-    QTest::newRow("microphone volume") << "mic_vol_so" << 1 << "micVol" << "7";
-    QTest::newRow("microphone mute") << "mic_vol_so" << 2 << "micMute" << "1";
-    QTest::newRow("microphone boost") << "mic_vol_so" << 3 << "micBoost" << "0";
-    QTest::newRow("microphone, unknown type") << "mic_vol_so" << 9 << "" << "";
-    QTest::newRow("speaker volume") << "spkr_vol_so" << 1 << "spkrVol" << "7";
-    QTest::newRow("speaker mute") << "spkr_vol_so" << 2 << "spkrMute" << "1";
-    QTest::newRow("speaker, boost type ignored") << "spkr_vol_so" << 3 << "" << "";
+    QTest::newRow("microphone volume") << "mic_vol_so" << 1 << "micVol"
+                                       << "7";
+    QTest::newRow("microphone mute") << "mic_vol_so" << 2 << "micMute"
+                                     << "1";
+    QTest::newRow("microphone boost") << "mic_vol_so" << 3 << "micBoost"
+                                      << "0";
+    QTest::newRow("microphone, unknown type") << "mic_vol_so" << 9 << ""
+                                              << "";
+    QTest::newRow("speaker volume") << "spkr_vol_so" << 1 << "spkrVol"
+                                    << "7";
+    QTest::newRow("speaker mute") << "spkr_vol_so" << 2 << "spkrMute"
+                                  << "1";
+    QTest::newRow("speaker, boost type ignored") << "spkr_vol_so" << 3 << ""
+                                                 << "";
 }
 
 void TestMediaRoom::volumeRecordsByField()

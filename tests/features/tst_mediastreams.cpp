@@ -11,8 +11,8 @@
 
 #include "features/classroom/ClassroomController.h"
 #include "features/media/AudioPlayer.h"
-#include "features/media/MediaController.h"
 #include "features/media/FrameSource.h"
+#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "features/media/codec/CounterPicture.h"
@@ -497,10 +497,11 @@ void TestMediaStreams::publishedSizeFollowsWindow()
 
     const QByteArray probe = runToEnd(
         QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
-         QStringLiteral("-show_entries"), QStringLiteral("stream=width,height,avg_frame_rate,nb_read_frames"),
-         QStringLiteral("-count_frames"), QStringLiteral("-read_intervals"), QStringLiteral("%+4"),
-         QStringLiteral("-of"), QStringLiteral("json"), m_nginx.url(QStringLiteral("live/") + name)});
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=width,height,avg_frame_rate,nb_read_frames"), QStringLiteral("-count_frames"),
+         QStringLiteral("-read_intervals"), QStringLiteral("%+4"), QStringLiteral("-of"),
+         QStringLiteral("json"), m_nginx.url(QStringLiteral("live/") + name)});
     const QJsonArray streams =
         QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
     QVERIFY2(streams.size() == 1, probe.constData());
@@ -508,7 +509,8 @@ void TestMediaStreams::publishedSizeFollowsWindow()
     QCOMPARE(video[u"width"].toInt(), width);
     QCOMPARE(video[u"height"].toInt(), height);
     const QStringList r = video[u"avg_frame_rate"].toString().split(u'/');
-    const double measured = r.size() == 2 && r.at(1).toDouble() > 0 ? r.at(0).toDouble() / r.at(1).toDouble() : 0;
+    const double measured =
+        r.size() == 2 && r.at(1).toDouble() > 0 ? r.at(0).toDouble() / r.at(1).toDouble() : 0;
     QVERIFY2(qAbs(measured - rate) <= 0.6, qPrintable(QString::number(measured)));
     tile->close();
     delete tile;

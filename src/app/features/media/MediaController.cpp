@@ -69,9 +69,10 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         userSpkrVolMap.clear();
     });
     // The window the member is watched in, as the class set-up's question found it.
-    QObject::connect(&m_classroom, &ClassroomController::videoWinSizeReplied, this, [this](int width, int height) {
-        updateVideoWinSizeFromSrvr(QString(), width, height, m_classroom.loggedInSuccessUserName);
-    });
+    QObject::connect(
+        &m_classroom, &ClassroomController::videoWinSizeReplied, this, [this](int width, int height) {
+            updateVideoWinSizeFromSrvr(QString(), width, height, m_classroom.loggedInSuccessUserName);
+        });
     // The microphone is taken with the class page, so the class login reports its gain and the
     // slider; the record may name another one and sets the codec.
     QObject::connect(&m_classroom, &ClassroomController::classPrepared, this, [this] { initMicrophone(); });

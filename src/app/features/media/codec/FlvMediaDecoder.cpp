@@ -363,7 +363,8 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        QImage picture(buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+        QImage picture(
+            buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
         uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);

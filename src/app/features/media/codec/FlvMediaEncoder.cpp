@@ -129,8 +129,9 @@ QList<rtmp::FlvTag> FlvVideoEncoder::encode(const QImage &picture, quint32 times
         return out;
     if (m_bandwidth > 0) {
         if (d->allowanceAt >= 0 && qint64(timestamp) > d->allowanceAt)
-            d->allowance = qMin(double(m_bandwidth),
-                                d->allowance + double(m_bandwidth) * double(qint64(timestamp) - d->allowanceAt) / 1000);
+            d->allowance =
+                qMin(double(m_bandwidth),
+                     d->allowance + double(m_bandwidth) * double(qint64(timestamp) - d->allowanceAt) / 1000);
         d->allowanceAt = timestamp;
         if (d->allowance <= 0)
             return out;
