@@ -5,6 +5,7 @@
 #include "core/platform/Platform.h"
 #include "features/media/FrameSource.h"
 #include "features/media/MediaController.h"
+#include "features/media/MediaDevices.h"
 #include "rtmp/NetConnection.h"
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 using K = KavantConstants;
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void clapButton();
     void roomTransfer_data();
     void roomTransfer();
+    void loginReportsMicrophone();
 
 private:
     bool writeClasses();
@@ -195,28 +198,31 @@ void TestClassServices::bandwidthTiers_data()
     QTest::addColumn<bool>("lowUser");
     QTest::addColumn<double>("videoBandwidth");
     QTest::addColumn<QString>("logStart");
+    QTest::addColumn<QSize>("cameraSize"); // the camera's capture size and rate afterwards
+    QTest::addColumn<int>("cameraFps");
     // -1: as the class record set it (the host's record has its own large-window values).
     // Two answers in flight: a delay of d ms measures about 8 000 000 / d bytes per second.
     QTest::newRow("download below 100")
-        << "5001" << 2000 << false << 20000.0 << 2.0 << true << 18000.0 << "Down ";
+        << "5001" << 2000 << false << 20000.0 << 2.0 << true << 18000.0 << "Down " << QSize() << 0;
     QTest::newRow("download 100 to 500")
-        << "5001" << 1000 << false << 25000.0 << 3.0 << true << 18000.0 << "Down ";
+        << "5001" << 1000 << false << 25000.0 << 3.0 << true << 18000.0 << "Down " << QSize() << 0;
     QTest::newRow("download 500 to 1000")
-        << "5001" << 300 << false << 25000.0 << 4.0 << true << 18000.0 << "Down ";
+        << "5001" << 300 << false << 25000.0 << 4.0 << true << 18000.0 << "Down " << QSize() << 0;
     QTest::newRow("download 1000 and above")
-        << "5001" << 0 << false << -1.0 << 6.0 << false << -1.0 << "Down ";
+        << "5001" << 0 << false << -1.0 << 6.0 << false << -1.0 << "Down " << QSize() << 0;
     QTest::newRow("upload below 100, camera")
-        << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0 << "Up ";
+        << "5010" << 2000 << true << 20000.0 << 6.0 << false << 13000.0 << "Up " << QSize(158, 135) << 3;
     QTest::newRow("upload 100 to 250, camera")
-        << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0 << "Up ";
+        << "5010" << 700 << true << 25000.0 << 6.0 << false << 16000.0 << "Up " << QSize(158, 135) << 6;
     QTest::newRow("upload 100 to 250, no camera")
-        << "5010" << 700 << false << 25000.0 << 6.0 << false << -1.0 << "Up ";
-    QTest::newRow("upload 250 and above") << "5010" << 0 << true << -1.0 << 6.0 << false << -1.0 << "Up ";
+        << "5010" << 700 << false << 25000.0 << 6.0 << false << -1.0 << "Up " << QSize() << 0;
+    QTest::newRow("upload 250 and above") << "5010" << 0 << true << -1.0 << 6.0 << false << -1.0 << "Up "
+                                          << QSize(640, 480) << 6; // the record's large window
     // No answer within the window: no result, nothing changes.
-    QTest::newRow("download unanswered")
-        << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to test bandwidth";
-    QTest::newRow("upload unanswered")
-        << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0 << "unable to send data to server";
+    QTest::newRow("download unanswered") << "5001" << 8000 << false << -1.0 << 6.0 << false << -1.0
+                                         << "unable to test bandwidth" << QSize() << 0;
+    QTest::newRow("upload unanswered") << "5010" << 8000 << false << -1.0 << 6.0 << false << -1.0
+                                       << "unable to send data to server" << QSize() << 0;
 }
 
 void TestClassServices::bandwidthTiers()
@@ -229,13 +235,14 @@ void TestClassServices::bandwidthTiers()
     QFETCH(bool, lowUser);
     QFETCH(double, videoBandwidth);
     QFETCH(QString, logStart);
+    QFETCH(QSize, cameraSize);
+    QFETCH(int, cameraFps);
     QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", QString::number(delayMs)}})
                  .isEmpty());
     Lumora app;
-    // The media room takes the synthetic camera once the loop runs; a row without one has none.
-    QObject cameraDevice;
+    // The media room takes the synthetic camera with the class login; a row without one has none.
     if (camera)
-        app.classroom().camera = &cameraDevice;
+        app.media().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
     else
         app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
     QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
@@ -256,6 +263,13 @@ void TestClassServices::bandwidthTiers()
     QCOMPARE(c.receiveVideoFPS, receiveFps);
     QCOMPARE(c.lowBWUser, lowUser);
     QCOMPARE(c.videoBandwidth, videoBandwidth);
+    // The tier reaches the camera: its capture size and rate, not only the fields.
+    if (camera) {
+        QVERIFY(app.media().camera());
+        QCOMPARE(QSize(app.media().camera()->width(), app.media().camera()->height()), cameraSize);
+        QCOMPARE(app.media().camera()->fps(), cameraFps);
+        QCOMPARE(app.media().camera()->bandwidth(), int(videoBandwidth));
+    }
 
     const QString user = c.loggedInSuccessUserName;
     const bool answered = !logStart.startsWith(QLatin1String("unable"));
@@ -852,6 +866,45 @@ void TestClassServices::roomTransfer()
             line = l.at(1).toString();
     }
     QCOMPARE(line, QStringList({host, newRoom, user, QString(), c.loginRole}).join(QLatin1Char('|')));
+}
+
+// The microphone comes with the class page: the class login reports its gain and the slider
+// values as the class preparation and the record set them (microphone 10, speaker the record's
+// 6), and the sliders start there.
+void TestClassServices::loginReportsMicrophone()
+{
+    Lumora app;
+    app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
+    app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
+    app.classroom().participantPanel(); // the class page with its sliders
+    QVERIFY(enterClass(app, QStringLiteral("5001")));
+    const QString user = app.classroom().loggedInSuccessUserName;
+    const auto member = [](const QJsonValue &arg, const QString &name) {
+        for (const QJsonValue &m : arg.toObject().value(QStringLiteral("members")).toArray())
+            if (m.toObject().value(QStringLiteral("name")).toString() == name)
+                return m.toObject().value(QStringLiteral("value"));
+        return QJsonValue();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("micVolFromClient")).isEmpty(), 5000);
+    const QJsonArray mic = calls(user, QStringLiteral("micVolFromClient"))
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("args"))
+                               .toArray();
+    QCOMPARE(member(mic.at(1), QStringLiteral("type")).toDouble(), 1.0);
+    QCOMPARE(member(mic.at(1), QStringLiteral("vol")).toDouble(), 10.0);
+    QCOMPARE(member(mic.at(1), QStringLiteral("gain")).toDouble(), app.media().microphone()->gain());
+    QVERIFY(member(mic.at(1), QStringLiteral("gain")).toDouble() != K::DEFAULT_MIC_GAIN);
+    QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("spkrVolFromClient")).isEmpty(), 5000);
+    const QJsonArray speaker = calls(user, QStringLiteral("spkrVolFromClient"))
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("args"))
+                                   .toArray();
+    QCOMPARE(member(speaker.at(1), QStringLiteral("vol")).toDouble(), 6.0);
+    QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
+    QCOMPARE(app.media().hsMicCntr->value(), 10);
+    QCOMPARE(app.media().hsSpeakerCntr->value(), 6);
 }
 
 QTEST_MAIN(TestClassServices)

@@ -6,8 +6,14 @@
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QtMath>
 #include <QtTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 class TestMediaCodec : public QObject
 {
@@ -20,6 +26,11 @@ private Q_SLOTS:
     void hostileTags();
     void streamNames_data();
     void streamNames();
+    void vp6Picture_data();
+    void vp6Picture();
+    void videoBandwidthCap_data();
+    void videoBandwidthCap();
+    void damagedSpeexReportedOnce();
 };
 
 void TestMediaCodec::videoRoundTrip()
@@ -190,6 +201,119 @@ void TestMediaCodec::streamNames()
     tile.close();
     tile.close(); // nothing without a stream
     QVERIFY(!tile.isStreaming());
+}
+
+// A played VP6 stream shows pictures of its size. No VP6 encoder is at hand, so the tag holds the
+// smallest key frame the format allows: the frame header (key frame, quantiser, version 6 with
+// the loop filter bits, stored and shown macroblock rows and columns) and a range-coded body of
+// zero bytes, which decodes to a flat picture. The FLV adjustment byte crops it.
+void TestMediaCodec::vp6Picture_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("adjustment");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("4 by 3 macroblocks") << 3 << 4 << 0x00 << QSize(64, 48);
+    QTest::newRow("cropped by the adjustment byte") << 3 << 4 << 0x42 << QSize(60, 46);
+    QTest::newRow("11 by 9 macroblocks, the default window") << 9 << 11 << 0x1b << QSize(175, 133);
+}
+
+void TestMediaCodec::vp6Picture()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, adjustment);
+    QFETCH(QSize, size);
+    FlvMediaDecoder dec;
+    QList<QSize> sizes;
+    dec.onPicture = [&](const QImage &p, quint32) { sizes << p.size(); };
+    QStringList trouble;
+    dec.onTrouble = [&](const QString &what) { trouble << what; };
+    QByteArray frame;
+    frame.append(char(10 << 1)); // key frame, quantiser 10
+    frame.append(char(6 << 3 | 0x06));
+    frame.append(char(rows)).append(char(cols)).append(char(rows)).append(char(cols));
+    frame.append(QByteArray(rows * cols * 300, '\0'));
+    for (quint32 i = 0; i < 3; ++i) {
+        rtmp::FlvTag tag{rtmp::FlvTag::Video, i * 100, QByteArray(1, char(0x14)) + char(adjustment) + frame};
+        dec.feed(tag);
+    }
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(u", ")));
+    QCOMPARE(sizes, (QList<QSize>{size, size, size}));
+    QCOMPARE(dec.videoCodecName(), QStringLiteral("vp6f"));
+}
+
+// The camera's bandwidth caps what is sent: pictures over it are dropped, not squeezed.
+void TestMediaCodec::videoBandwidthCap_data()
+{
+    QTest::addColumn<int>("bandwidth");
+    QTest::newRow("no cap") << 0;
+    QTest::newRow("13 000 bytes a second, the lowest tier") << 13000;
+    QTest::newRow("4 000 bytes a second") << 4000;
+}
+
+void TestMediaCodec::videoBandwidthCap()
+{
+    QFETCH(int, bandwidth);
+    FlvVideoEncoder enc;
+    QVERIFY(enc.configure(320, 240, 15, 100, 48, bandwidth));
+    // Four seconds of noisy pictures at 15 a second: far more than either cap at quality 100.
+    QRandomGenerator random(3);
+    QImage noise(320, 240, QImage::Format_RGB32);
+    qint64 bytes = 0;
+    int pictures = 0;
+    constexpr int Seconds = 4, Fps = 15;
+    for (int i = 0; i < Seconds * Fps; ++i) {
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate() | 0xff000000;
+        }
+        const QList<rtmp::FlvTag> tags = enc.encode(noise, quint32(i * 1000 / Fps));
+        pictures += int(!tags.isEmpty());
+        for (const rtmp::FlvTag &tag : tags)
+            bytes += tag.data.size();
+    }
+    if (bandwidth == 0) {
+        QCOMPARE(pictures, Seconds * Fps);
+        QVERIFY(bytes > 13000 * Seconds * 2);
+        return;
+    }
+    // At most the cap over the run, plus the one picture that may overdraw it, plus the burst.
+    const qint64 largest = bytes / qMax(1, pictures) * 2;
+    QVERIFY2(bytes <= qint64(bandwidth) * (Seconds + 1) + largest,
+             qPrintable(QStringLiteral("%1 bytes in %2 pictures").arg(bytes).arg(pictures)));
+    QVERIFY(pictures > 0 && pictures < Seconds * Fps);
+}
+
+// Damaged Speex frames: one report of ours, and none of libspeex's own lines on standard error
+// (what else goes there passes).
+void TestMediaCodec::damagedSpeexReportedOnce()
+{
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    ::dup2(log.handle(), STDERR_FILENO);
+    std::fputs("before the stream\n", stderr);
+    QStringList trouble;
+    {
+        FlvMediaDecoder dec;
+        dec.onTrouble = [&](const QString &what) { trouble << what; };
+        for (quint32 i = 0; i < 30; ++i)
+            dec.feed(rtmp::FlvTag{rtmp::FlvTag::Audio, i * 40,
+                                  QByteArray("\xb6", 1) + QByteArray(60, char(i * 7 + 1))});
+    }
+    std::fputs("after the stream\n", stderr);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    log.seek(0);
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(!text.contains(u"notification:") && !text.contains(u"warning:"), qPrintable(text));
+    QVERIFY2(text.contains(u"before the stream\n") && text.contains(u"after the stream\n"), qPrintable(text));
+    QCOMPARE(trouble, QStringList{QStringLiteral("audio frame cannot be decoded")});
 }
 
 QTEST_MAIN(TestMediaCodec)

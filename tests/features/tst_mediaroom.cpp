@@ -14,6 +14,7 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
+#include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
 #include "rtmp/SharedObject.h"
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 
 using K = KavantConstants;
@@ -95,6 +97,21 @@ private Q_SLOTS:
     void presenterReconnects();
     void staffCallbacks_data();
     void staffCallbacks();
+    void webinarStartShowsPresenter_data();
+    void webinarStartShowsPresenter();
+    void tokenChangeKeepsPreviousHost();
+    void tappedTileShowsWithPresenterVideoOff();
+    void windowSizeReplyRetunesCamera_data();
+    void windowSizeReplyRetunesCamera();
+    void unpendingOpensMicrophone();
+    void microphoneWithClassPage();
+    void classResetEmptiesVolumeMaps();
+    void logoutStopsTalkSampling();
+    void serverVolumesClamped_data();
+    void serverVolumesClamped();
+    void musicWantedForTheRun();
+    void volumeRecordsByField_data();
+    void volumeRecordsByField();
 };
 
 void TestMediaRoom::talkCount_data()
@@ -817,6 +834,403 @@ void TestMediaRoom::presenterReconnects()
     classroom.reconnectPresenterNetStream(); // without a presenter: nothing
     classroom.nc = nullptr;
     classroom.removeMainVideo(false);
+}
+
+// A webcast student starts with the presenter video off; the server's "started" answer and the
+// start piece of music switch it on again.
+void TestMediaRoom::webinarStartShowsPresenter_data()
+{
+    QTest::addColumn<QString>("cue");
+    QTest::newRow("getWebinarStart answers true") << "answer";
+    QTest::newRow("start-now music") << "music";
+}
+
+void TestMediaRoom::webinarStartShowsPresenter()
+{
+    QFETCH(QString, cue);
+    FakeWorld world;
+    world.startup.webHostName = QStringLiteral("127.0.0.1:1");
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    classroom.loginRole = K::ROLE_STUDENT;
+    classroom.roomType = K::ROOM_TYPE_WEBCAST4;
+    classroom.isPlayMusic = true;
+    // The class login switches the presenter video off for a webcast student.
+    classroom.enableMainVideoFlag = false;
+    classroom.enableMainVideo(false);
+    QVERIFY(classroom.enableMainVideoFlag);
+    rtmp::NetConnection nc;
+    auto *host = new VideoDisplay;
+    host->nc = &nc;
+    host->userName = QStringLiteral("Tom~1");
+    host->isPresenter = host->hasCamera = true;
+    Q_EMIT classroom.tileCreated(host);
+    host->connect();
+    classroom.presenterVideo = host;
+    classroom.tileWebconf()->addTile(host);
+    classroom.showMainVideo(host, false);
+    QVERIFY(!host->isReceivingVideo());
+    if (cue == u"answer")
+        classroom.getWebinarStartCallResult(true);
+    else
+        media.playSessionStartNowMusic();
+    QVERIFY(!classroom.enableMainVideoFlag);
+    QVERIFY(host->isReceivingVideo());
+    QCOMPARE(classroom.mainVideo(), host);
+    classroom.presenterVideo = nullptr;
+    delete host;
+}
+
+// With several webcast hosts a token change shows the new holder and gives the one shown before
+// back to the strip with its stream.
+void TestMediaRoom::tokenChangeKeepsPreviousHost()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    classroom.multiHostMode = true;
+    classroom.loginRole = K::ROLE_STUDENT;
+    rtmp::NetConnection nc; // never connected: the streams wait for it
+    const auto tile = [&](const QString &name) {
+        auto *t = new VideoDisplay;
+        t->nc = &nc;
+        t->userName = t->displayName = name;
+        t->hasCamera = true;
+        Q_EMIT classroom.tileCreated(t);
+        t->connect();
+        classroom.tileWebconf()->addTile(t);
+        return t;
+    };
+    QPointer<VideoDisplay> host = tile(QStringLiteral("Host~1"));
+    QPointer<VideoDisplay> cohost = tile(QStringLiteral("CoHost~2"));
+    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    QCOMPARE(classroom.mainVideo(), host.data());
+    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
+    QCOMPARE(classroom.mainVideo(), cohost.data());
+    QCOMPARE(classroom.presenterVideo, cohost.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(host);
+    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("Host~1")), host.data());
+    QVERIFY(host->isVisible() || !host->window()->isVisible());
+    QVERIFY(host->isStreaming());
+    QVERIFY(MediaController::streamOf(host));
+    // And back: the co-host returns to the strip the same way.
+    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    QCOMPARE(classroom.mainVideo(), host.data());
+    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
+    QVERIFY(MediaController::streamOf(cohost));
+    classroom.presenterVideo = nullptr;
+}
+
+// A student with the presenter video off taps an attendee into the main video: that tile shows
+// its picture, the presenter's stays off.
+void TestMediaRoom::tappedTileShowsWithPresenterVideoOff()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    classroom.loginRole = K::ROLE_STUDENT;
+    classroom.allVideoEnabled = true;
+    QObject connection;
+    const auto tile = [&](const QString &name, bool presenter) {
+        auto *t = new VideoDisplay;
+        t->nc = &connection;
+        t->userName = t->displayName = name;
+        t->hasCamera = true;
+        t->isPresenter = presenter;
+        Q_EMIT classroom.tileCreated(t);
+        t->connect();
+        return t;
+    };
+    VideoDisplay *host = tile(QStringLiteral("Tom~1"), true);
+    VideoDisplay *ben = tile(QStringLiteral("Ben~2"), false);
+    classroom.tileWebconf()->addTile(ben);
+    classroom.showMainVideo(host, false);
+    classroom.presenterVideo = host;
+    classroom.enableMainVideoFlag = false;
+    classroom.enableMainVideo(false); // off
+    QVERIFY(!host->isReceivingVideo());
+    QTest::mouseClick(ben, Qt::LeftButton);
+    QCOMPARE(classroom.mainVideo(), ben);
+    QVERIFY(ben->isReceivingVideo());
+    QVERIFY(!host->isReceivingVideo());
+    // Tapped again while shown: still its picture.
+    classroom.showMainVideo(ben, true);
+    QVERIFY(ben->isReceivingVideo());
+    classroom.presenterVideo = nullptr;
+    delete host;
+}
+
+// The class set-up's window-size answer retunes the camera as the server's message would.
+void TestMediaRoom::windowSizeReplyRetunesCamera_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("640 by 480, four times") << "640|480" << QSize(640, 480) << 3 << 44;
+    QTest::newRow("320 by 240, twice") << "320|240" << QSize(320, 240) << 5 << 49;
+    QTest::newRow("default window") << "158|135" << QSize(158, 135) << 6 << 55;
+    QTest::newRow("empty: unchanged") << "" << QSize(158, 135) << 6 << 85;
+    QTest::newRow("no numbers: unchanged") << "wide|tall" << QSize(158, 135) << 6 << 85;
+}
+
+void TestMediaRoom::windowSizeReplyRetunesCamera()
+{
+    QFETCH(QString, reply);
+    QFETCH(QSize, size);
+    QFETCH(int, fps);
+    QFETCH(int, quality);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.initCamera();
+    classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
+    classroom.videoWinSizeCallResult(reply);
+    QCOMPARE(QSize(media.camera()->width(), media.camera()->height()), size);
+    QCOMPARE(media.camera()->fps(), fps);
+    QCOMPARE(media.camera()->quality(), quality);
+}
+
+// Unpending gives the device back its silence level 0 and the gain pending took, so the
+// member's voice is detected again without touching the microphone.
+void TestMediaRoom::unpendingOpensMicrophone()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    classroom.loginRole = K::ROLE_STUDENT;
+    rtmp::NetConnection nc;
+    classroom.nc = &nc;
+    classroom.oldMicGain = 60; // the staff's gain
+    classroom.micGain = 70;    // the member's own, from the slider
+    media.applyMicrophoneState();
+    classroom.classPending();
+    QCOMPARE(media.microphone()->silenceLevel(), 100.0);
+    QCOMPARE(media.microphone()->gain(), 0.0);
+    classroom.classUnPending();
+    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
+    QCOMPARE(media.microphone()->gain(), 70.0);
+    QVERIFY(!classroom.isMute);
+    QSignalSpy activity(media.microphone(), &MediaMicrophone::activity);
+    sound->speak(0);
+    sound->speak(40);
+    QVERIFY(media.microphone()->isActive());
+    // A later mute and unmute goes back to the staff's gain.
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    QCOMPARE(media.microphone()->gain(), 60.0);
+    classroom.nc = nullptr;
+}
+
+// The microphone comes with the class page, so the class login finds it; the record may name
+// another.
+void TestMediaRoom::microphoneWithClassPage()
+{
+    FakeWorld world;
+    world.device.autoMicDetectMode = true;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    QList<int> taken;
+    media.makeSoundSource = [&taken](int i) {
+        taken << i;
+        return new FakeSound;
+    };
+    Q_EMIT classroom.classPrepared();
+    QCOMPARE(taken, QList<int>{-1});
+    QCOMPARE(classroom.microphone, media.microphone());
+    classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), QStringLiteral("Headset")}};
+    Q_EMIT classroom.sessionRecordApplied();
+    QCOMPARE(taken, (QList<int>{-1, 1}));
+    Q_EMIT classroom.classConnected(); // kept
+    QCOMPARE(taken, (QList<int>{-1, 1}));
+    QCOMPARE(classroom.microphone, media.microphone());
+}
+
+void TestMediaRoom::classResetEmptiesVolumeMaps()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.userMicVolMap.insert(QStringLiteral("ann~7"), 4);
+    media.userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
+    media.userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
+    media.userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
+    classroom.logout(1);
+    QVERIFY(media.userMicVolMap.isEmpty());
+    QVERIFY(media.userSpkrVolMap.isEmpty());
+    // The mute and boost marks stay into the next class.
+    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ann~7")), QStringLiteral("1"));
+    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ann~7")), QStringLiteral("0"));
+}
+
+// The class left, the talk count stops growing while the member goes on talking.
+void TestMediaRoom::logoutStopsTalkSampling()
+{
+    QString why;
+    if (!NginxRtmp::available(&why))
+        QSKIP(qPrintable(why));
+    NginxRtmp nginx;
+    QVERIFY2(nginx.start(&why), qPrintable(why));
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto *sound = new FakeSound;
+    media.makeSoundSource = [sound](int) { return sound; };
+    media.initMicrophone();
+    auto *nc = new rtmp::NetConnection;
+    QSignalSpy up(nc, &rtmp::NetConnection::netStatus);
+    nc->connect(nginx.url(QStringLiteral("live")));
+    QVERIFY(up.wait(10000));
+    classroom.nc = nc;
+    classroom.allowedToTalk = true;
+    Q_EMIT classroom.participantsSynced();
+    QVERIFY(media.micActLevelTimer->isActive());
+    QTimer talk;
+    QObject::connect(&talk, &QTimer::timeout, sound, [sound] { sound->speak(50); });
+    talk.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(classroom.microphoneTalkCount >= 2, 5000);
+    classroom.logout(1);
+    QVERIFY(!media.micActLevelTimer->isActive());
+    const double counted = classroom.microphoneTalkCount;
+    QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);
+    QCOMPARE(classroom.microphoneTalkCount, counted);
+}
+
+// Volumes from staff in any AMF number: the slider takes the whole part within 0 to 10; a NaN
+// moves nothing, and a NaN gain changes no gain.
+void TestMediaRoom::serverVolumesClamped_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<double>("gain");
+    QTest::newRow("7.9") << 7.9 << 7 << 7.9;
+    QTest::newRow("1e300") << 1e300 << 10 << 100.0;
+    QTest::newRow("-1e300") << -1e300 << 0 << 0.0;
+    QTest::newRow("NaN") << qQNaN() << 4 << 90.0;
+    QTest::newRow("infinity") << qInf() << 10 << 100.0;
+}
+
+void TestMediaRoom::serverVolumesClamped()
+{
+    QFETCH(double, value);
+    QFETCH(int, slider);
+    QFETCH(double, gain);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.initMicrophone();
+    media.microphone()->setGain(90);
+    classroom.micVolume = 4;
+    classroom.speakerVolume = 4;
+    // As the call table hands them over: the microphone's as a number, the speaker's as text.
+    rtmp::ClientCallTable *table = classroom.serverCallTable();
+    const QString sender = QStringLiteral("tom~1");
+    const auto call = [table, &sender](const char *name, double v) {
+        rtmp::AmfValue result;
+        return table->invoke(QString::fromLatin1(name), {rtmp::AmfValue(v), rtmp::AmfValue(sender)},
+                             &result) == rtmp::ClientCallTable::Outcome::Handled;
+    };
+    QVERIFY(call("setMicVolFromSrvr", value));
+    QVERIFY(call("setSpkrVolFromSrvr", value));
+    QCOMPARE(classroom.micVolume, slider);
+    QCOMPARE(classroom.speakerVolume, slider);
+    QVERIFY(call("setMicGainFromSrvr", value));
+    QCOMPARE(media.microphone()->gain(), gain);
+}
+
+// Once a class of the run wanted music, a later class without it still plays the pieces.
+void TestMediaRoom::musicWantedForTheRun()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    classroom.setLoginData(QStringLiteral(R"({"playMusic":"Y","roomType":"1"})"));
+    QVERIFY(classroom.isPlayMusic);
+    classroom.setLoginData(QStringLiteral(R"({"playMusic":"N","roomType":"1"})"));
+    QVERIFY(classroom.isPlayMusic);
+}
+
+// Each record is read by the field its type names: a fixture whose volume, mute and boost all
+// differ shows a field read in the place of another.
+void TestMediaRoom::volumeRecordsByField_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field"); // the map and the participant record field filled
+    QTest::addColumn<QString>("value");
+    QTest::newRow("microphone volume") << "mic_vol_so" << 1 << "micVol"
+                                       << "7";
+    QTest::newRow("microphone mute") << "mic_vol_so" << 2 << "micMute"
+                                     << "1";
+    QTest::newRow("microphone boost") << "mic_vol_so" << 3 << "micBoost"
+                                      << "0";
+    QTest::newRow("microphone, unknown type") << "mic_vol_so" << 9 << ""
+                                              << "";
+    QTest::newRow("speaker volume") << "spkr_vol_so" << 1 << "spkrVol"
+                                    << "7";
+    QTest::newRow("speaker mute") << "spkr_vol_so" << 2 << "spkrMute"
+                                  << "1";
+    QTest::newRow("speaker, boost type ignored") << "spkr_vol_so" << 3 << ""
+                                                 << "";
+}
+
+void TestMediaRoom::volumeRecordsByField()
+{
+    QFETCH(QString, object);
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    auto ann = std::make_shared<User>();
+    ann->name = QStringLiteral("ann~7");
+    classroom.vidConfUsers << ann;
+    rtmp::SharedObject so(object);
+    so.setSender([](const rtmp::SharedObjectMessage &) {});
+    so.join();
+    so.handleMessage({object, 1, false, {{rtmp::SharedObjectEvent::UseSuccess, {}, {}, {}}}});
+    const rtmp::AmfValue record =
+        rtmp::AmfValue::object({{QStringLiteral("type"), rtmp::AmfValue::integer(type)},
+                                {QStringLiteral("vol"), rtmp::AmfValue(7.0)},
+                                {QStringLiteral("mute"), rtmp::AmfValue(QStringLiteral("1"))},
+                                {QStringLiteral("boost"), rtmp::AmfValue(QStringLiteral("0"))},
+                                {QStringLiteral("gain"), rtmp::AmfValue(60.0)}});
+    so.handleMessage({object, 2, false, {{rtmp::SharedObjectEvent::Change, ann->name, record, {}}}});
+    const bool mic = object == u"mic_vol_so";
+    (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = &so;
+    mic ? media.micVolSyncHandler() : media.spkrVolSyncHandler();
+    (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = nullptr;
+    // What each map and record field holds afterwards ("" where nothing was stored).
+    const auto number = [](const QHash<QString, double> &map, const QString &name) {
+        return map.contains(name) ? QString::number(map.value(name)) : QString();
+    };
+    const QMap<QString, QString> maps{
+        {QStringLiteral("micVol"), number(media.userMicVolMap, ann->name)},
+        {QStringLiteral("micMute"), media.userMicMuteMap.value(ann->name)},
+        {QStringLiteral("micBoost"), media.userMicBoostMap.value(ann->name)},
+        {QStringLiteral("spkrVol"), number(media.userSpkrVolMap, ann->name)},
+        {QStringLiteral("spkrMute"), media.userSpkrMuteMap.value(ann->name)},
+    };
+    const QMap<QString, QString> fields{
+        {QStringLiteral("micVol"), ann->micVol != 0 ? QString::number(ann->micVol) : QString()},
+        {QStringLiteral("micMute"), ann->micMute},
+        {QStringLiteral("micBoost"), ann->micBoost},
+        {QStringLiteral("spkrVol"), ann->spkrVol != 0 ? QString::number(ann->spkrVol) : QString()},
+        {QStringLiteral("spkrMute"), ann->spkrMute},
+    };
+    for (auto it = maps.cbegin(); it != maps.cend(); ++it) {
+        const QString expected = it.key() == field ? value : QString();
+        QCOMPARE(it.value(), expected);
+        QCOMPARE(fields.value(it.key()), expected);
+    }
 }
 
 QTEST_MAIN(TestMediaRoom)

@@ -11,6 +11,7 @@
 
 #include "features/classroom/ClassroomController.h"
 #include "features/media/AudioPlayer.h"
+#include "features/media/FrameSource.h"
 #include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void publishesCameraAndMicrophone_data();
     void publishesCameraAndMicrophone();
     void leavingParticipantIsSilenced();
+    void publishedSizeFollowsWindow_data();
+    void publishedSizeFollowsWindow();
 
 private:
     std::unique_ptr<rtmp::NetConnection> connectToLive();
@@ -446,6 +449,72 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     classroom.nc = nullptr;
     ffmpeg.kill();
     ffmpeg.waitForFinished(5000);
+}
+
+// The window-size answer of the class set-up retunes the member's camera: ffprobe reads the
+// picture size and rate of what the own tile then publishes.
+void TestMediaStreams::publishedSizeFollowsWindow_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("640 by 480: 3 a second") << "640|480" << 640 << 480 << 3.0;
+    QTest::newRow("320 by 240: 5 a second") << "320|240" << 320 << 240 << 5.0;
+}
+
+void TestMediaStreams::publishedSizeFollowsWindow()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, rate);
+    auto nc = connectToLive();
+    QVERIFY(nc);
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    classroom.videoBandwidth = 0; // no cap: every picture goes out
+    media.initCamera();
+    classroom.nc = nc.get();
+    const QString name = QStringLiteral("window_") + QString::number(width);
+    classroom.loggedInSuccessUserName = name;
+    auto *tile = new VideoDisplay;
+    tile->nc = nc.get();
+    tile->userName = tile->displayName = tile->publishName = name;
+    tile->isSender = tile->hasCamera = true;
+    qRegisterMetaType<VideoDisplay *>();
+    QSignalSpy status(&media, &MediaController::streamStatus);
+    Q_EMIT classroom.tileCreated(tile);
+    tile->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(status.begin(), status.end(),
+                                         [](const QList<QVariant> &s) {
+                                             return s.at(1).toString() == u"NetStream.Publish.Start";
+                                         }),
+                             10000);
+    classroom.videoWinSizeCallResult(reply);
+
+    const QByteArray probe = runToEnd(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=width,height,avg_frame_rate,nb_read_frames"), QStringLiteral("-count_frames"),
+         QStringLiteral("-read_intervals"), QStringLiteral("%+4"), QStringLiteral("-of"),
+         QStringLiteral("json"), m_nginx.url(QStringLiteral("live/") + name)});
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.mid(probe.indexOf('{'))).object()[u"streams"].toArray();
+    QVERIFY2(streams.size() == 1, probe.constData());
+    const QJsonObject video = streams.first().toObject();
+    QCOMPARE(video[u"width"].toInt(), width);
+    QCOMPARE(video[u"height"].toInt(), height);
+    const QStringList r = video[u"avg_frame_rate"].toString().split(u'/');
+    const double measured =
+        r.size() == 2 && r.at(1).toDouble() > 0 ? r.at(0).toDouble() / r.at(1).toDouble() : 0;
+    QVERIFY2(qAbs(measured - rate) <= 0.6, qPrintable(QString::number(measured)));
+    tile->close();
+    delete tile;
+    classroom.nc = nullptr;
 }
 
 QTEST_MAIN(TestMediaStreams)

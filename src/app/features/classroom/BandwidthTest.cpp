@@ -202,8 +202,8 @@ void ClassroomController::setCameraQuality(double fps, double quality, double ba
     videoQuality = quality;
     videoBandwidth = bandwidth;
     keyFrameInterval = keyFrame;
-    cameraWidth = width;
-    cameraHeight = height;
+    videoWinWidth = width;
+    videoWinHeight = height;
 }
 
 void ClassroomController::onBWTimeout()

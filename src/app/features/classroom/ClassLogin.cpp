@@ -56,6 +56,9 @@ void ClassroomController::processAfterLoadInitSetup()
         integrationMode = false;
     else if (launchFromAndroidFlag || K::MOBILE_STAND_ALONE_MODE)
         integrationMode = true;
+    // The microphone bar: the default microphone, its slider at 10 until the record says more.
+    micVolume = 10;
+    Q_EMIT classPrepared();
     createClassPageTimers(false);
     doLogin();
 }

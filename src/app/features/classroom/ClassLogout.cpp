@@ -237,6 +237,7 @@ void ClassroomController::reset(int source)
     audioBytesFlag = false;
     if (m_ctx.neighbours.emptyChatList)
         m_ctx.neighbours.emptyChatList();
+    Q_EMIT classReset();
 }
 
 void ClassroomController::onLogoutNetCallSucceed()

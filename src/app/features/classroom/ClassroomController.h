@@ -187,6 +187,8 @@ public:
     // The microphone gain the media features apply; 0 silences it while the class is pending.
     double micGain = 80;
     double pendingMicGain = 0;
+    // Set while unpending opens the microphone: the gain pending took, given back on unmute.
+    double unmuteMicGain = 0;
     double micSilenceLevel = 0;
     bool chatInputEnabled = true;
     bool whiteboardEnabled = false;
@@ -340,6 +342,14 @@ Q_SIGNALS:
     void signInVideoChosen();
     // The mute state flipped (the mute button shows it).
     void muteChanged(bool muted);
+    // The live class page is prepared (the media takes the default microphone), and a class
+    // session record was applied (the named microphone, the record's codec).
+    void classPrepared();
+    void sessionRecordApplied();
+    // The server's answer to "getVideoWinSizeFromClient": the window others watch the member in.
+    void videoWinSizeReplied(int width, int height);
+    // The class reset after leaving for good (the media empties its per-class maps).
+    void classReset();
     // --- end media
     void textMessageWanted(const QString &text);
     void clapSounded(const QString &name);
@@ -435,8 +445,6 @@ public:
     void bwStatReqFromSrvr(const QString &requester);
     int bwWindowMs = 5000;
     int bandwidthTestRuns = 0;
-    double cameraWidth = 158;
-    double cameraHeight = 135;
 
     // All arguments after the tag are optional; without force only integration mode and
     // playback send, and without a user serial nothing is sent.

@@ -204,9 +204,19 @@ void ClassroomController::dropTile(VideoDisplay *tile)
 void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
 {
     participantPanel();
+    // While a student has the presenter video off, the presenter tile receives no picture;
+    // every other tile shown here does.
+    const auto presenterOff = [this](VideoDisplay *shown) {
+        VideoDisplay *presenter = presenterVideo;
+        if (!presenter && shown->isPresenter)
+            presenter = shown;
+        if (enableMainVideoFlag && isStudent() && presenter)
+            presenter->receiveVideo(false);
+    };
     // The tile on show already: the clean-up below would drop the very tile it is to show.
     if (tile && tile == m_mainTile) {
-        tile->receiveVideo(!(enableMainVideoFlag && isStudent()));
+        tile->receiveVideo(true);
+        presenterOff(tile);
         return;
     }
     removeMainVideo(giveBack);
@@ -221,8 +231,7 @@ void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
     m_mainTile = tile;
     m_mainVideoTitle->setText(tile->displayName);
     m_mainVideoTitle->show();
-    if (enableMainVideoFlag && isStudent())
-        tile->receiveVideo(false);
+    presenterOff(tile);
 }
 
 void ClassroomController::removeMainVideo(bool giveBack)
@@ -235,7 +244,8 @@ void ClassroomController::removeMainVideo(bool giveBack)
         return;
     m_mainTile = nullptr;
     m_mainVideoBox->layout()->removeWidget(tile);
-    if (allVideoEnabled) {
+    // With several webcast hosts the host shown before goes back to the strip, still playing.
+    if (allVideoEnabled || (multiHostMode && giveBack)) {
         // Only the picture goes: the tile returns to the group when asked, else waits hidden.
         if (giveBack)
             m_tileGroup->addTile(tile);

@@ -62,7 +62,9 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     QString ename = txt("ename").trimmed();
     if (has("lobbySession"))
         isLobbySession = is("lobbySession", "Y");
-    isPlayMusic = is("playMusic", "Y") && !isShortSession;
+    // Once a class wanted music, later classes of the run do too.
+    if (is("playMusic", "Y") && !isShortSession)
+        isPlayMusic = true;
 
     loginRole = ClassSessionRecord::roleFor(txt("role"));
     const QString logo = txt("compStatusLogo");
@@ -176,8 +178,11 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
 
     if (!has("micSetting"))
         micVolume = K::MIC_DEFAULT_VOL;
+    // The speaker slider shows the record's volume; the microphone's keeps the class page's 10.
     if (!has("volumeSetting"))
         speakerVolume = K::SPEAKER_DEFAULT_VOL;
+    else
+        speakerVolume = qBound(0, num("volumeSetting", K::SPEAKER_DEFAULT_VOL), 10);
     if (m_ctx.device.autoMicGainMode) {
         const int gain = num("micGainSetting", 0);
         oldMicGain = gain > 0 ? gain : K::MIC_DEFAULT_GAIN;
@@ -229,6 +234,7 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
         m_participantPanel->setMaximumHeight(QWIDGETSIZE_MAX);
         m_participantPanel->setMinimumHeight(0);
     }
+    Q_EMIT sessionRecordApplied();
 }
 
 void ClassroomController::sendAttendanceReport()

@@ -76,17 +76,19 @@ void ClassroomController::videoWinSizeCallResult(const QString &text)
         return;
     bool w = false, h = false;
     const double width = parts[0].toDouble(&w), height = parts[1].toDouble(&h);
-    if (w && h && width > 0 && height > 0) {
-        videoWinWidth = width;
-        videoWinHeight = height;
-    }
+    // The media handles it as the server's window-size message for the member: the camera is
+    // retuned to it.
+    if (w && h && width > 0 && height > 0)
+        Q_EMIT videoWinSizeReplied(int(qMin(width, 1e6)), int(qMin(height, 1e6)));
 }
 
 void ClassroomController::getWebinarStartCallResult(bool started)
 {
     webinarStarted = started;
     if (started && isStudent()) {
-        enableMainVideoFlag = false;
+        // The switch flips the flag: from "off" it switches the presenter video on.
+        enableMainVideoFlag = true;
+        enableMainVideo(false);
         if (roomType == K::ROOM_TYPE_WEBCAST4)
             reloadChatUserList();
     }
@@ -314,12 +316,15 @@ void ClassroomController::classUnPending()
         return;
     classPendingFlag = false;
     chatInputEnabled = true;
-    setMute(false, QStringLiteral("2"));
+    // Level and gain first: opening the microphone applies them to the device.
     if (microphone) {
         micSilenceLevel = 0;
-        if (micGain == 0 && pendingMicGain > 0)
-            micGain = pendingMicGain;
+        if (pendingMicGain > 0)
+            unmuteMicGain = pendingMicGain;
+        pendingMicGain = 0;
     }
+    setMute(false, QStringLiteral("2"));
+    unmuteMicGain = 0;
     refreshClassTools();
 }
 

@@ -20,6 +20,7 @@ public:
 
     void play(const QByteArray &pcm);
     void setVolume(double volume);
+    double volume() const { return m_volume; }
     void stop();
     // False when the machine has no output device (the sound is then dropped).
     bool hasDevice() const { return m_sink != nullptr; }

@@ -82,7 +82,9 @@ void MediaController::muteMicrophone()
 {
     if (!m_microphone || !m_classroom.nc)
         return;
-    const double stored = m_classroom.oldMicGain.value_or(0);
+    // Opening after a pending class gives back the gain that pending took.
+    const double stored =
+        m_classroom.unmuteMicGain > 0 ? m_classroom.unmuteMicGain : m_classroom.oldMicGain.value_or(0);
     m_classroom.micGain = m_classroom.isMute ? 0 : (stored > 0 ? stored : double(K::MIC_DEFAULT_GAIN));
     applyMicrophoneState();
     sendMicVol(MUTE);

@@ -6,16 +6,26 @@
 #include <speex/speex_preprocess.h>
 #include <speex/speex_resampler.h>
 
+#include <QHash>
+#include <QList>
 #include <QtGlobal>
+
+namespace {
+// One played stream: its samples at the microphone's rate, oldest first.
+struct FarStream
+{
+    SpeexResamplerState *resampler = nullptr;
+    QList<spx_int16_t> samples;
+};
+} // namespace
 
 struct EchoSuppressor::Private
 {
     SpeexEchoState *echo = nullptr;
     SpeexPreprocessState *pre = nullptr;
-    SpeexResamplerState *resampler = nullptr;
     int frame = 0;
     QByteArray mic; // samples not yet a whole frame
-    QByteArray far; // far-end samples at the microphone's rate, oldest first
+    QHash<const void *, FarStream> far;
 };
 
 EchoSuppressor::EchoSuppressor(int sampleRate) : d(new Private), m_rate(qBound(8000, sampleRate, 48000))
@@ -28,37 +38,52 @@ EchoSuppressor::EchoSuppressor(int sampleRate) : d(new Private), m_rate(qBound(8
     // Echo only: the noise suppressor would take a steady voice or tone for noise.
     int off = 0;
     speex_preprocess_ctl(d->pre, SPEEX_PREPROCESS_SET_DENOISE, &off);
-    int err = 0;
-    d->resampler = speex_resampler_init(1, FlvMediaDecoder::OutputRate, spx_uint32_t(m_rate), 3, &err);
 }
 
 EchoSuppressor::~EchoSuppressor()
 {
-    if (d->resampler)
-        speex_resampler_destroy(d->resampler);
+    for (const FarStream &f : std::as_const(d->far))
+        if (f.resampler)
+            speex_resampler_destroy(f.resampler);
     speex_preprocess_state_destroy(d->pre);
     speex_echo_state_destroy(d->echo);
     delete d;
 }
 
-void EchoSuppressor::farEnd(const QByteArray &playedStereo)
+void EchoSuppressor::farEnd(const QByteArray &playedStereo, const void *stream, double volume)
 {
-    if (!d->resampler)
-        return;
+    FarStream &f = d->far[stream];
+    if (!f.resampler) {
+        int err = 0;
+        f.resampler = speex_resampler_init(1, FlvMediaDecoder::OutputRate, spx_uint32_t(m_rate), 3, &err);
+        if (!f.resampler)
+            return;
+    }
+    const double gain = qBound(0.0, volume, 1.0);
     const auto *s = reinterpret_cast<const qint16 *>(playedStereo.constData());
     const qsizetype frames = playedStereo.size() / 4;
     QList<spx_int16_t> mono(frames);
     for (qsizetype i = 0; i < frames; ++i)
-        mono[i] = spx_int16_t((int(s[2 * i]) + int(s[2 * i + 1])) / 2);
+        mono[i] = spx_int16_t((int(s[2 * i]) + int(s[2 * i + 1])) / 2 * gain);
     spx_uint32_t inLen = spx_uint32_t(frames);
     QList<spx_int16_t> out(qsizetype(frames) * m_rate / FlvMediaDecoder::OutputRate + 16);
     spx_uint32_t outLen = spx_uint32_t(out.size());
-    speex_resampler_process_int(d->resampler, 0, mono.constData(), &inLen, out.data(), &outLen);
-    d->far.append(reinterpret_cast<const char *>(out.constData()), qsizetype(outLen) * 2);
+    speex_resampler_process_int(f.resampler, 0, mono.constData(), &inLen, out.data(), &outLen);
+    out.resize(qsizetype(outLen));
+    f.samples.append(out);
     // A second of far end at most: older sound can no longer come back as echo.
-    const qsizetype limit = qsizetype(m_rate) * 2;
-    if (d->far.size() > limit)
-        d->far.remove(0, d->far.size() - limit);
+    if (f.samples.size() > m_rate)
+        f.samples.remove(0, f.samples.size() - m_rate);
+}
+
+void EchoSuppressor::farEndGone(const void *stream)
+{
+    const auto it = d->far.find(stream);
+    if (it == d->far.end())
+        return;
+    if (it->resampler)
+        speex_resampler_destroy(it->resampler);
+    d->far.erase(it);
 }
 
 QByteArray EchoSuppressor::process(const QByteArray &micMono16)
@@ -67,11 +92,19 @@ QByteArray EchoSuppressor::process(const QByteArray &micMono16)
     const qsizetype bytes = qsizetype(d->frame) * 2;
     QByteArray out;
     QByteArray farFrame(bytes, Qt::Uninitialized);
+    QList<int> mix(d->frame);
     while (d->mic.size() >= bytes) {
-        const qsizetype have = qMin(bytes, d->far.size());
-        memcpy(farFrame.data(), d->far.constData(), size_t(have));
-        memset(farFrame.data() + have, 0, size_t(bytes - have));
-        d->far.remove(0, have);
+        // What the speakers play in this frame: every stream's next samples, summed.
+        mix.fill(0);
+        for (FarStream &f : d->far) {
+            const qsizetype have = qMin(qsizetype(d->frame), f.samples.size());
+            for (qsizetype i = 0; i < have; ++i)
+                mix[i] += f.samples[i];
+            f.samples.remove(0, have);
+        }
+        auto *farSamples = reinterpret_cast<spx_int16_t *>(farFrame.data());
+        for (int i = 0; i < d->frame; ++i)
+            farSamples[i] = spx_int16_t(qBound(-32768, mix[i], 32767));
         QByteArray clean(bytes, Qt::Uninitialized);
         speex_echo_cancellation(d->echo, reinterpret_cast<const spx_int16_t *>(d->mic.constData()),
                                 reinterpret_cast<const spx_int16_t *>(farFrame.constData()),

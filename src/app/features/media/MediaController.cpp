@@ -53,6 +53,37 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
             stopSessionMusic();
         }
     });
+    // The class logout lets go of the connection before it reports its close: the sampling
+    // stops with the logout itself (a reconnection keeps it), so no talk counts into the next
+    // class.
+    QObject::connect(&m_classroom, &ClassroomController::loggedOut, this, [this] {
+        if (!m_classroom.unplugLoginRetry) {
+            stopActivitySampling();
+            lastMicActLevel = 0;
+        }
+    });
+    QObject::connect(&m_classroom, &ClassroomController::sessionMusicStopWanted, this,
+                     &MediaController::stopSessionMusic);
+    QObject::connect(&m_classroom, &ClassroomController::classReset, this, [this] {
+        userMicVolMap.clear();
+        userSpkrVolMap.clear();
+    });
+    // The window the member is watched in, as the class set-up's question found it.
+    QObject::connect(
+        &m_classroom, &ClassroomController::videoWinSizeReplied, this, [this](int width, int height) {
+            updateVideoWinSizeFromSrvr(QString(), width, height, m_classroom.loggedInSuccessUserName);
+        });
+    // The microphone is taken with the class page, so the class login reports its gain and the
+    // slider; the record may name another one and sets the codec.
+    QObject::connect(&m_classroom, &ClassroomController::classPrepared, this, [this] { initMicrophone(); });
+    QObject::connect(&m_classroom, &ClassroomController::sessionRecordApplied, this, [this] {
+        const int named = namedMicrophoneIndex();
+        if (named >= 0)
+            initMicrophone(named);
+        else
+            setUpMicrophone();
+        applyMicrophoneState();
+    });
     // The speed test's tier (rate, quality, bandwidth) reaches the camera as soon as it is known.
     QObject::connect(&m_classroom, &ClassroomController::bandwidthTested, this,
                      [this] { setCameraQuality(); });
@@ -65,9 +96,12 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         // The class login takes it for a student only where attendees show video.
         if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
             initCamera();
-        // Taken again for every class: its codec follows this class's record; in the
-        // microphone-choice mode the one the record names, when the platform has it.
-        initMicrophone(namedMicrophoneIndex());
+        // Taken with the class page (a login without one takes it now); its codec follows
+        // this class's record.
+        if (!m_microphone)
+            initMicrophone(namedMicrophoneIndex());
+        else
+            setUpMicrophone();
         setCameraQuality();
         applyMicrophoneState();
         watchBandwidthObject();

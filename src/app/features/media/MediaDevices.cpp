@@ -62,10 +62,16 @@ void MediaMicrophone::attach(int sampleRate)
     }
 }
 
-void MediaMicrophone::farEnd(const QByteArray &playedStereo)
+void MediaMicrophone::farEnd(const QByteArray &playedStereo, const void *stream, double volume)
 {
     if (m_echo && echoSuppression)
-        m_echo->farEnd(playedStereo);
+        m_echo->farEnd(playedStereo, stream, volume);
+}
+
+void MediaMicrophone::farEndGone(const void *stream)
+{
+    if (m_echo)
+        m_echo->farEndGone(stream);
 }
 
 void MediaMicrophone::detach()

@@ -85,8 +85,10 @@ public:
 
     void attach(int sampleRate);
     void detach();
-    // The sound the speakers play, which the echo suppression takes out again.
-    void farEnd(const QByteArray &playedStereo);
+    // The sound the speakers play, by stream and at its volume, which the echo suppression
+    // takes out again.
+    void farEnd(const QByteArray &playedStereo, const void *stream = nullptr, double volume = 1.0);
+    void farEndGone(const void *stream);
 
 Q_SIGNALS:
     // Samples after the echo suppression and the gain, at the rate attach() asked for.

@@ -134,7 +134,7 @@ void TileStream::configureVideo()
     if (!m_camera || !m_videoEncoder)
         return;
     m_videoEncoder->configure(m_camera->width(), m_camera->height(), m_camera->fps(), m_camera->quality(),
-                              m_camera->keyFrameInterval());
+                              m_camera->keyFrameInterval(), m_camera->bandwidth());
 }
 
 void TileStream::setVideoOn(bool on)

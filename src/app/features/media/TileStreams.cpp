@@ -90,11 +90,16 @@ void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
     }
     auto *stream = new TileStream(tile, connection, tile->isSender ? m_camera : nullptr,
                                   tile->isSender ? m_microphone : nullptr, streamBuffer);
-    if (stream->audio())
-        QObject::connect(stream->audio(), &AudioPlayer::played, this, [this](const QByteArray &pcm) {
+    if (AudioPlayer *player = stream->audio()) {
+        QObject::connect(player, &AudioPlayer::played, this, [this, player](const QByteArray &pcm) {
             if (m_microphone)
-                m_microphone->farEnd(pcm);
+                m_microphone->farEnd(pcm, player, player->volume());
         });
+        QObject::connect(player, &QObject::destroyed, this, [this, player] {
+            if (m_microphone)
+                m_microphone->farEndGone(player);
+        });
+    }
     QObject::connect(stream, &TileStream::statusCode, this,
                      [this, tile](const QString &code) { onStreamStatus(tile, code); });
     if (reconnecting)

@@ -14,6 +14,8 @@
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 
+#include <cmath>
+
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 using rtmp::AmfValue;
@@ -26,6 +28,14 @@ QString flagText(bool on)
 QString boolText(bool on)
 {
     return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+// A slider value from any number the server sends: its whole part within the sliders' 0 to 10;
+// a NaN moves nothing.
+int sliderValue(double volume, int current)
+{
+    if (std::isnan(volume))
+        return current;
+    return int(qBound(0.0, volume, 10.0));
 }
 } // namespace
 
@@ -64,7 +74,7 @@ void MediaController::sendSpkrVol(int type)
 
 void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
 {
-    m_classroom.micVolume = int(volume);
+    m_classroom.micVolume = sliderValue(volume, m_classroom.micVolume);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
     sendMicVol(VOL);
     showVolumes();
@@ -87,7 +97,7 @@ void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
 
 void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sender)
 {
-    if (!m_microphone)
+    if (!m_microphone || std::isnan(step))
         return;
     double gain = m_microphone->gain() + step;
     if (gain > 100)
@@ -99,6 +109,8 @@ void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sen
 
 void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
 {
+    if (std::isnan(gain))
+        return;
     gain = qBound(0.0, gain, 100.0);
     m_classroom.oldMicGain = gain;
     m_classroom.micGain = gain;
@@ -124,7 +136,10 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
 
 void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
 {
-    m_classroom.speakerVolume = int(volume.toDouble());
+    bool number = false;
+    const double value = volume.toDouble(&number);
+    if (number)
+        m_classroom.speakerVolume = sliderValue(value, m_classroom.speakerVolume);
     m_classroom.addSessionLog(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
     sendSpkrVol(VOL);
     showVolumes();

@@ -2,6 +2,15 @@
 
 #include <QSet>
 
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -100,6 +109,85 @@ const char *videoCodecLabel(int flvCodec)
         return "unknown";
     }
 }
+
+#ifdef Q_OS_LINUX
+// libspeex writes a "notification: " or "warning: " line to standard error for every damaged
+// frame, beside FFmpeg's log and out of our reach. While it decodes, standard error goes into a
+// pipe; then its own lines are dropped and anything else (another thread's output) is passed
+// on. One decode at a time holds standard error.
+class SpeexStderrFilter
+{
+public:
+    SpeexStderrFilter()
+    {
+        static const bool ready = openPipe();
+        if (!ready)
+            return;
+        lock().lock();
+        std::fflush(stderr);
+        m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (m_saved < 0 || ::dup2(s_pipe[1], STDERR_FILENO) < 0) {
+            if (m_saved >= 0)
+                ::close(m_saved);
+            m_saved = -1;
+            lock().unlock();
+        }
+    }
+    ~SpeexStderrFilter()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        passOn();
+        lock().unlock();
+    }
+    SpeexStderrFilter(const SpeexStderrFilter &) = delete;
+    SpeexStderrFilter &operator=(const SpeexStderrFilter &) = delete;
+
+private:
+    static std::mutex &lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static bool openPipe()
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC) != 0)
+            return false;
+        // Reading never waits; writers (libspeex, other threads) do when the pipe is full.
+        ::fcntl(s_pipe[0], F_SETFL, ::fcntl(s_pipe[0], F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    static void passOn()
+    {
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(s_pipe[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, qsizetype(n));
+        QByteArray kept;
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.startsWith("notification: ") || line.startsWith("warning: "))
+                continue;
+            kept += line + '\n';
+        }
+        kept.chop(1); // split() made one more piece than there were line ends
+        for (qsizetype at = 0; at < kept.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, kept.constData() + at, size_t(kept.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+    }
+    static inline int s_pipe[2] = {-1, -1};
+    int m_saved = -1; // standard error as it was
+};
+#else
+class SpeexStderrFilter
+{
+};
+#endif
 
 } // namespace
 
@@ -266,7 +354,17 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        QImage picture(w, h, QImage::Format_RGB32);
+        // libswscale writes whole blocks of pixels, past the end of a line whose width is no
+        // multiple of 8: each line ends on a 64-byte boundary and a spare line follows, so no
+        // write leaves the buffer.
+        const qsizetype stride = (qsizetype(w) * 4 + 63) & ~qsizetype(63);
+        auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size_t(h + 1)));
+        if (!buffer) {
+            av_frame_unref(frame);
+            continue;
+        }
+        QImage picture(
+            buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
         uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
@@ -370,14 +468,22 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         return;
     memcpy(pkt->data, bytes + offset, size_t(size - offset));
     pkt->pts = tag.timestamp;
-    const int sent = avcodec_send_packet(d->audio.ctx.get(), pkt);
+    // Our own report of a damaged frame says it once; libspeex's lines would repeat it.
+    const bool speex = id == AV_CODEC_ID_SPEEX;
+    const auto quietly = [speex](auto decode) {
+        std::optional<SpeexStderrFilter> filter;
+        if (speex)
+            filter.emplace();
+        return decode();
+    };
+    const int sent = quietly([&] { return avcodec_send_packet(d->audio.ctx.get(), pkt); });
     av_packet_unref(pkt);
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
         trouble(QStringLiteral("audio frame cannot be decoded"));
         return;
     }
     AVFrame *frame = d->frame.get();
-    while (avcodec_receive_frame(d->audio.ctx.get(), frame) == 0) {
+    while (quietly([&] { return avcodec_receive_frame(d->audio.ctx.get(), frame); }) == 0) {
         const int inRate = frame->sample_rate > 0 ? frame->sample_rate : rate;
         if (frame->nb_samples <= 0 || inRate <= 0 || inRate > 384000 || frame->ch_layout.nb_channels <= 0 ||
             frame->ch_layout.nb_channels > 8) {

@@ -45,13 +45,24 @@ struct FlvVideoEncoder::Private
     std::unique_ptr<SwsContext, SwsDeleter> sws;
     int srcW = 0, srcH = 0;
     qint64 lastPts = -1;
+    // The bandwidth's allowance in bytes, refilled by the pictures' time stamps up to one
+    // second's worth; a picture is dropped while it is spent.
+    double allowance = 0;
+    qint64 allowanceAt = -1;
 };
 
 FlvVideoEncoder::FlvVideoEncoder() : d(std::make_unique<Private>()) {}
 FlvVideoEncoder::~FlvVideoEncoder() = default;
 
-bool FlvVideoEncoder::configure(int width, int height, int fps, int quality, int keyFrameInterval)
+bool FlvVideoEncoder::configure(int width, int height, int fps, int quality, int keyFrameInterval,
+                                int bandwidth)
 {
+    bandwidth = qMax(0, bandwidth);
+    if (bandwidth != m_bandwidth) {
+        m_bandwidth = bandwidth;
+        d->allowance = bandwidth;
+        d->allowanceAt = -1;
+    }
     // H.263 wants even sizes; the encoder's limits are far above any camera window.
     width = qBound(16, width & ~1, 2048);
     height = qBound(16, height & ~1, 2048);
@@ -116,6 +127,15 @@ QList<rtmp::FlvTag> FlvVideoEncoder::encode(const QImage &picture, quint32 times
     }
     if (!d->sws || av_frame_make_writable(d->frame.get()) < 0)
         return out;
+    if (m_bandwidth > 0) {
+        if (d->allowanceAt >= 0 && qint64(timestamp) > d->allowanceAt)
+            d->allowance =
+                qMin(double(m_bandwidth),
+                     d->allowance + double(m_bandwidth) * double(qint64(timestamp) - d->allowanceAt) / 1000);
+        d->allowanceAt = timestamp;
+        if (d->allowance <= 0)
+            return out;
+    }
     const uint8_t *srcData[4] = {src.constBits(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {int(src.bytesPerLine()), 0, 0, 0};
     sws_scale(d->sws.get(), srcData, srcStride, 0, src.height(), d->frame->data, d->frame->linesize);
@@ -138,6 +158,9 @@ QList<rtmp::FlvTag> FlvVideoEncoder::encode(const QImage &picture, quint32 times
         tag.data.append(reinterpret_cast<const char *>(pkt->data), pkt->size);
         return tag;
     });
+    if (m_bandwidth > 0)
+        for (const rtmp::FlvTag &tag : out)
+            d->allowance -= double(tag.data.size());
     return out;
 }
 

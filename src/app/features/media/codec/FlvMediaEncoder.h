@@ -19,8 +19,10 @@ public:
     ~FlvVideoEncoder();
 
     // Quality 0..100 (100 best), key frame every keyFrameInterval pictures; a change of size
-    // reopens the encoder. False when the encoder cannot be opened.
-    bool configure(int width, int height, int fps, int quality, int keyFrameInterval);
+    // reopens the encoder. A bandwidth above 0 (bytes per second) caps what is sent: pictures
+    // that would exceed it are dropped, the quality stays. False when the encoder cannot be
+    // opened.
+    bool configure(int width, int height, int fps, int quality, int keyFrameInterval, int bandwidth = 0);
     // The picture is scaled to the configured size.
     QList<rtmp::FlvTag> encode(const QImage &picture, quint32 timestamp);
     int width() const { return m_width; }
@@ -30,7 +32,7 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
-    int m_width = 0, m_height = 0, m_fps = 0, m_quality = 0, m_keyInterval = 0;
+    int m_width = 0, m_height = 0, m_fps = 0, m_quality = 0, m_keyInterval = 0, m_bandwidth = 0;
 };
 
 // The microphone's 16-bit mono samples as FLV audio tags: Nellymoser at 22.05 kHz, or Speex at
