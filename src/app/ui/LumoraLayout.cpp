@@ -105,8 +105,14 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     }
     connect(airConfigService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAirConfigData(text); });
-    connect(airConfigService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
+    connect(airConfigService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
+        HttpFault shared = f;
+        shared.boundReached = false;
+        handleHttpServiceFault(shared);
+        // A configuration the application had to give up on is told like an unusable one.
+        if (f.boundReached)
+            showStartupFault(QStringLiteral("lblInitConfigFail"));
+    });
     // The local demonstration accounts are off until a deployment's bootstrap names their
     // password; the packed bootstrap never does.
     connect(this, &Lumora::bootstrapApplied, this, [this] {

@@ -411,6 +411,8 @@ void Lumora::placePageControls()
                           pageUi.lblSessionConsultantName, pageUi.txtSessionInfo}) {
             l->setParent(ui.vboxVideoThumbNailIntro);
             l->setWordWrap(true);
+            // The video record's texts are shown as the text they are, never as markup.
+            l->setTextFormat(Qt::PlainText);
             if (l != pageUi.imgVideoThumbNailTitle)
                 l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             l->show();

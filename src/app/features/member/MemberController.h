@@ -18,7 +18,7 @@ class GradeBar;
 class LocalStores;
 class Picture;
 class QLabel;
-class QNetworkReply;
+class HttpFetch;
 class QWidget;
 struct LumoraControls;
 struct PageControls;
@@ -147,5 +147,5 @@ private:
     LocalStores &m_stores;
     bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
-    QNetworkReply *m_photoReply = nullptr;
+    HttpFetch *m_photoReply = nullptr;
 };
