@@ -47,76 +47,89 @@ void HttpFetch::start(QNetworkAccessManager *nam, const QUrl &url, const QByteAr
         });
         return;
     }
-    QNetworkRequest request(url);
-    if (m_limits.idleMs > 0)
-        request.setTransferTimeout(m_limits.idleMs);
-    // Each redirect is checked here before it is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    QNetworkReply *reply = nullptr;
-    if (postBody) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = nam->post(request, *postBody);
-    } else {
-        reply = nam->get(request);
-    }
-    m_reply = reply;
-    reply->setParent(this);
+    m_nam = nam;
+    m_post = postBody != nullptr;
+    if (postBody)
+        m_postBody = *postBody;
     if (m_limits.deadlineMs > 0) {
         m_deadline = new QTimer(this);
         m_deadline->setSingleShot(true);
         connect(m_deadline, &QTimer::timeout, this, [this] { fail(Failure::Deadline); });
         m_deadline->start(m_limits.deadlineMs);
     }
-    connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
-        const QUrl target = m_origin.resolved(to);
-        if (++m_redirects > MaxRedirects || !isFetchable(target) || !sameOrigin(target, m_origin)) {
-            fail(Failure::Redirect);
-            return;
-        }
-        if (m_reply)
-            Q_EMIT m_reply->redirectAllowed();
-    });
+    send(url);
+}
+
+void HttpFetch::send(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    if (m_limits.idleMs > 0)
+        request.setTransferTimeout(m_limits.idleMs);
+    // Redirects are followed here, each one checked first.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = nullptr;
+    if (m_post) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = m_nam->post(request, m_postBody);
+    } else {
+        reply = m_nam->get(request);
+    }
+    m_reply = reply;
+    reply->setParent(this);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (m_limits.maxBytes > 0 && (received > m_limits.maxBytes || total > m_limits.maxBytes))
             fail(Failure::TooLarge);
     });
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *r = m_reply;
-        if (m_done || !r)
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replied(reply); });
+}
+
+void HttpFetch::replied(QNetworkReply *r)
+{
+    if (m_done || r != m_reply)
+        return;
+    m_status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_networkError = int(r->error());
+    const QUrl location = r->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (m_failure == Failure::None && r->error() == QNetworkReply::NoError && m_status >= 300 &&
+        m_status < 400 && location.isValid()) {
+        const QUrl target = r->url().resolved(location);
+        if (++m_redirects > MaxRedirects || !isFetchable(target) || !sameOrigin(target, m_origin)) {
+            m_failure = Failure::Redirect;
+            finish();
             return;
-        m_status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        m_networkError = int(r->error());
-        if (m_failure == Failure::None) {
-            switch (r->error()) {
-            case QNetworkReply::NoError:
-                if (m_status != 0 && (m_status < 200 || m_status >= 300))
-                    m_failure = Failure::HttpStatus;
-                break;
-            case QNetworkReply::OperationCanceledError:
-                // The transfer time-out: our own aborts have set their failure before.
-                m_failure = Failure::Stalled;
-                break;
-            case QNetworkReply::TooManyRedirectsError:
-            case QNetworkReply::InsecureRedirectError:
-                m_failure = Failure::Redirect;
-                break;
-            default:
-                m_failure = m_status >= 400 ? Failure::HttpStatus : Failure::Network;
-                break;
-            }
         }
-        if (m_failure == Failure::None) {
-            m_body = r->read(m_limits.maxBytes > 0 ? m_limits.maxBytes + 1 : r->bytesAvailable());
-            if (m_limits.maxBytes > 0 && m_body.size() > m_limits.maxBytes) {
-                m_body.clear();
-                m_failure = Failure::TooLarge;
-            }
+        // 307 and 308 repeat the request as it was; the others ask for the new address.
+        if (m_status != 307 && m_status != 308)
+            m_post = false;
+        r->disconnect(this);
+        r->deleteLater();
+        send(target);
+        return;
+    }
+    if (m_failure == Failure::None) {
+        switch (r->error()) {
+        case QNetworkReply::NoError:
+            if (m_status != 0 && (m_status < 200 || m_status >= 300))
+                m_failure = Failure::HttpStatus;
+            break;
+        case QNetworkReply::OperationCanceledError:
+            // The transfer time-out: our own aborts have set their failure before.
+            m_failure = Failure::Stalled;
+            break;
+        default:
+            m_failure = m_status >= 400 ? Failure::HttpStatus : Failure::Network;
+            break;
         }
-        finish();
-    });
+    }
+    if (m_failure == Failure::None) {
+        m_body = r->read(m_limits.maxBytes > 0 ? m_limits.maxBytes + 1 : r->bytesAvailable());
+        if (m_limits.maxBytes > 0 && m_body.size() > m_limits.maxBytes) {
+            m_body.clear();
+            m_failure = Failure::TooLarge;
+        }
+    }
+    finish();
 }
 
 void HttpFetch::fail(Failure f)

@@ -11,9 +11,9 @@ class QTimer;
 
 // One HTTP exchange of the application, request objects and downloads alike. Every one is
 // bounded the same way: it follows redirects only within its own scheme, host and port, at most
-// MaxRedirects of them; it ends when no byte came for idleMs, when the whole exchange took
-// deadlineMs, or when the reply grows past maxBytes. Ended early, it is a failure: no part of the
-// reply is handed on.
+// MaxRedirects of them (a redirect elsewhere is never asked for); it ends when no byte came for idleMs, when
+// the whole exchange took deadlineMs, or when the reply grows past maxBytes. Ended early, it is a failure: no
+// part of the reply is handed on.
 class HttpFetch : public QObject
 {
     Q_OBJECT
@@ -65,10 +65,15 @@ Q_SIGNALS:
 private:
     HttpFetch(const Limits &limits, QObject *parent);
     void start(QNetworkAccessManager *nam, const QUrl &url, const QByteArray *postBody);
+    void send(const QUrl &url);
+    void replied(QNetworkReply *reply);
     void fail(Failure f);
     void finish();
 
     Limits m_limits;
+    QNetworkAccessManager *m_nam = nullptr;
+    QByteArray m_postBody;
+    bool m_post = false;
     QUrl m_origin;
     QPointer<QNetworkReply> m_reply;
     QTimer *m_deadline = nullptr;
