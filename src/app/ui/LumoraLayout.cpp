@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 // Marks a bundle key kept in a table, so the bundle check finds it.
 constexpr const char *bundleKey(const char *key)
@@ -39,6 +41,9 @@ template <typename T> T *make(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
+    // Named lines show bundle texts and texts from replies and peers: as text, never as markup.
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        w->setTextFormat(Qt::PlainText);
     return w;
 }
 
