@@ -41,7 +41,7 @@ private Q_SLOTS:
     void startUp();
     void signIn_data();
     void signIn();
-    void sessionCardShowsMarkupAsText();
+    void sessionCardShowsRepliesAsText();
 
 private:
     bool startApp(QString *error);
@@ -304,7 +304,7 @@ void TestHostileWebE2e::signIn()
     QVERIFY(m_foreign.asked().isEmpty());
 }
 
-void TestHostileWebE2e::sessionCardShowsMarkupAsText()
+void TestHostileWebE2e::sessionCardShowsRepliesAsText()
 {
     const QString title = QStringLiteral("<h1 style=\"color:red\"><b>Injected</b></h1>");
     const QString consultant = QStringLiteral("<font color=red>Eve</font>");
@@ -314,6 +314,8 @@ void TestHostileWebE2e::sessionCardShowsMarkupAsText()
                            {"materialTitle", title},
                            {"materialDescription", QStringLiteral("<i>plain</i> &amp; <br>simple")},
                            {"consultantName", consultant},
+                           // A picture on a host the deployment does not name is not fetched.
+                           {"consultImage", QStringLiteral("http://%1/anna.png").arg(m_foreign.host())},
                            {"listening", 5}};
     const QJsonObject view{
         {"result", QJsonObject{{"canView", true}, {"SessionType", 1}, {"classInfo", info}}}};
@@ -350,6 +352,8 @@ void TestHostileWebE2e::sessionCardShowsMarkupAsText()
         QCOMPARE(shown.value("text").toString(), line.text);
         QVERIFY2(shown.value("plain").toBool(), line.name);
     }
+    QTest::qWait(300);
+    QCOMPARE(m_foreign.asked(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHostileWebE2e)

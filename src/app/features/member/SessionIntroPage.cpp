@@ -2,6 +2,7 @@
 // loaded from its URL, the six grade bars and the enter button.
 #include "features/member/MemberController.h"
 
+#include "core/net/ConfiguredHosts.h"
 #include "core/net/HttpFetch.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/GradeBar.h"
@@ -138,7 +139,8 @@ void MemberController::loadConsultantPhoto(const QString &url)
     }
     consultantPhotoUrl = url;
     const QUrl target(url, QUrl::StrictMode);
-    if (!HttpFetch::isFetchable(target)) {
+    // The booking reply names the picture; it comes only from a host this deployment names.
+    if (!ConfiguredHosts::contains(target)) {
         Q_EMIT consultantPhotoLoaded(false);
         return;
     }
