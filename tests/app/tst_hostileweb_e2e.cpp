@@ -18,11 +18,10 @@ const QString initPath = QStringLiteral("/kavant/config/kavant_init.txt");
 const QString certifyPath = QStringLiteral("/sondel/app/CertifyAccount.aspx");
 const QString viewMaterialPath = QStringLiteral("/ReservationAPI/ReservationService/ViewMaterial");
 
-QByteArray signedIn(const char *extra = "")
+// A sound certify reply of a member with the 1-to-1 product.
+QByteArray approvedReply()
 {
-    return QByteArray(
-               R"({"Approve": true, "ClientSn": 41001, "OneVOne45": true, "Level": 3, "ContractId": "C-1")") +
-           extra + "}";
+    return R"({"Approve": true, "ClientSn": 41001, "OneVOne45": true, "Level": 3, "ContractId": "C-1"})";
 }
 
 } // namespace
@@ -42,12 +41,16 @@ private Q_SLOTS:
     void signIn_data();
     void signIn();
     void sessionCardShowsRepliesAsText();
+    void waitingPageShowsSharedFailure_data();
+    void waitingPageShowsSharedFailure();
 
 private:
     bool startApp(QString *error);
     QJsonObject ask(const QString &command);
     bool waitFor(const std::function<bool(const QJsonObject &)> &test, int timeoutMs);
     bool typeAndSignIn();
+    // Starts the program against the web host and signs in; the member area open and settled.
+    bool startSignedIn(QString *error);
     QString bundleText(const QString &key) const;
 
     HostileHost m_web;
@@ -219,11 +222,11 @@ void TestHostileWebE2e::signIn_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     // Long enough to trickle past the deadline.
-    const QByteArray slow = signedIn() + QByteArray(300, ' ');
+    const QByteArray slow = approvedReply() + QByteArray(300, ' ');
 
     QTest::newRow("reply trickles") << int(M::Trickle) << QByteArray("200 OK") << QByteArray() << slow
                                     << false;
-    QTest::newRow("reply stops") << int(M::Stop) << QByteArray("200 OK") << QByteArray() << signedIn()
+    QTest::newRow("reply stops") << int(M::Stop) << QByteArray("200 OK") << QByteArray() << approvedReply()
                                  << false;
     QTest::newRow("reply too large") << int(M::Endless) << QByteArray("200 OK") << QByteArray()
                                      << QByteArray() << false;
@@ -268,9 +271,9 @@ void TestHostileWebE2e::signIn()
     m_web.answer(initPath, {HostileHost::Mode::Whole, "200 OK", {}, "{}"});
     m_web.answer(certifyPath, {HostileHost::Mode(mode), status, headers, body});
     m_web.answer(QStringLiteral("/sondel/app/CertifyAccount2.aspx"),
-                 {HostileHost::Mode::Whole, "200 OK", {}, signedIn()});
-    m_foreign.answer(certifyPath, {HostileHost::Mode::Whole, "200 OK", {}, signedIn()});
-    m_foreign.answer(QStringLiteral("/x"), {HostileHost::Mode::Whole, "200 OK", {}, signedIn()});
+                 {HostileHost::Mode::Whole, "200 OK", {}, approvedReply()});
+    m_foreign.answer(certifyPath, {HostileHost::Mode::Whole, "200 OK", {}, approvedReply()});
+    m_foreign.answer(QStringLiteral("/x"), {HostileHost::Mode::Whole, "200 OK", {}, approvedReply()});
     QString error;
     QVERIFY2(startApp(&error), qPrintable(error));
     QVERIFY2(
@@ -309,7 +312,7 @@ void TestHostileWebE2e::sessionCardShowsRepliesAsText()
     const QString title = QStringLiteral("<h1 style=\"color:red\"><b>Injected</b></h1>");
     const QString consultant = QStringLiteral("<font color=red>Eve</font>");
     m_web.answer(initPath, {HostileHost::Mode::Whole, "200 OK", {}, "{}"});
-    m_web.answer(certifyPath, {HostileHost::Mode::Whole, "200 OK", {}, signedIn()});
+    m_web.answer(certifyPath, {HostileHost::Mode::Whole, "200 OK", {}, approvedReply()});
     const QJsonObject info{{"materialSn", "M1"},
                            {"materialTitle", title},
                            {"materialDescription", QStringLiteral("<i>plain</i> &amp; <br>simple")},
@@ -354,6 +357,65 @@ void TestHostileWebE2e::sessionCardShowsRepliesAsText()
     }
     QTest::qWait(300);
     QCOMPARE(m_foreign.asked(), QStringList());
+}
+
+bool TestHostileWebE2e::startSignedIn(QString *error)
+{
+    if (!startApp(error))
+        return false;
+    const auto fail = [&](const char *why) {
+        *error =
+            QString::fromLatin1(why) + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(m_last).toJson());
+        return false;
+    };
+    if (!waitFor(
+            [](const QJsonObject &s) { return !s.value("spinner").toBool() && s.value("labels").toBool(); },
+            WaitMs))
+        return fail("start-up did not settle");
+    if (!typeAndSignIn() ||
+        !waitFor(
+            [](const QJsonObject &s) { return s.value("page").toInt() == 9 && !s.value("spinner").toBool(); },
+            WaitMs))
+        return fail("no sign-in");
+    // The member area may open with the self-test reminder; the member closes it first.
+    if (waitFor([](const QJsonObject &s) { return s.value("alert").toBool(); }, 1500)) {
+        QTest::qWait(400);
+        ask(QStringLiteral("click btnClose"));
+        if (!waitFor([](const QJsonObject &s) { return !s.value("alert").toBool(); }, 5000))
+            return fail("the reminder stays");
+    }
+    return true;
+}
+
+void TestHostileWebE2e::waitingPageShowsSharedFailure_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("trickles") << int(HostileHost::Mode::Trickle);
+    QTest::newRow("stops") << int(HostileHost::Mode::Stop);
+    QTest::newRow("too large") << int(HostileHost::Mode::Endless);
+}
+
+void TestHostileWebE2e::waitingPageShowsSharedFailure()
+{
+    // The member area waits for the session to enter; the Parts give that request no failure
+    // message of its own, so the wait ends with the shared one.
+    QFETCH(int, mode);
+    m_web.answer(initPath, {HostileHost::Mode::Whole, "200 OK", {}, "{}"});
+    m_web.answer(certifyPath, {HostileHost::Mode::Whole, "200 OK", {}, approvedReply()});
+    m_web.answer(viewMaterialPath, {HostileHost::Mode(mode),
+                                    "200 OK",
+                                    {},
+                                    QByteArray(R"({"result": {"canView": true}})") + QByteArray(300, ' ')});
+    QString error;
+    QVERIFY2(startSignedIn(&error), qPrintable(error));
+    QVERIFY(ask(QStringLiteral("click imgEnterSessionRoom")).value("ok").toBool());
+    QVERIFY2(
+        waitFor(
+            [](const QJsonObject &s) { return s.value("alert").toBool() && !s.value("spinner").toBool(); },
+            WaitMs),
+        QJsonDocument(m_last).toJson().constData());
+    QCOMPARE(m_last.value("alertText").toString(), bundleText(QStringLiteral("lblRequestFail")));
+    QCOMPARE(m_last.value("page").toInt(), 9);
 }
 
 QTEST_GUILESS_MAIN(TestHostileWebE2e)

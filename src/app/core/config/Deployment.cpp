@@ -111,8 +111,9 @@ bool read(const QString &path, QJsonObject *settings, QString *error)
             return fail(QStringLiteral("unknown key \"%1\" (known: %2)").arg(key, known.join(u", ")));
         if (!it.value().isString())
             return fail(QStringLiteral("key \"%1\": not a text").arg(key));
-        const bool isTime = std::any_of(timeKeys().cbegin(), timeKeys().cend(),
-                                        [&key](const TimeKey &t) { return t.key == key; });
+        const QList<TimeKey> times = timeKeys();
+        const bool isTime =
+            std::any_of(times.cbegin(), times.cend(), [&key](const TimeKey &t) { return t.key == key; });
         if (isTime) {
             if (!timeValue(it.value().toString()))
                 return fail(QStringLiteral("key \"%1\": \"%2\" is not a number of milliseconds from %3 to %4")
