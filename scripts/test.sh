@@ -19,7 +19,7 @@ cmake --build build-asan -j"$jobs"
 
 cmake -S . -B build-ubsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_UBSAN=ON \
     -DLUMORA_BUILD_APP=OFF -DLUMORA_BUILD_BENCHMARKS=OFF
-cmake --build build-ubsan -j"$jobs" --target fuzz_regressions tst_amf tst_amfhostile tst_amforacle
+cmake --build build-ubsan -j"$jobs" --target fuzz_regressions tst_amf tst_amfhostile tst_amforacle tst_amfthreads
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

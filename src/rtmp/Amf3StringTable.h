@@ -185,15 +185,15 @@ private:
     {
         const char16_t *p = text.data_ptr().data();
         const quint32 n = quint32(text.size());
-        quint32 *slots = m_slots.data();
+        quint32 *table = m_slots.data();
         const Entry *entries = &m_entries[0];
         size_t i = h & m_mask;
-        for (quint32 s; (s = slots[i]) != 0; i = (i + 1) & m_mask) {
+        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
             const Entry &e = entries[s - 1];
             if (e.hash == h && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
                 return int(s - 1);
         }
-        slots[i] = quint32(m_entries.size() + 1);
+        table[i] = quint32(m_entries.size() + 1);
         m_entries.append(Entry{p, n, h});
         ++m_indexed;
         // Text with no owner lives for the process; other text is held unless the caller's value
@@ -236,11 +236,11 @@ private:
     }
     void place(qsizetype k)
     {
-        quint32 *slots = m_slots.data();
+        quint32 *table = m_slots.data();
         size_t i = m_entries[k].hash & m_mask;
-        while (slots[i])
+        while (table[i])
             i = (i + 1) & m_mask;
-        slots[i] = quint32(k + 1);
+        table[i] = quint32(k + 1);
     }
     // Keyed like amfBytesHash, with the names and codes of up to 16 characters inline: one fold
     // for ASCII ones of four or more, two for the rest.
@@ -307,12 +307,12 @@ private:
         m_slots.resize(qsizetype(capacity));
         std::memset(m_slots.data(), 0, sizeof(quint32) * capacity);
         m_mask = capacity - 1;
-        quint32 *slots = m_slots.data();
+        quint32 *table = m_slots.data();
         for (qsizetype k = 0; k < m_indexed; ++k) {
             size_t i = m_entries[k].hash & m_mask;
-            while (slots[i])
+            while (table[i])
                 i = (i + 1) & m_mask;
-            slots[i] = quint32(k + 1);
+            table[i] = quint32(k + 1);
         }
     }
 

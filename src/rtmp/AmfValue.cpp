@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 namespace rtmp {
 
@@ -84,24 +87,38 @@ extern "C" const char *__lsan_default_options()
 #endif
 
 namespace {
-// Short names and codes live for the process in a per-thread arena that is never freed, so the
-// decoders hand out raw-data QStrings: copying and dropping them touches no reference count. The
-// arena is bounded; past it strings are ordinary shared ones.
+// Short names and codes live for the process in one arena that is never freed, so the decoders
+// hand out raw-data QStrings: copying and dropping them touches no reference count, and a value
+// decoded on one thread stays valid after that thread ends. One arena for the process, not one
+// per thread: a thread that ends leaves nothing behind, and the bound holds for the process.
+// Past the bound strings are ordinary shared ones. The lock is taken only on a miss of the
+// per-thread caches in front of it.
 QString amfPermanentString(QString text)
 {
     constexpr qsizetype BlockChars = 32 * 1024;
-    constexpr int MaxBlocks = 32; // 2 MB of UTF-16 per thread at most
+    constexpr int MaxBlocks = 32; // 2 MB of UTF-16 at most
     struct Arena
     {
+        std::mutex lock;
         char16_t *block = nullptr;
         qsizetype used = BlockChars;
         int blocks = 0;
         char16_t *all[MaxBlocks] = {}; // every block stays reachable, so leak checkers see no leak
+        // What the arena holds, so each thread's caches find one copy, not one per thread.
+        std::unordered_set<std::u16string_view> held;
     };
-    static thread_local Arena arena __attribute__((tls_model("initial-exec")));
+    // Never destroyed: threads may still decode while the process exits.
+    static Arena &arena = *new Arena;
     const qsizetype n = text.size();
+    if (n + 1 > BlockChars)
+        return text;
+    std::lock_guard<std::mutex> hold(arena.lock);
+    const auto found =
+        arena.held.find(std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), size_t(n)));
+    if (found != arena.held.end())
+        return QString::fromRawData(reinterpret_cast<const QChar *>(found->data()), n);
     if (arena.used + n + 1 > BlockChars) {
-        if (arena.blocks == MaxBlocks || n + 1 > BlockChars)
+        if (arena.blocks == MaxBlocks)
             return text;
         arena.block = static_cast<char16_t *>(::operator new(BlockChars * sizeof(char16_t)));
         arena.used = 0;
@@ -111,6 +128,7 @@ QString amfPermanentString(QString text)
     std::memcpy(at, text.constData(), size_t(n) * sizeof(char16_t));
     at[n] = u'\0'; // terminated like the data of any other QString
     arena.used += n + 1;
+    arena.held.insert(std::u16string_view(at, size_t(n)));
     return QString::fromRawData(reinterpret_cast<const QChar *>(at), n);
 }
 } // namespace

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void thumbnailPaging();
     void swipeTurnsPages();
     void libraryPicturesAndPlay();
+    void libraryIntroShowsMarkupAsText();
     void staleCategoryDropped();
     void categoryChangeCancelsItsLoads();
     void libraryFromTheRunOverlay();
@@ -866,6 +867,32 @@ void TestContent::libraryPicturesAndPlay()
     QVERIFY(openCategory(*app, QStringLiteral("4")));
     QTRY_COMPARE(app->alertMsgForm->message(), QStringLiteral("No Video Recording found."));
     QCOMPARE(shownTiles(*app), 0);
+}
+
+void TestContent::libraryIntroShowsMarkupAsText()
+{
+    // The video record's texts come from the library reply: markup in them is shown as written.
+    Lumora::isPhone = true;
+    auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
+    QVERIFY(app);
+    const QString title = QStringLiteral("<h1 style=\"color:red\"><b>Injected</b></h1>");
+    const QString intro = QStringLiteral("<img src=\"http://elsewhere.invalid/x.png\">Watch <i>this</i>");
+    const QString consultant = QStringLiteral("<font color=red>Eve</font>");
+    app->videoThumbNailgClicked(QJsonObject{{"title", title},
+                                            {"intro", intro},
+                                            {"consultName", consultant},
+                                            {"thumbnail", ""},
+                                            {"filename", "f1"}});
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    const QString consultLine = app->bundleText(QStringLiteral("lblConsult")) + QLatin1Char(' ') + consultant;
+    const QList<QPair<QLabel *, QString>> lines = {{app->pageUi.txtSessionTitle, title},
+                                                   {app->pageUi.txtSessionInfo, intro},
+                                                   {app->pageUi.lblSessionConsultantName, consultLine}};
+    for (const auto &[label, text] : lines) {
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
 }
 
 void TestContent::staleCategoryDropped()

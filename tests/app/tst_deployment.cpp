@@ -2,8 +2,10 @@
 #include "core/config/Deployment.h"
 #include "core/config/EditionSettings.h"
 #include "core/config/InitKeys.h"
+#include "core/net/HttpService.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void absentKeysKeepDefaults();
     void rejected_data();
     void rejected();
+    void requestTimes();
     void bootstrapKeepsPackedKeys();
     void consoleHostFallsBackToDeployment_data();
     void consoleHostFallsBackToDeployment();
@@ -124,6 +127,12 @@ void TestDeployment::rejected_data()
         << QByteArray(R"({"MOBILE_API_HOST": "127.0.0.1:70000"})") << "\"MOBILE_API_HOST\"";
     QTest::newRow("user part") << QByteArray(R"({"VIDEO_REVIEW_HOST": "me@127.0.0.1"})")
                                << "\"VIDEO_REVIEW_HOST\"";
+    QTest::newRow("time not a number")
+        << QByteArray(R"({"HTTP_DEADLINE_MS": "soon"})") << "\"HTTP_DEADLINE_MS\": \"soon\" is not a number";
+    QTest::newRow("time too short") << QByteArray(R"({"HTTP_IDLE_TIMEOUT_MS": "10"})")
+                                    << "\"HTTP_IDLE_TIMEOUT_MS\"";
+    QTest::newRow("time as a number")
+        << QByteArray(R"({"HTTP_DEADLINE_MS": 4000})") << "\"HTTP_DEADLINE_MS\": not a text";
 }
 
 void TestDeployment::rejected()
@@ -139,6 +148,26 @@ void TestDeployment::rejected()
              qPrintable(error));
     QVERIFY2(error.contains(named), qPrintable(error));
     QVERIFY(settings.isEmpty());
+}
+
+void TestDeployment::requestTimes()
+{
+    const auto restore = qScopeGuard([] {
+        HttpService::idleTimeoutMs = HttpService::TransferTimeoutMs;
+        HttpService::deadlineMs = HttpService::DeadlineMs;
+    });
+    QJsonObject settings;
+    QString error;
+    QVERIFY2(Deployment::read(write(R"({"HTTP_IDLE_TIMEOUT_MS": "1500", "HTTP_DEADLINE_MS": "4000"})"),
+                              &settings, &error),
+             qPrintable(error));
+    Deployment::apply(settings);
+    QCOMPARE(HttpService::idleTimeoutMs, 1500);
+    QCOMPARE(HttpService::deadlineMs, 4000);
+    // Absent keys leave the times as they are.
+    QVERIFY(Deployment::read(write("{}"), &settings, &error));
+    Deployment::apply(settings);
+    QCOMPARE(HttpService::deadlineMs, 4000);
 }
 
 void TestDeployment::bootstrapKeepsPackedKeys()

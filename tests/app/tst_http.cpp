@@ -1,9 +1,17 @@
+#include "HostileHost.h"
 #include "LocalService.h"
 #include "core/net/HttpRequestObjects.h"
 #include "core/net/HttpService.h"
 #include "core/net/PackedFileService.h"
+#include "features/lessons/RemoteMedia.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -23,6 +31,12 @@ private Q_SLOTS:
     void replies();
     void refusedConnectionIsAFault();
     void oversizedReplyIsAFault();
+    void redirects_data();
+    void redirects();
+    void timeBounds_data();
+    void timeBounds();
+    void picturesStayOnTheirHost_data();
+    void picturesStayOnTheirHost();
     void everyEndpointHasItsObject();
     void sharedUrlFieldGoesToLastAddress();
     void packedFiles_data();
@@ -30,12 +44,16 @@ private Q_SLOTS:
 
 private:
     LocalService m_service;
+    HostileHost m_host;
+    HostileHost m_other;
     QNetworkAccessManager m_nam;
 };
 
 void TestHttp::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY(m_host.start());
+    QVERIFY(m_other.start());
 }
 
 void TestHttp::queryEncoding_data()
@@ -160,6 +178,144 @@ void TestHttp::oversizedReplyIsAFault()
     QCOMPARE(faults.at(0).at(0).value<HttpFault>().message, QStringLiteral("reply too large"));
 }
 
+// hops: the same-host redirects before the answer; foreign: the last one goes to the other host.
+void TestHttp::redirects_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<QString>("userPart");
+    QTest::addColumn<bool>("isResult");
+    QTest::newRow("none") << 0 << false << QString() << true;
+    QTest::newRow("three within the host") << 3 << false << QString() << true;
+    QTest::newRow("four within the host") << 4 << false << QString() << false;
+    QTest::newRow("to another port") << 1 << true << QString() << false;
+    QTest::newRow("to another port after one within") << 2 << true << QString() << false;
+    QTest::newRow("address with a user part") << 0 << false << QStringLiteral("member:pw@") << false;
+}
+
+void TestHttp::redirects()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, foreign);
+    QFETCH(QString, userPart);
+    QFETCH(bool, isResult);
+    m_host.clear();
+    m_other.clear();
+    using A = HostileHost::Answer;
+    for (int i = 0; i < hops; ++i) {
+        const bool last = i == hops - 1;
+        const QByteArray to = last && foreign
+                                  ? "http://" + m_other.host().toLatin1() + "/answer"
+                                  : (last ? QByteArray("/answer") : "/hop" + QByteArray::number(i + 1));
+        m_host.answer(QStringLiteral("/hop%1").arg(i),
+                      A{HostileHost::Mode::Whole, "302 Found", "Location: " + to + "\r\n", {}});
+    }
+    m_host.answer(QStringLiteral("/answer"), A{HostileHost::Mode::Whole, "200 OK", {}, "done"});
+    m_other.answer(QStringLiteral("/answer"), A{HostileHost::Mode::Whole, "200 OK", {}, "done"});
+    HttpService svc(QStringLiteral("probe"), &m_nam);
+    svc.setUrl(QStringLiteral("http://%1%2/%3")
+                   .arg(userPart, m_host.host(), hops ? QStringLiteral("hop0") : QStringLiteral("answer")));
+    QSignalSpy results(&svc, &RequestObject::result);
+    QSignalSpy faults(&svc, &RequestObject::fault);
+    svc.send({{QStringLiteral("Password"), QStringLiteral("s3cret")}});
+    QTRY_COMPARE_WITH_TIMEOUT(results.size() + faults.size(), 1, 10000);
+    QVERIFY2(results.size() == (isResult ? 1 : 0),
+             faults.isEmpty()
+                 ? ""
+                 : qPrintable(faults.at(0).at(0).value<HttpFault>().message + m_host.asked().join(u' ')));
+    if (isResult)
+        QCOMPARE(results.at(0).at(0).toString(), QStringLiteral("done"));
+    // Nothing, and above all not the password, went to the other host.
+    QCOMPARE(m_other.asked(), QStringList());
+    if (!userPart.isEmpty())
+        QCOMPARE(m_host.asked(), QStringList());
+}
+
+void TestHttp::timeBounds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("trickles past the deadline")
+        << int(HostileHost::Mode::Trickle) << "the reply took too long";
+    QTest::newRow("stops halfway") << int(HostileHost::Mode::Stop) << "no reply in time";
+}
+
+void TestHttp::timeBounds()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    const int idle = HttpService::idleTimeoutMs;
+    const int deadline = HttpService::deadlineMs;
+    HttpService::idleTimeoutMs = 800;
+    HttpService::deadlineMs = 2000;
+    const auto restore = qScopeGuard([&] {
+        HttpService::idleTimeoutMs = idle;
+        HttpService::deadlineMs = deadline;
+    });
+    m_host.clear();
+    // At two bytes every 100 ms this takes 10 s.
+    m_host.answer(QStringLiteral("/slow"), {HostileHost::Mode(mode), "200 OK", {}, QByteArray(200, 'x')});
+    HttpService svc(QStringLiteral("probe"), &m_nam);
+    svc.setUrl(QStringLiteral("http://%1/slow").arg(m_host.host()));
+    QSignalSpy results(&svc, &RequestObject::result);
+    QSignalSpy faults(&svc, &RequestObject::fault);
+    QElapsedTimer clock;
+    clock.start();
+    svc.send();
+    QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, 8000);
+    QVERIFY(clock.elapsed() < 6000);
+    QCOMPARE(results.size(), 0);
+    const auto fault = faults.at(0).at(0).value<HttpFault>();
+    QCOMPARE(fault.message, message);
+    QVERIFY(fault.boundReached);
+    QCOMPARE(fault.httpStatus, 0);
+}
+
+void TestHttp::picturesStayOnTheirHost_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("userPart");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("on the host") << "/p.png" << QString() << true;
+    QTest::newRow("redirect within the host") << "/moved.png" << QString() << true;
+    QTest::newRow("redirect to another host") << "/away.png" << QString() << false;
+    QTest::newRow("address with a user part") << "/p.png" << QStringLiteral("user:secret@") << false;
+}
+
+void TestHttp::picturesStayOnTheirHost()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, userPart);
+    QFETCH(bool, shown);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "PNG"));
+    m_host.clear();
+    m_other.clear();
+    using A = HostileHost::Answer;
+    m_host.answer(QStringLiteral("/p.png"), A{HostileHost::Mode::Whole, "200 OK", {}, png});
+    m_host.answer(QStringLiteral("/moved.png"),
+                  A{HostileHost::Mode::Whole, "302 Found", "Location: /p.png\r\n", {}});
+    m_host.answer(QStringLiteral("/away.png"),
+                  A{HostileHost::Mode::Whole,
+                    "302 Found",
+                    "Location: http://" + m_other.host().toLatin1() + "/p.png\r\n",
+                    {}});
+    m_other.answer(QStringLiteral("/p.png"), A{HostileHost::Mode::Whole, "200 OK", {}, png});
+    // The host's own rule lets every address through: the download path refuses on its own.
+    RemotePictures pictures(&m_nam, [](const QString &) { return true; });
+    QLabel label;
+    QSignalSpy done(&pictures, &RemotePictures::shown);
+    pictures.load(&label, QStringLiteral("http://%1%2%3").arg(userPart, m_host.host(), path), QSize(8, 8));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done.at(0).at(1).toBool(), shown);
+    QCOMPARE(label.pixmap().isNull(), !shown);
+    QCOMPARE(m_other.asked(), QStringList());
+}
+
 void TestHttp::everyEndpointHasItsObject()
 {
     QObject owner;
@@ -237,5 +393,5 @@ void TestHttp::packedFiles()
         QCOMPARE(results.at(0).at(0).toString().toUtf8(), content);
 }
 
-QTEST_GUILESS_MAIN(TestHttp)
+QTEST_MAIN(TestHttp)
 #include "tst_http.moc"

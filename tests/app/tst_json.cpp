@@ -137,7 +137,8 @@ void TestJson::flag_data()
     QTest::newRow("empty text") << "{\"f\":\"\"}" << false;
     QTest::newRow("null") << "{\"f\":null}" << false;
     QTest::newRow("absent") << "{\"g\":1}" << false;
-    QTest::newRow("object") << "{\"f\":{}}" << true;
+    QTest::newRow("object is no flag") << "{\"f\":{\"on\":true}}" << false;
+    QTest::newRow("list is no flag") << "{\"f\":[true]}" << false;
     QTest::newRow("not an object") << "[1]" << false;
 }
 

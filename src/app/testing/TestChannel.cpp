@@ -20,6 +20,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -145,6 +146,16 @@ QByteArray TestChannel::handle(const QString &line)
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
         return reply({{"ok", true}});
+    }
+    // The text a label shows and whether it is drawn as plain text.
+    if (command == QLatin1String("text")) {
+        auto *label = qobject_cast<QLabel *>(w);
+        if (!label)
+            return failure(name + QStringLiteral(" is no label"));
+        const Qt::TextFormat format = label->textFormat();
+        const bool plain =
+            format == Qt::PlainText || ((format == Qt::AutoText) && !Qt::mightBeRichText(label->text()));
+        return reply({{"ok", true}, {"text", label->text()}, {"plain", plain}});
     }
     if (command == QLatin1String("type")) {
         auto *edit = qobject_cast<QLineEdit *>(w);

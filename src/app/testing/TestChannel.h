@@ -12,6 +12,7 @@ class QLocalSocket;
 //
 //   click NAME         a tap on the centre of the visible, enabled control of that object name
 //   type NAME TEXT     the text of a visible input field
+//   text NAME          the text a visible label shows, and whether it is drawn as plain text
 //   state              the page, the spinner, the sign-in, the open panel, the class connection
 //   layout             the visible named controls with their boxes in the window
 //   grab FILE          a picture of the window, saved as FILE

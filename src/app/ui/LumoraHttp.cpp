@@ -69,10 +69,13 @@ static void setAlpha(QWidget *w, double alpha)
     w->setGraphicsEffect(effect);
 }
 
-void Lumora::handleHttpServiceFault(const HttpFault &)
+void Lumora::handleHttpServiceFault(const HttpFault &fault)
 {
-    // Silent for the member: the wait ends and the buttons are usable again. The fault text is
-    // not logged; it may stem from an address that carries a password.
+    // The wait ends and the buttons are usable again. An answer of the host (refused, an error
+    // status) stays silent; a request the application itself had to end (too slow, too large,
+    // sent elsewhere) tells the member who waited for it, or the page would just give up. The
+    // fault text is not logged; it may stem from an address that carries a password.
+    const bool waited = ui.pnlSpinner->isVisible();
     showSpinner(false);
     // Buttons of pages not built yet are enabled.
     for (QPushButton *b : {builtControl(ui.btnLogin), builtControl(ui.btnSubmitContactInfo)}) {
@@ -85,4 +88,6 @@ void Lumora::handleHttpServiceFault(const HttpFault &)
         showSpinner(false);
     if (!ui.btnGoRefresh->isEnabled())
         ui.btnGoRefresh->setEnabled(true);
+    if (fault.boundReached && waited)
+        error(bundleText(QStringLiteral("lblRequestFail")));
 }

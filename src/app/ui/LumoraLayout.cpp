@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 // Marks a bundle key kept in a table, so the bundle check finds it.
 constexpr const char *bundleKey(const char *key)
@@ -39,6 +41,9 @@ template <typename T> T *make(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
+    // Named lines show bundle texts and texts from replies and peers: as text, never as markup.
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        w->setTextFormat(Qt::PlainText);
     return w;
 }
 
@@ -105,8 +110,14 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     }
     connect(airConfigService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAirConfigData(text); });
-    connect(airConfigService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) { handleHttpServiceFault(f); });
+    connect(airConfigService, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
+        HttpFault shared = f;
+        shared.boundReached = false;
+        handleHttpServiceFault(shared);
+        // A configuration the application had to give up on is told like an unusable one.
+        if (f.boundReached)
+            showStartupFault(QStringLiteral("lblInitConfigFail"));
+    });
     // The local demonstration accounts are off until a deployment's bootstrap names their
     // password; the packed bootstrap never does.
     connect(this, &Lumora::bootstrapApplied, this, [this] {

@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 // The core layout gives every bar the full top strip on each resize; a bar that lives inside a
@@ -113,6 +115,17 @@ void Lumora::makePageControls()
     makePageModelControls(true);
 }
 
+namespace {
+
+// Named lines show bundle texts and texts from replies and peers: as text, never as markup.
+template <typename T> void plainIfLabel(T *w)
+{
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        w->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
 void Lumora::makePageModelControls(bool home)
 {
 #define LUMORA_MAKE_PAGE_CONTROL(T, name, ...)                                                               \
@@ -120,6 +133,7 @@ void Lumora::makePageModelControls(bool home)
         pageUi.name = new T(nullptr);                                                                        \
         pageUi.name->setParent(this);                                                                        \
         pageUi.name->setObjectName(QStringLiteral(#name));                                                   \
+        plainIfLabel(builtControl(pageUi.name));                                                             \
         pageUi.name->hide();                                                                                 \
     }
     LUMORA_PAGE_MODEL_CONTROLS(LUMORA_MAKE_PAGE_CONTROL)

@@ -3,10 +3,13 @@
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 #include "core/data/ConnectRecord.h"
+#include "core/net/HttpService.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <algorithm>
 
 namespace Deployment {
 
@@ -16,6 +19,27 @@ using K = KavantConstants;
 using H = EditionSettings::Hosts;
 
 const QString passwordKey = QStringLiteral("LOCAL_DEMO_PASSWORD");
+
+// The time bounds of every web request, in milliseconds, written as a whole number in a text.
+struct TimeKey
+{
+    QString key;
+    int *setting;
+};
+QList<TimeKey> timeKeys()
+{
+    return {{QStringLiteral("HTTP_IDLE_TIMEOUT_MS"), &HttpService::idleTimeoutMs},
+            {QStringLiteral("HTTP_DEADLINE_MS"), &HttpService::deadlineMs}};
+}
+constexpr int MinTimeMs = 500;
+constexpr int MaxTimeMs = 600000;
+
+int timeValue(const QString &text)
+{
+    bool ok = false;
+    const int ms = text.toInt(&ok);
+    return ok && ms >= MinTimeMs && ms <= MaxTimeMs && !text.startsWith(QLatin1Char('+')) ? ms : 0;
+}
 const QStringList bootstrapKeys = {QStringLiteral("CN_WEB_HOST"), QStringLiteral("WEB_HOST")};
 
 constexpr qint64 MaxFileBytes = 64 * 1024;
@@ -55,6 +79,8 @@ QStringList keys()
     QStringList out;
     for (const HostKey &h : hostKeys())
         out << h.key;
+    for (const TimeKey &t : timeKeys())
+        out << t.key;
     return out << passwordKey;
 }
 
@@ -85,6 +111,17 @@ bool read(const QString &path, QJsonObject *settings, QString *error)
             return fail(QStringLiteral("unknown key \"%1\" (known: %2)").arg(key, known.join(u", ")));
         if (!it.value().isString())
             return fail(QStringLiteral("key \"%1\": not a text").arg(key));
+        const QList<TimeKey> times = timeKeys();
+        const bool isTime =
+            std::any_of(times.cbegin(), times.cend(), [&key](const TimeKey &t) { return t.key == key; });
+        if (isTime) {
+            if (!timeValue(it.value().toString()))
+                return fail(QStringLiteral("key \"%1\": \"%2\" is not a number of milliseconds from %3 to %4")
+                                .arg(key, it.value().toString())
+                                .arg(MinTimeMs)
+                                .arg(MaxTimeMs));
+            continue;
+        }
         // The password is never repeated in a message.
         if (key != passwordKey && !ConnectRules::isHostAndPort(it.value().toString()))
             return fail(
@@ -101,6 +138,10 @@ void apply(const QJsonObject &settings)
     for (const HostKey &h : hostKeys()) {
         if (h.setting && settings.contains(h.key))
             *h.setting = settings.value(h.key).toString() + h.suffix;
+    }
+    for (const TimeKey &t : timeKeys()) {
+        if (const int ms = timeValue(settings.value(t.key).toString()))
+            *t.setting = ms;
     }
 }
 

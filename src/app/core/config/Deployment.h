@@ -17,8 +17,10 @@
 //   PIREL_CONSOLE_APP_HOST    support console, unless the init configuration names one
 //   CN_WEB_HOST, WEB_HOST     web hosts of the bootstrap step
 //   LOCAL_DEMO_PASSWORD       password of the local demonstration accounts; "" keeps them off
+//   HTTP_IDLE_TIMEOUT_MS      a web request that receives nothing for this long fails (30000)
+//   HTTP_DEADLINE_MS          a web request that has not ended after this long fails (60000)
 //
-// Every host is host[:port]; the password is any text.
+// Every host is host[:port]; the password is any text; the times are whole numbers in a text.
 namespace Deployment {
 
 QStringList keys();

@@ -31,6 +31,12 @@ public:
     QString ContractId() const;
     bool IsUnlimitProductClient() const { return flag("IsUnlimitProductClient"); }
 
+    // Whether every member read here has its kind: flags are true/false, numbers or texts; the
+    // serial (which must be there) and the numbers are numbers or texts holding one; the
+    // contract is a text or a number. A reply of another shape is no sign-in, whatever its
+    // flags say.
+    bool isWellTyped() const;
+
 private:
     bool flag(const char *key) const;
 

@@ -1,9 +1,9 @@
 #include "core/net/HttpService.h"
 
+#include "core/net/HttpFetch.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
 HttpService::HttpService(const QString &name, QNetworkAccessManager *nam, QObject *parent)
@@ -45,11 +45,30 @@ QByteArray HttpService::formBody(const HttpParams &params)
     return body;
 }
 
-static QString faultText(QNetworkReply::NetworkError e, int status)
+int HttpService::idleTimeoutMs = HttpService::TransferTimeoutMs;
+int HttpService::deadlineMs = HttpService::DeadlineMs;
+
+static QString faultText(const HttpFetch &f)
 {
-    if (status >= 400)
-        return QStringLiteral("the server answered with status %1").arg(status);
-    switch (e) {
+    using F = HttpFetch::Failure;
+    switch (f.failure()) {
+    case F::HttpStatus:
+        return QStringLiteral("the server answered with status %1").arg(f.httpStatus());
+    case F::InvalidAddress:
+        return QStringLiteral("invalid address");
+    case F::Stalled:
+        return QStringLiteral("no reply in time");
+    case F::Deadline:
+        return QStringLiteral("the reply took too long");
+    case F::TooLarge:
+        return QStringLiteral("reply too large");
+    case F::Redirect:
+        return QStringLiteral("redirect to another address refused");
+    case F::None:
+    case F::Network:
+        break;
+    }
+    switch (QNetworkReply::NetworkError(f.networkError())) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connection refused");
     case QNetworkReply::HostNotFoundError:
@@ -60,7 +79,7 @@ static QString faultText(QNetworkReply::NetworkError e, int status)
     case QNetworkReply::RemoteHostClosedError:
         return QStringLiteral("connection closed by the server");
     default:
-        return QStringLiteral("network error %1").arg(int(e));
+        return QStringLiteral("network error %1").arg(f.networkError());
     }
 }
 
@@ -74,35 +93,24 @@ void HttpService::start(quint64 token, const QString &url, const HttpParams &par
         });
         return;
     }
-    QNetworkRequest req(target);
-    req.setTransferTimeout(TransferTimeoutMs);
-    QNetworkReply *reply = nullptr;
-    if (m_method == Method::Post || m_method == Method::PostForm) {
-        req.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = m_nam->post(req, m_method == Method::PostForm ? formBody(params) : QByteArray());
-    } else {
-        reply = m_nam->get(req);
-    }
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 got, qint64) {
-        if (got > MaxReplyBytes && !*tooLarge) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, token, tooLarge] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*tooLarge) {
-            deliverFault(token, HttpFault{status, int(reply->error()), QStringLiteral("reply too large")});
+    const HttpFetch::Limits limits{MaxReplyBytes, idleTimeoutMs, deadlineMs};
+    HttpFetch *fetch = nullptr;
+    if (m_method == Method::Post || m_method == Method::PostForm)
+        fetch = HttpFetch::post(m_nam, target, m_method == Method::PostForm ? formBody(params) : QByteArray(),
+                                limits, this);
+    else
+        fetch = HttpFetch::get(m_nam, target, limits, this);
+    connect(fetch, &HttpFetch::finished, this, [this, fetch, token] {
+        if (!fetch->ok()) {
+            using F = HttpFetch::Failure;
+            const F why = fetch->failure();
+            const bool bound =
+                why == F::Stalled || why == F::Deadline || why == F::TooLarge || why == F::Redirect;
+            // The status of a reply cut short is not the request's answer.
+            deliverFault(token, HttpFault{why == F::HttpStatus ? fetch->httpStatus() : 0,
+                                          fetch->networkError(), faultText(*fetch), bound});
             return;
         }
-        if (reply->error() != QNetworkReply::NoError || status >= 400) {
-            deliverFault(token, HttpFault{status, int(reply->error()), faultText(reply->error(), status)});
-            return;
-        }
-        const QByteArray body = reply->readAll();
-        deliverResult(token, QString::fromUtf8(body));
+        deliverResult(token, QString::fromUtf8(fetch->body()));
     });
 }

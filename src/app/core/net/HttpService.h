@@ -28,7 +28,12 @@ public:
 
     // Replies above this size are cut off and reported as a fault.
     static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024;
+    // No byte for this long, or the whole request taking this long, is a fault too. A deployment
+    // may set other times (idleTimeoutMs, deadlineMs); these are the defaults.
     static constexpr int TransferTimeoutMs = 30000;
+    static constexpr int DeadlineMs = 60000;
+    static int idleTimeoutMs;
+    static int deadlineMs;
 
     // The address with the parameters appended to its query; invalid when the base is not an
     // absolute http(s) address with a host.

@@ -19,6 +19,9 @@ struct HttpFault
     int httpStatus = 0;   // 0 when no HTTP status arrived
     int networkError = 0; // QNetworkReply::NetworkError, or 0
     QString message;
+    // The exchange ended on one of the application's own bounds (no byte for too long, the whole
+    // exchange too long, a reply too large, a redirect elsewhere), not on an answer of the host.
+    bool boundReached = false;
 };
 
 Q_DECLARE_METATYPE(HttpFault)

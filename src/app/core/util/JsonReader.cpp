@@ -21,9 +21,8 @@ bool JsonReader::flag(const QJsonValue &value)
         return value.toDouble() != 0 && !std::isnan(value.toDouble());
     case QJsonValue::String:
         return !value.toString().isEmpty();
-    case QJsonValue::Array:
+    case QJsonValue::Array: // another kind than a flag's: a failed reply, never a set flag
     case QJsonValue::Object:
-        return true;
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         return false;

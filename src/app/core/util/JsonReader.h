@@ -12,7 +12,8 @@ public:
     static QJsonValue member(const QJsonValue &object, const QString &key);
 
     // Set when true, a non-zero number or any non-empty text ("0" and "false" included); absent,
-    // null, false, the number 0 and the empty text are not set. Arrays and objects count as set.
+    // null, false, the number 0 and the empty text are not set. Arrays and objects are no flag at
+    // all and count as not set, so a reply that puts one there takes its refusal path.
     static bool flag(const QJsonValue &value);
     static bool flag(const QJsonValue &object, const QString &key) { return flag(member(object, key)); }
 

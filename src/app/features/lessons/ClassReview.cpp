@@ -3,6 +3,7 @@
 #include "features/lessons/LessonsController.h"
 
 #include "core/KavantConstants.h"
+#include "core/net/ConfiguredHosts.h"
 #include "core/util/DateUtil.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
@@ -91,25 +92,7 @@ void LessonsController::wireShellControls()
 
 bool LessonsController::isConfiguredHostUrl(const QString &url)
 {
-    const QUrl u(url, QUrl::StrictMode);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
-        u.host().isEmpty() || !u.userInfo().isEmpty())
-        return false;
-    using K = KavantConstants;
-    for (QString host : {K::LUMORA_BOOKING_API_HOST, K::LUMORA_API_HOST, K::LUMORA_VOCAB_API_HOST,
-                         K::LUMORA_VIDEO_REVIEW_HOST}) {
-        if (host.isEmpty())
-            continue;
-        if (!host.contains(QLatin1String("://")))
-            host.prepend(QStringLiteral("http://"));
-        const QUrl h(host, QUrl::StrictMode);
-        if (h.host().isEmpty())
-            continue;
-        const int defaultPort = u.scheme() == QLatin1String("https") ? 443 : 80;
-        if (u.host().compare(h.host(), Qt::CaseInsensitive) == 0 && u.port(defaultPort) == h.port(80))
-            return true;
-    }
-    return false;
+    return ConfiguredHosts::contains(QUrl(url, QUrl::StrictMode));
 }
 
 void LessonsController::playRecording(const QString &fileName, RecordingSource source)

@@ -48,8 +48,6 @@ public:
     static constexpr qint64 SPECIAL_BOOKING_LIMIT_MS = 300000; // 5 min before a special session
     static constexpr qint64 CANCEL_LIMIT_MS = 14400000;
     static constexpr int SLOT_TILE_COUNT = 24;
-    static constexpr qint64 MAX_PICTURE_BYTES = 2 * 1024 * 1024;
-    static constexpr int PICTURE_TIMEOUT_MS = 15000;
 
     LessonsController(AppContext &context, AppShell &shell, MemberController &member,
                       ClassroomController &classroom, LumoraControls &controls, PageControls &pageControls);
@@ -323,6 +321,7 @@ private:
     void fillThumbTile(VideoRecordingThumb *tile, const QJsonValue &record);
     ClassroomController &m_classroom;
     RemotePictures *m_pictures = nullptr;
+    RemotePictures *m_cardPictures = nullptr; // the lesson cards': booking host only
     SoundFetcher *m_sounds = nullptr;
     quint64 m_scheduleRequest = 0;
     quint64 m_shortDetailsRequest = 0;

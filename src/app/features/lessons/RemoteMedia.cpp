@@ -1,9 +1,9 @@
 #include "features/lessons/RemoteMedia.h"
 
+#include "core/net/HttpFetch.h"
+
 #include <QDir>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,13 +44,11 @@ void RemotePictures::cancel(QLabel *target)
         return;
     it->waiters.removeIf([target](const Waiter &w) { return w.label == target || !w.label; });
     if (it->waiters.isEmpty()) {
-        QPointer<QNetworkReply> reply = it->reply;
+        QPointer<HttpFetch> fetch = it->fetch;
         m_inflight.erase(it);
-        if (reply) {
+        if (fetch) {
             ++m_aborted;
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
+            fetch->abort();
         }
     }
 }
@@ -77,31 +75,23 @@ void RemotePictures::load(QLabel *target, const QString &url, QSize size)
         it->waiters.append({target, size});
         return;
     }
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(TIMEOUT_MS);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = m_nam->get(request);
+    HttpFetch *fetch =
+        HttpFetch::get(m_nam, QUrl(url, QUrl::StrictMode), {MAX_BYTES, TIMEOUT_MS, DEADLINE_MS}, this);
     ++m_started;
-    m_inflight.insert(url, Inflight{reply, {{target, size}}});
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > MAX_BYTES || total > MAX_BYTES)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
+    m_inflight.insert(url, Inflight{fetch, {{target, size}}});
+    connect(fetch, &HttpFetch::finished, this, [this, url, fetch] { finished(url, fetch); });
 }
 
-void RemotePictures::finished(const QString &url, QNetworkReply *reply)
+void RemotePictures::finished(const QString &url, HttpFetch *fetch)
 {
-    reply->deleteLater();
     auto it = m_inflight.find(url);
-    if (it == m_inflight.end() || it->reply != reply)
+    if (it == m_inflight.end() || it->fetch != fetch)
         return;
     const QList<Waiter> waiters = it->waiters;
     m_inflight.erase(it);
     QImage image;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200)
-        image.loadFromData(reply->read(MAX_BYTES + 1));
+    if (fetch->ok() && fetch->httpStatus() == 200)
+        image.loadFromData(fetch->body());
     for (const Waiter &w : waiters) {
         if (!w.label || m_waitingFor.value(w.label) != url)
             continue;
@@ -160,20 +150,11 @@ void SoundFetcher::play(const QString &url)
         });
         return;
     }
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(TIMEOUT_MS);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = m_nam->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > MAX_BYTES || total > MAX_BYTES)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray sound =
-            reply->error() == QNetworkReply::NoError && status == 200 ? reply->read(MAX_BYTES + 1) : QByteArray();
-        const bool ok = !sound.isEmpty() && sound.size() <= MAX_BYTES;
+    HttpFetch *fetch =
+        HttpFetch::get(m_nam, QUrl(url, QUrl::StrictMode), {MAX_BYTES, TIMEOUT_MS, DEADLINE_MS}, this);
+    connect(fetch, &HttpFetch::finished, this, [this, url, fetch] {
+        const QByteArray sound = fetch->ok() && fetch->httpStatus() == 200 ? fetch->body() : QByteArray();
+        const bool ok = !sound.isEmpty();
         // Each sound ends once, whatever the output does with it.
         auto once = std::make_shared<bool>(false);
         QPointer<SoundFetcher> self = this;

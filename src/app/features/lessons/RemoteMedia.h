@@ -11,9 +11,9 @@
 
 #include <functional>
 
+class HttpFetch;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Pictures of the lesson pages by address: only from an allowed host, capped in size, timed out,
 // decoded once and kept scaled in a bounded cache. A label waits for one picture at a time: a
@@ -24,6 +24,7 @@ class RemotePictures : public QObject
 public:
     static constexpr qint64 MAX_BYTES = 2 * 1024 * 1024;
     static constexpr int TIMEOUT_MS = 15000;
+    static constexpr int DEADLINE_MS = 30000;
     static constexpr int CACHE_KB = 48 * 1024;
 
     RemotePictures(QNetworkAccessManager *nam, std::function<bool(const QString &)> allowed,
@@ -51,11 +52,11 @@ private:
     };
     struct Inflight
     {
-        QPointer<QNetworkReply> reply;
+        QPointer<HttpFetch> fetch;
         QList<Waiter> waiters;
     };
     static QString key(const QString &url, QSize size);
-    void finished(const QString &url, QNetworkReply *reply);
+    void finished(const QString &url, HttpFetch *fetch);
     void watch(QLabel *target);
 
     QNetworkAccessManager *m_nam;
@@ -76,6 +77,7 @@ class SoundFetcher : public QObject
 public:
     static constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;
     static constexpr int TIMEOUT_MS = 15000;
+    static constexpr int DEADLINE_MS = 30000;
     // The output plays a sound and calls ended once it has stopped (at once when it plays nothing).
     using Output = std::function<void(const QByteArray &sound, const std::function<void()> &ended)>;
 

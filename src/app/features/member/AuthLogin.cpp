@@ -62,7 +62,8 @@ void MemberController::setAuthLoginData(const QString &text)
     hasContract = false;
     isZestraSessionAccount = false;
 
-    if (parsed && reply.isObject() && JsonReader::flag(reply, QStringLiteral("Approve"))) {
+    if (parsed && reply.isObject() && JsonReader::flag(reply, QStringLiteral("Approve")) &&
+        CertifyAccountData(reply.toObject()).isWellTyped()) {
         if (auto *input = qobject_cast<QLineEdit *>(classPagePart(QStringLiteral("txtMessage"))))
             input->setPlaceholderText(bundleText(QStringLiteral("lblTxtInputPrompt")));
         classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * LayoutScale::dpiRate));

@@ -18,7 +18,7 @@ class GradeBar;
 class LocalStores;
 class Picture;
 class QLabel;
-class QNetworkReply;
+class HttpFetch;
 class QWidget;
 struct LumoraControls;
 struct PageControls;
@@ -157,5 +157,5 @@ private:
     void closeFirstReserveGiftPopUpForOneOnMNow();
     // The card's own texts and close button, over the picture.
     void dressGiftCard();
-    QNetworkReply *m_photoReply = nullptr;
+    HttpFetch *m_photoReply = nullptr;
 };

@@ -2,6 +2,8 @@
 // loaded from its URL, the six grade bars and the enter button.
 #include "features/member/MemberController.h"
 
+#include "core/net/ConfiguredHosts.h"
+#include "core/net/HttpFetch.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/GradeBar.h"
 #include "widgets/LayoutScale.h"
@@ -14,9 +16,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -27,6 +26,7 @@ namespace {
 // A consultant picture is a small photo; anything larger is refused rather than held.
 constexpr qint64 MaxPhotoBytes = 4 * 1024 * 1024;
 constexpr int PhotoTimeoutMs = 15000;
+constexpr int PhotoDeadlineMs = 30000;
 
 } // namespace
 
@@ -133,33 +133,27 @@ void MemberController::loadConsultantPhoto(const QString &url)
     if (url == consultantPhotoUrl && (m_photoReply || !consultantPhoto->pixmap().isNull()))
         return;
     if (m_photoReply) {
-        QNetworkReply *old = m_photoReply;
+        HttpFetch *old = m_photoReply;
         m_photoReply = nullptr;
         old->abort();
     }
     consultantPhotoUrl = url;
     const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid() ||
-        (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+    // The booking reply names the picture; it comes only from a host this deployment names.
+    if (!ConfiguredHosts::contains(target)) {
         Q_EMIT consultantPhotoLoaded(false);
         return;
     }
-    QNetworkRequest request(target);
-    request.setTransferTimeout(PhotoTimeoutMs);
-    QNetworkReply *reply = m_ctx.requests.networkAccess->get(request);
-    m_photoReply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
-        if (got > MaxPhotoBytes || total > MaxPhotoBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply != m_photoReply)
+    HttpFetch *fetch = HttpFetch::get(m_ctx.requests.networkAccess, target,
+                                      {MaxPhotoBytes, PhotoTimeoutMs, PhotoDeadlineMs}, this);
+    m_photoReply = fetch;
+    connect(fetch, &HttpFetch::finished, this, [this, fetch] {
+        if (fetch != m_photoReply)
             return; // replaced by a newer picture
         m_photoReply = nullptr;
         QImage image;
-        if (reply->error() == QNetworkReply::NoError) {
-            QByteArray bytes = reply->readAll();
+        if (fetch->ok()) {
+            QByteArray bytes = fetch->body();
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
             // Refuse pictures whose declared size would need an unreasonable amount of memory.

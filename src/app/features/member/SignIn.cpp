@@ -37,8 +37,12 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
     connect(m_ctx.requests.authLoginService, &RequestObject::fault, this,
             [this](const HttpFault &f, quint64) {
                 autoLoginFlag = false;
-                m_shell.handleHttpServiceFault(f);
-                // A member web host that cannot be reached (refused, timed out, unknown name) fails the
+                // The failure line is the sign-in's own message: no panel over it.
+                HttpFault shared = f;
+                shared.boundReached = false;
+                m_shell.handleHttpServiceFault(shared);
+                // A member web host that cannot be reached (refused, timed out, unknown name) or
+                // whose reply had to be given up (too slow, too large, sent elsewhere) fails the
                 // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
                 if (f.httpStatus == 0)
                     showLoginFailure();
@@ -241,6 +245,9 @@ void MemberController::ensureSignInPages()
     txtStartSession1 = named<QLabel>(ui.vboxSession, "txtStartSession1");
     txtStartSession2 = named<QLabel>(ui.vboxSession, "txtStartSession2");
     lblSessionConsultant = named<QLabel>(ui.vboxSession, "lblSessionConsultant");
+    // The card's lines come from the booking reply: shown as the text they are, never as markup.
+    for (QLabel *line : {txtStartSession1, txtStartSession2, lblSessionConsultant})
+        line->setTextFormat(Qt::PlainText);
     imgListening = named<GradeBar>(ui.vboxSession, "imgListening");
     imgSentance = named<GradeBar>(ui.vboxSession, "imgSentance");
     imgReading = named<GradeBar>(ui.vboxSession, "imgReading");
