@@ -393,8 +393,7 @@ void TestRatings::rowState()
     AppraisalItem item([](const QString &k) { return k; }, nullptr);
     item.setData(info);
     QCOMPARE(item.visualState(), visual);
-    QCOMPARE(item.imageBtnCheck->styleSheet().contains(QLatin1String("#bb1149")),
-             visual == QLatin1String("UnOverWrite"));
+    QCOMPARE(item.imageBtnCheck->property("visualState").toString(), visual);
     QCOMPARE(info->courseDate, QStringLiteral("2014/03/05"));
     if (hour == 19)
         QCOMPARE(info->getAppraisalTimeDisplayStr(), QStringLiteral("2014/03/05 19:30~20:0"));

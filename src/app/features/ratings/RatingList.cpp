@@ -2,14 +2,17 @@
 
 #include "core/util/JsonReader.h"
 #include "features/ratings/AppraisalDetail.h"
+#include "features/ratings/RatingApi.h"
 #include "features/ratings/RatingWidgets.h"
 
 #include <QBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QtMath>
 
 using namespace RatingUi;
@@ -37,6 +40,24 @@ AppraisalInfo AppraisalInfo::fromRecord(const QJsonObject &r)
     a.isFavoriteConsul = JsonReader::flag(r, QStringLiteral("isFavorite"));
     a.courseType = JsonReader::text(r, QStringLiteral("classType"));
     return a;
+}
+
+bool AppraisalInfo::rowsFromReply(const QString &reply, qint64 nowMs,
+                                  QList<std::shared_ptr<AppraisalInfo>> *rows)
+{
+    rows->clear();
+    QJsonObject o;
+    if (!RatingApi::isSuccess(reply, &o))
+        return false;
+    const QJsonArray records =
+        o.value(QStringLiteral("result")).toObject().value(QStringLiteral("rtnData")).toArray();
+    rows->reserve(records.size());
+    for (const QJsonValue &v : records) {
+        auto row = std::make_shared<AppraisalInfo>(fromRecord(v.toObject()));
+        row->checkIsOverWriteTime(nowMs);
+        rows->append(row);
+    }
+    return true;
 }
 
 void AppraisalInfo::checkIsOverWriteTime(qint64 nowMs)
@@ -128,6 +149,9 @@ AppraisalItem::AppraisalItem(const std::function<QString(const QString &)> &text
     labelTextCourse = label(this, "labelTextCourse");
     labelTextCourse->setProperty("ratingRole", QStringLiteral("question"));
     labelTextConsultant = label(this, "labelTextConsultant");
+    // One-line texts: no wrapping to measure for each row.
+    labelTextDate->setWordWrap(false);
+    labelTextConsultant->setWordWrap(false);
     texts->addWidget(labelTextDate);
     texts->addWidget(labelTextCourse);
     texts->addWidget(labelTextConsultant);
@@ -173,12 +197,13 @@ void AppraisalItem::setData(const std::shared_ptr<AppraisalInfo> &info)
     labelTextCourse->setText(info->courseName);
     labelTextConsultant->setText(info->conSulName);
     imageBtnCheck->setText(m_text(QString::fromLatin1(stateKey(m_state))));
-    const unsigned colour = m_state == AppraisalDetail::STATE_UN_OVER_WRITE ? COLOR_OPEN : COLOR_CLOSED;
-    imageBtnCheck->setProperty("visualState", visualState());
-    imageBtnCheck->setStyleSheet(
-        QStringLiteral("background: #%1; color: white; border: none; border-radius: %2px;")
-            .arg(colour, 6, 16, QLatin1Char('0'))
-            .arg(px(8)));
+    // The page's sheet colours the button by its state: red while it can be rated, else grey.
+    const QString visual = visualState();
+    if (imageBtnCheck->property("visualState").toString() != visual) {
+        imageBtnCheck->setProperty("visualState", visual);
+        imageBtnCheck->style()->unpolish(imageBtnCheck);
+        imageBtnCheck->style()->polish(imageBtnCheck);
+    }
     static const QIcon on = starIcon(true), off = starIcon(false);
     imgFavorite->setIcon(info->isFavoriteConsul ? on : off);
     imgFavorite->setProperty("favorite", info->isFavoriteConsul);
@@ -221,9 +246,8 @@ RatingListPage::RatingListPage(const std::function<QString(const QString &)> &te
 
 void RatingListPage::clear()
 {
+    // The rows go with the hidden list; their controls wait for the next reply.
     m_rows.clear();
-    for (AppraisalItem *i : m_items)
-        i->hide();
     noAppraisalArea->setVisible(false);
     noAppraisalArea->setFixedHeight(0);
     appraisalList->setVisible(false);
@@ -234,6 +258,8 @@ void RatingListPage::setRows(const QList<std::shared_ptr<AppraisalInfo>> &rows)
     clear();
     m_rows = rows;
     if (rows.isEmpty()) {
+        for (AppraisalItem *i : m_items)
+            i->hide();
         noAppraisalArea->setFixedHeight(px(100));
         noAppraisalArea->setVisible(true);
         return;
@@ -251,9 +277,10 @@ void RatingListPage::setRows(const QList<std::shared_ptr<AppraisalInfo>> &rows)
         });
         m_items << item;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        m_items.at(i)->setData(rows.at(i));
-        m_items.at(i)->show();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (i < rows.size())
+            m_items.at(i)->setData(rows.at(i));
+        m_items.at(i)->setVisible(i < rows.size());
     }
     parent->setUpdatesEnabled(true);
     appraisalList->setVisible(true);

@@ -27,6 +27,10 @@ struct AppraisalInfo
     bool isOverWriteTime = false;
 
     static AppraisalInfo fromRecord(const QJsonObject &record);
+    // The rows of a ClassList reply with their deadlines against `nowMs`; false for a reply that
+    // is no success (then no rows).
+    static bool rowsFromReply(const QString &reply, qint64 nowMs,
+                              QList<std::shared_ptr<AppraisalInfo>> *rows);
     // The deadline is 10:00 on the day after the class.
     void checkIsOverWriteTime(qint64 nowMs);
     QDateTime deadline() const;

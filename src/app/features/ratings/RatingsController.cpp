@@ -119,20 +119,9 @@ void RatingsController::enterAppraisalList()
 void RatingsController::setAppraisalList(const QString &reply)
 {
     m_shell.showSpinner(true);
-    QJsonObject o;
-    if (RatingApi::isSuccess(reply, &o)) {
-        const QJsonArray records =
-            o.value(QStringLiteral("result")).toObject().value(QStringLiteral("rtnData")).toArray();
-        const qint64 now = clock();
-        QList<std::shared_ptr<AppraisalInfo>> rows;
-        rows.reserve(records.size());
-        for (const QJsonValue &v : records) {
-            auto row = std::make_shared<AppraisalInfo>(AppraisalInfo::fromRecord(v.toObject()));
-            row->checkIsOverWriteTime(now);
-            rows << row;
-        }
+    QList<std::shared_ptr<AppraisalInfo>> rows;
+    if (AppraisalInfo::rowsFromReply(reply, clock(), &rows))
         listPage()->setRows(rows);
-    }
     m_shell.showSpinner(false);
 }
 
