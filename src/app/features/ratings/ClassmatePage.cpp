@@ -51,7 +51,7 @@ ClassmateDetailUI::ClassmateDetailUI(QWidget *parent) : QWidget(parent)
         box->setObjectName(QStringLiteral("checkConnectBad%1").arg(i));
         setKey(box, QStringLiteral("lblRateClassmateBad%1").arg(i));
         problemBoxes << box;
-        h->addWidget(box, 1);
+        h->addWidget(box);
         RadioRow pair;
         pair.codes = {problemCodes().at(i) + QLatin1Char('C'), problemCodes().at(i) + QLatin1Char('S')};
         pair.group = new QButtonGroup(row);
@@ -70,6 +70,7 @@ ClassmateDetailUI::ClassmateDetailUI(QWidget *parent) : QWidget(parent)
             h->addWidget(b);
             h->addWidget(l);
         }
+        h->addStretch(1);
         followUps << pair;
         pv->addWidget(row);
         QObject::connect(box, &QCheckBox::toggled, this, [this, i](bool) {

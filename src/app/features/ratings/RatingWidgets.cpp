@@ -49,7 +49,7 @@ QString sheet()
         .replace(QLatin1String("BRAND"), QLatin1String(LumoraStyle::BRAND))
         .replace(QLatin1String("RADIUS"), n(8))
         .replace(QLatin1String("SPACE"), n(8))
-        .replace(QLatin1String("HALF"), n(11))
+        .replace(QLatin1String("HALF"), QString::number(px(18) / 2 + 2))
         .replace(QLatin1String("IND"), n(18))
         .replace(QLatin1String("PAD"), n(8));
     return css;
