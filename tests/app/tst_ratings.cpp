@@ -45,6 +45,8 @@ private Q_SLOTS:
     void incompleteAndEditedFlag();
     void refusedAndFaultedSubmitsStayEditable_data();
     void refusedAndFaultedSubmitsStayEditable();
+    void connectionPageSent();
+    void storedRatingFaults();
     void sixClassmatesSent();
     void commentPageFinishes();
     void promptOpensFormOfClassLeft();
@@ -522,6 +524,13 @@ void TestRatings::openEachState()
             QCOMPARE(form->lessonPlanPage->textRequireInput->text(), QStringLiteral("more a|b practice"));
             QVERIFY(form->lessonPlanPage->require.buttons.at(3)->isChecked());
             QVERIFY(form->consultPage->labelRatingConsul->isVisibleTo(form->consultPage));
+            // Stored texts are shown as they are, markup included; no send button.
+            form->select(D::PAGE_COMMENT);
+            QCOMPARE(form->commentPage->textSuggestion->toPlainText(),
+                     QStringLiteral("<b>More</b> role play & less reading"));
+            QVERIFY(!form->commentPage->textSuggestion->isEnabled());
+            QVERIFY(form->commentPage->checkCallout->isChecked());
+            QVERIFY(!form->commentPage->sendButton()->isVisibleTo(form->commentPage));
         }
     }
     tap(app->ui.btnGoBack);
@@ -673,6 +682,70 @@ void TestRatings::refusedAndFaultedSubmitsStayEditable()
     QCOMPARE(sentTo(QStringLiteral("SetConsultantRating")).size(), 1);
 }
 
+void TestRatings::connectionPageSent()
+{
+    auto app = signedIn();
+    QVERIFY(app);
+    QVERIFY(openList(*app));
+    QVERIFY(openForm(*app, QStringLiteral("Ordering at a Restaurant")));
+    AppraisalDetailUI *form = app->ratings().form();
+    form->select(D::PAGE_CONNECTION);
+    ConnectionPage *c = form->connectionPage;
+    c->hsConnection->setValue(4);
+    tap(c->connectChoice.buttons.at(2));
+    QVERIFY(c->connectBad.rows.at(0)->isVisible());
+    // No classmates: the sixth problem is not offered.
+    QVERIFY(!c->connectBad.boxes.at(5)->isVisible());
+    tap(c->sendButton());
+    QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblTipsPageUnWriteOver")));
+    pressDialog(*app, "btnCloseCusDialog");
+    c->connectBad.boxes.at(3)->click(); // "1"
+    c->connectBad.boxes.at(1)->click(); // "5"
+    tap(c->sendButton());
+    // Without classmates the comment page follows.
+    QTRY_COMPARE(form->currentPage(), D::PAGE_COMMENT);
+    const QJsonArray sent = sentTo(QStringLiteral("SetConnectionRating"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(
+        sent.at(0).toObject().value(QStringLiteral("raw")).toString(),
+        QStringLiteral("clientSn=30001&sessionSn=9000000001&OverallRating=4&ConnectionRating=B%2C5%2C1%2C"));
+    tap(form->commentPage->backButton());
+    QCOMPARE(form->currentPage(), D::PAGE_CONNECTION);
+    QCOMPARE(c->titleConnection->text(),
+             app->bundleText(QStringLiteral("lblOptionConnectRating")) + QLatin1Char(':'));
+    QCOMPARE(c->labelRatingConnection->text(), QStringLiteral("4"));
+}
+
+void TestRatings::storedRatingFaults()
+{
+    auto app = signedIn();
+    QVERIFY(app);
+    // An empty list shows the note.
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=ClassList&kind=empty"));
+    QVERIFY(openList(*app));
+    QVERIFY(app->ratings().listPage()->noAppraisalArea->isVisible());
+    QVERIFY(!app->ratings().listPage()->appraisalList->isVisible());
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=ClassList&kind=none"));
+    QVERIFY(openList(*app));
+    // A refused stored rating leaves the form loading; the exit question still comes.
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=refuse"));
+    tap(row(*app, QStringLiteral("Ordering at a Restaurant"))->imageBtnCheck);
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_DETAIL);
+    QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+    QCOMPARE(app->ratings().form()->viewState(), QStringLiteral("loading"));
+    tap(app->ui.btnGoBack);
+    QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblTipsExitAppraisal")));
+    pressDialog(*app, "btnYesCusDialog");
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_LIST);
+    QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+    // A failed one offers the member area.
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=500"));
+    tap(row(*app, QStringLiteral("Ordering at a Restaurant"))->imageBtnCheck);
+    QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblTipsNoNetwork")));
+    pressDialog(*app, "btnCloseCusDialog");
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+}
+
 void TestRatings::sixClassmatesSent()
 {
     auto app = signedIn();
@@ -785,6 +858,10 @@ void TestRatings::promptOpensFormOfClassLeft()
     QVERIFY(!app->ratings().canShowTips());
     QTRY_VERIFY(app->ratings().canShowTips());
     QVERIFY(app->ratings().detail.checkIsNeedTipsWrite());
+    // A recording is never a class to rate.
+    app->isPlayback = true;
+    QVERIFY(!app->ratings().canShowTips());
+    app->isPlayback = false;
     app->curMobilePage = K::MOBILE_PAGE_KAVANT;
     app->backToMobilePage();
     QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblTipsWriteRating")));

@@ -113,6 +113,8 @@ HttpReply faultOr(RatingBook *book, const QString &endpoint, const std::function
         return HttpReply::text(200, "");
     if (kind == QLatin1String("garbled"))
         return HttpReply::text(200, "<html>not json</html>");
+    if (kind == QLatin1String("empty"))
+        return ok(QJsonObject{{QStringLiteral("rtnData"), QJsonArray()}});
     if (kind == QLatin1String("refuse"))
         return jsonReply(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("9001")},
                                      {QStringLiteral("result"), QJsonValue()}});
