@@ -1,6 +1,6 @@
+#include "core/store/PlainStore.h"
 #include "features/ratings/AfterClassPrompt.h"
 #include "features/ratings/AppraisalDetail.h"
-#include "core/store/PlainStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -609,7 +609,8 @@ void TestRunCommandE2e::watchAndBookBroadcast()
 // question.
 void TestRunCommandE2e::ratingPromptOncePerClassAcrossRestarts()
 {
-    const QString prompt[] = {QStringLiteral("请为本堂课的顾问评分。"), QStringLiteral("請為本堂課的顧問評分。"),
+    const QString prompt[] = {QStringLiteral("请为本堂课的顾问评分。"),
+                              QStringLiteral("請為本堂課的顧問評分。"),
                               QStringLiteral("Please rate your consultant for this lesson.")};
     const auto promptShown = [&prompt](const QJsonObject &s) {
         const QString t = s.value("dialogText").toString();
@@ -633,7 +634,8 @@ void TestRunCommandE2e::ratingPromptOncePerClassAcrossRestarts()
     QString error;
     QVERIFY2(restartApp(&error), qPrintable(error));
     // The stored sign-in signs the member in again; home leads to the member area.
-    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("signedIn").toBool(); }), qPrintable(lastState()));
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("signedIn").toBool(); }),
+             qPrintable(lastState()));
     QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnMainLogin")); }, 10000),
              qPrintable(lastState()));
     QVERIFY2(onPage(9) && settled(), qPrintable(lastState()));

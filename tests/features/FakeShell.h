@@ -34,8 +34,8 @@ public:
     {
         calls << QStringLiteral("dialog ") + text;
     }
-    void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &, const std::function<void()> &,
-                                 const QString &, const QString &) override
+    void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &,
+                                 const std::function<void()> &, const QString &, const QString &) override
     {
         calls << QStringLiteral("dialog2 ") + text;
     }

@@ -64,5 +64,6 @@ private:
 // in order.
 void addRatingRoutes(CheckedRoutes &routes, const QString &prefix, RatingBook *book);
 
-// GET /_test/ratings/reset and /_test/ratings/fault?endpoint=<name>&kind=<500|blank|garbled|slow|refuse|empty|none>.
+// GET /_test/ratings/reset and
+// /_test/ratings/fault?endpoint=<name>&kind=<500|blank|garbled|slow|refuse|empty|none>.
 void addRatingTestRoutes(HttpHost *http, RatingBook *book);

@@ -83,7 +83,8 @@ void CheckedRoutes::add(CheckedRoute route)
         };
 
         FieldIntake intake;
-        const bool taken = takeFields(request, shared->formBody, fieldNames(shared->rule), &intake, shared->plainMarks);
+        const bool taken =
+            takeFields(request, shared->formBody, fieldNames(shared->rule), &intake, shared->plainMarks);
         entry.rawFields = QString::fromUtf8(intake.raw);
         entry.fields = intake.fields.items;
         if (!taken) {

@@ -172,7 +172,8 @@ QByteArray TestChannel::state() const
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
     // The customer dialog's text (the rating prompt and the ratings' messages).
     const QWidget *dialog = visibleControl(QStringLiteral("CustomerDialog"));
-    const auto *dialogLabel = dialog ? dialog->findChild<QLabel *>(QStringLiteral("labelCustomerDialog")) : nullptr;
+    const auto *dialogLabel =
+        dialog ? dialog->findChild<QLabel *>(QStringLiteral("labelCustomerDialog")) : nullptr;
     // The participant list and the tiles shown on screen, by full user name.
     QStringList participants;
     for (const UserPtr &u : m_app.classroom().vidConfUsers)
