@@ -210,6 +210,7 @@ print_accounts() {
             | "run-app:   \(.account)  password \(.password)  \($what)");
         row("amy.normal@lumora.test"; "a 1-to-1 lesson to enter"),
         row("zoe.zestra@lumora.test"; "a branded (Zestra line) member, with a lesson to enter"),
+        row("ben.small@lumora.test"; "a small-class lesson: leaving it with the back button offers to rate it; the rating tile lists classes in every state"),
         row("lia.live@lumora.test"; "live broadcasts: watch the one on the air, asked to book it after 2 minutes"),
         row("ben.small@lumora.test"; "the 1-to-1 and 1-to-N slot grids and the study plan"),
         row("sia.special@lumora.test"; "special sessions and live broadcasts"),

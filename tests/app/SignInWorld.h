@@ -9,7 +9,6 @@
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
-#include "core/data/AppraisalDetail.h"
 #include "core/model/KavantModelLocator.h"
 #include "core/platform/Platform.h"
 #include "core/store/LocalStores.h"
@@ -59,7 +58,6 @@ public:
         PlainStore::setFolder(m_dir->filePath(QStringLiteral("stores")));
         KavantConstants::resetSettings();
         KavantModelLocator::getInstance()->reset();
-        AppraisalDetail::instance().resetForTest();
         Lumora::dpiRate = 1;
         Lumora::isPhone = false;
         MemberController::toCheckFirstReserve = true;

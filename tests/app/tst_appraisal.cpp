@@ -1,5 +1,6 @@
-#include "core/data/AppraisalDetail.h"
 #include "core/store/PlainStore.h"
+#include "features/ratings/AfterClassPrompt.h"
+#include "features/ratings/AppraisalDetail.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,13 +28,14 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppraisalDetail> m_detail;
 };
 
 void TestAppraisal::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     PlainStore::setFolder(m_dir->path());
-    AppraisalDetail::instance().resetForTest();
+    m_detail = std::make_unique<AppraisalDetail>();
 }
 
 void TestAppraisal::classTimeLine_data()
@@ -61,14 +63,14 @@ void TestAppraisal::classTimeLine()
     QFETCH(QString, start);
     QFETCH(int, minutes);
     QFETCH(QString, line);
-    AppraisalDetail &d = AppraisalDetail::instance();
+    AppraisalDetail &d = *m_detail;
     d.setStartTime(start, minutes);
     QCOMPARE(d.startTime, line);
 }
 
 void TestAppraisal::promptOncePerClass()
 {
-    AppraisalDetail &d = AppraisalDetail::instance();
+    AppraisalDetail &d = *m_detail;
     QVERIFY(d.checkIsNeedTipsWrite());
     d.saveEnterClassInfo(QStringLiteral("S1"), QStringLiteral("U1"));
     QCOMPARE(d.getEnterClassSn(), QStringLiteral("S1"));
@@ -89,7 +91,7 @@ void TestAppraisal::promptOncePerClass()
 
 void TestAppraisal::promptMarkSurvivesRestart()
 {
-    AppraisalDetail &d = AppraisalDetail::instance();
+    AppraisalDetail &d = *m_detail;
     d.saveEnterClassInfo(QStringLiteral("S9"), QStringLiteral("U9"));
     d.setHaveTips();
     // What the next run reads is what the store file holds.
@@ -113,7 +115,7 @@ void TestAppraisal::classmates()
 {
     QFETCH(int, maxMember);
     QFETCH(bool, classmates);
-    AppraisalDetail &d = AppraisalDetail::instance();
+    AppraisalDetail &d = *m_detail;
     d.isHaveClassmateRating = !classmates;
     d.setOnClassTime(QStringLiteral("ignored"), maxMember);
     QCOMPARE(d.isHaveClassmateRating, classmates);

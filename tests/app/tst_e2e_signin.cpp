@@ -143,7 +143,7 @@ void TestE2eSignIn::startToClassPage()
     QVERIFY(app->classroom().launchFromAndroidFlag);
     // Entered from the member area: the class page takes the integration login.
     QVERIFY(app->classroom().integrationMode);
-    QCOMPARE(AppraisalDetail::instance().startTime, QStringLiteral("2026/12/26  19:30~20:15"));
+    QCOMPARE(app->ratings().detail.startTime, QStringLiteral("2026/12/26  19:30~20:15"));
     // Every request of the way was accepted by the service as sent.
     for (const QJsonValue &r : m_world.requests())
         QVERIFY2(r.toObject().value(QStringLiteral("reason")).toString().isEmpty(),

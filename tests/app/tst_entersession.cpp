@@ -1,5 +1,7 @@
 #include "SignInWorld.h"
 
+#include "features/ratings/AfterClassPrompt.h"
+
 #include "ui/dialogs/MessagePanel.h"
 #include "widgets/GradeBar.h"
 #include "widgets/SignInUtil.h"
@@ -134,7 +136,7 @@ void TestEnterSession::sessionToEnter()
     QCOMPARE(app->classroom().browser, QStringLiteral("5"));
     QVERIFY(!app->member().txtStartSession1->text().isEmpty());
     QVERIFY(!app->member().lblSessionConsultant->text().isEmpty());
-    QCOMPARE(AppraisalDetail::instance().description, app->member().txtStartSession2->text());
+    QCOMPARE(app->ratings().detail.description, app->member().txtStartSession2->text());
     QVERIFY(app->pageUi.btnMaterialPreview->isVisible());
 
     QStringList levels;
@@ -238,15 +240,15 @@ void TestEnterSession::enterSession()
     QCOMPARE(app->classroom().browser, QStringLiteral("5"));
     QVERIFY(app->classroom().showName.isEmpty());
 
-    AppraisalDetail &rating = AppraisalDetail::instance();
+    AppraisalDetail &rating = app->ratings().detail;
     QCOMPARE(rating.getEnterClassSn(), sessionSn);
     QVERIFY(rating.checkIsNeedTipsWrite());
     QCOMPARE(rating.startTime, timeLine);
     QCOMPARE(rating.isHaveClassmateRating, classmates);
     QVERIFY(!rating.lessonName.isEmpty());
     QVERIFY(!rating.conEName.isEmpty());
-    QCOMPARE(app->member().appraisalTips->canShowTips(), promptAtOnce);
-    QCOMPARE(app->member().appraisalTips->isCounting(), !promptAtOnce);
+    QCOMPARE(app->ratings().appraisalTips->canShowTips(), promptAtOnce);
+    QCOMPARE(app->ratings().appraisalTips->isCounting(), !promptAtOnce);
 
     const QJsonArray sent =
         m_world.requestsTo(QStringLiteral("/ReservationAPI/reservationService/entersession"));

@@ -241,6 +241,9 @@ void TestNavigation::back()
     app->show();
     app->ambrelFlag = ambrel;
     app->curMobilePage = from;
+    // A closed rating form is left without the exit question.
+    if (from == KavantConstants::MOBILE_PAGE_APPRAISAL_DETAIL)
+        app->ratings().detail.setAppraisalInfo(AppraisalDetail::STATE_WRITE_OVER);
     QCOMPARE(app->parentMobilePage(from), parent);
     app->backToMobilePage();
     QCOMPARE(app->curMobilePage, parent);

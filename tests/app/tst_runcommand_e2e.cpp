@@ -35,6 +35,7 @@ private Q_SLOTS:
     void memberLogoutOutlivesRestart();
     void bookSeeAndCancelLesson();
     void watchAndBookBroadcast();
+    void ratingPromptOncePerClassAcrossRestarts();
 
 private:
     // Ends the program as a member would close it and starts it again over the same keyring.
@@ -601,6 +602,50 @@ void TestRunCommandE2e::watchAndBookBroadcast()
         reserved |= r.toObject().value("path").toString() == QLatin1String("/ReservationAPI/Reservation/Reserve") &&
                     r.toObject().value("status").toInt() == 200;
     QVERIFY(reserved);
+}
+
+// The after-class rating prompt of a class whose count is 0: offered on the back button of the
+// class page, answered later; after a restart of the program the same class asks only the exit
+// question.
+void TestRunCommandE2e::ratingPromptOncePerClassAcrossRestarts()
+{
+    const QString prompt[] = {QStringLiteral("请为本堂课的顾问评分。"),
+                              QStringLiteral("請為本堂課的顧問評分。"),
+                              QStringLiteral("Please rate your consultant for this lesson.")};
+    const auto promptShown = [&prompt](const QJsonObject &s) {
+        const QString t = s.value("dialogText").toString();
+        return t == prompt[0] || t == prompt[1] || t == prompt[2];
+    };
+    QVERIFY2(signIn(QStringLiteral("ben.small@lumora.test")), qPrintable(lastState()));
+    const auto enterClass = [this] {
+        return click(QStringLiteral("imgEnterSessionRoom")) && onPage(3) &&
+               click(QStringLiteral("imgEnterKavant")) && onPage(11);
+    };
+    QVERIFY2(enterClass(), qPrintable(lastState()));
+    QTest::qWait(500);
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    QVERIFY2(waitFor(promptShown), qPrintable(lastState()));
+    shoot(QStringLiteral("rating-prompt"));
+    QTest::qWait(400);
+    QVERIFY(click(QStringLiteral("btnNoCusDialog")));
+    QVERIFY2(onPage(9), qPrintable(lastState()));
+
+    QTest::qWait(2000);
+    QString error;
+    QVERIFY2(restartApp(&error), qPrintable(error));
+    // The stored sign-in signs the member in again; home leads to the member area.
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("signedIn").toBool(); }),
+             qPrintable(lastState()));
+    QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnMainLogin")); }, 10000),
+             qPrintable(lastState()));
+    QVERIFY2(onPage(9) && settled(), qPrintable(lastState()));
+    QVERIFY2(enterClass(), qPrintable(lastState()));
+    QTest::qWait(500);
+    QVERIFY(click(QStringLiteral("btnGoBack")));
+    // The plain exit question this time.
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY(!promptShown(m_last));
+    QVERIFY2(onPage(9), qPrintable(lastState()));
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)

@@ -142,7 +142,9 @@ void TestWiring::requestMap_data()
         {"startRecordingService", "none"},
         // Ratings.
         {"getAppraisalListService", "later"}, {"getAppraisalDetailService", "later"},
-        {"setConsulFavoriteService", "later"},
+        {"setConsulFavoriteService", "later"}, {"sendConsultantRatingService", "later"},
+        {"sendMaterialRatingService", "later"}, {"sendConnectionRatingService", "later"},
+        {"sendClassmateRatingService", "later"}, {"sendSessionRatingService", "later"},
     };
     for (const auto &r : rows)
         QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);

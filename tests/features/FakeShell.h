@@ -34,6 +34,11 @@ public:
     {
         calls << QStringLiteral("dialog ") + text;
     }
+    void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &,
+                                 const std::function<void()> &, const QString &, const QString &) override
+    {
+        calls << QStringLiteral("dialog2 ") + text;
+    }
     bool sendHttpRequest(RequestObject *, const HttpParams &) override
     {
         calls << QStringLiteral("send");

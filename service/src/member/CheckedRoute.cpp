@@ -30,7 +30,8 @@ void complainAbout(const QString &path, int status, const QString &reason)
     std::fflush(stderr);
 }
 
-bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out)
+bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out,
+                const QByteArray &plainMarks)
 {
     if (request.method != "GET" && request.method != "POST")
         return refuse(out, 405, QStringLiteral("method not allowed here (GET or POST)"));
@@ -50,6 +51,8 @@ bool takeFields(const HttpRequest &request, bool formBody, const QStringList &kn
     if (raw.size() > maxFieldBytes)
         return refuse(out, 400, QStringLiteral("fields longer than %1 bytes").arg(maxFieldBytes));
     QString reason;
+    for (char mark : plainMarks)
+        raw.replace(mark, QByteArray(QByteArray("%") + QByteArray::number(uchar(mark), 16).toUpper()));
     if (!parseEncodedFields(raw, plusIsSpace, knownNames, &out->fields, &reason))
         return refuse(out, 400, reason);
     return true;
@@ -80,7 +83,8 @@ void CheckedRoutes::add(CheckedRoute route)
         };
 
         FieldIntake intake;
-        const bool taken = takeFields(request, shared->formBody, fieldNames(shared->rule), &intake);
+        const bool taken =
+            takeFields(request, shared->formBody, fieldNames(shared->rule), &intake, shared->plainMarks);
         entry.rawFields = QString::fromUtf8(intake.raw);
         entry.fields = intake.fields.items;
         if (!taken) {

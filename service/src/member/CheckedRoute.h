@@ -23,7 +23,9 @@ struct FieldIntake
 // Takes the fields of a GET or a POST from the query, or where `formBody` is set also from a
 // form body of a POST. Refuses another method, fields both in the query and in a body, a body of
 // another type, fields longer than 16 KiB and fields that do not decode.
-bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out);
+// `plainMarks` are characters an endpoint's client writes unencoded inside values (a date's "/").
+bool takeFields(const HttpRequest &request, bool formBody, const QStringList &knownNames, FieldIntake *out,
+                const QByteArray &plainMarks = {});
 
 // One refused request on standard error: status, path and reason, never a value.
 void complainAbout(const QString &path, int status, const QString &reason);
@@ -38,6 +40,8 @@ struct CheckedRoute
     bool formBody = false;
     // `path` is a prefix: the rest of the path carries values (the answer reads `ReceivedFields::path`).
     bool prefix = false;
+    // Characters the client writes unencoded inside values; they are read as themselves.
+    QByteArray plainMarks;
     // Answers a request that passed the checks; the fixtures are freshly loaded.
     std::function<HttpReply(const ReceivedFields &, const Fixtures &)> answer;
     // Checks the values beyond their kinds (dates, ranges); a non-empty reason refuses with 400.

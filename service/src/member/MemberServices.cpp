@@ -4,6 +4,7 @@
 #include "booking/ContentRoutes.h"
 #include "booking/LessonBook.h"
 #include "booking/LessonRoutes.h"
+#include "booking/RatingRoutes.h"
 #include "fixtures/Fixtures.h"
 #include "http/HttpHost.h"
 #include "member/MemberWebApp.h"
@@ -31,10 +32,14 @@ void MemberServices::addRoutes(HttpHost *http)
     addBookingApiRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get());
     addLessonRoutes(m_routes, QStringLiteral("/ReservationAPI"), m_lessons.get(), m_classes);
     addContentRoutes(m_routes, m_lessons.get(), m_roots);
+    // The ratings count their classes from the lessons' clock, which a test may fix.
+    m_ratings = std::make_unique<RatingBook>([lessons = m_lessons.get()] { return lessons->now(); });
+    addRatingRoutes(m_routes, QStringLiteral("/ReservationAPI/ClassRating"), m_ratings.get());
     addFreeLobbyRoute(m_routes);
     if (m_log) {
         m_log->addRoutes(http);
         addLessonTestRoutes(http, m_lessons.get());
+        addRatingTestRoutes(http, m_ratings.get());
     }
 }
 

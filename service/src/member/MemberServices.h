@@ -12,6 +12,7 @@ class ClassFixtures;
 class Fixtures;
 class HttpHost;
 class LessonBook;
+class RatingBook;
 class RequestLog;
 
 // The member-facing web services of the lesson service on one listener: the member web
@@ -34,6 +35,7 @@ private:
     QStringList m_roots;
     std::unique_ptr<Fixtures> m_fixtures;
     std::unique_ptr<LessonBook> m_lessons;
+    std::unique_ptr<RatingBook> m_ratings;
     std::unique_ptr<RequestLog> m_log;
     CheckedRoutes m_routes;
     ClassFixtures *m_classes = nullptr;

@@ -196,7 +196,7 @@ bool checkFields(const ReceivedFields &fields, const FieldRule &rule, QString *r
     }
     for (const auto &item : fields.items) {
         const FieldSpec *s = specFor(rule, item.first);
-        if (item.second.isEmpty()) {
+        if (item.second.isEmpty() && s->kind != FieldSpec::MaybeEmpty) {
             *reason = QStringLiteral("field '%1' is empty").arg(s->name);
             return false;
         }

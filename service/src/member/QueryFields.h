@@ -14,6 +14,8 @@ struct FieldSpec
         Text,   // any non-empty text
         Digits, // a whole number written with digits only ("30001", not "3e4" or "4.0")
         OneOf,  // one of `allowed`
+        // any text, the empty one too (a comment left blank)
+        MaybeEmpty,
     };
 
     FieldSpec(QString n, Kind k = Text, bool r = true) : name(std::move(n)), kind(k), required(r) {}

@@ -29,6 +29,10 @@ public:
                               const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) = 0;
     virtual void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
                                             const QString &label) = 0;
+    // The two-button dialog; each button runs its action (if any) and closes it.
+    virtual void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,
+                                         const std::function<void()> &noFun, const QString &yesLabel,
+                                         const QString &noLabel) = 0;
 
     // Sends through the guard of the classroom web actions; false when the request stays home.
     virtual bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) = 0;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QJsonObject;
+
 #include <functional>
 
 // What the page model asks of features that are built elsewhere (the classroom media and help,
@@ -67,6 +69,10 @@ struct PageNeighbours
     std::function<void()> setHaveTips;
     std::function<void()> confirmFeedback;
     std::function<void()> confirmNotFeedback;
+    // Class entry hands the ratings the class entered (its classInfo) and a lesson's description.
+    std::function<void(const QJsonObject &classInfo, const QString &sessionSn, const QString &userSn)>
+        captureClassEntry;
+    std::function<void(const QString &description)> setAppraisalDescription;
     // Self-test store: finished when it holds a value other than "notfinish".
     std::function<bool()> ifFinishTest;
 

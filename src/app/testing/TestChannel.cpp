@@ -181,6 +181,10 @@ QByteArray TestChannel::state() const
     for (const auto &s : shared)
         objects.insert(QLatin1String(s.name), s.so && s.so->isConnected());
     const QWidget *alert = visibleControl(QStringLiteral("alertMsgForm"));
+    // The customer dialog's text (the rating prompt and the ratings' messages).
+    const QWidget *dialog = visibleControl(QStringLiteral("CustomerDialog"));
+    const auto *dialogLabel =
+        dialog ? dialog->findChild<QLabel *>(QStringLiteral("labelCustomerDialog")) : nullptr;
     // The participant list and the tiles shown on screen, by full user name.
     QStringList participants;
     for (const UserPtr &u : m_app.classroom().vidConfUsers)
@@ -225,6 +229,7 @@ QByteArray TestChannel::state() const
                   {"loginFail", m_app.ui.lblLoginFail->isVisible()},
                   {"alert", alert != nullptr},
                   {"alertText", alert ? m_app.alertMsgForm->message() : QString()},
+                  {"dialogText", dialogLabel ? dialogLabel->text() : QString()},
                   {"lessons", lessons},
                   {"statuses", QJsonArray::fromStringList(m_statuses)},
                   {"protocol", m_app.classroom().FMSCurProtocol},

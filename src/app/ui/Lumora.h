@@ -16,6 +16,7 @@
 #include "features/help/HelpController.h"   // help
 #include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
+#include "features/ratings/RatingsController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
@@ -140,7 +141,7 @@ public:
                                     const QString &label) override;
     void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,
                                  const std::function<void()> &noFun, const QString &yesLabel,
-                                 const QString &noLabel);
+                                 const QString &noLabel) override;
     void glowButton(QWidget *control);
     AlertForm *alertMsgForm = nullptr;
     TapGlow *unglowMain = nullptr;
@@ -256,6 +257,7 @@ public:
     MemberController &member() { return *m_member; }
     const MemberController &member() const { return *m_member; }
     LessonsController &lessons() { return *m_lessons; }
+    RatingsController &ratings() { return *m_ratings; }
     const LessonsController &lessons() const { return *m_lessons; }
     // --- media
     MediaController &media() { return *m_media; }
@@ -330,6 +332,7 @@ private:
     ClassroomController *m_classroom = nullptr;
     MemberController *m_member = nullptr;
     LessonsController *m_lessons = nullptr;
+    RatingsController *m_ratings = nullptr;
     MediaController *m_media = nullptr; // media
     HelpController *m_help = nullptr;   // help
 

@@ -82,6 +82,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_classroom = new ClassroomController(m_context, *this);
     m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
+    m_ratings = new RatingsController(m_context, *this, *m_member, ui);
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
     m_services = new Services(this);

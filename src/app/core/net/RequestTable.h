@@ -58,7 +58,12 @@
     WITH_URL(startRecordingService, startRecordingServiceURL)                                                \
     OWN_URL(getAppraisalListService)                                                                         \
     OWN_URL(getAppraisalDetailService)                                                                       \
-    OWN_URL(setConsulFavoriteService)
+    OWN_URL(setConsulFavoriteService)                                                                        \
+    OWN_URL(sendConsultantRatingService)                                                                     \
+    OWN_URL(sendMaterialRatingService)                                                                       \
+    OWN_URL(sendConnectionRatingService)                                                                     \
+    OWN_URL(sendClassmateRatingService)                                                                      \
+    OWN_URL(sendSessionRatingService)
 
 // The URL fields; classReviewServiceURL appears once though three objects use it.
 #define LUMORA_URL_FIELDS(FIELD)                                                                             \

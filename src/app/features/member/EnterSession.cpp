@@ -4,7 +4,6 @@
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
-#include "core/data/AppraisalDetail.h"
 #include "core/platform/Platform.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
@@ -15,7 +14,6 @@
 #include "widgets/SignInUtil.h"
 
 #include <cmath>
-#include <limits>
 
 using K = KavantConstants;
 
@@ -182,7 +180,8 @@ void MemberController::setEnterSessionData(const QString &replyText)
         const QJsonObject info = result.value(QStringLiteral("classInfo")).toObject();
         m_classroom.showName.clear();
         m_classroom.materialPreviewNum = text(info, "materialSn");
-        AppraisalDetail::instance().description = text(info, "materialDescription");
+        if (m_ctx.neighbours.setAppraisalDescription)
+            m_ctx.neighbours.setAppraisalDescription(text(info, "materialDescription"));
         m_classroom.browser = platformBrowser();
         m_classroom.launchFromAndroidFlag = true;
         // The session page fills the intro card from enterSessionObj as it opens.
@@ -206,16 +205,8 @@ void MemberController::setEnterSessionBtnData(const QString &replyText)
                        {"sessionSn", "clientSn", "consultantSn", "sessionRoomId", "randStr", "classType",
                         "compStatus", "materialSn"});
 
-        AppraisalDetail &rating = AppraisalDetail::instance();
-        const QString start = text(info, "startTime");
-        rating.saveEnterClassInfo(m_classroom.sessionSn, m_classroom.userSn);
-        rating.setOnClassTime(start, JsonReader::wholeNumber(info, QStringLiteral("maxMember")));
-        rating.lessonName = text(info, "materialTitle");
-        rating.conEName = text(info, "consultantName");
-        rating.setStartTime(start, JsonReader::wholeNumber(info, QStringLiteral("duration")));
-        bool isNumber = false;
-        const double recount = JsonReader::number(info, QStringLiteral("ratingRecount"), &isNumber);
-        appraisalTips->setTipsTimeSec(isNumber ? recount : std::numeric_limits<double>::quiet_NaN());
+        if (m_ctx.neighbours.captureClassEntry)
+            m_ctx.neighbours.captureClassEntry(info, m_classroom.sessionSn, m_classroom.userSn);
 
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {

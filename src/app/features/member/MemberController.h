@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class AppraisalTipsCountdown;
 class ClassroomController;
 class GradeBar;
 class LocalStores;
@@ -120,7 +119,6 @@ public:
     GradeBar *imgVocabulary = nullptr;
     GradeBar *imgPronunciation = nullptr;
     // The after-class rating prompt's countdown (the rating form takes it over).
-    AppraisalTipsCountdown *appraisalTips = nullptr;
     // The consultant picture shown from its URL (a child filling imgSessionConsultant).
     QLabel *consultantPhoto = nullptr;
     QString consultantPhotoUrl;

@@ -2,7 +2,6 @@
 #include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
-#include "core/data/AppraisalDetail.h"
 #include "core/store/LocalStores.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/GradeBar.h"
@@ -270,8 +269,6 @@ void MemberController::wireSignIn()
         return;
     m_signInWired = true;
 
-    appraisalTips = new AppraisalTipsCountdown(this);
-    appraisalTips->setObjectName(QStringLiteral("appraisalTips"));
     // The class page's parts and the sign-in form's wiring come with their pages.
     ui.pages.whenBuilt([this] {
         for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
@@ -314,9 +311,6 @@ void MemberController::wireSignIn()
     };
     m_ctx.neighbours.demoLogService = [this] { sendDemoLog(); };
     m_ctx.neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
-    m_ctx.neighbours.canShowTips = [this] { return appraisalTips->canShowTips(); };
-    m_ctx.neighbours.checkIsNeedTipsWrite = [] { return AppraisalDetail::instance().checkIsNeedTipsWrite(); };
-    m_ctx.neighbours.setHaveTips = [] { AppraisalDetail::instance().setHaveTips(); };
 
     // Every page but home may hold or lead to the member area's and the intro card's controls.
     m_ctx.neighbours.preparePage = [this](int page) {
