@@ -76,6 +76,9 @@ public:
     static QString getDevice();
     static QString deviceKindFor(const QString &osText);
     static double dpiRateFor(QSize resolution, double dpi);
+    // The screen the app lays itself out for: the one an option "WxH" names, else a portrait
+    // screen as it is (the window fills it), else a 9:16 one that fits the screen.
+    static QSize startWindowSize(const QString &option, QSize available);
     void setMainLogo() override;
     void airLogin();
     void showWebConf(bool show = true) override;
@@ -161,6 +164,8 @@ public:
     // The text of a bundle key ("" when absent).
     QString bundleText(const QString &key) const override;
     void applyTexts() override;
+    // A tool tip from the bundle: now, and again whenever a bundle comes in.
+    void setBundleToolTip(QWidget *control, const QString &key);
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;

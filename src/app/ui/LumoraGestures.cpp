@@ -194,6 +194,8 @@ void Lumora::placeShellToggles()
             bar->addWidget(b);
             b->show();
         }
+        setBundleToolTip(btnMenu, QStringLiteral("lblTipMenu"));
+        setBundleToolTip(videoToggleStrip, QStringLiteral("lblTipShowVideo"));
     }
     if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
         QWidget *participants = classroom().participantPanel();
@@ -339,10 +341,7 @@ void Lumora::closeVideo()
     setNamedIcon(pageUi.btnVideo, icon);
     setNamedIcon(videoToggleStrip, icon);
     const QString key = wasShown ? QStringLiteral("lblCloseVideo") : QStringLiteral("lblOpenVideo");
-    QString text = bundleText(key);
-    if (text.isEmpty())
-        text = wasShown ? QStringLiteral("Video off") : QStringLiteral("Video on");
-    showToast(text);
+    showToast(bundleText(key));
 }
 
 void Lumora::switchWBChatForPhone()
