@@ -675,9 +675,17 @@ void TestLayout::layoutSettingsTakeEffect()
     QVERIFY(app);
     const double dpi = Lumora::dpiRate;
     const double phone = dpi * Lumora::boardRatePhone;
-    // The application's font: the Chinese start-up language's size.
-    QCOMPARE(QApplication::font().pixelSize(), qRound(11.5 * dpi));
-    QCOMPARE(QToolTip::font().pixelSize(), qRound(11.5 * dpi));
+    // The application's font, the Chinese start-up language's size at the phone scale, on the
+    // controls inside the pages (a home tile's caption) and on the tool tips.
+    QCOMPARE(QApplication::font().pixelSize(), qRound(11.5 * phone));
+    QCOMPARE(QToolTip::font().pixelSize(), qRound(11.5 * phone));
+    app->gotoMobilePage(K::MOBILE_PAGE_HOME);
+    auto *caption = app->findChild<QLabel *>(QStringLiteral("tileTopicBookCaption"));
+    QVERIFY(caption);
+    QTRY_VERIFY(caption->isVisible());
+    caption->ensurePolished();
+    QVERIFY2(qAbs(QFontInfo(caption->font()).pixelSize() - qRound(11.5 * phone)) <= 1,
+             qPrintable(QString::number(QFontInfo(caption->font()).pixelSize())));
     // Each square button's picture at its scale; the help button's double-resolution one at half.
     QCOMPARE(app->ui.btnGoBack->iconSize().width(), qRound(22 * phone));
     QCOMPARE(app->ui.btnHelp->iconSize().width(), qRound(44 * 0.5 * phone));

@@ -329,6 +329,8 @@ private:
     void showStartupFault(const QString &key);
     // The style sheet for the current scale, set only when it changes.
     void applyStyleSheet();
+    // The application font of the "fontSize" property, at the phone scale.
+    void applyApplicationFont();
 
     // What every feature is handed, and the features themselves (one per subsystem).
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};

@@ -39,12 +39,38 @@ void Lumora::preInit()
     isPhone = true;
     setDpiRate();
     ui.pnlAlertMsg->setDpiRate(dpiRate);
+    applyApplicationFont();
     // The look depends only on the scale: set before the window is first shown, every control
     // is styled once instead of once plainly and again when the phone layout runs.
     applyStyleSheet();
     // The home page's top bar needs only the scale. Placed under the sheet, its buttons' own
     // sheets land on controls not yet styled; set before it, each was styled again by it.
     placeTopBarControls();
+}
+
+// The application's font: every text that no control sizes itself is drawn at it, at the phone
+// scale of the bars and buttons; the tool tips too.
+void Lumora::applyApplicationFont()
+{
+    // Before start-up has chosen the bundle: the start-up language's size, at the scale the
+    // screen will give.
+    if (!property("fontSize").isValid()) {
+        const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
+        setProperty("fontSize", bundleNameFor(edition.startLangId) == KavantConstants::ENGLISH
+                                    ? KavantConstants::FONT_ENGLISH
+                                    : KavantConstants::FONT_CHINESE);
+    }
+    const Platform &p = Platform::instance();
+    const double scale = uiInitLoaded || m_started ? dpiRate : dpiRateFor(p.screenResolution(), p.screenDpi());
+    const int px = qMax(1, qRound(property("fontSize").toString().toDouble() * scale * boardRatePhone));
+    if (QApplication::font().pixelSize() != px) {
+        QFont appFont = QApplication::font();
+        appFont.setPixelSize(px);
+        QApplication::setFont(appFont);
+    }
+    QFont tipFont = QToolTip::font();
+    tipFont.setPixelSize(px);
+    QToolTip::setFont(tipFont);
 }
 
 void Lumora::applyStyleSheet()
@@ -185,15 +211,7 @@ void Lumora::uiInit()
     loadResourceBundle(defaultLangId, true);
     const bool english = globalBundleName == KavantConstants::ENGLISH;
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
-    // The application's font: what no page sets its own size for (tool tips, windows of their
-    // own) is drawn at it. The pages keep the phone font of the shell.
-    {
-        QFont appFont = QApplication::font();
-        appFont.setPixelSize(qMax(1, qRound(property("fontSize").toString().toDouble() * dpiRate)));
-        QApplication::setFont(appFont);
-        QToolTip::setFont(appFont);
-    }
-
+    applyApplicationFont();
     // Touch gestures: the whiteboard, the material viewer and the library grids.
     registerShellGestures();
 
