@@ -456,6 +456,10 @@ static QStringList clippedControls(QWidget *root)
         } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty()) {
             if (b->fontMetrics().horizontalAdvance(b->text()) > b->width())
                 bad << name + QStringLiteral(" cuts \"") + b->text() + QLatin1Char('"');
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // The line of text with the padding and frame around it.
+            if (e->minimumSizeHint().height() > e->height() + 1)
+                bad << name + QStringLiteral(" is lower than its text");
         }
         QWidget *parent = w->parentWidget();
         if (!parent || parent == root)
@@ -591,6 +595,22 @@ void TestLayout::memberPagesLookRight()
     const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         app->grab().save(shots + QStringLiteral("/member-") + QString::fromLatin1(QTest::currentDataTag()) +
+                         QStringLiteral(".png"));
+    if (page != K::MOBILE_PAGE_KAVANT)
+        return;
+    // The other side of the class pane, the chat, speaks the bundle too, and its input is whole.
+    app->switchWBChatForPhone();
+    QTRY_VERIFY(app->ui.pnlChat->isVisible());
+    QApplication::processEvents();
+    const QStringList chatCut = clippedControls(app->ui.vboxKavant);
+    QVERIFY2(chatCut.isEmpty(), qPrintable(chatCut.join(u"; ")));
+    const QStringList chatForeign =
+        VisibleTexts::foreign(VisibleTexts::collect(app->ui.vboxKavant), app->model->bundle.toObject(), data);
+    QVERIFY2(chatForeign.isEmpty(), qPrintable(QStringLiteral("not from the bundle: ") + chatForeign.join(u"; ")));
+    const QStringList chatPlain = unskinnedControls(app->ui.vboxKavant);
+    QVERIFY2(chatPlain.isEmpty(), qPrintable(QStringLiteral("not skinned: ") + chatPlain.join(u", ")));
+    if (!shots.isEmpty())
+        app->grab().save(shots + QStringLiteral("/chat-") + QString::fromLatin1(QTest::currentDataTag()) +
                          QStringLiteral(".png"));
 }
 
