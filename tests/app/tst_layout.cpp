@@ -12,9 +12,9 @@
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
 #include "widgets/ButtonSkins.h"
-#include "widgets/SliderSkins.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/Picture.h"
+#include "widgets/SliderSkins.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
@@ -28,9 +28,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QToolTip>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -554,7 +554,8 @@ void TestLayout::memberPagesLookRight()
                  "the class opened on the chat pane");
         pane = app->findChild<QWidget *>(QStringLiteral("participantPanel"));
         QVERIFY(pane && pane->isVisible());
-        QVERIFY(app->ui.pnlMainVideo->isVisible() && app->ui.pnlMainVideo->height() > qRound(100 * Lumora::dpiRate));
+        QVERIFY(app->ui.pnlMainVideo->isVisible() &&
+                app->ui.pnlMainVideo->height() > qRound(100 * Lumora::dpiRate));
     } else if (page == K::MOBILE_PAGE_MEMBER_AREA) {
         pane = app->ui.gridMemberArea;
         QTRY_VERIFY(pane->isVisible());
@@ -570,12 +571,13 @@ void TestLayout::memberPagesLookRight()
         if (!w->isVisible() || w->height() <= 0)
             continue;
         auto *l = qobject_cast<QLabel *>(w);
-        shows = shows || (l && !l->text().isEmpty()) || qobject_cast<Picture *>(w) || qobject_cast<VideoDisplay *>(w) ||
-                qobject_cast<QAbstractButton *>(w);
+        shows = shows || (l && !l->text().isEmpty()) || qobject_cast<Picture *>(w) ||
+                qobject_cast<VideoDisplay *>(w) || qobject_cast<QAbstractButton *>(w);
     }
     QVERIFY2(shows, "an empty main pane");
 
-    QWidget *shownPage = app->pageContainer(page == K::MOBILE_PAGE_ZS_STUDY_PLAN ? K::MOBILE_PAGE_ZS_STUDY_PLAN : page);
+    QWidget *shownPage =
+        app->pageContainer(page == K::MOBILE_PAGE_ZS_STUDY_PLAN ? K::MOBILE_PAGE_ZS_STUDY_PLAN : page);
     if (!shownPage)
         shownPage = page == K::MOBILE_PAGE_KAVANT ? app->ui.vboxKavant : pane;
     QList<QWidget *> parts{shownPage, app->ui.hboxMenuBar};
@@ -588,7 +590,8 @@ void TestLayout::memberPagesLookRight()
         QVERIFY2(mute.isEmpty(), qPrintable(QStringLiteral("no tip or label: ") + mute.join(u", ")));
         const QStringList foreign =
             VisibleTexts::foreign(VisibleTexts::collect(part), app->model->bundle.toObject(), data);
-        QVERIFY2(foreign.isEmpty(), qPrintable(QStringLiteral("not from the bundle: ") + foreign.join(u"; ")));
+        QVERIFY2(foreign.isEmpty(),
+                 qPrintable(QStringLiteral("not from the bundle: ") + foreign.join(u"; ")));
     }
     const QStringList bad = outside(*app);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u"; ")));
@@ -606,7 +609,8 @@ void TestLayout::memberPagesLookRight()
     QVERIFY2(chatCut.isEmpty(), qPrintable(chatCut.join(u"; ")));
     const QStringList chatForeign =
         VisibleTexts::foreign(VisibleTexts::collect(app->ui.vboxKavant), app->model->bundle.toObject(), data);
-    QVERIFY2(chatForeign.isEmpty(), qPrintable(QStringLiteral("not from the bundle: ") + chatForeign.join(u"; ")));
+    QVERIFY2(chatForeign.isEmpty(),
+             qPrintable(QStringLiteral("not from the bundle: ") + chatForeign.join(u"; ")));
     const QStringList chatPlain = unskinnedControls(app->ui.vboxKavant);
     QVERIFY2(chatPlain.isEmpty(), qPrintable(QStringLiteral("not skinned: ") + chatPlain.join(u", ")));
     if (!shots.isEmpty())
@@ -676,7 +680,8 @@ void TestLayout::memberAreaBannerAndTiles()
             continue;
         const QRect r(l->mapTo(app.get(), QPoint(0, 0)), l->size());
         QVERIFY2(r.top() < grid.bottom() || r.top() > app->height() - qRound(60 * Lumora::dpiRate),
-                 qPrintable(QStringLiteral("a line under the tiles: ") + l->objectName() + QStringLiteral(" ") + l->text()));
+                 qPrintable(QStringLiteral("a line under the tiles: ") + l->objectName() +
+                            QStringLiteral(" ") + l->text()));
     }
     auto *live = app->findChild<QLabel *>(QStringLiteral("lblSSTitle"));
     QVERIFY(live);
@@ -786,7 +791,8 @@ void TestLayout::recordingWithoutPlaybackSaysSo()
     QVERIFY(!app->neighbours.gotoRecording);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     app->closeAlertForm();
-    for (auto source : {LessonsController::RecordingSource::Review, LessonsController::RecordingSource::Library}) {
+    for (auto source :
+         {LessonsController::RecordingSource::Review, LessonsController::RecordingSource::Library}) {
         app->lessons().playRecording(QStringLiteral("_recording_room1_2_3"), source);
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
         QTRY_VERIFY(app->alertMsgForm->isVisible());

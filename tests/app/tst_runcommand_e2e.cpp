@@ -636,8 +636,8 @@ void TestRunCommandE2e::classPageTextsFromTheBundle()
     for (const QString &part : {QStringLiteral("vboxKavant"), QStringLiteral("hboxMenuBar")}) {
         const QJsonObject shown = ask(QStringLiteral("texts ") + part);
         QVERIFY2(shown.value("ok").toBool(), qPrintable(QJsonDocument(shown).toJson()));
-        QFile file(QStringLiteral(LUMORA_SOURCE_DIR "/src/app/resources/bundles/") + shown.value("lang").toString() +
-                   QStringLiteral(".txt"));
+        QFile file(QStringLiteral(LUMORA_SOURCE_DIR "/src/app/resources/bundles/") +
+                   shown.value("lang").toString() + QStringLiteral(".txt"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(shown.value("lang").toString()));
         const QJsonObject bundle = QJsonDocument::fromJson(file.readAll()).object();
         QVERIFY(!bundle.isEmpty());

@@ -77,7 +77,8 @@ inline QStringList foreign(const QList<Shown> &shown, const QJsonObject &bundle,
         pieces << it.value().toString().trimmed();
     pieces.removeAll(QString());
     // Longer pieces first, so a text holding a short one keeps none of the longer one's letters.
-    std::sort(pieces.begin(), pieces.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
     QStringList bad;
     for (const Shown &s : shown) {
         QString rest = s.text;

@@ -181,7 +181,8 @@ void Lumora::applyTextsTo(const QList<QWidget *> &widgets)
             if (auto *edit = qobject_cast<QLineEdit *>(w))
                 edit->setPlaceholderText(bundleText(placeholder));
         }
-        const QString tip = names.contains("bundleToolTip") ? w->property("bundleToolTip").toString() : QString();
+        const QString tip =
+            names.contains("bundleToolTip") ? w->property("bundleToolTip").toString() : QString();
         if (!tip.isEmpty())
             w->setToolTip(bundleText(tip));
     }

@@ -61,7 +61,8 @@ void Lumora::applyApplicationFont()
                                     : KavantConstants::FONT_CHINESE);
     }
     const Platform &p = Platform::instance();
-    const double scale = uiInitLoaded || m_started ? dpiRate : dpiRateFor(p.screenResolution(), p.screenDpi());
+    const double scale =
+        uiInitLoaded || m_started ? dpiRate : dpiRateFor(p.screenResolution(), p.screenDpi());
     const int px = qMax(1, qRound(property("fontSize").toString().toDouble() * scale * boardRatePhone));
     if (QApplication::font().pixelSize() != px) {
         QFont appFont = QApplication::font();
@@ -241,8 +242,8 @@ void Lumora::uiInitPages()
     // class page's participant list.
     LayoutGaps::watch(ui.vboxSessionGrade);
     LayoutGaps::watch(ui.gridMemberArea);
-    LayoutGaps::watch(ui.gridOnline,
-                      classroom().participantPanel()->findChild<QAbstractItemView *>(QStringLiteral("participantList")));
+    LayoutGaps::watch(ui.gridOnline, classroom().participantPanel()->findChild<QAbstractItemView *>(
+                                         QStringLiteral("participantList")));
 }
 
 // What start-up has applied to the shell so far, given to the pages built just now in the order

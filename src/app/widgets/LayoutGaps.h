@@ -31,9 +31,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent() && (event->type() == QEvent::LayoutRequest ||
-                                    event->type() == QEvent::DynamicPropertyChange ||
-                                    event->type() == QEvent::ChildAdded))
+        if (watched == parent() &&
+            (event->type() == QEvent::LayoutRequest || event->type() == QEvent::DynamicPropertyChange ||
+             event->type() == QEvent::ChildAdded))
             apply();
         return false;
     }
@@ -50,8 +50,8 @@ public:
             if (v.isValid() && grid->verticalSpacing() != qRound(v.toDouble()))
                 grid->setVerticalSpacing(qRound(v.toDouble()));
         } else if (auto *box = qobject_cast<QBoxLayout *>(control->layout())) {
-            const bool across = box->direction() == QBoxLayout::LeftToRight ||
-                                box->direction() == QBoxLayout::RightToLeft;
+            const bool across =
+                box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
             const QVariant gap = across ? h : v;
             if (gap.isValid() && box->spacing() != qRound(gap.toDouble()))
                 box->setSpacing(qRound(gap.toDouble()));

@@ -54,8 +54,8 @@ void VideoDisplay::refresh()
     m_name->setVisible(m_captionShown);
     m_marks->setVisible(m_captionShown && !marks.isEmpty());
     if (!hasCamera || m_picture->picture().isNull())
-        m_picture->showPlaceholder(model->text(hasCamera ? QStringLiteral("lblVideoPlaceholder")
-                                                         : QStringLiteral("lblNoCamera")));
+        m_picture->showPlaceholder(
+            model->text(hasCamera ? QStringLiteral("lblVideoPlaceholder") : QStringLiteral("lblNoCamera")));
 }
 
 void VideoDisplay::setPictureSize(QSize size)

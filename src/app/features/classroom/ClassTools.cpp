@@ -87,7 +87,6 @@ QWidget *ClassroomController::classTools()
     return m_classTools;
 }
 
-
 // The first after-sync pass: what each role sees.
 void ClassroomController::layoutClassTools(bool tokenHolder)
 {

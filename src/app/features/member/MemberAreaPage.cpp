@@ -60,9 +60,10 @@ void MemberController::buildMemberAreaPage()
     bannerName->setObjectName(QStringLiteral("lblMemberAreaName"));
     bannerName->setTextFormat(Qt::PlainText);
     bannerName->setAttribute(Qt::WA_TransparentForMouseEvents);
-    bannerName->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; font-size: %1px;"
-                                             " font-weight: 700; }")
-                                  .arg(qMax(1, qRound(30 * LayoutScale::dpiRate))));
+    bannerName->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: transparent; font-size: %1px;"
+                       " font-weight: 700; }")
+            .arg(qMax(1, qRound(30 * LayoutScale::dpiRate))));
     auto *banner = new QHBoxLayout(ui.imgMemberArea);
     const int bannerMargin = qRound(24 * LayoutScale::dpiRate);
     banner->setContentsMargins(bannerMargin, 0, bannerMargin, 0);
@@ -152,11 +153,13 @@ void MemberController::buildMemberAreaPage()
         delete live;
         lblSSTitle->show();
     }
-    if (auto *small = ui.img1on61->findChild<QLabel *>(ui.img1on61->objectName() + QStringLiteral("Caption"))) {
+    if (auto *small =
+            ui.img1on61->findChild<QLabel *>(ui.img1on61->objectName() + QStringLiteral("Caption"))) {
         const int radius = qMax(1, qRound(10 * LayoutScale::dpiRate));
         const int edge = qMax(1, qRound(5 * LayoutScale::dpiRate));
-        small->setStyleSheet(small->styleSheet() +
-                             QStringLiteral("QLabel { border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"));
+        small->setStyleSheet(
+            small->styleSheet() +
+            QStringLiteral("QLabel { border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"));
         lblZestraSession1ToMReminder->setParent(ui.img1on61);
         // A later bundle puts its own reminder on it.
         lblZestraSession1ToMReminder->setProperty("bundleKey", QStringLiteral("lbl1toM2"));
