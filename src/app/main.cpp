@@ -24,33 +24,12 @@
 
 namespace {
 
-// The desktop stands in for a phone: a portrait screen that fits the desktop, unless --screen
-// names one.
+// The desktop stands in for a phone: the screen as it is when it is phone-shaped (portrait), else
+// a portrait screen that fits the desktop, unless --screen names one.
 QSize simulatedScreen(const QString &option)
 {
-    // WxH, each side 3 to 5 digits; read by hand, as the regular-expression engine would be
-    // loaded for this one look at start-up.
-    const auto side = [](QStringView t) {
-        if (t.size() < 3 || t.size() > 5)
-            return false;
-        for (const QChar c : t) {
-            if (!c.isDigit())
-                return false;
-        }
-        return true;
-    };
-    const qsizetype x = option.indexOf(QLatin1Char('x'));
-    if (x >= 0 && side(QStringView(option).left(x)) && side(QStringView(option).mid(x + 1)))
-        return QSize(option.left(x).toInt(), option.mid(x + 1).toInt());
-    QSize fit(720, 1280);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize avail = screen->availableSize();
-        if (!avail.isEmpty() && avail.height() < fit.height() + 60) {
-            const int h = qMax(480, avail.height() - 60);
-            fit = QSize(h * 9 / 16, h);
-        }
-    }
-    return fit;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return Lumora::startWindowSize(option, screen ? screen->availableSize() : QSize());
 }
 
 } // namespace
@@ -203,6 +182,11 @@ int main(int argc, char **argv)
     lumora.setWindowTitle(AppInfo::packageName());
     lumora.resize(resolution);
     lumora.start();
-    lumora.show();
+    // On a phone-shaped screen the window is the whole screen, as the app is on a phone.
+    const QScreen *shown = QGuiApplication::primaryScreen();
+    if (!parser.isSet(screen) && shown && resolution == shown->availableSize())
+        lumora.showFullScreen();
+    else
+        lumora.show();
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "LocalService.h"
+#include "SignInWorld.h"
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
@@ -6,9 +7,14 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/lessons/LessonsController.h"
+#include "testing/VisibleTexts.h"
 #include "ui/Lumora.h"
+#include "ui/dialogs/AlertForm.h"
+#include "widgets/ButtonSkins.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/Picture.h"
+#include "widgets/SliderSkins.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
@@ -16,12 +22,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -38,6 +47,20 @@ private Q_SLOTS:
     void pagesFitTheScreen();
     void classPageLooksRight_data();
     void classPageLooksRight();
+    // A signed-in member's pages at both sizes in both languages: the main pane shows, no
+    // control is cut, every button wears a skin and every text comes from the bundle.
+    void memberPagesLookRight_data();
+    void memberPagesLookRight();
+    void windowFillsAPhoneScreen_data();
+    void windowFillsAPhoneScreen();
+    void pagesFollowTheWindow();
+    void memberAreaBannerAndTiles();
+    void layoutSettingsTakeEffect();
+    void newBundleRebuildsChatRecipients();
+    void classCanBeLeftPastTheFeedbackMinute_data();
+    void classCanBeLeftPastTheFeedbackMinute();
+    void recordingWithoutPlaybackSaysSo();
+    void selfTestButtonAnswers();
 
 private:
     // The settings of a shell of that screen size talking to the local service; the bootstrap
@@ -46,16 +69,24 @@ private:
     // Starts the shell with its bundle in that language.
     bool startShell(Lumora &app, const QString &bootstrap, QSize screen, int langId);
 
+    // A member of the fixtures signed in, at that screen size and in that language.
+    std::unique_ptr<Lumora> signedIn(QSize screen, int langId,
+                                     const QString &account = QStringLiteral("amy.normal@lumora.test"));
+
     LocalService m_service;
+    SignInWorld m_world;
 };
 
 void TestLayout::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QString error;
+    QVERIFY2(m_world.startPeers(&error), qPrintable(error));
 }
 
 void TestLayout::cleanupTestCase()
 {
+    m_world.stopPeers();
     m_service.stop();
 }
 
@@ -388,6 +419,405 @@ void TestLayout::classPageLooksRight()
     if (!shots.isEmpty())
         app.grab().save(shots + QStringLiteral("/class-") + QString::fromLatin1(QTest::currentDataTag()) +
                         QStringLiteral(".png"));
+}
+
+std::unique_ptr<Lumora> TestLayout::signedIn(QSize screen, int langId, const QString &account)
+{
+    m_world.resetWorld();
+    auto app = m_world.startApp(screen);
+    if (!app)
+        return nullptr;
+    if (!SignInSteps::signIn(*app, account, LocalService::fixturePassword(account)))
+        return nullptr;
+    app->closeAlertForm();
+    if (langId != app->currentLangId) {
+        QSignalSpy labels(app.get(), &Lumora::labelsUpdated);
+        app->loadResourceBundle(langId);
+        if (!labels.wait(10000))
+            return nullptr;
+    }
+    return app;
+}
+
+// Visible controls whose text does not fit them, or that reach out of their parent (a scrolled
+// part apart).
+static QStringList clippedControls(QWidget *root)
+{
+    QStringList bad;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->isWindow())
+            continue;
+        const QString name = VisibleTexts::nameOf(w);
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->pixmap().isNull() && !l->text().isEmpty()) {
+            const QRect room = l->contentsRect();
+            if (l->wordWrap() ? l->heightForWidth(l->width()) > l->height() + 2
+                              : l->fontMetrics().horizontalAdvance(l->text()) > room.width() + 2)
+                bad << name + QStringLiteral(" cuts \"") + l->text() + QLatin1Char('"');
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty()) {
+            if (b->fontMetrics().horizontalAdvance(b->text()) > b->width())
+                bad << name + QStringLiteral(" cuts \"") + b->text() + QLatin1Char('"');
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // The line of text with the padding and frame around it.
+            if (e->minimumSizeHint().height() > e->height() + 1)
+                bad << name + QStringLiteral(" is lower than its text");
+        }
+        QWidget *parent = w->parentWidget();
+        if (!parent || parent == root)
+            continue;
+        bool scrolled = false;
+        for (QWidget *a = parent; a && a != root; a = a->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea *>(a);
+        if (!scrolled && !parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            bad << name + QStringLiteral(" reaches out of ") + VisibleTexts::nameOf(parent);
+    }
+    return bad;
+}
+
+// Visible buttons and sliders drawn plainly by the desktop style instead of the app's skins.
+static QStringList unskinnedControls(QWidget *root)
+{
+    QStringList bad;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (auto *b = qobject_cast<QPushButton *>(w)) {
+            // The primary buttons wear the application's style sheet, a few (the day chips) a
+            // sheet of their own.
+            if (!b->findChild<ButtonSkin *>(QString(), Qt::FindDirectChildrenOnly) &&
+                b->property("role").toString() != QLatin1String("primary") && b->styleSheet().isEmpty())
+                bad << VisibleTexts::nameOf(w);
+        } else if (auto *sl = qobject_cast<QSlider *>(w)) {
+            if (!sl->findChild<HSliderSkinBase *>(QString(), Qt::FindDirectChildrenOnly))
+                bad << VisibleTexts::nameOf(w);
+        }
+    }
+    return bad;
+}
+
+// Picture buttons that say nothing: no text and no tool tip.
+static QStringList mutePictureButtons(QWidget *root)
+{
+    QStringList bad;
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        if (b->isVisibleTo(root) && b->width() > 0 && b->text().isEmpty() && b->toolTip().isEmpty())
+            bad << VisibleTexts::nameOf(b);
+    }
+    return bad;
+}
+
+void TestLayout::memberPagesLookRight_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<int>("page");
+    for (const QSize s : {QSize(1080, 1920), QSize(720, 1280)})
+        for (int lang : {1, 3})
+            for (int page : {K::MOBILE_PAGE_MEMBER_AREA, K::MOBILE_PAGE_ZS_STUDY_PLAN, K::MOBILE_PAGE_KAVANT})
+                QTest::addRow("%dx%d-%s-page%d", s.width(), s.height(), lang == 1 ? "en" : "zh", page)
+                    << s << lang << page;
+}
+
+void TestLayout::memberPagesLookRight()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, langId);
+    QFETCH(int, page);
+    auto app = signedIn(screen, langId);
+    QVERIFY(app);
+    app->gotoMobilePage(page);
+    app->closeAlertForm();
+    QCOMPARE(app->curMobilePage, page);
+    QStringList data{app->getUserDisplayVersion(), app->ui.lblLoginUsername->text()};
+    QWidget *pane = nullptr;
+    if (page == K::MOBILE_PAGE_KAVANT) {
+        // The class login has nothing to log in to here: what stays is the page as it opens.
+        QTest::qWait(300);
+        app->closeAlertForm();
+        app->removeSpinner();
+        // The consultant in the main video, a classmate in the tiles.
+        ClassroomController &c = app->classroom();
+        auto *host = new VideoDisplay;
+        host->userName = QStringLiteral("Teacher Tom~1");
+        host->displayName = QStringLiteral("Teacher Tom");
+        host->isPresenter = host->hasCamera = true;
+        host->connect();
+        c.showMainVideo(host, false);
+        auto *mate = new VideoDisplay;
+        mate->userName = QStringLiteral("Ben~2");
+        mate->displayName = QStringLiteral("Ben");
+        mate->connect();
+        c.tileWebconf()->addTile(mate);
+        data << QStringLiteral("Teacher Tom") << QStringLiteral("Ben");
+        QTRY_VERIFY_WITH_TIMEOUT(host->isVisible(), 5000);
+        // The main pane is the video and the participants, not the chat.
+        QVERIFY2(app->ui.cvsOuterVideo->isVisible() && !app->ui.pnlChat->isVisible(),
+                 "the class opened on the chat pane");
+        pane = app->findChild<QWidget *>(QStringLiteral("participantPanel"));
+        QVERIFY(pane && pane->isVisible());
+        QVERIFY(app->ui.pnlMainVideo->isVisible() &&
+                app->ui.pnlMainVideo->height() > qRound(100 * Lumora::dpiRate));
+    } else if (page == K::MOBILE_PAGE_MEMBER_AREA) {
+        pane = app->ui.gridMemberArea;
+        QTRY_VERIFY(pane->isVisible());
+    } else {
+        pane = app->ui.vboxStudyPlan;
+        QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
+        QVERIFY(pane->isVisible());
+    }
+    QApplication::processEvents();
+    // Something is shown in the main pane: a text or a picture.
+    bool shows = false;
+    for (QWidget *w : pane->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->height() <= 0)
+            continue;
+        auto *l = qobject_cast<QLabel *>(w);
+        shows = shows || (l && !l->text().isEmpty()) || qobject_cast<Picture *>(w) ||
+                qobject_cast<VideoDisplay *>(w) || qobject_cast<QAbstractButton *>(w);
+    }
+    QVERIFY2(shows, "an empty main pane");
+
+    QWidget *shownPage =
+        app->pageContainer(page == K::MOBILE_PAGE_ZS_STUDY_PLAN ? K::MOBILE_PAGE_ZS_STUDY_PLAN : page);
+    if (!shownPage)
+        shownPage = page == K::MOBILE_PAGE_KAVANT ? app->ui.vboxKavant : pane;
+    QList<QWidget *> parts{shownPage, app->ui.hboxMenuBar};
+    for (QWidget *part : std::as_const(parts)) {
+        const QStringList cut = clippedControls(part);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
+        const QStringList plain = unskinnedControls(part);
+        QVERIFY2(plain.isEmpty(), qPrintable(QStringLiteral("not skinned: ") + plain.join(u", ")));
+        const QStringList mute = mutePictureButtons(part);
+        QVERIFY2(mute.isEmpty(), qPrintable(QStringLiteral("no tip or label: ") + mute.join(u", ")));
+        const QStringList foreign =
+            VisibleTexts::foreign(VisibleTexts::collect(part), app->model->bundle.toObject(), data);
+        QVERIFY2(foreign.isEmpty(),
+                 qPrintable(QStringLiteral("not from the bundle: ") + foreign.join(u"; ")));
+    }
+    const QStringList bad = outside(*app);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(u"; ")));
+    const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        app->grab().save(shots + QStringLiteral("/member-") + QString::fromLatin1(QTest::currentDataTag()) +
+                         QStringLiteral(".png"));
+    if (page != K::MOBILE_PAGE_KAVANT)
+        return;
+    // The other side of the class pane, the chat, speaks the bundle too, and its input is whole.
+    app->switchWBChatForPhone();
+    QTRY_VERIFY(app->ui.pnlChat->isVisible());
+    QApplication::processEvents();
+    const QStringList chatCut = clippedControls(app->ui.vboxKavant);
+    QVERIFY2(chatCut.isEmpty(), qPrintable(chatCut.join(u"; ")));
+    const QStringList chatForeign =
+        VisibleTexts::foreign(VisibleTexts::collect(app->ui.vboxKavant), app->model->bundle.toObject(), data);
+    QVERIFY2(chatForeign.isEmpty(),
+             qPrintable(QStringLiteral("not from the bundle: ") + chatForeign.join(u"; ")));
+    const QStringList chatPlain = unskinnedControls(app->ui.vboxKavant);
+    QVERIFY2(chatPlain.isEmpty(), qPrintable(QStringLiteral("not skinned: ") + chatPlain.join(u", ")));
+    if (!shots.isEmpty())
+        app->grab().save(shots + QStringLiteral("/chat-") + QString::fromLatin1(QTest::currentDataTag()) +
+                         QStringLiteral(".png"));
+}
+
+void TestLayout::windowFillsAPhoneScreen_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("phone screen: all of it") << QString() << QSize(1080, 1920) << QSize(1080, 1920);
+    QTest::newRow("small phone screen") << QString() << QSize(720, 1280) << QSize(720, 1280);
+    QTest::newRow("desktop: a phone that fits") << QString() << QSize(1920, 1080) << QSize(573, 1020);
+    QTest::newRow("tall desktop: 720 x 1280") << QString() << QSize(2560, 1440) << QSize(720, 1280);
+    QTest::newRow("named screen") << QStringLiteral("800x1280") << QSize(1080, 1920) << QSize(800, 1280);
+    QTest::newRow("no screen") << QString() << QSize() << QSize(720, 1280);
+}
+
+void TestLayout::windowFillsAPhoneScreen()
+{
+    QFETCH(QString, option);
+    QFETCH(QSize, available);
+    QFETCH(QSize, window);
+    QCOMPARE(Lumora::startWindowSize(option, available), window);
+}
+
+// The window resized after start-up: every page and bar takes the window's width, and the
+// member area's tiles spread across it.
+void TestLayout::pagesFollowTheWindow()
+{
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    app->closeAlertForm();
+    app->resize(1080, 1920);
+    QApplication::processEvents();
+    QTRY_COMPARE(app->ui.vboxMemberArea->width(), 1080);
+    QCOMPARE(app->ui.hboxMenuBar->width(), 1080);
+    QTRY_VERIFY(app->ui.gridMemberArea->width() > 1080 * 8 / 10);
+    QVERIFY(app->ui.img1on1->width() > 1080 * 3 / 10);
+    app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
+    app->closeAlertForm();
+    app->removeSpinner();
+    QTRY_COMPARE(app->ui.vboxKavant->width(), 1080);
+    QTRY_VERIFY(app->ui.cvsOuterVideo->width() > 1080 * 8 / 10 || app->ui.whiteboard->isVisible());
+}
+
+// The signed-in banner names the member; the two labels of the tiles are in their tiles.
+void TestLayout::memberAreaBannerAndTiles()
+{
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    app->closeAlertForm();
+    QCOMPARE(app->ui.imgMemberArea->pictureName(), QStringLiteral("iconMestrelGirl2"));
+    QVERIFY(app->ui.imgMemberArea->hasPicture());
+    auto *name = app->ui.imgMemberArea->findChild<QLabel *>(QStringLiteral("lblMemberAreaName"));
+    QVERIFY(name && name->isVisible());
+    QCOMPARE(name->text(), QStringLiteral("amy.normal"));
+    // No line of text under the grid: the live broadcast title and the small-class reminder
+    // belong to their tiles.
+    const QRect grid(app->ui.gridMemberArea->mapTo(app.get(), QPoint(0, 0)), app->ui.gridMemberArea->size());
+    for (QLabel *l : app->ui.vboxMemberArea->findChildren<QLabel *>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l == app->ui.lblVersionMember)
+            continue;
+        const QRect r(l->mapTo(app.get(), QPoint(0, 0)), l->size());
+        QVERIFY2(r.top() < grid.bottom() || r.top() > app->height() - qRound(60 * Lumora::dpiRate),
+                 qPrintable(QStringLiteral("a line under the tiles: ") + l->objectName() +
+                            QStringLiteral(" ") + l->text()));
+    }
+    auto *live = app->findChild<QLabel *>(QStringLiteral("lblSSTitle"));
+    QVERIFY(live);
+    QCOMPARE(live->parentWidget(), app->ui.imgsss);
+    QCOMPARE(live->text(), app->bundleText(QStringLiteral("lblSS")));
+    auto *reminder = app->findChild<QLabel *>(QStringLiteral("lblZestraSession1ToMReminder"));
+    QVERIFY(reminder);
+    QCOMPARE(reminder->parentWidget(), app->ui.img1on61);
+    QVERIFY(reminder->isVisible()); // the Chinese bundle has a reminder
+}
+
+// Start-up's stored layout settings are what the screen shows.
+void TestLayout::layoutSettingsTakeEffect()
+{
+    auto app = signedIn(QSize(1080, 1920), 3);
+    QVERIFY(app);
+    const double dpi = Lumora::dpiRate;
+    const double phone = dpi * Lumora::boardRatePhone;
+    // The application's font, the Chinese start-up language's size at the phone scale, on the
+    // controls inside the pages (a home tile's caption) and on the tool tips.
+    QCOMPARE(QApplication::font().pixelSize(), qRound(11.5 * phone));
+    QCOMPARE(QToolTip::font().pixelSize(), qRound(11.5 * phone));
+    app->gotoMobilePage(K::MOBILE_PAGE_HOME);
+    auto *caption = app->findChild<QLabel *>(QStringLiteral("tileTopicBookCaption"));
+    QVERIFY(caption);
+    QTRY_VERIFY(caption->isVisible());
+    caption->ensurePolished();
+    QVERIFY2(qAbs(QFontInfo(caption->font()).pixelSize() - qRound(11.5 * phone)) <= 1,
+             qPrintable(QString::number(QFontInfo(caption->font()).pixelSize())));
+    // Each square button's picture at its scale; the help button's double-resolution one at half.
+    QCOMPARE(app->ui.btnGoBack->iconSize().width(), qRound(22 * phone));
+    QCOMPARE(app->ui.btnHelp->iconSize().width(), qRound(44 * 0.5 * phone));
+    QVERIFY(!app->ui.btnHelp->icon().isNull());
+    // The library's grid, built later, keeps start-up's gaps.
+    app->initAmbrel();
+    auto *grid = qobject_cast<QGridLayout *>(app->ui.tileMainRecording->layout());
+    QVERIFY(grid);
+    QApplication::processEvents();
+    QCOMPARE(grid->horizontalSpacing(), int(2 * dpi));
+    QCOMPARE(grid->verticalSpacing(), int(2 * dpi));
+    // The participant list's rows: the online grid's row height, never under a line of text.
+    auto *list = app->findChild<QListView *>(QStringLiteral("participantList"));
+    QVERIFY(list);
+    QVERIFY(list->styleSheet().contains(QStringLiteral("height:")));
+}
+
+// A bundle coming in gives the chat recipients the new language's labels.
+void TestLayout::newBundleRebuildsChatRecipients()
+{
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    ClassroomController &c = app->classroom();
+    c.permissionToChat = true;
+    c.reloadChatUserList();
+    QVERIFY(!c.chatUserList.isEmpty());
+    QCOMPARE(c.chatUserList.first().label, app->bundleText(QStringLiteral("lblEveryone")));
+    const QString chinese = c.chatUserList.first().label;
+    QSignalSpy labels(app.get(), &Lumora::labelsUpdated);
+    app->loadResourceBundle(1);
+    QVERIFY(labels.wait(10000));
+    QCOMPARE(c.chatUserList.first().label, QStringLiteral("Everyone"));
+    QVERIFY(chinese != QLatin1String("Everyone"));
+}
+
+void TestLayout::classCanBeLeftPastTheFeedbackMinute_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::newRow("back button") << true;
+    QTest::newRow("home exit") << false;
+}
+
+// Past a short session's feedback minute, with no feedback form built yet: the member leaves as
+// if no feedback were due.
+void TestLayout::classCanBeLeftPastTheFeedbackMinute()
+{
+    QFETCH(bool, back);
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
+    QTest::qWait(200);
+    app->closeAlertForm();
+    app->removeSpinner();
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_KAVANT);
+    app->classroom().isShortSession = true;
+    app->showFeedbackForBackBtn = true;
+    app->feedbackFilled = false;
+    if (back) {
+        app->backToMobilePage();
+        QTRY_VERIFY(app->alertMsgForm->isVisible());
+        QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblExitSession")));
+        app->exitKavantFromBackBtnCallBackFunc();
+        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+    } else {
+        app->gotoMobilePage(K::MOBILE_PAGE_HOME);
+        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+        QVERIFY(app->ui.hboxMainMenu->isVisible());
+    }
+}
+
+// Until playback is built, a review or library recording says it cannot be played, and the
+// member stays where the tap was.
+void TestLayout::recordingWithoutPlaybackSaysSo()
+{
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    QVERIFY(!app->neighbours.toReviewClass);
+    QVERIFY(!app->neighbours.gotoRecording);
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    app->closeAlertForm();
+    for (auto source :
+         {LessonsController::RecordingSource::Review, LessonsController::RecordingSource::Library}) {
+        app->lessons().playRecording(QStringLiteral("_recording_room1_2_3"), source);
+        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+        QTRY_VERIFY(app->alertMsgForm->isVisible());
+        QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblPlaybackUnavailable")));
+        app->closeAlertForm();
+    }
+}
+
+// The member area's reminder points to the test button; until the self-test is built the button
+// says so.
+void TestLayout::selfTestButtonAnswers()
+{
+    auto app = signedIn(QSize(720, 1280), 3);
+    QVERIFY(app);
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    // A device never tested is reminded.
+    QTRY_VERIFY(app->alertMsgForm->isVisible());
+    QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblTestNotFinish")));
+    app->closeAlertForm();
+    QVERIFY(app->ui.btnGoTest->isVisible());
+    QVERIFY(!app->ui.btnGoTest->toolTip().isEmpty());
+    QTest::mouseClick(app->ui.btnGoTest, Qt::LeftButton);
+    QTRY_VERIFY(app->alertMsgForm->isVisible());
+    QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblSelfTestUnavailable")));
+    QVERIFY(!app->alertMsgForm->message().isEmpty());
 }
 
 QTEST_MAIN(TestLayout)

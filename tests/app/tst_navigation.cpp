@@ -501,9 +501,10 @@ void TestNavigation::classroomEntry()
     QVERIFY(log.has(QStringLiteral("changeLayout:0")));
     QVERIFY(log.has(QStringLiteral("startBandwidthDetect")));
     QVERIFY(log.has(QStringLiteral("processAfterLoadInitSetup")));
-    // The whiteboard starts beside the video column; the first class opens on the chat.
+    // The whiteboard starts beside the video column; the class opens on the video and the
+    // participants.
     QVERIFY(!app->isWhiteboardFullScreen);
-    QVERIFY(app->switchWBChatForPhoneFlag);
+    QVERIFY(!app->switchWBChatForPhoneFlag);
     for (QWidget *w :
          {static_cast<QWidget *>(app->ui.hboxBarClass), static_cast<QWidget *>(app->pageUi.wifiStatus),
           static_cast<QWidget *>(app->ui.btnHelp), static_cast<QWidget *>(app->ui.btnPhoneWBChat),
@@ -520,8 +521,10 @@ void TestNavigation::classroomEntry()
     const int reported = talk.first().section(QLatin1Char(':'), 1).toInt();
     QVERIFY2(reported % 4 == 0 && reported >= 480 && reported <= 1200, qPrintable(talk.first()));
 
-    // Second entry: no help picture; the pane toggles from its last state; a webcast room
-    // reports no talk time.
+    // Second entry, after the member turned to the chat: no help picture; the class opens on
+    // the video again; a webcast room reports no talk time.
+    app->switchWBChatForPhone();
+    QVERIFY(app->switchWBChatForPhoneFlag);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     log.calls.clear();
     app->classroom().roomType = K::ROOM_TYPE_WEBCAST1;

@@ -1,6 +1,8 @@
 #include "KeyringSession.h"
 #include "LocalService.h"
 
+#include "testing/VisibleTexts.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void bookSeeAndCancelLesson();
     void watchAndBookBroadcast();
     void ratingPromptOncePerClassAcrossRestarts();
+    void classPageTextsFromTheBundle();
 
 private:
     // Ends the program as a member would close it and starts it again over the same keyring.
@@ -288,8 +291,7 @@ void TestRunCommandE2e::lessonToClassConnection()
     QVERIFY(click(QStringLiteral("imgEnterKavant")));
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));
-    // The first class of a run opens the side pane on the chat; the member turns it to the video.
-    QVERIFY(click(QStringLiteral("btnPhoneWBChat")));
+    // The class opens on the video and the participants.
     // The class login, the media server and every shared object of the room.
     QVERIFY2(waitFor(
                  [](const QJsonObject &s) {
@@ -556,8 +558,7 @@ void TestRunCommandE2e::watchAndBookBroadcast()
     QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnSSSWatch")); }, 10000),
              qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));
-    // The first class of a run opens the side pane on the chat; the member turns it to the video.
-    QVERIFY(click(QStringLiteral("btnPhoneWBChat")));
+    // The class opens on the video and the participants.
     // The broadcast's room: connected, its consultant presenting with a moving picture.
     QVERIFY2(waitFor(
                  [](const QJsonObject &s) {
@@ -646,6 +647,55 @@ void TestRunCommandE2e::ratingPromptOncePerClassAcrossRestarts()
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY(!promptShown(m_last));
     QVERIFY2(onPage(9), qPrintable(lastState()));
+}
+
+// The real program's class page, connected to the class of the run command's service: every
+// text on it is from the bundle of the language it shows, apart from data: people's names, the
+// class record's welcome text, the app's own name and version.
+void TestRunCommandE2e::classPageTextsFromTheBundle()
+{
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgEnterSessionRoom")));
+    QVERIFY2(onPage(3), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgEnterKavant")));
+    QVERIFY2(confirm(), qPrintable(lastState()));
+    QVERIFY2(onPage(11), qPrintable(lastState()));
+    const QStringList present{QStringLiteral("Teacher Tom~80001"), QStringLiteral("Ben~30002")};
+    QVERIFY2(waitFor(
+                 [present](const QJsonObject &s) {
+                     if (!s.value("connected").toBool() || !s.value("ownSlot").toBool() ||
+                         s.value("spinner").toBool())
+                         return false;
+                     for (const QString &name : present)
+                         if (!s.value("tiles").toArray().contains(name))
+                             return false;
+                     return true;
+                 },
+                 30000),
+             qPrintable(lastState()));
+    QTest::qWait(500);
+    shoot(QStringLiteral("class-texts"));
+    QStringList data;
+    for (const QJsonValue &p : m_last.value("participants").toArray())
+        data << p.toString().section(QLatin1Char('~'), 0, 0);
+    for (const QString &part : {QStringLiteral("vboxKavant"), QStringLiteral("hboxMenuBar")}) {
+        const QJsonObject shown = ask(QStringLiteral("texts ") + part);
+        QVERIFY2(shown.value("ok").toBool(), qPrintable(QJsonDocument(shown).toJson()));
+        QFile file(QStringLiteral(LUMORA_SOURCE_DIR "/src/app/resources/bundles/") +
+                   shown.value("lang").toString() + QStringLiteral(".txt"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(shown.value("lang").toString()));
+        const QJsonObject bundle = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(!bundle.isEmpty());
+        QList<VisibleTexts::Shown> texts;
+        for (const QJsonValue &t : shown.value("texts").toArray())
+            texts.append({t.toObject().value("text").toString(), t.toObject().value("where").toString()});
+        QVERIFY2(!texts.isEmpty(), qPrintable(part));
+        QStringList known = data;
+        for (const QJsonValue &d : shown.value("data").toArray())
+            known << d.toString();
+        const QStringList foreign = VisibleTexts::foreign(texts, bundle, known);
+        QVERIFY2(foreign.isEmpty(), qPrintable(part + QStringLiteral(": ") + foreign.join(u"; ")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)

@@ -75,6 +75,8 @@ struct PageNeighbours
     std::function<void(const QString &description)> setAppraisalDescription;
     // Self-test store: finished when it holds a value other than "notfinish".
     std::function<bool()> ifFinishTest;
+    // The headset self-test, from the test button (the self-test feature).
+    std::function<void()> mobileTestStart;
 
     // --- what the gestures of the class view, the material viewer and the library ask of the
     // whiteboard, the classroom media and the library (set when those are built).

@@ -10,6 +10,7 @@
 #include "features/media/codec/CounterPicture.h" // media
 #include "features/media/TileStream.h"
 #include "widgets/SignInUtil.h"
+#include "testing/VisibleTexts.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -121,6 +122,22 @@ QByteArray TestChannel::handle(const QString &line)
             parts.append(part);
         }
         return reply({{"ok", true}, {"parts", parts}});
+    }
+    // What the member reads under a control (the whole window without a name), with the
+    // bundle's language and the texts that are data, not bundle texts: the app's own name and
+    // version, the member's name and the class record's welcome text.
+    if (command == QLatin1String("texts")) {
+        QWidget *root = name.isEmpty() ? m_app.window() : visibleControl(name);
+        if (!root)
+            return failure(QStringLiteral("no visible control ") + name);
+        QJsonArray texts;
+        for (const VisibleTexts::Shown &t : VisibleTexts::collect(root))
+            texts.append(QJsonObject{{"where", t.where}, {"text", t.text}});
+        return reply({{"ok", true},
+                      {"lang", m_app.globalBundleName},
+                      {"data", QJsonArray{m_app.getUserDisplayVersion(), m_app.ui.lblLoginUsername->text(),
+                                          m_app.classroom().welcomeText}},
+                      {"texts", texts}});
     }
     // A shorter preview count for the classes entered from now on.
     if (command == QLatin1String("previewCount")) {

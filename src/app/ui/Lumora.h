@@ -77,6 +77,9 @@ public:
     static QString getDevice();
     static QString deviceKindFor(const QString &osText);
     static double dpiRateFor(QSize resolution, double dpi);
+    // The screen the app lays itself out for: the one an option "WxH" names, else a portrait
+    // screen as it is (the window fills it), else a 9:16 one that fits the screen.
+    static QSize startWindowSize(const QString &option, QSize available);
     void setMainLogo() override;
     void airLogin();
     void showWebConf(bool show = true) override;
@@ -162,6 +165,8 @@ public:
     // The text of a bundle key ("" when absent).
     QString bundleText(const QString &key) const override;
     void applyTexts() override;
+    // A tool tip from the bundle: now, and again whenever a bundle comes in.
+    void setBundleToolTip(QWidget *control, const QString &key);
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
@@ -326,6 +331,8 @@ private:
     void showStartupFault(const QString &key);
     // The style sheet for the current scale, set only when it changes.
     void applyStyleSheet();
+    // The application font of the "fontSize" property, at the phone scale.
+    void applyApplicationFont();
 
     // What every feature is handed, and the features themselves (one per subsystem).
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};

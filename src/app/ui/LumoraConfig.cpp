@@ -107,6 +107,10 @@ void Lumora::updateAllLabels()
     const QString phoneKey = EditionSettings::forAppType(KavantConstants::APP_TYPE).phoneKey;
     if (!phoneKey.isEmpty())
         custSuptPhoneNum = bundleText(phoneKey);
+    // The class clock is drawn again, and the chat recipients take the new language's labels.
+    if (classroom().curServerDate)
+        classroom().setClockDateTime(*classroom().curServerDate);
+    classroom().reloadChatUserList();
     applyTexts();
     if (!m_pendingFaultKey.isEmpty()) {
         const QString key = m_pendingFaultKey;
@@ -177,7 +181,17 @@ void Lumora::applyTextsTo(const QList<QWidget *> &widgets)
             if (auto *edit = qobject_cast<QLineEdit *>(w))
                 edit->setPlaceholderText(bundleText(placeholder));
         }
+        const QString tip =
+            names.contains("bundleToolTip") ? w->property("bundleToolTip").toString() : QString();
+        if (!tip.isEmpty())
+            w->setToolTip(bundleText(tip));
     }
+}
+
+void Lumora::setBundleToolTip(QWidget *control, const QString &key)
+{
+    control->setProperty("bundleToolTip", key);
+    control->setToolTip(bundleText(key));
 }
 
 // A start-up step that cannot go on: the spinner goes off and the member reads why. Before the

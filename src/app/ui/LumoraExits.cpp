@@ -10,7 +10,11 @@ using K = KavantConstants;
 
 void Lumora::wireClassExits()
 {
-    // The lessons room's play image and attended-class rows start their playback through these.
+    // The lessons room's play image and attended-class rows start their playback through these,
+    // once playback can look a recording up; until then the room says that it cannot be played
+    // instead of opening an empty class page.
+    if (!neighbours.getPlaybackInfo)
+        return;
     neighbours.gotoRecording = [this](const QString &) { gotoRecording(true); };
     neighbours.toReviewClass = [this](const QString &fileName) { toReviewClass(fileName); };
 }

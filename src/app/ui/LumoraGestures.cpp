@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -194,6 +195,8 @@ void Lumora::placeShellToggles()
             bar->addWidget(b);
             b->show();
         }
+        setBundleToolTip(btnMenu, QStringLiteral("lblTipMenu"));
+        setBundleToolTip(videoToggleStrip, QStringLiteral("lblTipShowVideo"));
     }
     if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
         QWidget *participants = classroom().participantPanel();
@@ -281,9 +284,13 @@ void Lumora::placeChatInput()
         }
         delete stray;
     }
-    // An input made before the bar had its layout joins it now.
-    for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    // An input made before the bar had its layout joins it now. The bar is a line high: the
+    // input keeps its side padding only, so its text is not cut.
+    for (QWidget *w : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         bar->layout()->addWidget(w);
+        if (qobject_cast<QLineEdit *>(w))
+            w->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 0px; padding-bottom: 0px; }"));
+    }
 }
 
 void Lumora::registerShellGestures()
@@ -339,10 +346,7 @@ void Lumora::closeVideo()
     setNamedIcon(pageUi.btnVideo, icon);
     setNamedIcon(videoToggleStrip, icon);
     const QString key = wasShown ? QStringLiteral("lblCloseVideo") : QStringLiteral("lblOpenVideo");
-    QString text = bundleText(key);
-    if (text.isEmpty())
-        text = wasShown ? QStringLiteral("Video off") : QStringLiteral("Video on");
-    showToast(text);
+    showToast(bundleText(key));
 }
 
 void Lumora::switchWBChatForPhone()

@@ -59,6 +59,10 @@ void styleBar(QWidget *bar)
 Lumora::Lumora(QWidget *parent) : QWidget(parent)
 {
     initPackedFiles();
+    // Every control takes its parent's font when it is made, and under the style sheet a later
+    // font is not handed down: the shell takes the application's font before the first control.
+    applyApplicationFont();
+    setFont(QApplication::font());
     // The pages other than home are built on the first use of one of their controls.
     ui.pages.setBuilder([this] { buildPages(); });
 #define LUMORA_GROUP(T, name, ...) setControlGroup(ui.name, &ui.pages);

@@ -20,6 +20,12 @@
 
 namespace {
 
+// Marks a bundle key kept in a table, so the bundle check finds it.
+constexpr const char *bundleKey(const char *key)
+{
+    return key;
+}
+
 // The core layout gives every bar the full top strip on each resize; a bar that lives inside a
 // page's layout is handed back to that layout afterwards.
 class KeepInLayout : public QObject
@@ -187,10 +193,30 @@ void Lumora::placeTopBarControls()
         squareButton(ui.btnMuteMic, square, QStringLiteral("iconMicOn"));
         squareButton(ui.btnGoTest, square, QStringLiteral("headphone"));
         squareButton(ui.btnGoRefresh, square, QStringLiteral("back"));
-        ui.btnHelp->setFlat(true);
-        for (QPushButton *b : {ui.btnHelp, ui.btnTalkToConsultant, ui.btnTalkToCustSup})
+        squareButton(ui.btnHelp, square, QStringLiteral("iconBtnHelp2x"));
+        for (QPushButton *b : {ui.btnTalkToConsultant, ui.btnTalkToCustSup})
             new TransparentBackgroundLinkButtonSkin(b);
     }
+    // Each picture button says what it does.
+    const struct
+    {
+        QWidget *control;
+        const char *key;
+    } tips[] = {
+        {ui.btnGoBack, bundleKey("lblTipBack")},
+        {ui.btnGoTest, bundleKey("lblTipSelfTest")},
+        {ui.btnPhoneWBChat, bundleKey("lblTipChatVideo")},
+        {pageUi.btnPhoneWBFullScreen, bundleKey("lblTipFullScreen")},
+        {pageUi.imgFullScreen, bundleKey("lblTipFullScreen")},
+        {pageUi.imgRsestScreen, bundleKey("lblTipResetBoard")},
+        {ui.btnMuteMic, bundleKey("lblTipMute")},
+        {ui.btnGoRefresh, bundleKey("lblTipRefresh")},
+        {ui.btnHelp, bundleKey("lblTipHelp")},
+        {pageUi.btnLogout, bundleKey("lblTipLogout")},
+        {ui.btnRefreshSSS, bundleKey("lblTipRefresh")},
+    };
+    for (const auto &t : tips)
+        setBundleToolTip(t.control, QString::fromLatin1(t.key));
     auto *session = new QHBoxLayout(ui.hboxBarSession);
     session->setContentsMargins(0, 0, 0, 0);
     session->addStretch(1);
@@ -205,6 +231,20 @@ void Lumora::placeTopBarControls()
 
     // Wiring of the page buttons.
     connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
+    // The class help page, once the help feature shows one.
+    connect(ui.btnHelp, &QPushButton::clicked, this, [this] {
+        if (neighbours.seeHelpPage)
+            neighbours.seeHelpPage();
+        else
+            info(bundleText(QStringLiteral("lblHelpUnavailable")));
+    });
+    // Until the self-test is built the button the reminder points to says so.
+    connect(ui.btnGoTest, &QPushButton::clicked, this, [this] {
+        if (neighbours.mobileTestStart)
+            neighbours.mobileTestStart();
+        else
+            info(bundleText(QStringLiteral("lblSelfTestUnavailable")));
+    });
     const struct
     {
         Picture *tile;
@@ -309,6 +349,7 @@ void Lumora::placePageControls()
         classBar->setContentsMargins(8, 0, 8, 0);
         pageUi.wifiStatus->setParent(ui.hboxBarClass);
         pageUi.wifiStatus->setFixedSize(qRound(square * 0.7), qRound(square * 0.7));
+        setBundleToolTip(pageUi.wifiStatus, QStringLiteral("lblTipNetwork"));
         classBar->addWidget(pageUi.wifiStatus);
         classBar->addStretch(1);
         v->addWidget(ui.hboxBarClass);

@@ -8,6 +8,7 @@
 #include "ui/pages/PageIcons.h"
 
 #include <QJsonValue>
+#include <QLabel>
 
 namespace {
 
@@ -86,6 +87,10 @@ QWidget *Lumora::pageContainer(int page) const
 
 bool Lumora::isFeedbackPending() const
 {
+    // Until the feedback form is built there is nothing to fill in: the member leaves as if no
+    // feedback were due.
+    if (!neighbours.showFeedbackForm)
+        return false;
     return classroom().isShortSession && showFeedbackForBackBtn && !feedbackFilled;
 }
 
@@ -241,7 +246,17 @@ void Lumora::gotoMobilePage(int page, int)
         if (!member().demoForAndroidFlag)
             classroom().enterSessionObj = QJsonObject();
         ui.vboxMemberArea->show();
-        // Until the self-test is built there is nothing to finish: the icon warns, no notice.
+        // The banner names the signed-in member; the small-class tile's foot shows while the
+        // bundle has a reminder for it.
+        if (auto *name = ui.imgMemberArea->findChild<QLabel *>(QStringLiteral("lblMemberAreaName"))) {
+            const bool signedIn = member().loginSuccessFlag && !ui.lblLoginUsername->text().isEmpty();
+            name->setText(signedIn ? ui.lblLoginUsername->text() : QString());
+            name->setVisible(signedIn);
+        }
+        if (auto *reminder = ui.img1on61->findChild<QLabel *>(QStringLiteral("lblZestraSession1ToMReminder")))
+            reminder->setVisible(!reminder->text().isEmpty());
+        // A device without a finished self-test is reminded on every entry; the test button
+        // answers (Lumora::placeTopBarControls).
         if (neighbours.ifFinishTest && neighbours.ifFinishTest()) {
             ui.btnGoTest->setIcon(PageIcons::icon(QStringLiteral("headphone")));
         } else {
@@ -423,6 +438,9 @@ void Lumora::enterClassroomPage()
     ui.labelArea->hide();
     pageUi.btnPhoneWBFullScreen->show();
     pageUi.imgFullScreen->hide();
+    // The class opens on the video and the participants, whatever the last class or playback
+    // left the pane on: the chat alone is an empty pane until someone writes.
+    switchWBChatForPhoneFlag = true;
     switchWBChatForPhoneToggle();
 
     qDeleteAll(pageUi.piWhiteboard->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));

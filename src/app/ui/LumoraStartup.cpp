@@ -1,6 +1,8 @@
 // Start-up: pre-initialisation, the launch invocation and the creation-complete steps.
 #include "ui/Lumora.h"
 
+#include "ui/pages/PageIcons.h"
+
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
 #include "core/data/ConnectRecord.h"
@@ -8,6 +10,7 @@
 #include "core/util/URLParserUtil.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
+#include "widgets/LayoutGaps.h"
 #include "widgets/LumoraStyle.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QLayout>
 #include <QSet>
 #include <QTimer>
+#include <QToolTip>
 
 void Lumora::start()
 {
@@ -35,12 +39,39 @@ void Lumora::preInit()
     isPhone = true;
     setDpiRate();
     ui.pnlAlertMsg->setDpiRate(dpiRate);
+    applyApplicationFont();
     // The look depends only on the scale: set before the window is first shown, every control
     // is styled once instead of once plainly and again when the phone layout runs.
     applyStyleSheet();
     // The home page's top bar needs only the scale. Placed under the sheet, its buttons' own
     // sheets land on controls not yet styled; set before it, each was styled again by it.
     placeTopBarControls();
+}
+
+// The application's font: every text that no control sizes itself is drawn at it, at the phone
+// scale of the bars and buttons; the tool tips too.
+void Lumora::applyApplicationFont()
+{
+    // Before start-up has chosen the bundle: the start-up language's size, at the scale the
+    // screen will give.
+    if (!property("fontSize").isValid()) {
+        const EditionSettings::AppTypeValues edition = EditionSettings::forAppType(KavantConstants::APP_TYPE);
+        setProperty("fontSize", bundleNameFor(edition.startLangId) == KavantConstants::ENGLISH
+                                    ? KavantConstants::FONT_ENGLISH
+                                    : KavantConstants::FONT_CHINESE);
+    }
+    const Platform &p = Platform::instance();
+    const double scale =
+        uiInitLoaded || m_started ? dpiRate : dpiRateFor(p.screenResolution(), p.screenDpi());
+    const int px = qMax(1, qRound(property("fontSize").toString().toDouble() * scale * boardRatePhone));
+    if (QApplication::font().pixelSize() != px) {
+        QFont appFont = QApplication::font();
+        appFont.setPixelSize(px);
+        QApplication::setFont(appFont);
+    }
+    QFont tipFont = QToolTip::font();
+    tipFont.setPixelSize(px);
+    QToolTip::setFont(tipFont);
 }
 
 void Lumora::applyStyleSheet()
@@ -73,6 +104,32 @@ double Lumora::dpiRateFor(QSize resolution, double dpi)
     return longer / 1200.0;
 }
 
+QSize Lumora::startWindowSize(const QString &option, QSize available)
+{
+    // WxH, each side 3 to 5 digits; read by hand, as the regular-expression engine would be
+    // loaded for this one look at start-up.
+    const auto side = [](QStringView t) {
+        if (t.size() < 3 || t.size() > 5)
+            return false;
+        for (const QChar c : t) {
+            if (!c.isDigit())
+                return false;
+        }
+        return true;
+    };
+    const qsizetype x = option.indexOf(QLatin1Char('x'));
+    if (x >= 0 && side(QStringView(option).left(x)) && side(QStringView(option).mid(x + 1)))
+        return QSize(option.left(x).toInt(), option.mid(x + 1).toInt());
+    if (available.height() > available.width() && available.width() >= 320)
+        return available;
+    QSize fit(720, 1280);
+    if (!available.isEmpty() && available.height() < fit.height() + 60) {
+        const int h = qMax(480, available.height() - 60);
+        fit = QSize(h * 9 / 16, h);
+    }
+    return fit;
+}
+
 void Lumora::setDpiRate()
 {
     const Platform &p = Platform::instance();
@@ -102,6 +159,8 @@ void Lumora::uiInitChange()
     ui.tileMainRecording->setProperty("verticalGap", gap);
     ui.tileMainRecording->setProperty("scaleX", 0.4 * dpiRate);
     ui.tileMainRecording->setProperty("scaleY", 0.4 * dpiRate);
+    // The library builds the grid later; its gaps are these.
+    LayoutGaps::watch(ui.tileMainRecording);
     m_uiInitChanged = true;
     if (ui.pages.isBuilt())
         uiInitChangePages();
@@ -153,7 +212,7 @@ void Lumora::uiInit()
     loadResourceBundle(defaultLangId, true);
     const bool english = globalBundleName == KavantConstants::ENGLISH;
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
-
+    applyApplicationFont();
     // Touch gestures: the whiteboard, the material viewer and the library grids.
     registerShellGestures();
 
@@ -179,6 +238,12 @@ void Lumora::uiInitPages()
     ui.gridMemberArea->setProperty("horizontalGap", 15 * dpiRate);
     ui.imgSessionConsultant->setFixedSize(qRound(220 * dpiRate), qRound(220 * dpiRate));
     ui.gridOnline->setProperty("rowHeight", 15);
+    // The gaps and the row height take effect on the layouts there are: the online grid is the
+    // class page's participant list.
+    LayoutGaps::watch(ui.vboxSessionGrade);
+    LayoutGaps::watch(ui.gridMemberArea);
+    LayoutGaps::watch(ui.gridOnline, classroom().participantPanel()->findChild<QAbstractItemView *>(
+                                         QStringLiteral("participantList")));
 }
 
 // What start-up has applied to the shell so far, given to the pages built just now in the order
@@ -347,14 +412,22 @@ void Lumora::applyPhoneLayout()
     for (QWidget *bar : {ui.hboxMenuBar, ui.hboxBarSession, ui.labelArea})
         bar->setFixedHeight(barH);
     m_pageTop.insert(ui.imgBg, 42 * phone);
+    // A button's picture is drawn at the button's scale: the pictures are 22 units, the help
+    // button's double-resolution one 44.
+    const auto scalePicture = [](QPushButton *b, double scale, double picture) {
+        b->setProperty("scale", scale);
+        const int side = qMin(b->width(), qRound(picture * b->property("scale").toDouble()));
+        b->setIconSize(QSize(side, side));
+    };
     for (QPushButton *b :
          {ui.btnRefreshSSS, ui.btnGoBack, ui.btnGoRefresh, ui.btnGoTest, ui.btnPhoneWBChat, ui.btnMuteMic}) {
         b->setFixedSize(qRound(40 * phone), qRound(40 * phone));
-        b->setProperty("scale", phone);
+        scalePicture(b, phone, 22);
     }
     ui.btnHelp->setProperty("iconPicture", QStringLiteral("iconBtnHelp2x"));
+    ui.btnHelp->setIcon(PageIcons::icon(ui.btnHelp->property("iconPicture").toString()));
     ui.btnHelp->setFixedSize(qRound(40 * phone), qRound(40 * phone));
-    ui.btnHelp->setProperty("scale", 0.5 * phone);
+    scalePicture(ui.btnHelp, 0.5 * phone, 44);
     for (QLabel *l : {ui.lblPageNumDisplay, ui.lblLoginUsername}) {
         QFont f = l->font();
         f.setPixelSize(qRound(20 * phone));

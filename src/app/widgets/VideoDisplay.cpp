@@ -2,6 +2,8 @@
 
 #include "widgets/VideoSurface.h"
 
+#include "core/model/KavantModelLocator.h"
+
 #include <QLabel>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -39,18 +41,21 @@ void VideoDisplay::refresh()
     setObjectName(userName);
     m_name->setText(displayName);
     m_name->setStyleSheet(isAdmin ? QStringLiteral("color:#FF9D11;") : QString());
+    // The marks and the placeholder in the loaded language.
+    const KavantModelLocator *model = KavantModelLocator::getInstance();
     QStringList marks;
     if (isPresenter)
-        marks << tr("host");
+        marks << model->text(QStringLiteral("lblRoleHost"));
     if (isAdmin)
-        marks << tr("staff");
+        marks << model->text(QStringLiteral("lblRoleStaff"));
     if (isSender)
-        marks << tr("you");
+        marks << model->text(QStringLiteral("lblRoleYou"));
     m_marks->setText(marks.join(QStringLiteral(" · ")));
     m_name->setVisible(m_captionShown);
     m_marks->setVisible(m_captionShown && !marks.isEmpty());
     if (!hasCamera || m_picture->picture().isNull())
-        m_picture->showPlaceholder(hasCamera ? tr("video") : tr("no camera"));
+        m_picture->showPlaceholder(
+            model->text(hasCamera ? QStringLiteral("lblVideoPlaceholder") : QStringLiteral("lblNoCamera")));
 }
 
 void VideoDisplay::setPictureSize(QSize size)

@@ -3,6 +3,9 @@
 // after-sync pass.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
+#include "widgets/ButtonSkins.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -43,27 +46,42 @@ QWidget *ClassroomController::classTools()
     welcome->setWordWrap(true);
     welcome->hide();
     v->addWidget(welcome);
-    auto *row = new QHBoxLayout;
-    v->addLayout(row);
-    // The bundles name no texts for these buttons yet: their own label until they do.
-    const auto button = [this, row](const char *name, const QString &key, const char *label) {
-        auto *b = new QPushButton(m_classTools);
+    // The buttons sit on a card of their own, as the pages' tiles do, each a label in the
+    // brand colour over a transparent hit zone.
+    auto *card = new QWidget(m_classTools);
+    card->setObjectName(QStringLiteral("classToolsCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setProperty("role", QStringLiteral("tile"));
+    auto *row = new QHBoxLayout(card);
+    const int pad = qRound(4 * LayoutScale::dpiRate);
+    row->setContentsMargins(pad, pad, pad, pad);
+    v->addWidget(card);
+    const auto button = [this, card, row](const char *name, const char *key) {
+        auto *b = new QPushButton(card);
         b->setObjectName(QString::fromLatin1(name));
-        const QString text = bundleText(key);
-        b->setText(text.isEmpty() ? QString::fromLatin1(label) : text);
+        // The shell puts the text of the key on it again whenever a bundle comes in.
+        b->setProperty("bundleKey", QString::fromLatin1(key));
+        b->setText(bundleText(QString::fromLatin1(key)));
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        QPalette palette = b->palette();
+        palette.setColor(QPalette::ButtonText, QColor(QLatin1String(LumoraStyle::BRAND)));
+        b->setPalette(palette);
+        QFont font = b->font();
+        font.setBold(true);
+        b->setFont(font);
+        new TransparentBackgroundLinkButtonSkin(b);
         row->addWidget(b);
         return b;
     };
-    connect(button("btnPoll", QStringLiteral("lblPoll"), "Poll"), &QPushButton::clicked, this,
-            [this] { editPoll(); });
-    connect(button("btnTeachingNotes", QStringLiteral("lblTeachingNotes"), "Teaching notes"),
-            &QPushButton::clicked, this, [this] { getTeachingNotes(); });
+    connect(button("btnPoll", "lblPoll"), &QPushButton::clicked, this, [this] { editPoll(); });
+    connect(button("btnTeachingNotes", "lblTeachingNotes"), &QPushButton::clicked, this,
+            [this] { getTeachingNotes(); });
     // The material download buttons have no action on this client.
-    button("btnDownloadPpt", QStringLiteral("lblDownloadPpt"), "Slides");
-    button("btnDownloadPDF", QStringLiteral("lblDownloadPDF"), "PDF");
+    button("btnDownloadPpt", "lblDownloadPpt");
+    button("btnDownloadPDF", "lblDownloadPDF");
     // "lblClap" is the chat line the clap sends, too long for a button face.
-    connect(button("btnClapHands", QStringLiteral("btnClapHands"), "Clap"), &QPushButton::clicked, this,
-            [this] { clapHands(); });
+    connect(button("btnClapHands", "btnClapHands"), &QPushButton::clicked, this, [this] { clapHands(); });
     row->addStretch(1);
     refreshClassTools();
     return m_classTools;

@@ -1,6 +1,7 @@
 #include "features/classroom/ParticipantList.h"
 
 #include "core/KavantConstants.h"
+#include "core/model/KavantModelLocator.h"
 
 QVariant ParticipantList::data(const QModelIndex &index, int role) const
 {
@@ -17,14 +18,18 @@ QVariant ParticipantList::data(const QModelIndex &index, int role) const
 QString ParticipantList::rowText(const User &user)
 {
     using K = KavantConstants;
+    const KavantModelLocator *model = KavantModelLocator::getInstance();
+    const auto mark = [model](const char *key) -> QString {
+        return QStringLiteral(" (") + model->text(QString::fromLatin1(key)) + QLatin1Char(')');
+    };
     if (user.isStudentTotal)
-        return tr("Students (%1)").arg(user.studentCount);
+        return model->text(QStringLiteral("lblStudents")) + QStringLiteral(" (%1)").arg(user.studentCount);
     QString text = User::shownName(user.name);
     if (user.role == K::ROLE_COORDINATOR)
-        text += tr(" (host)");
+        text += mark("lblRoleHost");
     else if (user.role == K::ROLE_COHOST)
-        text += tr(" (co-host)");
+        text += mark("lblRoleCoHost");
     else if (user.role == K::ROLE_ADMIN)
-        text += tr(" (staff)");
+        text += mark("lblRoleStaff");
     return text;
 }

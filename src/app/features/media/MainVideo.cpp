@@ -7,10 +7,13 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
+#include "widgets/ButtonSkins.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QBoxLayout>
+#include <QIcon>
 #include <QPushButton>
 
 using K = KavantConstants;
@@ -192,6 +195,12 @@ void MediaController::buildControls()
     QWidget *panel = m_classroom.participantPanel();
     btnShowPresenterVideo = new QPushButton(panel);
     btnShowPresenterVideo->setObjectName(QStringLiteral("btnShowPresenterVideo"));
+    // An image button: its picture says what a press does, its tip says it in words.
+    const int side = qRound(30 * LayoutScale::dpiRate);
+    btnShowPresenterVideo->setFixedSize(side, side);
+    btnShowPresenterVideo->setIconSize(QSize(side, side));
+    btnShowPresenterVideo->setFlat(true);
+    new ImageButtonSkin(btnShowPresenterVideo);
     showPresenterVideoButton(true);
     QObject::connect(btnShowPresenterVideo, &QPushButton::clicked, this, [this] { enableMainVideo(false); });
     // A small button at the end of the main video's name row, next to the picture it switches.
@@ -205,11 +214,13 @@ void MediaController::buildControls()
 void MediaController::showPresenterVideoButton(bool videoOn)
 {
     // The picture's name as the class page knows it, and a tip saying what a press does.
-    btnShowPresenterVideo->setProperty("image", videoOn ? QStringLiteral("iconAddVideo")
-                                                        : QStringLiteral("iconDeleteVideo"));
-    btnShowPresenterVideo->setText(videoOn ? tr("Video off") : tr("Video on"));
-    btnShowPresenterVideo->setToolTip(videoOn ? tr("Switch the presenter video off")
-                                              : tr("Switch the presenter video on"));
+    const QString image = videoOn ? QStringLiteral("iconAddVideo") : QStringLiteral("iconDeleteVideo");
+    btnShowPresenterVideo->setProperty("image", image);
+    btnShowPresenterVideo->setIcon(QIcon(QStringLiteral(":/pictures/") + image + QStringLiteral(".svg")));
+    // The shell gives the tip the text of its key again when a bundle comes in.
+    const QString tip = videoOn ? QStringLiteral("lblVideoOff") : QStringLiteral("lblVideoOn");
+    btnShowPresenterVideo->setProperty("bundleToolTip", tip);
+    btnShowPresenterVideo->setToolTip(m_shell.bundleText(tip));
 }
 
 void MediaController::enableMainVideo(bool fromServer)

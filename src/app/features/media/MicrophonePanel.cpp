@@ -2,6 +2,8 @@
 // and the speaker slider, which shows the volume staff set.
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaController.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/SliderSkins.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -24,11 +26,29 @@ void MediaController::buildMicrophoneControls()
     };
     hsMicCntr = slider("hsMicCntr");
     hsSpeakerCntr = slider("hsSpeakerCntr");
-    // One row: the microphone, then the speaker.
-    grid->addWidget(new QLabel(tr("Microphone"), row), 0, 0);
+    // The application's slider skins: the microphone's with its fill, the speaker's plain, each
+    // sized for the screen.
+    const double dpi = LayoutScale::dpiRate;
+    auto *micSkin = new HSliderMicVolumeSkin(hsMicCntr);
+    micSkin->setTrackHeight(qMax(4, qRound(12 * dpi)));
+    micSkin->setThumbSize(QSize(qRound(25 * dpi), qRound(25 * dpi)));
+    auto *speakerSkin = new HSliderSkin(hsSpeakerCntr);
+    speakerSkin->setTrackHeight(qMax(4, qRound(12 * dpi)));
+    speakerSkin->setThumbSize(QSize(qRound(25 * dpi), qRound(25 * dpi)));
+    // One row: the microphone, then the speaker; the shell puts the texts of the keys on the
+    // labels again when a bundle comes in.
+    const auto caption = [this, row](const char *name, const char *key) {
+        auto *l = new QLabel(row);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setProperty("bundleKey", QString::fromLatin1(key));
+        l->setText(m_shell.bundleText(QString::fromLatin1(key)));
+        return l;
+    };
+    grid->addWidget(caption("lblMicCntr", "lblMicrophone"), 0, 0);
     grid->addWidget(hsMicCntr, 0, 1);
-    grid->addWidget(new QLabel(tr("Speaker"), row), 0, 2);
+    grid->addWidget(caption("lblSpeakerCntr", "lblSpeaker"), 0, 2);
     grid->addWidget(hsSpeakerCntr, 0, 3);
+    grid->setVerticalSpacing(0);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     // Only the member's own moves reach the handler; shown values are set with signals blocked.

@@ -64,8 +64,11 @@ void MemberController::setAuthLoginData(const QString &text)
 
     if (parsed && reply.isObject() && JsonReader::flag(reply, QStringLiteral("Approve")) &&
         CertifyAccountData(reply.toObject()).isWellTyped()) {
-        if (auto *input = qobject_cast<QLineEdit *>(classPagePart(QStringLiteral("txtMessage"))))
+        if (auto *input = qobject_cast<QLineEdit *>(classPagePart(QStringLiteral("txtMessage")))) {
             input->setPlaceholderText(bundleText(QStringLiteral("lblTxtInputPrompt")));
+            // A later bundle gives its own prompt.
+            input->setProperty("bundlePlaceholder", QStringLiteral("lblTxtInputPrompt"));
+        }
         classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * LayoutScale::dpiRate));
 
         loginUserObj = reply.toObject();

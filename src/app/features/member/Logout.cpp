@@ -24,8 +24,9 @@ void MemberController::logoutCallBackFunc()
 {
     // A short session's feedback comes first: the switch home shows the form, whose OK finishes
     // the logout.
-    const bool feedbackPending =
-        m_classroom.isShortSession && m_ctx.nav.showFeedbackForBackBtn && !m_ctx.nav.feedbackFilled;
+    // Without the feedback form there is none to wait for.
+    const bool feedbackPending = m_ctx.neighbours.showFeedbackForm && m_classroom.isShortSession &&
+                                 m_ctx.nav.showFeedbackForBackBtn && !m_ctx.nav.feedbackFilled;
     if (m_ctx.nav.curMobilePage == K::MOBILE_PAGE_KAVANT && feedbackPending) {
         m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
         return;

@@ -9,6 +9,7 @@
 #include "widgets/PageControls.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScroller>
@@ -54,6 +55,21 @@ void MemberController::buildMemberAreaPage()
     ui.imgMemberArea->setMaximumHeight(qRound(260 * LayoutScale::dpiRate));
     ui.imgMemberArea->show();
     page->addWidget(ui.imgMemberArea, 2);
+    // The signed-in banner greets the member by name, where the signed-out one names the edition.
+    auto *bannerName = new QLabel(ui.imgMemberArea);
+    bannerName->setObjectName(QStringLiteral("lblMemberAreaName"));
+    bannerName->setTextFormat(Qt::PlainText);
+    bannerName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bannerName->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: transparent; font-size: %1px;"
+                       " font-weight: 700; }")
+            .arg(qMax(1, qRound(30 * LayoutScale::dpiRate))));
+    auto *banner = new QHBoxLayout(ui.imgMemberArea);
+    const int bannerMargin = qRound(24 * LayoutScale::dpiRate);
+    banner->setContentsMargins(bannerMargin, 0, bannerMargin, 0);
+    banner->addWidget(bannerName, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    banner->addStretch(1);
+    bannerName->hide();
 
     auto *scroll = new QScrollArea(ui.vboxMemberArea);
     scroll->setObjectName(QStringLiteral("scrollMemberArea"));
@@ -122,11 +138,49 @@ void MemberController::buildMemberAreaPage()
     bodyLayout->addWidget(gridZestraSessionMemberArea);
     gridZestraSessionMemberArea->hide();
 
-    lblZestraSession1ToMReminder->setParent(body);
-    lblZestraSession1ToMReminder->setWordWrap(true);
-    bodyLayout->addWidget(lblZestraSession1ToMReminder);
-    lblSSTitle->setParent(body);
-    bodyLayout->addWidget(lblSSTitle);
+    // The live broadcast tile is titled by its label (the sign-in puts "lblSS" on it), and the
+    // small-class reminder is the foot of the small-class tile, not lines of their own under
+    // the grid.
+    if (auto *live = ui.imgsss->findChild<QLabel *>(ui.imgsss->objectName() + QStringLiteral("Caption"))) {
+        lblSSTitle->setParent(ui.imgsss);
+        lblSSTitle->setProperty("bundleKey", QStringLiteral("lblSS"));
+        lblSSTitle->setText(bundleText(QStringLiteral("lblSS")));
+        lblSSTitle->setAlignment(live->alignment());
+        lblSSTitle->setWordWrap(true);
+        lblSSTitle->setStyleSheet(live->styleSheet());
+        lblSSTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ui.imgsss->layout()->replaceWidget(live, lblSSTitle);
+        delete live;
+        lblSSTitle->show();
+    }
+    if (auto *small =
+            ui.img1on61->findChild<QLabel *>(ui.img1on61->objectName() + QStringLiteral("Caption"))) {
+        const int radius = qMax(1, qRound(10 * LayoutScale::dpiRate));
+        const int edge = qMax(1, qRound(5 * LayoutScale::dpiRate));
+        small->setStyleSheet(
+            small->styleSheet() +
+            QStringLiteral("QLabel { border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"));
+        lblZestraSession1ToMReminder->setParent(ui.img1on61);
+        // A later bundle puts its own reminder on it.
+        lblZestraSession1ToMReminder->setProperty("bundleKey", QStringLiteral("lbl1toM2"));
+        lblZestraSession1ToMReminder->setWordWrap(true);
+        lblZestraSession1ToMReminder->setAlignment(Qt::AlignCenter);
+        lblZestraSession1ToMReminder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lblZestraSession1ToMReminder->setStyleSheet(
+            QStringLiteral("QLabel { background: white; color: #6B7480; font-size: %1px; padding: %2px;"
+                           " border-left: %3px solid %4; border-bottom-left-radius: %5px;"
+                           " border-bottom-right-radius: %5px; }"
+                           "QLabel:disabled { color: #A0A4AA; border-left-color: #D0D4DA; }")
+                .arg(qMax(1, qRound(12 * LayoutScale::dpiRate)))
+                .arg(qMax(1, qRound(4 * LayoutScale::dpiRate)))
+                .arg(edge)
+                .arg(QLatin1String(LumoraStyle::BRAND))
+                .arg(radius));
+        ui.img1on61->layout()->setSpacing(0);
+        ui.img1on61->layout()->addWidget(lblZestraSession1ToMReminder);
+        // Shown while it has a text (the English bundle has none).
+        lblZestraSession1ToMReminder->setVisible(!lblZestraSession1ToMReminder->text().isEmpty());
+    }
     bodyLayout->addStretch(1);
 
     ui.lblVersionMember->setParent(ui.vboxMemberArea);

@@ -62,6 +62,10 @@ QByteArray body(const QString &name)
          "<path d='M6 11 a6 6 0 0 0 12 0 M12 17 V21 M9 21 H15' fill='none' stroke='C' stroke-width='2' "
          "stroke-linecap='round'/>"
          "<path d='M4 4 L20 20' fill='none' stroke='C' stroke-width='2' stroke-linecap='round'/>"},
+        {QStringLiteral("iconBtnHelp2x"),
+         "<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+         "<path d='M9.3 9.4 a2.8 2.8 0 1 1 3.9 2.6 C12.4 12.4 12 13 12 14' fill='none' stroke='C' "
+         "stroke-width='2' stroke-linecap='round'/><circle cx='12' cy='17.2' r='1.3' fill='C'/>"},
         {QStringLiteral("fullScreenExit"),
          "<path d='M9 4 V9 H4 M15 4 V9 H20 M20 15 H15 V20 M4 15 H9 V20' fill='none' "
          "stroke='C' stroke-width='2'/>"},
