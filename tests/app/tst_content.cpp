@@ -47,7 +47,6 @@ private Q_SLOTS:
     void recordingFileName();
     void reviewList_data();
     void reviewList();
-    void reviewPlay_data();
     void reviewPlay();
     void staleReviewMonthDropped();
 
@@ -561,23 +560,11 @@ void TestContent::reviewList()
     shoot(*app, QStringLiteral("30-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
 }
 
-void TestContent::reviewPlay_data()
-{
-    QTest::addColumn<bool>("entry");
-    QTest::newRow("playback entry offered") << true;
-    QTest::newRow("no playback entry: a message") << false;
-}
-
 void TestContent::reviewPlay()
 {
-    QFETCH(bool, entry);
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    // The entry the app installs plays it; without one the lessons room says so.
-    QVERIFY(app->neighbours.toReviewClass);
-    if (!entry)
-        app->neighbours.toReviewClass = nullptr;
     QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
     QVERIFY(classes.wait(10000));
@@ -605,21 +592,13 @@ void TestContent::reviewPlay()
     QCOMPARE(name, QStringLiteral("_recording_room%1_%2_%1")
                        .arg(JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn")),
                             JsonReader::text(recorded->detailData(), QStringLiteral("fileSn"))));
-    if (entry) {
-        // The playback opens that recording: its room and session from the name, the member's serial.
-        const QString session = JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn"));
-        QVERIFY(app->isPlayback);
-        QCOMPARE(app->classroom().recordingFileName, name);
-        QCOMPARE(app->classroom().sessionRoomId, QStringLiteral("room") + session);
-        QCOMPARE(app->classroom().sessionSn, session);
-        QCOMPARE(app->classroom().userSn, QStringLiteral("30001"));
-        QVERIFY(!app->alertMsgForm->isVisible() ||
-                !app->alertMsgForm->message().contains(QLatin1String("file name")));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
-        QCOMPARE(app->alertMsgForm->message(),
-                 keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
-    }
+    // Until recordings can be looked up the app offers no playback: the member stays on the
+    // list and is told so, instead of landing on an empty class page.
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+    QCOMPARE(app->alertMsgForm->message(),
+             keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
+    QVERIFY(!app->isPlayback);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_REVIEW_LIST);
 }
 
 void TestContent::staleReviewMonthDropped()
@@ -844,7 +823,6 @@ void TestContent::libraryPicturesAndPlay()
     QVERIFY(l.thumbTiles.at(1)->imgThumbNail->pixmap().isNull());
     QVERIFY(!l.thumbTiles.at(0)->imgThumbNail->pixmap().isNull());
 
-    QVERIFY(app->neighbours.gotoRecording);
     tap(l.thumbTiles.at(0));
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     QCOMPARE(app->pageUi.txtSessionTitle->text(), JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("title")));
@@ -853,14 +831,15 @@ void TestContent::libraryPicturesAndPlay()
     shoot(*app, QStringLiteral("24-intro"));
     QSignalSpy requested(&l, &LessonsController::recordingRequested);
     tap(app->ui.imgVideoThumbNailBtnPlay);
-    // The app's own entry opens the video's recording in playback.
+    // The request goes out; with no playback yet the member stays on the intro and is told so.
     const QString file = JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().first().toString(), file);
-    QVERIFY(app->isPlayback);
-    QCOMPARE(app->classroom().recordingFileName, file);
-    QCOMPARE(app->classroom().sessionRoomId, file.section(QLatin1Char('_'), 2, 2));
-    QCOMPARE(app->classroom().sessionSn, file.section(QLatin1Char('_'), 4, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
+    QCOMPARE(app->alertMsgForm->message(),
+             keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
+    QVERIFY(!app->isPlayback);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     app->closeAlertForm();
 
     // A category without videos says so and shows no tile.

@@ -6,6 +6,7 @@
 #include "features/ratings/RatingList.h"
 #include "features/ratings/RatingPages.h"
 #include "features/ratings/RatingsController.h"
+#include "ui/dialogs/AlertForm.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
@@ -105,6 +106,9 @@ std::unique_ptr<Lumora> TestRatings::signedIn()
     if (!app || !signIn(*app, QStringLiteral("amy.normal@lumora.test"),
                         LocalService::fixturePassword(QStringLiteral("amy.normal@lumora.test"))))
         return nullptr;
+    // The member area reminds of the headset self-test; the member closes the reminder first.
+    if (app->alertMsgForm->isVisible())
+        app->closeAlertForm();
     m_world.resetRequests();
     return app;
 }
@@ -761,8 +765,10 @@ void TestRatings::sixClassmatesSent()
         ClassmateDetailUI *p = page->panel(i);
         QVERIFY(p->isVisible());
         QCOMPARE(p->lClassmateName->text().endsWith(QLatin1Char(':')), true);
-        tap(p->conditionChoice.buttons.at(i == 0 ? 2 : 0));
-        tap(p->situation.buttons.at(i == 0 ? 2 : 1));
+        // The lower panels lie past the offscreen screen's height, where a synthesized tap
+        // finds no widget: the buttons are pressed as a keyboard user would.
+        p->conditionChoice.buttons.at(i == 0 ? 2 : 0)->click();
+        p->situation.buttons.at(i == 0 ? 2 : 1)->click();
     }
     ClassmateDetailUI *first = page->panel(0);
     first->problemBoxes.at(0)->click();
