@@ -94,8 +94,14 @@ void TileStream::shutDown()
         m_microphone->detach();
     }
     m_micAttached = false;
-    if (m_audio)
+    if (m_audio) {
         m_audio->stop();
+        // The sound device's close runs events of its own: the player goes apart from this
+        // stream and its tile, which may be deleted in those very events.
+        m_audio->setParent(nullptr);
+        m_audio->deleteLater();
+        m_audio = nullptr;
+    }
     if (m_stream) {
         m_stream->close();
         m_stream->deleteLater();
@@ -194,6 +200,12 @@ void TileStream::countTag(const rtmp::FlvTag &tag)
         m_windowData += size;
     }
     info.byteCount += size;
+    // Seconds behind real time: a sender's tag waited in its encoder since capture, a player's
+    // media waits in the stream's buffer.
+    if (m_tile->isSender)
+        info.liveDelay = now() > tag.timestamp ? (now() - tag.timestamp) / 1000.0 : 0.0;
+    else if (m_stream)
+        info.liveDelay = m_stream->bufferLength();
     if (!m_rateWindow.isValid())
         m_rateWindow.start();
     const qint64 elapsed = m_rateWindow.elapsed();
