@@ -179,6 +179,8 @@ bool TestClassServices::writeClasses()
     variant(QStringLiteral("5010"), QStringLiteral("5103"), QStringLiteral("recordType"), QStringLiteral("1"));
     variant(QStringLiteral("5010"), QStringLiteral("5104"), QStringLiteral("openVideo"), QStringLiteral("N"));
     variant(QStringLiteral("5101"), QStringLiteral("5105"), QStringLiteral("controlPanel"), QStringLiteral("N"));
+    // 5106: the webcast 5005 without attendee video, where the main video is the presenter's alone.
+    variant(QStringLiteral("5005"), QStringLiteral("5106"), QStringLiteral("showAttendeeVideo"), QStringLiteral("N"));
     all.insert(QStringLiteral("classes"), classes);
     const QString dir = m_service.overlayDir() + QStringLiteral("/fixtures/classes");
     QDir().mkpath(dir);
@@ -986,13 +988,14 @@ void TestClassServices::mainVideoSwitch()
 void TestClassServices::webcastPresenterArrives()
 {
     Lumora app;
-    QVERIFY(enterClass(app, QStringLiteral("5005")));
+    QVERIFY(enterClass(app, QStringLiteral("5106")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
     QVERIFY(c.isWebcastSession());
+    QVERIFY(!c.allVideoEnabled);
     const auto join = [this](const QString &user, const QString &role) {
         return m_service
-            .mediaControl(QStringLiteral("participant"), {{"room", "room5005_5005"},
+            .mediaControl(QStringLiteral("participant"), {{"room", "room5106_5106"},
                                                            {"action", "join"},
                                                            {"user", user},
                                                            {"role", role},
