@@ -200,12 +200,6 @@ void TileStream::countTag(const rtmp::FlvTag &tag)
         m_windowData += size;
     }
     info.byteCount += size;
-    // Seconds behind real time: a sender's tag waited in its encoder since capture, a player's
-    // media waits in the stream's buffer.
-    if (m_tile->isSender)
-        info.liveDelay = now() > tag.timestamp ? (now() - tag.timestamp) / 1000.0 : 0.0;
-    else if (m_stream)
-        info.liveDelay = m_stream->bufferLength();
     if (!m_rateWindow.isValid())
         m_rateWindow.start();
     const qint64 elapsed = m_rateWindow.elapsed();
