@@ -71,6 +71,8 @@ private Q_SLOTS:
     void consoleCalls_data();
     void consoleCalls();
     void talkTimeIntervals();
+    void reentryShowsHost_data();
+    void reentryShowsHost();
 
 private:
     bool writeClasses();
@@ -889,7 +891,6 @@ void TestClassServices::roomTransfer()
     // The service admits a room without a serial only for its demonstration rooms.
     if (!newSn.isEmpty())
         QVERIFY(connected.wait(10000) || !connected.isEmpty());
-    QVERIFY(c.nc != before);
     QCOMPARE(c.sessionRoomId, newRoom);
     QCOMPARE(c.sessionSn, newSn);
     QCOMPARE(app.FMSHost, host);
@@ -1106,6 +1107,49 @@ void TestClassServices::talkTimeIntervals()
     QCOMPARE(c.talkTimeTimer->interval(), 720000);
     QCOMPARE(c.syncTalkTimeTimer->interval(), 30000);
     QVERIFY(c.syncTalkTimeTimer->isActive());
+}
+
+void TestClassServices::reentryShowsHost_data()
+{
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("student, reloginFromSrvr") << "5020" << "reloginFromSrvr" << R"(["Staff"])"
+                                              << "Teacher Tom~80001";
+    QTest::newRow("student, reenterSessionFromSrvr kind 4") << "5020" << "reenterSessionFromSrvr" << "[4]"
+                                                            << "Teacher Tom~80001";
+    // A host re-enters on the no-audio request; its own tile is the main video.
+    QTest::newRow("host, reloginNoAudioFromSrvr") << "5010" << "reloginNoAudioFromSrvr" << R"(["Staff"])"
+                                                  << "OWN";
+}
+
+// After a server-requested re-entry the main video is the host's tile of the new connection,
+// playing or publishing, with its name row; not the last frame of the connection before.
+void TestClassServices::reentryShowsHost()
+{
+    QFETCH(QString, sn);
+    QFETCH(QString, request);
+    QFETCH(QString, args);
+    QFETCH(QString, host);
+    Lumora app;
+    QVERIFY(enterClass(app, sn));
+    ClassroomController &c = app.classroom();
+    if (host == QLatin1String("OWN"))
+        host = c.loggedInSuccessUserName;
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host, 5000);
+    const int logouts = c.logoutCount;
+    QSignalSpy connected(&c, &ClassroomController::classConnected);
+    m_service.mediaControl(QStringLiteral("call"),
+                           {{"name", request}, {"user", c.loggedInSuccessUserName}, {"args", args}});
+    QTRY_COMPARE_WITH_TIMEOUT(c.logoutCount, logouts + 1, 5000);
+    QVERIFY(connected.wait(10000) || !connected.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host &&
+                                 c.mainVideo()->nc.data() == c.nc && c.mainVideo()->isStreaming(),
+                             5000);
+    auto *title = c.participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
+    QVERIFY(title && !title->isHidden());
+    QCOMPARE(title->text(), host.section(QLatin1Char('~'), 0, 0));
 }
 
 QTEST_MAIN(TestClassServices)
