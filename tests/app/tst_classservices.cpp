@@ -178,11 +178,14 @@ bool TestClassServices::writeClasses()
             return;
         }
     };
-    variant(QStringLiteral("5010"), QStringLiteral("5103"), QStringLiteral("recordType"), QStringLiteral("1"));
+    variant(QStringLiteral("5010"), QStringLiteral("5103"), QStringLiteral("recordType"),
+            QStringLiteral("1"));
     variant(QStringLiteral("5010"), QStringLiteral("5104"), QStringLiteral("openVideo"), QStringLiteral("N"));
-    variant(QStringLiteral("5101"), QStringLiteral("5105"), QStringLiteral("controlPanel"), QStringLiteral("N"));
+    variant(QStringLiteral("5101"), QStringLiteral("5105"), QStringLiteral("controlPanel"),
+            QStringLiteral("N"));
     // 5106: the webcast 5005 without attendee video, where the main video is the presenter's alone.
-    variant(QStringLiteral("5005"), QStringLiteral("5106"), QStringLiteral("showAttendeeVideo"), QStringLiteral("N"));
+    variant(QStringLiteral("5005"), QStringLiteral("5106"), QStringLiteral("showAttendeeVideo"),
+            QStringLiteral("N"));
     all.insert(QStringLiteral("classes"), classes);
     const QString dir = m_service.overlayDir() + QStringLiteral("/fixtures/classes");
     QDir().mkpath(dir);
@@ -908,9 +911,15 @@ void TestClassServices::cueTexts_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("cue"); // OWN: the member's full user name
-    QTest::newRow("ping's time code") << "ping" << "sendCuePointEvent" << "t-12";
-    QTest::newRow("clap") << "clap" << "sendCuePointEvent" << "h-1";
-    QTest::newRow("logout") << "logout" << "sendCuePointLogoutEvent" << "o-OWN|1";
+    QTest::newRow("ping's time code") << "ping"
+                                      << "sendCuePointEvent"
+                                      << "t-12";
+    QTest::newRow("clap") << "clap"
+                          << "sendCuePointEvent"
+                          << "h-1";
+    QTest::newRow("logout") << "logout"
+                            << "sendCuePointLogoutEvent"
+                            << "o-OWN|1";
 }
 
 // The recording cue events of a recorded class's host, as the server received them.
@@ -928,10 +937,11 @@ void TestClassServices::cueTexts()
     const QString user = c.loggedInSuccessUserName;
     if (step == QLatin1String("ping")) {
         const QJsonArray args{QJsonObject{{"type", "date"}, {"value", 1.0e12}}, 12, 5};
-        m_service.mediaControl(QStringLiteral("call"),
-                               {{"name", "pingFromSvr"},
-                                {"user", user},
-                                {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}});
+        m_service.mediaControl(
+            QStringLiteral("call"),
+            {{"name", "pingFromSvr"},
+             {"user", user},
+             {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}});
     } else if (step == QLatin1String("clap")) {
         c.clapHands();
     } else {
@@ -997,11 +1007,11 @@ void TestClassServices::webcastPresenterArrives()
     const auto join = [this](const QString &user, const QString &role) {
         return m_service
             .mediaControl(QStringLiteral("participant"), {{"room", "room5106_5106"},
-                                                           {"action", "join"},
-                                                           {"user", user},
-                                                           {"role", role},
-                                                           {"object", "webinar_users_so"},
-                                                           {"fields", R"({"videoToken":"1"})"}})
+                                                          {"action", "join"},
+                                                          {"user", user},
+                                                          {"role", role},
+                                                          {"object", "webinar_users_so"},
+                                                          {"fields", R"({"videoToken":"1"})"}})
             .value(QStringLiteral("ok"))
             .toBool();
     };
@@ -1057,8 +1067,8 @@ void TestClassServices::navTabRule()
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
     QVERIFY(c.integrationMode);
     // The reply to "getNavTabFromClient" of the first pass.
-    QTRY_COMPARE_WITH_TIMEOUT(calls(c.loggedInSuccessUserName, QStringLiteral("getNavTabFromClient")).size(), 1,
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls(c.loggedInSuccessUserName, QStringLiteral("getNavTabFromClient")).size(),
+                              1, 5000);
     QTest::qWait(300);
     QCOMPARE(chosen.size(), applied ? 1 : 0);
     // The reset after leaving: the integration-mode student's state is gone, so no tab.
@@ -1072,12 +1082,12 @@ void TestClassServices::consoleCalls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<rtmp::AmfValue>>("args");
     QTest::addColumn<bool>("answer"); // answers true
-    QTest::newRow("pingFromConsoleSvr") << "pingFromConsoleSvr"
-                                        << QList<rtmp::AmfValue>{rtmp::AmfValue::date(1.0e12), rtmp::AmfValue(5.0)}
-                                        << true;
+    QTest::newRow("pingFromConsoleSvr")
+        << "pingFromConsoleSvr" << QList<rtmp::AmfValue>{rtmp::AmfValue::date(1.0e12), rtmp::AmfValue(5.0)}
+        << true;
     QTest::newRow("checkConsultantAbsenceFromConsoleSvr")
-        << "checkConsultantAbsenceFromConsoleSvr" << QList<rtmp::AmfValue>{rtmp::AmfValue(QStringLiteral("x"))}
-        << false;
+        << "checkConsultantAbsenceFromConsoleSvr"
+        << QList<rtmp::AmfValue>{rtmp::AmfValue(QStringLiteral("x"))} << false;
     QTest::newRow("checkStudentAbsenceFromConsoleSvr")
         << "checkStudentAbsenceFromConsoleSvr" << QList<rtmp::AmfValue>{} << false;
 }
@@ -1115,12 +1125,18 @@ void TestClassServices::reentryShowsHost_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("args");
     QTest::addColumn<QString>("host");
-    QTest::newRow("student, reloginFromSrvr") << "5020" << "reloginFromSrvr" << R"(["Staff"])"
+    QTest::newRow("student, reloginFromSrvr") << "5020"
+                                              << "reloginFromSrvr"
+                                              << R"(["Staff"])"
                                               << "Teacher Tom~80001";
-    QTest::newRow("student, reenterSessionFromSrvr kind 4") << "5020" << "reenterSessionFromSrvr" << "[4]"
+    QTest::newRow("student, reenterSessionFromSrvr kind 4") << "5020"
+                                                            << "reenterSessionFromSrvr"
+                                                            << "[4]"
                                                             << "Teacher Tom~80001";
     // A host re-enters on the no-audio request; its own tile is the main video.
-    QTest::newRow("host, reloginNoAudioFromSrvr") << "5010" << "reloginNoAudioFromSrvr" << R"(["Staff"])"
+    QTest::newRow("host, reloginNoAudioFromSrvr") << "5010"
+                                                  << "reloginNoAudioFromSrvr"
+                                                  << R"(["Staff"])"
                                                   << "OWN";
 }
 

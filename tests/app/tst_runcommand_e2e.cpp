@@ -652,9 +652,9 @@ int TestRunCommandE2e::outputPeak(int ms)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), m_pulse.server());
     rec.setProcessEnvironment(env);
-    rec.start(QStringLiteral("parec"), {QStringLiteral("--device=null.monitor"), QStringLiteral("--format=s16le"),
-                                        QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
-                                        QStringLiteral("--latency-msec=50")});
+    rec.start(QStringLiteral("parec"), {QStringLiteral("--device=null.monitor"),
+                                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=8000"),
+                                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=50")});
     if (!rec.waitForStarted(5000))
         return -1;
     QTest::qWait(ms);
@@ -686,7 +686,8 @@ bool TestRunCommandE2e::enterLesson(const QString &enterTile)
     QTest::qWait(300);
     if (!click(QStringLiteral("imgEnterKavant")))
         return false;
-    if (!waitFor([](const QJsonObject &s) { return s.value("alert").toBool() || s.value("page").toInt() == 11; }))
+    if (!waitFor(
+            [](const QJsonObject &s) { return s.value("alert").toBool() || s.value("page").toInt() == 11; }))
         return false;
     if (m_last.value("alert").toBool() && !dismiss())
         return false;
@@ -716,7 +717,8 @@ void TestRunCommandE2e::expectPresenterPlays(const QString &presenter, const QSt
                  [presenter](const QJsonObject &s) {
                      const QJsonObject main = s.value("mainVideo").toObject();
                      return s.value("page").toInt() == 11 && s.value("connected").toBool() &&
-                            s.value("ownSlot").toBool() && s.value("participants").toArray().contains(presenter) &&
+                            s.value("ownSlot").toBool() &&
+                            s.value("participants").toArray().contains(presenter) &&
                             main.value("name").toString() == presenter && main.value("visible").toBool() &&
                             main.value("streaming").toBool() && !main.value("shown").toString().isEmpty() &&
                             presenter.startsWith(main.value("title").toString()) &&
@@ -741,7 +743,8 @@ void TestRunCommandE2e::expectPresenterPlays(const QString &presenter, const QSt
     int peak = 0;
     for (int i = 0; i < 4 && peak < 1000; ++i)
         peak = qMax(peak, outputPeak(1500));
-    QVERIFY2(peak >= 1000, qPrintable(step + QStringLiteral(": silence at the output device, peak ") + QString::number(peak)));
+    QVERIFY2(peak >= 1000, qPrintable(step + QStringLiteral(": silence at the output device, peak ") +
+                                      QString::number(peak)));
 }
 
 void TestRunCommandE2e::classPlaysAtEveryEntry_data()
@@ -749,11 +752,15 @@ void TestRunCommandE2e::classPlaysAtEveryEntry_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("args");
     QTest::addColumn<bool>("reenters"); // the request logs the class out and connects it again
-    QTest::newRow("reloginFromSrvr") << "reloginFromSrvr" << R"(["Staff"])" << true;
-    QTest::newRow("reenterSessionFromSrvr kind 3") << "reenterSessionFromSrvr" << "[3]" << true;
-    QTest::newRow("reloginProtocolFromSrvr") << "reloginProtocolFromSrvr" << R"(["Staff","rtmp"])" << true;
+    QTest::newRow("reloginFromSrvr") << "reloginFromSrvr"
+                                     << R"(["Staff"])" << true;
+    QTest::newRow("reenterSessionFromSrvr kind 3") << "reenterSessionFromSrvr"
+                                                   << "[3]" << true;
+    QTest::newRow("reloginProtocolFromSrvr") << "reloginProtocolFromSrvr"
+                                             << R"(["Staff","rtmp"])" << true;
     // A student has only the presenter's stream played again.
-    QTest::newRow("reloginNoAudioFromSrvr, student") << "reloginNoAudioFromSrvr" << R"(["Staff"])" << false;
+    QTest::newRow("reloginNoAudioFromSrvr, student") << "reloginNoAudioFromSrvr"
+                                                     << R"(["Staff"])" << false;
 }
 
 // Every entry of a class plays the presenter's video and sound: the first, a new entry after
@@ -778,11 +785,11 @@ void TestRunCommandE2e::classPlaysAtEveryEntry()
 
     const int logouts = ask(QStringLiteral("state")).value("logouts").toInt();
     const QString user = m_last.value("user").toString();
-    QCOMPARE(m_service
-                 .mediaControl(QStringLiteral("call"), {{"name", request}, {"user", user}, {"args", args}})
-                 .value("sent")
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_service.mediaControl(QStringLiteral("call"), {{"name", request}, {"user", user}, {"args", args}})
+            .value("sent")
+            .toInt(),
+        1);
     if (reenters) {
         QVERIFY2(waitFor([logouts](const QJsonObject &s) { return s.value("logouts").toInt() > logouts; }),
                  qPrintable(lastState()));
@@ -806,9 +813,11 @@ void TestRunCommandE2e::classPlaysAtEveryEntry()
         return;
     // The class connection speaks for the second member (the run's later connections carry the
     // shown name alone).
-    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("user").toString().startsWith(QStringLiteral("Zoe")); },
-                     1000),
-             qPrintable(lastState()));
+    QVERIFY2(
+        waitFor(
+            [](const QJsonObject &s) { return s.value("user").toString().startsWith(QStringLiteral("Zoe")); },
+            1000),
+        qPrintable(lastState()));
     QVERIFY2(leaveClass(), qPrintable(lastState()));
 
     const QByteArray err = appStderr();
@@ -840,7 +849,8 @@ void TestRunCommandE2e::demonstrationAccountClass()
     QVERIFY(type(QStringLiteral("tiPassword"), password));
     QVERIFY(click(QStringLiteral("btnLogin")));
     QVERIFY2(waitFor([](const QJsonObject &s) {
-                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9 && !s.value("spinner").toBool();
+                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9 &&
+                        !s.value("spinner").toBool();
              }),
              qPrintable(lastState()));
     QVERIFY(m_service.resetReceivedRequests());

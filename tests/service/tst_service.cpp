@@ -187,7 +187,8 @@ void TestService::initFileNamesThisService()
     QVERIFY(!value.toString().isEmpty());
     // The media server's hosts (the classroom's and the support console's, both RTMP) are its
     // port, every other host the HTTP port.
-    const bool media = key == QLatin1String("FMS_CLUSTER_HOST") || key == QLatin1String("PIREL_CONSOLE_APP_HOST");
+    const bool media =
+        key == QLatin1String("FMS_CLUSTER_HOST") || key == QLatin1String("PIREL_CONSOLE_APP_HOST");
     if (isHost)
         QCOMPARE(value.toString(), media ? m_service.mediaHost() : m_service.host());
 }

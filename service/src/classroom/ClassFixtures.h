@@ -12,7 +12,8 @@
 // class: "sessionSn", a "note", the class session record "record" that login.do answers, and for
 // the media server optional "reject" (the rejection "msg", e.g. "3"), "rejectUsers" (user name to
 // rejection "msg"), "recordedUsers" (slot name to slot, the participants a recording replays),
-// "script" (timed class steps; "demoScript" beside "demoRooms" for those rooms) and the answers to the classroom's set-up calls.
+// "script" (timed class steps; "demoScript" beside "demoRooms" for those rooms) and the answers to the
+// classroom's set-up calls.
 // "{{HOST}}", "{{RTMP_HOST}}" ... become the service's hosts before the file is read.
 class ClassFixtures
 {

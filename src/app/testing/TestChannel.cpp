@@ -200,8 +200,9 @@ QByteArray TestChannel::state() const
             {"visible", main->isVisible()},
             {"streaming", main->isStreaming()},
             {"pictures", qint64(main->video()->pictureCount())},
-            {"shown", shown.isNull() ? QString()
-                                     : QString::number(qHashBits(shown.constBits(), size_t(shown.sizeInBytes())), 16)},
+            {"shown", shown.isNull()
+                          ? QString()
+                          : QString::number(qHashBits(shown.constBits(), size_t(shown.sizeInBytes())), 16)},
             {"title", title && title->isVisible() ? title->text() : QString()}};
     }
     // The lessons: the slot last booked and the study plan's rows, by their start times.

@@ -52,8 +52,8 @@ bool ClassroomController::isClusterHost(const QString &host) const
             const QString p = t.section(QLatin1Char(':'), 1, 1);
             return p.isEmpty() ? QStringLiteral("1935") : p;
         };
-        return a.section(QLatin1Char(':'), 0, 0).compare(b.section(QLatin1Char(':'), 0, 0), Qt::CaseInsensitive) ==
-                   0 &&
+        return a.section(QLatin1Char(':'), 0, 0)
+                       .compare(b.section(QLatin1Char(':'), 0, 0), Qt::CaseInsensitive) == 0 &&
                port(a) == port(b);
     };
     if (same(host, m_ctx.hosts.FMSHost))
