@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using K = KavantConstants;
 
@@ -1117,6 +1118,10 @@ void TestClassServices::talkTimeIntervals()
     QCOMPARE(c.talkTimeTimer->interval(), 720000);
     QCOMPARE(c.syncTalkTimeTimer->interval(), 30000);
     QVERIFY(c.syncTalkTimeTimer->isActive());
+    // The microphone's activity is sampled once, by the media room: the classroom has no sampler
+    // of its own.
+    for (const QTimer *t : c.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(t->interval() != int(K::DETECT_MIC_ACT_FREQ), "a second microphone sampler");
 }
 
 void TestClassServices::reentryShowsHost_data()
