@@ -510,7 +510,11 @@ void TestClassLeaveE2e::demonstrationAccountAfterAClass()
     QVERIFY(!c.integrationMode);
     QCOMPARE(c.sessionRoomId, QStringLiteral("session9004"));
     QVERIFY(classWeb(QStringLiteral("kavantLogin")).isEmpty());
-    const QJsonArray connects = m_world.service().mediaConnects();
+    // The classroom's connects (the support console may hear of the class left meanwhile).
+    QJsonArray connects;
+    for (const QJsonValue &v : m_world.service().mediaConnects())
+        if (v.toObject().value(QStringLiteral("appName")).toString() == QLatin1String("kavant"))
+            connects.append(v);
     QCOMPARE(connects.size(), 1);
     QCOMPARE(connects.first().toObject().value(QStringLiteral("instance")).toString(),
              QStringLiteral("session9004"));

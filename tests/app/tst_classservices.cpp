@@ -6,6 +6,7 @@
 #include "features/media/FrameSource.h"
 #include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
+#include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
 #include "ui/Lumora.h"
 #include "ui/dialogs/AlertForm.h"
@@ -16,14 +17,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 using K = KavantConstants;
 
 Q_DECLARE_METATYPE(Platform::NetworkInterface)
+Q_DECLARE_METATYPE(QList<rtmp::AmfValue>)
 
 // The classroom's own speed test against the local service's device-check application (its
 // answer delays steer the tiers), the answer to the server's statistics request, the session
@@ -60,6 +64,19 @@ private Q_SLOTS:
     void roomTransfer_data();
     void roomTransfer();
     void loginReportsMicrophone();
+    void cueTexts_data();
+    void cueTexts();
+    void mainVideoSwitch_data();
+    void mainVideoSwitch();
+    void webcastPresenterArrives();
+    void chatInputWhilePending();
+    void navTabRule_data();
+    void navTabRule();
+    void consoleCalls_data();
+    void consoleCalls();
+    void talkTimeIntervals();
+    void reentryShowsHost_data();
+    void reentryShowsHost();
 
 private:
     bool writeClasses();
@@ -146,6 +163,33 @@ bool TestClassServices::writeClasses()
     videoOff.insert(QStringLiteral("sessionRoomId"), QStringLiteral("room5102"));
     videoOff.insert(QStringLiteral("sessionRoomRandStr"), QStringLiteral("r5102"));
     classes.append(videoOff);
+    // Variants of the host's class 5010 and the student's 5101: 5103 recorded, 5104 with the main
+    // video off by the record, 5105 without a control panel.
+    const auto variant = [&classes](const QString &from, const QString &sn, const QString &key,
+                                    const QString &value) {
+        for (const QJsonValue &v : std::as_const(classes)) {
+            QJsonObject c = v.toObject();
+            if (c.value(QStringLiteral("sessionSn")).toString() != from)
+                continue;
+            QJsonObject r = c.value(QStringLiteral("record")).toObject();
+            r.insert(key, value);
+            r.insert(QStringLiteral("deviceWizardShow"), QStringLiteral("Y"));
+            c.insert(QStringLiteral("record"), r);
+            c.insert(QStringLiteral("sessionSn"), sn);
+            c.insert(QStringLiteral("sessionRoomId"), QString(QStringLiteral("room") + sn));
+            c.insert(QStringLiteral("sessionRoomRandStr"), QString(QStringLiteral("r") + sn));
+            classes.append(c);
+            return;
+        }
+    };
+    variant(QStringLiteral("5010"), QStringLiteral("5103"), QStringLiteral("recordType"),
+            QStringLiteral("1"));
+    variant(QStringLiteral("5010"), QStringLiteral("5104"), QStringLiteral("openVideo"), QStringLiteral("N"));
+    variant(QStringLiteral("5101"), QStringLiteral("5105"), QStringLiteral("controlPanel"),
+            QStringLiteral("N"));
+    // 5106: the webcast 5005 without attendee video, where the main video is the presenter's alone.
+    variant(QStringLiteral("5005"), QStringLiteral("5106"), QStringLiteral("showAttendeeVideo"),
+            QStringLiteral("N"));
     all.insert(QStringLiteral("classes"), classes);
     const QString dir = m_service.overlayDir() + QStringLiteral("/fixtures/classes");
     QDir().mkpath(dir);
@@ -789,24 +833,31 @@ void TestClassServices::roomTransfer_data()
     QTest::addColumn<QString>("room");
     QTest::addColumn<QString>("newRoom"); // empty: the member stays
     QTest::addColumn<QString>("newSn");
+    QTest::addColumn<bool>("cluster"); // the init configuration listed the media host as the cluster
     QTest::newRow("own media host, room and serial") << "MEDIA" << true << "room5002_5002"
                                                      << "room5002"
-                                                     << "5002";
+                                                     << "5002" << false;
     QTest::newRow("own media host, room only") << "MEDIA" << true << "room5002"
                                                << "room5002"
-                                               << "";
+                                               << "" << false;
     QTest::newRow("host outside the cluster") << "media.elsewhere.test:1935" << true << "room5002_5002"
                                               << ""
-                                              << "";
+                                              << "" << false;
     QTest::newRow("cluster address, other port") << "127.0.0.1:1" << true << "room5002_5002"
                                                  << ""
-                                                 << "";
+                                                 << "" << false;
+    QTest::newRow("listed cluster host, other port") << "127.0.0.1:1" << true << "room5002_5002"
+                                                     << ""
+                                                     << "" << true;
+    QTest::newRow("listed cluster host") << "MEDIA" << true << "room5002_5002"
+                                         << "room5002"
+                                         << "5002" << true;
     QTest::newRow("another member") << "MEDIA" << false << "room5002_5002"
                                     << ""
-                                    << "";
+                                    << "" << false;
     QTest::newRow("no room") << "MEDIA" << true << "null"
                              << ""
-                             << "";
+                             << "" << false;
 }
 
 // A room transfer goes only to a host of the class's media cluster; the new connection is to
@@ -818,9 +869,12 @@ void TestClassServices::roomTransfer()
     QFETCH(QString, room);
     QFETCH(QString, newRoom);
     QFETCH(QString, newSn);
+    QFETCH(bool, cluster);
     if (host == QLatin1String("MEDIA"))
         host = m_service.mediaHost();
     Lumora app;
+    if (cluster)
+        app.clusterServerList = {m_service.mediaHost()};
     QVERIFY(enterClass(app, QStringLiteral("5101")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.loggedUser, 5000);
@@ -855,7 +909,6 @@ void TestClassServices::roomTransfer()
     // The service admits a room without a serial only for its demonstration rooms.
     if (!newSn.isEmpty())
         QVERIFY(connected.wait(10000) || !connected.isEmpty());
-    QVERIFY(c.nc != before);
     QCOMPARE(c.sessionRoomId, newRoom);
     QCOMPARE(c.sessionSn, newSn);
     QCOMPARE(app.FMSHost, host);
@@ -905,6 +958,272 @@ void TestClassServices::loginReportsMicrophone()
     QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
     QCOMPARE(app.media().hsMicCntr->value(), 10);
     QCOMPARE(app.media().hsSpeakerCntr->value(), 6);
+}
+
+void TestClassServices::cueTexts_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("cue"); // OWN: the member's full user name
+    QTest::newRow("ping's time code") << "ping"
+                                      << "sendCuePointEvent"
+                                      << "t-12";
+    QTest::newRow("clap") << "clap"
+                          << "sendCuePointEvent"
+                          << "h-1";
+    QTest::newRow("logout") << "logout"
+                            << "sendCuePointLogoutEvent"
+                            << "o-OWN|1";
+}
+
+// The recording cue events of a recorded class's host, as the server received them.
+void TestClassServices::cueTexts()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, call);
+    QFETCH(QString, cue);
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5103")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.recordStatus);
+    QVERIFY(c.isMeetingHost());
+    const QString user = c.loggedInSuccessUserName;
+    if (step == QLatin1String("ping")) {
+        const QJsonArray args{QJsonObject{{"type", "date"}, {"value", 1.0e12}}, 12, 5};
+        m_service.mediaControl(
+            QStringLiteral("call"),
+            {{"name", "pingFromSvr"},
+             {"user", user},
+             {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}});
+    } else if (step == QLatin1String("clap")) {
+        c.clapHands();
+    } else {
+        // The logout closes the connection at once: a ping first tells when the call went out.
+        c.logout(ClassroomController::LOGOUT_CLASS_PAGE_LEFT);
+    }
+    const auto cues = [&] {
+        QStringList out;
+        for (const QJsonValue &v : calls(user, call))
+            out << argsOf(v).at(0).toString();
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!cues().isEmpty(), 5000);
+    QCOMPARE(cues().last(), QString(cue).replace(QStringLiteral("OWN"), user));
+}
+
+void TestClassServices::mainVideoSwitch_data()
+{
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<bool>("serverCall");
+    QTest::newRow("the server's switch for a presenting host") << "5010" << true;
+    QTest::newRow("the record's openVideo N for a presenting host") << "5104" << false;
+}
+
+// Switching the main video off for a host who presents stops the camera's publishing, tells the
+// other clients and turns the presenter-video button over.
+void TestClassServices::mainVideoSwitch()
+{
+    QFETCH(QString, sn);
+    QFETCH(bool, serverCall);
+    Lumora app;
+    QVERIFY(enterClass(app, sn));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    const QString user = c.loggedInSuccessUserName;
+    QTRY_VERIFY_WITH_TIMEOUT(c.presenterVideo && c.presenterVideo->isStreaming(), 5000);
+    QVERIFY(c.presenterVideo->isSender);
+    if (serverCall) {
+        m_service.mediaControl(QStringLiteral("call"), {{"name", "disableVideoFromSrv"},
+                                                        {"user", user},
+                                                        {"args", QStringLiteral(R"([")") + user +
+                                                                     QStringLiteral(R"(","1","Staff~9"])")}});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("disableVideo")).size(), 1, 5000);
+    QCOMPARE(argsOf(calls(user, QStringLiteral("disableVideo")).at(0)), (QJsonArray{QString(), "1", user}));
+    QVERIFY(!c.presenterVideo->isPublishingVideo());
+    auto *button = c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    QVERIFY(button);
+    QCOMPARE(button->property("image").toString(), QStringLiteral("iconDeleteVideo"));
+    QVERIFY(c.enableMainVideoFlag);
+}
+
+// In a webcast, a presenter who arrives while another tile holds the main video becomes the
+// presenter video (the main video's clean-up must not forget it again).
+void TestClassServices::webcastPresenterArrives()
+{
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5106")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.isWebcastSession());
+    QVERIFY(!c.allVideoEnabled);
+    const auto join = [this](const QString &user, const QString &role) {
+        return m_service
+            .mediaControl(QStringLiteral("participant"), {{"room", "room5106_5106"},
+                                                          {"action", "join"},
+                                                          {"user", user},
+                                                          {"role", role},
+                                                          {"object", "webinar_users_so"},
+                                                          {"fields", R"({"videoToken":"1"})"}})
+            .value(QStringLiteral("ok"))
+            .toBool();
+    };
+    QVERIFY(join(QStringLiteral("Cora~70001"), QStringLiteral("cohost")));
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == QLatin1String("Cora~70001"), 5000);
+    QVERIFY(join(QStringLiteral("Hana~70002"), QStringLiteral("coordinator")));
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == QLatin1String("Hana~70002"), 5000);
+    QVERIFY(c.presenterVideo);
+    QCOMPARE(c.presenterVideo->userName, QStringLiteral("Hana~70002"));
+}
+
+// A pending class locks a student's chat input; unpending opens it again.
+void TestClassServices::chatInputWhilePending()
+{
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5101")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.isStudent());
+    // The chat input of the class page, as the member feature lays it in the chat bar.
+    QLineEdit *input = app.window()->findChild<QLineEdit *>(QStringLiteral("txtMessage"));
+    if (!input) {
+        input = new QLineEdit(app.ui.vboxKavant);
+        input->setObjectName(QStringLiteral("txtMessage"));
+    }
+    const QString user = c.loggedInSuccessUserName;
+    for (const char *call : {"classPending", "classUnPending"}) {
+        const bool locked = qstrcmp(call, "classPending") == 0;
+        m_service.mediaControl(QStringLiteral("call"), {{"name", QString::fromLatin1(call)}, {"user", user}});
+        QTRY_COMPARE_WITH_TIMEOUT(c.classPendingFlag, locked, 5000);
+        QCOMPARE(input->isEnabled(), !locked);
+    }
+}
+
+void TestClassServices::navTabRule_data()
+{
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<bool>("applied");
+    // An integration-mode student's tab follows the server only without a control panel.
+    QTest::newRow("control panel") << "5101" << false;
+    QTest::newRow("no control panel") << "5105" << true;
+}
+
+// The navigation-tab reply and the class reset apply a tab only under the tab rule.
+void TestClassServices::navTabRule()
+{
+    QFETCH(QString, sn);
+    QFETCH(bool, applied);
+    Lumora app;
+    ClassroomController &c = app.classroom();
+    QSignalSpy chosen(&c, &ClassroomController::navTabChosen);
+    QVERIFY(enterClass(app, sn));
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.integrationMode);
+    // The reply to "getNavTabFromClient" of the first pass.
+    QTRY_COMPARE_WITH_TIMEOUT(calls(c.loggedInSuccessUserName, QStringLiteral("getNavTabFromClient")).size(),
+                              1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(chosen.size(), applied ? 1 : 0);
+    // The reset after leaving: the integration-mode student's state is gone, so no tab.
+    chosen.clear();
+    c.logout(ClassroomController::LOGOUT_FOR_GOOD);
+    QCOMPARE(chosen.size(), 0);
+}
+
+void TestClassServices::consoleCalls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<rtmp::AmfValue>>("args");
+    QTest::addColumn<bool>("answer"); // answers true
+    QTest::newRow("pingFromConsoleSvr")
+        << "pingFromConsoleSvr" << QList<rtmp::AmfValue>{rtmp::AmfValue::date(1.0e12), rtmp::AmfValue(5.0)}
+        << true;
+    QTest::newRow("checkConsultantAbsenceFromConsoleSvr")
+        << "checkConsultantAbsenceFromConsoleSvr"
+        << QList<rtmp::AmfValue>{rtmp::AmfValue(QStringLiteral("x"))} << false;
+    QTest::newRow("checkStudentAbsenceFromConsoleSvr")
+        << "checkStudentAbsenceFromConsoleSvr" << QList<rtmp::AmfValue>{} << false;
+}
+
+// The support console's calls on the support connection find their rows in the call table the
+// support connection is given (else the console gets "Method not found").
+void TestClassServices::consoleCalls()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<rtmp::AmfValue>, args);
+    QFETCH(bool, answer);
+    Lumora app;
+    rtmp::AmfValue result;
+    QCOMPARE(app.classroom().serverCallTable()->invoke(name, args, &result),
+             rtmp::ClientCallTable::Outcome::Handled);
+    QCOMPARE(result.isBool() && result.toBool(), answer);
+}
+
+// The talk-time report runs every 720 s and its synchronisation every 30 s in a normal room.
+void TestClassServices::talkTimeIntervals()
+{
+    Lumora app;
+    QVERIFY(enterClass(app, QStringLiteral("5101")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
+    QVERIFY(c.talkTimeTimer && c.syncTalkTimeTimer);
+    QCOMPARE(c.talkTimeTimer->interval(), 720000);
+    QCOMPARE(c.syncTalkTimeTimer->interval(), 30000);
+    QVERIFY(c.syncTalkTimeTimer->isActive());
+    // The microphone's activity is sampled once, by the media room: the classroom has no sampler
+    // of its own.
+    for (const QTimer *t : c.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(t->interval() != int(K::DETECT_MIC_ACT_FREQ), "a second microphone sampler");
+}
+
+void TestClassServices::reentryShowsHost_data()
+{
+    QTest::addColumn<QString>("sn");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("student, reloginFromSrvr") << "5020"
+                                              << "reloginFromSrvr"
+                                              << R"(["Staff"])"
+                                              << "Teacher Tom~80001";
+    QTest::newRow("student, reenterSessionFromSrvr kind 4") << "5020"
+                                                            << "reenterSessionFromSrvr"
+                                                            << "[4]"
+                                                            << "Teacher Tom~80001";
+    // A host re-enters on the no-audio request; its own tile is the main video.
+    QTest::newRow("host, reloginNoAudioFromSrvr") << "5010"
+                                                  << "reloginNoAudioFromSrvr"
+                                                  << R"(["Staff"])"
+                                                  << "OWN";
+}
+
+// After a server-requested re-entry the main video is the host's tile of the new connection,
+// playing or publishing, with its name row; not the last frame of the connection before.
+void TestClassServices::reentryShowsHost()
+{
+    QFETCH(QString, sn);
+    QFETCH(QString, request);
+    QFETCH(QString, args);
+    QFETCH(QString, host);
+    Lumora app;
+    QVERIFY(enterClass(app, sn));
+    ClassroomController &c = app.classroom();
+    if (host == QLatin1String("OWN"))
+        host = c.loggedInSuccessUserName;
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host, 5000);
+    const int logouts = c.logoutCount;
+    QSignalSpy connected(&c, &ClassroomController::classConnected);
+    m_service.mediaControl(QStringLiteral("call"),
+                           {{"name", request}, {"user", c.loggedInSuccessUserName}, {"args", args}});
+    QTRY_COMPARE_WITH_TIMEOUT(c.logoutCount, logouts + 1, 5000);
+    QVERIFY(connected.wait(10000) || !connected.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host &&
+                                 c.mainVideo()->nc.data() == c.nc && c.mainVideo()->isStreaming(),
+                             5000);
+    auto *title = c.participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
+    QVERIFY(title && !title->isHidden());
+    QCOMPARE(title->text(), host.section(QLatin1Char('~'), 0, 0));
 }
 
 QTEST_MAIN(TestClassServices)

@@ -133,6 +133,8 @@ void TestClassSetup::connectClass(Lumora &app)
                        {"openVoiceMic", "N"},
                        {"useTools", "N"},
                        {"resizeVideoWinow", "Y"},
+                       // Without a control panel the server's navigation tab applies.
+                       {"controlPanel", "N"},
                        {"server", QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort())}};
     c.setLoginData(QString::fromUtf8(QJsonDocument(record).toJson()));
     QSignalSpy connected(&c, &ClassroomController::classConnected);

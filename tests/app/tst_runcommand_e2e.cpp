@@ -1,5 +1,6 @@
 #include "KeyringSession.h"
 #include "LocalService.h"
+#include "PulseAudioSession.h"
 
 #include "testing/VisibleTexts.h"
 
@@ -39,8 +40,31 @@ private Q_SLOTS:
     void watchAndBookBroadcast();
     void ratingPromptOncePerClassAcrossRestarts();
     void classPageTextsFromTheBundle();
+    void classPlaysAtEveryEntry_data();
+    void classPlaysAtEveryEntry();
+    void demonstrationAccountClass();
 
 private:
+    // Taps into the lesson from the member area's tile and waits for the class page; the side
+    // pane is turned to the video when it opened on the chat.
+    bool enterLesson(const QString &enterTile);
+    // Leaves the class page with its exit question; the class is logged out once more.
+    bool leaveClass();
+    // The class page as a member meets it: connected, the participants listed and the video pane
+    // shown, the presenter's tile in the main video with its name row, its picture changing on
+    // screen and its sound at the output device.
+    void expectPresenterPlays(const QString &presenter, const QString &step);
+    // The loudest sample at the output device (the null sink's monitor) over that time.
+    int outputPeak(int ms);
+    // A part of the window as the layout command gives it, empty when not shown.
+    QJsonObject layoutPart(const QString &name);
+    QByteArray appStderr()
+    {
+        if (m_app)
+            m_stderr += m_app->readAllStandardError();
+        return m_stderr;
+    }
+
     // Ends the program as a member would close it and starts it again over the same keyring.
     bool restartApp(QString *error)
     {
@@ -100,11 +124,18 @@ private:
     QJsonObject m_last;
     int m_run = 0;
     QString m_home;
+    // The run command's private sound server; the program plays to its null sink.
+    PulseAudioSession m_pulse;
+    QByteArray m_stderr;
 };
 
 void TestRunCommandE2e::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    // As the run command does: a private PulseAudio with a null sink and a null source, which
+    // every program started from here finds through PULSE_SERVER.
+    QString pulseError;
+    QVERIFY2(m_pulse.start(&pulseError), qPrintable(pulseError));
     // The very script the run command calls.
     m_deployment = m_dir.filePath(QStringLiteral("deployment.json"));
     QProcess script;
@@ -135,14 +166,17 @@ void TestRunCommandE2e::cleanup()
 {
     m_channel.reset();
     if (m_app) {
+        if (m_app->state() == QProcess::NotRunning)
+            qWarning() << "the program ended by itself:" << m_app->exitStatus() << m_app->exitCode();
         m_app->terminate();
         if (!m_app->waitForFinished(5000))
             m_app->kill();
         m_app->waitForFinished(5000);
-        const QByteArray err = m_app->readAllStandardError();
+        const QByteArray err = appStderr();
         if (QTest::currentTestFailed())
             qWarning().noquote() << "app stderr:" << err.right(3000);
         m_app.reset();
+        m_stderr.clear();
     }
     m_keyring.reset();
 }
@@ -150,6 +184,7 @@ void TestRunCommandE2e::cleanup()
 void TestRunCommandE2e::cleanupTestCase()
 {
     m_service.stop();
+    m_pulse.stop();
 }
 
 bool TestRunCommandE2e::startApp(QString *error, bool sameHome)
@@ -695,6 +730,236 @@ void TestRunCommandE2e::classPageTextsFromTheBundle()
             known << d.toString();
         const QStringList foreign = VisibleTexts::foreign(texts, bundle, known);
         QVERIFY2(foreign.isEmpty(), qPrintable(part + QStringLiteral(": ") + foreign.join(u"; ")));
+QJsonObject TestRunCommandE2e::layoutPart(const QString &name)
+{
+    for (const QJsonValue &p : ask(QStringLiteral("layout")).value("parts").toArray())
+        if (p.toObject().value("name").toString() == name)
+            return p.toObject();
+    return {};
+}
+
+int TestRunCommandE2e::outputPeak(int ms)
+{
+    QProcess rec;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), m_pulse.server());
+    rec.setProcessEnvironment(env);
+    rec.start(QStringLiteral("parec"), {QStringLiteral("--device=null.monitor"),
+                                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=8000"),
+                                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=50")});
+    if (!rec.waitForStarted(5000))
+        return -1;
+    QTest::qWait(ms);
+    const QByteArray pcm = rec.readAllStandardOutput();
+    rec.kill();
+    rec.waitForFinished(2000);
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+        const qint16 v = qint16(quint16(quint8(pcm[i])) | quint16(quint8(pcm[i + 1])) << 8);
+        peak = qMax(peak, qAbs(int(v)));
+    }
+    return peak;
+}
+
+bool TestRunCommandE2e::enterLesson(const QString &enterTile)
+{
+    // The member area's self-test notice, and in a 1-to-1 lesson the headset question: answered
+    // or closed.
+    const auto dismiss = [this] {
+        QTest::qWait(400);
+        return (click(QStringLiteral("btnSend")) || click(QStringLiteral("btnClose"))) &&
+               waitFor([](const QJsonObject &s) { return !s.value("alert").toBool(); }, 5000);
+    };
+    QTest::qWait(300);
+    if (ask(QStringLiteral("state")).value("alert").toBool() && !dismiss())
+        return false;
+    if (!click(enterTile) || !onPage(3))
+        return false;
+    QTest::qWait(300);
+    if (!click(QStringLiteral("imgEnterKavant")))
+        return false;
+    if (!waitFor(
+            [](const QJsonObject &s) { return s.value("alert").toBool() || s.value("page").toInt() == 11; }))
+        return false;
+    if (m_last.value("alert").toBool() && !dismiss())
+        return false;
+    if (!onPage(11))
+        return false;
+    QTest::qWait(800);
+    if (ask(QStringLiteral("state")).value("alert").toBool() && !dismiss())
+        return false;
+    if (layoutPart(QStringLiteral("pnlMainVideo")).isEmpty())
+        click(QStringLiteral("btnPhoneWBChat"));
+    return true;
+}
+
+bool TestRunCommandE2e::leaveClass()
+{
+    const int before = ask(QStringLiteral("state")).value("logouts").toInt();
+    return click(QStringLiteral("btnGoBack")) && confirm() && onPage(9) &&
+           waitFor([before](const QJsonObject &s) {
+               return s.value("logouts").toInt() > before && !s.value("connected").toBool();
+           });
+}
+
+void TestRunCommandE2e::expectPresenterPlays(const QString &presenter, const QString &step)
+{
+    const QString where = step;
+    QVERIFY2(waitFor(
+                 [presenter](const QJsonObject &s) {
+                     const QJsonObject main = s.value("mainVideo").toObject();
+                     return s.value("page").toInt() == 11 && s.value("connected").toBool() &&
+                            s.value("ownSlot").toBool() &&
+                            s.value("participants").toArray().contains(presenter) &&
+                            main.value("name").toString() == presenter && main.value("visible").toBool() &&
+                            main.value("streaming").toBool() && !main.value("shown").toString().isEmpty() &&
+                            presenter.startsWith(main.value("title").toString()) &&
+                            !main.value("title").toString().isEmpty();
+                 },
+                 30000),
+             qPrintable(where + ": " + lastState()));
+    // The picture on screen changes over time: a frozen last frame stands still.
+    QStringList shown{m_last.value("mainVideo").toObject().value("shown").toString()};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(waitFor([&shown](const QJsonObject &s) {
+                     const QString now = s.value("mainVideo").toObject().value("shown").toString();
+                     return !now.isEmpty() && !shown.contains(now);
+                 }),
+                 qPrintable(where + ": the main video stands still: " + lastState()));
+        shown << m_last.value("mainVideo").toObject().value("shown").toString();
+    }
+    // The participants and the video pane are on the page.
+    for (const QString &part : {QStringLiteral("pnlMainVideo"), QStringLiteral("participantList")})
+        QVERIFY2(!layoutPart(part).isEmpty(), qPrintable(where + ": no " + part + " shown"));
+    // The presenter's clip beeps once a second: its sound reaches the output device.
+    int peak = 0;
+    for (int i = 0; i < 4 && peak < 1000; ++i)
+        peak = qMax(peak, outputPeak(1500));
+    QVERIFY2(peak >= 1000, qPrintable(step + QStringLiteral(": silence at the output device, peak ") +
+                                      QString::number(peak)));
+}
+
+void TestRunCommandE2e::classPlaysAtEveryEntry_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<bool>("reenters"); // the request logs the class out and connects it again
+    QTest::newRow("reloginFromSrvr") << "reloginFromSrvr"
+                                     << R"(["Staff"])" << true;
+    QTest::newRow("reenterSessionFromSrvr kind 3") << "reenterSessionFromSrvr"
+                                                   << "[3]" << true;
+    QTest::newRow("reloginProtocolFromSrvr") << "reloginProtocolFromSrvr"
+                                             << R"(["Staff","rtmp"])" << true;
+    // A student has only the presenter's stream played again.
+    QTest::newRow("reloginNoAudioFromSrvr, student") << "reloginNoAudioFromSrvr"
+                                                     << R"(["Staff"])" << false;
+}
+
+// Every entry of a class plays the presenter's video and sound: the first, a new entry after
+// leaving, the server's re-entry and relogin requests, and a second member's class of the same
+// run, never with the picture of a class before. No connection goes to a web port.
+void TestRunCommandE2e::classPlaysAtEveryEntry()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, args);
+    QFETCH(bool, reenters);
+    const QString teacher = QStringLiteral("Teacher Tom~80001");
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("first entry"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(leaveClass(), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("entry after leaving"));
+    if (QTest::currentTestFailed())
+        return;
+
+    const int logouts = ask(QStringLiteral("state")).value("logouts").toInt();
+    const QString user = m_last.value("user").toString();
+    QCOMPARE(
+        m_service.mediaControl(QStringLiteral("call"), {{"name", request}, {"user", user}, {"args", args}})
+            .value("sent")
+            .toInt(),
+        1);
+    if (reenters) {
+        QVERIFY2(waitFor([logouts](const QJsonObject &s) { return s.value("logouts").toInt() > logouts; }),
+                 qPrintable(lastState()));
+    } else {
+        QTest::qWait(1500);
+        QCOMPARE(ask(QStringLiteral("state")).value("logouts").toInt(), logouts);
+    }
+    expectPresenterPlays(teacher, request);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(leaveClass(), qPrintable(lastState()));
+
+    // A second member in the same run: their own class, playing, with nothing of the first.
+    QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnLogout")); }, 10000),
+             qPrintable(lastState()));
+    QVERIFY2(onPage(0), qPrintable(lastState()));
+    QVERIFY2(signIn(QStringLiteral("zoe.zestra@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgZSEnterSessionRoom")), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("second member"));
+    if (QTest::currentTestFailed())
+        return;
+    // The class connection speaks for the second member (the run's later connections carry the
+    // shown name alone).
+    QVERIFY2(
+        waitFor(
+            [](const QJsonObject &s) { return s.value("user").toString().startsWith(QStringLiteral("Zoe")); },
+            1000),
+        qPrintable(lastState()));
+    QVERIFY2(leaveClass(), qPrintable(lastState()));
+
+    const QByteArray err = appStderr();
+    QVERIFY2(!err.contains("unsupported protocol version"), err.right(2000).constData());
+}
+
+// The local demonstration account enters its own room after a member's class of the same run:
+// no branded-line report without a session, and its consultant plays.
+void TestRunCommandE2e::demonstrationAccountClass()
+{
+    const QString teacher = QStringLiteral("Teacher Tom~80001");
+    QVERIFY2(signIn(QStringLiteral("zoe.zestra@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgZSEnterSessionRoom")), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("branded member"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(leaveClass(), qPrintable(lastState()));
+    QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnLogout")); }, 10000),
+             qPrintable(lastState()));
+    QVERIFY2(onPage(0), qPrintable(lastState()));
+
+    QFile f(m_deployment);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString password =
+        QJsonDocument::fromJson(f.readAll()).object().value("LOCAL_DEMO_PASSWORD").toString();
+    QVERIFY(click(QStringLiteral("btnMainLogin")));
+    QVERIFY2(onPage(10), qPrintable(lastState()));
+    QVERIFY(type(QStringLiteral("tiUsername"), QStringLiteral("quenda45")));
+    QVERIFY(type(QStringLiteral("tiPassword"), password));
+    QVERIFY(click(QStringLiteral("btnLogin")));
+    QVERIFY2(waitFor([](const QJsonObject &s) {
+                 return s.value("signedIn").toBool() && s.value("page").toInt() == 9 &&
+                        !s.value("spinner").toBool();
+             }),
+             qPrintable(lastState()));
+    QVERIFY(m_service.resetReceivedRequests());
+    // The member area's enter tile as it stands after the branded member (normal or branded).
+    const QString tile = layoutPart(QStringLiteral("imgEnterSessionRoom")).isEmpty()
+                             ? QStringLiteral("imgZSEnterSessionRoom")
+                             : QStringLiteral("imgEnterSessionRoom");
+    QVERIFY2(enterLesson(tile), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("demonstration account"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(ask(QStringLiteral("state")).value("user").toString().startsWith(QStringLiteral("quenda45")));
+    for (const QJsonValue &r : m_service.receivedRequests(500)) {
+        const QJsonObject o = r.toObject();
+        QVERIFY2(!(o.value("path").toString().endsWith(QLatin1String("/UpdateClassStatusId")) &&
+                   o.value("status").toInt() != 200),
+                 qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     }
 }
 

@@ -185,9 +185,12 @@ void TestService::initFileNamesThisService()
     // The app reads every value as text; an empty one would count as absent.
     QVERIFY2(value.isString(), qPrintable(key));
     QVERIFY(!value.toString().isEmpty());
-    // The media host is the media server's port, every other host the HTTP port.
+    // The media server's hosts (the classroom's and the support console's, both RTMP) are its
+    // port, every other host the HTTP port.
+    const bool media =
+        key == QLatin1String("FMS_CLUSTER_HOST") || key == QLatin1String("PIREL_CONSOLE_APP_HOST");
     if (isHost)
-        QCOMPARE(value.toString(), key == QLatin1String("FMS_CLUSTER_HOST") ? m_service.mediaHost() : m_service.host());
+        QCOMPARE(value.toString(), media ? m_service.mediaHost() : m_service.host());
 }
 
 void TestService::overlayReplies_data()

@@ -61,3 +61,8 @@ QStringList ClassFixtures::demoRooms() const
         out.append(v.toString());
     return out;
 }
+
+QJsonArray ClassFixtures::demoScript() const
+{
+    return m_file.value(QStringLiteral("demoScript")).toArray();
+}

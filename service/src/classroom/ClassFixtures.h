@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -11,7 +12,8 @@
 // class: "sessionSn", a "note", the class session record "record" that login.do answers, and for
 // the media server optional "reject" (the rejection "msg", e.g. "3"), "rejectUsers" (user name to
 // rejection "msg"), "recordedUsers" (slot name to slot, the participants a recording replays),
-// "script" (timed class steps) and the answers to the classroom's set-up calls.
+// "script" (timed class steps; "demoScript" beside "demoRooms" for those rooms) and the answers to the
+// classroom's set-up calls.
 // "{{HOST}}", "{{RTMP_HOST}}" ... become the service's hosts before the file is read.
 class ClassFixtures
 {
@@ -27,6 +29,8 @@ public:
     // Room ids (the part of an instance before any "_") that take connects without a session
     // serial: the demonstration rooms.
     QStringList demoRooms() const;
+    // The file's "demoScript": the timed steps of every demonstration room (its consultant).
+    QJsonArray demoScript() const;
 
     // The file's "broadcastClass": what the room of every live broadcast starts from.
     QJsonObject broadcastTemplate() const;

@@ -589,10 +589,13 @@ void KavantApp::startScript(const QString &room)
 {
     const Room state = m_roomState.value(room);
     QString error;
-    if (state.sessionSn.isEmpty() || !m_fixtures->load(&error))
+    if (!m_fixtures->load(&error))
         return;
+    // A demonstration room has no class session: its steps are the demonstration rooms' own.
     const QJsonArray steps =
-        m_fixtures->classBySessionSn(state.sessionSn).value(QStringLiteral("script")).toArray();
+        state.sessionSn.isEmpty()
+            ? (m_fixtures->demoRooms().contains(room) ? m_fixtures->demoScript() : QJsonArray())
+            : m_fixtures->classBySessionSn(state.sessionSn).value(QStringLiteral("script")).toArray();
     for (const QJsonValue &v : steps) {
         const QJsonObject step = v.toObject();
         const int at = qBound(0, step.value(QStringLiteral("at")).toInt(), 24 * 3600 * 1000);

@@ -220,6 +220,23 @@ QByteArray TestChannel::state() const
                                          {"streaming", tile->isStreaming()}});
         }
     }
+    // The main video as shown: whose tile, a digest of the picture on screen (it changes while
+    // the stream plays, and stands still on a frozen frame), the name row over it.
+    QJsonObject mainVideo;
+    if (const VideoDisplay *main = m_app.classroom().mainVideo()) {
+        const QImage shown = main->video()->picture();
+        const QLabel *title =
+            m_app.classroom().participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
+        mainVideo = QJsonObject{
+            {"name", main->userName},
+            {"visible", main->isVisible()},
+            {"streaming", main->isStreaming()},
+            {"pictures", qint64(main->video()->pictureCount())},
+            {"shown", shown.isNull()
+                          ? QString()
+                          : QString::number(qHashBits(shown.constBits(), size_t(shown.sizeInBytes())), 16)},
+            {"title", title && title->isVisible() ? title->text() : QString()}};
+    }
     // The lessons: the slot last booked and the study plan's rows, by their start times.
     QJsonArray studyPlan;
     for (const QJsonValue &row : m_app.lessons().studyPlanList)
@@ -258,6 +275,7 @@ QByteArray TestChannel::state() const
                   {"participants", QJsonArray::fromStringList(participants)},
                   {"tiles", QJsonArray::fromStringList(tiles)},
                   {"tileVideo", tileVideo},
+                  {"mainVideo", mainVideo},
                   {"preview", preview},
                   {"sharedObjects", objects}});
 }

@@ -168,5 +168,5 @@ void ClassroomController::navTabResult(int tab)
 {
     if (tab == K::TAB_BROWSER && !isMicActiviated)
         return;
-    Q_EMIT navTabChosen(tab);
+    changeNavTab(tab);
 }

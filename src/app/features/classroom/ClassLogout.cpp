@@ -111,8 +111,12 @@ void ClassroomController::logout(int source)
             for (VideoDisplay *tile : m_tileGroup->tiles())
                 dropTile(tile);
         }
+        // The main tile and a presenter tile set aside play on this connection: they go with it,
+        // so the next class (or the re-entry) shows its own picture, never this one's last frame.
         if (m_mainTile)
-            m_mainTile->close();
+            dropTile(m_mainTile);
+        if (presenterVideo)
+            dropTile(presenterVideo);
         if (!m_ctx.nav.isPlayback)
             callServer(QStringLiteral("setLoadPptInProgressFromClient"), {AmfValue(false)});
         if (integrationMode && loggedUser) {
@@ -223,10 +227,11 @@ void ClassroomController::reset(int source)
     participantPanel();
     m_mainVideoTitle->clear();
     m_mainVideoTitle->hide();
-    // The shared tab goes back to the whiteboard.
-    Q_EMIT navTabChosen(K::TAB_WHITE_BOARD);
+    // The shared tab goes back to the whiteboard, under the same rule as every tab change.
+    changeNavTab(K::TAB_WHITE_BOARD);
     chatHistory.clear();
     chatInputEnabled = true;
+    applyChatInput();
     materialPages = AmfValue();
     userMicActMap.clear();
     micMuteButtonVisible = false;

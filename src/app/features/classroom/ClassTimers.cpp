@@ -31,7 +31,6 @@ void ClassroomController::createClassPageTimers(bool playback)
         return;
     }
     classTimer(recMouseTimer, 1000, &ClassroomController::addRecMouse);
-    classTimer(micActLevelTimer, int(K::DETECT_MIC_ACT_FREQ), &ClassroomController::detectMicActLevel);
 }
 
 void ClassroomController::createTalkTimeTimers()
@@ -48,24 +47,19 @@ void ClassroomController::createTalkTimeTimers()
     classTimer(syncTalkTimeTimer, 30000, &ClassroomController::syncTalkTimeHandler)->start();
 }
 
-// The first pass of a class that the member may talk in: the microphone sampling and the
-// talk-time report; the host also records the pointer.
+// The first pass of a class that the member may talk in: the talk-time report (the media room
+// samples the microphone); the host also records the pointer.
 void ClassroomController::startTalkingTimers()
 {
-    if (allowedToTalk && microphone) {
-        if (micActLevelTimer)
-            micActLevelTimer->start();
-        if (talkTimeTimer)
-            talkTimeTimer->start();
-    }
+    if (allowedToTalk && microphone && talkTimeTimer)
+        talkTimeTimer->start();
     if (integrationMode && userSessionData && isMeetingHost() && recMouseTimer)
         recMouseTimer->start();
 }
 
 void ClassroomController::stopClassTimers()
 {
-    for (QTimer *t :
-         {raiseHandTimer, micActLevelTimer, talkTimeTimer, syncTalkTimeTimer, bwDispTimer, recMouseTimer}) {
+    for (QTimer *t : {raiseHandTimer, talkTimeTimer, syncTalkTimeTimer, bwDispTimer, recMouseTimer}) {
         if (t)
             t->stop();
     }
@@ -84,22 +78,6 @@ void ClassroomController::syncTalkTimeHandler()
     if (microphoneTalkCount > 0 && nc)
         callServer(QStringLiteral("talkTimeFromClient"),
                    {AmfValue(loggedInSuccessUserName), AmfValue(microphoneTalkCount)});
-}
-
-// The microphone's activity level (0 to 100) as its device reports it; a level held above 20
-// counts each tick, any level of 10 or more counts when it changes.
-void ClassroomController::detectMicActLevel()
-{
-    if (!microphone)
-        return;
-    micActLevel = microphone->property("activityLevel").toInt();
-    if (micActLevel == lastMicActLevel && micActLevel > 20) {
-        ++microphoneTalkCount;
-        return;
-    }
-    lastMicActLevel = micActLevel;
-    if (micActLevel >= 10)
-        ++microphoneTalkCount;
 }
 
 void ClassroomController::addRecMouse()

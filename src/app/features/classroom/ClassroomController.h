@@ -273,9 +273,7 @@ public:
     void stopClassTimers();
     void talkTimeHandler();
     void syncTalkTimeHandler();
-    void detectMicActLevel();
     void addRecMouse();
-    QTimer *micActLevelTimer = nullptr;
     QTimer *talkTimeTimer = nullptr;
     QTimer *syncTalkTimeTimer = nullptr;
     QTimer *bwDispTimer = nullptr;
@@ -284,8 +282,6 @@ public:
     QTimer *timeCodeAdjustTimer = nullptr;
     QTimer *raiseHandTimer = nullptr; // the webcast hand raising's, when it holds one
     double microphoneTalkCount = 0;
-    int micActLevel = 0;
-    int lastMicActLevel = 0;
     bool recMouseArmed = false;
     bool startLoadingPpt = false;
     bool lowBWFlag = false;
@@ -366,6 +362,8 @@ Q_SIGNALS:
     // ===== end
     // --- media: a tile was made and is about to connect (the media room gives it its stream)
     void tileCreated(VideoDisplay *tile);
+    // The main-video switch, for the media room (fromServer: the server's switch for everyone).
+    void mainVideoSwitchWanted(bool fromServer);
     // --- end media
 
 private:
@@ -408,6 +406,7 @@ private:
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
     void setMute(bool mute, const QString &source);
+    void applyChatInput();
 
     QPointer<QWidget> m_participantPanel;
     QWidget *m_mainVideoBox = nullptr;

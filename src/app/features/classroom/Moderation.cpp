@@ -4,6 +4,8 @@
 #include "features/classroom/ClassroomController.h"
 #include "widgets/VideoDisplay.h"
 
+#include <QMetaMethod>
+
 using K = KavantConstants;
 using rtmp::AmfValue;
 
@@ -44,10 +46,20 @@ bool ClassroomController::isClusterHost(const QString &host) const
 {
     if (host.isEmpty())
         return false;
-    if (host == m_ctx.hosts.FMSHost)
+    // Host and port both: another port of a cluster machine is another server.
+    const auto same = [](const QString &a, const QString &b) {
+        const auto port = [](const QString &t) {
+            const QString p = t.section(QLatin1Char(':'), 1, 1);
+            return p.isEmpty() ? QStringLiteral("1935") : p;
+        };
+        return a.section(QLatin1Char(':'), 0, 0)
+                       .compare(b.section(QLatin1Char(':'), 0, 0), Qt::CaseInsensitive) == 0 &&
+               port(a) == port(b);
+    };
+    if (same(host, m_ctx.hosts.FMSHost))
         return true;
     for (const QString &entry : m_ctx.hosts.clusterServerList) {
-        if (entry.section(QLatin1Char(':'), 0, 0) == host.section(QLatin1Char(':'), 0, 0))
+        if (same(entry, host))
             return true;
     }
     return false;
@@ -99,10 +111,14 @@ void ClassroomController::disableVideoFromSrv(const QString &target, const QStri
     enableMainVideo(!mine);
 }
 
-// The main-video switch as far as this client has video: receiving the presenter's picture.
+// The main-video switch. The media room owns it (a presenting host's camera and button, the
+// presenter's picture); without one only the presenter's picture and the report remain.
 void ClassroomController::enableMainVideo(bool notOwnAction)
 {
-    Q_UNUSED(notOwnAction);
+    if (isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted))) {
+        Q_EMIT mainVideoSwitchWanted(notOwnAction);
+        return;
+    }
     if (m_ctx.nav.isPlayback)
         return;
     const bool on = enableMainVideoFlag;

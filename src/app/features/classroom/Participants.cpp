@@ -254,7 +254,6 @@ void ClassroomController::removeMainVideo(bool giveBack)
         return;
     }
     dropTile(tile);
-    presenterVideo = nullptr;
 }
 
 void ClassroomController::removeAllVideoByName(const QString &name)
@@ -429,8 +428,13 @@ void ClassroomController::takeHost(const UserPtr &user)
     loggedPresenter = user;
     user->sortId = 0;
     consultantRating = user->rating;
-    if (m_mainTile && m_mainTile->userName == user->name)
-        return;
+    // Only a tile that still plays on this connection is the host's picture: one left from an
+    // earlier connection shows its last frame for good.
+    if (m_mainTile && m_mainTile->userName == user->name) {
+        if (m_mainTile->nc.data() == nc && m_mainTile->isStreaming())
+            return;
+        dropTile(m_mainTile);
+    }
     VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
     tile->connect();
     showMainVideo(tile, false);
@@ -537,14 +541,15 @@ void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, c
                 if (!findUserVideoDisplay(change.name)) {
                     VideoDisplay *tile = createTile(*user, host ? TileKind::Host : TileKind::CoHost, nc);
                     const bool main = user->videoToken == QLatin1String("1");
-                    if (main)
-                        presenterVideo = tile;
                     tile->connect();
                     m_tileGroup->addTile(tile);
-                    if (main)
+                    if (main) {
+                        // Set after the switch: clearing the earlier main tile forgets the presenter.
                         showMainVideo(tile, false);
-                    else
+                        presenterVideo = tile;
+                    } else {
                         tile->receiveVideo(false);
+                    }
                     enablePDFButton(false);
                 }
             } else if (user->role == K::ROLE_ADMIN) {

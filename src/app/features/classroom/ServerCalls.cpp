@@ -131,5 +131,10 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     for (const char *name : {"javaConsoleLogFromSrvr", "micInfoFromSrvr", "spkrInfoFromSrvr"})
         add(name, {Arg::String}, none);
+    // The support console's calls on the support connection, which shares this table.
+    add("pingFromConsoleSvr", {Arg::Any, Arg::Number},
+        [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(true); });
+    for (const char *name : {"checkConsultantAbsenceFromConsoleSvr", "checkStudentAbsenceFromConsoleSvr"})
+        serverCalls.add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount, none);
     return &serverCalls;
 }

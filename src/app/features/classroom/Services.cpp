@@ -16,7 +16,7 @@ void ClassroomController::pingFromSvr(const AmfValue &date, double timeCode, dou
     if (m_ctx.nav.isPlayback)
         return;
     if (recordStatus && isMeetingHost() && nc)
-        sendCuePointEvent(QStringLiteral("t-"), QString::number(qint64(timeCode)));
+        sendCuePointEvent(K::PLAYBACK_TIME_EVENT, QString::number(qint64(timeCode)));
     if (date.isDate())
         setClockDateTimeByTime(date.dateMs());
     classTotalMinutes = minute;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSysInfo>
+#include <QWidget>
 
 using K = KavantConstants;
 using rtmp::AmfValue;
@@ -104,8 +105,10 @@ void ClassroomController::getChatHistory()
 
 void ClassroomController::loginSuccess()
 {
-    // Chat defaults: to everyone.
+    // Chat defaults: to everyone, the input editable.
     selectedChatUser = K::EVERYONE;
+    chatInputEnabled = true;
+    applyChatInput();
     if (!unplugLoginRetry)
         loginFlag = true;
     logoutFlag = false;
@@ -166,7 +169,9 @@ void ClassroomController::loginSuccess()
     if (!isWebcastSession() && !unplugLoginRetry && !isAdmin() &&
         recordValue(userSessionData, "deviceWizardShow") == QLatin1String("N"))
         testBandwidthSpeed();
-    if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION)
+    // A branded-line lesson's attendance; a local demonstration account's room (entered outside
+    // integration mode, without a session) is no such lesson, whatever the last sign-in was.
+    if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION && integrationMode && !sessionSn.isEmpty())
         sendZestraAttendance();
     Q_EMIT classConnected();
 }
@@ -299,6 +304,7 @@ void ClassroomController::classPending()
         return;
     classPendingFlag = true;
     chatInputEnabled = false;
+    applyChatInput();
     if (microphone) {
         if (micGain > 0)
             pendingMicGain = micGain;
@@ -316,6 +322,7 @@ void ClassroomController::classUnPending()
         return;
     classPendingFlag = false;
     chatInputEnabled = true;
+    applyChatInput();
     // Level and gain first: opening the microphone applies them to the device.
     if (microphone) {
         micSilenceLevel = 0;
@@ -326,6 +333,13 @@ void ClassroomController::classUnPending()
     setMute(false, QStringLiteral("2"));
     unmuteMicGain = 0;
     refreshClassTools();
+}
+
+// The class page's chat input follows the flag (the chat room fills it; it may not exist yet).
+void ClassroomController::applyChatInput()
+{
+    for (QWidget *input : m_ctx.root.findChildren<QWidget *>(QStringLiteral("txtMessage")))
+        input->setEnabled(chatInputEnabled);
 }
 
 void ClassroomController::reduceServerToClientBW()

@@ -25,6 +25,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
                      &MediaController::videoPreviewHandler);
     addServerCalls();
+    QObject::connect(&m_classroom, &ClassroomController::mainVideoSwitchWanted, this,
+                     &MediaController::enableMainVideo);
     // The class page's controls join the participant panel when it is first built: start-up
     // shows the home page only.
     QObject::connect(&m_classroom, &ClassroomController::participantPanelBuilt, this, [this] {

@@ -94,8 +94,14 @@ void TileStream::shutDown()
         m_microphone->detach();
     }
     m_micAttached = false;
-    if (m_audio)
+    if (m_audio) {
         m_audio->stop();
+        // The sound device's close runs events of its own: the player goes apart from this
+        // stream and its tile, which may be deleted in those very events.
+        m_audio->setParent(nullptr);
+        m_audio->deleteLater();
+        m_audio = nullptr;
+    }
     if (m_stream) {
         m_stream->close();
         m_stream->deleteLater();
