@@ -267,11 +267,17 @@ void TestBoardSync::echoes_data()
     // The server reported only the last of two writes: the room is not blocked afterwards.
     QTest::newRow("two writes, one change, then 200")
         << QList<int>{100, 120} << QList<QList<int>>{{120}, {200}} << 200 << 0;
-    QTest::newRow("two writes, one change") << QList<int>{100, 120} << QList<QList<int>>{{120}} << 120 << 1;
+    QTest::newRow("two writes, one change") << QList<int>{100, 120} << QList<QList<int>>{{120}} << 120 << 0;
+    QTest::newRow("two writes, one change, then 100")
+        << QList<int>{100, 120} << QList<QList<int>>{{120}, {100}} << 100 << 0;
+    // An older echo is not shown again while the newer one is on its way.
+    QTest::newRow("older echo") << QList<int>{100, 120} << QList<QList<int>>{{100}} << 120 << 1;
     // Another member's value overtook ours: applied, and our echo applies too.
     QTest::newRow("overtaken") << QList<int>{100} << QList<QList<int>>{{50}, {100}} << 100 << 0;
     QTest::newRow("overtaken, last word theirs") << QList<int>{100} << QList<QList<int>>{{100, 50}} << 50 << 0;
     QTest::newRow("full resync swallows the match") << QList<int>{120} << QList<QList<int>>{{-1}} << 120 << 0;
+    // A resync carries final values: an older own value there is the room's, and applies.
+    QTest::newRow("full resync with an older value") << QList<int>{100, 120} << QList<QList<int>>{{100}, {-2}} << 100 << 0;
 }
 
 void TestBoardSync::echoes()
@@ -290,6 +296,10 @@ void TestBoardSync::echoes()
     }
     int last = own.last();
     for (const QList<int> &list : lists) {
+        if (list == QList<int>{-2}) {
+            f.link.resync(f.pageName(), {{QStringLiteral("A"), 2}, {QStringLiteral("A.0"), last}});
+            continue;
+        }
         if (list == QList<int>{-1}) {
             // The server's copy holds our last write; it comes again as a whole.
             QList<Slot> all;

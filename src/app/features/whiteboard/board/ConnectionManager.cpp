@@ -146,10 +146,15 @@ void ConnectionManager::onPageSync(const QList<rtmp::SharedObject::Change> &chan
         auto pending = m_syncIgnore.find(slot);
         if (pending != m_syncIgnore.end()) {
             const QString text = echoText(so->property(slot));
-            const qsizetype at = c.code == QLatin1String("change") ? pending->indexOf(text) : -1;
+            // The server applies writes in order, so the echo of an own write ends the wait
+            // for the older ones too (their echoes came, or the server folded them into this
+            // one). A full resynchronisation carries final values only: it is swallowed only
+            // when it is the member's latest write, which the member already sees.
+            qsizetype at = -1;
+            if (c.code == QLatin1String("change"))
+                at = full ? (pending->last() == text ? pending->size() - 1 : -1) : pending->indexOf(text);
             if (at >= 0) {
-                // The echo of an own write: the member already sees it.
-                pending->removeAt(at);
+                pending->remove(0, at + 1);
                 if (pending->isEmpty())
                     m_syncIgnore.erase(pending);
                 continue;
