@@ -79,6 +79,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
+    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom); // whiteboard
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();

@@ -32,8 +32,12 @@ std::unique_ptr<BoardNode> OffscreenDisplay::createNode()
 void OffscreenDisplay::place(BoardNode *node, double depthKey)
 {
     auto *n = static_cast<Node *>(node);
-    if (n->m_list == this)
+    if (n->m_list == this) {
         m_order.erase({n->m_key, n->m_seq});
+    } else {
+        n->m_slot = m_nodes.size();
+        m_nodes.append(n);
+    }
     n->m_list = this;
     n->m_key = depthKey;
     n->m_seq = ++m_seq;
@@ -52,15 +56,36 @@ void OffscreenDisplay::forget(Node *n)
     if (n->m_list != this)
         return;
     m_order.erase({n->m_key, n->m_seq});
+    Node *moved = m_nodes.takeLast();
+    if (moved != n) {
+        m_nodes[n->m_slot] = moved;
+        moved->m_slot = n->m_slot;
+    }
+    n->m_slot = -1;
     n->m_list = nullptr;
     m_boundsDirty = true;
 }
 
+void OffscreenDisplay::nodeMoved(const QRectF &old, const QRectF &now) const
+{
+    if (m_boundsDirty)
+        return;
+    const QRectF &u = m_bounds;
+    if (!old.isNull() && (old.left() <= u.left() || old.top() <= u.top() || old.right() >= u.right() ||
+                          old.bottom() >= u.bottom()))
+        m_boundsDirty = true;
+    else
+        m_bounds = m_bounds.united(now);
+}
+
 void OffscreenDisplay::clear()
 {
-    for (auto &e : m_order)
+    for (auto &e : m_order) {
         e.second->m_list = nullptr;
+        e.second->m_slot = -1;
+    }
     m_order.clear();
+    m_nodes.clear();
     m_bounds = QRectF();
     m_boundsDirty = false;
 }
@@ -68,10 +93,23 @@ void OffscreenDisplay::clear()
 QRectF OffscreenDisplay::contentBounds() const
 {
     if (m_boundsDirty) {
-        QRectF r;
-        for (const auto &e : m_order)
-            r = r.united(e.second->bounds());
-        m_bounds = r;
+        double l = 0, t = 0, r = 0, b = 0;
+        bool any = false;
+        for (const Node *n : std::as_const(m_nodes)) {
+            const QRectF nb = n->m_box.translated(n->m_x, n->m_y);
+            if (nb.isNull())
+                continue;
+            if (!any) {
+                l = nb.left(), t = nb.top(), r = nb.right(), b = nb.bottom();
+                any = true;
+                continue;
+            }
+            l = std::min(l, nb.left());
+            t = std::min(t, nb.top());
+            r = std::max(r, nb.right());
+            b = std::max(b, nb.bottom());
+        }
+        m_bounds = any ? QRectF(QPointF(l, t), QPointF(r, b)) : QRectF();
         m_boundsDirty = false;
     }
     return m_bounds;

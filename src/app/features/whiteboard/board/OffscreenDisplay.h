@@ -19,15 +19,17 @@ public:
     public:
         void setPos(double x, double y) override
         {
+            const QRectF old = bounds();
             m_x = x, m_y = y;
-            moved();
+            moved(old);
         }
         void setVisible(bool v) override { m_visible = v; }
         void clearDrawing() override { ++m_draws; }
         void setDrawnBox(const QRectF &box) override
         {
+            const QRectF old = bounds();
             m_box = box;
-            moved();
+            moved(old);
         }
         QRectF bounds() const override { return m_box.translated(m_x, m_y); }
         bool isVisible() const { return m_visible; }
@@ -37,10 +39,10 @@ public:
 
     private:
         friend class OffscreenDisplay;
-        void moved()
+        void moved(const QRectF &old)
         {
             if (m_list)
-                m_list->m_boundsDirty = true;
+                m_list->nodeMoved(old, bounds());
         }
         double m_x = 0, m_y = 0;
         bool m_visible = true;
@@ -49,6 +51,7 @@ public:
         OffscreenDisplay *m_list = nullptr;
         double m_key = 0;
         quint64 m_seq = 0;
+        qsizetype m_slot = -1; // index in m_nodes
     };
 
     explicit OffscreenDisplay(QSizeF area = QSizeF(701, 526)) : m_area(area) {}
@@ -66,11 +69,15 @@ public:
     int count() const { return int(m_order.size()); }
     QSizeF base() const { return m_base; }
     void forget(Node *node);
+    // A placed node's bounds changed: the union grows at once, and is recomputed only when the
+    // node may have held one of its edges.
+    void nodeMoved(const QRectF &old, const QRectF &now) const;
 
 private:
     QSizeF m_area;
     QSizeF m_base;
     std::map<std::pair<double, quint64>, Node *> m_order;
+    QList<Node *> m_nodes; // the placed nodes, unordered, for the bounds
     quint64 m_seq = 0;
     // The union of the placed nodes' bounds, grown as nodes come and recomputed after a node
     // moved or left.

@@ -104,7 +104,7 @@ void ShapeManager::sync(const QString &slotName, const Value &value)
             if (shape->isMaterial())
                 resetMaterialBounds();
             else
-                resetBounds();
+                m_boundsPending = true;
         }
         return;
     }
@@ -117,14 +117,14 @@ void ShapeManager::sync(const QString &slotName, const Value &value)
             if (shape->isMaterial())
                 resetMaterialBounds();
             else
-                resetBounds();
+                m_boundsPending = true;
         }
         return;
     }
     WhiteboardTool *tool = shape->shapeType ? tools->getTool(*shape->shapeType) : nullptr;
     if (tool && shape->sprite)
         tool->drawShape(shape->sprite, shape->propertyBag);
-    resetBounds();
+    m_boundsPending = true;
     if (index == 2) {
         unplace(shape);
         place(shape);
@@ -136,6 +136,11 @@ void ShapeManager::sync(const QString &slotName, const Value &value)
 
 void ShapeManager::updateAfterSync()
 {
+    // The stage fits its content once per change list, not once per slot.
+    if (m_boundsPending) {
+        m_boundsPending = false;
+        resetBounds();
+    }
     for (ShapeRef *s : std::as_const(m_dirtyShapes)) {
         if (m_selection->isSelected(s)) {
             m_selection->refocus();
@@ -207,7 +212,7 @@ void ShapeManager::removeShape(ShapeRef *shape)
     m_owner->getShapeController()->dispatch(ShapeEvent{ShapeEvent::SHAPE_DELETED, shape});
     m_shapes.remove(shape->sID);
     m_selection->disposeEditor();
-    resetBounds();
+    m_boundsPending = true;
     delete shape;
 }
 

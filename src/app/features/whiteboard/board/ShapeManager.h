@@ -72,6 +72,7 @@ private:
     QStringList m_focAfterMany;
     std::map<std::pair<double, quint64>, ShapeRef *> m_order;
     quint64 m_seq = 0;
+    bool m_boundsPending = false;
     double m_lastW = 0;
     double m_lastH = 0;
 };
