@@ -60,7 +60,8 @@ QByteArray pageBytes()
     for (int i = 0; i < SHAPES; ++i) {
         const QString id = QString::number(i + 1);
         const auto slot = [&](int index, const rtmp::AmfValue &v) {
-            m.events.append({rtmp::SharedObjectEvent::Change, id + QLatin1Char('.') + QString::number(index), v, {}});
+            m.events.append(
+                {rtmp::SharedObjectEvent::Change, id + QLatin1Char('.') + QString::number(index), v, {}});
         };
         m.events.append({rtmp::SharedObjectEvent::Change, id, rtmp::AmfValue::integer(2), {}});
         slot(0, rtmp::AmfValue::number(i % 700));
@@ -80,8 +81,10 @@ QByteArray changeBytes(int shape, double x)
     rtmp::SharedObjectMessage m;
     m.name = PAGE;
     m.persistent = true;
-    m.events.append({rtmp::SharedObjectEvent::Change, QString::number(shape) + QStringLiteral(".0"),
-                     rtmp::AmfValue::number(x), {}});
+    m.events.append({rtmp::SharedObjectEvent::Change,
+                     QString::number(shape) + QStringLiteral(".0"),
+                     rtmp::AmfValue::number(x),
+                     {}});
     return m.encode(true);
 }
 
@@ -96,7 +99,8 @@ struct Board
         board.connectAs(&link, QStringLiteral("bench"));
         rtmp::SharedObjectMessage pages;
         pages.name = QStringLiteral("wb.bench.pages");
-        pages.events.append({rtmp::SharedObjectEvent::Change, QStringLiteral("c"), rtmp::AmfValue::integer(0), {}});
+        pages.events.append(
+            {rtmp::SharedObjectEvent::Change, QStringLiteral("c"), rtmp::AmfValue::integer(0), {}});
         link.objects.value(pages.name)->handleMessage(pages);
     }
     void deliver(const QByteArray &bytes)
@@ -164,8 +168,8 @@ int main(int argc, char **argv)
         last = std::move(b);
     }
     const double join = median(joins), joinRef = median(joinRefs);
-    std::printf("join: %.2f ms (reference: decode and map %.2f ms, ratio %.1f)%s\n", join, joinRef, join / joinRef,
-                complete ? "" : "  INCOMPLETE TABLE");
+    std::printf("join: %.2f ms (reference: decode and map %.2f ms, ratio %.1f)%s\n", join, joinRef,
+                join / joinRef, complete ? "" : "  INCOMPLETE TABLE");
 
     std::vector<double> changes, changeRefs;
     QHash<QString, rtmp::AmfValue> map;
@@ -191,8 +195,10 @@ int main(int argc, char **argv)
                 change / changeRef, redrawn ? "" : "  NOT APPLIED");
 
     bench::TargetLines targets;
-    targets.add("whiteboard_join_5000_shapes", bench::format("%.1f ms", join), "< 100 ms", complete && join < 100);
-    targets.add("whiteboard_property_change", bench::format("%.1f us", change), "< 50 us", redrawn && change < 50);
+    targets.add("whiteboard_join_5000_shapes", bench::format("%.1f ms", join), "< 100 ms",
+                complete && join < 100);
+    targets.add("whiteboard_property_change", bench::format("%.1f us", change), "< 50 us",
+                redrawn && change < 50);
     targets.print();
     return 0;
 }

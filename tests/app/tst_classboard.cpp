@@ -101,16 +101,22 @@ void TestClassBoard::classJoinsItsBoard()
     board.getConnectionManager()->deleteShape(order.at(0));
     QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), 1, 5000);
     QVERIFY(!board.getShapeManager()->getShape(gone));
-    QVERIFY(!m_service.mediaControl(QStringLiteral("board"), {{"room", "room5002_5002"}, {"board", "room5002"}})
-                 .value("state").toObject().value("page").toObject().contains(gone));
+    QVERIFY(
+        !m_service.mediaControl(QStringLiteral("board"), {{"room", "room5002_5002"}, {"board", "room5002"}})
+             .value("state")
+             .toObject()
+             .value("page")
+             .toObject()
+             .contains(gone));
 
     // A student on an own page is brought back when the server says the board changed.
     host.nc.call(QStringLiteral("wb.room5002.cnp"), {}, {AmfValue::null()});
     QTRY_COMPARE_WITH_TIMEOUT(board.getPageController()->pageCount(), 2, 5000);
     board.getPageController()->setSelectedOwnPage(1);
     QCOMPARE(board.getShapeManager()->drawnCount(), 0);
-    m_service.mediaControl(QStringLiteral("call"),
-                           {{"name", "whiteboardChangedFromSrvr"}, {"user", user}, {"args", "[\"Teacher Tom~80001\", 0]"}});
+    m_service.mediaControl(
+        QStringLiteral("call"),
+        {{"name", "whiteboardChangedFromSrvr"}, {"user", user}, {"args", "[\"Teacher Tom~80001\", 0]"}});
     QTRY_COMPARE_WITH_TIMEOUT(board.getConnectionManager()->getSelectedPage(), 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), 1, 5000);
 

@@ -132,7 +132,10 @@ class TestBoardConverge : public QObject
     Q_OBJECT
 
     LocalService m_service;
-    QString address() const { return "rtmp://" + m_service.mediaHost() + "/kavant/room" + kSession + "_" + kSession; }
+    QString address() const
+    {
+        return "rtmp://" + m_service.mediaHost() + "/kavant/room" + kSession + "_" + kSession;
+    }
     QJsonObject serverState()
     {
         return m_service.mediaControl(QStringLiteral("board"), {{"room", "room5001_5001"}, {"board", kBoard}})
@@ -158,8 +161,8 @@ class TestBoardConverge : public QObject
                             QString::number(m->board.getConnectionManager()->getSelectedPage()) +
                             QStringLiteral(", the room ") + QString::number(c) + QLatin1Char('\n');
                 else if (m->slots() != page)
-                    diff += m->name + QStringLiteral(" table ") + describe(m->slots()) + QStringLiteral("\nserver ") +
-                            describe(page) + QLatin1Char('\n');
+                    diff += m->name + QStringLiteral(" table ") + describe(m->slots()) +
+                            QStringLiteral("\nserver ") + describe(page) + QLatin1Char('\n');
                 else if (m->order() != order)
                     diff += m->name + QStringLiteral(" order ") + m->order().join(QLatin1Char(',')) +
                             QStringLiteral(" server ") + order.join(QLatin1Char(',')) + QLatin1Char('\n');
@@ -189,8 +192,13 @@ void TestBoardConverge::editWithoutTheRightIsRefused()
     QVERIFY(student.enter(address(), QStringLiteral("Amy~30002"), QStringLiteral("student")));
     QTRY_COMPARE(student.cm()->getSelectedPage(), 0);
     wb::PropertyBag bag;
-    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, int>>{
-             {"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}, {"lineSize", 1}, {"lineColor", 0}, {"fillColor", 0}})
+    for (const auto &[k, v] : std::initializer_list<std::pair<const char *, int>>{{"x", 1},
+                                                                                  {"y", 2},
+                                                                                  {"width", 3},
+                                                                                  {"height", 4},
+                                                                                  {"lineSize", 1},
+                                                                                  {"lineColor", 0},
+                                                                                  {"fillColor", 0}})
         bag.setProperty(QString::fromLatin1(k), v);
     student.cm()->createShape(QStringLiteral("2"), bag);
     student.board.getPageController()->setSelectedPage(1);
@@ -383,8 +391,10 @@ void TestBoardConverge::seededScriptConverges()
         if (studentAway)
             student.cm()->gobackToCurrentGlobalPage();
         QString why;
-        QVERIFY2(settle(host, student, &why),
-                 qPrintable(QStringLiteral("round %1 (%2): %3").arg(round).arg(kinds.join(QLatin1Char(','))).arg(why)));
+        QVERIFY2(
+            settle(host, student, &why),
+            qPrintable(
+                QStringLiteral("round %1 (%2): %3").arg(round).arg(kinds.join(QLatin1Char(','))).arg(why)));
         kinds.clear();
     }
     // The script did something worth checking.

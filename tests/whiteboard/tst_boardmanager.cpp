@@ -72,8 +72,8 @@ struct ManagedBoard : BoardFixture
         for (int i = 0; i < props.size(); ++i) {
             const QString &n = props.at(i).name;
             const Value v = n == QLatin1String("depth") ? Value(depth)
-                          : n == QLatin1String("ppt")   ? Value(id == QLatin1String("slide") ? 1 : 0)
-                          : n == QLatin1String("src")   ? Value("u")
+                            : n == QLatin1String("ppt") ? Value(id == QLatin1String("slide") ? 1 : 0)
+                            : n == QLatin1String("src") ? Value("u")
                                                         : Value(i + 1);
             if (props.at(i).required)
                 slots.append({id + QLatin1Char('.') + QString::number(i), v});
@@ -123,7 +123,8 @@ void TestBoardManager::setToolAndTheMenuBar()
     FakeMenu &bar = b.stack.menu(QStringLiteral("Rectangle"));
     auto *group = dynamic_cast<wb::GroupShapeRef *>(bar.shape);
     QVERIFY(group);
-    QCOMPARE(bar.values.value(QStringLiteral("x")).toInt(), b.get("r1")->propertyBag.getProperty("x").toInt());
+    QCOMPARE(bar.values.value(QStringLiteral("x")).toInt(),
+             b.get("r1")->propertyBag.getProperty("x").toInt());
     group->gpropertyBag.setProperty(QStringLiteral("lineColor"), 0x123456);
     group->save();
     QCOMPARE(b.link.callNames(), (QStringList{"wb.r.u", "wb.r.u"}));
@@ -224,8 +225,8 @@ void TestBoardManager::shortcuts()
     ManagedBoard b;
     b.shape("r1", 2, 0);
     wb::ShapeController *sc = b.board.getShapeController();
-    b.board.getKeyController()->registerShortcut(wb::WhiteboardManager::KEY_ESCAPE, [sc] { sc->deselectShapes(); },
-                                                 true);
+    b.board.getKeyController()->registerShortcut(
+        wb::WhiteboardManager::KEY_ESCAPE, [sc] { sc->deselectShapes(); }, true);
     b.board.getSelectionManager()->focusSingleShape(b.get("r1"));
     b.board.focusChanged(focused);
     if (shift)

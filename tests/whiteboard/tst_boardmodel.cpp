@@ -40,21 +40,66 @@ void TestBoardModel::toolIdsAndIndexes_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("editor");
-    QTest::newRow("Select") << 0 << "Select" << "x" << "" << "";
-    QTest::newRow("Line type") << 1 << "Line" << "type" << "7" << "lineEditor";
-    QTest::newRow("Rectangle fill") << 2 << "Rectangle" << "fillColor" << "7" << "standardEditor";
-    QTest::newRow("Circle sID") << 3 << "Circle" << "sID" << "8" << "standardEditor";
-    QTest::newRow("Triangle type") << 4 << "Triangle" << "type" << "8" << "standardEditor";
-    QTest::newRow("Polygon points") << 5 << "Polygon" << "points" << "8" << "standardEditor";
-    QTest::newRow("Polygon has no sID") << 5 << "Polygon" << "sID" << "" << "standardEditor";
-    QTest::newRow("Freehand points") << 6 << "Freehand" << "points" << "5" << "blankEditor";
-    QTest::newRow("Freehand has no width") << 6 << "Freehand" << "width" << "" << "blankEditor";
-    QTest::newRow("Text fontSize") << 7 << "Text" << "fontSize" << "8" << "textEditor";
-    QTest::newRow("Text sID") << 7 << "Text" << "sID" << "12" << "textEditor";
-    QTest::newRow("Stamp type") << 8 << "Stamp" << "type" << "6" << "fixedSizeEditor";
-    QTest::newRow("Wedge angle") << 9 << "Wedge" << "angle" << "8" << "standardEditor";
-    QTest::newRow("Image ppt") << 10 << "Image" << "ppt" << "8" << "imageEditor";
-    QTest::newRow("Marker depth") << 11 << "Marker" << "depth" << "2" << "blankEditor";
+    QTest::newRow("Select") << 0 << "Select"
+                            << "x"
+                            << ""
+                            << "";
+    QTest::newRow("Line type") << 1 << "Line"
+                               << "type"
+                               << "7"
+                               << "lineEditor";
+    QTest::newRow("Rectangle fill") << 2 << "Rectangle"
+                                    << "fillColor"
+                                    << "7"
+                                    << "standardEditor";
+    QTest::newRow("Circle sID") << 3 << "Circle"
+                                << "sID"
+                                << "8"
+                                << "standardEditor";
+    QTest::newRow("Triangle type") << 4 << "Triangle"
+                                   << "type"
+                                   << "8"
+                                   << "standardEditor";
+    QTest::newRow("Polygon points") << 5 << "Polygon"
+                                    << "points"
+                                    << "8"
+                                    << "standardEditor";
+    QTest::newRow("Polygon has no sID") << 5 << "Polygon"
+                                        << "sID"
+                                        << ""
+                                        << "standardEditor";
+    QTest::newRow("Freehand points") << 6 << "Freehand"
+                                     << "points"
+                                     << "5"
+                                     << "blankEditor";
+    QTest::newRow("Freehand has no width") << 6 << "Freehand"
+                                           << "width"
+                                           << ""
+                                           << "blankEditor";
+    QTest::newRow("Text fontSize") << 7 << "Text"
+                                   << "fontSize"
+                                   << "8"
+                                   << "textEditor";
+    QTest::newRow("Text sID") << 7 << "Text"
+                              << "sID"
+                              << "12"
+                              << "textEditor";
+    QTest::newRow("Stamp type") << 8 << "Stamp"
+                                << "type"
+                                << "6"
+                                << "fixedSizeEditor";
+    QTest::newRow("Wedge angle") << 9 << "Wedge"
+                                 << "angle"
+                                 << "8"
+                                 << "standardEditor";
+    QTest::newRow("Image ppt") << 10 << "Image"
+                               << "ppt"
+                               << "8"
+                               << "imageEditor";
+    QTest::newRow("Marker depth") << 11 << "Marker"
+                                  << "depth"
+                                  << "2"
+                                  << "blankEditor";
 }
 
 void TestBoardModel::toolIdsAndIndexes()
@@ -86,7 +131,8 @@ void TestBoardModel::creationCarriesEveryIndexButDepth_data()
     QTest::addColumn<QStringList>("indexes");
     QTest::newRow("Rectangle") << "2" << QStringList{"0", "1", "3", "4", "5", "6", "7", "8"};
     QTest::newRow("Freehand") << "6" << QStringList{"0", "1", "3", "4", "5", "6", "7"};
-    QTest::newRow("Text") << "7" << QStringList{"0", "1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    QTest::newRow("Text") << "7"
+                          << QStringList{"0", "1", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
 }
 
 void TestBoardModel::creationCarriesEveryIndexButDepth()
@@ -216,8 +262,8 @@ void TestBoardModel::drawability()
     QFETCH(bool, withFont);
     QFETCH(bool, drawable);
     BoardFixture f;
-    QList<FakeBoardLink::Slot> slots{{"T", 7},       {"T.0", 1},   {"T.1", 2},   {"T.2", 0}, {"T.3", 10},
-                                     {"T.4", 10},    {"T.5", 0},   {"T.6", "hi"}, {"T.8", 3}};
+    QList<FakeBoardLink::Slot> slots{{"T", 7},    {"T.0", 1}, {"T.1", 2},    {"T.2", 0}, {"T.3", 10},
+                                     {"T.4", 10}, {"T.5", 0}, {"T.6", "hi"}, {"T.8", 3}};
     if (withFont)
         slots.append(FakeBoardLink::Slot("T.7", "_sans"));
     if (withBold)
@@ -301,7 +347,8 @@ void TestBoardModel::groupSavesEveryShape()
     BoardFixture f;
     for (const char *id : {"A", "B", "C"})
         f.rectangle(QString::fromLatin1(id), f.table()->drawnCount());
-    QList<wb::ShapeRef *> shapes{f.table()->getShape("C"), f.table()->getShape("A"), f.table()->getShape("B")};
+    QList<wb::ShapeRef *> shapes{f.table()->getShape("C"), f.table()->getShape("A"),
+                                 f.table()->getShape("B")};
     wb::GroupShapeRef group(shapes);
     QCOMPARE(group.sID, QStringLiteral("null"));
     QVERIFY(!group.hasType());
@@ -346,9 +393,9 @@ void TestBoardModel::slideTest()
 void TestBoardModel::cloneSharesValues()
 {
     BoardFixture f;
-    const Value points = Value::strictArray(
-        {Value::object({{QStringLiteral("x"), 0}, {QStringLiteral("y"), 0}}),
-         Value::object({{QStringLiteral("x"), 5}, {QStringLiteral("y"), 5}})});
+    const Value points =
+        Value::strictArray({Value::object({{QStringLiteral("x"), 0}, {QStringLiteral("y"), 0}}),
+                            Value::object({{QStringLiteral("x"), 5}, {QStringLiteral("y"), 5}})});
     f.page({{"F", 6}, {"F.0", 1}, {"F.1", 1}, {"F.2", 0}, {"F.3", 2}, {"F.4", 0}, {"F.5", points}});
     wb::ShapeRef *stroke = f.table()->getShape(QStringLiteral("F"));
     QVERIFY(stroke->isDrawn);

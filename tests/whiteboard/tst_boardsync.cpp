@@ -60,7 +60,8 @@ void TestBoardSync::connectNamesAndFollowsThePage()
     link.change(QStringLiteral("wb.12_34.pages"), {{"c", 3}});
     QCOMPARE(link.opened.size(), 2);
     // Settings of the page on show.
-    link.change(QStringLiteral("wb.12_34.pages"), {{"s3", Value::object({{"bg", 1}})}, {"s1", Value::object()}});
+    link.change(QStringLiteral("wb.12_34.pages"),
+                {{"s3", Value::object({{"bg", 1}})}, {"s1", Value::object()}});
     QCOMPARE(pages.last().first().value<wb::PageEvent>().type, wb::PageEvent::PAGE_SETTINGS);
     QCOMPARE(pages.size(), 3);
     QCOMPARE(board.getPageController()->getCurrentPageSetting(QStringLiteral("bg")).toInt(), 1);
@@ -140,17 +141,39 @@ void TestBoardSync::operations_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("args"); // the arguments as the board sends them, written out
-    QTest::newRow("u") << "u" << "wb.r.u" << "A,[{i:0,v:5}]";
-    QTest::newRow("bm") << "bm" << "wb.r.bm" << "[\"A\",\"B\"],3,-4";
-    QTest::newRow("ps") << "ps" << "wb.r.ps" << "[{i:2,d:{0:10,1:20}}]";
-    QTest::newRow("r") << "r" << "wb.r.r" << "A";
-    QTest::newRow("sps") << "sps" << "wb.r.sps" << "-1,bg,7";
-    QTest::newRow("cnp") << "cnp" << "wb.r.cnp" << "null";
-    QTest::newRow("ud") << "ud" << "wb.r.ud" << "";
-    QTest::newRow("rd") << "rd" << "wb.r.rd" << "";
-    QTest::newRow("cp") << "cp" << "wb.r.cp" << "";
-    QTest::newRow("cpa") << "cpa" << "wb.r.cpa" << "2";
-    QTest::newRow("c") << "c" << "wb.r.c" << "";
+    QTest::newRow("u") << "u"
+                       << "wb.r.u"
+                       << "A,[{i:0,v:5}]";
+    QTest::newRow("bm") << "bm"
+                        << "wb.r.bm"
+                        << "[\"A\",\"B\"],3,-4";
+    QTest::newRow("ps") << "ps"
+                        << "wb.r.ps"
+                        << "[{i:2,d:{0:10,1:20}}]";
+    QTest::newRow("r") << "r"
+                       << "wb.r.r"
+                       << "A";
+    QTest::newRow("sps") << "sps"
+                         << "wb.r.sps"
+                         << "-1,bg,7";
+    QTest::newRow("cnp") << "cnp"
+                         << "wb.r.cnp"
+                         << "null";
+    QTest::newRow("ud") << "ud"
+                        << "wb.r.ud"
+                        << "";
+    QTest::newRow("rd") << "rd"
+                        << "wb.r.rd"
+                        << "";
+    QTest::newRow("cp") << "cp"
+                        << "wb.r.cp"
+                        << "";
+    QTest::newRow("cpa") << "cpa"
+                         << "wb.r.cpa"
+                         << "2";
+    QTest::newRow("c") << "c"
+                       << "wb.r.c"
+                       << "";
 }
 
 void TestBoardSync::operations()
@@ -187,7 +210,8 @@ void TestBoardSync::operations()
     QCOMPARE(f.link.callNames(), QStringList{name});
     QStringList written;
     for (const Value &v : f.link.calls.first().args)
-        written.append(wb::echoText(v).replace(QLatin1Char('"'), QString()).replace(QLatin1String("\""), QString()));
+        written.append(
+            wb::echoText(v).replace(QLatin1Char('"'), QString()).replace(QLatin1String("\""), QString()));
     QString expected = args;
     QCOMPARE(written.join(QLatin1Char(',')), expected.remove(QLatin1Char('"')));
 }
@@ -263,7 +287,8 @@ void TestBoardSync::echoes_data()
     QTest::addColumn<int>("pending");             // own writes still awaiting their echo
     QTest::newRow("echo swallowed") << QList<int>{120} << QList<QList<int>>{{120}} << 120 << 0;
     QTest::newRow("then another member") << QList<int>{120} << QList<QList<int>>{{120}, {200}} << 200 << 0;
-    QTest::newRow("two writes, both echoed") << QList<int>{100, 120} << QList<QList<int>>{{100}, {120}} << 120 << 0;
+    QTest::newRow("two writes, both echoed")
+        << QList<int>{100, 120} << QList<QList<int>>{{100}, {120}} << 120 << 0;
     // The server reported only the last of two writes: the room is not blocked afterwards.
     QTest::newRow("two writes, one change, then 200")
         << QList<int>{100, 120} << QList<QList<int>>{{120}, {200}} << 200 << 0;
@@ -274,10 +299,12 @@ void TestBoardSync::echoes_data()
     QTest::newRow("older echo") << QList<int>{100, 120} << QList<QList<int>>{{100}} << 120 << 1;
     // Another member's value overtook ours: applied, and our echo applies too.
     QTest::newRow("overtaken") << QList<int>{100} << QList<QList<int>>{{50}, {100}} << 100 << 0;
-    QTest::newRow("overtaken, last word theirs") << QList<int>{100} << QList<QList<int>>{{100, 50}} << 50 << 0;
+    QTest::newRow("overtaken, last word theirs")
+        << QList<int>{100} << QList<QList<int>>{{100, 50}} << 50 << 0;
     QTest::newRow("full resync swallows the match") << QList<int>{120} << QList<QList<int>>{{-1}} << 120 << 0;
     // A resync carries final values: an older own value there is the room's, and applies.
-    QTest::newRow("full resync with an older value") << QList<int>{100, 120} << QList<QList<int>>{{100}, {-2}} << 100 << 0;
+    QTest::newRow("full resync with an older value")
+        << QList<int>{100, 120} << QList<QList<int>>{{100}, {-2}} << 100 << 0;
 }
 
 void TestBoardSync::echoes()
@@ -304,7 +331,8 @@ void TestBoardSync::echoes()
             // The server's copy holds our last write; it comes again as a whole.
             QList<Slot> all;
             for (const QString &n : f.link.objects.value(f.pageName())->propertyNames())
-                all.append({n, n == QLatin1String("A.0") ? Value(last) : f.link.objects.value(f.pageName())->property(n)});
+                all.append({n, n == QLatin1String("A.0") ? Value(last)
+                                                         : f.link.objects.value(f.pageName())->property(n)});
             f.link.resync(f.pageName(), all);
             continue;
         }
@@ -331,7 +359,8 @@ void TestBoardSync::fullResyncRemovesWhatIsGone()
     onlyB.append({QStringLiteral("B.0"), 77});
     f.link.resync(f.pageName(), onlyB);
     QVERIFY(!f.table()->getShape(QStringLiteral("A")));
-    QCOMPARE(f.table()->getShape(QStringLiteral("B"))->propertyBag.getProperty(QStringLiteral("x")).toInt(), 77);
+    QCOMPARE(f.table()->getShape(QStringLiteral("B"))->propertyBag.getProperty(QStringLiteral("x")).toInt(),
+             77);
     QCOMPARE(f.order(), QStringList{"B"});
 }
 

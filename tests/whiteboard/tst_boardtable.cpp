@@ -127,17 +127,17 @@ void TestBoardTable::displayOrderByDepth_data()
     QTest::addColumn<QStringList>("steps"); // "id=depth" arrivals, "id~depth" depth changes, "-id" deletions
     QTest::addColumn<QStringList>("order");
     QTest::newRow("depth 5 after two") << QStringList{"a=0", "b=1", "c=5"} << QStringList{"a", "b", "c"};
-    QTest::newRow("3 fills a gap below 5") << QStringList{"a=0", "b=1", "c=5", "d=3"}
-                                           << QStringList{"a", "b", "d", "c"};
+    QTest::newRow("3 fills a gap below 5")
+        << QStringList{"a=0", "b=1", "c=5", "d=3"} << QStringList{"a", "b", "d", "c"};
     QTest::newRow("-1 goes on top") << QStringList{"a=4", "t=-1", "b=7"} << QStringList{"a", "b", "t"};
     QTest::newRow("brought to 6") << QStringList{"a=0", "b=1", "c=5", "d=3", "a~6"}
                                   << QStringList{"b", "d", "c", "a"};
-    QTest::newRow("1 to 4 over a gap") << QStringList{"a=0", "b=1", "c=2", "d=3", "b~4"}
-                                       << QStringList{"a", "c", "d", "b"};
-    QTest::newRow("removal keeps the rest") << QStringList{"a=0", "b=1", "c=2", "d=3", "e=4", "-d"}
-                                            << QStringList{"a", "b", "c", "e"};
-    QTest::newRow("arrival order does not matter") << QStringList{"c=9", "a=2", "b=5"}
-                                                   << QStringList{"a", "b", "c"};
+    QTest::newRow("1 to 4 over a gap")
+        << QStringList{"a=0", "b=1", "c=2", "d=3", "b~4"} << QStringList{"a", "c", "d", "b"};
+    QTest::newRow("removal keeps the rest")
+        << QStringList{"a=0", "b=1", "c=2", "d=3", "e=4", "-d"} << QStringList{"a", "b", "c", "e"};
+    QTest::newRow("arrival order does not matter")
+        << QStringList{"c=9", "a=2", "b=5"} << QStringList{"a", "b", "c"};
     QTest::newRow("a clash keeps both") << QStringList{"a=1", "b=1"} << QStringList{"a", "b"};
     QTest::newRow("not a depth: top") << QStringList{"a=x", "b=3"} << QStringList{"b", "a"};
 }
@@ -189,8 +189,16 @@ void TestBoardTable::removalAndSlide()
 {
     BoardFixture f;
     QSignalSpy shapes(f.board.getShapeController(), &wb::ShapeController::shapeEvent);
-    f.page({{"S", 10}, {"S.0", 0}, {"S.1", 0}, {"S.2", 0}, {"S.3", 701}, {"S.4", 526}, {"S.5", "http://x/1.png"},
-            {"S.6", 1}, {"S.7", -1}, {"S.8", 1}});
+    f.page({{"S", 10},
+            {"S.0", 0},
+            {"S.1", 0},
+            {"S.2", 0},
+            {"S.3", 701},
+            {"S.4", 526},
+            {"S.5", "http://x/1.png"},
+            {"S.6", 1},
+            {"S.7", -1},
+            {"S.8", 1}});
     f.rectangle(QStringLiteral("A"), 1);
     QVERIFY(f.table()->getShape(QStringLiteral("S"))->isMaterial());
     // A property slot's deletion is passed over; the type slot's removes the shape.
@@ -218,7 +226,8 @@ void TestBoardTable::clearEmptiesEverything()
     QVERIFY(f.table()->getShapes().isEmpty());
     QCOMPARE(f.display.count(), 0);
     QVERIFY(!selection.isEmpty());
-    QCOMPARE(selection.last().first().value<wb::WhiteboardEvent>().type, wb::WhiteboardEvent::SELECTION_CHANGE);
+    QCOMPARE(selection.last().first().value<wb::WhiteboardEvent>().type,
+             wb::WhiteboardEvent::SELECTION_CHANGE);
     // A staged focus does not outlive the page.
     f.rectangle(QStringLiteral("Q"), 0);
     QVERIFY(f.table()->getSelectionManager()->selected().isEmpty());
@@ -242,12 +251,27 @@ void TestBoardTable::slideSetsTheBase()
     board.registerDrawingArea(&display, area.width(), area.height());
     board.connectAs(&link, QStringLiteral("r"));
     link.change(QStringLiteral("wb.r.pages"), {{"c", 0}});
-    link.change(QStringLiteral("wb.r.p0"), {{"S", 10}, {"S.0", 0}, {"S.1", 0}, {"S.2", 0}, {"S.3", 100}, {"S.4", 100},
-                                            {"S.5", "u"}, {"S.6", 1}, {"S.7", -1}, {"S.8", 1}});
+    link.change(QStringLiteral("wb.r.p0"), {{"S", 10},
+                                            {"S.0", 0},
+                                            {"S.1", 0},
+                                            {"S.2", 0},
+                                            {"S.3", 100},
+                                            {"S.4", 100},
+                                            {"S.5", "u"},
+                                            {"S.6", 1},
+                                            {"S.7", -1},
+                                            {"S.8", 1}});
     QCOMPARE(display.base(), base);
     // Any other shape fits the stage to the content.
-    link.change(QStringLiteral("wb.r.p0"), {{"A", 2}, {"A.0", 1000}, {"A.1", 10}, {"A.2", 1}, {"A.3", 50}, {"A.4", 50},
-                                            {"A.5", 1}, {"A.6", 0}, {"A.7", 0}});
+    link.change(QStringLiteral("wb.r.p0"), {{"A", 2},
+                                            {"A.0", 1000},
+                                            {"A.1", 10},
+                                            {"A.2", 1},
+                                            {"A.3", 50},
+                                            {"A.4", 50},
+                                            {"A.5", 1},
+                                            {"A.6", 0},
+                                            {"A.7", 0}});
     QCOMPARE(display.base().width(), 1050.0);
 }
 
@@ -332,11 +356,15 @@ void TestBoardTable::pressRouting()
     board.connectAs(&link, QStringLiteral("r"));
     link.change(QStringLiteral("wb.r.pages"), {{"c", 0}});
     for (const char *id : {"A", "B"})
-        link.change(QStringLiteral("wb.r.p0"),
-                    {{id, 2}, {QString::fromLatin1(id) + ".0", 1}, {QString::fromLatin1(id) + ".1", 1},
-                     {QString::fromLatin1(id) + ".2", id[0] == 'A' ? 0 : 1}, {QString::fromLatin1(id) + ".3", 5},
-                     {QString::fromLatin1(id) + ".4", 5}, {QString::fromLatin1(id) + ".5", 1},
-                     {QString::fromLatin1(id) + ".6", 0}, {QString::fromLatin1(id) + ".7", 0}});
+        link.change(QStringLiteral("wb.r.p0"), {{id, 2},
+                                                {QString::fromLatin1(id) + ".0", 1},
+                                                {QString::fromLatin1(id) + ".1", 1},
+                                                {QString::fromLatin1(id) + ".2", id[0] == 'A' ? 0 : 1},
+                                                {QString::fromLatin1(id) + ".3", 5},
+                                                {QString::fromLatin1(id) + ".4", 5},
+                                                {QString::fromLatin1(id) + ".5", 1},
+                                                {QString::fromLatin1(id) + ".6", 0},
+                                                {QString::fromLatin1(id) + ".7", 0}});
     wb::ShapeManager *table = board.getShapeManager();
     wb::ShapeRef *a = table->getShape("A");
     wb::ShapeRef *b = table->getShape("B");

@@ -124,7 +124,8 @@ public:
         AmfValue after;
     };
 
-    Board(rtmp::ServerSharedObjectService *objects, const QString &prefix) : m_objects(objects), m_prefix(prefix)
+    Board(rtmp::ServerSharedObjectService *objects, const QString &prefix)
+        : m_objects(objects), m_prefix(prefix)
     {
         m_pages.append(Store());
         write(pagesName(), QStringLiteral("c"), AmfValue::integer(0));
@@ -418,8 +419,9 @@ void KavantBoards::release(Release how)
         b->release(how);
 }
 
-bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QString &room, const QString &name,
-                              const QList<AmfValue> &args, bool mayDraw, rtmp::CallReply reply)
+bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QString &room,
+                              const QString &name, const QList<AmfValue> &args, bool mayDraw,
+                              rtmp::CallReply reply)
 {
     if (!name.startsWith(QLatin1String("wb.")))
         return false;
@@ -450,9 +452,9 @@ bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QS
         return true;
     }
     static const QStringList edits = {
-        QStringLiteral("p"),   QStringLiteral("ps"), QStringLiteral("u"),   QStringLiteral("d"),
-        QStringLiteral("bd"),  QStringLiteral("bm"), QStringLiteral("r"),   QStringLiteral("br"),
-        QStringLiteral("s"),   QStringLiteral("c"),  QStringLiteral("cp"),  QStringLiteral("cpa"),
+        QStringLiteral("p"),   QStringLiteral("ps"),  QStringLiteral("u"),  QStringLiteral("d"),
+        QStringLiteral("bd"),  QStringLiteral("bm"),  QStringLiteral("r"),  QStringLiteral("br"),
+        QStringLiteral("s"),   QStringLiteral("c"),   QStringLiteral("cp"), QStringLiteral("cpa"),
         QStringLiteral("cnp"), QStringLiteral("sps"), QStringLiteral("ud"), QStringLiteral("rd")};
     if (!edits.contains(op)) {
         refuse(QStringLiteral("no such board operation"));
@@ -468,10 +470,10 @@ bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QS
     AmfValue answer;
     // The history holds the changes of shapes and page settings; page moves, new pages and the
     // removal of every page are not undone.
-    static const QStringList undoable = {
-        QStringLiteral("p"),  QStringLiteral("ps"), QStringLiteral("u"), QStringLiteral("d"),
-        QStringLiteral("bd"), QStringLiteral("bm"), QStringLiteral("r"), QStringLiteral("br"),
-        QStringLiteral("c"),  QStringLiteral("cpa"), QStringLiteral("sps")};
+    static const QStringList undoable = {QStringLiteral("p"),   QStringLiteral("ps"), QStringLiteral("u"),
+                                         QStringLiteral("d"),   QStringLiteral("bd"), QStringLiteral("bm"),
+                                         QStringLiteral("r"),   QStringLiteral("br"), QStringLiteral("c"),
+                                         QStringLiteral("cpa"), QStringLiteral("sps")};
     if (undoable.contains(op))
         b->beginStep();
     if (op == QLatin1String("p")) {
@@ -496,7 +498,8 @@ bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QS
         if (isShapeId(a0) && b->hasShape(a0.toString())) {
             const AmfValue entries = args.value(1);
             for (qsizetype i = 0; i < entries.itemCount(); ++i)
-                b->writeProperty(pageObject, a0.toString(), entries.at(i).member(u"i"), entries.at(i).member(u"v"));
+                b->writeProperty(pageObject, a0.toString(), entries.at(i).member(u"i"),
+                                 entries.at(i).member(u"v"));
         }
     } else if (op == QLatin1String("d")) {
         if (isShapeId(a0))

@@ -11,10 +11,14 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &, Clas
     : QObject(&context.root), m_ctx(context), m_classroom(classroom)
 {
     m_board.setObjectName(QStringLiteral("whiteboard"));
-    m_board.registerDrawingArea(&m_offscreen, m_offscreen.areaSize().width(), m_offscreen.areaSize().height());
-    m_ctx.neighbours.connectWhiteboardComponents = [this](const QString &room) { connectWhiteboardomponents(room); };
+    m_board.registerDrawingArea(&m_offscreen, m_offscreen.areaSize().width(),
+                                m_offscreen.areaSize().height());
+    m_ctx.neighbours.connectWhiteboardComponents = [this](const QString &room) {
+        connectWhiteboardomponents(room);
+    };
     m_ctx.neighbours.enableWhiteboard = [this](bool on) { enableWhiteboard(on); };
-    connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this, &WhiteboardController::disconnect);
+    connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this,
+            &WhiteboardController::disconnect);
     addServerCalls();
 }
 
@@ -26,7 +30,8 @@ WhiteboardController::~WhiteboardController()
 
 void WhiteboardController::addServerCalls()
 {
-    m_classroom.serverCallTable()->add(QStringLiteral("whiteboardChangedFromSrvr"), QList<Arg>{Arg::String, Arg::Number},
+    m_classroom.serverCallTable()->add(QStringLiteral("whiteboardChangedFromSrvr"),
+                                       QList<Arg>{Arg::String, Arg::Number},
                                        [this](const QList<rtmp::AmfValue> &a) {
                                            whiteboardChangedFromSrvr(a[0].toString(), a[1].toInt());
                                            return rtmp::AmfValue();
@@ -38,8 +43,8 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
     if (!m_escapeRegistered) {
         m_escapeRegistered = true;
         wb::ShapeController *shapes = m_board.getShapeController();
-        m_board.getKeyController()->registerShortcut(wb::WhiteboardManager::KEY_ESCAPE,
-                                                     [shapes] { shapes->deselectShapes(); }, true);
+        m_board.getKeyController()->registerShortcut(
+            wb::WhiteboardManager::KEY_ESCAPE, [shapes] { shapes->deselectShapes(); }, true);
     }
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);

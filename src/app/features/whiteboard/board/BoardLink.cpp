@@ -9,10 +9,11 @@ NetBoardLink::NetBoardLink(rtmp::NetConnection *connection, QObject *parent)
     : BoardLink(parent), m_nc(connection)
 {
     if (connection)
-        QObject::connect(connection, &rtmp::NetConnection::netStatus, this, [this](const rtmp::AmfValue &info) {
-            if (info.member(u"code").toString() == QLatin1String("NetConnection.Connect.Closed"))
-                Q_EMIT closed();
-        });
+        QObject::connect(
+            connection, &rtmp::NetConnection::netStatus, this, [this](const rtmp::AmfValue &info) {
+                if (info.member(u"code").toString() == QLatin1String("NetConnection.Connect.Closed"))
+                    Q_EMIT closed();
+            });
 }
 
 bool NetBoardLink::isConnected() const

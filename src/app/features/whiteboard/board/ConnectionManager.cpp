@@ -23,7 +23,8 @@ bool ConnectionManager::isConnected() const
     return m_link && m_link->isConnected() && !m_prefix.isEmpty();
 }
 
-void ConnectionManager::send(const QString &op, const QList<Value> &args, std::function<void(const Value &)> reply)
+void ConnectionManager::send(const QString &op, const QList<Value> &args,
+                             std::function<void(const Value &)> reply)
 {
     if (!isConnected())
         return;
@@ -90,7 +91,8 @@ void ConnectionManager::onPagesSync(const QList<rtmp::SharedObject::Change> &cha
                 m_owner->refreshPageNums();
             m_owner->getPageController()->dispatch(
                 PageEvent{PageEvent::PAGE_COUNT_CHANGE, m_currentPageIndex, getPagesLength()});
-        } else if (m_currentPageIndex >= 0 && name == QStringLiteral("s") + QString::number(m_currentPageIndex)) {
+        } else if (m_currentPageIndex >= 0 &&
+                   name == QStringLiteral("s") + QString::number(m_currentPageIndex)) {
             m_owner->getPageController()->dispatch(
                 PageEvent{PageEvent::PAGE_SETTINGS, m_currentPageIndex, getPagesLength()});
         }
@@ -106,7 +108,8 @@ void ConnectionManager::connectToPage(int page, bool force)
     m_firstSync = false;
     m_syncIgnore.clear();
     closePage();
-    m_currentPage.reset(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
+    m_currentPage.reset(
+        m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
     QObject::connect(m_currentPage.get(), &rtmp::SharedObject::messageReceived, this,
                      [this](const QString &handler, const QList<rtmp::AmfValue> &) {
                          if (handler != QLatin1String("c"))
@@ -130,9 +133,9 @@ void ConnectionManager::onPageSync(const QList<rtmp::SharedObject::Change> &chan
         return;
     // A full resynchronisation (an empty list, or one that starts again from a cleared copy):
     // every slot the object holds now is a change, and shapes it no longer holds go.
-    const bool full =
-        changes.isEmpty() ||
-        std::any_of(changes.cbegin(), changes.cend(), [](const auto &c) { return c.code == QLatin1String("clear"); });
+    const bool full = changes.isEmpty() || std::any_of(changes.cbegin(), changes.cend(), [](const auto &c) {
+                          return c.code == QLatin1String("clear");
+                      });
     QList<rtmp::SharedObject::Change> list;
     if (full) {
         const QStringList names = so->propertyNames();
@@ -285,8 +288,8 @@ void ConnectionManager::paste(const QList<PasteEntry> &entries)
 {
     QList<Value> items;
     for (const auto &e : entries)
-        items.append(
-            Value::object({{QStringLiteral("i"), Value::integer(e.i)}, {QStringLiteral("d"), Value::object(e.d)}}));
+        items.append(Value::object(
+            {{QStringLiteral("i"), Value::integer(e.i)}, {QStringLiteral("d"), Value::object(e.d)}}));
     send(QStringLiteral("ps"), {Value::strictArray(items)}, [this](const Value &reply) {
         if (!isConnected())
             return;

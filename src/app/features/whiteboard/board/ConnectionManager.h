@@ -31,8 +31,8 @@ public:
     };
     struct PasteEntry
     {
-        int i = 0;           // tool id
-        rtmp::AmfMembers d;  // property index (text) to value
+        int i = 0;          // tool id
+        rtmp::AmfMembers d; // property index (text) to value
     };
 
     explicit ConnectionManager(WhiteboardManager *owner);

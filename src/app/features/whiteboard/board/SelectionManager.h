@@ -24,7 +24,10 @@ public:
     void disposeEditor();
     void removeShapeFromFocus(ShapeRef *shape);
     void startSingleDrag(ShapeRef *shape);
-    bool isSelected(const ShapeRef *shape) const { return m_selected.contains(const_cast<ShapeRef *>(shape)); }
+    bool isSelected(const ShapeRef *shape) const
+    {
+        return m_selected.contains(const_cast<ShapeRef *>(shape));
+    }
     bool isDragging() const { return false; }
     bool areShapesSameType() const;
     const QList<ShapeRef *> &selected() const { return m_selected; }

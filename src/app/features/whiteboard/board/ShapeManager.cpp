@@ -90,7 +90,8 @@ void ShapeManager::sync(const QString &slotName, const Value &value)
     if (index < 0) {
         bool ok = false;
         const double id = toNumber(value, &ok);
-        WhiteboardTool *tool = ok && id == std::floor(id) && std::fabs(id) < 1e6 ? tools->getTool(int(id)) : nullptr;
+        WhiteboardTool *tool =
+            ok && id == std::floor(id) && std::fabs(id) < 1e6 ? tools->getTool(int(id)) : nullptr;
         if (!tool)
             return;
         ShapeRef *shape = getOrMakeShape(sID);
@@ -131,7 +132,8 @@ void ShapeManager::sync(const QString &slotName, const Value &value)
     }
     m_dirtyShapes.append(shape);
     if (!name.isEmpty())
-        m_owner->getShapeController()->dispatch(ShapeChangeEvent{ShapeChangeEvent::SHAPE_CHANGE, shape, name});
+        m_owner->getShapeController()->dispatch(
+            ShapeChangeEvent{ShapeChangeEvent::SHAPE_CHANGE, shape, name});
 }
 
 void ShapeManager::updateAfterSync()

@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QString>
 #include <QSizeF>
+#include <QString>
 #include <QStringList>
 
 #include <map>

@@ -29,8 +29,10 @@ QString ShapeRef::setProperty(int index, const Value &value)
     const QString &name = _propertyArray->at(index).name;
     if (sprite) {
         if (name == QLatin1String("x") || name == QLatin1String("y")) {
-            const double x = toNumber(name == QLatin1String("x") ? value : propertyBag.getProperty(QStringLiteral("x")));
-            const double y = toNumber(name == QLatin1String("y") ? value : propertyBag.getProperty(QStringLiteral("y")));
+            const double x =
+                toNumber(name == QLatin1String("x") ? value : propertyBag.getProperty(QStringLiteral("x")));
+            const double y =
+                toNumber(name == QLatin1String("y") ? value : propertyBag.getProperty(QStringLiteral("y")));
             sprite->setPos(x, y);
         }
     }

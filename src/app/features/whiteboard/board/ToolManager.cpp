@@ -94,8 +94,9 @@ void ToolManager::showMenu(const QString &toolName, ShapeRef *shape)
     m_selectedMenu = m_menuStack->menuBarOf(found);
     if (m_selectedMenu && shape) {
         m_selectedMenu->setSelectedShape(shape);
-        const PropertyBag &bag =
-            dynamic_cast<GroupShapeRef *>(shape) ? static_cast<GroupShapeRef *>(shape)->gpropertyBag : shape->propertyBag;
+        const PropertyBag &bag = dynamic_cast<GroupShapeRef *>(shape)
+                                     ? static_cast<GroupShapeRef *>(shape)->gpropertyBag
+                                     : shape->propertyBag;
         for (const QString &name : bag.getAllPropertys())
             m_selectedMenu->setValue(name, bag.getProperty(name));
     }

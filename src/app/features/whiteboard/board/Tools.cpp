@@ -83,49 +83,105 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
 {
     std::vector<std::unique_ptr<WhiteboardTool>> t;
     t.push_back(std::make_unique<SelectTool>());
-    t.push_back(std::make_unique<ListedTool>(
-        "Line", true, "lineEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"lineSize", R}, {"color", R}, {"type", R}, {"sID", O}}));
+    t.push_back(std::make_unique<ListedTool>("Line", true, "lineEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"lineSize", R},
+                                                                         {"color", R},
+                                                                         {"type", R},
+                                                                         {"sID", O}}));
     for (const char *name : {"Rectangle", "Circle"})
-        t.push_back(std::make_unique<ListedTool>(
-            name, true, "standardEditor", false,
-            std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                        {"lineSize", R}, {"lineColor", R}, {"fillColor", R}, {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Triangle", true, "standardEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"lineSize", R}, {"lineColor", R}, {"fillColor", R}, {"type", R},
-                                    {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Polygon", true, "standardEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"lineSize", R}, {"lineColor", R}, {"fillColor", R}, {"points", R}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Freehand", true, "blankEditor", true,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"lineSize", R}, {"color", R},
-                                    {"points", R}, {"alpha", O}, {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Text", true, "textEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"color", R}, {"text", R}, {"font", R}, {"fontSize", R}, {"bold", O},
-                                    {"italic", O}, {"underline", O}, {"sID", O}}));
+        t.push_back(std::make_unique<ListedTool>(name, true, "standardEditor", false,
+                                                 std::initializer_list<Prop>{{"x", R},
+                                                                             {"y", R},
+                                                                             {"depth", R},
+                                                                             {"width", R},
+                                                                             {"height", R},
+                                                                             {"lineSize", R},
+                                                                             {"lineColor", R},
+                                                                             {"fillColor", R},
+                                                                             {"sID", O}}));
+    t.push_back(std::make_unique<ListedTool>("Triangle", true, "standardEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"lineSize", R},
+                                                                         {"lineColor", R},
+                                                                         {"fillColor", R},
+                                                                         {"type", R},
+                                                                         {"sID", O}}));
+    t.push_back(std::make_unique<ListedTool>("Polygon", true, "standardEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"lineSize", R},
+                                                                         {"lineColor", R},
+                                                                         {"fillColor", R},
+                                                                         {"points", R}}));
+    t.push_back(std::make_unique<ListedTool>("Freehand", true, "blankEditor", true,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"lineSize", R},
+                                                                         {"color", R},
+                                                                         {"points", R},
+                                                                         {"alpha", O},
+                                                                         {"sID", O}}));
+    t.push_back(std::make_unique<ListedTool>("Text", true, "textEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"color", R},
+                                                                         {"text", R},
+                                                                         {"font", R},
+                                                                         {"fontSize", R},
+                                                                         {"bold", O},
+                                                                         {"italic", O},
+                                                                         {"underline", O},
+                                                                         {"sID", O}}));
     t.push_back(std::make_unique<ListedTool>(
         "Stamp", true, "fixedSizeEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"fillColor", R}, {"type", R}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Wedge", true, "standardEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"lineSize", R}, {"lineColor", R}, {"fillColor", R}, {"angle", R}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Image", true, "imageEditor", false,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R},
-                                    {"src", R}, {"lineSize", R}, {"lineColor", R}, {"ppt", R}, {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>(
-        "Marker", true, "blankEditor", true,
-        std::initializer_list<Prop>{{"x", R}, {"y", R}, {"depth", R}, {"lineSize", R}, {"color", R},
-                                    {"points", R}, {"alpha", O}, {"sID", O}}));
+        std::initializer_list<Prop>{
+            {"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R}, {"fillColor", R}, {"type", R}}));
+    t.push_back(std::make_unique<ListedTool>("Wedge", true, "standardEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"lineSize", R},
+                                                                         {"lineColor", R},
+                                                                         {"fillColor", R},
+                                                                         {"angle", R}}));
+    t.push_back(std::make_unique<ListedTool>("Image", true, "imageEditor", false,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"width", R},
+                                                                         {"height", R},
+                                                                         {"src", R},
+                                                                         {"lineSize", R},
+                                                                         {"lineColor", R},
+                                                                         {"ppt", R},
+                                                                         {"sID", O}}));
+    t.push_back(std::make_unique<ListedTool>("Marker", true, "blankEditor", true,
+                                             std::initializer_list<Prop>{{"x", R},
+                                                                         {"y", R},
+                                                                         {"depth", R},
+                                                                         {"lineSize", R},
+                                                                         {"color", R},
+                                                                         {"points", R},
+                                                                         {"alpha", O},
+                                                                         {"sID", O}}));
     return t;
 }
 

@@ -47,7 +47,8 @@ void WhiteboardManager::disconnect()
         m_shapeManager->clear();
 }
 
-void WhiteboardManager::registerDrawingArea(BoardDisplay *display, double width, double height, BoardStage *stage)
+void WhiteboardManager::registerDrawingArea(BoardDisplay *display, double width, double height,
+                                            BoardStage *stage)
 {
     if (m_shapeManager)
         m_shapeManager->clear();
