@@ -31,6 +31,7 @@ private Q_SLOTS:
     void echoes();
     void fullResyncRemovesWhatIsGone();
     void firstSyncRunsAfterPageDisplayed();
+    void pageLeftFromItsOwnSync();
 };
 
 void TestBoardSync::connectNamesAndFollowsThePage()
@@ -380,6 +381,21 @@ void TestBoardSync::firstSyncRunsAfterPageDisplayed()
     link.change(QStringLiteral("wb.r.p0"), {{"A.0", 2}});
     QCOMPARE(displayed, 1);
     QCOMPARE(pages.last().first().value<wb::PageEvent>().type, wb::PageEvent::PAGE_SETTINGS);
+}
+
+void TestBoardSync::pageLeftFromItsOwnSync()
+{
+    // A handler of the page's first synchronisation moves the board to another page: the page
+    // object that is still reporting goes only after it has finished.
+    BoardFixture f;
+    f.link.change(QStringLiteral("wb.r.pages"), {{"l", 3}});
+    f.board.afterPageDisplayed = [&f] { f.board.getPageController()->setSelectedOwnPage(2); };
+    f.board.getPageController()->setSelectedOwnPage(1);
+    f.link.change(QStringLiteral("wb.r.p1"), {{"A", 2}, {"A.0", 1}});
+    QCOMPARE(f.board.getConnectionManager()->getSelectedOwnPage(), 2);
+    QVERIFY(f.table()->getShapes().isEmpty());
+    QTest::qWait(1);
+    QVERIFY(!f.link.objects.value(QStringLiteral("wb.r.p1")));
 }
 
 QTEST_GUILESS_MAIN(TestBoardSync)

@@ -46,8 +46,16 @@ void ConnectionManager::connect(BoardLink *link, const QString &room)
     m_pages.reset();
     if (!link)
         return;
-    m_pages.reset(link->openSharedObject(m_prefix + QStringLiteral("pages"), true));
+    m_pages = adopt(link->openSharedObject(m_prefix + QStringLiteral("pages"), true));
     QObject::connect(m_pages.get(), &rtmp::SharedObject::sync, this, &ConnectionManager::onPagesSync);
+}
+
+ConnectionManager::ObjectPtr ConnectionManager::adopt(rtmp::SharedObject *so)
+{
+    // Owned here as well, so that one not yet deleted goes with the board.
+    if (so)
+        so->setParent(this);
+    return ObjectPtr(so);
 }
 
 void ConnectionManager::closePage()
@@ -108,8 +116,7 @@ void ConnectionManager::connectToPage(int page, bool force)
     m_firstSync = false;
     m_syncIgnore.clear();
     closePage();
-    m_currentPage.reset(
-        m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
+    m_currentPage = adopt(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
     QObject::connect(m_currentPage.get(), &rtmp::SharedObject::messageReceived, this,
                      [this](const QString &handler, const QList<rtmp::AmfValue> &) {
                          if (handler != QLatin1String("c"))

@@ -88,8 +88,16 @@ private:
     QPointer<BoardLink> m_link;
     QMetaObject::Connection m_closedLink;
     QString m_prefix;
-    std::unique_ptr<rtmp::SharedObject> m_pages;
-    std::unique_ptr<rtmp::SharedObject> m_currentPage;
+    // A shared object is closed at once and deleted on the next turn of the event loop: its
+    // own sync signal may be what closes it.
+    struct LaterDelete
+    {
+        void operator()(QObject *o) const { o->deleteLater(); }
+    };
+    using ObjectPtr = std::unique_ptr<rtmp::SharedObject, LaterDelete>;
+    ObjectPtr adopt(rtmp::SharedObject *so);
+    ObjectPtr m_pages;
+    ObjectPtr m_currentPage;
     int m_currentPageIndex = -1;
     int m_currentOwnPageIndex = -1;
     int m_pageLength = -1;
