@@ -273,6 +273,11 @@ void TestBoardTable::slideSetsTheBase()
                                             {"A.6", 0},
                                             {"A.7", 0}});
     QCOMPARE(display.base().width(), 1050.0);
+    // And shrinks back when that shape moves in.
+    link.change(QStringLiteral("wb.r.p0"), {{"A.0", 100}});
+    QCOMPARE(display.base().width(), area.width());
+    link.change(QStringLiteral("wb.r.p0"), {{"A.3", 2000}});
+    QCOMPARE(display.base().width(), 2100.0);
 }
 
 void TestBoardTable::stagedFocus_data()

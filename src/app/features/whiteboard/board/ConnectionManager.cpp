@@ -116,7 +116,8 @@ void ConnectionManager::connectToPage(int page, bool force)
     m_firstSync = false;
     m_syncIgnore.clear();
     closePage();
-    m_currentPage = adopt(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
+    m_currentPage =
+        adopt(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
     QObject::connect(m_currentPage.get(), &rtmp::SharedObject::messageReceived, this,
                      [this](const QString &handler, const QList<rtmp::AmfValue> &) {
                          if (handler != QLatin1String("c"))
@@ -176,8 +177,10 @@ void ConnectionManager::onPageSync(const QList<rtmp::SharedObject::Change> &chan
         if (!sm)
             continue;
         if (c.code == QLatin1String("change")) {
-            if (so->hasProperty(slot))
-                sm->sync(slot, so->property(slot));
+            // A slot the object holds is never undefined (that deletes it).
+            const Value v = so->property(slot);
+            if (!v.isUndefined())
+                sm->sync(slot, v);
         } else if (c.code == QLatin1String("delete") && !slot.contains(QLatin1Char('.'))) {
             if (ShapeRef *s = sm->getShape(slot))
                 sm->removeShape(s);

@@ -68,11 +68,13 @@ void OffscreenDisplay::forget(Node *n)
 
 void OffscreenDisplay::nodeMoved(const QRectF &old, const QRectF &now) const
 {
-    if (m_boundsDirty)
+    if (m_boundsDirty || old == now)
         return;
     const QRectF &u = m_bounds;
-    if (!old.isNull() && (old.left() <= u.left() || old.top() <= u.top() || old.right() >= u.right() ||
-                          old.bottom() >= u.bottom()))
+    // Only a node that held an edge and gave part of it up can shrink the union.
+    const bool heldEdge = old.left() <= u.left() || old.top() <= u.top() || old.right() >= u.right() ||
+                          old.bottom() >= u.bottom();
+    if (!old.isNull() && heldEdge && !now.contains(old))
         m_boundsDirty = true;
     else
         m_bounds = m_bounds.united(now);

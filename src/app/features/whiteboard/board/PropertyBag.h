@@ -31,6 +31,7 @@ public:
     virtual void clearDirty() { m_dirty.clear(); }
 
     const QHash<QString, Value> &data() const { return m_data; }
+    void reserve(qsizetype n) { m_data.reserve(n); }
 
 private:
     QHash<QString, Value> m_data;

@@ -14,6 +14,7 @@ void ShapeRef::setShapeType(int toolId, const QList<ToolProperty> *properties)
     _propertyArray = properties;
     if (!properties)
         return;
+    propertyBag.reserve(properties->size());
     for (const auto &held : std::as_const(_propertyRef))
         setProperty(held.first, held.second);
 }
