@@ -557,6 +557,8 @@ bool KavantBoards::handleCall(rtmp::ServerSharedObjectService *objects, const QS
         // The cleared pages' objects stay; their numbers are given out again.
         while (b->count() > 1)
             b->pages().removeLast();
+        // Nothing can bring the old shapes back, so depths count from 0 again.
+        b->pages()[0].nextDepth = 0;
         b->clearHistory();
     } else if (op == QLatin1String("cpa")) {
         const auto n = wholeNumber(a0);
