@@ -233,6 +233,8 @@ void TestBoardConverge::seededScriptConverges_data()
     QTest::newRow("seed 1") << quint32(1);
     QTest::newRow("seed 29") << quint32(29);
     QTest::newRow("seed 4242") << quint32(4242);
+    QTest::newRow("seed 77001") << quint32(77001);
+    QTest::newRow("seed 314159") << quint32(314159);
 }
 
 void TestBoardConverge::seededScriptConverges()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void fullResyncRemovesWhatIsGone();
     void firstSyncRunsAfterPageDisplayed();
     void pageLeftFromItsOwnSync();
+    void quietOwnWritesGiveWay_data();
+    void quietOwnWritesGiveWay();
 };
 
 void TestBoardSync::connectNamesAndFollowsThePage()
@@ -396,6 +398,44 @@ void TestBoardSync::pageLeftFromItsOwnSync()
     QVERIFY(f.table()->getShapes().isEmpty());
     QTest::qWait(1);
     QVERIFY(!f.link.objects.value(QStringLiteral("wb.r.p1")));
+}
+
+void TestBoardSync::quietOwnWritesGiveWay_data()
+{
+    QTest::addColumn<QList<int>>("own");
+    QTest::addColumn<QList<int>>("room"); // what the room delivers of A's x
+    QTest::addColumn<int>("before");      // shown before the slot has been quiet long enough
+    QTest::addColumn<int>("after");
+    // The server folded the newer write into an undo of it: the older value is the room's.
+    QTest::newRow("folded into an older value") << QList<int>{100, 120} << QList<int>{100} << 120 << 100;
+    // The server refused the write (no drawing right): no echo ever comes.
+    QTest::newRow("refused") << QList<int>{300} << QList<int>{} << 300 << 10;
+    QTest::newRow("echoed") << QList<int>{100, 120} << QList<int>{100, 120} << 120 << 120;
+}
+
+void TestBoardSync::quietOwnWritesGiveWay()
+{
+    QFETCH(QList<int>, own);
+    QFETCH(QList<int>, room);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    BoardFixture f;
+    f.rectangle(QStringLiteral("A"), 0, 10);
+    wb::ShapeRef *a = f.table()->getShape(QStringLiteral("A"));
+    for (int v : own) {
+        // As an editor does: the drawing and the bag already show the new value.
+        a->sprite->setPos(v, 20);
+        a->propertyBag.setProperty(QStringLiteral("x"), v);
+        a->saveWithoutSync();
+    }
+    for (int v : room)
+        f.page({{QStringLiteral("A.0"), v}});
+    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after,
+                              wb::ConnectionManager::SETTLE_MS * 3);
+    QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
+                              wb::ConnectionManager::SETTLE_MS * 3);
+    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
 }
 
 QTEST_GUILESS_MAIN(TestBoardSync)

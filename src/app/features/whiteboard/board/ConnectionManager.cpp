@@ -6,11 +6,17 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace wb {
 
-ConnectionManager::ConnectionManager(WhiteboardManager *owner) : m_owner(owner) {}
+ConnectionManager::ConnectionManager(WhiteboardManager *owner) : m_owner(owner)
+{
+    m_settle.setSingleShot(true);
+    QObject::connect(&m_settle, &QTimer::timeout, this, &ConnectionManager::settleQuietSlots);
+}
 
 ConnectionManager::~ConnectionManager()
 {
@@ -80,7 +86,7 @@ void ConnectionManager::disconnect()
         m_pages.reset();
     }
     m_currentPageIndex = m_currentOwnPageIndex = m_pageLength = -1;
-    m_syncIgnore.clear();
+    resetSyncIgnore();
     m_owner->getPageController()->dispatch(PageEvent{PageEvent::PAGE_CHANGE, -1, -1});
     m_owner->getPageController()->dispatch(PageEvent{PageEvent::PAGE_COUNT_CHANGE, -1, -1});
 }
@@ -114,7 +120,7 @@ void ConnectionManager::connectToPage(int page, bool force)
     if (!m_link)
         return;
     m_firstSync = false;
-    m_syncIgnore.clear();
+    resetSyncIgnore();
     closePage();
     m_currentPage =
         adopt(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
@@ -122,7 +128,7 @@ void ConnectionManager::connectToPage(int page, bool force)
                      [this](const QString &handler, const QList<rtmp::AmfValue> &) {
                          if (handler != QLatin1String("c"))
                              return;
-                         m_syncIgnore.clear();
+                         resetSyncIgnore();
                          if (ShapeManager *sm = m_owner->getShapeManager())
                              sm->clear();
                      });
@@ -161,18 +167,23 @@ void ConnectionManager::onPageSync(const QList<rtmp::SharedObject::Change> &chan
             // for the older ones too (their echoes came, or the server folded them into this
             // one). A full resynchronisation carries final values only: it is swallowed only
             // when it is the member's latest write, which the member already sees.
+            // An older own value is most likely the echo of that write with the newer ones on
+            // their way; should they never come (the server folded them into a value of its
+            // own), the slot gives way to the room's value once it has been quiet a while.
             qsizetype at = -1;
             if (c.code == QLatin1String("change"))
                 at = full ? (pending->last() == text ? pending->size() - 1 : -1) : pending->indexOf(text);
             if (at >= 0) {
                 pending->remove(0, at + 1);
                 if (pending->isEmpty())
-                    m_syncIgnore.erase(pending);
+                    forgetPending(slot);
+                else
+                    m_pendingSince.insert(slot, QDateTime::currentMSecsSinceEpoch());
                 continue;
             }
             // Not one of ours: another member (or the server) settled the slot. Apply it, and
             // stop waiting for echoes that this value has overtaken.
-            m_syncIgnore.erase(pending);
+            forgetPending(slot);
         }
         if (!sm)
             continue;
@@ -211,11 +222,46 @@ void ConnectionManager::registerIgnorableSync(const QString &slotName, const Val
     if (!isConnected())
         return;
     m_syncIgnore[slotName].append(echoText(value));
+    m_pendingSince.insert(slotName, QDateTime::currentMSecsSinceEpoch());
+    if (!m_settle.isActive())
+        m_settle.start(SETTLE_MS);
+}
+
+void ConnectionManager::forgetPending(const QString &slot)
+{
+    m_syncIgnore.remove(slot);
+    m_pendingSince.remove(slot);
+}
+
+void ConnectionManager::settleQuietSlots()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 next = -1;
+    QStringList quiet;
+    for (auto it = m_pendingSince.cbegin(); it != m_pendingSince.cend(); ++it) {
+        const qint64 due = it.value() + SETTLE_MS;
+        if (due <= now)
+            quiet.append(it.key());
+        else if (next < 0 || due < next)
+            next = due;
+    }
+    ShapeManager *sm = m_owner->getShapeManager();
+    for (const QString &slot : std::as_const(quiet)) {
+        forgetPending(slot);
+        const Value v = m_currentPage ? m_currentPage->property(slot) : Value();
+        if (sm && !v.isUndefined())
+            sm->sync(slot, v);
+    }
+    if (sm && !quiet.isEmpty())
+        sm->updateAfterSync();
+    if (next >= 0)
+        m_settle.start(int(std::max<qint64>(1, next - now)));
 }
 
 void ConnectionManager::resetSyncIgnore()
 {
     m_syncIgnore.clear();
+    m_pendingSince.clear();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -64,6 +65,9 @@ public:
     void resetSyncIgnore();
     int pendingOwnWrites(const QString &slotName) const { return m_syncIgnore.value(slotName).size(); }
     int pendingOwnWriteSlots() const { return int(m_syncIgnore.size()); }
+    // Own writes that neither echo nor change has touched for this long give way to the
+    // room's value (the server folded them away, or refused them).
+    static constexpr int SETTLE_MS = 1000;
 
     Value getPageSettings(int page) const;
     int getPagesLength() const { return m_pageLength < 0 ? 0 : m_pageLength; }
@@ -101,8 +105,14 @@ private:
     int m_currentPageIndex = -1;
     int m_currentOwnPageIndex = -1;
     int m_pageLength = -1;
-    // Own writes awaiting their echo: per slot, the value texts in the order written.
+    void settleQuietSlots();
+    void forgetPending(const QString &slot);
+
+    // Own writes awaiting their echo: per slot, the value texts in the order written, and when
+    // the slot last saw a write or an echo.
     QHash<QString, QStringList> m_syncIgnore;
+    QHash<QString, qint64> m_pendingSince;
+    QTimer m_settle;
     bool m_firstSync = false;
 };
 
