@@ -8,7 +8,7 @@
 using Arg = rtmp::ClientCallTable::Arg;
 
 WhiteboardController::WhiteboardController(AppContext &context, AppShell &, ClassroomController &classroom)
-    : QObject(&context.root), m_ctx(context), m_classroom(classroom)
+    : QObject(&classroom), m_ctx(context), m_classroom(classroom)
 {
     m_board.setObjectName(QStringLiteral("whiteboard"));
     m_board.registerDrawingArea(&m_offscreen, m_offscreen.areaSize().width(),
@@ -22,11 +22,8 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &, Clas
     addServerCalls();
 }
 
-WhiteboardController::~WhiteboardController()
-{
-    m_ctx.neighbours.connectWhiteboardComponents = nullptr;
-    m_ctx.neighbours.enableWhiteboard = nullptr;
-}
+// The shell's hooks go with the shell; it is gone by the time its children are.
+WhiteboardController::~WhiteboardController() = default;
 
 void WhiteboardController::addServerCalls()
 {
