@@ -35,6 +35,7 @@ ShapeManager::ShapeManager(WhiteboardManager *owner, BoardDisplay *display)
 
 ShapeManager::~ShapeManager()
 {
+    m_lastShape = nullptr;
     m_order.clear();
     qDeleteAll(m_shapes);
 }
@@ -72,11 +73,15 @@ std::unique_ptr<ShapeRef> ShapeManager::makeShape(const QString &sID)
 
 ShapeRef *ShapeManager::getOrMakeShape(const QString &sID)
 {
+    // A shape's slots mostly come one after another.
+    if (m_lastShape && m_lastShape->sID == sID)
+        return m_lastShape;
     ShapeRef *&slot = m_shapes[sID];
     if (!slot) {
         slot = makeShape(sID).release();
         m_shapesArray.append(slot);
     }
+    m_lastShape = slot;
     return slot;
 }
 
@@ -213,6 +218,8 @@ void ShapeManager::removeShape(ShapeRef *shape)
     m_dirtyShapes.removeAll(shape);
     m_owner->getShapeController()->dispatch(ShapeEvent{ShapeEvent::SHAPE_DELETED, shape});
     m_shapes.remove(shape->sID);
+    if (m_lastShape == shape)
+        m_lastShape = nullptr;
     m_selection->disposeEditor();
     m_boundsPending = true;
     delete shape;
@@ -225,6 +232,7 @@ void ShapeManager::clear()
     m_order.clear();
     m_selection->disposeEditor();
     const QList<ShapeRef *> old = m_shapesArray;
+    m_lastShape = nullptr;
     m_shapes.clear();
     m_shapesArray.clear();
     m_dirtyShapes.clear();

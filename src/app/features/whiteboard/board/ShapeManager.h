@@ -67,6 +67,7 @@ private:
     std::unique_ptr<SelectionManager> m_selection;
     QHash<QString, ShapeRef *> m_shapes; // owned
     QList<ShapeRef *> m_shapesArray;
+    ShapeRef *m_lastShape = nullptr; // the shape the last slot named
     QList<ShapeRef *> m_dirtyShapes;
     QString m_focAfter;
     QStringList m_focAfterMany;

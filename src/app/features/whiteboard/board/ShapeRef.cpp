@@ -45,7 +45,9 @@ bool ShapeRef::canDraw() const
 {
     if (!_propertyArray)
         return false;
-    for (const ToolProperty &p : *_propertyArray) {
+    // Last index first: slots come in index order, so the one still missing is near the end.
+    for (qsizetype i = _propertyArray->size() - 1; i >= 0; --i) {
+        const ToolProperty &p = _propertyArray->at(i);
         if (p.required && propertyBag.getProperty(p.name).isNullOrUndefined())
             return false;
     }
