@@ -170,4 +170,35 @@ QList<ServerSharedObject::Delivery> ServerSharedObject::sendMessage(const QStrin
     return toAll({{SharedObjectEvent::SendMessage, handler, {}, args}});
 }
 
+QList<ServerSharedObject::Delivery> ServerSharedObject::setSlots(const QList<QPair<QString, AmfValue>> &writes)
+{
+    QList<SharedObjectEvent> events;
+    for (const auto &w : writes) {
+        if (w.second.isUndefined()) {
+            if (!m_slots.contains(w.first))
+                continue;
+            ++m_version;
+            erase(w.first);
+            events.append({SharedObjectEvent::Remove, w.first, {}, {}});
+        } else {
+            ++m_version;
+            store(w.first, w.second);
+            events.append({SharedObjectEvent::Change, w.first, w.second, {}});
+        }
+    }
+    if (events.isEmpty())
+        return {};
+    return toAll(events);
+}
+
+QList<ServerSharedObject::Delivery> ServerSharedObject::resync()
+{
+    QList<SharedObjectEvent> events;
+    events.reserve(m_order.size() + 1);
+    events.append({SharedObjectEvent::Clear, {}, {}, {}});
+    for (const QString &key : std::as_const(m_order))
+        events.append({SharedObjectEvent::Change, key, m_slots.value(key).value, {}});
+    return toAll(events);
+}
+
 } // namespace rtmp

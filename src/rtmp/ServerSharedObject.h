@@ -53,6 +53,11 @@ public:
     QList<Delivery> setSlot(const QString &key, const AmfValue &value);
     QList<Delivery> removeSlot(const QString &key);
     QList<Delivery> sendMessage(const QString &handler, const QList<AmfValue> &args);
+    // Several of the server's writes in one message to every member; an undefined value
+    // removes the slot.
+    QList<Delivery> setSlots(const QList<QPair<QString, AmfValue>> &writes);
+    // The whole state again to every member, as a cleared copy refilled.
+    QList<Delivery> resync();
 
 private:
     struct Slot

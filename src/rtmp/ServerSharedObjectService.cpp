@@ -58,8 +58,12 @@ void ServerSharedObjectService::detach(RtmpConnection *connection)
 ServerSharedObject *ServerSharedObjectService::object(const QString &name)
 {
     auto &so = m_objects[name];
-    if (!so)
+    if (!so) {
         so = std::make_shared<ServerSharedObject>(name);
+        if (!m_serverOnlyPrefix.isEmpty() && name.startsWith(m_serverOnlyPrefix))
+            so->setWriteFilter(
+                [](ServerSharedObject::MemberId, const QString &, const AmfValue &) { return false; });
+    }
     return so.get();
 }
 
@@ -95,6 +99,17 @@ void ServerSharedObjectService::sendMessage(const QString &object, const QString
 {
     if (ServerSharedObject *so = findObject(object))
         deliver(so->sendMessage(handler, args));
+}
+
+void ServerSharedObjectService::setSlots(const QString &object, const QList<QPair<QString, AmfValue>> &writes)
+{
+    deliver(this->object(object)->setSlots(writes));
+}
+
+void ServerSharedObjectService::resync(const QString &object)
+{
+    if (ServerSharedObject *so = findObject(object))
+        deliver(so->resync());
 }
 
 void ServerSharedObjectService::onMessage(RtmpConnection *connection, const RtmpMessage &message)

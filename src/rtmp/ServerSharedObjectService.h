@@ -32,12 +32,16 @@ public:
     // Objects only the server writes: client change requests are refused (and answered with
     // the server's value), a client's messages to the object are still relayed.
     void setServerOnly(const QString &name, bool serverOnly = true);
+    // Every object whose name begins with the prefix, made now or later, is server-only.
+    void setServerOnlyPrefix(const QString &prefix) { m_serverOnlyPrefix = prefix; }
     // Limits the number of objects clients may create by joining.
     void setMaxObjects(int n) { m_maxObjects = n; }
 
     void setSlot(const QString &object, const QString &key, const AmfValue &value);
     void removeSlot(const QString &object, const QString &key);
     void sendMessage(const QString &object, const QString &handler, const QList<AmfValue> &args);
+    void setSlots(const QString &object, const QList<QPair<QString, AmfValue>> &writes);
+    void resync(const QString &object);
 
 private:
     struct Member
@@ -55,6 +59,7 @@ private:
     QHash<ServerSharedObject::MemberId, Member *> m_byId;
     ServerSharedObject::MemberId m_nextId = 1;
     int m_maxObjects = 256;
+    QString m_serverOnlyPrefix;
 };
 
 } // namespace rtmp

@@ -3,6 +3,7 @@
 #include "classroom/ClassFixtures.h"
 #include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
+#include "media/KavantBoard.h"
 #include "media/RoomStreams.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
@@ -112,7 +113,8 @@ bool isTextPair(const QList<AmfValue> &args)
 } // namespace
 
 KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
-    : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures), m_roomStreams(new RoomStreams(this))
+    : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures), m_roomStreams(new RoomStreams(this)),
+      m_boards(std::make_unique<KavantBoards>())
 {
     m_roomStreams->setPublishNames([this](rtmp::RtmpConnection *c) {
         auto *sc = qobject_cast<rtmp::ServerConnection *>(c);
@@ -146,6 +148,8 @@ rtmp::ServerSharedObjectService *KavantApp::roomObjects(const QString &room)
             s->setServerOnly(name);
         }
         s->setMaxObjects(64);
+        // The board's objects are written by the board's calls alone.
+        s->setServerOnlyPrefix(QStringLiteral("wb."));
     }
     return s;
 }
@@ -170,6 +174,7 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
     if (rtmp::ServerSharedObjectService *s = m_rooms.take(room))
         s->deleteLater();
     m_roomStreams->dropRoom(room);
+    m_boards->dropRoom(room);
     m_nextSeq.remove(room);
     const Room state = m_roomState.take(room);
     delete state.life;
@@ -643,6 +648,17 @@ void KavantApp::setSlotField(const QString &room, const QString &userName, const
     refreshRoom(room);
 }
 
+// A board edit needs the drawing right in the member's participant slot, or a host's role.
+bool KavantApp::mayDrawOnBoard(rtmp::ServerConnection *connection) const
+{
+    if (!m_participants.contains(connection))
+        return false;
+    const QString role = connection->connectArgs().value(0).member(u"role").toString();
+    if (role == QLatin1String("coordinator") || role == QLatin1String("cohost") || role == QLatin1String("admin"))
+        return true;
+    return m_slots.value(connection).member(u"whiteboard").toString() == QLatin1String("1");
+}
+
 // The media server's own bandwidth check: a few "onBWCheck" round trips, then "onBWDone".
 void KavantApp::measureBandwidth(rtmp::ServerConnection *connection, int checksLeft)
 {
@@ -673,6 +689,8 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
         const QJsonValue v = fixtureValue(key);
         return amfFromJson(v.isUndefined() ? fallback : v);
     };
+    if (m_boards->handleCall(m_rooms.value(p.room), p.room, name, args, mayDrawOnBoard(connection), reply))
+        return;
     if (name == QLatin1String("getNavTabFromClient")) {
         reply.result(given("navTab", 0));
     } else if (name == QLatin1String("getVideoWinSizeFromClient")) {

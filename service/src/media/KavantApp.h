@@ -10,9 +10,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class ClassFixtures;
 class ConnectGate;
+class KavantBoards;
 class RoomStreams;
 
 namespace rtmp {
@@ -91,6 +93,8 @@ public:
 
     // The rooms' streams: relay, recordings, the scripted participants' clip.
     RoomStreams *streams() const { return m_roomStreams; }
+    // The rooms' whiteboards (calls "wb.<board>.<op>").
+    KavantBoards *boards() const { return m_boards.get(); }
     // The stream names (keys) a participant may publish: its full name (live), and with a session
     // serial that serial, "_" and its publish name ("presenter" for the meeting host, else the
     // full name).
@@ -148,6 +152,8 @@ private:
     QHash<rtmp::ServerConnection *, rtmp::AmfValue> m_slots;
     QHash<QString, int> m_nextSeq;
     RoomStreams *m_roomStreams = nullptr;
+    std::unique_ptr<KavantBoards> m_boards;
+    bool mayDrawOnBoard(rtmp::ServerConnection *connection) const;
     QHash<QString, Room> m_roomState;
     QList<QJsonObject> m_calls;
     QList<QJsonObject> m_sent;

@@ -5,6 +5,7 @@
 #include "media/DeviceCheckApp.h"
 #include "media/SupportConsoleApp.h"
 #include "media/KavantApp.h"
+#include "media/KavantBoard.h"
 #include "media/PlaybackApp.h"
 #include "media/RoomStreams.h"
 #include "rtmp/AdmissionBudget.h"
@@ -430,6 +431,32 @@ void MediaServer::addClassRoutes(HttpHost *http)
             return;
         }
         respond(jsonReply({{QStringLiteral("ok"), true}}));
+    });
+    http->addExactRoute(QStringLiteral("/_test/media/board"), [this](const HttpRequest &request,
+                                                                     const HttpRespond &respond) {
+        // action=hold, action=release&mode=coalesce|resync, or the state of one board.
+        KavantBoards *boards = m_kavant->boards();
+        const QString action = queryText(request, "action");
+        if (action == QLatin1String("hold")) {
+            boards->hold();
+        } else if (action == QLatin1String("release")) {
+            const QString mode = queryText(request, "mode");
+            if (mode != QLatin1String("coalesce") && mode != QLatin1String("resync")) {
+                respond(HttpReply::text(400, "mode is coalesce or resync\n"));
+                return;
+            }
+            boards->release(mode == QLatin1String("resync") ? KavantBoards::Release::Resync
+                                                            : KavantBoards::Release::Coalesced);
+        } else if (!action.isEmpty()) {
+            respond(HttpReply::text(400, "action is hold or release\n"));
+            return;
+        }
+        const QString room = queryText(request, "room");
+        QJsonObject out{{QStringLiteral("holding"), boards->isHolding()},
+                        {QStringLiteral("boards"), QJsonArray::fromStringList(boards->boards(room))}};
+        if (!queryText(request, "board").isEmpty())
+            out.insert(QStringLiteral("state"), boards->state(room, queryText(request, "board")));
+        respond(jsonReply(out));
     });
     http->addExactRoute(QStringLiteral("/_test/media/streams"),
                         [this](const HttpRequest &, const HttpRespond &respond) {

@@ -75,7 +75,7 @@ public:
     // /_test/media, /_test/media/kick, /_test/media/connects, /_test/media/reset, and the
     // class controls: /_test/media/call, /_test/media/calls, /_test/media/sent,
     // /_test/media/ping, /_test/media/bandwidth, /_test/media/participant,
-    // /_test/media/devicecheck, /_test/media/streams.
+    // /_test/media/devicecheck, /_test/media/streams, /_test/media/board.
     void addTestRoutes(HttpHost *http);
 
     // Used by the applications: what the connect meets in the current mode. True when the

@@ -14,6 +14,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
 #include "features/help/HelpController.h"   // help
+#include "features/whiteboard/WhiteboardController.h" // whiteboard
 #include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
 #include "features/ratings/RatingsController.h"
@@ -271,6 +272,8 @@ public:
     // --- help
     HelpController &help() { return *m_help; }
     const HelpController &help() const { return *m_help; }
+    WhiteboardController &whiteboard() { return *m_whiteboard; }             // whiteboard
+    const WhiteboardController &whiteboard() const { return *m_whiteboard; } // whiteboard
     // --- end help
 
     // The role tests that the pages and later features ask of the application.
@@ -342,6 +345,7 @@ private:
     RatingsController *m_ratings = nullptr;
     MediaController *m_media = nullptr; // media
     HelpController *m_help = nullptr;   // help
+    WhiteboardController *m_whiteboard = nullptr; // whiteboard
 
     KavantController *m_controller = nullptr;
     Services *m_services = nullptr;
