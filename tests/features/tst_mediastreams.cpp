@@ -2,8 +2,11 @@
 // decoded and shown by a tile (the burned-in frame counter read back from the tile's picture
 // moves) and its sound reaches the output device of a private PulseAudio; what the own tile
 // publishes is decoded by ffprobe and ffmpeg, from nginx-rtmp and from the local service's
-// classroom (codecs, size, rate, sound, silence while muted).
+// classroom (codecs, size, rate, sound, silence while muted); hostile participants' streams
+// beside a good one cost their own tiles only: the good tile keeps its frame rate, the
+// interface thread never stalls, and the memory comes back when they end.
 #include "../service/MediaPeer.h"
+#include "CraftedMedia.h"
 #include "FakeShell.h"
 #include "LocalService.h"
 #include "NginxRtmp.h"
@@ -34,16 +37,23 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 int g_mediaWarnings = 0;
+QStringList g_mediaLines;
 QtMessageHandler g_previous = nullptr;
 
 void countMediaWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumora.media")
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumora.media") {
         ++g_mediaWarnings;
+        g_mediaLines << message;
+    }
     if (g_previous)
         g_previous(type, context, message);
 }
@@ -69,6 +79,53 @@ QByteArray runToEnd(const QString &program, const QStringList &args, int timeout
     return out + p.readAll();
 }
 
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Sends a list of tags at the pace of their time stamps, over and over, each round later by
+// the list's length; the sequence headers go once, first.
+class PacedPublisher
+{
+public:
+    PacedPublisher(rtmp::NetStream *stream, QList<rtmp::FlvTag> tags) : m_stream(stream)
+    {
+        for (const rtmp::FlvTag &t : tags)
+            (t.isSequenceHeader() ? m_headers : m_tags) << t;
+        m_round = m_tags.isEmpty() ? 1000 : m_tags.last().timestamp + 100;
+    }
+    void start(qint64 now) { m_start = now; }
+    void sendDue(qint64 now)
+    {
+        for (const rtmp::FlvTag &h : std::exchange(m_headers, {}))
+            m_stream->sendTag(h);
+        while (!m_tags.isEmpty()) {
+            rtmp::FlvTag t = m_tags.at(m_next);
+            t.timestamp += m_rounds * m_round;
+            if (m_start + qint64(t.timestamp) > now)
+                return;
+            m_stream->sendTag(t);
+            if (++m_next == m_tags.size()) {
+                m_next = 0;
+                ++m_rounds;
+            }
+        }
+    }
+
+private:
+    rtmp::NetStream *m_stream;
+    QList<rtmp::FlvTag> m_headers, m_tags;
+    quint32 m_round = 0;
+    quint32 m_rounds = 0;
+    qsizetype m_next = 0;
+    qint64 m_start = 0;
+};
+
 } // namespace
 
 class TestMediaStreams : public QObject
@@ -83,9 +140,11 @@ private Q_SLOTS:
     void publishesCameraAndMicrophone_data();
     void publishesCameraAndMicrophone();
     void leavingParticipantIsSilenced();
+    void hostileStreamsCostOnlyTheirTiles();
 
 private:
     std::unique_ptr<rtmp::NetConnection> connectToLive();
+    std::unique_ptr<rtmp::NetConnection> joinRoom(const QString &user);
     VideoDisplay *playerTile(rtmp::NetConnection *nc, const QString &name);
 
     NginxRtmp m_nginx;
@@ -120,6 +179,22 @@ std::unique_ptr<rtmp::NetConnection> TestMediaStreams::connectToLive()
         return {};
     if (status.first().first().value<rtmp::AmfValue>().member("code").toString() !=
         QLatin1String("NetConnection.Connect.Success"))
+        return {};
+    return nc;
+}
+
+// A participant of the local service's room 5001.
+std::unique_ptr<rtmp::NetConnection> TestMediaStreams::joinRoom(const QString &user)
+{
+    auto nc = std::make_unique<rtmp::NetConnection>();
+    rtmp::AmfMembers record = classConnectRecord(QStringLiteral("5001"), user);
+    setMember(&record, QStringLiteral("userSn"), rtmp::AmfValue(user.section(u'~', 1)));
+    setMember(&record, QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true")));
+    QSignalSpy up(nc.get(), &rtmp::NetConnection::netStatus);
+    nc->connect(QStringLiteral("rtmp://") + m_service.mediaHost() + QStringLiteral("/kavant/room5001_5001"),
+                {rtmp::AmfValue::object(record)});
+    if (!up.wait(10000) || up.first().first().value<rtmp::AmfValue>().member("code").toString() !=
+                               QLatin1String("NetConnection.Connect.Success"))
         return {};
     return nc;
 }
@@ -446,6 +521,113 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     classroom.nc = nullptr;
     ffmpeg.kill();
     ffmpeg.waitForFinished(5000);
+}
+
+// Beside a good participant, one publishes Sorenson pictures of 320x240 whose headers say
+// 4095x4095, another real H.264 at 4096x4096, through the local service's classroom.
+void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
+{
+    constexpr int Fps = 15, Seconds = 8;
+    FlvVideoEncoder encoder;
+    QVERIFY(encoder.configure(320, 240, Fps, 80, Fps));
+    QList<rtmp::FlvTag> good;
+    for (int i = 0; i < Fps * Seconds; ++i)
+        good += encoder.encode(CounterPicture::draw(320, 240, quint32(i)), quint32(i * 1000 / Fps));
+    const QList<rtmp::FlvTag> lying = crafted::withSorensonSize(
+        crafted::pattern(QStringLiteral("flv"), 320, 240, Fps, Seconds), 4095, 4095);
+    const QList<rtmp::FlvTag> huge = crafted::pattern(QStringLiteral("libx264"), 4096, 4096, 10, 2);
+    QVERIFY(!lying.isEmpty() && !huge.isEmpty());
+    qint64 lyingBytes = 0;
+    for (const rtmp::FlvTag &t : lying)
+        lyingBytes += t.data.size();
+    QVERIFY2(lyingBytes > 100000, qPrintable(QString::number(lyingBytes)));
+
+    const QStringList users{QStringLiteral("Dan~30004"), QStringLiteral("Eve~30005"),
+                            QStringLiteral("Fay~30006")};
+    auto player = joinRoom(QStringLiteral("Gus~30007"));
+    QVERIFY(player);
+    const qint64 memoryBefore = residentBytes();
+    QList<QPointer<VideoDisplay>> tiles;
+    for (const QString &user : users)
+        tiles << playerTile(player.get(), user);
+    const int threadsBefore = StreamDecodeWorker::runningThreads();
+
+    std::vector<std::unique_ptr<rtmp::NetConnection>> publisherNcs;
+    std::vector<std::unique_ptr<rtmp::NetStream>> publishers;
+    std::vector<PacedPublisher> paced;
+    const QList<QList<rtmp::FlvTag>> streams{good, lying, huge};
+    for (int i = 0; i < users.size(); ++i) {
+        publisherNcs.push_back(joinRoom(users.at(i)));
+        QVERIFY(publisherNcs.back());
+        publishers.push_back(std::make_unique<rtmp::NetStream>(publisherNcs.back().get()));
+        QSignalSpy started(publishers.back().get(), &rtmp::NetStream::netStatus);
+        publishers.back()->publish(users.at(i));
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+        paced.emplace_back(publishers.back().get(), streams.at(i));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (PacedPublisher &p : paced)
+        p.start(0);
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
+        for (PacedPublisher &p : paced)
+            p.sendDue(clock.elapsed());
+    });
+    pace.start(5);
+    const int linesBefore = g_mediaLines.size();
+
+    // The good tile shows its pictures; from then on the interface thread is watched.
+    VideoSurface *goodSurface = tiles.at(0)->video();
+    QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(goodSurface->picture()) >= 0, 20000);
+    QSet<qint64> counters;
+    QObject::connect(goodSurface, &VideoSurface::pictureShown, &pace,
+                     [&] { counters.insert(CounterPicture::read(goodSurface->picture())); });
+    qint64 largestGap = 0;
+    QElapsedTimer sinceTick;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (sinceTick.isValid())
+            largestGap = qMax(largestGap, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
+    watch.start(1);
+    constexpr int WatchMs = 5000;
+    QTest::qWait(WatchMs);
+    watch.stop();
+
+    const int shown = int(counters.size());
+    qInfo("good tile: %d pictures in %d ms; largest interface gap %.1f ms", shown, WatchMs,
+          double(largestGap) / 1e6);
+    QVERIFY2(shown >= Fps * WatchMs / 1000 * 8 / 10,
+             qPrintable(QStringLiteral("%1 pictures of the good tile in %2 ms").arg(shown).arg(WatchMs)));
+    QVERIFY2(largestGap <= 16000000,
+             qPrintable(QStringLiteral("the interface thread stalled %1 ms").arg(double(largestGap) / 1e6)));
+    // The hostile tiles show their placeholder, with one line each.
+    for (int i = 1; i < users.size(); ++i) {
+        QCOMPARE(tiles.at(i)->video()->placeholder(), tiles.at(i)->tr("video cannot be shown"));
+        QVERIFY(tiles.at(i)->video()->picture().isNull());
+        const QStringList lines = g_mediaLines.mid(linesBefore).filter(users.at(i));
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.first().contains(QStringLiteral("refused")), qPrintable(lines.first()));
+    }
+
+    // The streams end: their tiles go, their threads end and the memory comes back.
+    pace.stop();
+    for (QPointer<VideoDisplay> &tile : tiles) {
+        tile->close();
+        delete tile;
+    }
+    publishers.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(StreamDecodeWorker::runningThreads(), threadsBefore - 3, 10000);
+    const qint64 memoryAfter = residentBytes();
+    qInfo("resident memory: %lld MB before the streams, %lld MB after", memoryBefore >> 20,
+          memoryAfter >> 20);
+    QVERIFY2(memoryAfter - memoryBefore < 40 * 1024 * 1024,
+             qPrintable(
+                 QStringLiteral("%1 MB before, %2 MB after").arg(memoryBefore >> 20).arg(memoryAfter >> 20)));
 }
 
 QTEST_MAIN(TestMediaStreams)
