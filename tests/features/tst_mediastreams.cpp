@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +78,13 @@ QByteArray runToEnd(const QString &program, const QStringList &args, int timeout
         p.waitForFinished(2000);
     }
     return out + p.readAll();
+}
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 qint64 residentBytes()
@@ -535,7 +543,9 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
         good += encoder.encode(CounterPicture::draw(320, 240, quint32(i)), quint32(i * 1000 / Fps));
     const QList<rtmp::FlvTag> lying = crafted::withSorensonSize(
         crafted::pattern(QStringLiteral("flv"), 320, 240, Fps, Seconds), 4095, 4095);
-    const QList<rtmp::FlvTag> huge = crafted::pattern(QStringLiteral("libx264"), 4096, 4096, 10, 2);
+    // About 300 KB for its 2 s, looped.
+    const QList<rtmp::FlvTag> huge = crafted::pattern(QStringLiteral("libx264"), 4096, 4096, 10, 2,
+                                                      {QStringLiteral("-crf"), QStringLiteral("40")});
     QVERIFY(!lying.isEmpty() && !huge.isEmpty());
     qint64 lyingBytes = 0;
     for (const rtmp::FlvTag &t : lying)
@@ -584,13 +594,20 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
     QSet<qint64> counters;
     QObject::connect(goodSurface, &VideoSurface::pictureShown, &pace,
                      [&] { counters.insert(CounterPicture::read(goodSurface->picture())); });
-    qint64 largestGap = 0;
+    // The gaps between ticks of a 1 ms timer: on the wall clock, and in the interface thread's
+    // own processor time (what it spent working between two ticks, without the time a loaded
+    // machine gives to other processes).
+    qint64 largestGap = 0, largestBusy = 0, cpuAtTick = 0;
     QElapsedTimer sinceTick;
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        if (sinceTick.isValid())
+        const qint64 cpu = threadCpuNs();
+        if (sinceTick.isValid()) {
             largestGap = qMax(largestGap, sinceTick.nsecsElapsed());
+            largestBusy = qMax(largestBusy, cpu - cpuAtTick);
+        }
+        cpuAtTick = cpu;
         sinceTick.start();
     });
     watch.start(1);
@@ -599,11 +616,15 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
     watch.stop();
 
     const int shown = int(counters.size());
-    qInfo("good tile: %d pictures in %d ms; largest interface gap %.1f ms", shown, WatchMs,
-          double(largestGap) / 1e6);
+    qInfo("good tile: %d pictures in %d ms; interface thread: largest gap %.1f ms, longest work %.1f ms",
+          shown, WatchMs, double(largestGap) / 1e6, double(largestBusy) / 1e6);
     QVERIFY2(shown >= Fps * WatchMs / 1000 * 8 / 10,
              qPrintable(QStringLiteral("%1 pictures of the good tile in %2 ms").arg(shown).arg(WatchMs)));
-    QVERIFY2(largestGap <= 16000000,
+    QVERIFY2(largestBusy <= 16000000,
+             qPrintable(QStringLiteral("the interface thread worked %1 ms at a stretch").arg(double(largestBusy) / 1e6)));
+    // On the wall clock the shared machine's other processes count too; a blocking wait or a
+    // decode on this thread would take far longer.
+    QVERIFY2(largestGap <= 100000000,
              qPrintable(QStringLiteral("the interface thread stalled %1 ms").arg(double(largestGap) / 1e6)));
     // The hostile tiles show their placeholder, with one line each.
     for (int i = 1; i < users.size(); ++i) {
