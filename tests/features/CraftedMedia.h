@@ -4,12 +4,15 @@
 // pictures whose headers lie about their size, and real pictures far larger than a class asks.
 #include "rtmp/FlvReader.h"
 #include "rtmp/FlvTag.h"
+#include "rtmp/NetStream.h"
 
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace crafted {
 
@@ -104,5 +107,43 @@ inline QList<rtmp::FlvTag> pattern(const QString &codec, int width, int height, 
              << QStringLiteral("yuv420p");
     return ffmpegTags(args + extra);
 }
+
+// Sends a list of tags at the pace of their time stamps, over and over, each round later by
+// the list's length; the sequence headers go once, first.
+class PacedPublisher
+{
+public:
+    PacedPublisher(rtmp::NetStream *stream, QList<rtmp::FlvTag> tags) : m_stream(stream)
+    {
+        for (const rtmp::FlvTag &t : tags)
+            (t.isSequenceHeader() ? m_headers : m_tags) << t;
+        m_round = m_tags.isEmpty() ? 1000 : m_tags.last().timestamp + 100;
+    }
+    void start(qint64 now) { m_start = now; }
+    void sendDue(qint64 now)
+    {
+        for (const rtmp::FlvTag &h : std::exchange(m_headers, {}))
+            m_stream->sendTag(h);
+        while (!m_tags.isEmpty()) {
+            rtmp::FlvTag t = m_tags.at(m_next);
+            t.timestamp += m_rounds * m_round;
+            if (m_start + qint64(t.timestamp) > now)
+                return;
+            m_stream->sendTag(t);
+            if (++m_next == m_tags.size()) {
+                m_next = 0;
+                ++m_rounds;
+            }
+        }
+    }
+
+private:
+    rtmp::NetStream *m_stream;
+    QList<rtmp::FlvTag> m_headers, m_tags;
+    quint32 m_round = 0;
+    quint32 m_rounds = 0;
+    qsizetype m_next = 0;
+    qint64 m_start = 0;
+};
 
 } // namespace crafted

@@ -96,44 +96,6 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Sends a list of tags at the pace of their time stamps, over and over, each round later by
-// the list's length; the sequence headers go once, first.
-class PacedPublisher
-{
-public:
-    PacedPublisher(rtmp::NetStream *stream, QList<rtmp::FlvTag> tags) : m_stream(stream)
-    {
-        for (const rtmp::FlvTag &t : tags)
-            (t.isSequenceHeader() ? m_headers : m_tags) << t;
-        m_round = m_tags.isEmpty() ? 1000 : m_tags.last().timestamp + 100;
-    }
-    void start(qint64 now) { m_start = now; }
-    void sendDue(qint64 now)
-    {
-        for (const rtmp::FlvTag &h : std::exchange(m_headers, {}))
-            m_stream->sendTag(h);
-        while (!m_tags.isEmpty()) {
-            rtmp::FlvTag t = m_tags.at(m_next);
-            t.timestamp += m_rounds * m_round;
-            if (m_start + qint64(t.timestamp) > now)
-                return;
-            m_stream->sendTag(t);
-            if (++m_next == m_tags.size()) {
-                m_next = 0;
-                ++m_rounds;
-            }
-        }
-    }
-
-private:
-    rtmp::NetStream *m_stream;
-    QList<rtmp::FlvTag> m_headers, m_tags;
-    quint32 m_round = 0;
-    quint32 m_rounds = 0;
-    qsizetype m_next = 0;
-    qint64 m_start = 0;
-};
-
 } // namespace
 
 class TestMediaStreams : public QObject
@@ -564,7 +526,7 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
 
     std::vector<std::unique_ptr<rtmp::NetConnection>> publisherNcs;
     std::vector<std::unique_ptr<rtmp::NetStream>> publishers;
-    std::vector<PacedPublisher> paced;
+    std::vector<crafted::PacedPublisher> paced;
     const QList<QList<rtmp::FlvTag>> streams{good, lying, huge};
     for (int i = 0; i < users.size(); ++i) {
         publisherNcs.push_back(joinRoom(users.at(i)));
@@ -577,12 +539,12 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
     }
     QElapsedTimer clock;
     clock.start();
-    for (PacedPublisher &p : paced)
+    for (crafted::PacedPublisher &p : paced)
         p.start(0);
     QTimer pace;
     pace.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
-        for (PacedPublisher &p : paced)
+        for (crafted::PacedPublisher &p : paced)
             p.sendDue(clock.elapsed());
     });
     pace.start(5);

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <mutex>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -128,8 +130,10 @@ struct FlvMediaDecoder::Private
 
 FlvMediaDecoder::FlvMediaDecoder() : d(std::make_unique<Private>())
 {
-    // FFmpeg would write a line per damaged frame; our own report says it once per kind.
-    av_log_set_level(AV_LOG_FATAL);
+    // FFmpeg would write a line per damaged frame; our own report says it once per kind. Once
+    // for the process: decoders are made on each stream's own thread.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 FlvMediaDecoder::~FlvMediaDecoder() = default;
 
