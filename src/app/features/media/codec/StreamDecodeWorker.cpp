@@ -154,6 +154,17 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
             }
         }
     }
+    // Time stamps a peer makes up (all equal, going back) never look late: the oldest tags go
+    // when there are simply too many.
+    while (!s.queue.empty() && (s.queue.size() > MaxQueuedTags || s.queuedBytes > MaxQueuedBytes)) {
+        const rtmp::FlvTag &oldest = s.queue.front();
+        if (oldest.type == rtmp::FlvTag::Video) {
+            ++s.dropped;
+            s.skipVideoToKey = true;
+        }
+        s.queuedBytes -= oldest.data.size();
+        s.queue.pop_front();
+    }
     s.wake.wakeOne();
 }
 

@@ -25,6 +25,7 @@ public:
     // How much of a stream may wait for decoding, in stream time, before its video drops.
     static constexpr int MaxQueuedMs = 500;
     static constexpr qsizetype MaxQueuedBytes = 8 << 20;
+    static constexpr size_t MaxQueuedTags = 1000;
 
     explicit StreamDecodeWorker(QObject *parent = nullptr);
     ~StreamDecodeWorker() override;
