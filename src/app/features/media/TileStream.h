@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/media/MediaDevices.h"
+#include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "rtmp/NetStream.h"
