@@ -1,10 +1,18 @@
-// Two figures of the classroom media.
+// Three figures of the classroom media.
 // 1. Glass-to-glass latency: the synthetic camera's picture, with its counter burned in, is
 //    published by one tile through nginx-rtmp (buffer 0) and shown by another client's tile;
 //    the time from the picture's making to its showing, by counter.
 // 2. CPU of decoding and showing a 640x480 main video at 25 fps and six 158x134 tiles (Sorenson
 //    H.263 with Nellymoser, as the clients publish), against ffmpeg decoding the same files in
 //    one run to "-f null".
+// 3. A good participant beside hostile ones: a 320x240 Sorenson stream at 15 fps played by one
+//    tile while two more tiles play a Sorenson stream whose picture headers say 4095x4095 and
+//    real H.264 at 4096x4096, all through nginx-rtmp; against the good stream played alone. The
+//    clock starts at the good tile's first picture and runs 5 s: the good tile's distinct
+//    pictures, and the interface thread's largest gap between ticks of a 1 ms timer (wall clock)
+//    and longest stretch of work (its own processor time between two ticks). The memory is
+//    read before the hostile tiles are made and after their streams end.
+#include "../../tests/features/CraftedMedia.h"
 #include "../common/TargetLines.h"
 #include "NginxRtmp.h"
 
@@ -12,6 +20,7 @@
 #include "features/media/TileStream.h"
 #include "features/media/codec/CounterPicture.h"
 #include "features/media/codec/FlvMediaDecoder.h"
+#include "features/media/codec/StreamDecodeWorker.h"
 #include "rtmp/FlvReader.h"
 #include "rtmp/NetConnection.h"
 #include "widgets/VideoDisplay.h"
@@ -23,12 +32,17 @@
 #include <QHash>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -215,6 +229,112 @@ double ffmpegDecode(const QStringList &files)
     return cpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+struct Watched
+{
+    int pictures = 0;
+    double largestGapMs = 0, longestWorkMs = 0;
+    qint64 memoryBefore = 0, memoryAfter = 0;
+};
+
+// Plays the streams (the first one the good participant's, with its counter) in tiles of one
+// client, each published by a connection of its own, and watches the good tile for 5 s.
+bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, const QString &prefix,
+                Watched *out)
+{
+    rtmp::NetConnection playNc;
+    if (!connectTo(playNc, nginx.url(QStringLiteral("live"))))
+        return false;
+    out->memoryBefore = residentBytes();
+    const int threadsBefore = StreamDecodeWorker::runningThreads();
+    {
+        std::vector<std::unique_ptr<VideoDisplay>> tiles;
+        std::vector<std::unique_ptr<rtmp::NetConnection>> pubNcs;
+        std::vector<std::unique_ptr<rtmp::NetStream>> pubs;
+        std::vector<crafted::PacedPublisher> paced;
+        for (int i = 0; i < streams.size(); ++i) {
+            const QString name = prefix + QString::number(i);
+            auto tile = std::make_unique<VideoDisplay>();
+            tile->nc = &playNc;
+            tile->userName = tile->displayName = tile->publishName = name;
+            tile->hasCamera = true;
+            tile->resize(158, 135);
+            tile->connect();
+            new TileStream(tile.get(), &playNc, nullptr, nullptr, 0);
+            tile->show();
+            tiles.push_back(std::move(tile));
+            pubNcs.push_back(std::make_unique<rtmp::NetConnection>());
+            if (!connectTo(*pubNcs.back(), nginx.url(QStringLiteral("live"))))
+                return false;
+            pubs.push_back(std::make_unique<rtmp::NetStream>(pubNcs.back().get()));
+            pubs.back()->publish(name);
+            paced.emplace_back(pubs.back().get(), streams.at(i));
+        }
+        runFor(500);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pace, &QTimer::timeout, [&] {
+            for (crafted::PacedPublisher &p : paced)
+                p.sendDue(clock.elapsed());
+        });
+        pace.start(5);
+        VideoSurface *good = tiles.front()->video();
+        QElapsedTimer wait;
+        wait.start();
+        while (CounterPicture::read(good->picture()) < 0 && wait.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QSet<qint64> counters;
+        QObject::connect(good, &VideoSurface::pictureShown,
+                         [&] { counters.insert(CounterPicture::read(good->picture())); });
+        qint64 gap = 0, work = 0, cpuAtTick = 0;
+        QElapsedTimer sinceTick;
+        QTimer watch;
+        watch.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 cpu = threadCpuNs();
+            if (sinceTick.isValid()) {
+                gap = qMax(gap, sinceTick.nsecsElapsed());
+                work = qMax(work, cpu - cpuAtTick);
+            }
+            cpuAtTick = cpu;
+            sinceTick.start();
+        });
+        watch.start(1);
+        runFor(5000);
+        watch.stop();
+        pace.stop();
+        out->pictures = int(counters.size());
+        out->largestGapMs = double(gap) / 1e6;
+        out->longestWorkMs = double(work) / 1e6;
+        for (auto &tile : tiles)
+            tile->close();
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (StreamDecodeWorker::runningThreads() > threadsBefore && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runFor(500);
+    out->memoryAfter = residentBytes();
+    return out->pictures > 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -266,6 +386,54 @@ int main(int argc, char **argv)
             targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.2x",
                         ours / theirs <= 1.2);
         }
+    }
+
+    // 3. The good participant alone, then beside the hostile ones.
+    if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
+        targets.unmeasured("good tile's frame rate beside hostile streams", ">= 0.9x alone",
+                           why.toStdString());
+    } else {
+        constexpr int Fps = 15, Seconds = 10;
+        FlvVideoEncoder encoder;
+        encoder.configure(320, 240, Fps, 80, Fps);
+        QList<rtmp::FlvTag> good;
+        for (int i = 0; i < Fps * Seconds; ++i)
+            good += encoder.encode(CounterPicture::draw(320, 240, quint32(i)), quint32(i * 1000 / Fps));
+        const QList<rtmp::FlvTag> lying = crafted::withSorensonSize(
+            crafted::pattern(QStringLiteral("flv"), 320, 240, Fps, Seconds), 4095, 4095);
+        const QList<rtmp::FlvTag> huge = crafted::pattern(QStringLiteral("libx264"), 4096, 4096, 10, 2,
+                                                          {QStringLiteral("-crf"), QStringLiteral("40")});
+        Watched alone, beside;
+        if (lying.isEmpty() || huge.isEmpty()) {
+            targets.unmeasured("good tile's frame rate beside hostile streams", ">= 0.9x alone",
+                               "ffmpeg could not make the streams");
+        } else if (!playBeside(nginx, {good}, QStringLiteral("alone"), &alone) ||
+                   !playBeside(nginx, {good, lying, huge}, QStringLiteral("beside"), &beside)) {
+            targets.unmeasured("good tile's frame rate beside hostile streams", ">= 0.9x alone",
+                               "no picture came through");
+        } else {
+            std::printf(
+                "good tile, 5 s: alone %d pictures, largest gap %.1f ms, longest work %.1f ms; beside "
+                "hostile streams %d pictures, largest gap %.1f ms, longest work %.1f ms; memory %.0f MB "
+                "before the hostile tiles, %.0f MB after their streams ended\n",
+                alone.pictures, alone.largestGapMs, alone.longestWorkMs, beside.pictures, beside.largestGapMs,
+                beside.longestWorkMs, double(beside.memoryBefore) / 1048576.0,
+                double(beside.memoryAfter) / 1048576.0);
+            const double ratio = double(beside.pictures) / double(alone.pictures);
+            targets.add("good tile's frame rate beside hostile streams",
+                        bench::format("%.1f fps, %.2fx alone", beside.pictures / 5.0, ratio), ">= 0.9x alone",
+                        ratio >= 0.9);
+            targets.add("interface thread's longest work beside hostile streams",
+                        bench::format("%.1f ms (alone %.1f ms)", beside.longestWorkMs, alone.longestWorkMs),
+                        "<= 16 ms", beside.longestWorkMs <= 16);
+            targets.add("interface thread's largest gap beside hostile streams",
+                        bench::format("%.1f ms (alone %.1f ms)", beside.largestGapMs, alone.largestGapMs),
+                        "<= 16 ms", beside.largestGapMs <= 16);
+            const double kept = double(beside.memoryAfter - beside.memoryBefore) / 1048576.0;
+            targets.add("memory kept after hostile streams end", bench::format("%.1f MB", kept), "<= 10 MB",
+                        kept <= 10);
+        }
+        nginx.stop();
     }
     targets.print();
     return 0;

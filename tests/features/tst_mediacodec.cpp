@@ -1,9 +1,14 @@
 // The FLV-tag codecs on their own: our encoders' tags decode back (picture size, counter,
-// sound), hostile or unknown tags are skipped with one report per kind, and the tiles' stream
-// names follow the class kind.
+// sound), hostile or unknown tags are skipped with one report per kind, pictures larger than a
+// class asks for are refused by their headers before decoding, a stream's decode worker keeps
+// to its budget, and the tiles' stream names follow the class kind.
+#include "CraftedMedia.h"
+
 #include "features/media/codec/CounterPicture.h"
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
+#include "features/media/codec/PictureHeader.h"
+#include "features/media/codec/StreamDecodeWorker.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QRandomGenerator>
@@ -24,6 +29,10 @@ private Q_SLOTS:
     void audioRoundTrip();
     void hostileTags_data();
     void hostileTags();
+    void pictureSizeLimit_data();
+    void pictureSizeLimit();
+    void decodeWorkerBudget_data();
+    void decodeWorkerBudget();
     void streamNames_data();
     void streamNames();
     void vp6Picture_data();
@@ -154,6 +163,156 @@ void TestMediaCodec::hostileTags()
         QCOMPARE(troubles.size(), reports);
     QCOMPARE(troubles.size(), QSet<QString>(troubles.begin(), troubles.end()).size()); // once per kind
     QVERIFY(pictures <= videoTags.size());
+}
+
+void TestMediaCodec::pictureSizeLimit_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QSize>("size");    // what ffmpeg encodes
+    QTest::addColumn<QSize>("claimed"); // what the Sorenson headers are made to say, if anything
+    QTest::addColumn<bool>("shown");
+    const QString flv = QStringLiteral("flv"), h264 = QStringLiteral("libx264");
+    QTest::newRow("sorenson 320x240, a fixed size code") << flv << QSize(320, 240) << QSize() << true;
+    QTest::newRow("sorenson 200x96, an 8-bit size") << flv << QSize(200, 96) << QSize() << true;
+    QTest::newRow("sorenson 640x480, a 16-bit size") << flv << QSize(640, 480) << QSize() << true;
+    QTest::newRow("sorenson 1920x1080") << flv << QSize(1920, 1080) << QSize() << true;
+    QTest::newRow("sorenson 320x240 whose headers say 4095x4095")
+        << flv << QSize(320, 240) << QSize(4095, 4095) << false;
+    QTest::newRow("sorenson 320x240 whose headers say 1600x1400")
+        << flv << QSize(320, 240) << QSize(1600, 1400) << false;
+    QTest::newRow("h264 1280x720") << h264 << QSize(1280, 720) << QSize() << true;
+    QTest::newRow("h264 1920x1080") << h264 << QSize(1920, 1080) << QSize() << true;
+    QTest::newRow("h264 2560x1440") << h264 << QSize(2560, 1440) << QSize() << false;
+    QTest::newRow("h264 4096x4096") << h264 << QSize(4096, 4096) << QSize() << false;
+}
+
+void TestMediaCodec::pictureSizeLimit()
+{
+    QFETCH(QString, codec);
+    QFETCH(QSize, size);
+    QFETCH(QSize, claimed);
+    QFETCH(bool, shown);
+    QList<rtmp::FlvTag> tags = crafted::pattern(codec, size.width(), size.height(), 5, 1);
+    QVERIFY(tags.size() >= 5);
+    if (claimed.isValid())
+        tags = crafted::withSorensonSize(tags, claimed.width(), claimed.height());
+    // The headers read as FFmpeg reads them (H.264 in whole macroblocks).
+    const QSize announced = claimed.isValid() ? claimed : size;
+    for (const rtmp::FlvTag &t : tags) {
+        const auto *d = reinterpret_cast<const uint8_t *>(t.data.constData());
+        if (codec == QLatin1String("flv"))
+            QCOMPARE(PictureHeader::sorenson(d + 1, t.data.size() - 1), announced);
+        else if (t.isSequenceHeader())
+            QCOMPARE(PictureHeader::avcConfiguration(t.data.mid(5)),
+                     QSize((size.width() + 15) / 16 * 16, (size.height() + 15) / 16 * 16));
+    }
+
+    FlvMediaDecoder dec;
+    QStringList troubles;
+    dec.onTrouble = [&](const QString &what) { troubles << what; };
+    QList<QSize> pictures;
+    dec.onPicture = [&](const QImage &p, quint32) { pictures << p.size(); };
+    int frames = 0;
+    for (const rtmp::FlvTag &t : tags) {
+        frames += !t.isSequenceHeader();
+        dec.feed(t);
+    }
+    if (shown) {
+        QVERIFY2(pictures.size() >= frames - 2, qPrintable(QString::number(pictures.size())));
+        QCOMPARE(pictures.first(), size);
+        QCOMPARE(dec.picturesRefused(), 0);
+        QVERIFY(!dec.videoFailed());
+        QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join(u',')));
+    } else {
+        QVERIFY(pictures.isEmpty());
+        QVERIFY(dec.picturesRefused() > 0);
+        QVERIFY(dec.videoFailed());
+        QCOMPARE(troubles.size(), 1); // one line for the stream, however many pictures
+        QVERIFY2(
+            troubles.first().contains(QStringLiteral("%1x%2").arg(announced.width()).arg(announced.height())),
+            qPrintable(troubles.first()));
+    }
+    // A fitting key frame afterwards shows again.
+    if (!shown && codec == QLatin1String("flv")) {
+        for (const rtmp::FlvTag &t : crafted::pattern(codec, 320, 240, 5, 1))
+            dec.feed(t);
+        QVERIFY(!pictures.isEmpty());
+        QCOMPARE(pictures.last(), QSize(320, 240));
+        QVERIFY(!dec.videoFailed());
+    }
+}
+
+void TestMediaCodec::decodeWorkerBudget_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("stepMs"); // the stream time between the pictures' time stamps
+    QTest::addColumn<bool>("drops");
+    QTest::newRow("paced by its own time") << QSize(320, 240) << 3 << 100 << false;
+    // Ten seconds of pictures arrive at once: far more than may wait.
+    QTest::newRow("a burst") << QSize(1280, 720) << 10 << 100 << true;
+    // Pictures that say they take no time at all: each costs more than its time.
+    QTest::newRow("pictures costing more than their time") << QSize(1920, 1080) << 10 << 0 << true;
+}
+
+void TestMediaCodec::decodeWorkerBudget()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, seconds);
+    QFETCH(int, stepMs);
+    QFETCH(bool, drops);
+    QList<rtmp::FlvTag> tags =
+        crafted::pattern(QStringLiteral("libx264"), size.width(), size.height(), 10, seconds);
+    QVERIFY(tags.size() >= seconds * 10);
+    quint32 ts = 0;
+    for (rtmp::FlvTag &t : tags)
+        t.timestamp = t.isSequenceHeader() ? 0 : (ts += quint32(stepMs));
+
+    const int before = StreamDecodeWorker::runningThreads();
+    auto *worker = new StreamDecodeWorker;
+    int pictures = 0;
+    QSize shown;
+    QObject::connect(worker, &StreamDecodeWorker::picture, worker, [&](const QImage &p) {
+        ++pictures;
+        shown = p.size();
+    });
+    QCOMPARE(StreamDecodeWorker::runningThreads(), before + 1);
+    if (drops) {
+        for (const rtmp::FlvTag &t : tags)
+            worker->feed(t);
+    } else {
+        // As a live stream comes: a tag when its time has come.
+        QElapsedTimer clock;
+        clock.start();
+        for (const rtmp::FlvTag &t : tags) {
+            while (clock.elapsed() < qint64(t.timestamp))
+                QTest::qWait(5);
+            worker->feed(t);
+        }
+    }
+    const auto figures = [&] {
+        return QStringLiteral("%1 tags, %2 decoded, %3 dropped, %4 shown")
+            .arg(tags.size())
+            .arg(worker->picturesDecoded())
+            .arg(worker->framesDropped())
+            .arg(pictures);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(pictures > 0, qPrintable(figures()), 20000);
+    // Every picture is decoded or dropped (the decoder may keep its last one or two).
+    QTRY_VERIFY2_WITH_TIMEOUT(worker->picturesDecoded() + worker->framesDropped() >= tags.size() - 3,
+                              qPrintable(figures()), 30000);
+    QCOMPARE(shown, size);
+    QCOMPARE(worker->videoCodecName(), QStringLiteral("h264"));
+    if (!drops)
+        QCOMPARE(worker->framesDropped(), 0);
+    else
+        QVERIFY2(worker->framesDropped() > 0 && worker->picturesDecoded() < tags.size() - 1,
+                 qPrintable(QStringLiteral("%1 decoded, %2 dropped")
+                                .arg(worker->picturesDecoded())
+                                .arg(worker->framesDropped())));
+    // Its thread ends on its own after the worker goes.
+    delete worker;
+    QTRY_COMPARE_WITH_TIMEOUT(StreamDecodeWorker::runningThreads(), before, 10000);
 }
 
 void TestMediaCodec::streamNames_data()

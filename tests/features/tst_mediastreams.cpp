@@ -2,8 +2,11 @@
 // decoded and shown by a tile (the burned-in frame counter read back from the tile's picture
 // moves) and its sound reaches the output device of a private PulseAudio; what the own tile
 // publishes is decoded by ffprobe and ffmpeg, from nginx-rtmp and from the local service's
-// classroom (codecs, size, rate, sound, silence while muted).
+// classroom (codecs, size, rate, sound, silence while muted); hostile participants' streams
+// beside a good one cost their own tiles only: the good tile keeps its frame rate, the
+// interface thread never stalls, and the memory comes back when they end.
 #include "../service/MediaPeer.h"
+#include "CraftedMedia.h"
 #include "FakeShell.h"
 #include "LocalService.h"
 #include "NginxRtmp.h"
@@ -35,16 +38,24 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
 int g_mediaWarnings = 0;
+QStringList g_mediaLines;
 QtMessageHandler g_previous = nullptr;
 
 void countMediaWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumora.media")
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lumora.media") {
         ++g_mediaWarnings;
+        g_mediaLines << message;
+    }
     if (g_previous)
         g_previous(type, context, message);
 }
@@ -70,6 +81,22 @@ QByteArray runToEnd(const QString &program, const QStringList &args, int timeout
     return out + p.readAll();
 }
 
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 } // namespace
 
 class TestMediaStreams : public QObject
@@ -86,9 +113,11 @@ private Q_SLOTS:
     void leavingParticipantIsSilenced();
     void publishedSizeFollowsWindow_data();
     void publishedSizeFollowsWindow();
+    void hostileStreamsCostOnlyTheirTiles();
 
 private:
     std::unique_ptr<rtmp::NetConnection> connectToLive();
+    std::unique_ptr<rtmp::NetConnection> joinRoom(const QString &user);
     VideoDisplay *playerTile(rtmp::NetConnection *nc, const QString &name);
 
     NginxRtmp m_nginx;
@@ -123,6 +152,22 @@ std::unique_ptr<rtmp::NetConnection> TestMediaStreams::connectToLive()
         return {};
     if (status.first().first().value<rtmp::AmfValue>().member("code").toString() !=
         QLatin1String("NetConnection.Connect.Success"))
+        return {};
+    return nc;
+}
+
+// A participant of the local service's room 5001.
+std::unique_ptr<rtmp::NetConnection> TestMediaStreams::joinRoom(const QString &user)
+{
+    auto nc = std::make_unique<rtmp::NetConnection>();
+    rtmp::AmfMembers record = classConnectRecord(QStringLiteral("5001"), user);
+    setMember(&record, QStringLiteral("userSn"), rtmp::AmfValue(user.section(u'~', 1)));
+    setMember(&record, QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true")));
+    QSignalSpy up(nc.get(), &rtmp::NetConnection::netStatus);
+    nc->connect(QStringLiteral("rtmp://") + m_service.mediaHost() + QStringLiteral("/kavant/room5001_5001"),
+                {rtmp::AmfValue::object(record)});
+    if (!up.wait(10000) || up.first().first().value<rtmp::AmfValue>().member("code").toString() !=
+                               QLatin1String("NetConnection.Connect.Success"))
         return {};
     return nc;
 }
@@ -515,6 +560,126 @@ void TestMediaStreams::publishedSizeFollowsWindow()
     tile->close();
     delete tile;
     classroom.nc = nullptr;
+}
+
+// Beside a good participant, one publishes Sorenson pictures of 320x240 whose headers say
+// 4095x4095, another real H.264 at 4096x4096, through the local service's classroom.
+void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
+{
+    constexpr int Fps = 15, Seconds = 8;
+    FlvVideoEncoder encoder;
+    QVERIFY(encoder.configure(320, 240, Fps, 80, Fps));
+    QList<rtmp::FlvTag> good;
+    for (int i = 0; i < Fps * Seconds; ++i)
+        good += encoder.encode(CounterPicture::draw(320, 240, quint32(i)), quint32(i * 1000 / Fps));
+    const QList<rtmp::FlvTag> lying = crafted::withSorensonSize(
+        crafted::pattern(QStringLiteral("flv"), 320, 240, Fps, Seconds), 4095, 4095);
+    // About 300 KB for its 2 s, looped.
+    const QList<rtmp::FlvTag> huge = crafted::pattern(QStringLiteral("libx264"), 4096, 4096, 10, 2,
+                                                      {QStringLiteral("-crf"), QStringLiteral("40")});
+    QVERIFY(!lying.isEmpty() && !huge.isEmpty());
+    qint64 lyingBytes = 0;
+    for (const rtmp::FlvTag &t : lying)
+        lyingBytes += t.data.size();
+    QVERIFY2(lyingBytes > 100000, qPrintable(QString::number(lyingBytes)));
+
+    const QStringList users{QStringLiteral("Dan~30004"), QStringLiteral("Eve~30005"),
+                            QStringLiteral("Fay~30006")};
+    auto player = joinRoom(QStringLiteral("Gus~30007"));
+    QVERIFY(player);
+    const qint64 memoryBefore = residentBytes();
+    QList<QPointer<VideoDisplay>> tiles;
+    for (const QString &user : users)
+        tiles << playerTile(player.get(), user);
+    const int threadsBefore = StreamDecodeWorker::runningThreads();
+
+    std::vector<std::unique_ptr<rtmp::NetConnection>> publisherNcs;
+    std::vector<std::unique_ptr<rtmp::NetStream>> publishers;
+    std::vector<crafted::PacedPublisher> paced;
+    const QList<QList<rtmp::FlvTag>> streams{good, lying, huge};
+    for (int i = 0; i < users.size(); ++i) {
+        publisherNcs.push_back(joinRoom(users.at(i)));
+        QVERIFY(publisherNcs.back());
+        publishers.push_back(std::make_unique<rtmp::NetStream>(publisherNcs.back().get()));
+        QSignalSpy started(publishers.back().get(), &rtmp::NetStream::netStatus);
+        publishers.back()->publish(users.at(i));
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+        paced.emplace_back(publishers.back().get(), streams.at(i));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (crafted::PacedPublisher &p : paced)
+        p.start(0);
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
+        for (crafted::PacedPublisher &p : paced)
+            p.sendDue(clock.elapsed());
+    });
+    pace.start(5);
+    const int linesBefore = g_mediaLines.size();
+
+    // The good tile shows its pictures; from then on the interface thread is watched.
+    VideoSurface *goodSurface = tiles.at(0)->video();
+    QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(goodSurface->picture()) >= 0, 20000);
+    QSet<qint64> counters;
+    QObject::connect(goodSurface, &VideoSurface::pictureShown, &pace,
+                     [&] { counters.insert(CounterPicture::read(goodSurface->picture())); });
+    // The gaps between ticks of a 1 ms timer: on the wall clock, and in the interface thread's
+    // own processor time (what it spent working between two ticks, without the time a loaded
+    // machine gives to other processes).
+    qint64 largestGap = 0, largestBusy = 0, cpuAtTick = 0;
+    QElapsedTimer sinceTick;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const qint64 cpu = threadCpuNs();
+        if (sinceTick.isValid()) {
+            largestGap = qMax(largestGap, sinceTick.nsecsElapsed());
+            largestBusy = qMax(largestBusy, cpu - cpuAtTick);
+        }
+        cpuAtTick = cpu;
+        sinceTick.start();
+    });
+    watch.start(1);
+    constexpr int WatchMs = 5000;
+    QTest::qWait(WatchMs);
+    watch.stop();
+
+    const int shown = int(counters.size());
+    qInfo("good tile: %d pictures in %d ms; interface thread: largest gap %.1f ms, longest work %.1f ms",
+          shown, WatchMs, double(largestGap) / 1e6, double(largestBusy) / 1e6);
+    QVERIFY2(shown >= Fps * WatchMs / 1000 * 8 / 10,
+             qPrintable(QStringLiteral("%1 pictures of the good tile in %2 ms").arg(shown).arg(WatchMs)));
+    QVERIFY2(largestBusy <= 16000000,
+             qPrintable(QStringLiteral("the interface thread worked %1 ms at a stretch").arg(double(largestBusy) / 1e6)));
+    // On the wall clock the shared machine's other processes count too; a blocking wait or a
+    // decode on this thread would take far longer.
+    QVERIFY2(largestGap <= 100000000,
+             qPrintable(QStringLiteral("the interface thread stalled %1 ms").arg(double(largestGap) / 1e6)));
+    // The hostile tiles show their placeholder, with one line each.
+    for (int i = 1; i < users.size(); ++i) {
+        QCOMPARE(tiles.at(i)->video()->placeholder(), tiles.at(i)->tr("video cannot be shown"));
+        QVERIFY(tiles.at(i)->video()->picture().isNull());
+        const QStringList lines = g_mediaLines.mid(linesBefore).filter(users.at(i));
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.first().contains(QStringLiteral("refused")), qPrintable(lines.first()));
+    }
+
+    // The streams end: their tiles go, their threads end and the memory comes back.
+    pace.stop();
+    for (QPointer<VideoDisplay> &tile : tiles) {
+        tile->close();
+        delete tile;
+    }
+    publishers.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(StreamDecodeWorker::runningThreads(), threadsBefore - 3, 10000);
+    const qint64 memoryAfter = residentBytes();
+    qInfo("resident memory: %lld MB before the streams, %lld MB after", memoryBefore >> 20,
+          memoryAfter >> 20);
+    QVERIFY2(memoryAfter - memoryBefore < 40 * 1024 * 1024,
+             qPrintable(
+                 QStringLiteral("%1 MB before, %2 MB after").arg(memoryBefore >> 20).arg(memoryAfter >> 20)));
 }
 
 QTEST_MAIN(TestMediaStreams)

@@ -46,17 +46,21 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
         }
         m_stream->publish(tile->streamName(), tile->publishMode());
     } else {
-        m_decoder = std::make_unique<FlvMediaDecoder>();
+        m_decoder = new StreamDecodeWorker(this);
         m_audio = new AudioPlayer(this);
-        m_decoder->onPicture = [this](const QImage &picture, quint32) {
-            if (m_tile->hasCamera && m_tile->isReceivingVideo())
+        QObject::connect(m_decoder, &StreamDecodeWorker::picture, this, [this](const QImage &picture) {
+            if (!m_down && m_tile->hasCamera && m_tile->isReceivingVideo())
                 m_tile->video()->showPicture(picture);
-        };
-        m_decoder->onAudio = [this](const QByteArray &pcm, quint32) {
+        });
+        QObject::connect(m_decoder, &StreamDecodeWorker::audio, this, [this](const QByteArray &pcm) {
             if (!m_down)
                 m_audio->play(pcm);
-        };
-        m_decoder->onTrouble = [this](const QString &what) { showTrouble(what); };
+        });
+        QObject::connect(m_decoder, &StreamDecodeWorker::trouble, this, &TileStream::showTrouble);
+        QObject::connect(m_decoder, &StreamDecodeWorker::videoLost, this, [this] {
+            if (!m_down)
+                m_tile->video()->showPlaceholder(tr("video cannot be shown"));
+        });
         QObject::connect(m_stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
             if (!m_down) {
                 countTag(tag);
@@ -102,6 +106,8 @@ void TileStream::shutDown()
         m_audio->deleteLater();
         m_audio = nullptr;
     }
+    if (m_decoder)
+        m_decoder->stop();
     if (m_stream) {
         m_stream->close();
         m_stream->deleteLater();
@@ -217,6 +223,4 @@ void TileStream::countTag(const rtmp::FlvTag &tag)
 void TileStream::showTrouble(const QString &what)
 {
     qCWarning(lcMedia).noquote() << "stream" << m_tile->streamName() << ":" << what;
-    if (m_decoder && m_decoder->videoFailed())
-        m_tile->video()->showPlaceholder(tr("video cannot be shown"));
 }

@@ -3,6 +3,7 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
+#include "features/media/codec/StreamDecodeWorker.h"
 #include "rtmp/NetStream.h"
 
 #include <QElapsedTimer>
@@ -28,7 +29,8 @@ public:
     VideoDisplay *tile() const { return m_tile; }
     rtmp::NetStream *netStream() const { return m_stream; }
     bool isPublisher() const { return m_publisher; }
-    const FlvMediaDecoder *decoder() const { return m_decoder.get(); }
+    // A played stream's decoding, on its own thread.
+    const StreamDecodeWorker *decoder() const { return m_decoder; }
     AudioPlayer *audio() const { return m_audio; }
     qint64 tagsSent() const { return m_tagsSent; }
     // Stops at once: no more frames out, no more sound.
@@ -62,7 +64,7 @@ private:
     QElapsedTimer m_clock;
     std::unique_ptr<FlvVideoEncoder> m_videoEncoder;
     std::unique_ptr<FlvAudioEncoder> m_audioEncoder;
-    std::unique_ptr<FlvMediaDecoder> m_decoder;
+    StreamDecodeWorker *m_decoder = nullptr;
     AudioPlayer *m_audio = nullptr;
     qint64 m_tagsSent = 0;
     QElapsedTimer m_rateWindow;

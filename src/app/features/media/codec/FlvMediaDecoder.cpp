@@ -1,5 +1,7 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
+#include "features/media/codec/PictureHeader.h"
+
 #include <QSet>
 
 #include <cstdio>
@@ -83,8 +85,9 @@ CodecPtr openDecoder(AVCodecID id, const QByteArray &extradata, int sampleRate =
         ctx->sample_rate = sampleRate;
         av_channel_layout_default(&ctx->ch_layout, channels);
     }
-    ctx->thread_count = 1; // one thread: the event loop owns all work
-    ctx->max_pixels = qint64(FlvMediaDecoder::MaxDimension) * FlvMediaDecoder::MaxDimension;
+    ctx->thread_count = 1; // one thread per played stream, its decode worker
+    // Headers we do not read ourselves (in-band parameters, other codecs) hit FFmpeg's check.
+    ctx->max_pixels = FlvMediaDecoder::MaxPixels;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return {};
     return ctx;
@@ -204,6 +207,8 @@ struct FlvMediaDecoder::Private
     AVChannelLayout swrLayout{};
     QSet<QString> reported;
     QByteArray avcConfig; // the latest AVC sequence header
+    int avcLengthSize = 4;
+    bool avcOversized = false;
     QByteArray aacConfig; // the latest AAC sequence header
 
     ~Private() { av_channel_layout_uninit(&swrLayout); }
@@ -211,8 +216,10 @@ struct FlvMediaDecoder::Private
 
 FlvMediaDecoder::FlvMediaDecoder() : d(std::make_unique<Private>())
 {
-    // FFmpeg would write a line per damaged frame; our own report says it once per kind.
-    av_log_set_level(AV_LOG_FATAL);
+    // FFmpeg would write a line per damaged frame; our own report says it once per kind. Once
+    // for the process: decoders are made on each stream's own thread.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 FlvMediaDecoder::~FlvMediaDecoder() = default;
 
@@ -228,7 +235,7 @@ QString FlvMediaDecoder::audioCodecName() const
 
 bool FlvMediaDecoder::videoFailed() const
 {
-    return d->video.failed;
+    return d->video.failed || m_oversized;
 }
 bool FlvMediaDecoder::audioFailed() const
 {
@@ -242,6 +249,21 @@ void FlvMediaDecoder::trouble(const QString &what)
     d->reported.insert(what);
     if (onTrouble)
         onTrouble(what);
+}
+
+bool FlvMediaDecoder::refuse(const QSize &size)
+{
+    if (!size.isValid() || (size.width() <= MaxDimension && size.height() <= MaxDimension &&
+                            qint64(size.width()) * size.height() <= MaxPixels))
+        return false;
+    m_oversized = true;
+    m_waitKey = true;
+    if (++m_refused == 1) // one line, whatever sizes follow
+        trouble(QStringLiteral("video pictures of %1x%2 refused, over %3 pixels")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(MaxPixels));
+    return true;
 }
 
 void FlvMediaDecoder::feed(const rtmp::FlvTag &tag)
@@ -290,6 +312,8 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         const int packetType = bytes[1];
         if (packetType == 0) {
             d->avcConfig = tag.data.mid(5);
+            d->avcLengthSize = d->avcConfig.size() > 4 ? (d->avcConfig.at(4) & 3) + 1 : 4;
+            d->avcOversized = refuse(PictureHeader::avcConfiguration(d->avcConfig));
             d->video.key = -1; // reopen with the new configuration
             return;
         }
@@ -297,6 +321,10 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             return;
         if (d->avcConfig.isEmpty())
             return trouble(QStringLiteral("H.264 frame before its configuration"));
+        if (d->avcOversized)
+            return;
+        if (refuse(PictureHeader::avcInBand(bytes + 5, size - 5, d->avcLengthSize)))
+            return;
         id = AV_CODEC_ID_H264;
         offset = 5;
         config = d->avcConfig;
@@ -321,6 +349,17 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
     }
     if (!d->video.ctx || size <= offset)
         return;
+    // The picture header's size, before the decoder allocates for it.
+    if (id == AV_CODEC_ID_FLV1 && refuse(PictureHeader::sorenson(bytes + offset, size - offset)))
+        return;
+    if ((id == AV_CODEC_ID_VP6F || id == AV_CODEC_ID_VP6A) &&
+        refuse(PictureHeader::vp6(bytes + offset, size - offset)))
+        return;
+    if (m_waitKey) {
+        if (frameType != 1)
+            return;
+        m_waitKey = false;
+    }
 
     AVPacket *pkt = d->packet.get();
     if (av_new_packet(pkt, int(size - offset)) < 0)
@@ -337,7 +376,7 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
     AVFrame *frame = d->frame.get();
     while (avcodec_receive_frame(d->video.ctx.get(), frame) == 0) {
         const int w = frame->width, h = frame->height;
-        if (w <= 0 || h <= 0 || w > MaxDimension || h > MaxDimension) {
+        if (w <= 0 || h <= 0 || w > MaxDimension || h > MaxDimension || qint64(w) * h > MaxPixels) {
             trouble(QStringLiteral("video picture of a size out of range"));
             av_frame_unref(frame);
             continue;
@@ -354,23 +393,23 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        // libswscale writes whole blocks of pixels, past the end of a line whose width is no
-        // multiple of 8: each line ends on a 64-byte boundary and a spare line follows, so no
-        // write leaves the buffer.
-        const qsizetype stride = (qsizetype(w) * 4 + 63) & ~qsizetype(63);
-        auto *buffer = static_cast<uchar *>(av_malloc(size_t(stride) * size_t(h + 1)));
+        // swscale's vector stores run past a line's end (and the last line's) when the width
+        // is no multiple of 16: each line gets room to 32 pixels, the buffer a spare line.
+        const qsizetype stride = qsizetype((w + 31) & ~31) * 4;
+        auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(h + 1) + 64));
         if (!buffer) {
             av_frame_unref(frame);
             continue;
         }
         QImage picture(
             buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
-        uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+        uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(stride), 0, 0, 0};
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
         ++m_pictures;
+        m_oversized = false;
         if (onPicture)
             onPicture(picture, ts);
     }

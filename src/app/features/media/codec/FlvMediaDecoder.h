@@ -12,13 +12,18 @@
 // Decodes the audio and video tags of one played stream: Sorenson H.263, VP6 and H.264 video
 // to pictures, Nellymoser, Speex, AAC, MP3 and PCM audio to 16-bit stereo PCM at OutputRate.
 // A codec it cannot open or a tag it cannot read is reported once per kind and skipped; the
-// decoder never throws and never trusts sizes from the stream.
+// decoder never throws and never trusts sizes from the stream: a picture whose header asks for
+// more than MaxPixels is refused before a decoder sees it, and the stream's video waits for the
+// next key frame that fits. Not thread-safe: one thread feeds one decoder.
 class FlvMediaDecoder
 {
 public:
     static constexpr int OutputRate = 44100;
     static constexpr int OutputChannels = 2;
     static constexpr int MaxDimension = 4096;
+    // The largest camera window a class asks for is five default tiles (790 x 675); twice that
+    // on each side leaves room for senders that round up or send full HD.
+    static constexpr qint64 MaxPixels = qint64(2 * 790) * (2 * 675);
 
     FlvMediaDecoder();
     ~FlvMediaDecoder();
@@ -39,17 +44,25 @@ public:
     QString videoCodecName() const;
     QString audioCodecName() const;
     int picturesDecoded() const { return m_pictures; }
+    // The video cannot be shown: its codec cannot be opened, or its pictures are refused for
+    // their size until one that fits is decoded.
     bool videoFailed() const;
     bool audioFailed() const;
+    int picturesRefused() const { return m_refused; }
 
 private:
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);
     void trouble(const QString &what);
+    // True when the picture the header announces is over the limit (reported once).
+    bool refuse(const QSize &size);
 
     std::unique_ptr<Private> d;
     bool m_videoEnabled = true;
     bool m_audioEnabled = true;
     int m_pictures = 0;
+    int m_refused = 0;
+    bool m_oversized = false; // the latest announced picture was refused
+    bool m_waitKey = false;   // pictures were refused: inter frames wait for a key frame
 };
