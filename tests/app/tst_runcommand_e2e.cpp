@@ -730,6 +730,9 @@ void TestRunCommandE2e::classPageTextsFromTheBundle()
             known << d.toString();
         const QStringList foreign = VisibleTexts::foreign(texts, bundle, known);
         QVERIFY2(foreign.isEmpty(), qPrintable(part + QStringLiteral(": ") + foreign.join(u"; ")));
+    }
+}
+
 QJsonObject TestRunCommandE2e::layoutPart(const QString &name)
 {
     for (const QJsonValue &p : ask(QStringLiteral("layout")).value("parts").toArray())
