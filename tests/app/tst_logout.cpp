@@ -177,12 +177,12 @@ void TestLogout::playbackEntries_data()
     QTest::addColumn<QString>("userSn");  // "member": the member's own serial
     QTest::addColumn<QString>("message"); // the refusal, or empty
     QTest::newRow("library video") << true << "_recording_room5001_7_5001" << int(K::MOBILE_PAGE_RECORDING)
-                                   << "1234"
+                                   << "4486"
                                    << "";
     QTest::newRow("attended class") << false << "_recording_room5002_3_5002"
                                     << int(K::MOBILE_PAGE_REVIEW_VIDEO) << "member"
                                     << "";
-    QTest::newRow("four parts") << true << "_recording_room5001_7" << int(K::MOBILE_PAGE_RECORDING) << "1234"
+    QTest::newRow("four parts") << true << "_recording_room5001_7" << int(K::MOBILE_PAGE_RECORDING) << "4486"
                                 << "Invalid recorded file name";
     QTest::newRow("no name") << false << "" << int(K::MOBILE_PAGE_REVIEW_VIDEO) << "member"
                              << "Recorded file name not found";

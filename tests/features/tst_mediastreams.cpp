@@ -12,6 +12,7 @@
 #include "NginxRtmp.h"
 #include "PulseAudioSession.h"
 
+#include "core/model/KavantModelLocator.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/AudioPlayer.h"
 #include "features/media/FrameSource.h"
@@ -134,6 +135,9 @@ void TestMediaStreams::initTestCase()
     QVERIFY2(m_nginx.start(&why), qPrintable(why));
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     g_previous = qInstallMessageHandler(countMediaWarnings);
+    // The tiles' placeholders come from the bundle: the one text these tests read.
+    KavantModelLocator::getInstance()->bundle =
+        QJsonObject{{QStringLiteral("lblVideoUnavailable"), QStringLiteral("video cannot be shown")}};
 }
 
 void TestMediaStreams::cleanupTestCase()
@@ -292,7 +296,7 @@ void TestMediaStreams::undecodableStreamShowsPlaceholder()
         rtmp::FlvTag audio{rtmp::FlvTag::Audio, i * 40, QByteArray("\xb6", 1) + QByteArray(60, char(i * 7))};
         publisher.sendTag(audio);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(tile->video()->placeholder(), tile->tr("video cannot be shown"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->video()->placeholder(), QStringLiteral("video cannot be shown"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(g_mediaWarnings > before, 10000);
     QVERIFY(tile->video()->picture().isNull());
     delete tile;
@@ -659,7 +663,7 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
              qPrintable(QStringLiteral("the interface thread stalled %1 ms").arg(double(largestGap) / 1e6)));
     // The hostile tiles show their placeholder, with one line each.
     for (int i = 1; i < users.size(); ++i) {
-        QCOMPARE(tiles.at(i)->video()->placeholder(), tiles.at(i)->tr("video cannot be shown"));
+        QCOMPARE(tiles.at(i)->video()->placeholder(), QStringLiteral("video cannot be shown"));
         QVERIFY(tiles.at(i)->video()->picture().isNull());
         const QStringList lines = g_mediaLines.mid(linesBefore).filter(users.at(i));
         QVERIFY2(lines.size() == 1, qPrintable(lines.join(u'\n')));

@@ -63,7 +63,7 @@ void Lumora::gotoRecording(bool start, bool)
     showSpinner();
     classroom().recordingFileName = videoThumbNailInfoObj.value(QStringLiteral("filename")).toString();
     // Library recordings open under one fixed serial.
-    classroom().userSn = QStringLiteral("1234");
+    classroom().userSn = QStringLiteral("4486");
     classroom().processAfterLoadInitSetup();
 }
 

@@ -1,5 +1,6 @@
 #include "features/media/TileStream.h"
 
+#include "core/model/KavantModelLocator.h"
 #include "features/media/AudioPlayer.h"
 #include "features/media/MediaDevices.h"
 #include "rtmp/AmfValue.h"
@@ -59,7 +60,8 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
         QObject::connect(m_decoder, &StreamDecodeWorker::trouble, this, &TileStream::showTrouble);
         QObject::connect(m_decoder, &StreamDecodeWorker::videoLost, this, [this] {
             if (!m_down)
-                m_tile->video()->showPlaceholder(tr("video cannot be shown"));
+                m_tile->video()->showPlaceholder(
+                    KavantModelLocator::getInstance()->text(QStringLiteral("lblVideoUnavailable")));
         });
         QObject::connect(m_stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
             if (!m_down) {
