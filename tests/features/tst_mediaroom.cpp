@@ -103,6 +103,7 @@ private Q_SLOTS:
     void tappedTileShowsWithPresenterVideoOff();
     void windowSizeReplyRetunesCamera_data();
     void windowSizeReplyRetunesCamera();
+    void windowSizeReplyKeepsPresenter();
     void unpendingOpensMicrophone();
     void microphoneWithClassPage();
     void classResetEmptiesVolumeMaps();
@@ -991,6 +992,49 @@ void TestMediaRoom::windowSizeReplyRetunesCamera()
     QCOMPARE(QSize(media.camera()->width(), media.camera()->height()), size);
     QCOMPARE(media.camera()->fps(), fps);
     QCOMPARE(media.camera()->quality(), quality);
+}
+
+// With attendee video the set-up's window-size answer leaves the presenter in the main video
+// and the member's own tile in the strip; a consultant's enlarged window for the member, from
+// the server, does bring that tile into the main video.
+void TestMediaRoom::windowSizeReplyKeepsPresenter()
+{
+    FakeWorld world;
+    ClassroomController classroom(world.context, world.shell);
+    MediaController media(world.context, world.shell, classroom);
+    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.initCamera();
+    classroom.loginRole = K::ROLE_STUDENT;
+    classroom.allVideoEnabled = true;
+    classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
+    QObject connection;
+    const auto tile = [&](const QString &name, bool presenter) {
+        auto *t = new VideoDisplay;
+        t->nc = &connection;
+        t->userName = t->displayName = name;
+        t->hasCamera = true;
+        t->isPresenter = presenter;
+        Q_EMIT classroom.tileCreated(t);
+        t->connect();
+        return t;
+    };
+    VideoDisplay *host = tile(QStringLiteral("Tom~1"), true);
+    VideoDisplay *own = tile(QStringLiteral("ann~7"), false);
+    classroom.tileWebconf()->addTile(own);
+    classroom.showMainVideo(host, false);
+    classroom.presenterVideo = host;
+
+    classroom.videoWinSizeCallResult(QStringLiteral("320|240"));
+    QCOMPARE(media.camera()->width(), 320);
+    QCOMPARE(classroom.mainVideo(), host);
+    QCOMPARE(classroom.presenterVideo, host);
+    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("ann~7")), own);
+
+    media.updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
+    QCOMPARE(media.camera()->width(), 480);
+    QCOMPARE(classroom.mainVideo(), own);
+    classroom.presenterVideo = nullptr;
+    delete host;
 }
 
 // Unpending gives the device back its silence level 0 and the gain pending took, so the

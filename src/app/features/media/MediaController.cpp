@@ -70,11 +70,14 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
         userMicVolMap.clear();
         userSpkrVolMap.clear();
     });
-    // The window the member is watched in, as the class set-up's question found it.
-    QObject::connect(
-        &m_classroom, &ClassroomController::videoWinSizeReplied, this, [this](int width, int height) {
-            updateVideoWinSizeFromSrvr(QString(), width, height, m_classroom.loggedInSuccessUserName);
-        });
+    // The window the member is watched in, as the class set-up's question found it: it retunes
+    // the own camera only. Nobody enlarged a window here, so the main video keeps the presenter
+    // (with attendee video the member's own tile would take its place).
+    QObject::connect(&m_classroom, &ClassroomController::videoWinSizeReplied, this,
+                     [this](int width, int height) {
+                         if (width > 0 && height > 0 && width <= 4096 && height <= 4096)
+                             adjustCameraQuality(width, height);
+                     });
     // The microphone is taken with the class page, so the class login reports its gain and the
     // slider; the record may name another one and sets the codec.
     QObject::connect(&m_classroom, &ClassroomController::classPrepared, this, [this] { initMicrophone(); });
