@@ -106,6 +106,16 @@ void MessageSession::flush()
         m_out.clear();
 }
 
+qint64 MessageSession::queuedOutputBytes() const
+{
+    qint64 queued = m_out.size();
+    for (const RtmpMessage &m : m_queued)
+        queued += m.payload.size();
+    if (m_transport)
+        queued += m_transport->queuedBytes();
+    return queued;
+}
+
 void MessageSession::setChunkSize(quint32 size)
 {
     sendMessage(Control::setChunkSize(size));

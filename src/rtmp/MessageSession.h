@@ -49,6 +49,9 @@ public:
 
     quint64 bytesIn() const { return m_bytesIn; }
     quint64 bytesOut() const { return m_bytesOut; }
+    // Bytes of messages sent that have not left for the peer yet: ours not yet handed to the
+    // transport, and what the transport still holds.
+    qint64 queuedOutputBytes() const;
     quint32 peerChunkSize() const { return m_reader.chunkSize(); }
     quint32 peerWindowAckSize() const { return m_peerWindow; }
     quint32 lastAckFromPeer() const { return m_peerAcked; }

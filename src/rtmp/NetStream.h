@@ -62,6 +62,9 @@ public:
     void setMetaData(const AmfValue &metadata);
     // Publishing: one audio, video or script tag.
     void sendTag(const FlvTag &tag);
+    // Bytes handed to the connection that have not left yet (the connection's, so every
+    // stream on it shares them).
+    qint64 queuedOutputBytes() const { return m_connection ? m_connection->queuedOutputBytes() : 0; }
 
     bool handleCommand(RtmpConnection *connection, const RtmpMessage &message, const QString &name,
                        double transactionId, const QList<AmfValue> &args) override;

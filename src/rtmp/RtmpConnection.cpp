@@ -61,6 +61,11 @@ quint64 RtmpConnection::bytesOut() const
     return m_bytesOutBase + (m_session ? m_session->bytesOut() : 0);
 }
 
+qint64 RtmpConnection::queuedOutputBytes() const
+{
+    return m_session ? m_session->queuedOutputBytes() : 0;
+}
+
 bool RtmpConnection::isOpen() const
 {
     return m_session && m_session->isOpen();

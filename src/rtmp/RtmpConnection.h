@@ -79,6 +79,8 @@ public:
     int objectEncoding() const { return m_objectEncoding; }
     quint64 bytesIn() const;
     quint64 bytesOut() const;
+    // Bytes sent on the connection that still wait to leave (0 without a session).
+    qint64 queuedOutputBytes() const;
     bool isOpen() const;
     MessageSession *session() const { return m_session; }
     QString peerAddress() const;

@@ -47,6 +47,12 @@ QString RtmptClientTransport::peerAddress() const
     return m_socket->peerAddress().toString();
 }
 
+qint64 RtmptClientTransport::queuedBytes() const
+{
+    // What waits for the next request, and the part of the one in flight not yet on the wire.
+    return m_outgoing.size() + socketQueuedBytes(m_socket);
+}
+
 void RtmptClientTransport::connectToHost(const QString &host, quint16 port)
 {
     m_host = host;

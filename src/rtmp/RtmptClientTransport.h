@@ -26,6 +26,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_state == State::Open; }
     QString peerAddress() const override;
+    qint64 queuedBytes() const override;
     QString sessionId() const { return m_sessionId; }
     int requestCount() const { return m_requests; }
 

@@ -11,6 +11,10 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace rtmp {
 
@@ -279,6 +283,23 @@ void TcpTransport::close()
 bool TcpTransport::isOpen() const
 {
     return !m_finished && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 Transport::socketQueuedBytes(const QTcpSocket *socket)
+{
+    qint64 queued = socket->bytesToWrite();
+#if defined(Q_OS_LINUX)
+    const qintptr fd = socket->socketDescriptor();
+    int inKernel = 0;
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &inKernel) == 0 && inKernel > 0)
+        queued += inKernel;
+#endif
+    return queued;
+}
+
+qint64 TcpTransport::queuedBytes() const
+{
+    return m_finished ? 0 : socketQueuedBytes(m_socket);
 }
 
 QString TcpTransport::peerAddress() const

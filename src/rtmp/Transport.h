@@ -36,6 +36,8 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString peerAddress() const = 0;
+    // Bytes given to write() that have not left for the peer yet, as far as the pipe can tell.
+    virtual qint64 queuedBytes() const { return 0; }
     // While media streams in, reads may wait up to this long to be taken together, which
     // saves wake-ups; 0 reads as soon as anything arrives. Pipes that cannot gather ignore it.
     virtual void setReadGathering(int maxDelayMs) { Q_UNUSED(maxDelayMs); }
@@ -52,6 +54,10 @@ Q_SIGNALS:
     void dataReceived(const QByteArray &data);
     // Emitted once; an empty text means an orderly end.
     void closed(const QString &error);
+
+protected:
+    // What the socket still buffers plus, where the system tells, the kernel's unsent queue.
+    static qint64 socketQueuedBytes(const QTcpSocket *socket);
 };
 
 class TcpTransport : public Transport
@@ -78,6 +84,7 @@ public:
     QString peerAddress() const override;
     void setReadGathering(int maxDelayMs) override;
     bool setSink(Sink *sink) override;
+    qint64 queuedBytes() const override;
 
 private:
     class ReadNotifier;

@@ -18,16 +18,74 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 using K = KavantConstants;
 
 Q_DECLARE_METATYPE(Platform::NetworkInterface)
 Q_DECLARE_METATYPE(QList<rtmp::AmfValue>)
+
+namespace {
+
+// A TCP relay in front of the media server whose side towards the client can stop reading: with
+// its tiny receive buffer, what the client sends then piles up on the client's side.
+class StallingRelay : public QObject
+{
+public:
+    bool listen(const QString &target)
+    {
+        m_target = target;
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, &StallingRelay::accept);
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    void setStalled(bool on)
+    {
+        m_stalled = on;
+        if (on)
+            return;
+        for (const auto &[client, upstream] : std::as_const(m_pairs))
+            if (client && upstream)
+                upstream->write(client->readAll());
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+            client->setReadBufferSize(4096);
+            auto *upstream = new QTcpSocket(client);
+            QObject::connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] {
+                if (!m_stalled)
+                    upstream->write(client->readAll());
+            });
+            QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                             [client, upstream] { client->write(upstream->readAll()); });
+            QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            const int colon = int(m_target.lastIndexOf(QLatin1Char(':')));
+            upstream->connectToHost(m_target.left(colon), quint16(m_target.mid(colon + 1).toUInt()));
+            m_pairs.emplaceBack(client, upstream);
+        }
+    }
+
+    QTcpServer m_server;
+    QString m_target;
+    bool m_stalled = false;
+    QList<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+};
+
+} // namespace
 
 // The classroom's own speed test against the local service's device-check application (its
 // answer delays steer the tiers), the answer to the server's statistics request, the session
@@ -48,6 +106,7 @@ private Q_SLOTS:
     void deviceCheckUnreachable();
     void statisticsAnswer_data();
     void statisticsAnswer();
+    void statisticsLiveDelay();
     void sessionLogRule_data();
     void sessionLogRule();
     void reportsAfterConnect();
@@ -98,11 +157,13 @@ private:
     // The classroom web requests of one action, each as "name=value" fields in order.
     QList<QStringList> webRequests(const QString &action) const;
     LocalService m_service;
+    StallingRelay m_relay;
 };
 
 void TestClassServices::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    QVERIFY(m_relay.listen(m_service.mediaHost()));
     QVERIFY(writeClasses());
     QFile f(QStringLiteral(":/bundles/bundle_en_US.txt"));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -187,6 +248,8 @@ bool TestClassServices::writeClasses()
     variant(QStringLiteral("5010"), QStringLiteral("5104"), QStringLiteral("openVideo"), QStringLiteral("N"));
     variant(QStringLiteral("5101"), QStringLiteral("5105"), QStringLiteral("controlPanel"),
             QStringLiteral("N"));
+    // 5107: the host's class reached through the stalling relay.
+    variant(QStringLiteral("5010"), QStringLiteral("5107"), QStringLiteral("server"), m_relay.host());
     // 5106: the webcast 5005 without attendee video, where the main video is the presenter's alone.
     variant(QStringLiteral("5005"), QStringLiteral("5106"), QStringLiteral("showAttendeeVideo"),
             QStringLiteral("N"));
@@ -500,6 +563,56 @@ void TestClassServices::statisticsAnswer()
     QCOMPARE(argsOf(calls(user, QStringLiteral("bwStatRespFromClient")).at(1)).at(0),
              QJsonValue(QStringLiteral("Staff")));
     c.loggedInUserVideo = nullptr;
+}
+
+// The live delay of the own published stream, as the server's statistics request gets it: next
+// to nothing while the connection keeps up, seconds while the path to the server stops taking
+// data (the answer itself then waits behind the media), and next to nothing again once it drains.
+void TestClassServices::statisticsLiveDelay()
+{
+    Lumora app;
+    app.media().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
+    QVERIFY(enterClass(app, QStringLiteral("5107")));
+    ClassroomController &c = app.classroom();
+    QTRY_VERIFY_WITH_TIMEOUT(c.loggedInUserVideo && c.loggedInUserVideo->isStreaming() &&
+                                 c.loggedInUserVideo->streamInfo.currentBytesPerSecond > 0,
+                             10000);
+    const QString user = c.loggedInSuccessUserName;
+    const auto request = [&] {
+        m_service.mediaControl(QStringLiteral("call"),
+                               {{"name", "bwStatReqFromSrvr"}, {"user", user}, {"args", R"(["Staff~9"])"}});
+    };
+    // Field 12 of the answer at index, -1 when it did not come or is no number.
+    const auto delayOf = [&](int index) {
+        if (!QTest::qWaitFor(
+                [&] { return calls(user, QStringLiteral("bwStatRespFromClient")).size() > index; }, 15000))
+            return -1.0;
+        const QStringList fields = argsOf(calls(user, QStringLiteral("bwStatRespFromClient")).at(index))
+                                       .at(1)
+                                       .toString()
+                                       .split(QLatin1Char('|'));
+        bool ok = false;
+        const double delay = fields.size() == 12 ? fields.at(11).toDouble(&ok) : -1;
+        return ok ? delay : -1.0;
+    };
+
+    request();
+    const double plain = delayOf(0);
+    QVERIFY2(plain >= 0 && plain < 0.5, qPrintable(QString::number(plain)));
+
+    m_relay.setStalled(true);
+    QTest::qWait(3000);
+    request();
+    QTest::qWait(500); // the client answers at once; the answer waits behind the media
+    m_relay.setStalled(false);
+    const double stalled = delayOf(1);
+    QVERIFY2(stalled > 0.3 && stalled > plain, qPrintable(QString::number(stalled)));
+
+    QTest::qWait(1000);
+    request();
+    const double drained = delayOf(2);
+    QVERIFY2(drained >= 0 && drained < 0.5, qPrintable(QString::number(drained)));
 }
 
 void TestClassServices::sessionLogRule_data()

@@ -1,6 +1,6 @@
 // The client's TCP pipe: what it reads straight from the socket, with and without gathering and
 // into a receiver's own space, arrives whole and in order, small pieces are not held back, and
-// the peer's end is seen.
+// the peer's end is seen; what the peer has not taken yet counts as queued.
 #include "rtmp/Transport.h"
 
 #include <QSignalSpy>
@@ -203,6 +203,30 @@ private Q_SLOTS:
         // Nothing more was read after the deletion.
         if (viaSink)
             QCOMPARE(sink.got.size(), 1000);
+    }
+
+    // What is written while the peer does not read counts as queued, in the socket and below it,
+    // until the peer takes it.
+    void queuedBytesFollowTheReader()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        p.peer->setReadBufferSize(4096);
+        QCOMPARE(p.client.queuedBytes(), 0);
+        // Far more than the peer's kernel takes in.
+        const qint64 size = 24 * 1024 * 1024;
+        const QByteArray piece(64 * 1024, 'q');
+        for (qint64 n = 0; n < size; n += piece.size())
+            p.client.write(piece);
+        QTest::qWait(300);
+        // Most of it waits.
+        QVERIFY2(p.client.queuedBytes() > size / 2, qPrintable(QString::number(p.client.queuedBytes())));
+        QVERIFY(p.client.queuedBytes() <= size);
+        // A reader that keeps up again takes it all, and nothing stays counted.
+        p.peer->setReadBufferSize(0);
+        qint64 taken = 0;
+        QTRY_COMPARE_WITH_TIMEOUT((taken += p.peer->readAll().size()), size, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(p.client.queuedBytes(), 0, 5000);
     }
 };
 

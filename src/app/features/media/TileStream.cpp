@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcMedia, "lumora.media")
 
 TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, MediaCamera *camera,
@@ -180,6 +182,7 @@ void TileStream::onFrame(const QImage &picture)
         m_stream->sendTag(tag);
         ++m_tagsSent;
     }
+    updateLiveDelay();
 }
 
 void TileStream::onSamples(const QByteArray &pcm)
@@ -191,6 +194,7 @@ void TileStream::onSamples(const QByteArray &pcm)
         m_stream->sendTag(tag);
         ++m_tagsSent;
     }
+    updateLiveDelay();
 }
 
 void TileStream::countTag(const rtmp::FlvTag &tag)
@@ -220,6 +224,19 @@ void TileStream::countTag(const rtmp::FlvTag &tag)
         m_windowVideo = m_windowAudio = m_windowData = 0;
         m_rateWindow.restart();
     }
+}
+
+void TileStream::updateLiveDelay()
+{
+    VideoDisplay::StreamInfo &info = m_tile->streamInfo;
+    const double queued = double(m_stream->queuedOutputBytes());
+    double rate = info.currentBytesPerSecond;
+    // In the first second there is only the running window to go by.
+    if (rate <= 0 && m_rateWindow.isValid() && m_rateWindow.elapsed() > 0)
+        rate = (m_windowVideo + m_windowAudio + m_windowData) * 1000.0 / double(m_rateWindow.elapsed());
+    const double seconds = queued > 0 && rate > 0 ? queued / rate : 0;
+    // Whole milliseconds: finer is noise, and the figure stays a plain decimal in the reports.
+    info.liveDelay = std::round(seconds * 1000.0) / 1000.0;
 }
 
 void TileStream::showTrouble(const QString &what)

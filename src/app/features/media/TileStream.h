@@ -51,6 +51,8 @@ private:
     quint32 now() const;
     // The tile's stream figures (bytes by kind and their rates over the last second).
     void countTag(const rtmp::FlvTag &tag);
+    // Publishing: how long what the connection still queues takes to leave at the stream's rate.
+    void updateLiveDelay();
 
     VideoDisplay *m_tile;
     QPointer<rtmp::NetStream> m_stream;
