@@ -1043,6 +1043,16 @@ void TestClassServices::loginReportsMicrophone()
     app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
     app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
     app.classroom().participantPanel(); // the class page with its sliders
+    // The gains the device takes on the way in: a later step of the class may change it again
+    // before the report is read back.
+    QList<double> deviceGains;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
+        if (app.media().microphone() &&
+            (deviceGains.isEmpty() || deviceGains.last() != app.media().microphone()->gain()))
+            deviceGains << app.media().microphone()->gain();
+    });
+    sampler.start(1);
     QVERIFY(enterClass(app, QStringLiteral("5001")));
     const QString user = app.classroom().loggedInSuccessUserName;
     const auto member = [](const QJsonValue &arg, const QString &name) {
@@ -1059,7 +1069,8 @@ void TestClassServices::loginReportsMicrophone()
                                .toArray();
     QCOMPARE(member(mic.at(1), QStringLiteral("type")).toDouble(), 1.0);
     QCOMPARE(member(mic.at(1), QStringLiteral("vol")).toDouble(), 10.0);
-    QCOMPARE(member(mic.at(1), QStringLiteral("gain")).toDouble(), app.media().microphone()->gain());
+    QVERIFY2(deviceGains.contains(member(mic.at(1), QStringLiteral("gain")).toDouble()),
+             qPrintable(QString::number(member(mic.at(1), QStringLiteral("gain")).toDouble())));
     QVERIFY(member(mic.at(1), QStringLiteral("gain")).toDouble() != K::DEFAULT_MIC_GAIN);
     QTRY_VERIFY_WITH_TIMEOUT(!calls(user, QStringLiteral("spkrVolFromClient")).isEmpty(), 5000);
     const QJsonArray speaker = calls(user, QStringLiteral("spkrVolFromClient"))
