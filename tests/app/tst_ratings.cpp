@@ -1,5 +1,6 @@
 #include "SignInWorld.h"
 
+#include "core/net/HttpService.h"
 #include "features/ratings/AfterClassPrompt.h"
 #include "features/ratings/AppraisalDetailUI.h"
 #include "features/ratings/ClassmatePage.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void refusedAndFaultedSubmitsStayEditable();
     void connectionPageSent();
     void storedRatingFaults();
+    void lateStoredRating_data();
+    void lateStoredRating();
     void sixClassmatesSent();
     void commentPageFinishes();
     void promptOpensFormOfClassLeft();
@@ -748,6 +751,69 @@ void TestRatings::storedRatingFaults()
     QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblTipsNoNetwork")));
     pressDialog(*app, "btnCloseCusDialog");
     QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+}
+
+void TestRatings::lateStoredRating_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("slow") << "slow";
+    QTest::newRow("slow past the deadline") << "deadline";
+    QTest::newRow("slow, then another class opened") << "another";
+}
+
+void TestRatings::lateStoredRating()
+{
+    QFETCH(QString, mode);
+    struct RestoreDeadline
+    {
+        ~RestoreDeadline() { HttpService::deadlineMs = HttpService::DeadlineMs; }
+    } restore;
+    if (mode == QLatin1String("deadline"))
+        HttpService::deadlineMs = 1000;
+    auto app = signedIn();
+    QVERIFY(app);
+    QVERIFY(openList(*app));
+    QSignalSpy replies(app->getAppraisalDetailService, &RequestObject::result);
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=slow"));
+    // "Travel Plans" has its consultant page stored: it opens on the material page.
+    tap(row(*app, QStringLiteral("Travel Plans"))->imageBtnCheck);
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_DETAIL);
+    AppraisalDetailUI *form = app->ratings().form();
+    QVERIFY(app->ui.pnlSpinner->isVisible());
+    QCOMPARE(form->viewState(), QStringLiteral("loading"));
+    if (mode == QLatin1String("slow")) {
+        // The spinner stays until the reply, then the page shows it.
+        QVERIFY(replies.wait(10000));
+        QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+        QCOMPARE(form->currentPage(), D::PAGE_LESSON_PLAN);
+        QCOMPARE(form->optionList->options().size(), 6);
+        return;
+    }
+    if (mode == QLatin1String("deadline")) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialogText(*app), app->bundleText(QStringLiteral("lblTipsNoNetwork")), 10000);
+        QCOMPARE(replies.size(), 0);
+        pressDialog(*app, "btnCloseCusDialog");
+        QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+        return;
+    }
+    // The member leaves before the reply and opens another class; the first class's late reply
+    // changes nothing of the second's form.
+    tap(app->ui.btnGoBack);
+    QTRY_VERIFY(openDialog(*app));
+    pressDialog(*app, "btnYesCusDialog");
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_LIST);
+    QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=none"));
+    QVERIFY(openForm(*app, QStringLiteral("Ordering at a Restaurant")));
+    QCOMPARE(form->currentPage(), D::PAGE_SESSION);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 2, 10000);
+    QCOMPARE(form->currentPage(), D::PAGE_SESSION);
+    QCOMPARE(form->briefPage->lLessonName->text(), QStringLiteral("Ordering at a Restaurant"));
+    QCOMPARE(form->optionList->options().size(), 5);
+    tap(form->briefPage->sendButton());
+    QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
+    QVERIFY(form->consultPage->hsConsultant->isEnabled());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
 }
 
 void TestRatings::sixClassmatesSent()
