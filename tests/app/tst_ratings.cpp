@@ -538,6 +538,7 @@ void TestRatings::openEachState()
             QVERIFY(!form->commentPage->textSuggestion->isEnabled());
             QVERIFY(form->commentPage->checkCallout->isChecked());
             QVERIFY(!form->commentPage->sendButton()->isVisibleTo(form->commentPage));
+            QCOMPARE(form->commentPage->commentSpacer->width(), 0);
         }
     }
     tap(app->ui.btnGoBack);
@@ -882,6 +883,11 @@ void TestRatings::commentPageFinishes()
     AppraisalDetailUI *form = app->ratings().form();
     form->select(D::PAGE_COMMENT);
     CommentPage *c = form->commentPage;
+    // The send button and its gap at their widths beside the back button.
+    QCOMPARE(c->sendButton()->width(), RatingUi::px(160));
+    QCOMPARE(c->commentSpacer->width(), RatingUi::px(100));
+    const QWidget *back = c->findChild<QWidget *>(QStringLiteral("lastStepCommentOption"));
+    QVERIFY(back->width() >= back->minimumSizeHint().width());
     c->textSuggestion->setPlainText(QStringLiteral("<b>slower</b> & clearer"));
     QVERIFY(form->isHaveEdit);
     // Cancel: texts usable again, nothing sent.
