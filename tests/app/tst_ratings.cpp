@@ -10,6 +10,7 @@
 #include "ui/dialogs/AlertForm.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -514,8 +515,12 @@ void TestRatings::openEachState()
     QCOMPARE(form->currentPage(), firstPage);
     QCOMPARE(form->optionList->options().size(), tabs);
     // Only the open page's tab is marked; tapping another changes nothing.
-    for (const TextListOption &o : form->optionList->options())
+    for (const TextListOption &o : form->optionList->options()) {
         QCOMPARE(o.isSelected, o.index == firstPage);
+        // The open page's tab in the brand red, the others dark grey.
+        const QImage shot = form->optionList->tab(o.index)->grab().toImage();
+        QCOMPARE(shot.pixelColor(1, 1).rgb() & 0xFFFFFF, o.isSelected ? 0xAB0303u : 0x414141u);
+    }
     tap(form->optionList->tab(D::PAGE_COMMENT));
     QCOMPARE(form->currentPage(), firstPage);
     QCOMPARE(app->ratings().detail.lessonName, title);
