@@ -8,10 +8,13 @@
 #include "features/ratings/RatingPages.h"
 #include "features/ratings/RatingsController.h"
 #include "ui/dialogs/AlertForm.h"
+#include "widgets/SliderSkins.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -157,8 +160,10 @@ void TestRatings::pressDialog(Lumora &app, const char *button)
     QVERIFY(d);
     auto *b = d->findChild<QWidget *>(QString::fromLatin1(button));
     QVERIFY(b && b->isVisible());
+    // A closed dialog may be gone by the time it is looked at again.
+    const QPointer<CustomerDialog> shown(d);
     tap(b);
-    QTRY_VERIFY(!d->isVisible());
+    QTRY_VERIFY(!shown || !shown->isVisible());
 }
 
 // --- the answer trees, headless
@@ -591,6 +596,15 @@ void TestRatings::consultantPageSent()
     tap(form->lessonPlanPage->backButton());
     QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
     QVERIFY(!p->hsConsultant->isEnabled());
+    // The locked slider: at half opacity, its track in place along the whole slider, the
+    // disabled thumb.
+    const HSliderSkinBase *skin = p->hsConsultant->findChild<HSliderSkinBase *>();
+    QVERIFY(skin);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(p->hsConsultant->graphicsEffect());
+    QVERIFY(fade);
+    QCOMPARE(fade->opacity(), 0.5);
+    QCOMPARE(skin->trackRect().width(), p->hsConsultant->width());
+    QCOMPARE(skin->thumbIcon(), QStringLiteral("assets/hslider_disabled.png"));
     QVERIFY(p->timeBad.boxes.at(0)->isChecked() && p->timeBad.boxes.at(2)->isChecked());
     QCOMPARE(p->sendButton()->text(), app->bundleText(QStringLiteral("lblBtnNext")));
     // Opened again, the page stays locked: the service kept it.
@@ -690,6 +704,8 @@ void TestRatings::refusedAndFaultedSubmitsStayEditable()
     pressDialog(*app, "btnCloseCusDialog");
     QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
     QVERIFY(p->hsConsultant->isEnabled());
+    QVERIFY(!p->hsConsultant->graphicsEffect());
+    QCOMPARE(p->hsConsultant->findChild<HSliderSkinBase *>()->thumbIcon(), QStringLiteral("assets/hslider.png"));
     QVERIFY(p->speed.buttons.at(0)->isChecked());
     QVERIFY(app->ratings().detail.getIsPageCanEdit(D::PAGE_CONSULT));
     QCOMPARE(sentTo(QStringLiteral("SetConsultantRating")).size(), 1);
