@@ -1,5 +1,6 @@
 #include "SignInWorld.h"
 
+#include "core/net/HttpService.h"
 #include "features/ratings/AfterClassPrompt.h"
 #include "features/ratings/AppraisalDetailUI.h"
 #include "features/ratings/ClassmatePage.h"
@@ -7,9 +8,13 @@
 #include "features/ratings/RatingPages.h"
 #include "features/ratings/RatingsController.h"
 #include "ui/dialogs/AlertForm.h"
+#include "widgets/SliderSkins.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -48,6 +53,8 @@ private Q_SLOTS:
     void refusedAndFaultedSubmitsStayEditable();
     void connectionPageSent();
     void storedRatingFaults();
+    void lateStoredRating_data();
+    void lateStoredRating();
     void sixClassmatesSent();
     void commentPageFinishes();
     void promptOpensFormOfClassLeft();
@@ -153,8 +160,10 @@ void TestRatings::pressDialog(Lumora &app, const char *button)
     QVERIFY(d);
     auto *b = d->findChild<QWidget *>(QString::fromLatin1(button));
     QVERIFY(b && b->isVisible());
+    // A closed dialog may be gone by the time it is looked at again.
+    const QPointer<CustomerDialog> shown(d);
     tap(b);
-    QTRY_VERIFY(!d->isVisible());
+    QTRY_VERIFY(!shown || !shown->isVisible());
 }
 
 // --- the answer trees, headless
@@ -511,8 +520,12 @@ void TestRatings::openEachState()
     QCOMPARE(form->currentPage(), firstPage);
     QCOMPARE(form->optionList->options().size(), tabs);
     // Only the open page's tab is marked; tapping another changes nothing.
-    for (const TextListOption &o : form->optionList->options())
+    for (const TextListOption &o : form->optionList->options()) {
         QCOMPARE(o.isSelected, o.index == firstPage);
+        // The open page's tab in the brand red, the others dark grey.
+        const QImage shot = form->optionList->tab(o.index)->grab().toImage();
+        QCOMPARE(shot.pixelColor(1, 1).rgb() & 0xFFFFFF, o.isSelected ? 0xAB0303u : 0x414141u);
+    }
     tap(form->optionList->tab(D::PAGE_COMMENT));
     QCOMPARE(form->currentPage(), firstPage);
     QCOMPARE(app->ratings().detail.lessonName, title);
@@ -535,6 +548,7 @@ void TestRatings::openEachState()
             QVERIFY(!form->commentPage->textSuggestion->isEnabled());
             QVERIFY(form->commentPage->checkCallout->isChecked());
             QVERIFY(!form->commentPage->sendButton()->isVisibleTo(form->commentPage));
+            QCOMPARE(form->commentPage->commentSpacer->width(), 0);
         }
     }
     tap(app->ui.btnGoBack);
@@ -582,6 +596,15 @@ void TestRatings::consultantPageSent()
     tap(form->lessonPlanPage->backButton());
     QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
     QVERIFY(!p->hsConsultant->isEnabled());
+    // The locked slider: at half opacity, its track in place along the whole slider, the
+    // disabled thumb.
+    const HSliderSkinBase *skin = p->hsConsultant->findChild<HSliderSkinBase *>();
+    QVERIFY(skin);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(p->hsConsultant->graphicsEffect());
+    QVERIFY(fade);
+    QCOMPARE(fade->opacity(), 0.5);
+    QCOMPARE(skin->trackRect().width(), p->hsConsultant->width());
+    QCOMPARE(skin->thumbIcon(), QStringLiteral("assets/hslider_disabled.png"));
     QVERIFY(p->timeBad.boxes.at(0)->isChecked() && p->timeBad.boxes.at(2)->isChecked());
     QCOMPARE(p->sendButton()->text(), app->bundleText(QStringLiteral("lblBtnNext")));
     // Opened again, the page stays locked: the service kept it.
@@ -681,6 +704,8 @@ void TestRatings::refusedAndFaultedSubmitsStayEditable()
     pressDialog(*app, "btnCloseCusDialog");
     QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
     QVERIFY(p->hsConsultant->isEnabled());
+    QVERIFY(!p->hsConsultant->graphicsEffect());
+    QCOMPARE(p->hsConsultant->findChild<HSliderSkinBase *>()->thumbIcon(), QStringLiteral("assets/hslider.png"));
     QVERIFY(p->speed.buttons.at(0)->isChecked());
     QVERIFY(app->ratings().detail.getIsPageCanEdit(D::PAGE_CONSULT));
     QCOMPARE(sentTo(QStringLiteral("SetConsultantRating")).size(), 1);
@@ -750,6 +775,69 @@ void TestRatings::storedRatingFaults()
     QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
 }
 
+void TestRatings::lateStoredRating_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("slow") << "slow";
+    QTest::newRow("slow past the deadline") << "deadline";
+    QTest::newRow("slow, then another class opened") << "another";
+}
+
+void TestRatings::lateStoredRating()
+{
+    QFETCH(QString, mode);
+    struct RestoreDeadline
+    {
+        ~RestoreDeadline() { HttpService::deadlineMs = HttpService::DeadlineMs; }
+    } restore;
+    if (mode == QLatin1String("deadline"))
+        HttpService::deadlineMs = 1000;
+    auto app = signedIn();
+    QVERIFY(app);
+    QVERIFY(openList(*app));
+    QSignalSpy replies(app->getAppraisalDetailService, &RequestObject::result);
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=slow"));
+    // "Travel Plans" has its consultant page stored: it opens on the material page.
+    tap(row(*app, QStringLiteral("Travel Plans"))->imageBtnCheck);
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_DETAIL);
+    AppraisalDetailUI *form = app->ratings().form();
+    QVERIFY(app->ui.pnlSpinner->isVisible());
+    QCOMPARE(form->viewState(), QStringLiteral("loading"));
+    if (mode == QLatin1String("slow")) {
+        // The spinner stays until the reply, then the page shows it.
+        QVERIFY(replies.wait(10000));
+        QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+        QCOMPARE(form->currentPage(), D::PAGE_LESSON_PLAN);
+        QCOMPARE(form->optionList->options().size(), 6);
+        return;
+    }
+    if (mode == QLatin1String("deadline")) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialogText(*app), app->bundleText(QStringLiteral("lblTipsNoNetwork")), 10000);
+        QCOMPARE(replies.size(), 0);
+        pressDialog(*app, "btnCloseCusDialog");
+        QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
+        return;
+    }
+    // The member leaves before the reply and opens another class; the first class's late reply
+    // changes nothing of the second's form.
+    tap(app->ui.btnGoBack);
+    QTRY_VERIFY(openDialog(*app));
+    pressDialog(*app, "btnYesCusDialog");
+    QTRY_COMPARE(app->curMobilePage, K::MOBILE_PAGE_APPRAISAL_LIST);
+    QTRY_VERIFY(!app->ui.pnlSpinner->isVisible());
+    serviceGet(QStringLiteral("/_test/ratings/fault?endpoint=GetClassRating&kind=none"));
+    QVERIFY(openForm(*app, QStringLiteral("Ordering at a Restaurant")));
+    QCOMPARE(form->currentPage(), D::PAGE_SESSION);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 2, 10000);
+    QCOMPARE(form->currentPage(), D::PAGE_SESSION);
+    QCOMPARE(form->briefPage->lLessonName->text(), QStringLiteral("Ordering at a Restaurant"));
+    QCOMPARE(form->optionList->options().size(), 5);
+    tap(form->briefPage->sendButton());
+    QCOMPARE(form->currentPage(), D::PAGE_CONSULT);
+    QVERIFY(form->consultPage->hsConsultant->isEnabled());
+    QVERIFY(!app->ui.pnlSpinner->isVisible());
+}
+
 void TestRatings::sixClassmatesSent()
 {
     auto app = signedIn();
@@ -816,6 +904,11 @@ void TestRatings::commentPageFinishes()
     AppraisalDetailUI *form = app->ratings().form();
     form->select(D::PAGE_COMMENT);
     CommentPage *c = form->commentPage;
+    // The send button and its gap at their widths beside the back button.
+    QCOMPARE(c->sendButton()->width(), RatingUi::px(160));
+    QCOMPARE(c->commentSpacer->width(), RatingUi::px(100));
+    const QWidget *back = c->findChild<QWidget *>(QStringLiteral("lastStepCommentOption"));
+    QVERIFY(back->width() >= back->minimumSizeHint().width());
     c->textSuggestion->setPlainText(QStringLiteral("<b>slower</b> & clearer"));
     QVERIFY(form->isHaveEdit);
     // Cancel: texts usable again, nothing sent.

@@ -78,7 +78,7 @@ void HSliderSkinBase::setChromeColor(const QColor &c)
 QRect HSliderSkinBase::trackRect() const
 {
     const QWidget *h = host();
-    if (currentState() == QLatin1String("disabled"))
+    if (currentState() == QLatin1String("disabled") && !keepsTrackWhenDisabled())
         return QRect(h->width() - 100, 0, 100, h->height());
     return QRect(0, 4, h->width(), m_trackHeight);
 }
@@ -114,8 +114,19 @@ int HSliderSkinBase::valueAt(int x) const
     return s->minimum() + qRound(f * (s->maximum() - s->minimum()));
 }
 
+void HSliderSkinBase::setThumbIcons(const QString &normal, const QString &disabled)
+{
+    m_thumbIconNormal = normal;
+    m_thumbIconDisabled = disabled;
+    m_thumbIcon = currentState() == QLatin1String("disabled") ? disabled : normal;
+    host()->update();
+}
+
 void HSliderSkinBase::applyState(const QString &, const QString &to)
 {
+    const QString &icon = to == QLatin1String("disabled") ? m_thumbIconDisabled : m_thumbIconNormal;
+    if (!icon.isEmpty())
+        m_thumbIcon = icon;
     if (to == QLatin1String("disabled")) {
         auto *effect = new QGraphicsOpacityEffect(host());
         effect->setOpacity(0.5);
@@ -202,6 +213,12 @@ bool HSliderSkinBase::eventFilter(QObject *watched, QEvent *event)
 }
 
 HSliderSkin::HSliderSkin(QSlider *host, int trackHeight, QSize thumb) : HSliderSkinBase(host, trackHeight, thumb) {}
+
+HSliderRatingSkin::HSliderRatingSkin(QSlider *host, int trackHeight, QSize thumb)
+    : HSliderSkinBase(host, trackHeight, thumb)
+{
+    setThumbIcons(QStringLiteral("assets/hslider.png"), QStringLiteral("assets/hslider_disabled.png"));
+}
 
 HSliderMicVolumeSkin::HSliderMicVolumeSkin(QSlider *host) : HSliderSkinBase(host, 12, QSize(25, 25)) {}
 

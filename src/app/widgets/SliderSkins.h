@@ -77,6 +77,11 @@ protected:
     virtual SliderValueTip *makeTip(QWidget *parent) const = 0;
     // The fill over the track under the thumb; empty when the skin has none.
     virtual QRect fillRect() const { return {}; }
+    // Whether the track stays where it is while disabled (else it takes the full height, 100 wide
+    // at the right).
+    virtual bool keepsTrackWhenDisabled() const { return false; }
+    // The thumb's pictures in the normal and the disabled look.
+    void setThumbIcons(const QString &normal, const QString &disabled);
 
 private:
     QRect thumbRectAt(int value) const;
@@ -87,6 +92,8 @@ private:
     int m_trackHeight;
     QSize m_thumb;
     QString m_thumbIcon;
+    QString m_thumbIconNormal;
+    QString m_thumbIconDisabled;
     QColor m_chrome = QColor(0xC2, 0x00, 0x41);
     SliderValueTip *m_tip = nullptr;
     bool m_dragging = false;
@@ -100,6 +107,19 @@ public:
 
 protected:
     SliderValueTip *makeTip(QWidget *parent) const override { return new HSliderSkinInnerClass0(parent); }
+};
+
+// The rating score slider: disabled, the whole slider at half opacity with its track in place and
+// the disabled thumb.
+class HSliderRatingSkin : public HSliderSkinBase
+{
+    Q_OBJECT
+public:
+    HSliderRatingSkin(QSlider *host, int trackHeight, QSize thumb);
+
+protected:
+    SliderValueTip *makeTip(QWidget *parent) const override { return new HSliderSkinInnerClass0(parent); }
+    bool keepsTrackWhenDisabled() const override { return true; }
 };
 
 // The microphone volume slider: track 12 high, thumb 25 x 25, and a fill over the track up to

@@ -57,10 +57,11 @@ void AppraisalDetailOptionList::redraw()
     for (qsizetype i = 0; i < m_options.size(); ++i) {
         const bool worked = m_options.at(i).isSelected;
         m_tabs.at(i)->setProperty("tabState", worked ? QStringLiteral("worked") : QStringLiteral("unworked"));
-        // "worked": white on the brand red; "unworked": grey on white.
+        // "worked": white on the brand red; "unworked": a dark grey tab whose caption is light
+        // enough to read on it (a mid grey would vanish there).
         m_tabs.at(i)->setStyleSheet(
             worked ? QStringLiteral("color: #FFFFFF; background: #AB0303; font-weight: 600;")
-                   : QStringLiteral("color: #676767; background: #FFFFFF;"));
+                   : QStringLiteral("color: #DDDDDD; background: #414141;"));
     }
 }
 

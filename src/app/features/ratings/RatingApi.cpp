@@ -183,8 +183,8 @@ QString RatingApi::submitEndpoint(int page)
     }
 }
 
-void RatingApi::send(RequestObject *request, const QString &endpoint, const Query &query) const
+quint64 RatingApi::send(RequestObject *request, const QString &endpoint, const Query &query) const
 {
     request->setUrl(url(endpoint, query));
-    request->send();
+    return request->send();
 }

@@ -50,8 +50,8 @@ public:
     RequestObject *submit(int page) const;
     static QString submitEndpoint(int page);
 
-    // Points the request at the endpoint's URL and sends it.
-    void send(RequestObject *request, const QString &endpoint, const Query &query) const;
+    // Points the request at the endpoint's URL and sends it; the token its reply carries.
+    quint64 send(RequestObject *request, const QString &endpoint, const Query &query) const;
 
 private:
     Query withMember(const Query &rest) const;

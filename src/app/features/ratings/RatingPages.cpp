@@ -554,8 +554,10 @@ void CommentPage::pageSet()
     textSuggestion->setEnabled(editable);
     textCompliment->setEnabled(editable);
     checkCallout->setEnabled(editable);
+    // A locked page keeps only its back button, across the whole row.
     m_send->setVisible(editable);
-    commentSpacer->setFixedWidth(editable ? px(20) : 0);
+    m_send->setFixedWidth(editable ? px(160) : 0);
+    commentSpacer->setFixedWidth(editable ? px(100) : 0);
 }
 
 void CommentPage::noSendComment()

@@ -91,7 +91,7 @@ QSlider *scoreSlider(QWidget *parent, const char *name)
     s->setRange(1, 10);
     s->setValue(9);
     s->setPageStep(1);
-    new HSliderSkin(s, 6, QSize(px(26), px(26)));
+    new HSliderRatingSkin(s, 6, QSize(px(26), px(26)));
     s->setMinimumHeight(qMax(HSliderSkinBase::MIN_HEIGHT, px(30)));
     return s;
 }

@@ -30,13 +30,24 @@ RatingsController::RatingsController(AppContext &context, AppShell &shell, Membe
 
     HttpRequestObjects &r = m_ctx.requests;
     connect(r.getAppraisalListService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { setAppraisalList(t); });
-    connect(r.getAppraisalListService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
+            [this](const QString &t, quint64 token) {
+                if (token == m_listToken)
+                    setAppraisalList(t);
+            });
+    connect(r.getAppraisalListService, &RequestObject::fault, this, [this](const HttpFault &f, quint64 token) {
+        if (token == m_listToken)
+            m_shell.handleHttpServiceFault(f);
+    });
     connect(r.getAppraisalDetailService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { setCurrentAppraisalInfo(t); });
+            [this](const QString &t, quint64 token) {
+                if (token == m_detailToken)
+                    setCurrentAppraisalInfo(t);
+            });
     connect(r.getAppraisalDetailService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) { detailHandleHttpServiceFail(f); });
+            [this](const HttpFault &f, quint64 token) {
+                if (token == m_detailToken)
+                    detailHandleHttpServiceFail(f);
+            });
     connect(r.setConsulFavoriteService, &RequestObject::result, this,
             [this](const QString &t, quint64) { setConsulFavoriteHandle(t); });
     connect(r.setConsulFavoriteService, &RequestObject::fault, this,
@@ -113,7 +124,7 @@ void RatingsController::enterAppraisalList()
     RatingUi::applyTexts(list, [this](const QString &key) { return m_shell.bundleText(key); });
     list->clear();
     ui.vboxAppraisalList->show();
-    api.send(api.classList(), QStringLiteral("ClassList"), api.classListQuery());
+    m_listToken = api.send(api.classList(), QStringLiteral("ClassList"), api.classListQuery());
 }
 
 void RatingsController::setAppraisalList(const QString &reply)
@@ -174,6 +185,8 @@ void RatingsController::favoriteHandleHttpServiceFault(const HttpFault &fault)
 
 void RatingsController::backToAppraisalList()
 {
+    // The form left: its stored rating, still on its way, belongs to no page now.
+    m_detailToken = 0;
     m_shell.gotoMobilePage(K::MOBILE_PAGE_APPRAISAL_LIST);
 }
 
@@ -183,7 +196,7 @@ void RatingsController::enterAssignAppraisal()
     AppraisalDetailUI *f = form();
     ui.vboxAppraisalUse->show();
     f->initLoading();
-    api.send(api.classRating(), QStringLiteral("GetClassRating"), api.classRatingQuery(detail.sn));
+    m_detailToken = api.send(api.classRating(), QStringLiteral("GetClassRating"), api.classRatingQuery(detail.sn));
 }
 
 void RatingsController::setCurrentAppraisalInfo(const QString &reply)

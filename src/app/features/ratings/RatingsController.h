@@ -67,6 +67,10 @@ private:
     AppShell &m_shell;
     MemberController &m_member;
     LumoraControls &ui;
+    // The tokens of the latest list and stored-rating requests: a reply to an earlier opening
+    // of the list or the form is dropped, so it never shows another class's rating.
+    quint64 m_listToken = 0;
+    quint64 m_detailToken = 0;
     RatingListPage *m_list = nullptr;
     AppraisalDetailUI *m_form = nullptr;
 };
