@@ -189,6 +189,11 @@ void TestWiring::faultsReachTheSharedHandler()
         // The class login has a fault handler of its own, tested with the class entry.
         if (request == app->loginHttpService)
             continue;
+        // The rating list and stored rating take only the answer of the room's own latest send
+        // (a late one from an earlier opening is dropped): their faults are tested with the
+        // ratings room.
+        if (request == app->getAppraisalListService || request == app->getAppraisalDetailService)
+            continue;
 #define LUMORA_SET_URL(obj, field)                                                                           \
     if (request == app->obj)                                                                                 \
         app->field = url;
