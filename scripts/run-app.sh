@@ -210,9 +210,8 @@ print_accounts() {
             | "run-app:   \(.account)  password \(.password)  \($what)");
         row("amy.normal@lumora.test"; "a 1-to-1 lesson to enter"),
         row("zoe.zestra@lumora.test"; "a branded (Zestra line) member, with a lesson to enter"),
-        row("ben.small@lumora.test"; "a small-class lesson: leaving it with the back button offers to rate it; the rating tile lists classes in every state"),
         row("lia.live@lumora.test"; "live broadcasts: watch the one on the air, asked to book it after 2 minutes"),
-        row("ben.small@lumora.test"; "the 1-to-1 and 1-to-N slot grids and the study plan"),
+        row("ben.small@lumora.test"; "the 1-to-1 and 1-to-N slot grids and the study plan; a small-class lesson whose leaving offers to rate it; the rating tile lists classes in every state"),
         row("sia.special@lumora.test"; "special sessions and live broadcasts"),
         row("refused@lumora.test"; "an account the service refuses"),
         "run-app:   quenda45  password \($demo)  a local demonstration account (this run only)"
