@@ -13,6 +13,7 @@
 //    and longest stretch of work (its own processor time between two ticks). The memory is
 //    read before the hostile tiles are made and after their streams end.
 #include "../../tests/features/CraftedMedia.h"
+#include "ProcessFigures.h"
 #include "../common/TargetLines.h"
 #include "NginxRtmp.h"
 
@@ -229,22 +230,6 @@ double ffmpegDecode(const QStringList &files)
     return cpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 struct Watched
 {
     int pictures = 0;
@@ -260,7 +245,7 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
     rtmp::NetConnection playNc;
     if (!connectTo(playNc, nginx.url(QStringLiteral("live"))))
         return false;
-    out->memoryBefore = residentBytes();
+    out->memoryBefore = figures::residentBytes();
     const int threadsBefore = StreamDecodeWorker::runningThreads();
     {
         std::vector<std::unique_ptr<VideoDisplay>> tiles;
@@ -308,7 +293,7 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
         QTimer watch;
         watch.setTimerType(Qt::PreciseTimer);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            const qint64 cpu = threadCpuNs();
+            const qint64 cpu = figures::threadCpuNs();
             if (sinceTick.isValid()) {
                 gap = qMax(gap, sinceTick.nsecsElapsed());
                 work = qMax(work, cpu - cpuAtTick);
@@ -331,7 +316,7 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
     while (StreamDecodeWorker::runningThreads() > threadsBefore && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     runFor(500);
-    out->memoryAfter = residentBytes();
+    out->memoryAfter = figures::residentBytes();
     return out->pictures > 0;
 }
 

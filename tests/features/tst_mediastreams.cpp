@@ -11,6 +11,7 @@
 #include "LocalService.h"
 #include "NginxRtmp.h"
 #include "PulseAudioSession.h"
+#include "ProcessFigures.h"
 
 #include "core/model/KavantModelLocator.h"
 #include "features/classroom/ClassroomController.h"
@@ -80,22 +81,6 @@ QByteArray runToEnd(const QString &program, const QStringList &args, int timeout
         p.waitForFinished(2000);
     }
     return out + p.readAll();
-}
-
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
 } // namespace
@@ -591,7 +576,7 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
                             QStringLiteral("Fay~30006")};
     auto player = joinRoom(QStringLiteral("Gus~30007"));
     QVERIFY(player);
-    const qint64 memoryBefore = residentBytes();
+    const qint64 memoryBefore = figures::residentBytes();
     QList<QPointer<VideoDisplay>> tiles;
     for (const QString &user : users)
         tiles << playerTile(player.get(), user);
@@ -637,7 +622,7 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        const qint64 cpu = threadCpuNs();
+        const qint64 cpu = figures::threadCpuNs();
         if (sinceTick.isValid()) {
             largestGap = qMax(largestGap, sinceTick.nsecsElapsed());
             largestBusy = qMax(largestBusy, cpu - cpuAtTick);
@@ -678,7 +663,7 @@ void TestMediaStreams::hostileStreamsCostOnlyTheirTiles()
     }
     publishers.clear();
     QTRY_COMPARE_WITH_TIMEOUT(StreamDecodeWorker::runningThreads(), threadsBefore - 3, 10000);
-    const qint64 memoryAfter = residentBytes();
+    const qint64 memoryAfter = figures::residentBytes();
     qInfo("resident memory: %lld MB before the streams, %lld MB after", memoryBefore >> 20,
           memoryAfter >> 20);
     QVERIFY2(memoryAfter - memoryBefore < 40 * 1024 * 1024,
