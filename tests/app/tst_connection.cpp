@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "rtmp/NetConnection.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -328,13 +328,9 @@ void TestConnection::webStartPageAndExit()
     QSignalSpy exit(&app.classroom(), &ClassroomController::classExitRequested);
     // Nothing listens here and no protocol is left: the web start page is the last resort.
     app.classroom().loginRetry = false;
-    quint16 port;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(port);
+    ClosedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
     app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_urls.urls.size(), 1);
     const QUrl url = m_urls.urls.first();
@@ -393,13 +389,9 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
     // A failed first attempt is retried once, marked as tunnelled, then given up.
     Lumora second;
     prepare(second, {"rtmp"});
-    quint16 port;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    second.FMSHost = QStringLiteral("127.0.0.1:%1").arg(port);
+    ClosedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    second.FMSHost = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
     QSignalSpy log(&second.classroom(), &ClassroomController::sessionLogged);
     second.classroom().nc = second.classroom().createFMSPlaybackConnection("room5", "Lumora", "");
     QTRY_COMPARE(log.size(), 2);

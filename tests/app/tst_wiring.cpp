@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "core/KavantConstants.h"
 #include "core/platform/Platform.h"
 #include "core/store/LocalStores.h"
@@ -8,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -179,10 +179,9 @@ void TestWiring::requestMap()
 // the wait and frees the buttons; the object without handlers drops it.
 void TestWiring::faultsReachTheSharedHandler()
 {
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(probe.serverPort());
-    probe.close();
+    ClosedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(refusing.port());
     auto app = started();
     QVERIFY(app);
     for (HttpService *request : app->allRequestObjects()) {
@@ -266,10 +265,9 @@ void TestWiring::controls()
 {
     QFETCH(QString, control);
     QFETCH(int, page);
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    ClosedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
     auto app = started();
     QVERIFY(app);
     KavantConstants::LUMORA_API_HOST = host;

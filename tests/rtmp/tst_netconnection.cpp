@@ -1,4 +1,5 @@
 // Our client against our server, over plain RTMP and over the HTTP tunnel.
+#include "ClosedPort.h"
 #include "NginxRtmp.h"
 #include "peers/TestApplication.h"
 #include "rtmp/ClientCallTable.h"
@@ -62,6 +63,7 @@ private:
     QString url(const QString &protocol, const QString &path) const;
     std::unique_ptr<Server> m_server;
     std::unique_ptr<TestApplication> m_app;
+    ClosedPort m_refusing;
 };
 
 void TestNetConnection::init()
@@ -370,8 +372,9 @@ void TestNetConnection::failuresAtConnect_data()
     QTest::addColumn<QString>("address");
     QTest::newRow("rtmfp") << "rtmfp://127.0.0.1/lesson/room";
     QTest::newRow("bad address") << "rtmp://127.0.0.1:notaport/lesson";
-    // A port the system just handed out and took back: nothing listens there.
-    const quint16 free = NginxRtmp::freePort();
+    // Bound and never listened on for the whole run: every connection there is refused.
+    const quint16 free = m_refusing.port();
+    QVERIFY(free != 0);
     QTest::newRow("nothing listening") << QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(free);
     QTest::newRow("tunnel, nothing listening") << QStringLiteral("rtmpt://127.0.0.1:%1/lesson").arg(free);
 }
@@ -444,7 +447,7 @@ void TestNetConnection::reconnectAndReplace()
     NetConnection nc;
     QSignalSpy status(&nc, &NetConnection::netStatus);
     // A second connect while the first is under way replaces it: only its outcome counts.
-    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(NginxRtmp::freePort()));
+    nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/lesson").arg(m_refusing.port()));
     nc.connect(url(QStringLiteral("rtmp"), QStringLiteral("lesson")), {record(QStringLiteral("Gus"))});
     QVERIFY(status.wait(5000));
     QTest::qWait(200);
