@@ -481,7 +481,8 @@ void TestRunCommandE2e::memberLogoutOutlivesRestart()
     QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
 
     // The keyring takes the sign-in a moment after the member area opens.
-    QTest::qWait(2000);
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("storePending").toInt(-1) == 0; }),
+             qPrintable(lastState()));
     QString error;
     QVERIFY2(restartApp(&error), qPrintable(error));
     QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("signedIn").toBool(); }),
@@ -666,7 +667,8 @@ void TestRunCommandE2e::ratingPromptOncePerClassAcrossRestarts()
     QVERIFY(click(QStringLiteral("btnNoCusDialog")));
     QVERIFY2(onPage(9), qPrintable(lastState()));
 
-    QTest::qWait(2000);
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("storePending").toInt(-1) == 0; }),
+             qPrintable(lastState()));
     QString error;
     QVERIFY2(restartApp(&error), qPrintable(error));
     // The stored sign-in signs the member in again; home leads to the member area.

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void signInRoundTrip();
     void signInIsPerEdition();
     void logoutClearsSignIn();
+    void logoutHoldsWhenTheClearIsLost();
     void legacyValueMovesToSecureStore();
     void secureValueWinsOverLegacy();
     void storeGoneBeforeJobsFinish();
@@ -230,6 +231,35 @@ void TestStore::logoutClearsSignIn()
     const StoredSignIn r = readSignIn(stores, true);
     QVERIFY(r.ok);
     QVERIFY(r.value.isNull()); // neither store holds a value
+}
+
+// The app may be closed before the keychain has taken the logout's clear: the next start still
+// signs nobody in, and a later sign-in is stored and read again.
+void TestStore::logoutHoldsWhenTheClearIsLost()
+{
+    const QString store = LocalStores::userStoreName(false);
+    LocalStores stores;
+    QCOMPARE(save(stores, false, QStringLiteral("amy"), QStringLiteral("pw")), std::optional<bool>(true));
+    QCOMPARE(save(stores, false, QStringLiteral("amy"), QStringLiteral("pw"), true),
+             std::optional<bool>(true));
+    // The keychain still holds the old sign-in, as if the clear never reached it.
+    std::optional<bool> rewritten;
+    stores.secureStore()->write(store, LocalStores::UserKey, QStringLiteral("amy|pw"),
+                                [&](bool ok, const QString &) { rewritten = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(rewritten.has_value(), 15000);
+    QVERIFY(*rewritten);
+
+    LocalStores nextRun;
+    const StoredSignIn r = readSignIn(nextRun, false);
+    QVERIFY(r.ok);
+    QVERIFY(r.value.isEmpty());
+    // The start finishes the clear.
+    QTRY_COMPARE_WITH_TIMEOUT(nextRun.secureStore()->pendingJobs(), 0, 15000);
+    QVERIFY(readSecure(nextRun, store).value.isEmpty());
+
+    QCOMPARE(save(nextRun, false, QStringLiteral("zoe"), QStringLiteral("pw2")), std::optional<bool>(true));
+    LocalStores third;
+    QCOMPARE(readSignIn(third, false).value, QStringLiteral("zoe|pw2"));
 }
 
 void TestStore::legacyValueMovesToSecureStore()

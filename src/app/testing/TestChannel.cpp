@@ -1,3 +1,4 @@
+#include "core/store/LocalStores.h"
 #include "testing/TestChannel.h"
 
 #include "core/model/KavantModelLocator.h"
@@ -260,6 +261,7 @@ QByteArray TestChannel::state() const
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},
                   {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
                   {"signedIn", m_app.member().loginSuccessFlag},
+                  {"storePending", m_app.localStores() ? m_app.localStores()->secureStore()->pendingJobs() : 0},
                   {"loginFail", m_app.ui.lblLoginFail->isVisible()},
                   {"alert", alert != nullptr},
                   {"alertText", alert ? m_app.alertMsgForm->message() : QString()},

@@ -12,6 +12,15 @@ QString LocalStores::prefix(bool mestrelDisplayMode)
 void LocalStores::readLocalUserFile(bool mestrelDisplayMode, SignInDone done)
 {
     const QString store = userStoreName(mestrelDisplayMode);
+    if (PlainStore::readBool(store, SignedOutKey, false)) {
+        // Finish a clear that may not have reached the keychain.
+        m_secure.write(store, UserKey, QString(), nullptr);
+        StoredSignIn result;
+        result.ok = true;
+        if (done)
+            done(result);
+        return;
+    }
     m_secure.read(store, UserKey, [this, store, done = std::move(done)](const SecureReadResult &r) {
         StoredSignIn result;
         if (!r.ok) {
@@ -64,7 +73,12 @@ void LocalStores::saveUserFile(bool mestrelDisplayMode, const QString &memberUse
     const QString value = clear ? QString() : memberUsername + QLatin1Char('|') + memberPassword;
     // The plain key never keeps a password, whatever the secure store answers.
     PlainStore::write(store, UserKey, QString());
-    m_secure.write(store, UserKey, value, [done = std::move(done)](bool ok, const QString &error) {
+    if (clear)
+        PlainStore::write(store, SignedOutKey, true);
+    m_secure.write(store, UserKey, value, [store, clear, done = std::move(done)](bool ok, const QString &error) {
+        // Signed in again only once the keychain holds the new sign-in.
+        if (ok && !clear)
+            PlainStore::write(store, SignedOutKey, false);
         if (done)
             done(ok, error);
     });

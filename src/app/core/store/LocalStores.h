@@ -28,6 +28,9 @@ public:
     static inline const QString LumoraPrefix = QStringLiteral("Lumora_");
     static inline const QString UserStore = QStringLiteral("user");
     static inline const QString UserKey = QStringLiteral("login");
+    // Set at the logout before the secure store is cleared: a clear the keychain never got (the
+    // app closed first) must not sign the member in again at the next start.
+    static inline const QString SignedOutKey = QStringLiteral("signedOut");
     static inline const QString KavantStore = QStringLiteral("Kavant");
     static inline const QString OpenKey = QStringLiteral("open");
     static inline const QString MicTestStore = QStringLiteral("mic_test");

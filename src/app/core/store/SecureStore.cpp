@@ -43,9 +43,17 @@ QString describe(const QKeychain::Job *job)
 
 SecureStore::SecureStore(QObject *parent) : QObject(parent) {}
 
+template <typename JobType> JobType *SecureStore::start(const QString &storeName, const QString &key)
+{
+    auto *job = makeJob<JobType>(storeName, key);
+    ++m_pending;
+    connect(job, &QKeychain::Job::finished, this, [this] { --m_pending; });
+    return job;
+}
+
 void SecureStore::read(const QString &storeName, const QString &key, ReadDone done)
 {
-    auto *job = makeJob<QKeychain::ReadPasswordJob>(storeName, key);
+    auto *job = start<QKeychain::ReadPasswordJob>(storeName, key);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         SecureReadResult result;
         if (job->error() == QKeychain::NoError) {
@@ -65,7 +73,7 @@ void SecureStore::read(const QString &storeName, const QString &key, ReadDone do
 
 void SecureStore::write(const QString &storeName, const QString &key, const QString &value, WriteDone done)
 {
-    auto *job = makeJob<QKeychain::WritePasswordJob>(storeName, key);
+    auto *job = start<QKeychain::WritePasswordJob>(storeName, key);
     job->setTextData(value);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError;
@@ -77,7 +85,7 @@ void SecureStore::write(const QString &storeName, const QString &key, const QStr
 
 void SecureStore::remove(const QString &storeName, const QString &key, WriteDone done)
 {
-    auto *job = makeJob<QKeychain::DeletePasswordJob>(storeName, key);
+    auto *job = start<QKeychain::DeletePasswordJob>(storeName, key);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
         if (done)

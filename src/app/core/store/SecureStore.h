@@ -30,4 +30,12 @@ public:
     void write(const QString &storeName, const QString &key, const QString &value, WriteDone done);
     // Removing an entry that does not exist succeeds.
     void remove(const QString &storeName, const QString &key, WriteDone done);
+
+    // Jobs started by this store that have not answered yet.
+    int pendingJobs() const { return m_pending; }
+
+private:
+    template <typename JobType> JobType *start(const QString &storeName, const QString &key);
+
+    int m_pending = 0;
 };
