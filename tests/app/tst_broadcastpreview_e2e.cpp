@@ -185,7 +185,7 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
                              app->bundleText(QStringLiteral("lblCredit"));
     QCOMPARE(app->alertMsgForm->message(), expected);
     QCOMPARE(SignInUtil::alphaOf(app->ui.hboxMain), 0.2);
-    TileStream *stream = MediaController::streamOf(presenter);
+    TileStream *stream = TileStream::streamOf(presenter);
     QVERIFY(stream && stream->netStream());
     QVERIFY(stream->netStream()->isPaused());
 

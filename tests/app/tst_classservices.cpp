@@ -1079,9 +1079,9 @@ void TestClassServices::loginReportsMicrophone()
                                    .value(QStringLiteral("args"))
                                    .toArray();
     QCOMPARE(member(speaker.at(1), QStringLiteral("vol")).toDouble(), 6.0);
-    QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
-    QCOMPARE(app.media().hsMicCntr->value(), 10);
-    QCOMPARE(app.media().hsSpeakerCntr->value(), 6);
+    QVERIFY(app.media().volumes().hsMicCntr && app.media().volumes().hsSpeakerCntr);
+    QCOMPARE(app.media().volumes().hsMicCntr->value(), 10);
+    QCOMPARE(app.media().volumes().hsSpeakerCntr->value(), 6);
 }
 
 void TestClassServices::cueTexts_data()

@@ -370,11 +370,11 @@ void TestMediaRoom::microphoneSlider()
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), QStringLiteral("Mic Vol|1"));
     // Staff move it: shown, no gain of the slider's own, one log line (the server's).
-    media.setMicVolFromSrvr(7, QStringLiteral("tom~1"));
+    media.volumes().setMicVolFromSrvr(7, QStringLiteral("tom~1"));
     QCOMPARE(slider->value(), 7);
     QCOMPARE(media.microphone()->gain(), 10.0);
     QCOMPARE(logs.size(), 2);
-    media.setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
+    media.volumes().setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
     QCOMPARE(speaker->value(), 3);
     // Muted: the slider moves, nothing else happens.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
@@ -508,7 +508,7 @@ void TestMediaRoom::badPublishNameReentersOnce()
         tile->isSender = true;
         Q_EMIT classroom.tileCreated(tile);
         tile->connect();
-        QVERIFY(MediaController::streamOf(tile));
+        QVERIFY(TileStream::streamOf(tile));
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(status.begin(), status.end(),
                                              [tile](const QList<QVariant> &s) {
                                                  return s.at(0).value<VideoDisplay *>() == tile &&
@@ -574,15 +574,15 @@ void TestMediaRoom::bandwidthBars()
     auto user = std::make_shared<User>();
     user->name = QStringLiteral("ann~7");
     classroom.vidConfUsers << user;
-    media.userBWMap.insert(QStringLiteral("ann~7"), 700);
+    media.talkTime().userBWMap.insert(QStringLiteral("ann~7"), 700);
     for (int i = 0; i < 8; ++i)
-        media.addBWBar();
-    const QList<double> bars = media.userBWBarMap.value(QStringLiteral("ann~7"));
+        media.talkTime().addBWBar();
+    const QList<double> bars = media.talkTime().userBWBarMap.value(QStringLiteral("ann~7"));
     QCOMPARE(bars.size(), 7); // the eighth pushed out the first
     for (double b : bars)
         QVERIFY2(b >= 650 && b <= 750, qPrintable(QString::number(b)));
     QCOMPARE(user->bw, bars);
-    QVERIFY(!media.bwDispTimer->isActive()); // made, never started in a live class
+    QVERIFY(!media.talkTime().bwDispTimer->isActive()); // made, never started in a live class
 }
 
 void TestMediaRoom::staffCallbacks_data()
@@ -617,17 +617,17 @@ void TestMediaRoom::staffCallbacks()
     QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
     const QString sender = QStringLiteral("tom~1");
     if (call == u"increase")
-        media.setMicGainIncreaseFromSrvr(value, sender);
+        media.volumes().setMicGainIncreaseFromSrvr(value, sender);
     else if (call == u"volume")
-        media.setMicVolFromSrvr(value, sender);
+        media.volumes().setMicVolFromSrvr(value, sender);
     else
-        media.setMicGainFromSrvr(value, sender);
+        media.volumes().setMicGainFromSrvr(value, sender);
     QCOMPARE(media.microphone()->gain(), gainAfter);
     QCOMPARE(classroom.micVolume, micVolumeAfter);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), log);
     // The record reports the current values, the marks untouched ("-1" before any server mark).
-    const rtmp::AmfValue record = media.microphoneData(MediaController::MUTE);
+    const rtmp::AmfValue record = media.volumes().microphoneData(MediaVolumes::MUTE);
     QCOMPARE(record.member("type").toInt(), 2);
     QCOMPARE(record.member("mute").toString(), QStringLiteral("-1"));
     QCOMPARE(record.member("gain").toDouble(), gainAfter);
@@ -644,29 +644,29 @@ void TestMediaRoom::sessionMusic()
     MediaController media(world.context, world.shell, classroom);
     // Without music wanted nothing plays and the start piece leaves the presenter video alone.
     classroom.enableMainVideoFlag = true;
-    media.playSessionStartNowMusic();
-    QVERIFY(!media.sessionStartNowMusicPlayed && !media.sessionStartNowChannel);
+    media.music().playSessionStartNowMusic();
+    QVERIFY(!media.music().sessionStartNowMusicPlayed && !media.music().sessionStartNowChannel);
     QVERIFY(classroom.enableMainVideoFlag);
 
     classroom.isPlayMusic = true;
-    media.playSessionStart10MinMusic();
-    QVERIFY(media.sessionStart10MinChannel);
-    QCOMPARE(media.sessionStart10MinChannel->source(),
+    media.music().playSessionStart10MinMusic();
+    QVERIFY(media.music().sessionStart10MinChannel);
+    QCOMPARE(media.music().sessionStart10MinChannel->source(),
              QUrl(QStringLiteral("http://127.0.0.1:1/kavant/assets/sessionStart10Min.mp3")));
-    QMediaPlayer *ten = media.sessionStart10MinChannel;
-    media.playSessionStart10MinMusic(); // once per run
-    QCOMPARE(media.sessionStart10MinChannel, ten);
-    media.playSessionStart3MinMusic();
+    QMediaPlayer *ten = media.music().sessionStart10MinChannel;
+    media.music().playSessionStart10MinMusic(); // once per run
+    QCOMPARE(media.music().sessionStart10MinChannel, ten);
+    media.music().playSessionStart3MinMusic();
     QCOMPARE(ten->playbackState(), QMediaPlayer::StoppedState);
-    QMediaPlayer *ahead = media.sessionStartNowSound;
+    QMediaPlayer *ahead = media.music().sessionStartNowSound;
     QVERIFY(ahead);
     QCOMPARE(ahead->source().path(), QStringLiteral("/kavant/assets/sessionStartNow.mp3"));
-    media.playSessionStartNowMusic();
-    QCOMPARE(media.sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
-    QVERIFY(media.sessionStartNowMusicPlayed);
-    media.playSessionEndMusic();
-    QVERIFY(media.sessionEndMusicPlayed);
-    media.stopSessionMusic();
+    media.music().playSessionStartNowMusic();
+    QCOMPARE(media.music().sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
+    QVERIFY(media.music().sessionStartNowMusicPlayed);
+    media.music().playSessionEndMusic();
+    QVERIFY(media.music().sessionEndMusicPlayed);
+    media.music().stopSessionMusic();
     QCOMPARE(ahead->playbackState(), QMediaPlayer::StoppedState);
 }
 
@@ -741,11 +741,11 @@ void TestMediaRoom::userStatusObjects()
     auto bw = joined(QStringLiteral("bw_so"));
     classroom.bw_so = bw.get();
     set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(700.0), 2);
-    media.bwSyncHandler();
+    media.talkTime().bwSyncHandler();
     set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(90.0), 3);
     set(*bw, QStringLiteral("ben~8"), rtmp::AmfValue(QStringLiteral("fast")), 4); // no number
-    media.bwSyncHandler();
-    QCOMPARE(media.userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
+    media.talkTime().bwSyncHandler();
+    QCOMPARE(media.talkTime().userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
     classroom.bw_so = nullptr;
 
     // Microphone records: every slot by its type, also without a participant record.
@@ -762,18 +762,18 @@ void TestMediaRoom::userStatusObjects()
     set(*mic, QStringLiteral("ben~8"), record(2, 9, QStringLiteral("1"), QStringLiteral("0")), 3);
     set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")),
         4); // unknown type
-    media.micVolSyncHandler();
+    media.volumes().micVolSyncHandler();
     QCOMPARE(ann->micVol, 4.0);
-    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
-    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
-    QVERIFY(!media.userMicVolMap.contains(QStringLiteral("ben~8")));
-    QVERIFY(!media.userMicBoostMap.contains(QStringLiteral("cat~9")));
+    QCOMPARE(media.volumes().userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.volumes().userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    QVERIFY(!media.volumes().userMicVolMap.contains(QStringLiteral("ben~8")));
+    QVERIFY(!media.volumes().userMicBoostMap.contains(QStringLiteral("cat~9")));
     // One changed slot: all are read again.
-    media.userMicVolMap.clear();
+    media.volumes().userMicVolMap.clear();
     set(*mic, QStringLiteral("ben~8"), record(3, 9, QStringLiteral("1"), QStringLiteral("1")), 5);
-    media.micVolSyncHandler();
-    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
-    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    media.volumes().micVolSyncHandler();
+    QCOMPARE(media.volumes().userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.volumes().userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
     classroom.mic_vol_so = nullptr;
 }
 
@@ -821,7 +821,7 @@ void TestMediaRoom::presenterReconnects()
     host->connect();
     classroom.showMainVideo(host, false);
     classroom.presenterVideo = host;
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     classroom.nc = &nc;
     classroom.reconnectPresenterNetStream();
     QVERIFY(!classroom.presenterVideo);
@@ -829,7 +829,7 @@ void TestMediaRoom::presenterReconnects()
     // A second later the tile connects again and comes back as the shown presenter.
     QTRY_COMPARE_WITH_TIMEOUT(classroom.presenterVideo, host, 5000);
     QVERIFY(host->isStreaming());
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     QCOMPARE(classroom.mainVideo(), host);
     classroom.reconnectPresenterNetStream();
     classroom.reconnectPresenterNetStream(); // without a presenter: nothing
@@ -874,7 +874,7 @@ void TestMediaRoom::webinarStartShowsPresenter()
     if (cue == u"answer")
         classroom.getWebinarStartCallResult(true);
     else
-        media.playSessionStartNowMusic();
+        media.music().playSessionStartNowMusic();
     QVERIFY(!classroom.enableMainVideoFlag);
     QVERIFY(host->isReceivingVideo());
     QCOMPARE(classroom.mainVideo(), host);
@@ -914,12 +914,12 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("Host~1")), host.data());
     QVERIFY(host->isVisible() || !host->window()->isVisible());
     QVERIFY(host->isStreaming());
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     // And back: the co-host returns to the strip the same way.
     media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), host.data());
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
-    QVERIFY(MediaController::streamOf(cohost));
+    QVERIFY(TileStream::streamOf(cohost));
     classroom.presenterVideo = nullptr;
 }
 
@@ -1101,16 +1101,16 @@ void TestMediaRoom::classResetEmptiesVolumeMaps()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.userMicVolMap.insert(QStringLiteral("ann~7"), 4);
-    media.userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
-    media.userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
-    media.userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
+    media.volumes().userMicVolMap.insert(QStringLiteral("ann~7"), 4);
+    media.volumes().userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
+    media.volumes().userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
+    media.volumes().userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
     classroom.logout(1);
-    QVERIFY(media.userMicVolMap.isEmpty());
-    QVERIFY(media.userSpkrVolMap.isEmpty());
+    QVERIFY(media.volumes().userMicVolMap.isEmpty());
+    QVERIFY(media.volumes().userSpkrVolMap.isEmpty());
     // The mute and boost marks stay into the next class.
-    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ann~7")), QStringLiteral("1"));
-    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ann~7")), QStringLiteral("0"));
+    QCOMPARE(media.volumes().userMicMuteMap.value(QStringLiteral("ann~7")), QStringLiteral("1"));
+    QCOMPARE(media.volumes().userMicBoostMap.value(QStringLiteral("ann~7")), QStringLiteral("0"));
 }
 
 // The class left, the talk count stops growing while the member goes on talking.
@@ -1250,18 +1250,18 @@ void TestMediaRoom::volumeRecordsByField()
     so.handleMessage({object, 2, false, {{rtmp::SharedObjectEvent::Change, ann->name, record, {}}}});
     const bool mic = object == u"mic_vol_so";
     (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = &so;
-    mic ? media.micVolSyncHandler() : media.spkrVolSyncHandler();
+    mic ? media.volumes().micVolSyncHandler() : media.volumes().spkrVolSyncHandler();
     (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = nullptr;
     // What each map and record field holds afterwards ("" where nothing was stored).
     const auto number = [](const QHash<QString, double> &map, const QString &name) {
         return map.contains(name) ? QString::number(map.value(name)) : QString();
     };
     const QMap<QString, QString> maps{
-        {QStringLiteral("micVol"), number(media.userMicVolMap, ann->name)},
-        {QStringLiteral("micMute"), media.userMicMuteMap.value(ann->name)},
-        {QStringLiteral("micBoost"), media.userMicBoostMap.value(ann->name)},
-        {QStringLiteral("spkrVol"), number(media.userSpkrVolMap, ann->name)},
-        {QStringLiteral("spkrMute"), media.userSpkrMuteMap.value(ann->name)},
+        {QStringLiteral("micVol"), number(media.volumes().userMicVolMap, ann->name)},
+        {QStringLiteral("micMute"), media.volumes().userMicMuteMap.value(ann->name)},
+        {QStringLiteral("micBoost"), media.volumes().userMicBoostMap.value(ann->name)},
+        {QStringLiteral("spkrVol"), number(media.volumes().userSpkrVolMap, ann->name)},
+        {QStringLiteral("spkrMute"), media.volumes().userSpkrMuteMap.value(ann->name)},
     };
     const QMap<QString, QString> fields{
         {QStringLiteral("micVol"), ann->micVol != 0 ? QString::number(ann->micVol) : QString()},

@@ -469,7 +469,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
     VideoDisplay *tile = classroom.tileWebconf()->tile(name);
     QVERIFY(tile);
-    TileStream *stream = MediaController::streamOf(tile);
+    TileStream *stream = TileStream::streamOf(tile);
     QVERIFY(stream);
     QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
     QVERIFY(tile->streamInfo.audioBytes > 0); // counted as it is received

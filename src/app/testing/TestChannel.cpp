@@ -248,7 +248,7 @@ QByteArray TestChannel::state() const
     // The broadcast preview: the flag, its timer, the class view's opacity, the presenter paused.
     const ClassroomController &c = m_app.classroom();
     const VideoDisplay *presenter = c.presenterVideo;
-    const TileStream *presenterStream = presenter ? MediaController::streamOf(presenter) : nullptr;
+    const TileStream *presenterStream = presenter ? TileStream::streamOf(presenter) : nullptr;
     const QJsonObject preview{
         {"watching", c.isVideoPreview},
         {"timer", c.videoPreviewTimer && c.videoPreviewTimer->isActive()},

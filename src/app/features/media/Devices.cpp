@@ -87,7 +87,7 @@ void MediaController::muteMicrophone()
         m_classroom.unmuteMicGain > 0 ? m_classroom.unmuteMicGain : m_classroom.oldMicGain.value_or(0);
     m_classroom.micGain = m_classroom.isMute ? 0 : (stored > 0 ? stored : double(K::MIC_DEFAULT_GAIN));
     applyMicrophoneState();
-    sendMicVol(MUTE);
+    m_volumes->sendMicVol(MediaVolumes::MUTE);
 }
 
 void MediaController::applyMicrophoneState()

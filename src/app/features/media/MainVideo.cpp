@@ -19,93 +19,6 @@
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 
-void MediaController::addServerCalls()
-{
-    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
-    const auto none = rtmp::AmfValue();
-    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
-               QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   resetVideoWinSizeFromSrvr(a[0].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   setVideoTokenFromSrvr(a[0].toString(),
-                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
-                   return none;
-               });
-    const auto numberAndSender = [this, table, none](const char *name,
-                                                     void (MediaController::*f)(double, const QString &)) {
-        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
-                   [this, f, none](const QList<rtmp::AmfValue> &a) {
-                       (this->*f)(a[0].toDouble(), a[1].toString());
-                       return none;
-                   });
-    };
-    const auto flagAndSender = [this, table, none](const char *name,
-                                                   void (MediaController::*f)(bool, const QString &)) {
-        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
-                   [this, f, none](const QList<rtmp::AmfValue> &a) {
-                       // A flag may come as a Boolean, a number or a text.
-                       const bool on = a[0].isBool() ? a[0].toBool()
-                                       : a[0].isNumber()
-                                           ? a[0].toDouble() != 0
-                                           : (a[0].toString() == u"1" || a[0].toString() == u"true");
-                       (this->*f)(on, a[1].toString());
-                       return none;
-                   });
-    };
-    numberAndSender("setMicVolFromSrvr", &MediaController::setMicVolFromSrvr);
-    numberAndSender("setMicGainIncreaseFromSrvr", &MediaController::setMicGainIncreaseFromSrvr);
-    numberAndSender("setMicGainFromSrvr", &MediaController::setMicGainFromSrvr);
-    flagAndSender("setMicBoostFromSrvr", &MediaController::setMicBoostFromSrvr);
-    flagAndSender("setMicMuteFromSrvr", &MediaController::setMicMuteFromSrvr);
-    flagAndSender("setSpkrMuteFromSrvr", &MediaController::setSpkrMuteFromSrvr);
-    table->add(QStringLiteral("setSpkrVolFromSrvr"), QList<Arg>{Arg::Any, Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   setSpkrVolFromSrvr(a[0].isNumber() ? QString::number(a[0].toDouble()) : a[0].toString(),
-                                      a[1].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("resetSoundTransformFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [this, none](const QList<rtmp::AmfValue> &) {
-                   resetSoundTransformFromSrvr();
-                   return none;
-               });
-    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   m_classroom.userMicActMap.clear();
-                   const rtmp::AmfValue &map = a[0];
-                   for (const QString &key : map.keys())
-                       m_classroom.userMicActMap.insert(key, map.member(key).toBool());
-                   return none;
-               });
-    const auto music = [this, table, none](const char *name, void (MediaController::*f)()) {
-        table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
-                   [this, f, none](const QList<rtmp::AmfValue> &) {
-                       (this->*f)();
-                       return none;
-                   });
-    };
-    music("playSessionStart10MinMusic", &MediaController::playSessionStart10MinMusic);
-    music("playSessionStart3MinMusic", &MediaController::playSessionStart3MinMusic);
-    music("playSessionStartNowMusic", &MediaController::playSessionStartNowMusic);
-    music("playSessionEndMusic", &MediaController::playSessionEndMusic);
-    // Accepted, no effect.
-    table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
-    table->add(QStringLiteral("refreshMicSpkrSettingFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
-    table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
-}
-
 void MediaController::adjustCameraQuality(int width, int height)
 {
     const double fps = K::LARGE_WIN_VIDEO_FPS, quality = K::LARGE_WIN_VIDEO_QUALITY;
@@ -186,7 +99,7 @@ void MediaController::reconnectMainVideo(VideoDisplay *tile)
         return;
     m_classroom.showMainVideo(tile, false);
     m_classroom.presenterVideo = tile;
-    if (TileStream *stream = streamOf(tile); stream && stream->netStream())
+    if (TileStream *stream = TileStream::streamOf(tile); stream && stream->netStream())
         stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
 }
 
@@ -255,7 +168,7 @@ void MediaController::enableMainVideo(bool fromServer)
         if (presenter) {
             presenter->receiveVideo(switchOn);
             if (switchOn)
-                if (TileStream *stream = streamOf(presenter); stream && stream->netStream())
+                if (TileStream *stream = TileStream::streamOf(presenter); stream && stream->netStream())
                     stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
         }
     }

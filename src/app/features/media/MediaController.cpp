@@ -1,3 +1,4 @@
+// The classroom media: builds its pieces, wires them to the class and to the server-call table.
 #include "features/media/MediaController.h"
 
 #include "core/KavantConstants.h"
@@ -5,25 +6,28 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/SoundSource.h"
 #include "features/media/TileStream.h"
+#include "rtmp/AmfValue.h"
+#include "rtmp/ClientCallTable.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QTimer>
 
 using K = KavantConstants;
+using Arg = rtmp::ClientCallTable::Arg;
 
 MediaController::MediaController(AppContext &context, AppShell &shell, ClassroomController &classroom)
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
+    m_music = new SessionMusic(context, shell, classroom, this);
+    m_talkTime = new TalkTime(context, shell, classroom, this);
+    m_previewPrompt = new PreviewPrompt(context, shell, classroom, this);
+    m_volumes = new MediaVolumes(context, shell, classroom, m_microphone, this);
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
     QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
                      &MediaController::muteMicrophone);
     // The camera is taken by the member sign-in and the class login (kept across classes), never
     // at start-up: asking the platform for its cameras loads the multimedia back end. The
     // microphone comes with the class connection.
-    // The playback bar is laid out by the shell after the features are made, with the class page.
-    QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildPlayButton(); }); });
-    QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
-                     &MediaController::videoPreviewHandler);
     addServerCalls();
     QObject::connect(&m_classroom, &ClassroomController::mainVideoSwitchWanted, this,
                      &MediaController::enableMainVideo);
@@ -31,14 +35,13 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // shows the home page only.
     QObject::connect(&m_classroom, &ClassroomController::participantPanelBuilt, this, [this] {
         buildControls();
-        buildMicrophoneControls();
+        m_volumes->buildMicrophoneControls();
     });
     // The sliders follow the class's volumes: its login, the first synchronisation (may the
     // member talk?), every mute and gain change.
     for (auto signal : {&ClassroomController::classConnected, &ClassroomController::participantsSynced,
                         &ClassroomController::microphoneChanged})
-        QObject::connect(&m_classroom, signal, this, &MediaController::showVolumes);
-    makeBandwidthBarTimer();
+        QObject::connect(&m_classroom, signal, m_volumes, &MediaVolumes::showVolumes);
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
     // The first participant synchronisation starts the sampling when the member may talk; the
@@ -51,8 +54,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::connectionStatus, this, [this](const QString &code) {
         if (code == QLatin1String("NetConnection.Connect.Closed") && !m_classroom.addReconnectLogoutFlag) {
             stopActivitySampling();
-            userBWBarMap.clear();
-            stopSessionMusic();
+            m_talkTime->userBWBarMap.clear();
+            m_music->stopSessionMusic();
         }
     });
     // The class logout lets go of the connection before it reports its close: the sampling
@@ -64,11 +67,11 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
             lastMicActLevel = 0;
         }
     });
-    QObject::connect(&m_classroom, &ClassroomController::sessionMusicStopWanted, this,
-                     &MediaController::stopSessionMusic);
+    QObject::connect(&m_classroom, &ClassroomController::sessionMusicStopWanted, m_music,
+                     &SessionMusic::stopSessionMusic);
     QObject::connect(&m_classroom, &ClassroomController::classReset, this, [this] {
-        userMicVolMap.clear();
-        userSpkrVolMap.clear();
+        m_volumes->userMicVolMap.clear();
+        m_volumes->userSpkrVolMap.clear();
     });
     // The window the member is watched in, as the class set-up's question found it: it retunes
     // the own camera only. Nobody enlarged a window here, so the main video keeps the presenter
@@ -109,10 +112,10 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
             setUpMicrophone();
         setCameraQuality();
         applyMicrophoneState();
-        watchBandwidthObject();
-        watchVolumeObjects();
+        m_talkTime->watchBandwidthObject();
+        m_volumes->watchVolumeObjects();
         // The live main video plays from the start; only a recording's player changes it.
-        playStatus = K::VIDEO_PLAY;
+        m_previewPrompt->playStatus = K::VIDEO_PLAY;
     });
 }
 
@@ -127,4 +130,91 @@ int MediaController::namedMicrophoneIndex() const
         return -1;
     const QStringList names = microphoneNames ? microphoneNames() : DeviceSoundSource::deviceNames();
     return int(names.indexOf(name));
+}
+
+void MediaController::addServerCalls()
+{
+    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
+    const auto none = rtmp::AmfValue();
+    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
+               QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   resetVideoWinSizeFromSrvr(a[0].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   setVideoTokenFromSrvr(a[0].toString(),
+                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
+                   return none;
+               });
+    const auto numberAndSender = [this, table, none](const char *name,
+                                                     void (MediaVolumes::*f)(double, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       (m_volumes->*f)(a[0].toDouble(), a[1].toString());
+                       return none;
+                   });
+    };
+    const auto flagAndSender = [this, table, none](const char *name,
+                                                   void (MediaVolumes::*f)(bool, const QString &)) {
+        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
+                   [this, f, none](const QList<rtmp::AmfValue> &a) {
+                       // A flag may come as a Boolean, a number or a text.
+                       const bool on = a[0].isBool() ? a[0].toBool()
+                                       : a[0].isNumber()
+                                           ? a[0].toDouble() != 0
+                                           : (a[0].toString() == u"1" || a[0].toString() == u"true");
+                       (m_volumes->*f)(on, a[1].toString());
+                       return none;
+                   });
+    };
+    numberAndSender("setMicVolFromSrvr", &MediaVolumes::setMicVolFromSrvr);
+    numberAndSender("setMicGainIncreaseFromSrvr", &MediaVolumes::setMicGainIncreaseFromSrvr);
+    numberAndSender("setMicGainFromSrvr", &MediaVolumes::setMicGainFromSrvr);
+    flagAndSender("setMicBoostFromSrvr", &MediaVolumes::setMicBoostFromSrvr);
+    flagAndSender("setMicMuteFromSrvr", &MediaVolumes::setMicMuteFromSrvr);
+    flagAndSender("setSpkrMuteFromSrvr", &MediaVolumes::setSpkrMuteFromSrvr);
+    table->add(QStringLiteral("setSpkrVolFromSrvr"), QList<Arg>{Arg::Any, Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   m_volumes->setSpkrVolFromSrvr(
+                       a[0].isNumber() ? QString::number(a[0].toDouble()) : a[0].toString(), a[1].toString());
+                   return none;
+               });
+    table->add(QStringLiteral("resetSoundTransformFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [this, none](const QList<rtmp::AmfValue> &) {
+                   m_volumes->resetSoundTransformFromSrvr();
+                   return none;
+               });
+    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any},
+               [this, none](const QList<rtmp::AmfValue> &a) {
+                   m_classroom.userMicActMap.clear();
+                   const rtmp::AmfValue &map = a[0];
+                   for (const QString &key : map.keys())
+                       m_classroom.userMicActMap.insert(key, map.member(key).toBool());
+                   return none;
+               });
+    const auto music = [this, table, none](const char *name, void (SessionMusic::*f)()) {
+        table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
+                   [this, f, none](const QList<rtmp::AmfValue> &) {
+                       (m_music->*f)();
+                       return none;
+                   });
+    };
+    music("playSessionStart10MinMusic", &SessionMusic::playSessionStart10MinMusic);
+    music("playSessionStart3MinMusic", &SessionMusic::playSessionStart3MinMusic);
+    music("playSessionStartNowMusic", &SessionMusic::playSessionStartNowMusic);
+    music("playSessionEndMusic", &SessionMusic::playSessionEndMusic);
+    // Accepted, no effect.
+    table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+    table->add(QStringLiteral("refreshMicSpkrSettingFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
+    table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
+               [none](const QList<rtmp::AmfValue> &) { return none; });
 }

@@ -68,23 +68,13 @@ void MediaController::attachTile(VideoDisplay *tile)
                      [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
 }
 
-TileStream *MediaController::streamOf(const VideoDisplay *tile)
-{
-    if (!tile)
-        return nullptr;
-    for (TileStream *s : tile->findChildren<TileStream *>(Qt::FindDirectChildrenOnly))
-        if (s->netStream())
-            return s;
-    return nullptr;
-}
-
 void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
 {
     auto *connection = qobject_cast<rtmp::RtmpConnection *>(tile->nc.data());
     if (!connection)
         return;
     // One stream per tile: a second connect replaces the first.
-    if (TileStream *old = streamOf(tile)) {
+    if (TileStream *old = TileStream::streamOf(tile)) {
         old->shutDown();
         old->deleteLater();
     }

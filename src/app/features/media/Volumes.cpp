@@ -4,8 +4,8 @@
 #include "core/KavantConstants.h"
 #include "core/net/HttpRequestObjects.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/MediaVolumes.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
@@ -39,7 +39,13 @@ int sliderValue(double volume, int current)
 }
 } // namespace
 
-AmfValue MediaController::microphoneData(int type) const
+MediaVolumes::MediaVolumes(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           MediaMicrophone *const &microphone, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_microphone(microphone)
+{
+}
+
+AmfValue MediaVolumes::microphoneData(int type) const
 {
     return AmfValue::object({{QStringLiteral("type"), AmfValue::integer(type)},
                              {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
@@ -49,14 +55,14 @@ AmfValue MediaController::microphoneData(int type) const
                               AmfValue(m_microphone ? m_microphone->gain() : double(K::DEFAULT_MIC_GAIN))}});
 }
 
-AmfValue MediaController::speakerData(int type) const
+AmfValue MediaVolumes::speakerData(int type) const
 {
     return AmfValue::object({{QStringLiteral("type"), AmfValue::integer(type)},
                              {QStringLiteral("vol"), AmfValue(double(m_classroom.speakerVolume))},
                              {QStringLiteral("mute"), AmfValue(m_classroom.curSpkrMute)}});
 }
 
-void MediaController::sendMicVol(int type)
+void MediaVolumes::sendMicVol(int type)
 {
     rtmp::NetConnection *nc = m_classroom.nc;
     if (nc && nc->isConnected())
@@ -64,7 +70,7 @@ void MediaController::sendMicVol(int type)
                  {AmfValue(m_classroom.loggedInSuccessUserName), microphoneData(type)});
 }
 
-void MediaController::sendSpkrVol(int type)
+void MediaVolumes::sendSpkrVol(int type)
 {
     rtmp::NetConnection *nc = m_classroom.nc;
     if (nc && nc->isConnected())
@@ -72,7 +78,7 @@ void MediaController::sendSpkrVol(int type)
                  {AmfValue(m_classroom.loggedInSuccessUserName), speakerData(type)});
 }
 
-void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
+void MediaVolumes::setMicVolFromSrvr(double volume, const QString &sender)
 {
     m_classroom.micVolume = sliderValue(volume, m_classroom.micVolume);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
@@ -80,14 +86,14 @@ void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
     showVolumes();
 }
 
-void MediaController::setMicBoostFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setMicBoostFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicBoost = flagText(on);
     m_classroom.addSessionLog(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(BOOST);
 }
 
-void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setMicMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicMute = flagText(on);
     m_classroom.addSessionLog(K::LOG_MIC_MUTE,
@@ -95,7 +101,7 @@ void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
     sendMicVol(MUTE);
 }
 
-void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sender)
+void MediaVolumes::setMicGainIncreaseFromSrvr(double step, const QString &sender)
 {
     if (!m_microphone || std::isnan(step))
         return;
@@ -107,7 +113,7 @@ void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sen
     setMicGainFromSrvr(gain, sender);
 }
 
-void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
+void MediaVolumes::setMicGainFromSrvr(double gain, const QString &sender)
 {
     if (std::isnan(gain))
         return;
@@ -134,7 +140,7 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
     m_shell.sendHttpRequest(request, params);
 }
 
-void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
+void MediaVolumes::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
 {
     bool number = false;
     const double value = volume.toDouble(&number);
@@ -145,7 +151,7 @@ void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &s
     showVolumes();
 }
 
-void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setSpkrMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curSpkrMute = flagText(on);
     m_classroom.addSessionLog(K::LOG_SPEAKER_MUTE,
@@ -153,17 +159,17 @@ void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)
     sendSpkrVol(MUTE);
 }
 
-void MediaController::resetSoundTransformFromSrvr()
+void MediaVolumes::resetSoundTransformFromSrvr()
 {
     QList<VideoDisplay *> tiles = m_classroom.tileWebconf()->tiles();
     if (m_classroom.presenterVideo)
         tiles << m_classroom.presenterVideo;
     for (VideoDisplay *tile : tiles)
-        if (TileStream *stream = streamOf(tile))
+        if (TileStream *stream = TileStream::streamOf(tile))
             stream->setVolume(1);
 }
 
-void MediaController::micVolChangeHandler(int value)
+void MediaVolumes::micVolChangeHandler(int value)
 {
     if (!m_classroom.nc || !m_microphone || m_classroom.isMute)
         return;
@@ -174,18 +180,18 @@ void MediaController::micVolChangeHandler(int value)
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(value));
 }
 
-void MediaController::watchVolumeObjects()
+void MediaVolumes::watchVolumeObjects()
 {
     if (m_classroom.mic_vol_so)
         QObject::connect(m_classroom.mic_vol_so, &rtmp::SharedObject::sync, this,
-                         &MediaController::micVolSyncHandler, Qt::UniqueConnection);
+                         &MediaVolumes::micVolSyncHandler, Qt::UniqueConnection);
     if (m_classroom.spkr_vol_so)
         QObject::connect(m_classroom.spkr_vol_so, &rtmp::SharedObject::sync, this,
-                         &MediaController::spkrVolSyncHandler, Qt::UniqueConnection);
+                         &MediaVolumes::spkrVolSyncHandler, Qt::UniqueConnection);
 }
 
 // Every slot at every synchronisation; a slot without a participant record still fills the maps.
-void MediaController::micVolSyncHandler()
+void MediaVolumes::micVolSyncHandler()
 {
     const rtmp::SharedObject *so = m_classroom.mic_vol_so;
     if (!so)
@@ -215,7 +221,7 @@ void MediaController::micVolSyncHandler()
     }
 }
 
-void MediaController::spkrVolSyncHandler()
+void MediaVolumes::spkrVolSyncHandler()
 {
     const rtmp::SharedObject *so = m_classroom.spkr_vol_so;
     if (!so)
