@@ -132,14 +132,14 @@ void TestMediaRoom::talkCount()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
-    QCOMPARE(classroom.microphone, media.microphone());
-    media.microphone()->setGain(50); // as it comes in
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
+    QCOMPARE(classroom.microphone, media.devices().microphone());
+    media.devices().microphone()->setGain(50); // as it comes in
     for (int level : levels) {
         sound->speak(level);
-        QCOMPARE(media.microphone()->activityLevel(), level);
-        media.detectMicActLevel();
+        QCOMPARE(media.devices().microphone()->activityLevel(), level);
+        media.devices().detectMicActLevel();
     }
     QCOMPARE(classroom.microphoneTalkCount, double(count));
 }
@@ -149,37 +149,37 @@ void TestMediaRoom::gainFollowsMute()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
     // Nellymoser (the start codec) comes with gain 80; the class's gain then applies.
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
-    QCOMPARE(media.microphone()->gain(), 80.0);
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    QCOMPARE(media.devices().microphone()->gain(), 80.0);
     // Without a connection the mute state changes no gain.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 80.0);
+    QCOMPARE(media.devices().microphone()->gain(), 80.0);
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     rtmp::NetConnection nc; // a connection object, not connected: nothing is sent
     classroom.nc = &nc;
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     QVERIFY(classroom.isMute);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 60.0); // no stored gain
+    QCOMPARE(media.devices().microphone()->gain(), 60.0); // no stored gain
     classroom.oldMicGain = 70;
     classroom.muteMicrophoneFromBtn(QStringLiteral("6"));
     classroom.muteMicrophoneFromBtn(QStringLiteral("5"));
-    QCOMPARE(media.microphone()->gain(), 70.0);
+    QCOMPARE(media.devices().microphone()->gain(), 70.0);
     classroom.nc = nullptr;
 
     // Only the exact Speex name selects Speex.
     const QString codec = K::AUDIO_CODEC;
     K::AUDIO_CODEC = QStringLiteral("speex");
-    media.initMicrophone();
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    media.devices().initMicrophone();
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
     K::AUDIO_CODEC = QStringLiteral("Speex");
-    media.initMicrophone();
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Speex);
-    QCOMPARE(media.microphone()->framesPerPacket, 2);
+    media.devices().initMicrophone();
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Speex);
+    QCOMPARE(media.devices().microphone()->framesPerPacket, 2);
     K::AUDIO_CODEC = codec;
 }
 
@@ -194,12 +194,12 @@ void TestMediaRoom::refusedMicrophone()
     int panels = 0;
     Platform::instance().showPrivacySettings = [&panels] { ++panels; };
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
     QSignalSpy help(&media, &MediaController::custSuptMsgWanted);
     sound->refuse();
-    QVERIFY(media.denyMicAccess);
+    QVERIFY(media.devices().denyMicAccess);
     QVERIFY(world.shell.calls.contains(QStringLiteral("error [lblMicAccessDeniedWarn]")));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
@@ -208,17 +208,17 @@ void TestMediaRoom::refusedMicrophone()
     QCOMPARE(panels, 0);
     // Granted again: set up as at the start, the class's gain on top.
     Q_EMIT sound->accessChanged(true);
-    QVERIFY(!media.denyMicAccess);
-    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
+    QVERIFY(!media.devices().denyMicAccess);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 0.0);
 
     // A refused camera is forgotten, after the privacy settings were offered.
     auto *camera = new SyntheticCamera;
-    media.makeFrameSource = [camera] { return camera; };
-    media.initCamera();
-    QCOMPARE(classroom.camera, media.camera());
+    media.devices().makeFrameSource = [camera] { return camera; };
+    media.devices().initCamera();
+    QCOMPARE(classroom.camera, media.devices().camera());
     world.shell.calls.clear();
     Q_EMIT camera->accessChanged(false);
-    QVERIFY(!media.camera());
+    QVERIFY(!media.devices().camera());
     QVERIFY(!classroom.camera);
     QCOMPARE(log.last().at(1).toString(), QStringLiteral("Denied Error 1"));
     QCOMPARE(help.size(), 2);
@@ -256,7 +256,7 @@ void TestMediaRoom::cameraChoice()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     QStringList opened;
-    media.cameraList = [&] {
+    media.devices().cameraList = [&] {
         CameraList list;
         for (const QString &e : entries) {
             const QStringList p = e.split(QLatin1Char(':'));
@@ -273,21 +273,21 @@ void TestMediaRoom::cameraChoice()
         list.defaultIndex = defaultIndex;
         return list;
     };
-    media.initCamera();
+    media.devices().initCamera();
     if (chosen.isEmpty()) {
-        QVERIFY(!media.camera());
+        QVERIFY(!media.devices().camera());
         QVERIFY(!classroom.camera);
         return;
     }
-    QVERIFY(media.camera());
-    QCOMPARE(media.camera()->name(), chosen);
-    QCOMPARE(classroom.camera, media.camera());
+    QVERIFY(media.devices().camera());
+    QCOMPARE(media.devices().camera()->name(), chosen);
+    QCOMPARE(classroom.camera, media.devices().camera());
     // Only the chosen one is open, and it carries the class's settings.
     QCOMPARE(opened.last(), chosen);
-    QCOMPARE(media.camera()->width(), int(classroom.videoWinWidth));
+    QCOMPARE(media.devices().camera()->width(), int(classroom.videoWinWidth));
     // Held: a second call takes no other camera.
-    media.initCamera();
-    QCOMPARE(media.camera()->name(), chosen);
+    media.devices().initCamera();
+    QCOMPARE(media.devices().camera()->name(), chosen);
 }
 
 // What this machine's platform list holds: the synthetic camera stands in where Qt Multimedia
@@ -305,9 +305,9 @@ void TestMediaRoom::platformCameraList()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.initCamera();
-    QVERIFY(media.camera());
-    QVERIFY(qobject_cast<SyntheticCamera *>(media.camera()->source()));
+    media.devices().initCamera();
+    QVERIFY(media.devices().camera());
+    QVERIFY(qobject_cast<SyntheticCamera *>(media.devices().camera()->source()));
 }
 
 // A refused camera is taken again by the next sign-in, and by a class login for every role but
@@ -332,21 +332,21 @@ void TestMediaRoom::cameraTakenAgain()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
     QPointer<SyntheticCamera> last;
-    media.makeFrameSource = [&last] { return last = new SyntheticCamera; };
-    media.initCamera();
+    media.devices().makeFrameSource = [&last] { return last = new SyntheticCamera; };
+    media.devices().initCamera();
     Q_EMIT last->accessChanged(false);
-    QVERIFY(!media.camera());
+    QVERIFY(!media.devices().camera());
     classroom.loginRole = role;
     classroom.allVideoEnabled = attendeeVideo;
     Q_EMIT classroom.classConnected();
-    QCOMPARE(media.camera() != nullptr, byClassLogin);
+    QCOMPARE(media.devices().camera() != nullptr, byClassLogin);
     // A demonstration sign-in takes it in any case, with its own window.
     classroom.useSignInVideo(true);
-    QVERIFY(media.camera());
-    QCOMPARE(media.camera()->width(), 450);
-    QCOMPARE(media.camera()->quality(), 90);
+    QVERIFY(media.devices().camera());
+    QCOMPARE(media.devices().camera()->width(), 450);
+    QCOMPARE(media.devices().camera()->quality(), 90);
 }
 
 // The member's microphone slider sets the gain to ten times its value and logs it; the server's
@@ -356,8 +356,8 @@ void TestMediaRoom::microphoneSlider()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
     auto *slider = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
     auto *speaker = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
     QVERIFY(slider && speaker);
@@ -366,13 +366,13 @@ void TestMediaRoom::microphoneSlider()
     QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the member's move
     QCOMPARE(classroom.micVolume, 1);
-    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(media.devices().microphone()->gain(), 10.0);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), QStringLiteral("Mic Vol|1"));
     // Staff move it: shown, no gain of the slider's own, one log line (the server's).
     media.volumes().setMicVolFromSrvr(7, QStringLiteral("tom~1"));
     QCOMPARE(slider->value(), 7);
-    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(media.devices().microphone()->gain(), 10.0);
     QCOMPARE(logs.size(), 2);
     media.volumes().setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
     QCOMPARE(speaker->value(), 3);
@@ -380,7 +380,7 @@ void TestMediaRoom::microphoneSlider()
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     const int logged = int(logs.size());
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     QCOMPARE(logs.size(), logged);
     // A member who may not talk cannot move it.
     classroom.micControlsEnabled = false;
@@ -410,16 +410,18 @@ void TestMediaRoom::namedMicrophone()
     world.device.autoMicDetectMode = choiceMode;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    media.devices().microphoneNames = [] {
+        return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")};
+    };
     QList<int> taken;
-    media.makeSoundSource = [&taken](int i) {
+    media.devices().makeSoundSource = [&taken](int i) {
         taken << i;
         return new FakeSound;
     };
     classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), micName}};
     Q_EMIT classroom.classConnected();
     QCOMPARE(taken, QList<int>{index});
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
 }
 
 // A swipe on an attendee tile shows it in the main video within the limits: never in a
@@ -484,8 +486,8 @@ void TestMediaRoom::badPublishNameReentersOnce()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
 
     rtmp::NetConnection holder, nc;
     for (rtmp::NetConnection *c : {&holder, &nc}) {
@@ -549,7 +551,7 @@ void TestMediaRoom::retuneTable()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.initCamera();
+    media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
     // A window-size message for the member itself retunes the camera; one from itself is ignored.
     media.updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height, QStringLiteral("ann~7"));
@@ -557,13 +559,13 @@ void TestMediaRoom::retuneTable()
     media.updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height, QStringLiteral("ann~7"));
     QCOMPARE(classroom.sendVideoFPS, fps);
     QCOMPARE(classroom.videoQuality, quality);
-    QCOMPARE(media.camera()->fps(), int(fps));
-    QCOMPARE(media.camera()->quality(), cameraQuality);
-    QCOMPARE(media.camera()->width(), width);
-    QCOMPARE(media.camera()->height(), height);
+    QCOMPARE(media.devices().camera()->fps(), int(fps));
+    QCOMPARE(media.devices().camera()->quality(), cameraQuality);
+    QCOMPARE(media.devices().camera()->width(), width);
+    QCOMPARE(media.devices().camera()->height(), height);
     media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
-    QCOMPARE(media.camera()->width(), 640);
-    QCOMPARE(media.camera()->quality(), 55);
+    QCOMPARE(media.devices().camera()->width(), 640);
+    QCOMPARE(media.devices().camera()->quality(), 55);
 }
 
 void TestMediaRoom::bandwidthBars()
@@ -610,9 +612,9 @@ void TestMediaRoom::staffCallbacks()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
-    media.microphone()->setGain(90);
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
+    media.devices().microphone()->setGain(90);
     classroom.micVolume = 4;
     QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
     const QString sender = QStringLiteral("tom~1");
@@ -622,7 +624,7 @@ void TestMediaRoom::staffCallbacks()
         media.volumes().setMicVolFromSrvr(value, sender);
     else
         media.volumes().setMicGainFromSrvr(value, sender);
-    QCOMPARE(media.microphone()->gain(), gainAfter);
+    QCOMPARE(media.devices().microphone()->gain(), gainAfter);
     QCOMPARE(classroom.micVolume, micVolumeAfter);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), log);
@@ -985,13 +987,13 @@ void TestMediaRoom::windowSizeReplyRetunesCamera()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
-    media.initCamera();
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
     classroom.videoWinSizeCallResult(reply);
-    QCOMPARE(QSize(media.camera()->width(), media.camera()->height()), size);
-    QCOMPARE(media.camera()->fps(), fps);
-    QCOMPARE(media.camera()->quality(), quality);
+    QCOMPARE(QSize(media.devices().camera()->width(), media.devices().camera()->height()), size);
+    QCOMPARE(media.devices().camera()->fps(), fps);
+    QCOMPARE(media.devices().camera()->quality(), quality);
 }
 
 // With attendee video the set-up's window-size answer leaves the presenter in the main video
@@ -1002,8 +1004,8 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
-    media.initCamera();
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().initCamera();
     classroom.loginRole = K::ROLE_STUDENT;
     classroom.allVideoEnabled = true;
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
@@ -1025,13 +1027,13 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     classroom.presenterVideo = host;
 
     classroom.videoWinSizeCallResult(QStringLiteral("320|240"));
-    QCOMPARE(media.camera()->width(), 320);
+    QCOMPARE(media.devices().camera()->width(), 320);
     QCOMPARE(classroom.mainVideo(), host);
     QCOMPARE(classroom.presenterVideo, host);
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("ann~7")), own);
 
     media.updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
-    QCOMPARE(media.camera()->width(), 480);
+    QCOMPARE(media.devices().camera()->width(), 480);
     QCOMPARE(classroom.mainVideo(), own);
     classroom.presenterVideo = nullptr;
     delete host;
@@ -1045,29 +1047,29 @@ void TestMediaRoom::unpendingOpensMicrophone()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     classroom.loginRole = K::ROLE_STUDENT;
     rtmp::NetConnection nc;
     classroom.nc = &nc;
     classroom.oldMicGain = 60; // the staff's gain
     classroom.micGain = 70;    // the member's own, from the slider
-    media.applyMicrophoneState();
+    media.devices().applyMicrophoneState();
     classroom.classPending();
-    QCOMPARE(media.microphone()->silenceLevel(), 100.0);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 100.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     classroom.classUnPending();
-    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
-    QCOMPARE(media.microphone()->gain(), 70.0);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 70.0);
     QVERIFY(!classroom.isMute);
-    QSignalSpy activity(media.microphone(), &MediaMicrophone::activity);
+    QSignalSpy activity(media.devices().microphone(), &MediaMicrophone::activity);
     sound->speak(0);
     sound->speak(40);
-    QVERIFY(media.microphone()->isActive());
+    QVERIFY(media.devices().microphone()->isActive());
     // A later mute and unmute goes back to the staff's gain.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 60.0);
+    QCOMPARE(media.devices().microphone()->gain(), 60.0);
     classroom.nc = nullptr;
 }
 
@@ -1079,21 +1081,23 @@ void TestMediaRoom::microphoneWithClassPage()
     world.device.autoMicDetectMode = true;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    media.devices().microphoneNames = [] {
+        return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")};
+    };
     QList<int> taken;
-    media.makeSoundSource = [&taken](int i) {
+    media.devices().makeSoundSource = [&taken](int i) {
         taken << i;
         return new FakeSound;
     };
     Q_EMIT classroom.classPrepared();
     QCOMPARE(taken, QList<int>{-1});
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
     classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), QStringLiteral("Headset")}};
     Q_EMIT classroom.sessionRecordApplied();
     QCOMPARE(taken, (QList<int>{-1, 1}));
     Q_EMIT classroom.classConnected(); // kept
     QCOMPARE(taken, (QList<int>{-1, 1}));
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
 }
 
 void TestMediaRoom::classResetEmptiesVolumeMaps()
@@ -1125,8 +1129,8 @@ void TestMediaRoom::logoutStopsTalkSampling()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     auto *nc = new rtmp::NetConnection;
     QSignalSpy up(nc, &rtmp::NetConnection::netStatus);
     nc->connect(nginx.url(QStringLiteral("live")));
@@ -1134,13 +1138,13 @@ void TestMediaRoom::logoutStopsTalkSampling()
     classroom.nc = nc;
     classroom.allowedToTalk = true;
     Q_EMIT classroom.participantsSynced();
-    QVERIFY(media.micActLevelTimer->isActive());
+    QVERIFY(media.devices().micActLevelTimer->isActive());
     QTimer talk;
     QObject::connect(&talk, &QTimer::timeout, sound, [sound] { sound->speak(50); });
     talk.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(classroom.microphoneTalkCount >= 2, 5000);
     classroom.logout(1);
-    QVERIFY(!media.micActLevelTimer->isActive());
+    QVERIFY(!media.devices().micActLevelTimer->isActive());
     const double counted = classroom.microphoneTalkCount;
     QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);
     QCOMPARE(classroom.microphoneTalkCount, counted);
@@ -1168,9 +1172,9 @@ void TestMediaRoom::serverVolumesClamped()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
-    media.microphone()->setGain(90);
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
+    media.devices().microphone()->setGain(90);
     classroom.micVolume = 4;
     classroom.speakerVolume = 4;
     // As the call table hands them over: the microphone's as a number, the speaker's as text.
@@ -1186,7 +1190,7 @@ void TestMediaRoom::serverVolumesClamped()
     QCOMPARE(classroom.micVolume, slider);
     QCOMPARE(classroom.speakerVolume, slider);
     QVERIFY(call("setMicGainFromSrvr", value));
-    QCOMPARE(media.microphone()->gain(), gain);
+    QCOMPARE(media.devices().microphone()->gain(), gain);
 }
 
 // Once a class of the run wanted music, a later class without it still plays the pieces.

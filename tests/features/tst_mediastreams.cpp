@@ -442,7 +442,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new ToneSource; };
+    media.devices().makeSoundSource = [](int) { return new ToneSource; };
     classroom.nc = nc.get();
     classroom.allVideoEnabled = true;
     classroom.loggedInSuccessUserName = QStringLiteral("Amy~1");
@@ -508,9 +508,9 @@ void TestMediaStreams::publishedSizeFollowsWindow()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
     classroom.videoBandwidth = 0; // no cap: every picture goes out
-    media.initCamera();
+    media.devices().initCamera();
     classroom.nc = nc.get();
     const QString name = QStringLiteral("window_") + QString::number(width);
     classroom.loggedInSuccessUserName = name;

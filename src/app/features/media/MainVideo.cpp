@@ -40,7 +40,7 @@ void MediaController::adjustCameraQuality(int width, int height)
     }
     m_classroom.videoWinWidth = width;
     m_classroom.videoWinHeight = height;
-    setCameraQuality();
+    m_devices->setCameraQuality();
 }
 
 void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
@@ -74,7 +74,7 @@ void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
     m_classroom.videoQuality = K::LARGE_WIN_VIDEO_QUALITY;
     m_classroom.videoWinWidth = K::LARGE_WIN_VIDEO_WIDTH;
     m_classroom.videoWinHeight = K::LARGE_WIN_VIDEO_HEIGHT;
-    setCameraQuality();
+    m_devices->setCameraQuality();
 }
 
 void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &token)

@@ -18,13 +18,18 @@ using Arg = rtmp::ClientCallTable::Arg;
 MediaController::MediaController(AppContext &context, AppShell &shell, ClassroomController &classroom)
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
+    m_devices = new MemberDevices(context, shell, classroom, this);
     m_music = new SessionMusic(context, shell, classroom, this);
     m_talkTime = new TalkTime(context, shell, classroom, this);
     m_previewPrompt = new PreviewPrompt(context, shell, classroom, this);
-    m_volumes = new MediaVolumes(context, shell, classroom, m_microphone, this);
+    m_volumes = new MediaVolumes(context, shell, classroom, *m_devices, this);
+    QObject::connect(m_devices, &MemberDevices::custSuptMsgWanted, this, &MediaController::custSuptMsgWanted);
+    QObject::connect(m_devices, &MemberDevices::muteApplied, m_volumes,
+                     [this] { m_volumes->sendMicVol(MediaVolumes::MUTE); });
+    QObject::connect(m_devices, &MemberDevices::mainVideoOffWanted, this, [this] { enableMainVideo(false); });
     QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
-    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, this,
-                     &MediaController::muteMicrophone);
+    QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, m_devices,
+                     &MemberDevices::muteMicrophone);
     // The camera is taken by the member sign-in and the class login (kept across classes), never
     // at start-up: asking the platform for its cameras loads the multimedia back end. The
     // microphone comes with the class connection.
@@ -42,18 +47,17 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     for (auto signal : {&ClassroomController::classConnected, &ClassroomController::participantsSynced,
                         &ClassroomController::microphoneChanged})
         QObject::connect(&m_classroom, signal, m_volumes, &MediaVolumes::showVolumes);
-    micActLevelTimer = new QTimer(this);
-    QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MediaController::detectMicActLevel);
     // The first participant synchronisation starts the sampling when the member may talk; the
     // class left for good stops it (a reconnection keeps it).
     QObject::connect(&m_classroom, &ClassroomController::participantsSynced, this, [this] {
-        if (!micActLevelTimer->isActive() && m_classroom.allowedToTalk && m_microphone && m_classroom.nc) {
-            startActivitySampling();
+        if (!m_devices->micActLevelTimer->isActive() && m_classroom.allowedToTalk &&
+            m_devices->microphone() && m_classroom.nc) {
+            m_devices->startActivitySampling();
         }
     });
     QObject::connect(&m_classroom, &ClassroomController::connectionStatus, this, [this](const QString &code) {
         if (code == QLatin1String("NetConnection.Connect.Closed") && !m_classroom.addReconnectLogoutFlag) {
-            stopActivitySampling();
+            m_devices->stopActivitySampling();
             m_talkTime->userBWBarMap.clear();
             m_music->stopSessionMusic();
         }
@@ -63,8 +67,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     // class.
     QObject::connect(&m_classroom, &ClassroomController::loggedOut, this, [this] {
         if (!m_classroom.unplugLoginRetry) {
-            stopActivitySampling();
-            lastMicActLevel = 0;
+            m_devices->stopActivitySampling();
+            m_devices->lastMicActLevel = 0;
         }
     });
     QObject::connect(&m_classroom, &ClassroomController::sessionMusicStopWanted, m_music,
@@ -83,35 +87,36 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
                      });
     // The microphone is taken with the class page, so the class login reports its gain and the
     // slider; the record may name another one and sets the codec.
-    QObject::connect(&m_classroom, &ClassroomController::classPrepared, this, [this] { initMicrophone(); });
+    QObject::connect(&m_classroom, &ClassroomController::classPrepared, this,
+                     [this] { m_devices->initMicrophone(); });
     QObject::connect(&m_classroom, &ClassroomController::sessionRecordApplied, this, [this] {
-        const int named = namedMicrophoneIndex();
+        const int named = m_devices->namedMicrophoneIndex();
         if (named >= 0)
-            initMicrophone(named);
+            m_devices->initMicrophone(named);
         else
-            setUpMicrophone();
-        applyMicrophoneState();
+            m_devices->setUpMicrophone();
+        m_devices->applyMicrophoneState();
     });
     // The speed test's tier (rate, quality, bandwidth) reaches the camera as soon as it is known.
     QObject::connect(&m_classroom, &ClassroomController::bandwidthTested, this,
-                     [this] { setCameraQuality(); });
+                     [this] { m_devices->setCameraQuality(); });
     // A sign-in takes the camera (a refused one again) with its settings.
     QObject::connect(&m_classroom, &ClassroomController::signInVideoChosen, this, [this] {
-        initCamera();
-        setCameraQuality();
+        m_devices->initCamera();
+        m_devices->setCameraQuality();
     });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         // The class login takes it for a student only where attendees show video.
         if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
-            initCamera();
+            m_devices->initCamera();
         // Taken with the class page (a login without one takes it now); its codec follows
         // this class's record.
-        if (!m_microphone)
-            initMicrophone(namedMicrophoneIndex());
+        if (!m_devices->microphone())
+            m_devices->initMicrophone(m_devices->namedMicrophoneIndex());
         else
-            setUpMicrophone();
-        setCameraQuality();
-        applyMicrophoneState();
+            m_devices->setUpMicrophone();
+        m_devices->setCameraQuality();
+        m_devices->applyMicrophoneState();
         m_talkTime->watchBandwidthObject();
         m_volumes->watchVolumeObjects();
         // The live main video plays from the start; only a recording's player changes it.
@@ -120,17 +125,6 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
 }
 
 MediaController::~MediaController() = default;
-
-int MediaController::namedMicrophoneIndex() const
-{
-    if (!m_ctx.device.autoMicDetectMode || !m_classroom.userSessionData)
-        return -1;
-    const QString name = m_classroom.userSessionData->value(QStringLiteral("micName")).toString();
-    if (name.isEmpty())
-        return -1;
-    const QStringList names = microphoneNames ? microphoneNames() : DeviceSoundSource::deviceNames();
-    return int(names.indexOf(name));
-}
 
 void MediaController::addServerCalls()
 {

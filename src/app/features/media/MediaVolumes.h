@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QString>
 
-class MediaMicrophone;
+class MemberDevices;
 namespace rtmp {
 class AmfValue;
 }
@@ -17,8 +17,8 @@ class MediaVolumes : public MediaPiece
 {
     Q_OBJECT
 public:
-    MediaVolumes(AppContext &context, AppShell &shell, ClassroomController &classroom,
-                 MediaMicrophone *const &microphone, QObject *parent);
+    MediaVolumes(AppContext &context, AppShell &shell, ClassroomController &classroom, MemberDevices &devices,
+                 QObject *parent);
 
     enum RecordType
     {
@@ -58,6 +58,5 @@ public:
     void buildMicrophoneControls();
 
 private:
-    // The devices' microphone, as it is taken and let go.
-    MediaMicrophone *const &m_microphone;
+    MemberDevices &m_devices;
 };

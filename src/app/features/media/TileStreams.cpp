@@ -78,16 +78,16 @@ void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
         old->shutDown();
         old->deleteLater();
     }
-    auto *stream = new TileStream(tile, connection, tile->isSender ? m_camera : nullptr,
-                                  tile->isSender ? m_microphone : nullptr, streamBuffer);
+    auto *stream = new TileStream(tile, connection, tile->isSender ? m_devices->camera() : nullptr,
+                                  tile->isSender ? m_devices->microphone() : nullptr, streamBuffer);
     if (AudioPlayer *player = stream->audio()) {
         QObject::connect(player, &AudioPlayer::played, this, [this, player](const QByteArray &pcm) {
-            if (m_microphone)
-                m_microphone->farEnd(pcm, player, player->volume());
+            if (m_devices->microphone())
+                m_devices->microphone()->farEnd(pcm, player, player->volume());
         });
         QObject::connect(player, &QObject::destroyed, this, [this, player] {
-            if (m_microphone)
-                m_microphone->farEndGone(player);
+            if (m_devices->microphone())
+                m_devices->microphone()->farEndGone(player);
         });
     }
     QObject::connect(stream, &TileStream::statusCode, this,

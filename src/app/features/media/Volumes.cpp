@@ -6,6 +6,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/MediaVolumes.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
@@ -40,19 +41,20 @@ int sliderValue(double volume, int current)
 } // namespace
 
 MediaVolumes::MediaVolumes(AppContext &context, AppShell &shell, ClassroomController &classroom,
-                           MediaMicrophone *const &microphone, QObject *parent)
-    : MediaPiece(context, shell, classroom, parent), m_microphone(microphone)
+                           MemberDevices &devices, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_devices(devices)
 {
 }
 
 AmfValue MediaVolumes::microphoneData(int type) const
 {
-    return AmfValue::object({{QStringLiteral("type"), AmfValue::integer(type)},
-                             {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
-                             {QStringLiteral("mute"), AmfValue(m_classroom.curMicMute)},
-                             {QStringLiteral("boost"), AmfValue(m_classroom.curMicBoost)},
-                             {QStringLiteral("gain"),
-                              AmfValue(m_microphone ? m_microphone->gain() : double(K::DEFAULT_MIC_GAIN))}});
+    return AmfValue::object(
+        {{QStringLiteral("type"), AmfValue::integer(type)},
+         {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
+         {QStringLiteral("mute"), AmfValue(m_classroom.curMicMute)},
+         {QStringLiteral("boost"), AmfValue(m_classroom.curMicBoost)},
+         {QStringLiteral("gain"),
+          AmfValue(m_devices.microphone() ? m_devices.microphone()->gain() : double(K::DEFAULT_MIC_GAIN))}});
 }
 
 AmfValue MediaVolumes::speakerData(int type) const
@@ -103,9 +105,9 @@ void MediaVolumes::setMicMuteFromSrvr(bool on, const QString &sender)
 
 void MediaVolumes::setMicGainIncreaseFromSrvr(double step, const QString &sender)
 {
-    if (!m_microphone || std::isnan(step))
+    if (!m_devices.microphone() || std::isnan(step))
         return;
-    double gain = m_microphone->gain() + step;
+    double gain = m_devices.microphone()->gain() + step;
     if (gain > 100)
         gain = 100;
     else if (gain <= 0)
@@ -120,11 +122,11 @@ void MediaVolumes::setMicGainFromSrvr(double gain, const QString &sender)
     gain = qBound(0.0, gain, 100.0);
     m_classroom.oldMicGain = gain;
     m_classroom.micGain = gain;
-    if (m_microphone)
-        m_microphone->setGain(gain);
+    if (m_devices.microphone())
+        m_devices.microphone()->setGain(gain);
     m_classroom.addSessionLog(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
-    if (!m_microphone || gain <= 0)
+    if (!m_devices.microphone() || gain <= 0)
         return;
     // The gain as the member's own setting for the next class.
     RequestObject *request = m_ctx.requests.updateUserService;
@@ -171,11 +173,11 @@ void MediaVolumes::resetSoundTransformFromSrvr()
 
 void MediaVolumes::micVolChangeHandler(int value)
 {
-    if (!m_classroom.nc || !m_microphone || m_classroom.isMute)
+    if (!m_classroom.nc || !m_devices.microphone() || m_classroom.isMute)
         return;
     m_classroom.micVolume = value;
     m_classroom.micGain = value * 10;
-    m_microphone->setGain(value * 10);
+    m_devices.microphone()->setGain(value * 10);
     sendMicVol(VOL);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(value));
 }
