@@ -523,7 +523,7 @@ void TestMediaRoom::badPublishNameReentersOnce()
     // One re-entry: the class logout of source 6, then the reconnect a second later.
     QCOMPARE(classroom.logoutCount, 1);
     QVERIFY(classroom.unplugLoginRetry);
-    QVERIFY(!media.badPublishNameRetry);
+    QVERIFY(!media.tileStreams().badPublishNameRetry);
     QVERIFY(classroom.addReconnectLogoutFlag);
 }
 
@@ -554,16 +554,18 @@ void TestMediaRoom::retuneTable()
     media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
     // A window-size message for the member itself retunes the camera; one from itself is ignored.
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height, QStringLiteral("ann~7"));
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height,
+                                                 QStringLiteral("ann~7"));
     QCOMPARE(classroom.sendVideoFPS, 6.0);
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height, QStringLiteral("ann~7"));
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height,
+                                                 QStringLiteral("ann~7"));
     QCOMPARE(classroom.sendVideoFPS, fps);
     QCOMPARE(classroom.videoQuality, quality);
     QCOMPARE(media.devices().camera()->fps(), int(fps));
     QCOMPARE(media.devices().camera()->quality(), cameraQuality);
     QCOMPARE(media.devices().camera()->width(), width);
     QCOMPARE(media.devices().camera()->height(), height);
-    media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
+    media.mainVideo().resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
     QCOMPARE(media.devices().camera()->width(), 640);
     QCOMPARE(media.devices().camera()->quality(), 55);
 }
@@ -796,15 +798,17 @@ void TestMediaRoom::videoToken()
     };
     VideoDisplay *first = tile(QStringLiteral("Host~1"));
     VideoDisplay *second = tile(QStringLiteral("CoHost~2"));
-    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("0")); // not on show: video stops
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"),
+                                            QStringLiteral("0")); // not on show: video stops
     QVERIFY(!second->isReceivingVideo());
     QVERIFY(!classroom.mainVideo());
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), first);
     QCOMPARE(classroom.presenterVideo, first);
     QVERIFY(!classroom.enableMainVideoFlag); // switched on
     QVERIFY(first->isReceivingVideo());
-    media.setVideoTokenFromSrvr(QStringLiteral("Nobody~9"), QStringLiteral("1")); // no tile: nothing
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Nobody~9"),
+                                            QStringLiteral("1")); // no tile: nothing
     QCOMPARE(classroom.mainVideo(), first);
     classroom.presenterVideo = nullptr;
 }
@@ -906,9 +910,9 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
     };
     QPointer<VideoDisplay> host = tile(QStringLiteral("Host~1"));
     QPointer<VideoDisplay> cohost = tile(QStringLiteral("CoHost~2"));
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), host.data());
-    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), cohost.data());
     QCOMPARE(classroom.presenterVideo, cohost.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -918,7 +922,7 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
     QVERIFY(host->isStreaming());
     QVERIFY(TileStream::streamOf(host));
     // And back: the co-host returns to the strip the same way.
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), host.data());
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
     QVERIFY(TileStream::streamOf(cohost));
@@ -1032,7 +1036,7 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     QCOMPARE(classroom.presenterVideo, host);
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("ann~7")), own);
 
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
     QCOMPARE(media.devices().camera()->width(), 480);
     QCOMPARE(classroom.mainVideo(), own);
     classroom.presenterVideo = nullptr;

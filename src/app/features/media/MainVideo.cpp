@@ -1,8 +1,9 @@
 // The main video's media side: the camera retuned to the window in which others watch the
 // member, the presenter's stream reconnected on the server's request, the video token.
+#include "features/media/MainVideo.h"
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
@@ -19,7 +20,13 @@
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 
-void MediaController::adjustCameraQuality(int width, int height)
+MainVideo::MainVideo(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                     MemberDevices &devices, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_devices(devices)
+{
+}
+
+void MainVideo::adjustCameraQuality(int width, int height)
 {
     const double fps = K::LARGE_WIN_VIDEO_FPS, quality = K::LARGE_WIN_VIDEO_QUALITY;
     const int w = int(K::DEFAULT_VIDEO_WIDTH), h = int(K::DEFAULT_VIDEO_HEIGHT);
@@ -40,11 +47,11 @@ void MediaController::adjustCameraQuality(int width, int height)
     }
     m_classroom.videoWinWidth = width;
     m_classroom.videoWinHeight = height;
-    m_devices->setCameraQuality();
+    m_devices.setCameraQuality();
 }
 
-void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
-                                                 const QString &target)
+void MainVideo::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
+                                           const QString &target)
 {
     const QString own = m_classroom.loggedInSuccessUserName;
     if (!sender.isEmpty() && sender == own)
@@ -66,7 +73,7 @@ void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int widt
     }
 }
 
-void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
+void MainVideo::resetVideoWinSizeFromSrvr(const QString &sender)
 {
     if (sender == m_classroom.loggedInSuccessUserName)
         return;
@@ -74,10 +81,10 @@ void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
     m_classroom.videoQuality = K::LARGE_WIN_VIDEO_QUALITY;
     m_classroom.videoWinWidth = K::LARGE_WIN_VIDEO_WIDTH;
     m_classroom.videoWinHeight = K::LARGE_WIN_VIDEO_HEIGHT;
-    m_devices->setCameraQuality();
+    m_devices.setCameraQuality();
 }
 
-void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &token)
+void MainVideo::setVideoTokenFromSrvr(const QString &name, const QString &token)
 {
     VideoDisplay *tile = m_classroom.tileWebconf()->tile(name);
     if (!tile)
@@ -93,7 +100,7 @@ void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &
     }
 }
 
-void MediaController::reconnectMainVideo(VideoDisplay *tile)
+void MainVideo::reconnectMainVideo(VideoDisplay *tile)
 {
     if (!tile || !tile->isPresenter)
         return;
@@ -103,7 +110,7 @@ void MediaController::reconnectMainVideo(VideoDisplay *tile)
         stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
 }
 
-void MediaController::buildControls()
+void MainVideo::buildControls()
 {
     QWidget *panel = m_classroom.participantPanel();
     btnShowPresenterVideo = new QPushButton(panel);
@@ -124,7 +131,7 @@ void MediaController::buildControls()
         box->insertWidget(qMin(2, box->count()), btnShowPresenterVideo);
 }
 
-void MediaController::showPresenterVideoButton(bool videoOn)
+void MainVideo::showPresenterVideoButton(bool videoOn)
 {
     // The picture's name as the class page knows it, and a tip saying what a press does.
     const QString image = videoOn ? QStringLiteral("iconAddVideo") : QStringLiteral("iconDeleteVideo");
@@ -136,7 +143,7 @@ void MediaController::showPresenterVideoButton(bool videoOn)
     btnShowPresenterVideo->setToolTip(m_shell.bundleText(tip));
 }
 
-void MediaController::enableMainVideo(bool fromServer)
+void MainVideo::enableMainVideo(bool fromServer)
 {
     QWidget *mainBox = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
     if (m_ctx.nav.isPlayback) {

@@ -19,6 +19,8 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
 {
     m_devices = new MemberDevices(context, shell, classroom, this);
+    m_mainVideo = new MainVideo(context, shell, classroom, *m_devices, this);
+    m_tileStreams = new TileStreams(context, shell, classroom, *m_devices, *m_mainVideo, this);
     m_music = new SessionMusic(context, shell, classroom, this);
     m_talkTime = new TalkTime(context, shell, classroom, this);
     m_previewPrompt = new PreviewPrompt(context, shell, classroom, this);
@@ -26,20 +28,23 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(m_devices, &MemberDevices::custSuptMsgWanted, this, &MediaController::custSuptMsgWanted);
     QObject::connect(m_devices, &MemberDevices::muteApplied, m_volumes,
                      [this] { m_volumes->sendMicVol(MediaVolumes::MUTE); });
-    QObject::connect(m_devices, &MemberDevices::mainVideoOffWanted, this, [this] { enableMainVideo(false); });
-    QObject::connect(&m_classroom, &ClassroomController::tileCreated, this, &MediaController::attachTile);
+    QObject::connect(m_devices, &MemberDevices::mainVideoOffWanted, m_mainVideo,
+                     [this] { m_mainVideo->enableMainVideo(false); });
+    QObject::connect(m_tileStreams, &TileStreams::streamStatus, this, &MediaController::streamStatus);
+    QObject::connect(&m_classroom, &ClassroomController::tileCreated, m_tileStreams,
+                     &TileStreams::attachTile);
     QObject::connect(&m_classroom, &ClassroomController::microphoneChanged, m_devices,
                      &MemberDevices::muteMicrophone);
     // The camera is taken by the member sign-in and the class login (kept across classes), never
     // at start-up: asking the platform for its cameras loads the multimedia back end. The
     // microphone comes with the class connection.
     addServerCalls();
-    QObject::connect(&m_classroom, &ClassroomController::mainVideoSwitchWanted, this,
-                     &MediaController::enableMainVideo);
+    QObject::connect(&m_classroom, &ClassroomController::mainVideoSwitchWanted, m_mainVideo,
+                     &MainVideo::enableMainVideo);
     // The class page's controls join the participant panel when it is first built: start-up
     // shows the home page only.
     QObject::connect(&m_classroom, &ClassroomController::participantPanelBuilt, this, [this] {
-        buildControls();
+        m_mainVideo->buildControls();
         m_volumes->buildMicrophoneControls();
     });
     // The sliders follow the class's volumes: its login, the first synchronisation (may the
@@ -83,7 +88,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     QObject::connect(&m_classroom, &ClassroomController::videoWinSizeReplied, this,
                      [this](int width, int height) {
                          if (width > 0 && height > 0 && width <= 4096 && height <= 4096)
-                             adjustCameraQuality(width, height);
+                             m_mainVideo->adjustCameraQuality(width, height);
                      });
     // The microphone is taken with the class page, so the class login reports its gain and the
     // slider; the record may name another one and sets the codec.
@@ -133,18 +138,19 @@ void MediaController::addServerCalls()
     table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
                QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
                [this, none](const QList<rtmp::AmfValue> &a) {
-                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
+                   m_mainVideo->updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(),
+                                                           a[3].toString());
                    return none;
                });
     table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
                [this, none](const QList<rtmp::AmfValue> &a) {
-                   resetVideoWinSizeFromSrvr(a[0].toString());
+                   m_mainVideo->resetVideoWinSizeFromSrvr(a[0].toString());
                    return none;
                });
     table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
                [this, none](const QList<rtmp::AmfValue> &a) {
-                   setVideoTokenFromSrvr(a[0].toString(),
-                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
+                   m_mainVideo->setVideoTokenFromSrvr(
+                       a[0].toString(), a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
                    return none;
                });
     const auto numberAndSender = [this, table, none](const char *name,
