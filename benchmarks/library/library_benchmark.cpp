@@ -68,8 +68,8 @@ void swipe(QWidget *tile, bool forward)
 // Every tile shown holds its record's picture (a refused address holds none, and is not waited for).
 bool pageShown(LessonsController &l)
 {
-    for (VideoRecordingThumb *t : l.thumbTiles) {
-        if (!t->isVisibleTo(l.tileRecordingList))
+    for (VideoRecordingThumb *t : l.library().thumbTiles) {
+        if (!t->isVisibleTo(l.library().tileRecordingList))
             continue;
         const QString url = t->videoThumbNailInfo().toObject().value(QStringLiteral("thumbnail")).toString();
         if (LessonsController::isConfiguredHostUrl(url) && t->imgThumbNail->pixmap().isNull())
@@ -84,10 +84,10 @@ double turnOnce(Lumora &app, bool forward)
     LessonsController &l = app.lessons();
     QElapsedTimer t;
     t.start();
-    swipe(l.thumbTiles.first(), forward);
+    swipe(l.library().thumbTiles.first(), forward);
     if (!waitFor([&] { return pageShown(l); }, 15000))
         return -1;
-    l.tileRecordingScroller->viewport()->repaint();
+    l.library().tileRecordingScroller->viewport()->repaint();
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -116,10 +116,10 @@ int main(int argc, char **argv)
     KavantConstants::LUMORA_BOOKING_API_HOST = host + QStringLiteral("/ReservationAPI");
     LessonsController &l = app.lessons();
     bool listed = false;
-    QObject::connect(&l, &LessonsController::videoListShown, &app, [&] { listed = true; });
+    QObject::connect(&l.library(), &VideoLibrary::videoListShown, &app, [&] { listed = true; });
     // The category of 120 videos: pages of 50, 50 and 20.
-    l.getVideoRecordingsByCategory(QStringLiteral("3"));
-    if (!waitFor([&] { return listed; }, 15000) || l.thumbTiles.size() != 50 ||
+    l.library().getVideoRecordingsByCategory(QStringLiteral("3"));
+    if (!waitFor([&] { return listed; }, 15000) || l.library().thumbTiles.size() != 50 ||
         !waitFor([&] { return pageShown(l); }, 15000)) {
         std::fprintf(stderr, "the category did not load\n");
         return 1;
@@ -128,14 +128,14 @@ int main(int argc, char **argv)
     QList<double> cold, warm;
     for (int i = 0; i < runs; ++i) {
         // Cold: from the first page to the second, the cache emptied: pictures from the service.
-        while (l.videoThumbNailPageIndex > 0)
+        while (l.library().videoThumbNailPageIndex > 0)
             turnOnce(app, false);
         l.pictures()->clearCache();
         const double c = turnOnce(app, true);
         // Warm: back to the first page and on again, both pages cached.
         const double w1 = turnOnce(app, false);
         const double w2 = turnOnce(app, true);
-        if (c < 0 || w1 < 0 || w2 < 0 || l.videoThumbNailPageIndex != 1) {
+        if (c < 0 || w1 < 0 || w2 < 0 || l.library().videoThumbNailPageIndex != 1) {
             std::fprintf(stderr, "a page was not shown\n");
             return 1;
         }
@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     // Memory: through all pages and back, once, then many times; tiles reused, loads of a page
     // left cancelled.
     auto pass = [&] {
-        while (l.videoThumbNailPageIndex > 0)
+        while (l.library().videoThumbNailPageIndex > 0)
             turnOnce(app, false);
         for (int p = 0; p < 2; ++p)
             turnOnce(app, true);
@@ -161,17 +161,17 @@ int main(int argc, char **argv)
         l.pictures()->clearCache(); // every pass fetches again: the downloads' memory must go too
         pass();
         // Turning on before the pictures arrive cancels their loads.
-        swipe(l.thumbTiles.first(), true);
-        swipe(l.thumbTiles.first(), true);
-        swipe(l.thumbTiles.first(), false);
-        swipe(l.thumbTiles.first(), false);
+        swipe(l.library().thumbTiles.first(), true);
+        swipe(l.library().thumbTiles.first(), true);
+        swipe(l.library().thumbTiles.first(), false);
+        swipe(l.library().thumbTiles.first(), false);
         waitFor([&] { return pageShown(l) && l.pictures()->pendingDownloads() == 0; }, 15000);
     }
     const long afterMany = residentKb();
-    const int tiles = int(l.tileRecordingList->findChildren<VideoRecordingThumb *>().size());
+    const int tiles = int(l.library().tileRecordingList->findChildren<VideoRecordingThumb *>().size());
 
     const double coldMs = median(cold), warmMs = median(warm);
-    std::printf("library page of %d tiles, %d runs\n", int(l.thumbTiles.size()), runs);
+    std::printf("library page of %d tiles, %d runs\n", int(l.library().thumbTiles.size()), runs);
     std::printf("cold swipe to all tiles shown: median %.2f ms (min %.2f, max %.2f)\n", coldMs,
                 *std::min_element(cold.begin(), cold.end()), *std::max_element(cold.begin(), cold.end()));
     std::printf("warm swipe to all tiles shown: median %.2f ms (min %.2f, max %.2f)\n", warmMs,

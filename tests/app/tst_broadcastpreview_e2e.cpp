@@ -100,16 +100,16 @@ std::unique_ptr<Lumora> TestBroadcastPreviewE2e::watching(const QString &account
     app->closeAlertForm();
     // The preview count of the classes entered from now on.
     app->classroom().previewCountMs = 300;
-    QSignalSpy shown(&app->lessons(), &LessonsController::shortSessionsShown);
+    QSignalSpy shown(&app->lessons().shortSessions(), &ShortSessions::shortSessionsShown);
     tap(app->ui.imgsss);
     if (!QTest::qWaitFor([&] { return shown.size() >= 2 && !app->ui.pnlSpinner->isVisible(); }, 15000)) {
         qWarning() << "no schedule shown" << shown.size() << app->curMobilePage;
         return nullptr;
     }
     if (holdOther) {
-        QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+        QSignalSpy booked(&app->lessons().shortSessions(), &ShortSessions::shortSessionBookingAnswered);
         const QString other = m_now.toString(QStringLiteral("MMdd")) + QStringLiteral("09001");
-        app->lessons().sendBookingShortSessionReq(
+        app->lessons().shortSessions().sendBookingShortSessionReq(
             {{QStringLiteral("SpecialId"), other}, {QStringLiteral("SessionType"), 97}}, nullptr);
         if (!booked.wait(10000) || !booked.first().first().toBool())
             return nullptr;
@@ -117,7 +117,7 @@ std::unique_ptr<Lumora> TestBroadcastPreviewE2e::watching(const QString &account
             d->close();
         m_world.resetRequests();
     }
-    QWidget *watch = app->lessons().btnSSSWatch;
+    QWidget *watch = app->lessons().shortSessions().btnSSSWatch;
     if (!watch || !watch->isVisible() || !watch->isEnabled()) {
         qWarning() << "no watch button";
         return nullptr;
@@ -167,7 +167,7 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
     QVERIFY(c.loginUsername.startsWith(name + QLatin1Char('~')));
     // The broadcast's consultant hosts it: their video plays in the main video and moves.
     const QString consultant =
-        app->lessons().curSSSLiveDetails.value(QStringLiteral("Consultant")).toString();
+        app->lessons().shortSessions().curSSSLiveDetails.value(QStringLiteral("Consultant")).toString();
     QTRY_VERIFY_WITH_TIMEOUT(c.presenterVideo && c.presenterVideo->userName.startsWith(consultant + '~'), 15000);
     VideoDisplay *presenter = c.presenterVideo;
     QTRY_VERIFY_WITH_TIMEOUT(presenter->video()->pictureCount() > 0, 15000);
@@ -185,12 +185,12 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
                              app->bundleText(QStringLiteral("lblCredit"));
     QCOMPARE(app->alertMsgForm->message(), expected);
     QCOMPARE(SignInUtil::alphaOf(app->ui.hboxMain), 0.2);
-    TileStream *stream = MediaController::streamOf(presenter);
+    TileStream *stream = TileStream::streamOf(presenter);
     QVERIFY(stream && stream->netStream());
     QVERIFY(stream->netStream()->isPaused());
 
     QSignalSpy left(&c, &ClassroomController::loggedOut);
-    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QSignalSpy booked(&app->lessons().shortSessions(), &ShortSessions::shortSessionBookingAnswered);
     QTest::qWait(400); // the panel takes taps once it has faded in
     tap(form->findChild<QWidget *>(answer == QLatin1String("cancel") ? QStringLiteral("btnCancel")
                                                                       : QStringLiteral("btnSend")));

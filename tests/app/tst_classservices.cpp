@@ -349,9 +349,11 @@ void TestClassServices::bandwidthTiers()
     Lumora app;
     // The media room takes the synthetic camera with the class login; a row without one has none.
     if (camera)
-        app.media().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+        app.media().devices().makeFrameSource = [] {
+            return static_cast<FrameSource *>(new SyntheticCamera);
+        };
     else
-        app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
+        app.media().devices().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
     QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
     QVERIFY(enterClass(app, sn));
     ClassroomController &c = app.classroom();
@@ -372,10 +374,11 @@ void TestClassServices::bandwidthTiers()
     QCOMPARE(c.videoBandwidth, videoBandwidth);
     // The tier reaches the camera: its capture size and rate, not only the fields.
     if (camera) {
-        QVERIFY(app.media().camera());
-        QCOMPARE(QSize(app.media().camera()->width(), app.media().camera()->height()), cameraSize);
-        QCOMPARE(app.media().camera()->fps(), cameraFps);
-        QCOMPARE(app.media().camera()->bandwidth(), int(videoBandwidth));
+        QVERIFY(app.media().devices().camera());
+        QCOMPARE(QSize(app.media().devices().camera()->width(), app.media().devices().camera()->height()),
+                 cameraSize);
+        QCOMPARE(app.media().devices().camera()->fps(), cameraFps);
+        QCOMPARE(app.media().devices().camera()->bandwidth(), int(videoBandwidth));
     }
 
     const QString user = c.loggedInSuccessUserName;
@@ -571,8 +574,8 @@ void TestClassServices::statisticsAnswer()
 void TestClassServices::statisticsLiveDelay()
 {
     Lumora app;
-    app.media().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
-    app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
+    app.media().devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    app.media().devices().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
     QVERIFY(enterClass(app, QStringLiteral("5107")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.loggedInUserVideo && c.loggedInUserVideo->isStreaming() &&
@@ -1040,17 +1043,17 @@ void TestClassServices::roomTransfer()
 void TestClassServices::loginReportsMicrophone()
 {
     Lumora app;
-    app.media().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
-    app.media().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
+    app.media().devices().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
+    app.media().devices().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
     app.classroom().participantPanel(); // the class page with its sliders
     // The gains the device takes on the way in: a later step of the class may change it again
     // before the report is read back.
     QList<double> deviceGains;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
-        if (app.media().microphone() &&
-            (deviceGains.isEmpty() || deviceGains.last() != app.media().microphone()->gain()))
-            deviceGains << app.media().microphone()->gain();
+        if (app.media().devices().microphone() &&
+            (deviceGains.isEmpty() || deviceGains.last() != app.media().devices().microphone()->gain()))
+            deviceGains << app.media().devices().microphone()->gain();
     });
     sampler.start(1);
     QVERIFY(enterClass(app, QStringLiteral("5001")));
@@ -1079,9 +1082,9 @@ void TestClassServices::loginReportsMicrophone()
                                    .value(QStringLiteral("args"))
                                    .toArray();
     QCOMPARE(member(speaker.at(1), QStringLiteral("vol")).toDouble(), 6.0);
-    QVERIFY(app.media().hsMicCntr && app.media().hsSpeakerCntr);
-    QCOMPARE(app.media().hsMicCntr->value(), 10);
-    QCOMPARE(app.media().hsSpeakerCntr->value(), 6);
+    QVERIFY(app.media().volumes().hsMicCntr && app.media().volumes().hsSpeakerCntr);
+    QCOMPARE(app.media().volumes().hsMicCntr->value(), 10);
+    QCOMPARE(app.media().volumes().hsSpeakerCntr->value(), 6);
 }
 
 void TestClassServices::cueTexts_data()

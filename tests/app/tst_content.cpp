@@ -152,7 +152,7 @@ void TestContent::shoot(Lumora &app, const QString &name)
 
 bool TestContent::openSchedule(Lumora &app)
 {
-    QSignalSpy shown(&app.lessons(), &LessonsController::shortSessionsShown);
+    QSignalSpy shown(&app.lessons().shortSessions(), &ShortSessions::shortSessionsShown);
     app.gotoMobilePage(K::MOBILE_PAGE_SHORT_SESSION);
     // The schedule's reply asks for the first slot's details; both answer.
     const bool ok = shown.wait(10000) && (shown.size() >= 2 || shown.wait(10000));
@@ -162,7 +162,8 @@ bool TestContent::openSchedule(Lumora &app)
 QList<ShortSessionDetails *> TestContent::shownCards(Lumora &app)
 {
     QList<ShortSessionDetails *> out;
-    for (ShortSessionDetails *c : app.lessons().liveCards + app.lessons().slotCards)
+    for (ShortSessionDetails *c :
+         app.lessons().shortSessions().liveCards + app.lessons().shortSessions().slotCards)
         if (c->isVisibleTo(&app))
             out.append(c);
     return out;
@@ -215,11 +216,11 @@ void TestContent::schedule()
     QVERIFY(app);
     QVERIFY(openSchedule(*app));
     LessonsController &l = app->lessons();
-    QCOMPARE(l.hBoxSSLive->isVisible(), !liveTime.isEmpty());
+    QCOMPARE(l.shortSessions().hBoxSSLive->isVisible(), !liveTime.isEmpty());
     if (!liveTime.isEmpty())
         QCOMPARE(app->pageUi.lblSSLiveDate->text(), liveTime);
-    QCOMPARE(l.shortSessionTimeList.size(), chips);
-    auto *chip = l.lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_0"));
+    QCOMPARE(l.shortSessions().shortSessionTimeList.size(), chips);
+    auto *chip = l.shortSessions().lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_0"));
     QVERIFY(chip);
     QString expectedFirst = firstChip;
     expectedFirst.replace(QStringLiteral("Tomorrow"), app->bundleText(QStringLiteral("lblNextDay")).isEmpty()
@@ -228,7 +229,8 @@ void TestContent::schedule()
     QCOMPARE(chip->text(), expectedFirst);
     // Only the first next-day slot is marked.
     if (chips > 1)
-        QVERIFY(!l.lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_%1").arg(chips - 1))
+        QVERIFY(!l.shortSessions()
+                     .lstSSSTime->findChild<QPushButton *>(QStringLiteral("lstSSSTime_%1").arg(chips - 1))
                      ->text()
                      .contains(QStringLiteral("Tomorrow")));
     // The details asked for the first slot, its password as a form field.
@@ -241,13 +243,13 @@ void TestContent::schedule()
     for (const QJsonValue &r : all)
         if (r.toObject().value("path").toString().contains(QLatin1String("/reservation/info/")))
             QCOMPARE(r.toObject().value("method").toString(), QStringLiteral("POST"));
-    QCOMPARE(l.vboxSSSLivePanel1->isVisible(), !liveTime.isEmpty());
-    QCOMPARE(l.btnSSSWatch->isVisible(), !liveTime.isEmpty());
+    QCOMPARE(l.shortSessions().vboxSSSLivePanel1->isVisible(), !liveTime.isEmpty());
+    QCOMPARE(l.shortSessions().btnSSSWatch->isVisible(), !liveTime.isEmpty());
     const QList<ShortSessionDetails *> shown = shownCards(*app);
     QCOMPARE(shown.size(), cards);
-    QCOMPARE(l.hboxcntrSSSD2456->isVisible(), secondRow);
+    QCOMPARE(l.shortSessions().hboxcntrSSSD2456->isVisible(), secondRow);
     if (liveTime.isEmpty())
-        QCOMPARE(l.hboxcntrSSSD2123->height(), K::SHORT_SESSION_PANEL_HEIGHT);
+        QCOMPARE(l.shortSessions().hboxcntrSSSD2123->height(), K::SHORT_SESSION_PANEL_HEIGHT);
     const bool branded = account.startsWith(QLatin1String("zoe"));
     int twoBreaks = 0;
     for (ShortSessionDetails *c : shown) {
@@ -275,14 +277,14 @@ void TestContent::bookBroadcastSeeAndRefuseAgain()
     auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(7, 0));
     QVERIFY(app);
     QVERIFY(openSchedule(*app));
-    ShortSessionDetails *card = app->lessons().slotCards.at(1);
+    ShortSessionDetails *card = app->lessons().shortSessions().slotCards.at(1);
     QVERIFY(card->isVisible() && card->btnOrder->isEnabled());
     const QString lobby = JsonReader::text(card->sss(), QStringLiteral("SpecialId"));
     tap(card->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
     // An ordinary member sees the credit points.
     QVERIFY(app->alertMsgForm->message().contains(app->bundleText(QStringLiteral("lblCredit"))));
-    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QSignalSpy booked(&app->lessons().shortSessions(), &ShortSessions::shortSessionBookingAnswered);
     QTest::qWait(400);
     tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
     QVERIFY(booked.wait(10000));
@@ -301,10 +303,10 @@ void TestContent::bookBroadcastSeeAndRefuseAgain()
 
     // Listed again, the broadcast shows as booked; a second try is refused with the server's words.
     QVERIFY(openSchedule(*app));
-    card = app->lessons().slotCards.at(1);
+    card = app->lessons().shortSessions().slotCards.at(1);
     QCOMPARE(JsonReader::text(card->sss(), QStringLiteral("SpecialId")), lobby);
     QVERIFY(!card->btnOrder->isEnabled());
-    app->lessons().sendBookingShortSessionReq(card->sss(), card);
+    app->lessons().shortSessions().sendBookingShortSessionReq(card->sss(), card);
     QVERIFY(booked.wait(10000));
     QCOMPARE(booked.last().first().toBool(), false);
     QTRY_COMPARE(dialogText(*app), QStringLiteral("This session already booked."));
@@ -312,11 +314,11 @@ void TestContent::bookBroadcastSeeAndRefuseAgain()
     openDialog(*app)->close();
 
     // The study plan of the day holds it.
-    QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
+    QSignalSpy plan(&app->lessons().studyPlan(), &StudyPlan::studyPlanShown);
     app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
     QVERIFY(plan.wait(10000));
     bool listed = false;
-    for (const QJsonValue &v : app->lessons().studyPlanList)
+    for (const QJsonValue &v : app->lessons().studyPlan().studyPlanList)
         listed |= JsonReader::text(v, QStringLiteral("StartTime")).contains(QLatin1String("08:00"));
     QVERIFY(listed);
 }
@@ -326,11 +328,11 @@ void TestContent::bookingFaultGivesButtonBack()
     auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"), QTime(7, 0));
     QVERIFY(app);
     QVERIFY(openSchedule(*app));
-    ShortSessionDetails *card = app->lessons().slotCards.at(0);
+    ShortSessionDetails *card = app->lessons().shortSessions().slotCards.at(0);
     // Nothing listens there: a transport fault.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
-    app->lessons().sendBookingShortSessionReq(card->sss(), card);
+    QSignalSpy booked(&app->lessons().shortSessions(), &ShortSessions::shortSessionBookingAnswered);
+    app->lessons().shortSessions().sendBookingShortSessionReq(card->sss(), card);
     QVERIFY(!card->btnOrder->isEnabled());
     QVERIFY(booked.wait(10000));
     QCOMPARE(booked.first().first().toBool(), false);
@@ -359,14 +361,14 @@ void TestContent::watch()
     app->classroom().sessionRoomId = QStringLiteral("room-of-before");
     if (!rightPassword)
         app->member().memberPassword = QStringLiteral("not-the-password");
-    QSignalSpy watched(&app->lessons(), &LessonsController::shortSessionWatchAnswered);
-    tap(app->lessons().btnSSSWatch);
-    QVERIFY(!app->lessons().btnSSSWatch->isEnabled());
+    QSignalSpy watched(&app->lessons().shortSessions(), &ShortSessions::shortSessionWatchAnswered);
+    tap(app->lessons().shortSessions().btnSSSWatch);
+    QVERIFY(!app->lessons().shortSessions().btnSSSWatch->isEnabled());
     QVERIFY(watched.wait(10000));
     QCOMPARE(watched.first().first().toBool(), rightPassword);
     QTRY_COMPARE(app->curMobilePage, page);
     QCOMPARE(app->classroom().sessionRoomId.startsWith(QLatin1String("broadcast_")), rightPassword);
-    QVERIFY(app->lessons().btnSSSWatch->isEnabled());
+    QVERIFY(app->lessons().shortSessions().btnSSSWatch->isEnabled());
     if (!rightPassword)
         QTRY_COMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     const QJsonArray check = m_world.requestsTo(QStringLiteral("/ReservationAPI/Reservation/Check"));
@@ -380,13 +382,14 @@ void TestContent::staleDetailsDropped()
     QVERIFY(app);
     QVERIFY(openSchedule(*app));
     LessonsController &l = app->lessons();
-    const QJsonObject first = l.shortSessionTimeList.at(1).toObject();
-    const QJsonObject second = l.shortSessionTimeList.at(2).toObject();
-    QSignalSpy shown(&l, &LessonsController::shortSessionsShown);
-    l.getShortSessionDetailsByDate(first);
-    l.getShortSessionDetailsByDate(second);
+    const QJsonObject first = l.shortSessions().shortSessionTimeList.at(1).toObject();
+    const QJsonObject second = l.shortSessions().shortSessionTimeList.at(2).toObject();
+    QSignalSpy shown(&l.shortSessions(), &ShortSessions::shortSessionsShown);
+    l.shortSessions().getShortSessionDetailsByDate(first);
+    l.shortSessions().getShortSessionDetailsByDate(second);
     // The current-slot line follows the tap at once.
-    QCOMPARE(l.lblCurSSSDate->text(), JsonReader::text(second, QStringLiteral("SessionTime")));
+    QCOMPARE(l.shortSessions().lblCurSSSDate->text(),
+             JsonReader::text(second, QStringLiteral("SessionTime")));
     const QString secondId =
         QDateTime::fromString(JsonReader::text(second, QStringLiteral("SessionTime")), "yyyy/MM/dd HH:mm")
             .toString(QStringLiteral("MMddHHmm"));
@@ -411,12 +414,12 @@ void TestContent::brandedCardBooksItsOwnKind()
     // A branded slot page was open before: its product stays selected.
     app->curSelectedProduct = K::PRODUCT_ZESTRA_SESSION_ORDER_1TOM;
     QVERIFY(openSchedule(*app));
-    ShortSessionDetails *card = app->lessons().slotCards.at(0);
+    ShortSessionDetails *card = app->lessons().shortSessions().slotCards.at(0);
     tap(card->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
     // No credit points for a branded member.
     QVERIFY(!app->alertMsgForm->message().contains(app->bundleText(QStringLiteral("lblCredit"))));
-    QSignalSpy booked(&app->lessons(), &LessonsController::shortSessionBookingAnswered);
+    QSignalSpy booked(&app->lessons().shortSessions(), &ShortSessions::shortSessionBookingAnswered);
     QTest::qWait(400);
     tap(app->alertMsgForm->findChild<QWidget *>(QStringLiteral("btnSend")));
     QVERIFY(booked.wait(10000));
@@ -450,8 +453,8 @@ void TestContent::monthBounds()
     QFETCH(QString, begin);
     QFETCH(QString, end);
     const QJsonObject chip{{"year", year}, {"month", month}};
-    QCOMPARE(LessonsController::getMonthBeginDate(chip), begin);
-    QCOMPARE(LessonsController::getMonthEndDate(chip), end);
+    QCOMPARE(ClassReview::getMonthBeginDate(chip), begin);
+    QCOMPARE(ClassReview::getMonthEndDate(chip), end);
 }
 
 void TestContent::recordingFileName_data()
@@ -470,7 +473,7 @@ void TestContent::recordingFileName()
 {
     QFETCH(QString, url);
     QFETCH(QString, name);
-    QCOMPARE(LessonsController::recordingFileName(url), name);
+    QCOMPARE(ClassReview::recordingFileName(url), name);
 }
 
 void TestContent::reviewList_data()
@@ -489,8 +492,8 @@ void TestContent::reviewList()
     auto app = signedIn(account, QTime(12, 10));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy months(&l, &LessonsController::reviewMonthsShown);
-    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    QSignalSpy months(&l.review(), &ClassReview::reviewMonthsShown);
+    QSignalSpy classes(&l.review(), &ClassReview::reviewClassesShown);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
     QVERIFY(!app->ui.vboxClassReview->isVisible());
     QVERIFY(months.wait(10000));
@@ -504,13 +507,16 @@ void TestContent::reviewList()
     QVERIFY(app->ui.vboxClassReview->isVisible());
     QVERIFY(!app->ui.pnlSpinner->isVisible());
     // The first month of the reply is chosen, and its bounds went out as written.
-    auto *chip = l.lstClassReviewTime->findChild<QPushButton *>(QStringLiteral("lstClassReviewTime_0"));
+    auto *chip =
+        l.review().lstClassReviewTime->findChild<QPushButton *>(QStringLiteral("lstClassReviewTime_0"));
     QVERIFY(chip && chip->isChecked());
-    QCOMPARE(chip->text(), JsonReader::text(l.curSelectedClassReviewMonth, QStringLiteral("yearMonth")));
+    QCOMPARE(chip->text(),
+             JsonReader::text(l.review().curSelectedClassReviewMonth, QStringLiteral("yearMonth")));
     const QJsonArray sent = m_world.requestsTo(QStringLiteral("/SelectedVideoAPI/VideoRecordingAPP/GetVideoRecord"));
     QCOMPARE(sent.size(), 1);
     QVERIFY(SignInWorld::fields(sent.first())
-                .contains(QStringLiteral("startDate=") + LessonsController::getMonthBeginDate(l.curSelectedClassReviewMonth)));
+                .contains(QStringLiteral("startDate=") +
+                          ClassReview::getMonthBeginDate(l.review().curSelectedClassReviewMonth)));
     // Every listed class has begun; the service's month held one that had not (today, after now).
     const QDateTime now(m_day, QTime(12, 10));
     // The month as the service answers it, asked the way the app did.
@@ -536,10 +542,10 @@ void TestContent::reviewList()
             ++notBegun;
     }
     QVERIFY(notBegun > 0);
-    QCOMPARE(l.attendedClassList.size(), served.size() - notBegun);
+    QCOMPARE(l.review().attendedClassList.size(), served.size() - notBegun);
     int withPlay = 0;
     int shownRows = 0;
-    for (ClassReviewDetailItemRenderer *row : l.reviewRows) {
+    for (ClassReviewDetailItemRenderer *row : l.review().reviewRows) {
         if (!row->isVisible())
             continue;
         ++shownRows;
@@ -554,7 +560,7 @@ void TestContent::reviewList()
                                              : keyText(*app, "lblShowUpClass", "Attended"));
         QCOMPARE(row->lblDate->text().size(), 10);
     }
-    QCOMPARE(shownRows, l.attendedClassList.size());
+    QCOMPARE(shownRows, l.review().attendedClassList.size());
     QVERIFY(shownRows > 0);
     QVERIFY(withPlay > 0);
     shoot(*app, QStringLiteral("30-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
@@ -565,11 +571,11 @@ void TestContent::reviewPlay()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    QSignalSpy classes(&l.review(), &ClassReview::reviewClassesShown);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
     QVERIFY(classes.wait(10000));
     // A class of a kind this client does not play asks nothing.
-    for (ClassReviewDetailItemRenderer *row : l.reviewRows) {
+    for (ClassReviewDetailItemRenderer *row : l.review().reviewRows) {
         if (row->isVisible() && JsonReader::flag(row->detailData(), QStringLiteral("IsJoinNet")) &&
             row->imgPlayReviewVideo->isVisible()) {
             row->imgPlayReviewVideo->click();
@@ -580,7 +586,7 @@ void TestContent::reviewPlay()
         }
     }
     ClassReviewDetailItemRenderer *recorded = nullptr;
-    for (ClassReviewDetailItemRenderer *row : l.reviewRows)
+    for (ClassReviewDetailItemRenderer *row : l.review().reviewRows)
         if (row->isVisible() && row->imgPlayReviewVideo->isVisible() &&
             !JsonReader::flag(row->detailData(), QStringLiteral("IsJoinNet")))
             recorded = row;
@@ -609,23 +615,23 @@ void TestContent::staleReviewMonthDropped()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"), QTime(12, 10));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy classes(&l, &LessonsController::reviewClassesShown);
+    QSignalSpy classes(&l.review(), &ClassReview::reviewClassesShown);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
     QVERIFY(classes.wait(10000));
-    QVERIFY(l.classReviewDateList.size() >= 2);
-    const QJsonObject first = l.classReviewDateList.at(0).toObject();
-    const QJsonObject second = l.classReviewDateList.at(1).toObject();
+    QVERIFY(l.review().classReviewDateList.size() >= 2);
+    const QJsonObject first = l.review().classReviewDateList.at(0).toObject();
+    const QJsonObject second = l.review().classReviewDateList.at(1).toObject();
     classes.clear();
-    l.getClassDetailByMonth(0);
-    l.getClassDetailByMonth(1);
+    l.review().getClassDetailByMonth(0);
+    l.review().getClassDetailByMonth(1);
     QVERIFY(classes.wait(10000));
     const QString firstPrefix = JsonReader::text(first, QStringLiteral("yearMonth"));
-    for (const QJsonValue &r : l.attendedClassList)
+    for (const QJsonValue &r : l.review().attendedClassList)
         QVERIFY(!JsonReader::text(r, QStringLiteral("ClassAtendDate")).startsWith(firstPrefix));
     if (classes.size() < 2)
         QVERIFY(classes.wait(10000));
-    QVERIFY(!l.attendedClassList.isEmpty());
-    for (const QJsonValue &r : l.attendedClassList)
+    QVERIFY(!l.review().attendedClassList.isEmpty());
+    for (const QJsonValue &r : l.review().attendedClassList)
         QVERIFY(JsonReader::text(r, QStringLiteral("ClassAtendDate")).startsWith(JsonReader::text(second, "yearMonth")));
 }
 
@@ -672,47 +678,48 @@ void TestContent::categoryPaging()
     app->ui.tileMainMenu->hide();
     app->ui.grpMainRecording->show();
     app->initAmbrel();
-    QCOMPARE(l.categoryTiles.size(), LessonsController::VIDEO_GALARY_SIZE);
+    QCOMPARE(l.library().categoryTiles.size(), VideoLibrary::VIDEO_GALARY_SIZE);
     shoot(*app, QStringLiteral("home-library"));
-    QCOMPARE(l.piCategory->dotCount(), 3);
+    QCOMPARE(l.library().piCategory->dotCount(), 3);
     auto shown = [&] {
         QStringList ids;
-        for (CategoryImage *t : l.categoryTiles)
+        for (CategoryImage *t : l.library().categoryTiles)
             if (t->isVisibleTo(t->parentWidget()))
                 ids << t->categoryId;
         return ids;
     };
     QCOMPARE(shown().first(), QStringLiteral("1"));
-    l.gotoNextCategoryPage(false); // before the first: nothing
-    QCOMPARE(l.categoryPageIndex, 0);
-    l.gotoNextCategoryPage();
+    l.library().gotoNextCategoryPage(false); // before the first: nothing
+    QCOMPARE(l.library().categoryPageIndex, 0);
+    l.library().gotoNextCategoryPage();
     QCOMPARE(shown(), (QStringList{"10", "11", "12", "13", "14", "15", "16", "17", "18"}));
-    l.gotoNextCategoryPage();
+    l.library().gotoNextCategoryPage();
     QCOMPARE(shown(), (QStringList{"19", "20"}));
-    QCOMPARE(l.piCategory->dotOpacity(2), PageIndicator::LIT);
-    l.gotoNextCategoryPage(); // past the last: nothing
-    QCOMPARE(l.categoryPageIndex, 2);
-    l.gotoNextCategoryPage(false);
+    QCOMPARE(l.library().piCategory->dotOpacity(2), PageIndicator::LIT);
+    l.library().gotoNextCategoryPage(); // past the last: nothing
+    QCOMPARE(l.library().categoryPageIndex, 2);
+    l.library().gotoNextCategoryPage(false);
     QCOMPARE(shown().size(), 9);
-    QCOMPARE(l.piCategory->dotOpacity(1), PageIndicator::LIT);
-    QCOMPARE(l.categoryArray.at(0).toObject().value("imgUrl").toString(),
+    QCOMPARE(l.library().piCategory->dotOpacity(1), PageIndicator::LIT);
+    QCOMPARE(l.library().categoryArray.at(0).toObject().value("imgUrl").toString(),
              QStringLiteral("assets/mestrel/btn_topic_1.png"));
     // Paging made no tiles.
-    QCOMPARE(app->ui.tileMainRecording->findChildren<CategoryImage *>().size(), LessonsController::VIDEO_GALARY_SIZE);
+    QCOMPARE(app->ui.tileMainRecording->findChildren<CategoryImage *>().size(),
+             VideoLibrary::VIDEO_GALARY_SIZE);
 }
 
 bool TestContent::openCategory(Lumora &app, const QString &id)
 {
-    QSignalSpy shown(&app.lessons(), &LessonsController::videoListShown);
-    app.lessons().getVideoRecordingsByCategory(id);
+    QSignalSpy shown(&app.lessons().library(), &VideoLibrary::videoListShown);
+    app.lessons().library().getVideoRecordingsByCategory(id);
     return shown.wait(10000);
 }
 
 int TestContent::shownTiles(Lumora &app)
 {
     int n = 0;
-    for (VideoRecordingThumb *t : app.lessons().thumbTiles)
-        n += t->isVisibleTo(app.lessons().tileRecordingList);
+    for (VideoRecordingThumb *t : app.lessons().library().thumbTiles)
+        n += t->isVisibleTo(app.lessons().library().tileRecordingList);
     return n;
 }
 
@@ -743,27 +750,29 @@ void TestContent::thumbnailPaging()
         QVERIFY(openCategory(*app, QStringLiteral("3")));
     QVERIFY(openCategory(*app, category));
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL);
-    QCOMPARE(l.videoThumbNailArray.size(), videos);
-    QCOMPARE(l.thumbTiles.size(), 50);
-    QCOMPARE(l.videoThumbNailPageIndex, 0);
-    QCOMPARE(l.ipRecordingDots->dotCount(), dots);
+    QCOMPARE(l.library().videoThumbNailArray.size(), videos);
+    QCOMPARE(l.library().thumbTiles.size(), 50);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 0);
+    QCOMPARE(l.library().ipRecordingDots->dotCount(), dots);
     QCOMPARE(shownTiles(*app), qMin(50, videos));
     QVERIFY(!app->pageUi.ipRecordingList->isVisibleTo(app.get())); // hidden on phones
     for (int i = 1; i < shownPerPage.size(); ++i) {
-        l.gotoNextVideoThumbNailPage();
-        QCOMPARE(l.videoThumbNailPageIndex, i);
+        l.library().gotoNextVideoThumbNailPage();
+        QCOMPARE(l.library().videoThumbNailPageIndex, i);
         QCOMPARE(shownTiles(*app), shownPerPage.at(i));
-        QCOMPARE(l.ipRecordingDots->dotOpacity(i), PageIndicator::LIT);
-        QCOMPARE(l.thumbTiles.first()->videoThumbNailInfo().toObject(), l.videoThumbNailArray.at(i * 50).toObject());
+        QCOMPARE(l.library().ipRecordingDots->dotOpacity(i), PageIndicator::LIT);
+        QCOMPARE(l.library().thumbTiles.first()->videoThumbNailInfo().toObject(),
+                 l.library().videoThumbNailArray.at(i * 50).toObject());
     }
-    const int last = l.videoThumbNailPageIndex;
-    l.gotoNextVideoThumbNailPage(); // past the end: nothing
-    QCOMPARE(l.videoThumbNailPageIndex, last);
-    QVERIFY(l.thumbTiles.last()->isVisibleTo(l.tileRecordingList) || l.thumbTiles.last()->videoThumbNailInfo().isNull());
-    while (l.videoThumbNailPageIndex > 0)
-        l.gotoNextVideoThumbNailPage(false);
+    const int last = l.library().videoThumbNailPageIndex;
+    l.library().gotoNextVideoThumbNailPage(); // past the end: nothing
+    QCOMPARE(l.library().videoThumbNailPageIndex, last);
+    QVERIFY(l.library().thumbTiles.last()->isVisibleTo(l.library().tileRecordingList) ||
+            l.library().thumbTiles.last()->videoThumbNailInfo().isNull());
+    while (l.library().videoThumbNailPageIndex > 0)
+        l.library().gotoNextVideoThumbNailPage(false);
     QCOMPARE(shownTiles(*app), qMin(50, videos));
-    QCOMPARE(l.tileRecordingList->findChildren<VideoRecordingThumb *>().size(), 50);
+    QCOMPARE(l.library().tileRecordingList->findChildren<VideoRecordingThumb *>().size(), 50);
     if (category == QLatin1String("3"))
         shoot(*app, QStringLiteral("23-library"));
 }
@@ -775,7 +784,7 @@ void TestContent::swipeTurnsPages()
     QVERIFY(app);
     LessonsController &l = app->lessons();
     QVERIFY(openCategory(*app, QStringLiteral("3")));
-    VideoRecordingThumb *tile = l.thumbTiles.first();
+    VideoRecordingThumb *tile = l.library().thumbTiles.first();
     QSignalSpy tapped(tile, &VideoRecordingThumb::clicked);
     auto drag = [&](int dx) {
         const QPoint from = tile->rect().center();
@@ -789,20 +798,20 @@ void TestContent::swipeTurnsPages()
         QTest::mouseRelease(tile, Qt::LeftButton, {}, from + QPoint(dx, 0));
     };
     drag(-200); // towards the left: the next page
-    QCOMPARE(l.videoThumbNailPageIndex, 1);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 1);
     drag(-200);
-    QCOMPARE(l.videoThumbNailPageIndex, 2);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 2);
     drag(-200); // no page beyond the last
-    QCOMPARE(l.videoThumbNailPageIndex, 2);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 2);
     drag(200); // towards the right: the previous page
-    QCOMPARE(l.videoThumbNailPageIndex, 1);
-    QCOMPARE(l.ipRecordingDots->dotOpacity(1), PageIndicator::LIT);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 1);
+    QCOMPARE(l.library().ipRecordingDots->dotOpacity(1), PageIndicator::LIT);
     // A swipe is no tap; a tap opens the video's intro.
     QCOMPARE(tapped.size(), 0);
     tap(tile);
     QCOMPARE(tapped.size(), 1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
-    QCOMPARE(app->videoThumbNailInfoObj, l.videoThumbNailArray.at(50).toObject());
+    QCOMPARE(app->videoThumbNailInfoObj, l.library().videoThumbNailArray.at(50).toObject());
 }
 
 void TestContent::libraryPicturesAndPlay()
@@ -820,19 +829,20 @@ void TestContent::libraryPicturesAndPlay()
         (s.at(1).toBool() ? ok : refused)++;
     QCOMPARE(refused, 1);
     QCOMPARE(ok, 49);
-    QVERIFY(l.thumbTiles.at(1)->imgThumbNail->pixmap().isNull());
-    QVERIFY(!l.thumbTiles.at(0)->imgThumbNail->pixmap().isNull());
+    QVERIFY(l.library().thumbTiles.at(1)->imgThumbNail->pixmap().isNull());
+    QVERIFY(!l.library().thumbTiles.at(0)->imgThumbNail->pixmap().isNull());
 
-    tap(l.thumbTiles.at(0));
+    tap(l.library().thumbTiles.at(0));
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
-    QCOMPARE(app->pageUi.txtSessionTitle->text(), JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("title")));
+    QCOMPARE(app->pageUi.txtSessionTitle->text(),
+             JsonReader::text(l.library().videoThumbNailArray.at(0), QStringLiteral("title")));
     QTRY_VERIFY_WITH_TIMEOUT(!app->pageUi.imgVideoThumbNailTitle->pixmap().isNull(), 10000);
     QVERIFY(app->ui.imgVideoThumbNailBtnPlay->isVisible());
     shoot(*app, QStringLiteral("24-intro"));
     QSignalSpy requested(&l, &LessonsController::recordingRequested);
     tap(app->ui.imgVideoThumbNailBtnPlay);
     // The request goes out; with no playback yet the member stays on the intro and is told so.
-    const QString file = JsonReader::text(l.videoThumbNailArray.at(0), QStringLiteral("filename"));
+    const QString file = JsonReader::text(l.library().videoThumbNailArray.at(0), QStringLiteral("filename"));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().first().toString(), file);
     QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
@@ -880,16 +890,16 @@ void TestContent::staleCategoryDropped()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy shown(&l, &LessonsController::videoListShown);
-    l.getVideoRecordingsByCategory(QStringLiteral("3"));
+    QSignalSpy shown(&l.library(), &VideoLibrary::videoListShown);
+    l.library().getVideoRecordingsByCategory(QStringLiteral("3"));
     // Opening another hides the tiles at once.
-    l.getVideoRecordingsByCategory(QStringLiteral("2"));
+    l.library().getVideoRecordingsByCategory(QStringLiteral("2"));
     QCOMPARE(shownTiles(*app), 0);
     QVERIFY(shown.wait(10000));
-    QVERIFY(l.videoThumbNailArray.size() != 120);
+    QVERIFY(l.library().videoThumbNailArray.size() != 120);
     if (shown.size() < 2)
         QVERIFY(shown.wait(10000));
-    QCOMPARE(l.videoThumbNailArray.size(), 3);
+    QCOMPARE(l.library().videoThumbNailArray.size(), 3);
     QCOMPARE(shownTiles(*app), 3);
 }
 
@@ -906,8 +916,8 @@ void TestContent::categoryChangeCancelsItsLoads()
     const int abortedBefore = pictures->abortedDownloads();
     QVERIFY(inFlight > 0);
     QSignalSpy shownPictures(pictures, &RemotePictures::shown);
-    QSignalSpy shown(&l, &LessonsController::videoListShown);
-    l.getVideoRecordingsByCategory(QStringLiteral("2"));
+    QSignalSpy shown(&l.library(), &VideoLibrary::videoListShown);
+    l.library().getVideoRecordingsByCategory(QStringLiteral("2"));
     QCOMPARE(pictures->abortedDownloads() - abortedBefore, inFlight);
     QCOMPARE(pictures->pendingDownloads(), 0);
     QVERIFY(shown.wait(10000));
@@ -916,7 +926,7 @@ void TestContent::categoryChangeCancelsItsLoads()
     QTest::qWait(300);
     QCOMPARE(shownPictures.size(), 3);
     for (int i = 0; i < 3; ++i)
-        QVERIFY(!l.thumbTiles.at(i)->imgThumbNail->pixmap().isNull());
+        QVERIFY(!l.library().thumbTiles.at(i)->imgThumbNail->pixmap().isNull());
 }
 
 // The run command's library overlay switches the library on: the home page shows the category
@@ -947,12 +957,12 @@ void TestContent::libraryFromTheRunOverlay()
     QVERIFY(app);
     LessonsController &l = app->lessons();
     QTRY_VERIFY_WITH_TIMEOUT(
-        app->ambrelFlag && l.categoryTiles.size() == LessonsController::VIDEO_GALARY_SIZE, 10000);
+        app->ambrelFlag && l.library().categoryTiles.size() == VideoLibrary::VIDEO_GALARY_SIZE, 10000);
     QVERIFY(app->ui.grpMainRecording->isVisible());
     QVERIFY(!app->ui.tileMainMenu->isVisible());
     // Each tile shows its category's own picture.
     QSet<QRgb> middles;
-    for (CategoryImage *t : l.categoryTiles) {
+    for (CategoryImage *t : l.library().categoryTiles) {
         QVERIFY2(t->hasPicture(), qPrintable(t->imgUrl));
         const QImage shot = t->grab().toImage();
         middles.insert(shot.pixel(shot.width() / 2, shot.height() / 3));
@@ -963,17 +973,17 @@ void TestContent::libraryFromTheRunOverlay()
     GestureEvent left;
     left.offsetX = -1;
     app->onHandleCategorySwipe(left);
-    QCOMPARE(l.categoryPageIndex, 1);
-    QCOMPARE(l.categoryTiles.first()->categoryId, QStringLiteral("10"));
+    QCOMPARE(l.library().categoryPageIndex, 1);
+    QCOMPARE(l.library().categoryTiles.first()->categoryId, QStringLiteral("10"));
     GestureEvent right;
     right.offsetX = 1;
     app->onHandleCategorySwipe(right);
-    QCOMPARE(l.categoryPageIndex, 0);
+    QCOMPARE(l.library().categoryPageIndex, 0);
     // The thumbnail grid's swipes too.
     Lumora::isPhone = true;
     QVERIFY(openCategory(*app, QStringLiteral("3")));
     app->onHandleVideoThumbNailSwipe(left);
-    QCOMPARE(l.videoThumbNailPageIndex, 1);
+    QCOMPARE(l.library().videoThumbNailPageIndex, 1);
 }
 
 void TestContent::leftPageCancelsItsLoads()
@@ -1070,9 +1080,10 @@ void TestContent::explanationMarkup()
     QFETCH(double, scale);
     QFETCH(QString, markup);
     const QJsonObject w = QJsonDocument::fromJson(word).object();
-    QCOMPARE(LessonsController::explanationMarkup(w, QStringLiteral("Word"), QStringLiteral("Examples"), scale), markup);
-    QCOMPARE(LessonsController::fontSizeText(24 * 1.6), QStringLiteral("38.400000000000006"));
-    QCOMPARE(LessonsController::fontSizeText(20 * 1.6), QStringLiteral("32"));
+    QCOMPARE(Vocabulary::explanationMarkup(w, QStringLiteral("Word"), QStringLiteral("Examples"), scale),
+             markup);
+    QCOMPARE(Vocabulary::fontSizeText(24 * 1.6), QStringLiteral("38.400000000000006"));
+    QCOMPARE(Vocabulary::fontSizeText(20 * 1.6), QStringLiteral("32"));
 }
 
 void TestContent::vocabularyPage_data()
@@ -1093,11 +1104,11 @@ void TestContent::vocabularyPage()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    QSignalSpy shown(&l.vocabulary(), &Vocabulary::vocabShown);
     app->classroom().materialPreviewNum = QStringLiteral("M10234");
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     QVERIFY(shown.wait(10000));
-    const int before = int(l.vocabItemList.size());
+    const int before = int(l.vocabulary().vocabItemList.size());
     QVERIFY(before > 3);
     QCOMPARE(app->ui.vocabulary->text(), QStringLiteral("apple"));
     QVERIFY(app->ui.richTxt->toPlainText().contains(QStringLiteral("She ate an apple.")));
@@ -1106,10 +1117,10 @@ void TestContent::vocabularyPage()
     QCOMPARE(sent.mid(0, 4), (QStringList{"materialSn=M10234", "clientSn=30001", "wordCount=100", "scope=7"}));
     QCOMPARE(sent.value(5), QStringLiteral("brandId=2"));
     // A word whose example holds markup shows it as text.
-    auto *cafe = l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_2"));
+    auto *cafe = l.vocabulary().lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_2"));
     QVERIFY(cafe);
     tap(cafe);
-    QCOMPARE(l.vocab, QStringLiteral("cafe"));
+    QCOMPARE(l.vocabulary().vocab, QStringLiteral("cafe"));
     QVERIFY2(app->ui.richTxt->toPlainText().contains(QStringLiteral("Meet me at the <b>café</b>.")),
              qPrintable(app->ui.richTxt->toPlainText()));
     QVERIFY(app->ui.richTxt->toPlainText().contains(QStringLiteral("drinks & light meals")));
@@ -1120,9 +1131,9 @@ void TestContent::vocabularyPage()
     app->classroom().materialPreviewNum = material;
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     QVERIFY(shown.wait(10000));
-    QCOMPARE(l.vocabItemList.size(), words < 0 ? before : words);
+    QCOMPARE(l.vocabulary().vocabItemList.size(), words < 0 ? before : words);
     // The chosen word stays when no word came.
-    QCOMPARE(l.vocab, QStringLiteral("cafe"));
+    QCOMPARE(l.vocabulary().vocab, QStringLiteral("cafe"));
     Q_UNUSED(first);
 }
 
@@ -1149,11 +1160,11 @@ void TestContent::pronunciation()
         sounds << s;
         endings << ended;
     });
-    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    QSignalSpy shown(&l.vocabulary(), &Vocabulary::vocabShown);
     app->classroom().materialPreviewNum = material;
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     QVERIFY(shown.wait(10000));
-    tap(l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_%1").arg(word)));
+    tap(l.vocabulary().lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_%1").arg(word)));
     // Choosing a word plays nothing.
     QSignalSpy fetched(l.sounds(), &SoundFetcher::fetched);
     QCOMPARE(fetched.size(), 0);
@@ -1162,7 +1173,7 @@ void TestContent::pronunciation()
     tap(app->ui.vocabSpeaker);
     QTRY_COMPARE_WITH_TIMEOUT(fetched.size(), 2, 10000);
     for (const QList<QVariant> &f : fetched) {
-        QCOMPARE(f.at(0).toString(), l.vocabMp3URL);
+        QCOMPARE(f.at(0).toString(), l.vocabulary().vocabMp3URL);
         QCOMPARE(f.at(1).toBool(), plays);
     }
     QCOMPARE(sounds.size(), plays ? 2 : 0);
@@ -1187,19 +1198,19 @@ void TestContent::staleVocabularyDropped()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    QSignalSpy shown(&l.vocabulary(), &Vocabulary::vocabShown);
     app->classroom().materialPreviewNum = QStringLiteral("M10234");
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     // Opened again for another lesson before the words came.
     app->classroom().materialPreviewNum = QStringLiteral("M20411");
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     QVERIFY(shown.wait(10000));
-    QVERIFY(l.vocab != QLatin1String("apple"));
+    QVERIFY(l.vocabulary().vocab != QLatin1String("apple"));
     if (shown.size() < 2)
         QVERIFY(shown.wait(10000));
-    QCOMPARE(l.vocab, QStringLiteral("deadline"));
+    QCOMPARE(l.vocabulary().vocab, QStringLiteral("deadline"));
     // A word without definitions has no definition lines, only its example.
-    QVERIFY(l.htmlTextAsHTML.contains(QStringLiteral("The deadline is Friday.")));
+    QVERIFY(l.vocabulary().htmlTextAsHTML.contains(QStringLiteral("The deadline is Friday.")));
 }
 
 void TestContent::vocabularyWordAndSizes()
@@ -1207,15 +1218,15 @@ void TestContent::vocabularyWordAndSizes()
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
     QVERIFY(app);
     LessonsController &l = app->lessons();
-    QSignalSpy shown(&l, &LessonsController::vocabShown);
+    QSignalSpy shown(&l.vocabulary(), &Vocabulary::vocabShown);
     app->classroom().materialPreviewNum = QStringLiteral("M20411");
     app->gotoMobilePage(K::MOBILE_PAGE_VOCAB_VIEWER);
     QVERIFY(shown.wait(10000));
     // A word whose name holds markup is shown as it stands, its tags drawn as text.
-    auto *word = l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_4"));
+    auto *word = l.vocabulary().lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_4"));
     QVERIFY(word);
     tap(word);
-    QCOMPARE(l.vocab, QStringLiteral("<b>RSVP</b>"));
+    QCOMPARE(l.vocabulary().vocab, QStringLiteral("<b>RSVP</b>"));
     QLabel *label = app->ui.vocabulary;
     QCOMPARE(label->text(), QStringLiteral("<b>RSVP</b>"));
     QVERIFY(label->textFormat() == Qt::PlainText ||
@@ -1224,7 +1235,7 @@ void TestContent::vocabularyWordAndSizes()
             label->fontMetrics().horizontalAdvance(QStringLiteral("<b>RSVP</b>")));
     // The explanation is drawn at the page's sizes: its body as the app's body text, its title
     // no larger than a page title.
-    tap(l.lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_0")));
+    tap(l.vocabulary().lstVocab->findChild<QPushButton *>(QStringLiteral("lstVocab_0")));
     int largest = 0, smallest = 1 << 20;
     for (QTextBlock b = app->ui.richTxt->document()->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {

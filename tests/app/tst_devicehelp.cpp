@@ -184,7 +184,7 @@ void TestDeviceHelp::refusedDevice()
     Lumora app;
     // Our own camera list: the back camera is the one the member takes.
     QPointer<FrameSource> back;
-    app.media().cameraList = [&back] {
+    app.media().devices().cameraList = [&back] {
         CameraList list;
         list.entries.append({QStringLiteral("front"), FrameSource::Position::Front, [] {
                                  return static_cast<FrameSource *>(
@@ -198,15 +198,15 @@ void TestDeviceHelp::refusedDevice()
         list.defaultIndex = 0;
         return list;
     };
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
-    QVERIFY(app.media().camera());
-    QCOMPARE(app.media().camera()->name(), QStringLiteral("back"));
-    QVERIFY(app.media().microphone());
+    QVERIFY(app.media().devices().camera());
+    QCOMPARE(app.media().devices().camera()->name(), QStringLiteral("back"));
+    QVERIFY(app.media().devices().microphone());
     if (camera)
         Q_EMIT back->accessChanged(false);
     else
-        Q_EMIT app.media().microphone()->source()->accessChanged(false);
+        Q_EMIT app.media().devices().microphone()->source()->accessChanged(false);
 
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("addHelpMsg")).size(), 1, 10000);
     const QStringList help = webRequests(QStringLiteral("addHelpMsg")).first();
@@ -245,10 +245,10 @@ void TestDeviceHelp::refusedDevice()
     QVERIFY(support().value(QStringLiteral("refused")).toArray().isEmpty());
     QCOMPARE(panels, privacyPanel ? 1 : 0);
     if (camera) {
-        QVERIFY(!app.media().camera());
+        QVERIFY(!app.media().devices().camera());
         QVERIFY(!app.classroom().camera);
     } else {
-        QVERIFY(app.media().denyMicAccess);
+        QVERIFY(app.media().devices().denyMicAccess);
     }
     if (!warning.isEmpty()) {
         QVERIFY(app.alertMsgForm && !app.alertMsgForm->isHidden());
@@ -261,7 +261,7 @@ void TestDeviceHelp::refusedDevice()
 void TestDeviceHelp::leftClassEarly()
 {
     Lumora app;
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
     ClassroomController &c = app.classroom();
     QVERIFY(c.classTotalMinutes < K::NORMAL_SESSION_LENGTH);
@@ -277,7 +277,7 @@ void TestDeviceHelp::leftClassEarly()
 void TestDeviceHelp::consultantLost()
 {
     Lumora app;
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
     const QString user = app.classroom().loggedInSuccessUserName;
     QVERIFY(m_service
@@ -298,7 +298,7 @@ void TestDeviceHelp::consultantLost()
 void TestDeviceHelp::supportConnection()
 {
     Lumora app;
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
     const auto messages = [this] { return support().value(QStringLiteral("messages")).toArray(); };
     QVERIFY(callClient(app, QStringLiteral("consultantLostFromSvr"), QStringLiteral(R"(["C1~12"])")));
@@ -336,7 +336,7 @@ void TestDeviceHelp::supportConnection()
 void TestDeviceHelp::muteButton()
 {
     Lumora app;
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
     QVERIFY(!app.ui.btnMuteMic->isHidden());
     QCOMPARE(app.ui.btnMuteMic->property("iconName").toString(), QStringLiteral("iconMicOn"));
@@ -364,7 +364,7 @@ void TestDeviceHelp::muteButton()
                  bundleFile(QStringLiteral("bundle_en_US.txt"))
                      .value(muted ? QStringLiteral("lblCloseMic") : QStringLiteral("lblOpenMic"))
                      .toString());
-        QCOMPARE(app.media().microphone()->gain(), muted ? 0.0 : 60.0);
+        QCOMPARE(app.media().devices().microphone()->gain(), muted ? 0.0 : 60.0);
         // Calls on one connection arrive in order: ours is the last one.
         const QString said = muted ? QStringLiteral("0") : QStringLiteral("1");
         QStringList now;
@@ -408,7 +408,7 @@ void TestDeviceHelp::mediaSessionLogs()
     QFETCH(QString, event);
     QFETCH(QString, content);
     Lumora app;
-    app.media().makeSoundSource = [](int) { return new ToneSource; };
+    app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
     QVERIFY(enterClass(app));
     if (!call.isEmpty()) {
         QVERIFY(m_service

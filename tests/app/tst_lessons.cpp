@@ -1,5 +1,6 @@
 #include "SignInWorld.h"
 
+#include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
 #include "features/lessons/LessonWidgets.h"
 #include "ui/dialogs/AlertForm.h"
@@ -120,14 +121,14 @@ std::unique_ptr<Lumora> TestLessons::signedIn(const QString &account)
 
 bool TestLessons::openGridDay(Lumora &app, int page, int day)
 {
-    QSignalSpy shown(&app.lessons(), &LessonsController::slotsShown);
+    QSignalSpy shown(&app.lessons().slotBooking(), &SlotBooking::slotsShown);
     app.gotoMobilePage(page);
     if (!shown.wait(10000))
         return false;
     if (day == 0)
         return true;
-    auto *chip =
-        app.lessons().lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_%1").arg(day));
+    auto *chip = app.lessons().slotBooking().lstZS1ToMTime->findChild<QPushButton *>(
+        QStringLiteral("lstZS1ToMTime_%1").arg(day));
     if (!chip)
         return false;
     tap(chip);
@@ -136,7 +137,7 @@ bool TestLessons::openGridDay(Lumora &app, int page, int day)
 
 ZestraSession1ToMSession *TestLessons::tileAt(Lumora &app, const QString &hourMin)
 {
-    for (ZestraSession1ToMSession *t : app.lessons().slotTiles)
+    for (ZestraSession1ToMSession *t : app.lessons().slotBooking().slotTiles)
         if (t->isVisible() && t->lblSessionTime->text() == hourMin)
             return t;
     return nullptr;
@@ -210,7 +211,7 @@ void TestLessons::slotState()
     QFETCH(QByteArray, item);
     QFETCH(QString, state);
     QJsonObject slot = QJsonDocument::fromJson(item).object();
-    LessonsController::decideSlotState(slot, product, 4);
+    SlotBooking::decideSlotState(slot, product, 4);
     const QString got = slot.value("hasBooked").toBool()               ? "booked"
                         : slot.value("hasBookedOtherSession").toBool() ? "other"
                         : slot.value("unavailable").toBool()           ? "unavailable"
@@ -278,12 +279,13 @@ void TestLessons::studyPlanRows()
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/none");
     const QDateTime now(QDate(2026, 5, 6), QTime(9, 0));
     app.lessons().clock = [now] { return now.toMSecsSinceEpoch(); };
-    app.lessons().setStudyPlanDateList();
+    app.lessons().studyPlan().setStudyPlanDateList();
     const QString start = now.addMSecs(startAfterMs).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
-    app.lessons().setStudyPlanData(QStringLiteral(R"([{"StartTime": "%1", "Title": "<b>Talk</b>", %2}])")
-                                       .arg(start, QString::fromUtf8(extra)));
-    QCOMPARE(app.lessons().studyPlanList.size(), 1);
-    StudyPlanLabelItemRenderer *row = app.lessons().studyPlanRows.first();
+    app.lessons().studyPlan().setStudyPlanData(
+        QStringLiteral(R"([{"StartTime": "%1", "Title": "<b>Talk</b>", %2}])")
+            .arg(start, QString::fromUtf8(extra)));
+    QCOMPARE(app.lessons().studyPlan().studyPlanList.size(), 1);
+    StudyPlanLabelItemRenderer *row = app.lessons().studyPlan().studyPlanRows.first();
     QCOMPARE(row->btnCancelOrder->isVisibleTo(row), cancel);
     QCOMPARE(row->lblType->text(), kind);
     QCOMPARE(row->lblTime->text(), start.section(' ', 1));
@@ -363,7 +365,7 @@ void TestLessons::bookSeeAndCancel()
     QVERIFY(!tile->btnOrder->isEnabled());
     QVERIFY2(alertText(*app).contains(app->bundleText(QStringLiteral("lblCredit"))),
              qPrintable(alertText(*app)));
-    QSignalSpy booked(&app->lessons(), &LessonsController::bookingAnswered);
+    QSignalSpy booked(&app->lessons().slotBooking(), &SlotBooking::bookingAnswered);
     answerAlert(*app, "btnSend");
     QVERIFY(booked.wait(10000));
     QCOMPARE(booked.first().first().toBool(), true);
@@ -379,25 +381,26 @@ void TestLessons::bookSeeAndCancel()
     answerAlert(*app, "btnClose");
 
     // The study plan of that day holds it, cancellable (more than 4 h ahead).
-    QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
+    QSignalSpy plan(&app->lessons().studyPlan(), &StudyPlan::studyPlanShown);
     app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
     QVERIFY(plan.wait(10000));
-    auto *chip =
-        app->lessons().lstStudyPlanTime->findChild<QPushButton *>(QStringLiteral("lstStudyPlanTime_3"));
+    auto *chip = app->lessons().studyPlan().lstStudyPlanTime->findChild<QPushButton *>(
+        QStringLiteral("lstStudyPlanTime_3"));
     QVERIFY(chip);
     tap(chip);
     QVERIFY(plan.wait(10000));
     const QString start = m_now.addDays(3).toString("yyyy/MM/dd") + QStringLiteral(" 10:00");
-    QCOMPARE(app->lessons().studyPlanList.size(), 1);
-    QCOMPARE(app->lessons().studyPlanList.first().toObject().value("fullDateTime").toString(), start);
-    StudyPlanLabelItemRenderer *row = app->lessons().studyPlanRows.first();
+    QCOMPARE(app->lessons().studyPlan().studyPlanList.size(), 1);
+    QCOMPARE(app->lessons().studyPlan().studyPlanList.first().toObject().value("fullDateTime").toString(),
+             start);
+    StudyPlanLabelItemRenderer *row = app->lessons().studyPlan().studyPlanRows.first();
     QVERIFY(row->isVisible() && row->btnCancelOrder->isVisible());
     QCOMPARE(row->lblType->text(), app->bundleText(QStringLiteral("lbl1to1")));
 
     // Cancel: the first-reservation question (no longer a first reserver once booked), then
     // the confirmation without its first-reservation line.
     m_world.resetRequests();
-    QSignalSpy cancelled(&app->lessons(), &LessonsController::cancelAnswered);
+    QSignalSpy cancelled(&app->lessons().studyPlan(), &StudyPlan::cancelAnswered);
     tap(row->btnCancelOrder);
     // The button is off while its cancel is asked for and in flight.
     QVERIFY(!row->btnCancelOrder->isEnabled());
@@ -416,11 +419,12 @@ void TestLessons::bookSeeAndCancel()
     QCOMPARE(cancelled.size(), 1);
     QCOMPARE(cancelled.first().first().toBool(), true);
     QVERIFY(plan.wait(10000));
-    QCOMPARE(app->lessons().studyPlanList.size(), 0);
+    QCOMPARE(app->lessons().studyPlan().studyPlanList.size(), 0);
     QCOMPARE(alertText(*app), app->bundleText(QStringLiteral("lblCancelBookingOK")));
     // The day without lessons says so.
-    QVERIFY(app->lessons().lblStudyPlanNone->isVisible());
-    QCOMPARE(app->lessons().lblStudyPlanNone->text(), app->bundleText(QStringLiteral("lblStudyPlanNone")));
+    QVERIFY(app->lessons().studyPlan().lblStudyPlanNone->isVisible());
+    QCOMPARE(app->lessons().studyPlan().lblStudyPlanNone->text(),
+             app->bundleText(QStringLiteral("lblStudyPlanNone")));
     const QJsonArray cancel = m_world.requestsTo(QStringLiteral("/ReservationAPI/reservation/CancelFromApi"));
     QCOMPARE(cancel.size(), 1);
     QCOMPARE(SignInWorld::fields(cancel.first()).mid(2),
@@ -428,7 +432,7 @@ void TestLessons::bookSeeAndCancel()
                           QStringLiteral("type=7")}));
 
     // A second cancel of the same lesson is refused by the service, and said so.
-    app->lessons().cancelSession(app->lessons().studyPlanRows.first()->data());
+    app->lessons().studyPlan().cancelSession(app->lessons().studyPlan().studyPlanRows.first()->data());
     QVERIFY(cancelled.wait(10000));
     QCOMPARE(cancelled.last().first().toBool(), false);
     QTRY_COMPARE(alertText(*app), app->bundleText(QStringLiteral("lblCancelBookingFail")));
@@ -472,19 +476,19 @@ void TestLessons::staleSlotReplyDropped()
     QVERIFY(app);
     QVERIFY(openGridDay(*app, K::MOBILE_PAGE_ZS_ORDER_1TO1, 0));
     // Day 2 is asked first, its reply held back; day 4 is asked after it.
-    QSignalSpy shown(&app->lessons(), &LessonsController::slotsShown);
-    app->lessons().get1ToMSessionList(2);
-    app->lessons().get1ToMSessionList(4);
+    QSignalSpy shown(&app->lessons().slotBooking(), &SlotBooking::slotsShown);
+    app->lessons().slotBooking().get1ToMSessionList(2);
+    app->lessons().slotBooking().get1ToMSessionList(4);
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 10000);
     const QString day4 = m_now.addDays(4).toString("yyyy/MM/dd");
-    QVERIFY(!app->lessons().zestraSession1ToMSessionList.isEmpty());
-    for (const QJsonValue &s : app->lessons().zestraSession1ToMSessionList)
+    QVERIFY(!app->lessons().slotBooking().zestraSession1ToMSessionList.isEmpty());
+    for (const QJsonValue &s : app->lessons().slotBooking().zestraSession1ToMSessionList)
         QCOMPARE(s.toObject().value("date").toString(), day4);
     // A reply that arrives after its product was left is dropped too.
-    app->lessons().get1ToMSessionList(1);
+    app->lessons().slotBooking().get1ToMSessionList(1);
     app->curSelectedProduct = K::PRODUCT_ORDER_1TOM;
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 3, 10000);
-    for (const QJsonValue &s : app->lessons().zestraSession1ToMSessionList)
+    for (const QJsonValue &s : app->lessons().slotBooking().zestraSession1ToMSessionList)
         QCOMPARE(s.toObject().value("date").toString(), day4);
 }
 
@@ -498,7 +502,7 @@ void TestLessons::bookingFaultGivesButtonBack()
     tap(tile->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    QSignalSpy answered(&app->lessons(), &LessonsController::bookingAnswered);
+    QSignalSpy answered(&app->lessons().slotBooking(), &SlotBooking::bookingAnswered);
     answerAlert(*app, "btnSend");
     QVERIFY(answered.wait(10000));
     QCOMPARE(answered.first().first().toBool(), false);
@@ -511,16 +515,16 @@ void TestLessons::cancelWhileFirstReserveQuestionFails()
     // amy is still a first reserver, with a lesson tomorrow at 10:00.
     auto app = signedIn(QStringLiteral("amy.normal@lumora.test"));
     QVERIFY(app);
-    QSignalSpy plan(&app->lessons(), &LessonsController::studyPlanShown);
+    QSignalSpy plan(&app->lessons().studyPlan(), &StudyPlan::studyPlanShown);
     app->gotoMobilePage(K::MOBILE_PAGE_STUDY_PLAN);
     QVERIFY(plan.wait(10000));
-    auto *chip =
-        app->lessons().lstStudyPlanTime->findChild<QPushButton *>(QStringLiteral("lstStudyPlanTime_1"));
+    auto *chip = app->lessons().studyPlan().lstStudyPlanTime->findChild<QPushButton *>(
+        QStringLiteral("lstStudyPlanTime_1"));
     QVERIFY(chip);
     tap(chip);
     QVERIFY(plan.wait(10000));
-    QVERIFY(!app->lessons().studyPlanRows.isEmpty());
-    StudyPlanLabelItemRenderer *row = app->lessons().studyPlanRows.first();
+    QVERIFY(!app->lessons().studyPlan().studyPlanRows.isEmpty());
+    StudyPlanLabelItemRenderer *row = app->lessons().studyPlan().studyPlanRows.first();
     QVERIFY(row->isVisible() && row->btnCancelOrder->isVisible());
     // The question goes nowhere: the confirmation opens all the same, with the first-reservation
     // line, since the member may still be one.
@@ -548,7 +552,7 @@ void TestLessons::refusedBookingKeepsSlot()
     // ("预约失败：..."), the application's own limit did not.
     fixServiceClock(QDateTime(m_now.date().addDays(3), QTime(9, 0)), true);
     tap(tile->btnOrder);
-    QSignalSpy answered(&app->lessons(), &LessonsController::bookingAnswered);
+    QSignalSpy answered(&app->lessons().slotBooking(), &SlotBooking::bookingAnswered);
     answerAlert(*app, "btnSend");
     QVERIFY(answered.wait(10000));
     QCOMPARE(answered.first().first().toBool(), false);
@@ -569,15 +573,17 @@ void TestLessons::brandedBookAndCancel()
     QVERIFY(!app->bundleText(QStringLiteral("lblZS1toM")).isEmpty());
     LessonsController &lessons = app->lessons();
     // One chip per change of date: today (at 08:00 no slot has begun) and the six days after.
-    QVERIFY(lessons.zestraSession1ToMTimeList.size() >= 6);
-    auto *chip = lessons.lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_1"));
+    QVERIFY(lessons.slotBooking().zestraSession1ToMTimeList.size() >= 6);
+    auto *chip =
+        lessons.slotBooking().lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_1"));
     QVERIFY(chip);
     tap(chip);
     const QString tomorrow = m_now.addDays(1).toString("yyyy/MM/dd");
-    QCOMPARE(lessons.zestraSession1ToMTimeList.at(1).toObject().value("date").toString(), tomorrow);
+    QCOMPARE(lessons.slotBooking().zestraSession1ToMTimeList.at(1).toObject().value("date").toString(),
+             tomorrow);
     QCOMPARE(app->pageUi.lblSelZS1ToMDate->text(), m_now.addDays(1).toString("MM/dd"));
     ZestraSession1ToMSession *own = nullptr, *other = nullptr, *free = nullptr;
-    for (ZestraSession1ToMSession *t : lessons.slotTiles) {
+    for (ZestraSession1ToMSession *t : lessons.slotBooking().slotTiles) {
         if (!t->isVisible())
             continue;
         QCOMPARE(t->zestraSessionData().value("date").toString(), tomorrow);
@@ -597,7 +603,7 @@ void TestLessons::brandedBookAndCancel()
     tap(free->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(alertOpen(*app), 5000);
     QVERIFY(!alertText(*app).contains(app->bundleText(QStringLiteral("lblCredit"))));
-    QSignalSpy booked(&lessons, &LessonsController::bookingAnswered);
+    QSignalSpy booked(&lessons.slotBooking(), &SlotBooking::bookingAnswered);
     answerAlert(*app, "btnSend");
     QVERIFY(booked.wait(10000));
     QCOMPARE(booked.first().first().toBool(), true);
@@ -609,7 +615,8 @@ void TestLessons::brandedBookAndCancel()
     answerAlert(*app, "btnClose");
     // Another day and back: the booking is still shown, so it is not offered twice.
     const QString bookedTime = free->lblSessionTime->text();
-    auto *today = lessons.lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_0"));
+    auto *today =
+        lessons.slotBooking().lstZS1ToMTime->findChild<QPushButton *>(QStringLiteral("lstZS1ToMTime_0"));
     QVERIFY(today);
     tap(today);
     tap(chip);
@@ -618,7 +625,7 @@ void TestLessons::brandedBookAndCancel()
     QCOMPARE(free->btnOrder->text(), app->bundleText(QStringLiteral("lblCancelBooking")));
 
     // Cancel it from its tile: the tile offers booking again.
-    QSignalSpy cancelled(&lessons, &LessonsController::cancelAnswered);
+    QSignalSpy cancelled(&lessons.studyPlan(), &StudyPlan::cancelAnswered);
     tap(free->btnOrder);
     QTRY_VERIFY_WITH_TIMEOUT(
         alertOpen(*app) && alertText(*app).contains(app->bundleText("lblCancelBookingConfirm")), 10000);
@@ -658,14 +665,14 @@ void TestLessons::reserveListRecord()
                  R"("LobbySession":"","BrandId":"4"}])")
                  .arg(site, start, contract));
     // A quote in a value stays inside its string.
-    QCOMPARE(LessonsController::orderedJsonObject(
+    QCOMPARE(JsonFactory::orderedJsonObject(
                  {{QStringLiteral("b"), QStringLiteral("x\"}")}, {QStringLiteral("a"), 3}}),
              QStringLiteral("{\"b\":\"x\\\"}\",\"a\":3}"));
 }
 
 bool TestLessons::openSpecialDay(Lumora &app, int day)
 {
-    QSignalSpy shown(&app.lessons(), &LessonsController::specialSessionsShown);
+    QSignalSpy shown(&app.lessons().specialSessions(), &SpecialSessions::specialSessionsShown);
     const bool branded = K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION;
     if (JsonReader::wholeNumber(app.member().loginUserObj, QStringLiteral("Level")) > 0) {
         // The member area's tile, through the page switch.
@@ -677,7 +684,7 @@ bool TestLessons::openSpecialDay(Lumora &app, int day)
                                                    : K::PRODUCT_ORDER_SPECIAL_SESSION))
                 return false;
         } else {
-            app.lessons().setSessionSpecialDateListData();
+            app.lessons().specialSessions().setSessionSpecialDateListData();
             if (!shown.wait(10000))
                 return false;
         }
@@ -688,13 +695,14 @@ bool TestLessons::openSpecialDay(Lumora &app, int day)
             branded ? K::PRODUCT_ZESTRA_SESSION_ORDER_SPECIAL_NOW : K::PRODUCT_ORDER_SPECIAL_SESSION;
         app.ui.vboxMemberArea->hide();
         app.ui.vboxZestraSession->show();
-        app.lessons().setSessionSpecialDateListData();
+        app.lessons().specialSessions().setSessionSpecialDateListData();
         if (!shown.wait(10000))
             return false;
     }
     if (day == 0)
         return true;
-    auto *chip = app.lessons().lstZSSTime->findChild<QPushButton *>(QStringLiteral("lstZSSTime_%1").arg(day));
+    auto *chip = app.lessons().specialSessions().lstZSSTime->findChild<QPushButton *>(
+        QStringLiteral("lstZSSTime_%1").arg(day));
     if (!chip)
         return false;
     tap(chip);
@@ -720,7 +728,7 @@ void TestLessons::specialState()
     QFETCH(QByteArray, item);
     QFETCH(QString, state);
     QJsonObject session = QJsonDocument::fromJson(item).object();
-    LessonsController::decideSpecialState(session);
+    SpecialSessions::decideSpecialState(session);
     const QString got = session.value("HasBooked").toBool()               ? "booked"
                         : session.value("hasBookedOtherSession").toBool() ? "other"
                                                                           : "free";
@@ -751,12 +759,12 @@ void TestLessons::specialBooking()
     // Today's first session is the one to take now in branded mode.
     QVERIFY(openSpecialDay(*app, 0));
     LessonsController &lessons = app->lessons();
-    QVERIFY(!lessons.specialCards.isEmpty());
-    QCOMPARE(lessons.specialCards.first()->btnOrder->text(),
+    QVERIFY(!lessons.specialSessions().specialCards.isEmpty());
+    QCOMPARE(lessons.specialSessions().specialCards.first()->btnOrder->text(),
              app->bundleText(branded ? QStringLiteral("lblSessionNow") : QStringLiteral("lblBooking")));
     QVERIFY(openSpecialDay(*app, 3));
-    QVERIFY(!lessons.zestraSessionSSSList.isEmpty());
-    ZestraSessionSSSLabelItemRenderer *card = lessons.specialCards.first();
+    QVERIFY(!lessons.specialSessions().zestraSessionSSSList.isEmpty());
+    ZestraSessionSSSLabelItemRenderer *card = lessons.specialSessions().specialCards.first();
     const QJsonObject session = card->data();
     QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblBooking")));
     QVERIFY(!card->lblTopic->text().contains(QLatin1String("<br>")));
@@ -765,7 +773,7 @@ void TestLessons::specialBooking()
     // Whatever an earlier page left selected, the card books as a special session.
     app->curSelectedProduct = K::PRODUCT_ORDER_1TO1;
     tap(card->btnOrder);
-    QSignalSpy booked(&lessons, &LessonsController::bookingAnswered);
+    QSignalSpy booked(&lessons.slotBooking(), &SlotBooking::bookingAnswered);
     answerAlert(*app, "btnSend");
     QVERIFY(booked.wait(10000));
     QCOMPARE(booked.first().first().toBool(), true);
@@ -781,9 +789,9 @@ void TestLessons::specialBooking()
     QCOMPARE(card->btnOrder->text(), app->bundleText(QStringLiteral("lblAlreadyBooking")));
     // The list's record is booked too, so that a card drawn from it again shows it booked; and
     // the day asked again says so.
-    QVERIFY(lessons.zestraSessionSSSList.first().toObject().value("HasBooked").toBool());
+    QVERIFY(lessons.specialSessions().zestraSessionSSSList.first().toObject().value("HasBooked").toBool());
     QVERIFY(openSpecialDay(*app, 3));
-    QCOMPARE(lessons.specialCards.first()->btnOrder->text(),
+    QCOMPARE(lessons.specialSessions().specialCards.first()->btnOrder->text(),
              app->bundleText(QStringLiteral("lblAlreadyBooking")));
 }
 
@@ -802,7 +810,7 @@ void TestLessons::specialLimit()
     auto app = signedIn(QStringLiteral("dan.lobby@lumora.test"));
     QVERIFY(app);
     QVERIFY(openSpecialDay(*app, 3));
-    ZestraSessionSSSLabelItemRenderer *card = app->lessons().specialCards.first();
+    ZestraSessionSSSLabelItemRenderer *card = app->lessons().specialSessions().specialCards.first();
     const qint64 start = qint64(card->data().value("timeInMills").toDouble());
     app->lessons().clock = [=] { return start - beforeStartMs; };
     tap(card->btnOrder);
@@ -829,7 +837,7 @@ void TestLessons::nowBooking()
     m_now.setTime(clock);
     auto app = signedIn(QStringLiteral("zoe.zestra@lumora.test"));
     QVERIFY(app);
-    QSignalSpy answered(&app->lessons(), &LessonsController::nowBookingAnswered);
+    QSignalSpy answered(&app->lessons().slotBooking(), &SlotBooking::nowBookingAnswered);
     app->gotoMobilePage(K::MOBILE_PAGE_ZS_ORDER_1TOM_NOW);
     QVERIFY(!app->ui.imgZS1on61Now->isEnabled());
     QVERIFY(answered.wait(10000));
@@ -861,7 +869,7 @@ void TestLessons::pictureHosts()
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:5555/ReservationAPI");
-    QCOMPARE(LessonsController::isAllowedPictureUrl(url), allowed);
+    QCOMPARE(SpecialSessions::isAllowedPictureUrl(url), allowed);
 }
 
 QTEST_MAIN(TestLessons)

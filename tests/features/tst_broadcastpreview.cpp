@@ -190,8 +190,8 @@ void TestBroadcastPreview::questionText()
         classroom.loggedPresenter->name = host;
         classroom.loggedPresenter->role = K::ROLE_COORDINATOR;
     }
-    QCOMPARE(media.videoPreviewText(), text);
-    media.videoPreviewHandler();
+    QCOMPARE(media.previewPrompt().videoPreviewText(), text);
+    media.previewPrompt().videoPreviewHandler();
     // The message panel's two-button form at size variant 2.
     QCOMPARE(world.shell.calls, QStringList{QStringLiteral("alert 2 ") + text + QStringLiteral(" [OK|Cancel]")});
 }
@@ -252,15 +252,16 @@ void TestBroadcastPreview::playState()
     PromptWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    QTRY_VERIFY(media.btnPlay);
-    QCOMPARE(media.btnPlay->objectName(), QStringLiteral("btnPlay"));
+    QTRY_VERIFY(media.previewPrompt().btnPlay);
+    QCOMPARE(media.previewPrompt().btnPlay->objectName(), QStringLiteral("btnPlay"));
     for (qsizetype i = 0; i < states.size(); ++i) {
-        playback ? media.setPlayStatusPlayback(states.at(i)) : media.setPlayStatus(states.at(i));
-        QCOMPARE(media.btnPlay->property("image").toString(), images.at(i));
-        QCOMPARE(media.playStatus, states.at(i));
+        playback ? media.previewPrompt().setPlayStatusPlayback(states.at(i))
+                 : media.previewPrompt().setPlayStatus(states.at(i));
+        QCOMPARE(media.previewPrompt().btnPlay->property("image").toString(), images.at(i));
+        QCOMPARE(media.previewPrompt().playStatus, states.at(i));
     }
     // The live class never shows it; the recording's player does.
-    QCOMPARE(media.btnPlay->isVisibleTo(&world.root), playback);
+    QCOMPARE(media.previewPrompt().btnPlay->isVisibleTo(&world.root), playback);
 }
 
 QTEST_MAIN(TestBroadcastPreview)

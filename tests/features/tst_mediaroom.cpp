@@ -132,14 +132,14 @@ void TestMediaRoom::talkCount()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
-    QCOMPARE(classroom.microphone, media.microphone());
-    media.microphone()->setGain(50); // as it comes in
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
+    QCOMPARE(classroom.microphone, media.devices().microphone());
+    media.devices().microphone()->setGain(50); // as it comes in
     for (int level : levels) {
         sound->speak(level);
-        QCOMPARE(media.microphone()->activityLevel(), level);
-        media.detectMicActLevel();
+        QCOMPARE(media.devices().microphone()->activityLevel(), level);
+        media.devices().detectMicActLevel();
     }
     QCOMPARE(classroom.microphoneTalkCount, double(count));
 }
@@ -149,37 +149,37 @@ void TestMediaRoom::gainFollowsMute()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
     // Nellymoser (the start codec) comes with gain 80; the class's gain then applies.
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
-    QCOMPARE(media.microphone()->gain(), 80.0);
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    QCOMPARE(media.devices().microphone()->gain(), 80.0);
     // Without a connection the mute state changes no gain.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 80.0);
+    QCOMPARE(media.devices().microphone()->gain(), 80.0);
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     rtmp::NetConnection nc; // a connection object, not connected: nothing is sent
     classroom.nc = &nc;
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     QVERIFY(classroom.isMute);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 60.0); // no stored gain
+    QCOMPARE(media.devices().microphone()->gain(), 60.0); // no stored gain
     classroom.oldMicGain = 70;
     classroom.muteMicrophoneFromBtn(QStringLiteral("6"));
     classroom.muteMicrophoneFromBtn(QStringLiteral("5"));
-    QCOMPARE(media.microphone()->gain(), 70.0);
+    QCOMPARE(media.devices().microphone()->gain(), 70.0);
     classroom.nc = nullptr;
 
     // Only the exact Speex name selects Speex.
     const QString codec = K::AUDIO_CODEC;
     K::AUDIO_CODEC = QStringLiteral("speex");
-    media.initMicrophone();
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
+    media.devices().initMicrophone();
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
     K::AUDIO_CODEC = QStringLiteral("Speex");
-    media.initMicrophone();
-    QCOMPARE(media.microphone()->codec(), FlvAudioEncoder::Codec::Speex);
-    QCOMPARE(media.microphone()->framesPerPacket, 2);
+    media.devices().initMicrophone();
+    QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Speex);
+    QCOMPARE(media.devices().microphone()->framesPerPacket, 2);
     K::AUDIO_CODEC = codec;
 }
 
@@ -194,12 +194,12 @@ void TestMediaRoom::refusedMicrophone()
     int panels = 0;
     Platform::instance().showPrivacySettings = [&panels] { ++panels; };
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     QSignalSpy log(&classroom, &ClassroomController::sessionLogged);
     QSignalSpy help(&media, &MediaController::custSuptMsgWanted);
     sound->refuse();
-    QVERIFY(media.denyMicAccess);
+    QVERIFY(media.devices().denyMicAccess);
     QVERIFY(world.shell.calls.contains(QStringLiteral("error [lblMicAccessDeniedWarn]")));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().at(1).toString(), QStringLiteral("Denied Error 2"));
@@ -208,17 +208,17 @@ void TestMediaRoom::refusedMicrophone()
     QCOMPARE(panels, 0);
     // Granted again: set up as at the start, the class's gain on top.
     Q_EMIT sound->accessChanged(true);
-    QVERIFY(!media.denyMicAccess);
-    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
+    QVERIFY(!media.devices().denyMicAccess);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 0.0);
 
     // A refused camera is forgotten, after the privacy settings were offered.
     auto *camera = new SyntheticCamera;
-    media.makeFrameSource = [camera] { return camera; };
-    media.initCamera();
-    QCOMPARE(classroom.camera, media.camera());
+    media.devices().makeFrameSource = [camera] { return camera; };
+    media.devices().initCamera();
+    QCOMPARE(classroom.camera, media.devices().camera());
     world.shell.calls.clear();
     Q_EMIT camera->accessChanged(false);
-    QVERIFY(!media.camera());
+    QVERIFY(!media.devices().camera());
     QVERIFY(!classroom.camera);
     QCOMPARE(log.last().at(1).toString(), QStringLiteral("Denied Error 1"));
     QCOMPARE(help.size(), 2);
@@ -256,7 +256,7 @@ void TestMediaRoom::cameraChoice()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     QStringList opened;
-    media.cameraList = [&] {
+    media.devices().cameraList = [&] {
         CameraList list;
         for (const QString &e : entries) {
             const QStringList p = e.split(QLatin1Char(':'));
@@ -273,21 +273,21 @@ void TestMediaRoom::cameraChoice()
         list.defaultIndex = defaultIndex;
         return list;
     };
-    media.initCamera();
+    media.devices().initCamera();
     if (chosen.isEmpty()) {
-        QVERIFY(!media.camera());
+        QVERIFY(!media.devices().camera());
         QVERIFY(!classroom.camera);
         return;
     }
-    QVERIFY(media.camera());
-    QCOMPARE(media.camera()->name(), chosen);
-    QCOMPARE(classroom.camera, media.camera());
+    QVERIFY(media.devices().camera());
+    QCOMPARE(media.devices().camera()->name(), chosen);
+    QCOMPARE(classroom.camera, media.devices().camera());
     // Only the chosen one is open, and it carries the class's settings.
     QCOMPARE(opened.last(), chosen);
-    QCOMPARE(media.camera()->width(), int(classroom.videoWinWidth));
+    QCOMPARE(media.devices().camera()->width(), int(classroom.videoWinWidth));
     // Held: a second call takes no other camera.
-    media.initCamera();
-    QCOMPARE(media.camera()->name(), chosen);
+    media.devices().initCamera();
+    QCOMPARE(media.devices().camera()->name(), chosen);
 }
 
 // What this machine's platform list holds: the synthetic camera stands in where Qt Multimedia
@@ -305,9 +305,9 @@ void TestMediaRoom::platformCameraList()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.initCamera();
-    QVERIFY(media.camera());
-    QVERIFY(qobject_cast<SyntheticCamera *>(media.camera()->source()));
+    media.devices().initCamera();
+    QVERIFY(media.devices().camera());
+    QVERIFY(qobject_cast<SyntheticCamera *>(media.devices().camera()->source()));
 }
 
 // A refused camera is taken again by the next sign-in, and by a class login for every role but
@@ -332,21 +332,21 @@ void TestMediaRoom::cameraTakenAgain()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
     QPointer<SyntheticCamera> last;
-    media.makeFrameSource = [&last] { return last = new SyntheticCamera; };
-    media.initCamera();
+    media.devices().makeFrameSource = [&last] { return last = new SyntheticCamera; };
+    media.devices().initCamera();
     Q_EMIT last->accessChanged(false);
-    QVERIFY(!media.camera());
+    QVERIFY(!media.devices().camera());
     classroom.loginRole = role;
     classroom.allVideoEnabled = attendeeVideo;
     Q_EMIT classroom.classConnected();
-    QCOMPARE(media.camera() != nullptr, byClassLogin);
+    QCOMPARE(media.devices().camera() != nullptr, byClassLogin);
     // A demonstration sign-in takes it in any case, with its own window.
     classroom.useSignInVideo(true);
-    QVERIFY(media.camera());
-    QCOMPARE(media.camera()->width(), 450);
-    QCOMPARE(media.camera()->quality(), 90);
+    QVERIFY(media.devices().camera());
+    QCOMPARE(media.devices().camera()->width(), 450);
+    QCOMPARE(media.devices().camera()->quality(), 90);
 }
 
 // The member's microphone slider sets the gain to ten times its value and logs it; the server's
@@ -356,8 +356,8 @@ void TestMediaRoom::microphoneSlider()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
     auto *slider = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
     auto *speaker = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
     QVERIFY(slider && speaker);
@@ -366,21 +366,21 @@ void TestMediaRoom::microphoneSlider()
     QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the member's move
     QCOMPARE(classroom.micVolume, 1);
-    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(media.devices().microphone()->gain(), 10.0);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), QStringLiteral("Mic Vol|1"));
     // Staff move it: shown, no gain of the slider's own, one log line (the server's).
-    media.setMicVolFromSrvr(7, QStringLiteral("tom~1"));
+    media.volumes().setMicVolFromSrvr(7, QStringLiteral("tom~1"));
     QCOMPARE(slider->value(), 7);
-    QCOMPARE(media.microphone()->gain(), 10.0);
+    QCOMPARE(media.devices().microphone()->gain(), 10.0);
     QCOMPARE(logs.size(), 2);
-    media.setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
+    media.volumes().setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
     QCOMPARE(speaker->value(), 3);
     // Muted: the slider moves, nothing else happens.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     const int logged = int(logs.size());
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     QCOMPARE(logs.size(), logged);
     // A member who may not talk cannot move it.
     classroom.micControlsEnabled = false;
@@ -410,16 +410,18 @@ void TestMediaRoom::namedMicrophone()
     world.device.autoMicDetectMode = choiceMode;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    media.devices().microphoneNames = [] {
+        return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")};
+    };
     QList<int> taken;
-    media.makeSoundSource = [&taken](int i) {
+    media.devices().makeSoundSource = [&taken](int i) {
         taken << i;
         return new FakeSound;
     };
     classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), micName}};
     Q_EMIT classroom.classConnected();
     QCOMPARE(taken, QList<int>{index});
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
 }
 
 // A swipe on an attendee tile shows it in the main video within the limits: never in a
@@ -484,8 +486,8 @@ void TestMediaRoom::badPublishNameReentersOnce()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
 
     rtmp::NetConnection holder, nc;
     for (rtmp::NetConnection *c : {&holder, &nc}) {
@@ -508,7 +510,7 @@ void TestMediaRoom::badPublishNameReentersOnce()
         tile->isSender = true;
         Q_EMIT classroom.tileCreated(tile);
         tile->connect();
-        QVERIFY(MediaController::streamOf(tile));
+        QVERIFY(TileStream::streamOf(tile));
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(status.begin(), status.end(),
                                              [tile](const QList<QVariant> &s) {
                                                  return s.at(0).value<VideoDisplay *>() == tile &&
@@ -521,7 +523,7 @@ void TestMediaRoom::badPublishNameReentersOnce()
     // One re-entry: the class logout of source 6, then the reconnect a second later.
     QCOMPARE(classroom.logoutCount, 1);
     QVERIFY(classroom.unplugLoginRetry);
-    QVERIFY(!media.badPublishNameRetry);
+    QVERIFY(!media.tileStreams().badPublishNameRetry);
     QVERIFY(classroom.addReconnectLogoutFlag);
 }
 
@@ -549,21 +551,23 @@ void TestMediaRoom::retuneTable()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.initCamera();
+    media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
     // A window-size message for the member itself retunes the camera; one from itself is ignored.
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height, QStringLiteral("ann~7"));
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("ann~7"), width, height,
+                                                 QStringLiteral("ann~7"));
     QCOMPARE(classroom.sendVideoFPS, 6.0);
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height, QStringLiteral("ann~7"));
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("tom~1"), width, height,
+                                                 QStringLiteral("ann~7"));
     QCOMPARE(classroom.sendVideoFPS, fps);
     QCOMPARE(classroom.videoQuality, quality);
-    QCOMPARE(media.camera()->fps(), int(fps));
-    QCOMPARE(media.camera()->quality(), cameraQuality);
-    QCOMPARE(media.camera()->width(), width);
-    QCOMPARE(media.camera()->height(), height);
-    media.resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
-    QCOMPARE(media.camera()->width(), 640);
-    QCOMPARE(media.camera()->quality(), 55);
+    QCOMPARE(media.devices().camera()->fps(), int(fps));
+    QCOMPARE(media.devices().camera()->quality(), cameraQuality);
+    QCOMPARE(media.devices().camera()->width(), width);
+    QCOMPARE(media.devices().camera()->height(), height);
+    media.mainVideo().resetVideoWinSizeFromSrvr(QStringLiteral("tom~1"));
+    QCOMPARE(media.devices().camera()->width(), 640);
+    QCOMPARE(media.devices().camera()->quality(), 55);
 }
 
 void TestMediaRoom::bandwidthBars()
@@ -574,15 +578,15 @@ void TestMediaRoom::bandwidthBars()
     auto user = std::make_shared<User>();
     user->name = QStringLiteral("ann~7");
     classroom.vidConfUsers << user;
-    media.userBWMap.insert(QStringLiteral("ann~7"), 700);
+    media.talkTime().userBWMap.insert(QStringLiteral("ann~7"), 700);
     for (int i = 0; i < 8; ++i)
-        media.addBWBar();
-    const QList<double> bars = media.userBWBarMap.value(QStringLiteral("ann~7"));
+        media.talkTime().addBWBar();
+    const QList<double> bars = media.talkTime().userBWBarMap.value(QStringLiteral("ann~7"));
     QCOMPARE(bars.size(), 7); // the eighth pushed out the first
     for (double b : bars)
         QVERIFY2(b >= 650 && b <= 750, qPrintable(QString::number(b)));
     QCOMPARE(user->bw, bars);
-    QVERIFY(!media.bwDispTimer->isActive()); // made, never started in a live class
+    QVERIFY(!media.talkTime().bwDispTimer->isActive()); // made, never started in a live class
 }
 
 void TestMediaRoom::staffCallbacks_data()
@@ -610,24 +614,24 @@ void TestMediaRoom::staffCallbacks()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
-    media.microphone()->setGain(90);
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
+    media.devices().microphone()->setGain(90);
     classroom.micVolume = 4;
     QSignalSpy logs(&classroom, &ClassroomController::sessionLogged);
     const QString sender = QStringLiteral("tom~1");
     if (call == u"increase")
-        media.setMicGainIncreaseFromSrvr(value, sender);
+        media.volumes().setMicGainIncreaseFromSrvr(value, sender);
     else if (call == u"volume")
-        media.setMicVolFromSrvr(value, sender);
+        media.volumes().setMicVolFromSrvr(value, sender);
     else
-        media.setMicGainFromSrvr(value, sender);
-    QCOMPARE(media.microphone()->gain(), gainAfter);
+        media.volumes().setMicGainFromSrvr(value, sender);
+    QCOMPARE(media.devices().microphone()->gain(), gainAfter);
     QCOMPARE(classroom.micVolume, micVolumeAfter);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(logs.first().at(0).toString() + u'|' + logs.first().at(1).toString(), log);
     // The record reports the current values, the marks untouched ("-1" before any server mark).
-    const rtmp::AmfValue record = media.microphoneData(MediaController::MUTE);
+    const rtmp::AmfValue record = media.volumes().microphoneData(MediaVolumes::MUTE);
     QCOMPARE(record.member("type").toInt(), 2);
     QCOMPARE(record.member("mute").toString(), QStringLiteral("-1"));
     QCOMPARE(record.member("gain").toDouble(), gainAfter);
@@ -644,29 +648,29 @@ void TestMediaRoom::sessionMusic()
     MediaController media(world.context, world.shell, classroom);
     // Without music wanted nothing plays and the start piece leaves the presenter video alone.
     classroom.enableMainVideoFlag = true;
-    media.playSessionStartNowMusic();
-    QVERIFY(!media.sessionStartNowMusicPlayed && !media.sessionStartNowChannel);
+    media.music().playSessionStartNowMusic();
+    QVERIFY(!media.music().sessionStartNowMusicPlayed && !media.music().sessionStartNowChannel);
     QVERIFY(classroom.enableMainVideoFlag);
 
     classroom.isPlayMusic = true;
-    media.playSessionStart10MinMusic();
-    QVERIFY(media.sessionStart10MinChannel);
-    QCOMPARE(media.sessionStart10MinChannel->source(),
+    media.music().playSessionStart10MinMusic();
+    QVERIFY(media.music().sessionStart10MinChannel);
+    QCOMPARE(media.music().sessionStart10MinChannel->source(),
              QUrl(QStringLiteral("http://127.0.0.1:1/kavant/assets/sessionStart10Min.mp3")));
-    QMediaPlayer *ten = media.sessionStart10MinChannel;
-    media.playSessionStart10MinMusic(); // once per run
-    QCOMPARE(media.sessionStart10MinChannel, ten);
-    media.playSessionStart3MinMusic();
+    QMediaPlayer *ten = media.music().sessionStart10MinChannel;
+    media.music().playSessionStart10MinMusic(); // once per run
+    QCOMPARE(media.music().sessionStart10MinChannel, ten);
+    media.music().playSessionStart3MinMusic();
     QCOMPARE(ten->playbackState(), QMediaPlayer::StoppedState);
-    QMediaPlayer *ahead = media.sessionStartNowSound;
+    QMediaPlayer *ahead = media.music().sessionStartNowSound;
     QVERIFY(ahead);
     QCOMPARE(ahead->source().path(), QStringLiteral("/kavant/assets/sessionStartNow.mp3"));
-    media.playSessionStartNowMusic();
-    QCOMPARE(media.sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
-    QVERIFY(media.sessionStartNowMusicPlayed);
-    media.playSessionEndMusic();
-    QVERIFY(media.sessionEndMusicPlayed);
-    media.stopSessionMusic();
+    media.music().playSessionStartNowMusic();
+    QCOMPARE(media.music().sessionStartNowChannel, ahead); // the sound loaded ahead, not loaded again
+    QVERIFY(media.music().sessionStartNowMusicPlayed);
+    media.music().playSessionEndMusic();
+    QVERIFY(media.music().sessionEndMusicPlayed);
+    media.music().stopSessionMusic();
     QCOMPARE(ahead->playbackState(), QMediaPlayer::StoppedState);
 }
 
@@ -741,11 +745,11 @@ void TestMediaRoom::userStatusObjects()
     auto bw = joined(QStringLiteral("bw_so"));
     classroom.bw_so = bw.get();
     set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(700.0), 2);
-    media.bwSyncHandler();
+    media.talkTime().bwSyncHandler();
     set(*bw, QStringLiteral("ann~7"), rtmp::AmfValue(90.0), 3);
     set(*bw, QStringLiteral("ben~8"), rtmp::AmfValue(QStringLiteral("fast")), 4); // no number
-    media.bwSyncHandler();
-    QCOMPARE(media.userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
+    media.talkTime().bwSyncHandler();
+    QCOMPARE(media.talkTime().userBWMap, (QHash<QString, double>{{QStringLiteral("ann~7"), 700.0}}));
     classroom.bw_so = nullptr;
 
     // Microphone records: every slot by its type, also without a participant record.
@@ -762,18 +766,18 @@ void TestMediaRoom::userStatusObjects()
     set(*mic, QStringLiteral("ben~8"), record(2, 9, QStringLiteral("1"), QStringLiteral("0")), 3);
     set(*mic, QStringLiteral("cat~9"), record(7, 9, QStringLiteral("1"), QStringLiteral("1")),
         4); // unknown type
-    media.micVolSyncHandler();
+    media.volumes().micVolSyncHandler();
     QCOMPARE(ann->micVol, 4.0);
-    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
-    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
-    QVERIFY(!media.userMicVolMap.contains(QStringLiteral("ben~8")));
-    QVERIFY(!media.userMicBoostMap.contains(QStringLiteral("cat~9")));
+    QCOMPARE(media.volumes().userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.volumes().userMicMuteMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    QVERIFY(!media.volumes().userMicVolMap.contains(QStringLiteral("ben~8")));
+    QVERIFY(!media.volumes().userMicBoostMap.contains(QStringLiteral("cat~9")));
     // One changed slot: all are read again.
-    media.userMicVolMap.clear();
+    media.volumes().userMicVolMap.clear();
     set(*mic, QStringLiteral("ben~8"), record(3, 9, QStringLiteral("1"), QStringLiteral("1")), 5);
-    media.micVolSyncHandler();
-    QCOMPARE(media.userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
-    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
+    media.volumes().micVolSyncHandler();
+    QCOMPARE(media.volumes().userMicVolMap.value(QStringLiteral("ann~7")), 4.0);
+    QCOMPARE(media.volumes().userMicBoostMap.value(QStringLiteral("ben~8")), QStringLiteral("1"));
     classroom.mic_vol_so = nullptr;
 }
 
@@ -794,15 +798,17 @@ void TestMediaRoom::videoToken()
     };
     VideoDisplay *first = tile(QStringLiteral("Host~1"));
     VideoDisplay *second = tile(QStringLiteral("CoHost~2"));
-    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("0")); // not on show: video stops
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"),
+                                            QStringLiteral("0")); // not on show: video stops
     QVERIFY(!second->isReceivingVideo());
     QVERIFY(!classroom.mainVideo());
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), first);
     QCOMPARE(classroom.presenterVideo, first);
     QVERIFY(!classroom.enableMainVideoFlag); // switched on
     QVERIFY(first->isReceivingVideo());
-    media.setVideoTokenFromSrvr(QStringLiteral("Nobody~9"), QStringLiteral("1")); // no tile: nothing
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Nobody~9"),
+                                            QStringLiteral("1")); // no tile: nothing
     QCOMPARE(classroom.mainVideo(), first);
     classroom.presenterVideo = nullptr;
 }
@@ -821,7 +827,7 @@ void TestMediaRoom::presenterReconnects()
     host->connect();
     classroom.showMainVideo(host, false);
     classroom.presenterVideo = host;
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     classroom.nc = &nc;
     classroom.reconnectPresenterNetStream();
     QVERIFY(!classroom.presenterVideo);
@@ -829,7 +835,7 @@ void TestMediaRoom::presenterReconnects()
     // A second later the tile connects again and comes back as the shown presenter.
     QTRY_COMPARE_WITH_TIMEOUT(classroom.presenterVideo, host, 5000);
     QVERIFY(host->isStreaming());
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     QCOMPARE(classroom.mainVideo(), host);
     classroom.reconnectPresenterNetStream();
     classroom.reconnectPresenterNetStream(); // without a presenter: nothing
@@ -874,7 +880,7 @@ void TestMediaRoom::webinarStartShowsPresenter()
     if (cue == u"answer")
         classroom.getWebinarStartCallResult(true);
     else
-        media.playSessionStartNowMusic();
+        media.music().playSessionStartNowMusic();
     QVERIFY(!classroom.enableMainVideoFlag);
     QVERIFY(host->isReceivingVideo());
     QCOMPARE(classroom.mainVideo(), host);
@@ -904,9 +910,9 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
     };
     QPointer<VideoDisplay> host = tile(QStringLiteral("Host~1"));
     QPointer<VideoDisplay> cohost = tile(QStringLiteral("CoHost~2"));
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), host.data());
-    media.setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), cohost.data());
     QCOMPARE(classroom.presenterVideo, cohost.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -914,12 +920,12 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("Host~1")), host.data());
     QVERIFY(host->isVisible() || !host->window()->isVisible());
     QVERIFY(host->isStreaming());
-    QVERIFY(MediaController::streamOf(host));
+    QVERIFY(TileStream::streamOf(host));
     // And back: the co-host returns to the strip the same way.
-    media.setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
+    media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
     QCOMPARE(classroom.mainVideo(), host.data());
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
-    QVERIFY(MediaController::streamOf(cohost));
+    QVERIFY(TileStream::streamOf(cohost));
     classroom.presenterVideo = nullptr;
 }
 
@@ -985,13 +991,13 @@ void TestMediaRoom::windowSizeReplyRetunesCamera()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
-    media.initCamera();
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
     classroom.videoWinSizeCallResult(reply);
-    QCOMPARE(QSize(media.camera()->width(), media.camera()->height()), size);
-    QCOMPARE(media.camera()->fps(), fps);
-    QCOMPARE(media.camera()->quality(), quality);
+    QCOMPARE(QSize(media.devices().camera()->width(), media.devices().camera()->height()), size);
+    QCOMPARE(media.devices().camera()->fps(), fps);
+    QCOMPARE(media.devices().camera()->quality(), quality);
 }
 
 // With attendee video the set-up's window-size answer leaves the presenter in the main video
@@ -1002,8 +1008,8 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
-    media.initCamera();
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().initCamera();
     classroom.loginRole = K::ROLE_STUDENT;
     classroom.allVideoEnabled = true;
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
@@ -1025,13 +1031,13 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     classroom.presenterVideo = host;
 
     classroom.videoWinSizeCallResult(QStringLiteral("320|240"));
-    QCOMPARE(media.camera()->width(), 320);
+    QCOMPARE(media.devices().camera()->width(), 320);
     QCOMPARE(classroom.mainVideo(), host);
     QCOMPARE(classroom.presenterVideo, host);
     QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("ann~7")), own);
 
-    media.updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
-    QCOMPARE(media.camera()->width(), 480);
+    media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
+    QCOMPARE(media.devices().camera()->width(), 480);
     QCOMPARE(classroom.mainVideo(), own);
     classroom.presenterVideo = nullptr;
     delete host;
@@ -1045,29 +1051,29 @@ void TestMediaRoom::unpendingOpensMicrophone()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     classroom.loginRole = K::ROLE_STUDENT;
     rtmp::NetConnection nc;
     classroom.nc = &nc;
     classroom.oldMicGain = 60; // the staff's gain
     classroom.micGain = 70;    // the member's own, from the slider
-    media.applyMicrophoneState();
+    media.devices().applyMicrophoneState();
     classroom.classPending();
-    QCOMPARE(media.microphone()->silenceLevel(), 100.0);
-    QCOMPARE(media.microphone()->gain(), 0.0);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 100.0);
+    QCOMPARE(media.devices().microphone()->gain(), 0.0);
     classroom.classUnPending();
-    QCOMPARE(media.microphone()->silenceLevel(), 0.0);
-    QCOMPARE(media.microphone()->gain(), 70.0);
+    QCOMPARE(media.devices().microphone()->silenceLevel(), 0.0);
+    QCOMPARE(media.devices().microphone()->gain(), 70.0);
     QVERIFY(!classroom.isMute);
-    QSignalSpy activity(media.microphone(), &MediaMicrophone::activity);
+    QSignalSpy activity(media.devices().microphone(), &MediaMicrophone::activity);
     sound->speak(0);
     sound->speak(40);
-    QVERIFY(media.microphone()->isActive());
+    QVERIFY(media.devices().microphone()->isActive());
     // A later mute and unmute goes back to the staff's gain.
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
     classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    QCOMPARE(media.microphone()->gain(), 60.0);
+    QCOMPARE(media.devices().microphone()->gain(), 60.0);
     classroom.nc = nullptr;
 }
 
@@ -1079,21 +1085,23 @@ void TestMediaRoom::microphoneWithClassPage()
     world.device.autoMicDetectMode = true;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.microphoneNames = [] { return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")}; };
+    media.devices().microphoneNames = [] {
+        return QStringList{QStringLiteral("Built-in"), QStringLiteral("Headset")};
+    };
     QList<int> taken;
-    media.makeSoundSource = [&taken](int i) {
+    media.devices().makeSoundSource = [&taken](int i) {
         taken << i;
         return new FakeSound;
     };
     Q_EMIT classroom.classPrepared();
     QCOMPARE(taken, QList<int>{-1});
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
     classroom.userSessionData = QJsonObject{{QStringLiteral("micName"), QStringLiteral("Headset")}};
     Q_EMIT classroom.sessionRecordApplied();
     QCOMPARE(taken, (QList<int>{-1, 1}));
     Q_EMIT classroom.classConnected(); // kept
     QCOMPARE(taken, (QList<int>{-1, 1}));
-    QCOMPARE(classroom.microphone, media.microphone());
+    QCOMPARE(classroom.microphone, media.devices().microphone());
 }
 
 void TestMediaRoom::classResetEmptiesVolumeMaps()
@@ -1101,16 +1109,16 @@ void TestMediaRoom::classResetEmptiesVolumeMaps()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.userMicVolMap.insert(QStringLiteral("ann~7"), 4);
-    media.userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
-    media.userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
-    media.userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
+    media.volumes().userMicVolMap.insert(QStringLiteral("ann~7"), 4);
+    media.volumes().userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
+    media.volumes().userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
+    media.volumes().userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
     classroom.logout(1);
-    QVERIFY(media.userMicVolMap.isEmpty());
-    QVERIFY(media.userSpkrVolMap.isEmpty());
+    QVERIFY(media.volumes().userMicVolMap.isEmpty());
+    QVERIFY(media.volumes().userSpkrVolMap.isEmpty());
     // The mute and boost marks stay into the next class.
-    QCOMPARE(media.userMicMuteMap.value(QStringLiteral("ann~7")), QStringLiteral("1"));
-    QCOMPARE(media.userMicBoostMap.value(QStringLiteral("ann~7")), QStringLiteral("0"));
+    QCOMPARE(media.volumes().userMicMuteMap.value(QStringLiteral("ann~7")), QStringLiteral("1"));
+    QCOMPARE(media.volumes().userMicBoostMap.value(QStringLiteral("ann~7")), QStringLiteral("0"));
 }
 
 // The class left, the talk count stops growing while the member goes on talking.
@@ -1125,8 +1133,8 @@ void TestMediaRoom::logoutStopsTalkSampling()
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
     auto *sound = new FakeSound;
-    media.makeSoundSource = [sound](int) { return sound; };
-    media.initMicrophone();
+    media.devices().makeSoundSource = [sound](int) { return sound; };
+    media.devices().initMicrophone();
     auto *nc = new rtmp::NetConnection;
     QSignalSpy up(nc, &rtmp::NetConnection::netStatus);
     nc->connect(nginx.url(QStringLiteral("live")));
@@ -1134,13 +1142,13 @@ void TestMediaRoom::logoutStopsTalkSampling()
     classroom.nc = nc;
     classroom.allowedToTalk = true;
     Q_EMIT classroom.participantsSynced();
-    QVERIFY(media.micActLevelTimer->isActive());
+    QVERIFY(media.devices().micActLevelTimer->isActive());
     QTimer talk;
     QObject::connect(&talk, &QTimer::timeout, sound, [sound] { sound->speak(50); });
     talk.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(classroom.microphoneTalkCount >= 2, 5000);
     classroom.logout(1);
-    QVERIFY(!media.micActLevelTimer->isActive());
+    QVERIFY(!media.devices().micActLevelTimer->isActive());
     const double counted = classroom.microphoneTalkCount;
     QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);
     QCOMPARE(classroom.microphoneTalkCount, counted);
@@ -1168,9 +1176,9 @@ void TestMediaRoom::serverVolumesClamped()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new FakeSound; };
-    media.initMicrophone();
-    media.microphone()->setGain(90);
+    media.devices().makeSoundSource = [](int) { return new FakeSound; };
+    media.devices().initMicrophone();
+    media.devices().microphone()->setGain(90);
     classroom.micVolume = 4;
     classroom.speakerVolume = 4;
     // As the call table hands them over: the microphone's as a number, the speaker's as text.
@@ -1186,7 +1194,7 @@ void TestMediaRoom::serverVolumesClamped()
     QCOMPARE(classroom.micVolume, slider);
     QCOMPARE(classroom.speakerVolume, slider);
     QVERIFY(call("setMicGainFromSrvr", value));
-    QCOMPARE(media.microphone()->gain(), gain);
+    QCOMPARE(media.devices().microphone()->gain(), gain);
 }
 
 // Once a class of the run wanted music, a later class without it still plays the pieces.
@@ -1250,18 +1258,18 @@ void TestMediaRoom::volumeRecordsByField()
     so.handleMessage({object, 2, false, {{rtmp::SharedObjectEvent::Change, ann->name, record, {}}}});
     const bool mic = object == u"mic_vol_so";
     (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = &so;
-    mic ? media.micVolSyncHandler() : media.spkrVolSyncHandler();
+    mic ? media.volumes().micVolSyncHandler() : media.volumes().spkrVolSyncHandler();
     (mic ? classroom.mic_vol_so : classroom.spkr_vol_so) = nullptr;
     // What each map and record field holds afterwards ("" where nothing was stored).
     const auto number = [](const QHash<QString, double> &map, const QString &name) {
         return map.contains(name) ? QString::number(map.value(name)) : QString();
     };
     const QMap<QString, QString> maps{
-        {QStringLiteral("micVol"), number(media.userMicVolMap, ann->name)},
-        {QStringLiteral("micMute"), media.userMicMuteMap.value(ann->name)},
-        {QStringLiteral("micBoost"), media.userMicBoostMap.value(ann->name)},
-        {QStringLiteral("spkrVol"), number(media.userSpkrVolMap, ann->name)},
-        {QStringLiteral("spkrMute"), media.userSpkrMuteMap.value(ann->name)},
+        {QStringLiteral("micVol"), number(media.volumes().userMicVolMap, ann->name)},
+        {QStringLiteral("micMute"), media.volumes().userMicMuteMap.value(ann->name)},
+        {QStringLiteral("micBoost"), media.volumes().userMicBoostMap.value(ann->name)},
+        {QStringLiteral("spkrVol"), number(media.volumes().userSpkrVolMap, ann->name)},
+        {QStringLiteral("spkrMute"), media.volumes().userSpkrMuteMap.value(ann->name)},
     };
     const QMap<QString, QString> fields{
         {QStringLiteral("micVol"), ann->micVol != 0 ? QString::number(ann->micVol) : QString()},

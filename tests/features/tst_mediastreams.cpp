@@ -442,7 +442,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeSoundSource = [](int) { return new ToneSource; };
+    media.devices().makeSoundSource = [](int) { return new ToneSource; };
     classroom.nc = nc.get();
     classroom.allVideoEnabled = true;
     classroom.loggedInSuccessUserName = QStringLiteral("Amy~1");
@@ -469,7 +469,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
     VideoDisplay *tile = classroom.tileWebconf()->tile(name);
     QVERIFY(tile);
-    TileStream *stream = MediaController::streamOf(tile);
+    TileStream *stream = TileStream::streamOf(tile);
     QVERIFY(stream);
     QTRY_VERIFY_WITH_TIMEOUT(stream->audio()->bytesWritten() > 0, 20000);
     QVERIFY(tile->streamInfo.audioBytes > 0); // counted as it is received
@@ -508,9 +508,9 @@ void TestMediaStreams::publishedSizeFollowsWindow()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    media.makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
+    media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
     classroom.videoBandwidth = 0; // no cap: every picture goes out
-    media.initCamera();
+    media.devices().initCamera();
     classroom.nc = nc.get();
     const QString name = QStringLiteral("window_") + QString::number(width);
     classroom.loggedInSuccessUserName = name;

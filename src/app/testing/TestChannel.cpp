@@ -240,16 +240,16 @@ QByteArray TestChannel::state() const
     }
     // The lessons: the slot last booked and the study plan's rows, by their start times.
     QJsonArray studyPlan;
-    for (const QJsonValue &row : m_app.lessons().studyPlanList)
+    for (const QJsonValue &row : m_app.lessons().studyPlan().studyPlanList)
         studyPlan.append(row.toObject().value(QStringLiteral("fullDateTime")));
     QJsonObject lessons;
     lessons.insert(QStringLiteral("booking"),
-                   m_app.lessons().cur1ToMSession.value(QStringLiteral("fullDateTime")));
+                   m_app.lessons().slotBooking().cur1ToMSession.value(QStringLiteral("fullDateTime")));
     lessons.insert(QStringLiteral("studyPlan"), studyPlan);
     // The broadcast preview: the flag, its timer, the class view's opacity, the presenter paused.
     const ClassroomController &c = m_app.classroom();
     const VideoDisplay *presenter = c.presenterVideo;
-    const TileStream *presenterStream = presenter ? MediaController::streamOf(presenter) : nullptr;
+    const TileStream *presenterStream = presenter ? TileStream::streamOf(presenter) : nullptr;
     const QJsonObject preview{
         {"watching", c.isVideoPreview},
         {"timer", c.videoPreviewTimer && c.videoPreviewTimer->isActive()},

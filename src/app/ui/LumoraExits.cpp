@@ -43,7 +43,7 @@ void Lumora::exitKavantFromHomeBtnCallBackFunc()
 
 void Lumora::videoThumbNailgClicked(const QJsonObject &record)
 {
-    lessons().videoThumbNailgClicked(record);
+    lessons().library().videoThumbNailgClicked(record);
 }
 
 void Lumora::onHandleRecordingClick(int)

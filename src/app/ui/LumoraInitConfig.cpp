@@ -47,5 +47,5 @@ void Lumora::afterLoadInitSetup()
 // The recorded-video library on the home page: built by the lessons feature.
 void Lumora::initAmbrel()
 {
-    m_lessons->initAmbrel();
+    m_lessons->library().initAmbrel();
 }

@@ -96,3 +96,25 @@ QJsonValue JsonFactory::buildArrayFromJSON(const QByteArray &utf8, bool *ok, QSt
     }
     return buildArrayFromJSON(QString::fromUtf8(utf8), ok, error);
 }
+
+namespace {
+
+// One JSON value as its text (strings quoted and escaped by the writer).
+QByteArray scalarText(const QJsonValue &v)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+} // namespace
+
+QString JsonFactory::orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members)
+{
+    QByteArray out = "{";
+    for (const auto &[name, value] : members) {
+        if (out.size() > 1)
+            out += ',';
+        out += scalarText(name) + ':' + scalarText(value);
+    }
+    return QString::fromUtf8(out + '}');
+}

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Turns reply text into a JSON value. A blank reply gives the empty text, not an object; a
@@ -31,4 +33,7 @@ public:
     {
         return buildArrayFromJSON(QByteArray(utf8), ok, error);
     }
+
+    // An object's text with its members in the given order.
+    static QString orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members);
 };

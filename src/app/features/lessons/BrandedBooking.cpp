@@ -1,6 +1,6 @@
-// The branded line's one-to-many grid: every offered slot from one reply, the day chips by date,
-// booking and cancelling through the reserve-list request and its outcome table.
-#include "features/lessons/LessonsController.h"
+// The branded line's booking: a slot of its one-to-many grid or a special session through the
+// reserve-list request and its outcome table.
+#include "features/lessons/SlotBooking.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonFactory.h"
@@ -17,118 +17,16 @@
 
 namespace {
 
-// One JSON value as its text (strings quoted and escaped by the writer).
-QByteArray scalarText(const QJsonValue &v)
-{
-    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return a.mid(1, a.size() - 2);
-}
-
 // The first element of a JSON array reply, or an empty object.
 QJsonObject firstRecord(const QString &text)
 {
-    return LessonsController::replyArray(text).at(0).toObject();
+    return SlotBooking::replyArray(text).at(0).toObject();
 }
 
 } // namespace
 
-QString LessonsController::orderedJsonObject(const QList<QPair<QString, QJsonValue>> &members)
-{
-    QByteArray out = "{";
-    for (const auto &[name, value] : members) {
-        if (out.size() > 1)
-            out += ',';
-        out += scalarText(name) + ':' + scalarText(value);
-    }
-    return QString::fromUtf8(out + '}');
-}
-
-QString LessonsController::reserveListRecord(ReserveKind kind, const QString &startTime, qint64 lobbySn) const
-{
-    const bool cancel = kind == ReserveKind::Cancel;
-    const bool special = kind == ReserveKind::BookSpecial;
-    const QJsonObject &user = m_member.loginUserObj;
-    return QLatin1Char('[') +
-           orderedJsonObject(
-               {{QStringLiteral("ClientSn"), clientSnText()},
-                {QStringLiteral("WebSite"), m_ctx.device.siteName},
-                {QStringLiteral("FromIP"), QString()},
-                {QStringLiteral("StartTime"), startTime},
-                {QStringLiteral("ContractId"), JsonReader::text(user, QStringLiteral("ContractId"))},
-                {QStringLiteral("ClassStatus"), cancel ? QStringLiteral("1") : QStringLiteral("2")},
-                {QStringLiteral("ClassType"), special ? QStringLiteral("10") : QStringLiteral("13")},
-                {QStringLiteral("ClassInterval"), QStringLiteral("1")},
-                {QStringLiteral("DCGSType"), QStringLiteral("0")},
-                {cancel ? QStringLiteral("LobbySession") : QStringLiteral("LobbySn"),
-                 special ? QJsonValue(double(lobbySn)) : QJsonValue(QString())},
-                {QStringLiteral("BrandId"), special ? QStringLiteral("2") : QStringLiteral("4")}}) +
-           QLatin1Char(']');
-}
-
-void LessonsController::setZestraSession1ToMListData(const QString &text)
-{
-    ensureSlotPage();
-    zestraSession1ToMTimeList = {};
-    zestraSession1ToMSessionList = {};
-    QString lastDate;
-    for (const QJsonValue &v : replyArray(text)) {
-        QJsonObject slot = v.toObject();
-        if (!splitStartTime(slot, JsonReader::text(slot, QStringLiteral("StartTime"))))
-            continue;
-        const bool other = JsonReader::flag(slot, QStringLiteral("AttendSn")) ||
-                           JsonReader::flag(slot, QStringLiteral("LobbySn"));
-        slot.insert(QStringLiteral("hasBookedOtherSession"), other);
-        slot.insert(QStringLiteral("hasBooked"),
-                    !other && JsonReader::flag(slot, QStringLiteral("ClassRecordId")));
-        slot.insert(QStringLiteral("unavailable"), false);
-        const QString date = slot.value(QStringLiteral("date")).toString();
-        if (zestraSession1ToMSessionList.isEmpty() || date != lastDate)
-            zestraSession1ToMTimeList.append(slot);
-        lastDate = date;
-        zestraSession1ToMSessionList.append(slot);
-    }
-    fillDayChips(lstZS1ToMTime, QStringLiteral("lstZS1ToMTime_"), zestraSession1ToMTimeList, 0,
-                 [this](int i) { getZS1ToMSessionList(i); });
-    if (zestraSession1ToMTimeList.isEmpty()) {
-        curSelected1ToMDay = -1;
-        for (ZestraSession1ToMSession *t : slotTiles)
-            t->hide();
-    } else {
-        getZS1ToMSessionList(0);
-    }
-    m_shell.removeSpinner();
-    Q_EMIT slotsShown();
-}
-
-void LessonsController::getZS1ToMSessionList(int dayIndex)
-{
-    if (dayIndex < 0 || dayIndex >= zestraSession1ToMTimeList.size())
-        return;
-    m_shell.showSpinner();
-    curSelected1ToMDay = dayIndex;
-    const QJsonObject day = zestraSession1ToMTimeList[dayIndex].toObject();
-    pageUi.lblSelZS1ToMDate->setText(day.value(QStringLiteral("monthDay")).toString());
-    scroller->verticalScrollBar()->setValue(0);
-    const QString date = day.value(QStringLiteral("date")).toString();
-    const ZestraSession1ToMSession::Texts texts = tileTexts();
-    int shown = 0;
-    for (const QJsonValue &v : std::as_const(zestraSession1ToMSessionList)) {
-        if (shown == SLOT_TILE_COUNT)
-            break;
-        const QJsonObject slot = v.toObject();
-        if (slot.value(QStringLiteral("date")).toString() != date)
-            continue;
-        slotTiles[shown]->setZestraSessionData(slot, true, texts);
-        slotTiles[shown]->show();
-        ++shown;
-    }
-    for (int i = shown; i < slotTiles.size(); ++i)
-        slotTiles[i]->hide();
-    m_shell.removeSpinner();
-}
-
-void LessonsController::sendZestraSessionReseveData(const QJsonObject &record, QAbstractButton *button,
-                                                    BookingKind kind)
+void SlotBooking::sendZestraSessionReseveData(const QJsonObject &record, QAbstractButton *button,
+                                              BookingKind kind)
 {
     using K = KavantConstants;
     m_orderButton = button;
@@ -166,14 +64,15 @@ void LessonsController::sendZestraSessionReseveData(const QJsonObject &record, Q
                          Callback([guarded] { setButtonUsable(guarded, true); }), true);
 }
 
-void LessonsController::setZestraSessionReserveData(const QString &reply)
+void SlotBooking::setZestraSessionReserveData(const QString &reply)
 {
     setButtonUsable(m_orderButton, true);
     const QJsonObject result = firstRecord(reply);
     const bool ok = JsonReader::flag(result, QStringLiteral("IsSuccess"));
     const int error = JsonReader::wholeNumber(result, QStringLiteral("ErrorCode"));
     if (ok && m_bookingKind == BookingKind::Special) {
-        markSpecialBooked(curSpecialSession);
+        curSpecialSession.insert(QStringLiteral("HasBooked"), true);
+        Q_EMIT specialBooked(curSpecialSession);
         m_shell.info(text("lblBookingOK", "Your booking was successful"));
     } else if (ok) {
         markBrandedSlotBooked(true);
@@ -185,7 +84,7 @@ void LessonsController::setZestraSessionReserveData(const QString &reply)
     Q_EMIT bookingAnswered(ok);
 }
 
-void LessonsController::markBrandedSlotBooked(bool booked)
+void SlotBooking::markBrandedSlotBooked(bool booked)
 {
     curZS1ToMSession.insert(QStringLiteral("hasBooked"), booked);
     const QJsonValue start = curZS1ToMSession.value(QStringLiteral("fullDateTime"));
@@ -202,7 +101,7 @@ void LessonsController::markBrandedSlotBooked(bool booked)
         cur1ToMSessionScreen->setBooked(booked);
 }
 
-QString LessonsController::refusalText(int errorCode, const QString &startPrefix) const
+QString SlotBooking::refusalText(int errorCode, const QString &startPrefix) const
 {
     if (errorCode == 2)
         return startPrefix +
@@ -212,14 +111,14 @@ QString LessonsController::refusalText(int errorCode, const QString &startPrefix
     return text("lblBookingFail", "Your booking was not successful");
 }
 
-void LessonsController::handleZSOrderHttpServiceFault(const HttpFault &)
+void SlotBooking::handleZSOrderHttpServiceFault(const HttpFault &)
 {
     setButtonUsable(m_orderButton, true);
     m_shell.removeSpinner();
     Q_EMIT bookingAnswered(false);
 }
 
-void LessonsController::sendZestraSessionReseveDataForImage()
+void SlotBooking::sendZestraSessionReseveDataForImage()
 {
     m_shell.showSpinner();
     m_orderImage = ui.imgZS1on61Now;
@@ -239,7 +138,7 @@ void LessonsController::sendZestraSessionReseveDataForImage()
         });
 }
 
-void LessonsController::setZestraSessionReserveData2(const QString &reply)
+void SlotBooking::setZestraSessionReserveData2(const QString &reply)
 {
     setButtonUsable(m_orderImage, true);
     const QJsonValue parsed = JsonFactory::buildObjectFromJson(reply);

@@ -1,6 +1,6 @@
 // The class review: the months with attended classes as chips, the classes of the chosen month
 // that have begun, and the recording of one of them through the playback entry.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/ClassReview.h"
 
 #include "core/KavantConstants.h"
 #include "core/net/ConfiguredHosts.h"
@@ -52,63 +52,9 @@ std::optional<QDateTime> classDay(const QString &text)
 
 } // namespace
 
-void LessonsController::wireContentPages()
-{
-    const auto allowed = [](const QString &url) { return isConfiguredHostUrl(url); };
-    m_pictures = new RemotePictures(m_ctx.requests.networkAccess, allowed, this);
-    m_sounds = new SoundFetcher(m_ctx.requests.networkAccess, allowed, this);
-    PageNeighbours &n = m_ctx.neighbours;
-    n.getClassReviewDateList = [this] { getClassReviewDateList(); };
-    n.loadVocabData = [this] { loadVocabData(); };
-    n.orderSessionCallBackFunc = [this] { orderSessionCallBackFunc(); };
-    // The shell sends the schedule when page 15 opens; only its newest reply is shown.
-    if (HttpService *schedule = m_ctx.requests.shortSessionListService) {
-        connect(schedule, &RequestObject::result, this, [this, schedule](const QString &text, quint64 token) {
-            if (token == quint64(schedule->sendCount()))
-                setShortSessionListData(text);
-            Q_EMIT shortSessionsShown();
-        });
-        connect(schedule, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
-            m_shell.handleHttpServiceFault(f);
-            Q_EMIT shortSessionsShown();
-        });
-    }
-    // Details, booking and watching carry the password: as form fields, never in an address.
-    for (HttpService *form : {m_ctx.requests.shortSessionDetailsService, m_ctx.requests.shortSessionOrderService,
-                              m_ctx.requests.shortSessionPreviewService})
-        if (form)
-            form->setMethod(HttpService::Method::PostForm);
-}
+ClassReview::ClassReview(LessonRoom &room, QObject *parent) : LessonPiece(room, parent) {}
 
-void LessonsController::wireShellControls()
-{
-    // The shell's controls exist once its layout is built, after the rooms.
-    if (m_shellControlsWired || !ui.imgVideoThumbNailBtnPlay || !ui.vocabSpeaker)
-        return;
-    m_shellControlsWired = true;
-    connect(ui.imgVideoThumbNailBtnPlay, &Picture::clicked, this, [this] { playLibraryVideo(); });
-    connect(ui.vocabSpeaker, &Picture::clicked, this, [this] { playVocab(); });
-}
-
-bool LessonsController::isConfiguredHostUrl(const QString &url)
-{
-    return ConfiguredHosts::contains(QUrl(url, QUrl::StrictMode));
-}
-
-void LessonsController::playRecording(const QString &fileName, RecordingSource source)
-{
-    Q_EMIT recordingRequested(fileName);
-    const auto &entry = source == RecordingSource::Review ? m_ctx.neighbours.toReviewClass
-                                                          : m_ctx.neighbours.gotoRecording;
-    if (entry) {
-        entry(fileName);
-        return;
-    }
-    m_shell.removeSpinner();
-    m_shell.info(text("lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
-}
-
-void LessonsController::ensureReviewPage()
+void ClassReview::ensureReviewPage()
 {
     wireShellControls();
     if (lstAttendedClass)
@@ -154,7 +100,7 @@ void LessonsController::ensureReviewPage()
     body->show();
 }
 
-void LessonsController::getClassReviewDateList()
+void ClassReview::getClassReviewDateList()
 {
     ensureReviewPage();
     classReviewDateList = {};
@@ -171,7 +117,7 @@ void LessonsController::getClassReviewDateList()
                 [this](const HttpFault &) { Q_EMIT reviewMonthsShown(); });
 }
 
-void LessonsController::setClassReviewDateList(const QString &reply)
+void ClassReview::setClassReviewDateList(const QString &reply)
 {
     ensureReviewPage();
     const QJsonObject o = JsonFactory::buildObjectFromJson(reply).toObject();
@@ -195,13 +141,13 @@ void LessonsController::setClassReviewDateList(const QString &reply)
     getClassDetailByMonth(0);
 }
 
-QString LessonsController::getMonthBeginDate(const QJsonObject &chip)
+QString ClassReview::getMonthBeginDate(const QJsonObject &chip)
 {
     return JsonReader::text(chip, QStringLiteral("year")) + QLatin1Char('/') +
            JsonReader::text(chip, QStringLiteral("month")) + QStringLiteral("/01 00:00:00");
 }
 
-QString LessonsController::getMonthEndDate(const QJsonObject &chip)
+QString ClassReview::getMonthEndDate(const QJsonObject &chip)
 {
     const int days = DateUtil::getDayCount(JsonReader::text(chip, QStringLiteral("year")).toInt(),
                                            JsonReader::text(chip, QStringLiteral("month")).toInt());
@@ -210,7 +156,7 @@ QString LessonsController::getMonthEndDate(const QJsonObject &chip)
            QStringLiteral(" 23:59:59");
 }
 
-void LessonsController::getClassDetailByMonth(int monthIndex)
+void ClassReview::getClassDetailByMonth(int monthIndex)
 {
     if (monthIndex < 0 || monthIndex >= classReviewDateList.size())
         return;
@@ -234,7 +180,7 @@ void LessonsController::getClassDetailByMonth(int monthIndex)
                 [this](const HttpFault &) { Q_EMIT reviewClassesShown(); });
 }
 
-void LessonsController::setClassDetailByMonth(const QString &reply)
+void ClassReview::setClassDetailByMonth(const QString &reply)
 {
     ensureReviewPage();
     attendedClassList = {};
@@ -268,7 +214,7 @@ void LessonsController::setClassDetailByMonth(const QString &reply)
     ui.btnGoTest->show();
 }
 
-void LessonsController::showReviewRows()
+void ClassReview::showReviewRows()
 {
     auto *list = qobject_cast<QVBoxLayout *>(lstAttendedClass->layout());
     while (reviewRows.size() < attendedClassList.size()) {
@@ -296,7 +242,7 @@ void LessonsController::showReviewRows()
     }
 }
 
-void LessonsController::getAttendedClassURL(const QJsonObject &row)
+void ClassReview::getAttendedClassURL(const QJsonObject &row)
 {
     const quint64 request = ++m_reviewUrlRequest;
     sendRequest(m_ctx.requests.attendedClassURLService, m_ctx.urls.classReviewServiceURL,
@@ -314,7 +260,7 @@ void LessonsController::getAttendedClassURL(const QJsonObject &row)
                 });
 }
 
-QString LessonsController::recordingFileName(const QString &recordingUrl)
+QString ClassReview::recordingFileName(const QString &recordingUrl)
 {
     const qsizetype q = recordingUrl.indexOf(QLatin1Char('?'));
     const QString query = q < 0 ? recordingUrl : recordingUrl.mid(q + 1);
@@ -327,8 +273,8 @@ QString LessonsController::recordingFileName(const QString &recordingUrl)
     return name;
 }
 
-void LessonsController::setAttendedClassURL(const QString &reply)
+void ClassReview::setAttendedClassURL(const QString &reply)
 {
     const QJsonObject o = JsonFactory::buildObjectFromJson(reply).toObject();
-    playRecording(recordingFileName(JsonReader::text(o, QStringLiteral("RecordingUrl"))), RecordingSource::Review);
+    Q_EMIT recordingWanted(recordingFileName(JsonReader::text(o, QStringLiteral("RecordingUrl"))));
 }

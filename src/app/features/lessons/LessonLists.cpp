@@ -1,8 +1,9 @@
 // What the lesson lists share: the booking base, the seven-day list, start times, the member's
 // credentials as query values, the credit-points rule and the page hooks.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/LessonPiece.h"
 
 #include "core/KavantConstants.h"
+#include "core/net/ConfiguredHosts.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
 #include "features/member/MemberController.h"
@@ -12,45 +13,24 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScroller>
 #include <QVBoxLayout>
 
-LessonsController::LessonsController(AppContext &context, AppShell &shell, MemberController &member,
-                                     ClassroomController &classroom, LumoraControls &controls,
-                                     PageControls &pageControls)
-    : QObject(&context.root), clock([] { return QDateTime::currentMSecsSinceEpoch(); }), m_classroom(classroom),
-      m_ctx(context), m_shell(shell), m_member(member), ui(controls), pageUi(pageControls)
+LessonPiece::LessonPiece(LessonRoom &room, QObject *parent)
+    : QObject(parent), m_room(room), m_ctx(room.ctx), m_shell(room.shell), m_member(room.member),
+      m_classroom(room.classroom), ui(room.ui), pageUi(room.pageUi)
 {
-    wireContentPages();
-    PageNeighbours &n = m_ctx.neighbours;
-    n.setSession1ToMListData = [this] { setSession1ToMListData(); };
-    n.setStudyPlanDateList = [this] { setStudyPlanDateList(); };
-    n.setSessionSpecialDateListData = [this] { setSessionSpecialDateListData(); };
-    n.sendZestraSessionReseveDataForImage = [this] { sendZestraSessionReseveDataForImage(); };
-    // The shell's swipes and arrows on the library's grids.
-    n.gotoNextCategoryPage = [this](bool next) { gotoNextCategoryPage(next); };
-    n.gotoNextVideoThumbNailPage = [this](bool next) { gotoNextVideoThumbNailPage(next); };
-    // The page switch sends the branded grid's request itself; its reply comes here.
-    if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
-        connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {
-            if (m_ctx.nav.curSelectedProduct == KavantConstants::PRODUCT_ZESTRA_SESSION_ORDER_1TOM)
-                setZestraSession1ToMListData(text);
-        });
-        connect(list, &RequestObject::fault, this,
-                [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
-    }
 }
 
-LessonsController::~LessonsController() = default;
-
-QString LessonsController::bookingBase()
+QString LessonPiece::bookingBase()
 {
     return QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST;
 }
 
-QJsonArray LessonsController::buildDayList(qint64 nowMs)
+QJsonArray LessonPiece::buildDayList(qint64 nowMs)
 {
     QJsonArray days;
     const QLocale english(QLocale::English);
@@ -80,7 +60,7 @@ QJsonArray LessonsController::buildDayList(qint64 nowMs)
     return days;
 }
 
-bool LessonsController::splitStartTime(QJsonObject &record, const QString &startTime)
+bool LessonPiece::splitStartTime(QJsonObject &record, const QString &startTime)
 {
     const QString trimmed = startTime.trimmed();
     const int blank = trimmed.indexOf(QLatin1Char(' '));
@@ -114,7 +94,7 @@ bool LessonsController::splitStartTime(QJsonObject &record, const QString &start
     return true;
 }
 
-QJsonArray LessonsController::replyArray(const QString &text)
+QJsonArray LessonPiece::replyArray(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -122,7 +102,7 @@ QJsonArray LessonsController::replyArray(const QString &text)
     return v.isArray() ? v.toArray() : QJsonArray();
 }
 
-bool LessonsController::toShowSessionPoint(int sessionType) const
+bool LessonPiece::toShowSessionPoint(int sessionType) const
 {
     const QJsonObject &user = m_member.loginUserObj;
     return sessionType == KavantConstants::SESSION_TYPE_1TO1 ||
@@ -130,7 +110,7 @@ bool LessonsController::toShowSessionPoint(int sessionType) const
             !JsonReader::flag(user, QStringLiteral("IsUnlimitProductClient")));
 }
 
-QString LessonsController::reservationSessionType() const
+QString LessonPiece::reservationSessionType() const
 {
     using K = KavantConstants;
     switch (m_ctx.nav.curSelectedProduct) {
@@ -143,7 +123,7 @@ QString LessonsController::reservationSessionType() const
     }
 }
 
-bool LessonsController::isApiSuccessText(const QString &reply)
+bool LessonPiece::isApiSuccessText(const QString &reply)
 {
     // The server may go on after the success word ("预约成功，请准时上课"); a text that also
     // names a failure is none.
@@ -153,29 +133,28 @@ bool LessonsController::isApiSuccessText(const QString &reply)
            !t.contains(QStringLiteral("不成功"));
 }
 
-HttpParams LessonsController::credentials() const
+HttpParams LessonPiece::credentials() const
 {
     return {{QStringLiteral("Email"), m_member.memberUsername},
             {QStringLiteral("Password"), m_member.memberPassword},
             {QStringLiteral("WebSite"), m_ctx.device.siteName}};
 }
 
-QString LessonsController::clientSnText() const
+QString LessonPiece::clientSnText() const
 {
     const QJsonValue sn = m_member.loginUserObj.value(QStringLiteral("ClientSn"));
     return JsonReader::text(sn);
 }
 
-QString LessonsController::text(const char *key, const char *fallback) const
+QString LessonPiece::text(const char *key, const char *fallback) const
 {
     const QString t = m_shell.bundleText(QString::fromLatin1(key));
     return t.isEmpty() ? QString::fromUtf8(fallback) : t;
 }
 
-void LessonsController::sendRequest(RequestObject *request, QString &urlField, const QString &url,
-                                    const HttpParams &params,
-                                    const std::function<void(const QString &)> &onResult,
-                                    const std::function<void(const HttpFault &)> &onFault)
+void LessonPiece::sendRequest(RequestObject *request, QString &urlField, const QString &url,
+                              const HttpParams &params, const std::function<void(const QString &)> &onResult,
+                              const std::function<void(const HttpFault &)> &onFault)
 {
     if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE) {
         m_shell.removeSpinner();
@@ -191,8 +170,8 @@ void LessonsController::sendRequest(RequestObject *request, QString &urlField, c
         });
 }
 
-void LessonsController::buildDayListPage(QWidget *page, const QString &chipsName, const QString &name,
-                                         QWidget *&chips, QWidget *&list)
+void LessonPiece::buildDayListPage(QWidget *page, const QString &chipsName, const QString &name,
+                                   QWidget *&chips, QWidget *&list)
 {
     auto *v = qobject_cast<QVBoxLayout *>(page->layout());
     if (!v)
@@ -227,4 +206,68 @@ void LessonsController::buildDayListPage(QWidget *page, const QString &chipsName
     rows->setWidget(list);
     v->insertWidget(1, rows, 10);
     rows->show();
+}
+
+void LessonPiece::fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days, int selected,
+                               const std::function<void(int)> &tap, const QString &labelField)
+{
+    auto *row = qobject_cast<QBoxLayout *>(list->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < days.size(); ++i) {
+        auto *chip = new QPushButton(days[i].toObject().value(labelField).toString(), list);
+        // Each chip by its index, so that a driver can tap one day.
+        chip->setObjectName(prefix + QString::number(i));
+        chip->setCheckable(true);
+        chip->setChecked(i == selected);
+        chip->setMinimumHeight(qRound(40 * LayoutScale::dpiRate));
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F2329; border: none;"
+                                           " border-radius: %1px; padding: %2px; font-size: %3px; }"
+                                           "QPushButton:hover { color: #848484; }"
+                                           "QPushButton:checked { background: #AB0303; color: #FFFFFF; }")
+                                .arg(qMax(1, qRound(6 * LayoutScale::dpiRate)))
+                                .arg(qMax(1, qRound(8 * LayoutScale::dpiRate)))
+                                .arg(qMax(1, qRound(15 * LayoutScale::dpiRate))));
+        connect(chip, &QPushButton::clicked, this, [list, chip, i, tap] {
+            for (QPushButton *c : list->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                c->setChecked(c == chip);
+            tap(i);
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+}
+
+bool LessonPiece::branded() const
+{
+    return KavantConstants::PRODUCT_MODE == KavantConstants::PRODUCT_ZESTRA_SESSION;
+}
+
+bool LessonPiece::isConfiguredHostUrl(const QString &url)
+{
+    return ConfiguredHosts::contains(QUrl(url, QUrl::StrictMode));
+}
+
+QString LessonPiece::reserveListRecord(ReserveKind kind, const QString &startTime, qint64 lobbySn) const
+{
+    const bool cancel = kind == ReserveKind::Cancel;
+    const bool special = kind == ReserveKind::BookSpecial;
+    const QJsonObject &user = m_member.loginUserObj;
+    return QLatin1Char('[') +
+           JsonFactory::orderedJsonObject(
+               {{QStringLiteral("ClientSn"), clientSnText()},
+                {QStringLiteral("WebSite"), m_ctx.device.siteName},
+                {QStringLiteral("FromIP"), QString()},
+                {QStringLiteral("StartTime"), startTime},
+                {QStringLiteral("ContractId"), JsonReader::text(user, QStringLiteral("ContractId"))},
+                {QStringLiteral("ClassStatus"), cancel ? QStringLiteral("1") : QStringLiteral("2")},
+                {QStringLiteral("ClassType"), special ? QStringLiteral("10") : QStringLiteral("13")},
+                {QStringLiteral("ClassInterval"), QStringLiteral("1")},
+                {QStringLiteral("DCGSType"), QStringLiteral("0")},
+                {cancel ? QStringLiteral("LobbySession") : QStringLiteral("LobbySn"),
+                 special ? QJsonValue(double(lobbySn)) : QJsonValue(QString())},
+                {QStringLiteral("BrandId"), special ? QStringLiteral("2") : QStringLiteral("4")}}) +
+           QLatin1Char(']');
 }

@@ -1,7 +1,7 @@
 // Pictures of the lesson cards: fetched only from the booking host, through the download path
 // of every picture (size cap, time bounds, no redirect elsewhere); anything else leaves the
 // picture empty.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/SpecialSessions.h"
 
 #include "core/KavantConstants.h"
 #include "core/net/HttpFetch.h"
@@ -10,7 +10,7 @@
 
 #include <QLabel>
 
-bool LessonsController::isAllowedPictureUrl(const QString &url)
+bool SpecialSessions::isAllowedPictureUrl(const QString &url)
 {
     const QUrl u(url, QUrl::StrictMode);
     const QUrl booking(bookingBase(), QUrl::StrictMode);
@@ -18,7 +18,7 @@ bool LessonsController::isAllowedPictureUrl(const QString &url)
            u.port(u.scheme() == QLatin1String("https") ? 443 : 80) == booking.port(80);
 }
 
-void LessonsController::loadPicture(QLabel *target, const QString &url, int width, int height)
+void SpecialSessions::loadPicture(QLabel *target, const QString &url, int width, int height)
 {
     if (!m_cardPictures) {
         m_cardPictures = new RemotePictures(

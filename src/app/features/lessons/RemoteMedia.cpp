@@ -79,10 +79,10 @@ void RemotePictures::load(QLabel *target, const QString &url, QSize size)
         HttpFetch::get(m_nam, QUrl(url, QUrl::StrictMode), {MAX_BYTES, TIMEOUT_MS, DEADLINE_MS}, this);
     ++m_started;
     m_inflight.insert(url, Inflight{fetch, {{target, size}}});
-    connect(fetch, &HttpFetch::finished, this, [this, url, fetch] { finished(url, fetch); });
+    connect(fetch, &HttpFetch::finished, this, [this, url, fetch] { downloadEnded(url, fetch); });
 }
 
-void RemotePictures::finished(const QString &url, HttpFetch *fetch)
+void RemotePictures::downloadEnded(const QString &url, HttpFetch *fetch)
 {
     auto it = m_inflight.find(url);
     if (it == m_inflight.end() || it->fetch != fetch)

@@ -56,7 +56,7 @@ private:
         QList<Waiter> waiters;
     };
     static QString key(const QString &url, QSize size);
-    void finished(const QString &url, HttpFetch *fetch);
+    void downloadEnded(const QString &url, HttpFetch *fetch);
     void watch(QLabel *target);
 
     QNetworkAccessManager *m_nam;

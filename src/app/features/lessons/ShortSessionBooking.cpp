@@ -1,7 +1,7 @@
 // Booking a live broadcast from its card or from the classroom's preview prompt, and checking a
 // live one before watching it. Both requests carry the member's password as form fields, never
 // in an address.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/ShortSessions.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonFactory.h"
@@ -12,7 +12,7 @@
 
 #include <QPushButton>
 
-void LessonsController::shortSessionCardClicked(ShortSessionDetails *card)
+void ShortSessions::shortSessionCardClicked(ShortSessionDetails *card)
 {
     using K = KavantConstants;
     if (!card || !card->btnOrder->isEnabled())
@@ -34,7 +34,7 @@ void LessonsController::shortSessionCardClicked(ShortSessionDetails *card)
         question, Callback([this, record, guarded] { sendBookingShortSessionReq(record, guarded); }), {}, true);
 }
 
-void LessonsController::sendBookingShortSessionReq(const QJsonObject &record, ShortSessionDetails *card)
+void ShortSessions::sendBookingShortSessionReq(const QJsonObject &record, ShortSessionDetails *card)
 {
     using K = KavantConstants;
     showSessionSendOrderBtn = card;
@@ -59,7 +59,7 @@ void LessonsController::sendBookingShortSessionReq(const QJsonObject &record, Sh
                 [this](const HttpFault &f) { handleSSOrderHttpServiceFault(f); });
 }
 
-void LessonsController::setShortSessionOrderData(const QString &reply)
+void ShortSessions::setShortSessionOrderData(const QString &reply)
 {
     using K = KavantConstants;
     const QJsonValue parsed = JsonFactory::buildObjectFromJson(reply);
@@ -97,7 +97,7 @@ void LessonsController::setShortSessionOrderData(const QString &reply)
     Q_EMIT shortSessionBookingAnswered(ok);
 }
 
-void LessonsController::handleSSOrderHttpServiceFault(const HttpFault &)
+void ShortSessions::handleSSOrderHttpServiceFault(const HttpFault &)
 {
     if (showSessionSendOrderBtn)
         showSessionSendOrderBtn->setLook(ShortSessionDetails::ButtonLook::Enabled);
@@ -105,7 +105,7 @@ void LessonsController::handleSSOrderHttpServiceFault(const HttpFault &)
     Q_EMIT shortSessionBookingAnswered(false);
 }
 
-void LessonsController::sendShortSessionPreviewData(const QJsonObject &record, QWidget *button)
+void ShortSessions::sendShortSessionPreviewData(const QJsonObject &record, QWidget *button)
 {
     showSessionLiveViewBtn = button;
     if (record.isEmpty())
@@ -126,7 +126,7 @@ void LessonsController::sendShortSessionPreviewData(const QJsonObject &record, Q
                 [this](const HttpFault &f) { handleSSPreviewHttpServiceFault(f); });
 }
 
-void LessonsController::setShortSessionPreviewData(const QString &reply)
+void ShortSessions::setShortSessionPreviewData(const QString &reply)
 {
     using K = KavantConstants;
     m_member.setSessionIntroData(reply);
@@ -147,7 +147,7 @@ void LessonsController::setShortSessionPreviewData(const QString &reply)
     Q_EMIT shortSessionWatchAnswered(canView);
 }
 
-void LessonsController::handleSSPreviewHttpServiceFault(const HttpFault &)
+void ShortSessions::handleSSPreviewHttpServiceFault(const HttpFault &)
 {
     if (showSessionLiveViewBtn)
         showSessionLiveViewBtn->setEnabled(true);
@@ -155,7 +155,7 @@ void LessonsController::handleSSPreviewHttpServiceFault(const HttpFault &)
     Q_EMIT shortSessionWatchAnswered(false);
 }
 
-void LessonsController::orderSessionCallBackFunc()
+void ShortSessions::orderSessionCallBackFunc()
 {
     sendBookingShortSessionReq(selectedSSSDetails, nullptr);
 }

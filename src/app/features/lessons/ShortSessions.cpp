@@ -1,7 +1,7 @@
 // The live-broadcast schedule: the start times of the schedule reply as chips, the header of the
 // broadcast on the air, and the details of the chosen start time as one live panel or up to six
 // cards. Only the newest schedule and details replies are shown.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/ShortSessions.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
@@ -55,7 +55,29 @@ void collapse(QWidget *w, bool shown, int height = -1)
 
 } // namespace
 
-void LessonsController::ensureShortSessionPage()
+ShortSessions::ShortSessions(LessonRoom &room, QObject *parent) : LessonPiece(room, parent)
+{
+    // The shell sends the schedule when page 15 opens; only its newest reply is shown.
+    if (HttpService *schedule = m_ctx.requests.shortSessionListService) {
+        connect(schedule, &RequestObject::result, this, [this, schedule](const QString &text, quint64 token) {
+            if (token == quint64(schedule->sendCount()))
+                setShortSessionListData(text);
+            Q_EMIT shortSessionsShown();
+        });
+        connect(schedule, &RequestObject::fault, this, [this](const HttpFault &f, quint64) {
+            m_shell.handleHttpServiceFault(f);
+            Q_EMIT shortSessionsShown();
+        });
+    }
+    // Details, booking and watching carry the password: as form fields, never in an address.
+    for (HttpService *form :
+         {m_ctx.requests.shortSessionDetailsService, m_ctx.requests.shortSessionOrderService,
+          m_ctx.requests.shortSessionPreviewService})
+        if (form)
+            form->setMethod(HttpService::Method::PostForm);
+}
+
+void ShortSessions::ensureShortSessionPage()
 {
     wireShellControls();
     if (lstSSSTime)
@@ -163,7 +185,7 @@ void LessonsController::ensureShortSessionPage()
         auto *card = new ShortSessionDetails(vboxSSSLivePanel1);
         card->setObjectName(QStringLiteral("cntrSSSD%1").arg(i));
         card->hide();
-        connect(card, &ShortSessionDetails::btnClicked, this, &LessonsController::shortSessionCardClicked);
+        connect(card, &ShortSessionDetails::btnClicked, this, &ShortSessions::shortSessionCardClicked);
         liveRow->addWidget(card);
         liveCards.append(card);
     }
@@ -185,7 +207,7 @@ void LessonsController::ensureShortSessionPage()
             auto *card = new ShortSessionDetails(row);
             card->setObjectName(QStringLiteral("cntrSSSD2%1").arg(r * 3 + i));
             card->hide();
-            connect(card, &ShortSessionDetails::btnClicked, this, &LessonsController::shortSessionCardClicked);
+            connect(card, &ShortSessionDetails::btnClicked, this, &ShortSessions::shortSessionCardClicked);
             h->addWidget(card);
             slotCards.append(card);
         }
@@ -199,7 +221,7 @@ void LessonsController::ensureShortSessionPage()
     col->addStretch(1);
 }
 
-void LessonsController::setShortSessionListData(const QString &reply)
+void ShortSessions::setShortSessionListData(const QString &reply)
 {
     ensureShortSessionPage();
     const QJsonArray items = replyArray(reply);
@@ -260,7 +282,7 @@ void LessonsController::setShortSessionListData(const QString &reply)
         m_shell.removeSpinner();
 }
 
-void LessonsController::getShortSessionDetailsByDate(const QJsonObject &slot)
+void ShortSessions::getShortSessionDetailsByDate(const QJsonObject &slot)
 {
     ensureShortSessionPage();
     m_shell.showSpinner();
@@ -295,7 +317,7 @@ void LessonsController::getShortSessionDetailsByDate(const QJsonObject &slot)
                 }, [this](const HttpFault &) { Q_EMIT shortSessionsShown(); });
 }
 
-void LessonsController::showShortSessionCard(ShortSessionDetails *card, const QJsonObject &record)
+void ShortSessions::showShortSessionCard(ShortSessionDetails *card, const QJsonObject &record)
 {
     const bool branded = KavantConstants::PRODUCT_MODE == KavantConstants::PRODUCT_ZESTRA_SESSION;
     card->setShortSessionData(record, branded, JsonReader::flag(selectedSSS, QStringLiteral("IsLive")),
@@ -304,14 +326,14 @@ void LessonsController::showShortSessionCard(ShortSessionDetails *card, const QJ
                                text("lblViewNow", "View NOw")});
     const QString mat = JsonReader::text(record, QStringLiteral("MaterialImage"));
     const QString con = JsonReader::text(record, branded ? QStringLiteral("ConsultantImage") : QStringLiteral("ConsultImage"));
-    m_pictures->load(card->imgMat, mat, QSize(px(230), px(181)));
-    m_pictures->load(card->imgCon, con, QSize(px(60), px(60)));
+    m_room.pictures->load(card->imgMat, mat, QSize(px(230), px(181)));
+    m_room.pictures->load(card->imgCon, con, QSize(px(60), px(60)));
     // Three cards share a row: narrower cards on a narrow screen.
     card->setFixedWidth(qMin(px(294), (m_ctx.root.width() - px(48)) / 3));
     card->show();
 }
 
-void LessonsController::setShortSessionDetailsData(const QString &reply)
+void ShortSessions::setShortSessionDetailsData(const QString &reply)
 {
     ensureShortSessionPage();
     const QJsonArray items = replyArray(reply);
@@ -345,10 +367,10 @@ void LessonsController::setShortSessionDetailsData(const QString &reply)
             btnSSSWatch->setEnabled(true);
             if (i == 0) {
                 curSSSLiveDetails = item;
-                m_pictures->load(imgSSSLiveMat, JsonReader::text(item, QStringLiteral("MaterialImage")),
-                                 imgSSSLiveMat->size());
-                m_pictures->load(imgSSSLiveCon, JsonReader::text(item, QStringLiteral("ConsultImage")),
-                                 imgSSSLiveCon->size());
+                m_room.pictures->load(imgSSSLiveMat, JsonReader::text(item, QStringLiteral("MaterialImage")),
+                                      imgSSSLiveMat->size());
+                m_room.pictures->load(imgSSSLiveCon, JsonReader::text(item, QStringLiteral("ConsultImage")),
+                                      imgSSSLiveCon->size());
                 txtSSSLiveIntro->setText(JsonReader::text(item, QStringLiteral("Intro")));
                 lblSSSLiveTopic->setText(topic);
                 lblSSSLiveCategory->setText(JsonReader::text(item, QStringLiteral("Category")));

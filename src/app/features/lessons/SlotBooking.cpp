@@ -1,6 +1,6 @@
 // Booking a slot of the normal grids: the time limit, the confirmation with its credit points,
 // the reserve-from-API request with the reservation code and its reply.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/SlotBooking.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
@@ -9,7 +9,7 @@
 
 #include <QPushButton>
 
-void LessonsController::sendReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind)
+void SlotBooking::sendReseveData(const QJsonObject &record, QAbstractButton *button, BookingKind kind)
 {
     m_orderButton = button;
     setButtonUsable(button, false);
@@ -37,7 +37,7 @@ void LessonsController::sendReseveData(const QJsonObject &record, QAbstractButto
                          Callback([guarded] { setButtonUsable(guarded, true); }), true);
 }
 
-void LessonsController::reserveSession(const QString &sessionType)
+void SlotBooking::reserveSession(const QString &sessionType)
 {
     m_shell.showSpinner();
     const QJsonObject &record = m_bookingKind == BookingKind::Slot ? cur1ToMSession : curSpecialSession;
@@ -55,7 +55,7 @@ void LessonsController::reserveSession(const QString &sessionType)
         });
 }
 
-void LessonsController::setReserveSessionServiceData(const QString &reply)
+void SlotBooking::setReserveSessionServiceData(const QString &reply)
 {
     setButtonUsable(m_orderButton, true);
     m_shell.removeSpinner();
@@ -66,7 +66,8 @@ void LessonsController::setReserveSessionServiceData(const QString &reply)
                                         cur1ToMSession.value(QStringLiteral("sn")))
             cur1ToMSessionScreen->setBooked(true);
     } else if (ok) {
-        markSpecialBooked(curSpecialSession);
+        curSpecialSession.insert(QStringLiteral("HasBooked"), true);
+        Q_EMIT specialBooked(curSpecialSession);
     }
     if (ok) {
         m_shell.info(text("lblBookingOK", "Your booking was successful"), false, {}, 7);

@@ -1,13 +1,16 @@
 // The slot grids of the one-to-one and one-to-many lessons (normal mode): the seven days, one
-// day's slots in 24 tiles, and the state of each slot.
-#include "features/lessons/LessonsController.h"
+// day's slots in 24 tiles, and the state of each slot; and the branded line's one-to-many grid:
+// every offered slot from one reply, the day chips by date.
+#include "features/lessons/SlotBooking.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
 #include "features/lessons/LessonWidgets.h"
+#include "features/lessons/StudyPlan.h"
 #include "features/member/MemberController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -56,40 +59,21 @@ QScrollArea *touchScroller(QWidget *parent, const QString &name, Qt::Orientation
 
 } // namespace
 
-void LessonsController::fillDayChips(QWidget *list, const QString &prefix, const QJsonArray &days,
-                                     int selected, const std::function<void(int)> &tap,
-                                     const QString &labelField)
+SlotBooking::SlotBooking(LessonRoom &room, StudyPlan &studyPlan, QObject *parent)
+    : LessonPiece(room, parent), m_studyPlan(studyPlan)
 {
-    auto *row = qobject_cast<QBoxLayout *>(list->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (int i = 0; i < days.size(); ++i) {
-        auto *chip = new QPushButton(days[i].toObject().value(labelField).toString(), list);
-        // Each chip by its index, so that a driver can tap one day.
-        chip->setObjectName(prefix + QString::number(i));
-        chip->setCheckable(true);
-        chip->setChecked(i == selected);
-        chip->setMinimumHeight(qRound(40 * LayoutScale::dpiRate));
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1F2329; border: none;"
-                                           " border-radius: %1px; padding: %2px; font-size: %3px; }"
-                                           "QPushButton:hover { color: #848484; }"
-                                           "QPushButton:checked { background: #AB0303; color: #FFFFFF; }")
-                                .arg(qMax(1, qRound(6 * LayoutScale::dpiRate)))
-                                .arg(qMax(1, qRound(8 * LayoutScale::dpiRate)))
-                                .arg(qMax(1, qRound(15 * LayoutScale::dpiRate))));
-        connect(chip, &QPushButton::clicked, this, [list, chip, i, tap] {
-            for (QPushButton *c : list->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-                c->setChecked(c == chip);
-            tap(i);
+    // The page switch sends the branded grid's request itself; its reply comes here.
+    if (HttpService *list = m_ctx.requests.zestraSession1ToMListService) {
+        connect(list, &RequestObject::result, this, [this](const QString &text, quint64) {
+            if (m_ctx.nav.curSelectedProduct == KavantConstants::PRODUCT_ZESTRA_SESSION_ORDER_1TOM)
+                setZestraSession1ToMListData(text);
         });
-        row->addWidget(chip);
+        connect(list, &RequestObject::fault, this,
+                [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
     }
-    row->addStretch(1);
 }
 
-void LessonsController::ensureSlotPage()
+void SlotBooking::ensureSlotPage()
 {
     if (gridZestra1ToMSession)
         return;
@@ -113,7 +97,7 @@ void LessonsController::ensureSlotPage()
     for (int i = 0; i < SLOT_TILE_COUNT; ++i) {
         auto *tile = new ZestraSession1ToMSession(gridZestra1ToMSession);
         tile->hide();
-        connect(tile, &ZestraSession1ToMSession::orderClicked, this, &LessonsController::onTileTapped);
+        connect(tile, &ZestraSession1ToMSession::orderClicked, this, &SlotBooking::onTileTapped);
         slotTiles.append(tile);
         grid->addWidget(tile, i / 3, i % 3);
     }
@@ -121,25 +105,20 @@ void LessonsController::ensureSlotPage()
     addToColumn(v, scroller, 10);
 }
 
-ZestraSession1ToMSession::Texts LessonsController::tileTexts() const
+ZestraSession1ToMSession::Texts SlotBooking::tileTexts() const
 {
     return {text("lblBooking", "Book this session"), text("lblCancelBooking", "Cancel booking"),
             text("lblAlreadyBooking", "This session already booked"),
             text("lblHasBookedOtherSession", "you have booked another session in the same time slot")};
 }
 
-bool LessonsController::branded() const
-{
-    return KavantConstants::PRODUCT_MODE == KavantConstants::PRODUCT_ZESTRA_SESSION;
-}
-
-void LessonsController::onTileTapped(ZestraSession1ToMSession *tile)
+void SlotBooking::onTileTapped(ZestraSession1ToMSession *tile)
 {
     cur1ToMSessionScreen = tile;
     const bool booked = tile->zestraSessionData().value(QStringLiteral("hasBooked")).toBool();
     if (branded()) {
         if (booked)
-            sendZestraSessionCancelData(tile->zestraSessionData(), tile->btnOrder);
+            m_studyPlan.sendZestraSessionCancelData(tile->zestraSessionData(), tile->btnOrder);
         else
             sendZestraSessionReseveData(tile->zestraSessionData(), tile->btnOrder, BookingKind::Slot);
     } else if (!booked) {
@@ -147,7 +126,7 @@ void LessonsController::onTileTapped(ZestraSession1ToMSession *tile)
     }
 }
 
-void LessonsController::setSession1ToMListData()
+void SlotBooking::setSession1ToMListData()
 {
     ensureSlotPage();
     zestraSession1ToMSessionList = {};
@@ -158,7 +137,7 @@ void LessonsController::setSession1ToMListData()
     get1ToMSessionList(0);
 }
 
-void LessonsController::get1ToMSessionList(int dayIndex)
+void SlotBooking::get1ToMSessionList(int dayIndex)
 {
     using K = KavantConstants;
     if (dayIndex < 0 || dayIndex >= zestraSession1ToMTimeList.size())
@@ -185,7 +164,7 @@ void LessonsController::get1ToMSessionList(int dayIndex)
                 });
 }
 
-void LessonsController::decideSlotState(QJsonObject &slot, int product, int smallClassSessionType)
+void SlotBooking::decideSlotState(QJsonObject &slot, int product, int smallClassSessionType)
 {
     const QJsonValue other = slot.value(QStringLiteral("OtherAttend"));
     const bool otherSet = JsonReader::flag(other) && JsonReader::text(other) != QLatin1String("0");
@@ -208,7 +187,7 @@ void LessonsController::decideSlotState(QJsonObject &slot, int product, int smal
     slot.insert(QStringLiteral("unavailable"), unavailable);
 }
 
-void LessonsController::set1ToMSessionListData(const QString &text)
+void SlotBooking::set1ToMSessionListData(const QString &text)
 {
     const QJsonArray items = replyArray(text);
     zestraSession1ToMSessionList = {};
@@ -224,6 +203,68 @@ void LessonsController::set1ToMSessionListData(const QString &text)
         decideSlotState(slot, m_ctx.nav.curSelectedProduct, m_member.smallClassSessionType);
         zestraSession1ToMSessionList.append(slot);
         slotTiles[shown]->setZestraSessionData(slot, false, texts);
+        slotTiles[shown]->show();
+        ++shown;
+    }
+    for (int i = shown; i < slotTiles.size(); ++i)
+        slotTiles[i]->hide();
+    m_shell.removeSpinner();
+}
+
+void SlotBooking::setZestraSession1ToMListData(const QString &text)
+{
+    ensureSlotPage();
+    zestraSession1ToMTimeList = {};
+    zestraSession1ToMSessionList = {};
+    QString lastDate;
+    for (const QJsonValue &v : replyArray(text)) {
+        QJsonObject slot = v.toObject();
+        if (!splitStartTime(slot, JsonReader::text(slot, QStringLiteral("StartTime"))))
+            continue;
+        const bool other = JsonReader::flag(slot, QStringLiteral("AttendSn")) ||
+                           JsonReader::flag(slot, QStringLiteral("LobbySn"));
+        slot.insert(QStringLiteral("hasBookedOtherSession"), other);
+        slot.insert(QStringLiteral("hasBooked"),
+                    !other && JsonReader::flag(slot, QStringLiteral("ClassRecordId")));
+        slot.insert(QStringLiteral("unavailable"), false);
+        const QString date = slot.value(QStringLiteral("date")).toString();
+        if (zestraSession1ToMSessionList.isEmpty() || date != lastDate)
+            zestraSession1ToMTimeList.append(slot);
+        lastDate = date;
+        zestraSession1ToMSessionList.append(slot);
+    }
+    fillDayChips(lstZS1ToMTime, QStringLiteral("lstZS1ToMTime_"), zestraSession1ToMTimeList, 0,
+                 [this](int i) { getZS1ToMSessionList(i); });
+    if (zestraSession1ToMTimeList.isEmpty()) {
+        curSelected1ToMDay = -1;
+        for (ZestraSession1ToMSession *t : slotTiles)
+            t->hide();
+    } else {
+        getZS1ToMSessionList(0);
+    }
+    m_shell.removeSpinner();
+    Q_EMIT slotsShown();
+}
+
+void SlotBooking::getZS1ToMSessionList(int dayIndex)
+{
+    if (dayIndex < 0 || dayIndex >= zestraSession1ToMTimeList.size())
+        return;
+    m_shell.showSpinner();
+    curSelected1ToMDay = dayIndex;
+    const QJsonObject day = zestraSession1ToMTimeList[dayIndex].toObject();
+    pageUi.lblSelZS1ToMDate->setText(day.value(QStringLiteral("monthDay")).toString());
+    scroller->verticalScrollBar()->setValue(0);
+    const QString date = day.value(QStringLiteral("date")).toString();
+    const ZestraSession1ToMSession::Texts texts = tileTexts();
+    int shown = 0;
+    for (const QJsonValue &v : std::as_const(zestraSession1ToMSessionList)) {
+        if (shown == SLOT_TILE_COUNT)
+            break;
+        const QJsonObject slot = v.toObject();
+        if (slot.value(QStringLiteral("date")).toString() != date)
+            continue;
+        slotTiles[shown]->setZestraSessionData(slot, true, texts);
         slotTiles[shown]->show();
         ++shown;
     }

@@ -1,9 +1,10 @@
 // The special (lobby) sessions of one day: the seven days, the day's sessions as cards, their
 // booked state, and keeping a booked session booked in the list.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/SpecialSessions.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
+#include "features/lessons/SlotBooking.h"
 #include "features/member/MemberController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
@@ -14,21 +15,26 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
-void LessonsController::ensureSpecialPage()
+SpecialSessions::SpecialSessions(LessonRoom &room, SlotBooking &booking, QObject *parent)
+    : LessonPiece(room, parent), m_booking(booking)
+{
+}
+
+void SpecialSessions::ensureSpecialPage()
 {
     if (!lstZSSSession)
         buildDayListPage(ui.vboxZestraSession, QStringLiteral("lstZSSTime"), QStringLiteral("lstZSSSession"),
                          lstZSSTime, lstZSSSession);
 }
 
-ZestraSessionSSSLabelItemRenderer::Texts LessonsController::cardTexts() const
+ZestraSessionSSSLabelItemRenderer::Texts SpecialSessions::cardTexts() const
 {
     return {text("lblBooking", "Book this session"), text("lblSessionNow", "Session Now"),
             text("lblAlreadyBooking", "This session already booked"),
             text("lblHasBookedOtherSession", "you have booked another session in the same time slot")};
 }
 
-void LessonsController::setSessionSpecialDateListData()
+void SpecialSessions::setSessionSpecialDateListData()
 {
     ensureSpecialPage();
     zestraSessionSSTimeList = buildDayList(now());
@@ -37,7 +43,7 @@ void LessonsController::setSessionSpecialDateListData()
     getSpecialSessionDetailsByDate(0);
 }
 
-void LessonsController::getSpecialSessionDetailsByDate(int dayIndex)
+void SpecialSessions::getSpecialSessionDetailsByDate(int dayIndex)
 {
     m_shell.showSpinner();
     if (dayIndex < 0 || dayIndex >= zestraSessionSSTimeList.size()) {
@@ -61,7 +67,7 @@ void LessonsController::getSpecialSessionDetailsByDate(int dayIndex)
                 });
 }
 
-void LessonsController::decideSpecialState(QJsonObject &session)
+void SpecialSessions::decideSpecialState(QJsonObject &session)
 {
     const bool other = JsonReader::flag(session, QStringLiteral("OtherAttend"));
     const bool same = JsonReader::text(session, QStringLiteral("LobbySn")) ==
@@ -75,7 +81,7 @@ void LessonsController::decideSpecialState(QJsonObject &session)
     session.insert(QStringLiteral("hasBookedOtherSession"), other && !same);
 }
 
-void LessonsController::setSpecialSessionDetailsService(const QString &reply)
+void SpecialSessions::setSpecialSessionDetailsService(const QString &reply)
 {
     zestraSessionSSSList = {};
     for (const QJsonValue &v : replyArray(reply)) {
@@ -93,7 +99,7 @@ void LessonsController::setSpecialSessionDetailsService(const QString &reply)
     m_shell.removeSpinner();
 }
 
-void LessonsController::showSpecialCards()
+void SpecialSessions::showSpecialCards()
 {
     auto *list = qobject_cast<QVBoxLayout *>(lstZSSSession->layout());
     while (specialCards.size() < zestraSessionSSSList.size()) {
@@ -102,9 +108,10 @@ void LessonsController::showSpecialCards()
                 [this](ZestraSessionSSSLabelItemRenderer *c) {
                     curSpecialSessionScreen = c;
                     if (branded())
-                        sendZestraSessionReseveData(c->data(), c->btnOrder, BookingKind::Special);
+                        m_booking.sendZestraSessionReseveData(c->data(), c->btnOrder,
+                                                              SlotBooking::BookingKind::Special);
                     else
-                        sendReseveData(c->data(), c->btnOrder, BookingKind::Special);
+                        m_booking.sendReseveData(c->data(), c->btnOrder, SlotBooking::BookingKind::Special);
                 });
         list->insertWidget(specialCards.size(), card);
         specialCards.append(card);
@@ -125,7 +132,7 @@ void LessonsController::showSpecialCards()
     }
 }
 
-void LessonsController::markSpecialBooked(const QJsonObject &session)
+void SpecialSessions::markSpecialBooked(const QJsonObject &session)
 {
     const QString lobby = JsonReader::text(session, QStringLiteral("LobbySn"));
     for (qsizetype i = 0; i < zestraSessionSSSList.size(); ++i) {
@@ -135,8 +142,7 @@ void LessonsController::markSpecialBooked(const QJsonObject &session)
             zestraSessionSSSList[i] = s;
         }
     }
-    curSpecialSession.insert(QStringLiteral("HasBooked"), true);
     if (curSpecialSessionScreen &&
         JsonReader::text(curSpecialSessionScreen->data(), QStringLiteral("LobbySn")) == lobby)
-        curSpecialSessionScreen->setData(curSpecialSession, branded(), cardTexts());
+        curSpecialSessionScreen->setData(session, branded(), cardTexts());
 }

@@ -1,6 +1,6 @@
 // The study plan: the seven days, one day's booked lessons with the cancel rule and their kind,
 // and cancelling a booked lesson through the cancel-from-API request.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/StudyPlan.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
@@ -16,7 +16,9 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
-void LessonsController::ensureStudyPlanPage()
+StudyPlan::StudyPlan(LessonRoom &room, QObject *parent) : LessonPiece(room, parent) {}
+
+void StudyPlan::ensureStudyPlanPage()
 {
     if (lstStudyPlan)
         return;
@@ -33,7 +35,7 @@ void LessonsController::ensureStudyPlanPage()
     qobject_cast<QVBoxLayout *>(lstStudyPlan->layout())->insertWidget(0, lblStudyPlanNone);
 }
 
-void LessonsController::setStudyPlanDateList()
+void StudyPlan::setStudyPlanDateList()
 {
     ensureStudyPlanPage();
     studyPlanDateList = buildDayList(now());
@@ -42,7 +44,7 @@ void LessonsController::setStudyPlanDateList()
     getStudyPlan(0);
 }
 
-void LessonsController::getStudyPlan(int dayIndex)
+void StudyPlan::getStudyPlan(int dayIndex)
 {
     if (dayIndex < 0 || dayIndex >= studyPlanDateList.size())
         return;
@@ -66,7 +68,7 @@ void LessonsController::getStudyPlan(int dayIndex)
                 });
 }
 
-QString LessonsController::sessionTypeDescKey(const QJsonObject &item)
+QString StudyPlan::sessionTypeDescKey(const QJsonObject &item)
 {
     const int type = JsonReader::wholeNumber(item, QStringLiteral("SessionType"));
     switch (type) {
@@ -87,7 +89,7 @@ QString LessonsController::sessionTypeDescKey(const QJsonObject &item)
     }
 }
 
-void LessonsController::setStudyPlanData(const QString &reply)
+void StudyPlan::setStudyPlanData(const QString &reply)
 {
     ensureStudyPlanPage();
     studyPlanList = {};
@@ -117,7 +119,7 @@ void LessonsController::setStudyPlanData(const QString &reply)
     m_shell.removeSpinner();
 }
 
-void LessonsController::showStudyPlanRows()
+void StudyPlan::showStudyPlanRows()
 {
     auto *list = qobject_cast<QVBoxLayout *>(lstStudyPlan->layout());
     while (studyPlanRows.size() < studyPlanList.size()) {
@@ -140,7 +142,7 @@ void LessonsController::showStudyPlanRows()
     }
 }
 
-void LessonsController::sendZestraSessionCancelData(const QJsonObject &record, QAbstractButton *button)
+void StudyPlan::sendZestraSessionCancelData(const QJsonObject &record, QAbstractButton *button)
 {
     // The control stays off while its cancel is asked for and in flight.
     m_cancelButton = button;
@@ -167,7 +169,7 @@ void LessonsController::sendZestraSessionCancelData(const QJsonObject &record, Q
         });
 }
 
-void LessonsController::checkFirstReserveCancelServiceResult(const QString &reply)
+void StudyPlan::checkFirstReserveCancelServiceResult(const QString &reply)
 {
     bool ok = false;
     const double value = reply.trimmed().toDouble(&ok);
@@ -176,7 +178,7 @@ void LessonsController::checkFirstReserveCancelServiceResult(const QString &repl
     showCancelSessionConfirmDialog(tempSessionData);
 }
 
-void LessonsController::showCancelSessionConfirmDialog(const QJsonObject &record)
+void StudyPlan::showCancelSessionConfirmDialog(const QJsonObject &record)
 {
     QString message = text("lblCancelBookingConfirm", "Do you want to cancel this booking?");
     if (MemberController::toCheckFirstReserve)
@@ -189,7 +191,7 @@ void LessonsController::showCancelSessionConfirmDialog(const QJsonObject &record
                          Callback([this] { setButtonUsable(m_cancelButton, true); }), true);
 }
 
-void LessonsController::cancelSession(const QJsonObject &record)
+void StudyPlan::cancelSession(const QJsonObject &record)
 {
     m_shell.showSpinner();
     m_cancelFromStudyPlan = record.contains(QStringLiteral("cancelClass"));
@@ -200,7 +202,7 @@ void LessonsController::cancelSession(const QJsonObject &record)
     QString url;
     HttpParams params;
     if (m_cancelThroughReserveList) {
-        curZS1ToMSession = record;
+        Q_EMIT brandedCancelSent(record);
         url = bookingBase() + QStringLiteral("/unlimit/ReserveList");
         params = {{QStringLiteral("data"),
                    reserveListRecord(ReserveKind::Cancel,
@@ -222,14 +224,14 @@ void LessonsController::cancelSession(const QJsonObject &record)
         });
 }
 
-void LessonsController::setCancelSessionData(const QString &reply)
+void StudyPlan::setCancelSessionData(const QString &reply)
 {
     // The reply is read as the request that was sent answers, and decides the message.
     const bool ok = m_cancelThroughReserveList
                         ? JsonReader::flag(replyArray(reply).at(0).toObject(), QStringLiteral("IsSuccess"))
                         : isApiSuccessText(reply);
     if (ok && m_cancelThroughReserveList)
-        markBrandedSlotBooked(false);
+        Q_EMIT brandedSlotCancelled();
     m_shell.info(ok ? text("lblCancelBookingOK", "Your booking has been cancelled")
                     : text("lblCancelBookingFail", "Failed to cancel your booking"));
     m_shell.removeSpinner();

@@ -1,7 +1,7 @@
 // The recorded-video library: 20 topic categories in pages of nine tiles on the home page, a
 // category's videos in pages of thumbnail tiles, one video's intro, and its playback. Tiles are
 // made once and only refilled; a page left cancels the picture loads of its tiles.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/VideoLibrary.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonFactory.h"
@@ -38,13 +38,15 @@ QSize thumbSize()
 
 } // namespace
 
-QString LessonsController::videoListPath(bool editionTwoDisplay)
+VideoLibrary::VideoLibrary(LessonRoom &room, QObject *parent) : LessonPiece(room, parent) {}
+
+QString VideoLibrary::videoListPath(bool editionTwoDisplay)
 {
     return editionTwoDisplay ? QStringLiteral("/recording/services/list.ashx")
                              : QStringLiteral("/aspx/videoapi/services/list.ashx");
 }
 
-QString LessonsController::lcidFor(int appType)
+QString VideoLibrary::lcidFor(int appType)
 {
     switch (appType) {
     case KavantConstants::MESTREL_ON_THE_GO_APP:
@@ -56,7 +58,7 @@ QString LessonsController::lcidFor(int appType)
     }
 }
 
-void LessonsController::initAmbrel()
+void VideoLibrary::initAmbrel()
 {
     wireShellControls();
     if (!categoryTiles.isEmpty())
@@ -105,7 +107,7 @@ void LessonsController::initAmbrel()
         categorySwipe->watch(t);
 }
 
-void LessonsController::gotoNextCategoryPage(bool forward)
+void VideoLibrary::gotoNextCategoryPage(bool forward)
 {
     const int page = categoryPageIndex + (forward ? 1 : -1);
     int cursor = page * VIDEO_GALARY_SIZE;
@@ -127,7 +129,7 @@ void LessonsController::gotoNextCategoryPage(bool forward)
     }
 }
 
-void LessonsController::ensureLibraryPage()
+void VideoLibrary::ensureLibraryPage()
 {
     wireShellControls();
     if (tileRecordingList)
@@ -159,14 +161,14 @@ void LessonsController::ensureLibraryPage()
     dotsLayout->addWidget(ipRecordingDots);
 }
 
-void LessonsController::getVideoRecordingsByCategory(const QString &categoryId)
+void VideoLibrary::getVideoRecordingsByCategory(const QString &categoryId)
 {
     using K = KavantConstants;
     m_shell.gotoMobilePage(K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL);
     ensureLibraryPage();
     m_shell.showSpinner();
     for (VideoRecordingThumb *t : thumbTiles) {
-        m_pictures->cancel(t->imgThumbNail);
+        m_room.pictures->cancel(t->imgThumbNail);
         t->hide();
     }
     const quint64 request = ++m_videoListRequest;
@@ -185,17 +187,17 @@ void LessonsController::getVideoRecordingsByCategory(const QString &categoryId)
                 });
 }
 
-void LessonsController::fillThumbTile(VideoRecordingThumb *tile, const QJsonValue &record)
+void VideoLibrary::fillThumbTile(VideoRecordingThumb *tile, const QJsonValue &record)
 {
     tile->setVideoRecordingThumbData(record);
     if (record.isObject())
-        m_pictures->load(tile->imgThumbNail, JsonReader::text(record.toObject(), QStringLiteral("thumbnail")),
-                         thumbSize());
+        m_room.pictures->load(tile->imgThumbNail,
+                              JsonReader::text(record.toObject(), QStringLiteral("thumbnail")), thumbSize());
     else
-        m_pictures->cancel(tile->imgThumbNail);
+        m_room.pictures->cancel(tile->imgThumbNail);
 }
 
-void LessonsController::setVideoListData(const QString &reply)
+void VideoLibrary::setVideoListData(const QString &reply)
 {
     ensureLibraryPage();
     if (LayoutScale::isPhone)
@@ -241,12 +243,12 @@ void LessonsController::setVideoListData(const QString &reply)
     m_shell.removeSpinner();
 }
 
-void LessonsController::handleVideoListHttpServiceFault(const HttpFault &)
+void VideoLibrary::handleVideoListHttpServiceFault(const HttpFault &)
 {
     m_shell.removeSpinner();
 }
 
-void LessonsController::gotoNextVideoThumbNailPage(bool forward)
+void VideoLibrary::gotoNextVideoThumbNailPage(bool forward)
 {
     const int pageSize = int(thumbTiles.size());
     if (pageSize == 0)
@@ -272,7 +274,7 @@ void LessonsController::gotoNextVideoThumbNailPage(bool forward)
     tileRecordingScroller->verticalScrollBar()->setValue(0);
 }
 
-void LessonsController::videoThumbNailgClicked(const QJsonObject &record)
+void VideoLibrary::videoThumbNailgClicked(const QJsonObject &record)
 {
     wireShellControls();
     m_ctx.nav.videoThumbNailInfoObj = record;
@@ -281,13 +283,13 @@ void LessonsController::videoThumbNailgClicked(const QJsonObject &record)
     ui.imgVideoThumbNailBtnPlay->show();
     QLabel *picture = pageUi.imgVideoThumbNailTitle;
     picture->setTextFormat(Qt::PlainText);
-    m_pictures->load(picture, JsonReader::text(record, QStringLiteral("thumbnail")),
-                     QSize(qMax(px(320), picture->width()), px(180)));
+    m_room.pictures->load(picture, JsonReader::text(record, QStringLiteral("thumbnail")),
+                          QSize(qMax(px(320), picture->width()), px(180)));
 }
 
-void LessonsController::playLibraryVideo()
+void VideoLibrary::playLibraryVideo()
 {
     const QString name = JsonReader::text(m_ctx.nav.videoThumbNailInfoObj, QStringLiteral("filename"));
     m_shell.showSpinner();
-    playRecording(name, RecordingSource::Library);
+    Q_EMIT recordingWanted(name);
 }

@@ -1,7 +1,7 @@
 // The vocabulary preview of a lesson's material: the words as a list, the chosen word with its
 // explanation, and its pronunciation. Texts of the reply are escaped before the explanation's
 // markup is built, so a word can never add markup of its own.
-#include "features/lessons/LessonsController.h"
+#include "features/lessons/Vocabulary.h"
 
 #include "core/KavantConstants.h"
 #include "core/util/JsonReader.h"
@@ -31,7 +31,7 @@ int px(double v)
 // One line of the explanation: the escaped text at that size, then a line break.
 QString line(double size, double scale, const QString &text)
 {
-    return QStringLiteral("<font size=") + LessonsController::fontSizeText(size * scale) + QLatin1Char('>') +
+    return QStringLiteral("<font size=") + Vocabulary::fontSizeText(size * scale) + QLatin1Char('>') +
            text.toHtmlEscaped() + QStringLiteral("</font><br>");
 }
 
@@ -45,7 +45,7 @@ QString displayMarkup(const QString &markup)
     for (auto it = font.globalMatch(markup); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += markup.mid(at, m.capturedStart() - at);
-        const double size = m.captured(1).toDouble() * LessonsController::EXPLANATION_DISPLAY_SCALE;
+        const double size = m.captured(1).toDouble() * Vocabulary::EXPLANATION_DISPLAY_SCALE;
         out += QStringLiteral("<span style=\"font-size:%1px\">").arg(qMax(1, qRound(size)));
         at = m.capturedEnd();
     }
@@ -56,15 +56,17 @@ QString displayMarkup(const QString &markup)
 
 } // namespace
 
-QString LessonsController::fontSizeText(double size)
+Vocabulary::Vocabulary(LessonRoom &room, QObject *parent) : LessonPiece(room, parent) {}
+
+QString Vocabulary::fontSizeText(double size)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, size);
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-QString LessonsController::explanationMarkup(const QJsonObject &word, const QString &wordTitle,
-                                             const QString &exampleTitle, double scale)
+QString Vocabulary::explanationMarkup(const QJsonObject &word, const QString &wordTitle,
+                                      const QString &exampleTitle, double scale)
 {
     QString out = line(32, scale, wordTitle + QLatin1Char(':'));
     for (const QJsonValue &d : word.value(QStringLiteral("define")).toArray()) {
@@ -83,7 +85,7 @@ QString LessonsController::explanationMarkup(const QJsonObject &word, const QStr
     return out;
 }
 
-void LessonsController::ensureVocabPage()
+void Vocabulary::ensureVocabPage()
 {
     wireShellControls();
     if (lstVocab)
@@ -130,7 +132,7 @@ void LessonsController::ensureVocabPage()
     playing->setObjectName(QStringLiteral("vocabSpeakerPlaying"));
     playing->setStyleSheet(QStringLiteral("color: #AB0303; font-size: %1px;").arg(px(14)));
     playing->hide();
-    connect(m_sounds, &SoundFetcher::playingChanged, playing, [this, playing](bool on) {
+    connect(m_room.sounds, &SoundFetcher::playingChanged, playing, [this, playing](bool on) {
         playing->setText(text("lblVocabPlaying", "Playing..."));
         playing->setVisible(on);
         if (auto *glyph = ui.vocabSpeaker->findChild<QLabel *>(QStringLiteral("vocabSpeakerGlyph")))
@@ -158,7 +160,7 @@ void LessonsController::ensureVocabPage()
     ui.richTxt->setAcceptRichText(true);
 }
 
-void LessonsController::loadVocabData()
+void Vocabulary::loadVocabData()
 {
     using K = KavantConstants;
     ensureVocabPage();
@@ -183,7 +185,7 @@ void LessonsController::loadVocabData()
                 [this](const HttpFault &) { Q_EMIT vocabShown(); });
 }
 
-void LessonsController::vocabData(const QString &reply)
+void Vocabulary::vocabData(const QString &reply)
 {
     ensureVocabPage();
     if (reply.isEmpty()) {
@@ -210,7 +212,7 @@ void LessonsController::vocabData(const QString &reply)
         chooseVocab(0);
 }
 
-void LessonsController::chooseVocab(int index)
+void Vocabulary::chooseVocab(int index)
 {
     if (index < 0 || index >= vocabItemList.size())
         return;
@@ -222,9 +224,9 @@ void LessonsController::chooseVocab(int index)
     ui.richTxt->setHtml(displayMarkup(htmlTextAsHTML));
 }
 
-void LessonsController::playVocab()
+void Vocabulary::playVocab()
 {
     if (vocabMp3URL.isEmpty())
         return;
-    m_sounds->play(vocabMp3URL);
+    m_room.sounds->play(vocabMp3URL);
 }

@@ -4,8 +4,8 @@
 #include "core/model/KavantModelLocator.h"
 #include "core/platform/Platform.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/MemberDevices.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 
@@ -14,18 +14,18 @@
 
 using K = KavantConstants;
 
-void MediaController::startActivitySampling()
+void MemberDevices::startActivitySampling()
 {
     micActLevelTimer->start(int(qMax(10.0, K::DETECT_MIC_ACT_FREQ)));
 }
 
-void MediaController::stopActivitySampling()
+void MemberDevices::stopActivitySampling()
 {
     micActLevelTimer->stop();
 }
 
 // A level of 10 or more counts one tick; a level above 20 that repeats the last one counts too.
-void MediaController::detectMicActLevel()
+void MemberDevices::detectMicActLevel()
 {
     if (!m_microphone)
         return;
@@ -39,7 +39,7 @@ void MediaController::detectMicActLevel()
         ++m_classroom.microphoneTalkCount;
 }
 
-void MediaController::onMicActivity(bool active)
+void MemberDevices::onMicActivity(bool active)
 {
     if (!m_classroom.nc)
         return;
@@ -49,7 +49,7 @@ void MediaController::onMicActivity(bool active)
         afterMicActivity();
 }
 
-void MediaController::afterMicActivity()
+void MemberDevices::afterMicActivity()
 {
     rtmp::NetConnection *nc = m_classroom.nc;
     const QString own = m_classroom.loggedInSuccessUserName;
@@ -82,23 +82,22 @@ void MediaController::afterMicActivity()
         delete bwTurnOffVideoTimer;
         bwTurnOffVideoTimer = new QTimer(this);
         bwTurnOffVideoTimer->setSingleShot(true);
-        QObject::connect(bwTurnOffVideoTimer, &QTimer::timeout, this,
-                         &MediaController::bwTurnOffVideoHandler);
+        QObject::connect(bwTurnOffVideoTimer, &QTimer::timeout, this, &MemberDevices::bwTurnOffVideoHandler);
         bwTurnOffVideoTimer->start(3000);
     }
 }
 
-void MediaController::bwTurnOffVideoHandler()
+void MemberDevices::bwTurnOffVideoHandler()
 {
     if (bwTurnOffVideoTimer)
         bwTurnOffVideoTimer->stop();
     m_classroom.enableMainVideoFlag = false;
-    enableMainVideo(false);
+    Q_EMIT mainVideoOffWanted();
 }
 
 // A refused device is reported to support as a help message in the start-up language and in
 // the session log; the class goes on without it.
-void MediaController::onMicAccess(bool granted)
+void MemberDevices::onMicAccess(bool granted)
 {
     denyMicAccess = !granted;
     if (granted) {
@@ -113,7 +112,7 @@ void MediaController::onMicAccess(bool granted)
 }
 
 // A refused camera is forgotten until the next initCamera.
-void MediaController::onCameraAccess(bool granted)
+void MemberDevices::onCameraAccess(bool granted)
 {
     if (granted) {
         if (m_camera) {

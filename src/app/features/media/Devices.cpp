@@ -2,15 +2,24 @@
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/CameraList.h"
-#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/MemberDevices.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QTimer>
 
 using K = KavantConstants;
 
-void MediaController::initCamera()
+MemberDevices::MemberDevices(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                             QObject *parent)
+    : MediaPiece(context, shell, classroom, parent)
+{
+    micActLevelTimer = new QTimer(this);
+    QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MemberDevices::detectMicActLevel);
+}
+
+void MemberDevices::initCamera()
 {
     if (m_camera)
         return;
@@ -25,14 +34,14 @@ void MediaController::initCamera()
     if (!source)
         return;
     m_camera = new MediaCamera(source, this);
-    QObject::connect(source, &FrameSource::accessChanged, this, &MediaController::onCameraAccess);
+    QObject::connect(source, &FrameSource::accessChanged, this, &MemberDevices::onCameraAccess);
     m_camera->setMotionLevel(100);
     m_camera->setLoopback(false);
     m_classroom.camera = m_camera;
     setCameraQuality();
 }
 
-void MediaController::setCameraQuality()
+void MemberDevices::setCameraQuality()
 {
     if (!m_camera)
         return;
@@ -42,7 +51,7 @@ void MediaController::setCameraQuality()
     m_camera->setKeyFrameInterval(int(m_classroom.keyFrameInterval));
 }
 
-void MediaController::initMicrophone(int index)
+void MemberDevices::initMicrophone(int index)
 {
     SoundSource *source = nullptr;
     if (makeSoundSource)
@@ -53,13 +62,13 @@ void MediaController::initMicrophone(int index)
         return;
     delete m_microphone;
     m_microphone = new MediaMicrophone(source, this);
-    QObject::connect(source, &SoundSource::accessChanged, this, &MediaController::onMicAccess);
-    QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MediaController::onMicActivity);
+    QObject::connect(source, &SoundSource::accessChanged, this, &MemberDevices::onMicAccess);
+    QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MemberDevices::onMicActivity);
     setUpMicrophone();
     m_classroom.microphone = m_microphone;
 }
 
-void MediaController::setUpMicrophone()
+void MemberDevices::setUpMicrophone()
 {
     if (!m_microphone)
         return;
@@ -78,7 +87,7 @@ void MediaController::setUpMicrophone()
     m_microphone->loopback = false;
 }
 
-void MediaController::muteMicrophone()
+void MemberDevices::muteMicrophone()
 {
     if (!m_microphone || !m_classroom.nc)
         return;
@@ -87,13 +96,24 @@ void MediaController::muteMicrophone()
         m_classroom.unmuteMicGain > 0 ? m_classroom.unmuteMicGain : m_classroom.oldMicGain.value_or(0);
     m_classroom.micGain = m_classroom.isMute ? 0 : (stored > 0 ? stored : double(K::MIC_DEFAULT_GAIN));
     applyMicrophoneState();
-    sendMicVol(MUTE);
+    Q_EMIT muteApplied();
 }
 
-void MediaController::applyMicrophoneState()
+void MemberDevices::applyMicrophoneState()
 {
     if (!m_microphone)
         return;
     m_microphone->setGain(m_classroom.isMute ? 0 : m_classroom.micGain);
     m_microphone->setSilenceLevel(m_classroom.micSilenceLevel);
+}
+
+int MemberDevices::namedMicrophoneIndex() const
+{
+    if (!m_ctx.device.autoMicDetectMode || !m_classroom.userSessionData)
+        return -1;
+    const QString name = m_classroom.userSessionData->value(QStringLiteral("micName")).toString();
+    if (name.isEmpty())
+        return -1;
+    const QStringList names = microphoneNames ? microphoneNames() : DeviceSoundSource::deviceNames();
+    return int(names.indexOf(name));
 }

@@ -1,8 +1,9 @@
 // The main video's media side: the camera retuned to the window in which others watch the
 // member, the presenter's stream reconnected on the server's request, the video token.
+#include "features/media/MainVideo.h"
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
@@ -19,94 +20,13 @@
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 
-void MediaController::addServerCalls()
+MainVideo::MainVideo(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                     MemberDevices &devices, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_devices(devices)
 {
-    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
-    const auto none = rtmp::AmfValue();
-    table->add(QStringLiteral("updateVideoWinSizeFromSrvr"),
-               QList<Arg>{Arg::String, Arg::Number, Arg::Number, Arg::String},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   updateVideoWinSizeFromSrvr(a[0].toString(), a[1].toInt(), a[2].toInt(), a[3].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("resetVideoWinSizeFromSrvr"), QList<Arg>{Arg::String},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   resetVideoWinSizeFromSrvr(a[0].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("setVideoTokenFromSrvr"), QList<Arg>{Arg::String, Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   setVideoTokenFromSrvr(a[0].toString(),
-                                         a[1].isNumber() ? QString::number(a[1].toInt()) : a[1].toString());
-                   return none;
-               });
-    const auto numberAndSender = [this, table, none](const char *name,
-                                                     void (MediaController::*f)(double, const QString &)) {
-        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Number, Arg::Any},
-                   [this, f, none](const QList<rtmp::AmfValue> &a) {
-                       (this->*f)(a[0].toDouble(), a[1].toString());
-                       return none;
-                   });
-    };
-    const auto flagAndSender = [this, table, none](const char *name,
-                                                   void (MediaController::*f)(bool, const QString &)) {
-        table->add(QString::fromLatin1(name), QList<Arg>{Arg::Any, Arg::Any},
-                   [this, f, none](const QList<rtmp::AmfValue> &a) {
-                       // A flag may come as a Boolean, a number or a text.
-                       const bool on = a[0].isBool() ? a[0].toBool()
-                                       : a[0].isNumber()
-                                           ? a[0].toDouble() != 0
-                                           : (a[0].toString() == u"1" || a[0].toString() == u"true");
-                       (this->*f)(on, a[1].toString());
-                       return none;
-                   });
-    };
-    numberAndSender("setMicVolFromSrvr", &MediaController::setMicVolFromSrvr);
-    numberAndSender("setMicGainIncreaseFromSrvr", &MediaController::setMicGainIncreaseFromSrvr);
-    numberAndSender("setMicGainFromSrvr", &MediaController::setMicGainFromSrvr);
-    flagAndSender("setMicBoostFromSrvr", &MediaController::setMicBoostFromSrvr);
-    flagAndSender("setMicMuteFromSrvr", &MediaController::setMicMuteFromSrvr);
-    flagAndSender("setSpkrMuteFromSrvr", &MediaController::setSpkrMuteFromSrvr);
-    table->add(QStringLiteral("setSpkrVolFromSrvr"), QList<Arg>{Arg::Any, Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   setSpkrVolFromSrvr(a[0].isNumber() ? QString::number(a[0].toDouble()) : a[0].toString(),
-                                      a[1].toString());
-                   return none;
-               });
-    table->add(QStringLiteral("resetSoundTransformFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [this, none](const QList<rtmp::AmfValue> &) {
-                   resetSoundTransformFromSrvr();
-                   return none;
-               });
-    table->add(QStringLiteral("micActMapFromSrvr"), QList<Arg>{Arg::Any},
-               [this, none](const QList<rtmp::AmfValue> &a) {
-                   m_classroom.userMicActMap.clear();
-                   const rtmp::AmfValue &map = a[0];
-                   for (const QString &key : map.keys())
-                       m_classroom.userMicActMap.insert(key, map.member(key).toBool());
-                   return none;
-               });
-    const auto music = [this, table, none](const char *name, void (MediaController::*f)()) {
-        table->add(QString::fromLatin1(name), rtmp::ClientCallTable::AnyCount,
-                   [this, f, none](const QList<rtmp::AmfValue> &) {
-                       (this->*f)();
-                       return none;
-                   });
-    };
-    music("playSessionStart10MinMusic", &MediaController::playSessionStart10MinMusic);
-    music("playSessionStart3MinMusic", &MediaController::playSessionStart3MinMusic);
-    music("playSessionStartNowMusic", &MediaController::playSessionStartNowMusic);
-    music("playSessionEndMusic", &MediaController::playSessionEndMusic);
-    // Accepted, no effect.
-    table->add(QStringLiteral("talkingFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
-    table->add(QStringLiteral("refreshMicSpkrSettingFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
-    table->add(QStringLiteral("flashPrivacyFromSrvr"), rtmp::ClientCallTable::AnyCount,
-               [none](const QList<rtmp::AmfValue> &) { return none; });
 }
 
-void MediaController::adjustCameraQuality(int width, int height)
+void MainVideo::adjustCameraQuality(int width, int height)
 {
     const double fps = K::LARGE_WIN_VIDEO_FPS, quality = K::LARGE_WIN_VIDEO_QUALITY;
     const int w = int(K::DEFAULT_VIDEO_WIDTH), h = int(K::DEFAULT_VIDEO_HEIGHT);
@@ -127,11 +47,11 @@ void MediaController::adjustCameraQuality(int width, int height)
     }
     m_classroom.videoWinWidth = width;
     m_classroom.videoWinHeight = height;
-    setCameraQuality();
+    m_devices.setCameraQuality();
 }
 
-void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
-                                                 const QString &target)
+void MainVideo::updateVideoWinSizeFromSrvr(const QString &sender, int width, int height,
+                                           const QString &target)
 {
     const QString own = m_classroom.loggedInSuccessUserName;
     if (!sender.isEmpty() && sender == own)
@@ -153,7 +73,7 @@ void MediaController::updateVideoWinSizeFromSrvr(const QString &sender, int widt
     }
 }
 
-void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
+void MainVideo::resetVideoWinSizeFromSrvr(const QString &sender)
 {
     if (sender == m_classroom.loggedInSuccessUserName)
         return;
@@ -161,10 +81,10 @@ void MediaController::resetVideoWinSizeFromSrvr(const QString &sender)
     m_classroom.videoQuality = K::LARGE_WIN_VIDEO_QUALITY;
     m_classroom.videoWinWidth = K::LARGE_WIN_VIDEO_WIDTH;
     m_classroom.videoWinHeight = K::LARGE_WIN_VIDEO_HEIGHT;
-    setCameraQuality();
+    m_devices.setCameraQuality();
 }
 
-void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &token)
+void MainVideo::setVideoTokenFromSrvr(const QString &name, const QString &token)
 {
     VideoDisplay *tile = m_classroom.tileWebconf()->tile(name);
     if (!tile)
@@ -180,17 +100,17 @@ void MediaController::setVideoTokenFromSrvr(const QString &name, const QString &
     }
 }
 
-void MediaController::reconnectMainVideo(VideoDisplay *tile)
+void MainVideo::reconnectMainVideo(VideoDisplay *tile)
 {
     if (!tile || !tile->isPresenter)
         return;
     m_classroom.showMainVideo(tile, false);
     m_classroom.presenterVideo = tile;
-    if (TileStream *stream = streamOf(tile); stream && stream->netStream())
+    if (TileStream *stream = TileStream::streamOf(tile); stream && stream->netStream())
         stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
 }
 
-void MediaController::buildControls()
+void MainVideo::buildControls()
 {
     QWidget *panel = m_classroom.participantPanel();
     btnShowPresenterVideo = new QPushButton(panel);
@@ -211,7 +131,7 @@ void MediaController::buildControls()
         box->insertWidget(qMin(2, box->count()), btnShowPresenterVideo);
 }
 
-void MediaController::showPresenterVideoButton(bool videoOn)
+void MainVideo::showPresenterVideoButton(bool videoOn)
 {
     // The picture's name as the class page knows it, and a tip saying what a press does.
     const QString image = videoOn ? QStringLiteral("iconAddVideo") : QStringLiteral("iconDeleteVideo");
@@ -223,7 +143,7 @@ void MediaController::showPresenterVideoButton(bool videoOn)
     btnShowPresenterVideo->setToolTip(m_shell.bundleText(tip));
 }
 
-void MediaController::enableMainVideo(bool fromServer)
+void MainVideo::enableMainVideo(bool fromServer)
 {
     QWidget *mainBox = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
     if (m_ctx.nav.isPlayback) {
@@ -255,7 +175,7 @@ void MediaController::enableMainVideo(bool fromServer)
         if (presenter) {
             presenter->receiveVideo(switchOn);
             if (switchOn)
-                if (TileStream *stream = streamOf(presenter); stream && stream->netStream())
+                if (TileStream *stream = TileStream::streamOf(presenter); stream && stream->netStream())
                     stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
         }
     }

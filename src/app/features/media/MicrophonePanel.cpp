@@ -1,7 +1,7 @@
 // The member's own sound controls beside the tiles: the microphone slider, which sets the gain,
 // and the speaker slider, which shows the volume staff set.
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
+#include "features/media/MediaVolumes.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/SliderSkins.h"
 
@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-void MediaController::buildMicrophoneControls()
+void MediaVolumes::buildMicrophoneControls()
 {
     QWidget *panel = m_classroom.participantPanel();
     auto *row = new QWidget(panel);
@@ -52,13 +52,13 @@ void MediaController::buildMicrophoneControls()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     // Only the member's own moves reach the handler; shown values are set with signals blocked.
-    QObject::connect(hsMicCntr, &QSlider::valueChanged, this, &MediaController::micVolChangeHandler);
+    QObject::connect(hsMicCntr, &QSlider::valueChanged, this, &MediaVolumes::micVolChangeHandler);
     if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
         box->insertWidget(qMin(3, box->count()), row);
     showVolumes();
 }
 
-void MediaController::showVolumes()
+void MediaVolumes::showVolumes()
 {
     if (!hsMicCntr)
         return;

@@ -2,14 +2,20 @@
 // plays at most once per run, only in classes that ask for music.
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
+#include "features/media/SessionMusic.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
 
 using K = KavantConstants;
 
-QUrl MediaController::musicUrl(const QString &file) const
+SessionMusic::SessionMusic(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           QObject *parent)
+    : MediaPiece(context, shell, classroom, parent)
+{
+}
+
+QUrl SessionMusic::musicUrl(const QString &file) const
 {
     QUrl url;
     url.setScheme(K::WEB_PROTOCOL);
@@ -21,7 +27,7 @@ QUrl MediaController::musicUrl(const QString &file) const
 }
 
 // A failure to load or play is ignored: the piece just stays silent.
-QMediaPlayer *MediaController::loadMusic(const QString &file)
+QMediaPlayer *SessionMusic::loadMusic(const QString &file)
 {
     auto *player = new QMediaPlayer(this);
     player->setAudioOutput(new QAudioOutput(player));
@@ -29,7 +35,7 @@ QMediaPlayer *MediaController::loadMusic(const QString &file)
     return player;
 }
 
-void MediaController::playSessionStart10MinMusic()
+void SessionMusic::playSessionStart10MinMusic()
 {
     if (!m_classroom.isPlayMusic || sessionStart10MinMusicPlayed)
         return;
@@ -38,7 +44,7 @@ void MediaController::playSessionStart10MinMusic()
     sessionStart10MinMusicPlayed = true;
 }
 
-void MediaController::playSessionStart3MinMusic()
+void SessionMusic::playSessionStart3MinMusic()
 {
     if (!m_classroom.isPlayMusic || sessionStart3MinMusicPlayed)
         return;
@@ -50,7 +56,7 @@ void MediaController::playSessionStart3MinMusic()
     sessionStart3MinMusicPlayed = true;
 }
 
-void MediaController::playSessionStartNowMusic()
+void SessionMusic::playSessionStartNowMusic()
 {
     if (!m_classroom.isPlayMusic || sessionStartNowMusicPlayed)
         return;
@@ -63,7 +69,7 @@ void MediaController::playSessionStartNowMusic()
     m_classroom.getWebinarStartCallResult(true);
 }
 
-void MediaController::playSessionEndMusic()
+void SessionMusic::playSessionEndMusic()
 {
     if (!m_classroom.isPlayMusic || sessionEndMusicPlayed)
         return;
@@ -73,7 +79,7 @@ void MediaController::playSessionEndMusic()
 }
 
 // The end piece plays on.
-void MediaController::stopSessionMusic()
+void SessionMusic::stopSessionMusic()
 {
     for (QMediaPlayer *p : {sessionStart10MinChannel, sessionStart3MinChannel, sessionStartNowChannel})
         if (p)

@@ -1,8 +1,9 @@
 // The booking question put to an unbooked viewer of a live broadcast once the preview count has
 // run, and the play button's state.
+#include "features/media/PreviewPrompt.h"
+
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "widgets/SignInUtil.h"
 #include "widgets/VideoDisplay.h"
 
@@ -50,13 +51,23 @@ protected:
 
 } // namespace
 
-QWidget *MediaController::classView() const
+PreviewPrompt::PreviewPrompt(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                             QObject *parent)
+    : MediaPiece(context, shell, classroom, parent)
+{
+    // The playback bar is laid out by the shell after the features are made, with the class page.
+    QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildPlayButton(); }); });
+    QObject::connect(&m_classroom, &ClassroomController::videoPreviewDue, this,
+                     &PreviewPrompt::videoPreviewHandler);
+}
+
+QWidget *PreviewPrompt::classView() const
 {
     m_shell.ensurePages();
     return m_ctx.root.findChild<QWidget *>(QStringLiteral("hboxMain"));
 }
 
-QString MediaController::videoPreviewText() const
+QString PreviewPrompt::videoPreviewText() const
 {
     const QString host = m_classroom.loggedPresenter ? shownName(m_classroom.loggedPresenter->name) : QString();
     const QString credit =
@@ -67,7 +78,7 @@ QString MediaController::videoPreviewText() const
            m_shell.bundleText(QStringLiteral("lblCredit"));
 }
 
-void MediaController::videoPreviewHandler()
+void PreviewPrompt::videoPreviewHandler()
 {
     if (m_classroom.videoPreviewTimer)
         m_classroom.videoPreviewTimer->stop();
@@ -78,7 +89,7 @@ void MediaController::videoPreviewHandler()
                          Callback([this] { m_shell.exitKavantFromHomeBtnCallBackFunc(); }), true, 2);
 }
 
-void MediaController::orderSessionCallBackFunc()
+void PreviewPrompt::orderSessionCallBackFunc()
 {
     SignInUtil::setAlpha(classView(), 1);
     if (VideoDisplay *presenter = m_classroom.presenterVideo)
@@ -88,7 +99,7 @@ void MediaController::orderSessionCallBackFunc()
         m_ctx.neighbours.orderSessionCallBackFunc();
 }
 
-void MediaController::buildPlayButton()
+void PreviewPrompt::buildPlayButton()
 {
     QWidget *bar = m_ctx.root.findChild<QWidget *>(QStringLiteral("pnlPlayback"));
     btnPlay = new QPushButton(bar ? bar : &m_ctx.root);
@@ -107,7 +118,7 @@ void MediaController::buildPlayButton()
     showPlayImage(QStringLiteral("iconPlay1"));
 }
 
-void MediaController::showPlayImage(const QString &name)
+void PreviewPrompt::showPlayImage(const QString &name)
 {
     if (!btnPlay)
         return;
@@ -116,7 +127,7 @@ void MediaController::showPlayImage(const QString &name)
         applyPlayIcon(btnPlay);
 }
 
-void MediaController::setPlayStatus(int state)
+void PreviewPrompt::setPlayStatus(int state)
 {
     if (state == K::VIDEO_PLAY || state == K::VIDEO_RESUME)
         showPlayImage(QStringLiteral("iconPlay"));
@@ -125,7 +136,7 @@ void MediaController::setPlayStatus(int state)
     playStatus = state;
 }
 
-void MediaController::setPlayStatusPlayback(int state)
+void PreviewPrompt::setPlayStatusPlayback(int state)
 {
     if (btnPlay)
         btnPlay->show();

@@ -1,8 +1,9 @@
 // The bandwidth figures of "bw_so" with their bars (the classroom's timers send the talk count).
+#include "features/media/TalkTime.h"
+
 #include "core/KavantConstants.h"
 #include "core/util/NumberUtil.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
@@ -11,23 +12,29 @@
 
 using K = KavantConstants;
 
-void MediaController::makeBandwidthBarTimer()
+TalkTime::TalkTime(AppContext &context, AppShell &shell, ClassroomController &classroom, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent)
+{
+    makeBandwidthBarTimer();
+}
+
+void TalkTime::makeBandwidthBarTimer()
 {
     bwDispTimer = new QTimer(this);
     bwDispTimer->setInterval(30000); // made, never started in a live class
-    QObject::connect(bwDispTimer, &QTimer::timeout, this, &MediaController::addBWBar);
+    QObject::connect(bwDispTimer, &QTimer::timeout, this, &TalkTime::addBWBar);
 }
 
-void MediaController::watchBandwidthObject()
+void TalkTime::watchBandwidthObject()
 {
     if (!m_classroom.bw_so)
         return;
-    QObject::connect(m_classroom.bw_so, &rtmp::SharedObject::sync, this, &MediaController::bwSyncHandler,
+    QObject::connect(m_classroom.bw_so, &rtmp::SharedObject::sync, this, &TalkTime::bwSyncHandler,
                      Qt::UniqueConnection);
 }
 
 // The first figure of a name stays for the whole run; figures that are no number are skipped.
-void MediaController::bwSyncHandler()
+void TalkTime::bwSyncHandler()
 {
     const rtmp::SharedObject *so = m_classroom.bw_so;
     if (!so)
@@ -39,7 +46,7 @@ void MediaController::bwSyncHandler()
     }
 }
 
-void MediaController::addBWBar()
+void TalkTime::addBWBar()
 {
     for (auto it = userBWMap.cbegin(); it != userBWMap.cend(); ++it) {
         QList<double> &bars = userBWBarMap[it.key()];

@@ -243,3 +243,13 @@ void TileStream::showTrouble(const QString &what)
 {
     qCWarning(lcMedia).noquote() << "stream" << m_tile->streamName() << ":" << what;
 }
+
+TileStream *TileStream::streamOf(const VideoDisplay *tile)
+{
+    if (!tile)
+        return nullptr;
+    for (TileStream *s : tile->findChildren<TileStream *>(Qt::FindDirectChildrenOnly))
+        if (s->netStream())
+            return s;
+    return nullptr;
+}

@@ -26,6 +26,9 @@ public:
                MediaMicrophone *microphone, double bufferTime);
     ~TileStream() override;
 
+    // The stream of a tile, null when it has none.
+    static TileStream *streamOf(const VideoDisplay *tile);
+
     VideoDisplay *tile() const { return m_tile; }
     rtmp::NetStream *netStream() const { return m_stream; }
     bool isPublisher() const { return m_publisher; }

@@ -1,9 +1,11 @@
 // The streams of the video tiles: made when a tile connects, gone with its close or the tile.
+#include "features/media/TileStreams.h"
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/media/AudioPlayer.h"
-#include "features/media/MediaController.h"
+#include "features/media/MainVideo.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/NetConnection.h"
 #include "widgets/TouchGestures.h"
@@ -41,7 +43,13 @@ private:
 };
 } // namespace
 
-bool MediaController::swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo)
+TileStreams::TileStreams(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                         MemberDevices &devices, MainVideo &mainVideo, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_devices(devices), m_mainVideo(mainVideo)
+{
+}
+
+bool TileStreams::swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo)
 {
     if (playback)
         return false;
@@ -50,7 +58,7 @@ bool MediaController::swipeShowsTile(double offsetX, double offsetY, bool playba
     return offsetX == 1 || offsetX == -1;
 }
 
-void MediaController::attachTile(VideoDisplay *tile)
+void TileStreams::attachTile(VideoDisplay *tile)
 {
     if (!tile)
         return;
@@ -68,45 +76,35 @@ void MediaController::attachTile(VideoDisplay *tile)
                      [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
 }
 
-TileStream *MediaController::streamOf(const VideoDisplay *tile)
-{
-    if (!tile)
-        return nullptr;
-    for (TileStream *s : tile->findChildren<TileStream *>(Qt::FindDirectChildrenOnly))
-        if (s->netStream())
-            return s;
-    return nullptr;
-}
-
-void MediaController::makeStream(VideoDisplay *tile, bool reconnecting)
+void TileStreams::makeStream(VideoDisplay *tile, bool reconnecting)
 {
     auto *connection = qobject_cast<rtmp::RtmpConnection *>(tile->nc.data());
     if (!connection)
         return;
     // One stream per tile: a second connect replaces the first.
-    if (TileStream *old = streamOf(tile)) {
+    if (TileStream *old = TileStream::streamOf(tile)) {
         old->shutDown();
         old->deleteLater();
     }
-    auto *stream = new TileStream(tile, connection, tile->isSender ? m_camera : nullptr,
-                                  tile->isSender ? m_microphone : nullptr, streamBuffer);
+    auto *stream = new TileStream(tile, connection, tile->isSender ? m_devices.camera() : nullptr,
+                                  tile->isSender ? m_devices.microphone() : nullptr, streamBuffer);
     if (AudioPlayer *player = stream->audio()) {
         QObject::connect(player, &AudioPlayer::played, this, [this, player](const QByteArray &pcm) {
-            if (m_microphone)
-                m_microphone->farEnd(pcm, player, player->volume());
+            if (m_devices.microphone())
+                m_devices.microphone()->farEnd(pcm, player, player->volume());
         });
         QObject::connect(player, &QObject::destroyed, this, [this, player] {
-            if (m_microphone)
-                m_microphone->farEndGone(player);
+            if (m_devices.microphone())
+                m_devices.microphone()->farEndGone(player);
         });
     }
     QObject::connect(stream, &TileStream::statusCode, this,
                      [this, tile](const QString &code) { onStreamStatus(tile, code); });
     if (reconnecting)
-        reconnectMainVideo(tile);
+        m_mainVideo.reconnectMainVideo(tile);
 }
 
-void MediaController::onStreamStatus(VideoDisplay *tile, const QString &code)
+void TileStreams::onStreamStatus(VideoDisplay *tile, const QString &code)
 {
     if (code == QLatin1String("NetStream.Publish.BadName")) {
         if (badPublishNameRetry) {

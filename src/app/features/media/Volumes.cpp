@@ -4,8 +4,9 @@
 #include "core/KavantConstants.h"
 #include "core/net/HttpRequestObjects.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/media/MediaController.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/MediaVolumes.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
@@ -39,24 +40,31 @@ int sliderValue(double volume, int current)
 }
 } // namespace
 
-AmfValue MediaController::microphoneData(int type) const
+MediaVolumes::MediaVolumes(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           MemberDevices &devices, QObject *parent)
+    : MediaPiece(context, shell, classroom, parent), m_devices(devices)
 {
-    return AmfValue::object({{QStringLiteral("type"), AmfValue::integer(type)},
-                             {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
-                             {QStringLiteral("mute"), AmfValue(m_classroom.curMicMute)},
-                             {QStringLiteral("boost"), AmfValue(m_classroom.curMicBoost)},
-                             {QStringLiteral("gain"),
-                              AmfValue(m_microphone ? m_microphone->gain() : double(K::DEFAULT_MIC_GAIN))}});
 }
 
-AmfValue MediaController::speakerData(int type) const
+AmfValue MediaVolumes::microphoneData(int type) const
+{
+    return AmfValue::object(
+        {{QStringLiteral("type"), AmfValue::integer(type)},
+         {QStringLiteral("vol"), AmfValue(double(m_classroom.micVolume))},
+         {QStringLiteral("mute"), AmfValue(m_classroom.curMicMute)},
+         {QStringLiteral("boost"), AmfValue(m_classroom.curMicBoost)},
+         {QStringLiteral("gain"),
+          AmfValue(m_devices.microphone() ? m_devices.microphone()->gain() : double(K::DEFAULT_MIC_GAIN))}});
+}
+
+AmfValue MediaVolumes::speakerData(int type) const
 {
     return AmfValue::object({{QStringLiteral("type"), AmfValue::integer(type)},
                              {QStringLiteral("vol"), AmfValue(double(m_classroom.speakerVolume))},
                              {QStringLiteral("mute"), AmfValue(m_classroom.curSpkrMute)}});
 }
 
-void MediaController::sendMicVol(int type)
+void MediaVolumes::sendMicVol(int type)
 {
     rtmp::NetConnection *nc = m_classroom.nc;
     if (nc && nc->isConnected())
@@ -64,7 +72,7 @@ void MediaController::sendMicVol(int type)
                  {AmfValue(m_classroom.loggedInSuccessUserName), microphoneData(type)});
 }
 
-void MediaController::sendSpkrVol(int type)
+void MediaVolumes::sendSpkrVol(int type)
 {
     rtmp::NetConnection *nc = m_classroom.nc;
     if (nc && nc->isConnected())
@@ -72,7 +80,7 @@ void MediaController::sendSpkrVol(int type)
                  {AmfValue(m_classroom.loggedInSuccessUserName), speakerData(type)});
 }
 
-void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
+void MediaVolumes::setMicVolFromSrvr(double volume, const QString &sender)
 {
     m_classroom.micVolume = sliderValue(volume, m_classroom.micVolume);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
@@ -80,14 +88,14 @@ void MediaController::setMicVolFromSrvr(double volume, const QString &sender)
     showVolumes();
 }
 
-void MediaController::setMicBoostFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setMicBoostFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicBoost = flagText(on);
     m_classroom.addSessionLog(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(BOOST);
 }
 
-void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setMicMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicMute = flagText(on);
     m_classroom.addSessionLog(K::LOG_MIC_MUTE,
@@ -95,11 +103,11 @@ void MediaController::setMicMuteFromSrvr(bool on, const QString &sender)
     sendMicVol(MUTE);
 }
 
-void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sender)
+void MediaVolumes::setMicGainIncreaseFromSrvr(double step, const QString &sender)
 {
-    if (!m_microphone || std::isnan(step))
+    if (!m_devices.microphone() || std::isnan(step))
         return;
-    double gain = m_microphone->gain() + step;
+    double gain = m_devices.microphone()->gain() + step;
     if (gain > 100)
         gain = 100;
     else if (gain <= 0)
@@ -107,18 +115,18 @@ void MediaController::setMicGainIncreaseFromSrvr(double step, const QString &sen
     setMicGainFromSrvr(gain, sender);
 }
 
-void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
+void MediaVolumes::setMicGainFromSrvr(double gain, const QString &sender)
 {
     if (std::isnan(gain))
         return;
     gain = qBound(0.0, gain, 100.0);
     m_classroom.oldMicGain = gain;
     m_classroom.micGain = gain;
-    if (m_microphone)
-        m_microphone->setGain(gain);
+    if (m_devices.microphone())
+        m_devices.microphone()->setGain(gain);
     m_classroom.addSessionLog(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
-    if (!m_microphone || gain <= 0)
+    if (!m_devices.microphone() || gain <= 0)
         return;
     // The gain as the member's own setting for the next class.
     RequestObject *request = m_ctx.requests.updateUserService;
@@ -134,7 +142,7 @@ void MediaController::setMicGainFromSrvr(double gain, const QString &sender)
     m_shell.sendHttpRequest(request, params);
 }
 
-void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
+void MediaVolumes::setSpkrVolFromSrvr(const QString &volume, const QString &sender)
 {
     bool number = false;
     const double value = volume.toDouble(&number);
@@ -145,7 +153,7 @@ void MediaController::setSpkrVolFromSrvr(const QString &volume, const QString &s
     showVolumes();
 }
 
-void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)
+void MediaVolumes::setSpkrMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curSpkrMute = flagText(on);
     m_classroom.addSessionLog(K::LOG_SPEAKER_MUTE,
@@ -153,39 +161,39 @@ void MediaController::setSpkrMuteFromSrvr(bool on, const QString &sender)
     sendSpkrVol(MUTE);
 }
 
-void MediaController::resetSoundTransformFromSrvr()
+void MediaVolumes::resetSoundTransformFromSrvr()
 {
     QList<VideoDisplay *> tiles = m_classroom.tileWebconf()->tiles();
     if (m_classroom.presenterVideo)
         tiles << m_classroom.presenterVideo;
     for (VideoDisplay *tile : tiles)
-        if (TileStream *stream = streamOf(tile))
+        if (TileStream *stream = TileStream::streamOf(tile))
             stream->setVolume(1);
 }
 
-void MediaController::micVolChangeHandler(int value)
+void MediaVolumes::micVolChangeHandler(int value)
 {
-    if (!m_classroom.nc || !m_microphone || m_classroom.isMute)
+    if (!m_classroom.nc || !m_devices.microphone() || m_classroom.isMute)
         return;
     m_classroom.micVolume = value;
     m_classroom.micGain = value * 10;
-    m_microphone->setGain(value * 10);
+    m_devices.microphone()->setGain(value * 10);
     sendMicVol(VOL);
     m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(value));
 }
 
-void MediaController::watchVolumeObjects()
+void MediaVolumes::watchVolumeObjects()
 {
     if (m_classroom.mic_vol_so)
         QObject::connect(m_classroom.mic_vol_so, &rtmp::SharedObject::sync, this,
-                         &MediaController::micVolSyncHandler, Qt::UniqueConnection);
+                         &MediaVolumes::micVolSyncHandler, Qt::UniqueConnection);
     if (m_classroom.spkr_vol_so)
         QObject::connect(m_classroom.spkr_vol_so, &rtmp::SharedObject::sync, this,
-                         &MediaController::spkrVolSyncHandler, Qt::UniqueConnection);
+                         &MediaVolumes::spkrVolSyncHandler, Qt::UniqueConnection);
 }
 
 // Every slot at every synchronisation; a slot without a participant record still fills the maps.
-void MediaController::micVolSyncHandler()
+void MediaVolumes::micVolSyncHandler()
 {
     const rtmp::SharedObject *so = m_classroom.mic_vol_so;
     if (!so)
@@ -215,7 +223,7 @@ void MediaController::micVolSyncHandler()
     }
 }
 
-void MediaController::spkrVolSyncHandler()
+void MediaVolumes::spkrVolSyncHandler()
 {
     const rtmp::SharedObject *so = m_classroom.spkr_vol_so;
     if (!so)

@@ -289,8 +289,8 @@ void AppraisalDetailUI::sendComment()
 void AppraisalDetailUI::backAppraisalPage()
 {
     isHaveEdit = false;
-    if (backToAppraisalList)
-        backToAppraisalList();
+    if (backToListWanted)
+        backToListWanted();
 }
 
 bool AppraisalDetailUI::checkIsExit()

@@ -56,7 +56,7 @@ public:
     AppraisalDetailUI(AppraisalDetail &detail, RatingApi &api, AppShell &shell, QWidget *parent);
 
     // Back to the rating list (which loads it again).
-    std::function<void()> backToAppraisalList;
+    std::function<void()> backToListWanted;
 
     void initLoading();
     void initShow();

@@ -4,7 +4,6 @@
 #include "core/net/HttpRequestObjects.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
-#include "features/lessons/LessonsController.h"
 #include "features/ratings/AppraisalDetail.h"
 
 RatingApi::RatingApi(HttpRequestObjects &requests, std::function<QString()> clientSn,
@@ -46,7 +45,7 @@ QString RatingApi::classmateData(const QList<const ClassmateInfo *> &classmates)
     // and a serial or answer holding a quote cannot break out of its text.
     QStringList items;
     for (const ClassmateInfo *c : classmates)
-        items << LessonsController::orderedJsonObject(QList<QPair<QString, QJsonValue>>{
+        items << JsonFactory::orderedJsonObject(QList<QPair<QString, QJsonValue>>{
             {QStringLiteral("ClassmateClientSn"), QJsonValue(c->sn)},
             {QStringLiteral("ClassmateConditionRating"),
              QJsonValue(QLatin1Char(',') + c->computerRadioOption.getReturnStr() + QLatin1Char(','))},

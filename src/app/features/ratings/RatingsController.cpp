@@ -111,7 +111,7 @@ AppraisalDetailUI *RatingsController::form()
             v->setContentsMargins(0, 0, 0, 0);
         }
         m_form = new AppraisalDetailUI(detail, api, m_shell, page);
-        m_form->backToAppraisalList = [this] { backToAppraisalList(); };
+        m_form->backToListWanted = [this] { backToAppraisalList(); };
         v->addWidget(m_form, 1);
     }
     return m_form;
