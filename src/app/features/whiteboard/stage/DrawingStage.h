@@ -123,8 +123,17 @@ private:
 
     WhiteboardManager *m_board = nullptr;
     QGraphicsScene *m_scene;
+    // The page's shapes lie in a scene of their own that is painted into a picture of the
+    // page; the stage shows that picture, so a redraw or a pan repaints no shape.
+    QGraphicsScene *m_pageScene;
     class Layer;
     class Container;
+    class PageItem;
+    PageItem *m_page = nullptr;
+    void pageChanged(const QList<QRectF> &rects);
+    void renderPage(const QRectF &rect);
+    void refreshPageCache();
+    bool m_refreshQueued = false;
     Container *m_stageMC = nullptr;
     QGraphicsRectItem *m_stageBack = nullptr;
     Layer *m_runtimeArea = nullptr;
