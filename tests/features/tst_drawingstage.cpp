@@ -1,6 +1,7 @@
 // The drawing stage with every tool's drawing, probed on the rendered picture, and the
 // gestures as real pointer and key events with the board calls they send.
 #include "../whiteboard/FakeBoardLink.h"
+#include "core/KavantConstants.h"
 #include "features/whiteboard/board/DrawingTools.h"
 #include "features/whiteboard/board/DrawingUtil.h"
 #include "features/whiteboard/board/SelectionManager.h"
@@ -795,6 +796,32 @@ void TestDrawingStage::imageSafety()
     QVERIFY(!huge->isLoaded());
     QVERIFY(!big->isLoaded());
     QCOMPARE(f.at(f.picture(), {10, 50}), Tone::Grey);
+
+    // In a replayed class the address is loaded as given.
+    f.board.isPlayback = true;
+    src.maxBytes = 16 * 1024 * 1024;
+    src.allowedHosts = {QStringLiteral("http://127.0.0.1")};
+    host.requests.clear();
+    const wb::ImageHolder *replay = image("replay", host.url(QStringLiteral("/p.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(replay->isLoaded(), 15000);
+    QCOMPARE(host.requests.size(), 1);
+    QVERIFY(host.requests.first().startsWith(QStringLiteral("127.0.0.1:")));
+
+    // Without hosts of its own the stage takes the configured ones when a picture loads.
+    const QString material = KavantConstants::MATERIAL_SERVER_URL, web = KavantConstants::WEB_SERVER_URL;
+    KavantConstants::MATERIAL_SERVER_URL = QStringLiteral("http://mat.example");
+    KavantConstants::WEB_SERVER_URL = QStringLiteral("http://web.example");
+    wb::PictureSource configured;
+    QVERIFY(configured.allows(QStringLiteral("http://web.example/x.png")));
+    QVERIFY(configured.allows(QStringLiteral("https://mat.example/x.png")));
+    QVERIFY(!configured.allows(QStringLiteral("http://elsewhere.example/x.png")));
+    QVERIFY(!configured.allows(QStringLiteral("http://user:pw@web.example/x.png")));
+    QCOMPARE(
+        wb::toMaterialHost(QStringLiteral("http://web.example:8080/a/b.png?rnd=1"), configured.material()),
+        QStringLiteral("http://mat.example:8080/a/b.png?rnd=1"));
+    QCOMPARE(wb::toMaterialHost(QStringLiteral("no address"), configured.material()), QString());
+    KavantConstants::MATERIAL_SERVER_URL = material;
+    KavantConstants::WEB_SERVER_URL = web;
 }
 
 void TestDrawingStage::stamps()

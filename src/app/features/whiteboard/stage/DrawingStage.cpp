@@ -1,6 +1,5 @@
 #include "features/whiteboard/stage/DrawingStage.h"
 
-#include "core/KavantConstants.h"
 #include "features/whiteboard/board/DrawingUtil.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
@@ -152,9 +151,7 @@ DrawingStage::DrawingStage(QWidget *parent)
     setOptimizationFlags(QGraphicsView::DontSavePainterState);
     setRenderHint(QPainter::Antialiasing);
     m_pictures.nam = new QNetworkAccessManager(this);
-    m_pictures.materialHost = KavantConstants::MATERIAL_SERVER_URL;
-    m_pictures.allowedHosts = {KavantConstants::MATERIAL_SERVER_URL, KavantConstants::WEB_SERVER_URL,
-                               KavantConstants::PLAYBACK_WEB_SERVER_URL};
+    m_pictures.playback = [this] { return m_board && m_board->isPlayback; };
     build();
 }
 
