@@ -968,6 +968,27 @@ void TestDrawingStage::sizing()
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(10, 20));
     stage.resetZoomAndPan();
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(30, 60));
+
+    // A board that goes first takes its drawings with it; the stage goes after it safely.
+    auto board2 = std::make_unique<wb::WhiteboardManager>();
+    FakeBoardLink link;
+    auto other = std::make_unique<wb::DrawingStage>();
+    other->attach(board2.get());
+    board2->connectAs(&link, QStringLiteral("r"));
+    link.change(QStringLiteral("wb.r.pages"), {{QStringLiteral("c"), 0}, {QStringLiteral("l"), 1}});
+    link.change(QStringLiteral("wb.r.p0"), {{"a", 2},
+                                            {"a.0", 1},
+                                            {"a.1", 1},
+                                            {"a.2", 0},
+                                            {"a.3", 9},
+                                            {"a.4", 9},
+                                            {"a.5", 1},
+                                            {"a.6", 0},
+                                            {"a.7", -1}});
+    QCOMPARE(board2->getShapeManager()->drawnCount(), 1);
+    board2.reset();
+    QCoreApplication::processEvents();
+    other.reset();
 }
 
 QTEST_MAIN(TestDrawingStage)

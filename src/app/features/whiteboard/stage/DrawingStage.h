@@ -2,6 +2,7 @@
 
 #include "features/whiteboard/board/BoardDisplay.h"
 #include "features/whiteboard/board/BoardSeams.h"
+#include "features/whiteboard/board/WhiteboardManager.h"
 #include "features/whiteboard/stage/ImageHolder.h"
 #include "features/whiteboard/stage/StageNode.h"
 
@@ -121,7 +122,7 @@ private:
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
 
-    WhiteboardManager *m_board = nullptr;
+    QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;
     // The page's shapes lie in a scene of their own that is painted into a picture of the
     // page; the stage shows that picture, so a redraw or a pan repaints no shape.
