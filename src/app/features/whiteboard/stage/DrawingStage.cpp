@@ -25,7 +25,6 @@ constexpr int KEY_UP = 38;
 constexpr int KEY_RIGHT = 39;
 constexpr int KEY_DOWN = 40;
 constexpr int TOOL_TEXT = 7;
-constexpr int TOOL_RECTANGLE = 2;
 constexpr double POINTER_MIN = 10;
 
 double roundHalfUp(double v)
@@ -622,7 +621,7 @@ void DrawingStage::onMouseUp()
             const double sy = corrected(m_board, m_pointer.y(), false);
             const double w = sx - toNumber(bag.getProperty(QStringLiteral("x")));
             const double h = shiftHeld() ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
-            if (pointerMode() && tool->numericId() == TOOL_RECTANGLE && (w < POINTER_MIN || h < POINTER_MIN))
+            if (pointerMode() && (w < POINTER_MIN || h < POINTER_MIN))
                 return;
             bag.setProperty(QStringLiteral("width"), Value(w));
             bag.setProperty(QStringLiteral("height"), Value(h));
