@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QList>
@@ -205,15 +206,36 @@ public:
     QString toString() const; // string, XML; numbers and Booleans in their text form
     QByteArray toByteArray() const;
     double dateMs() const { return isDate() ? m_num.d : 0.0; }
+
+    // Text without a QString made for it: a decoded string is a view of the message's UTF-8 bytes
+    // (Latin-1 when plain ASCII), other text its own UTF-16. Valid while this value lives, or the
+    // value it was read from. Empty for kinds other than string and XML.
+    QAnyStringView stringView() const
+    {
+        if (m_type != Type::String && m_type != Type::XmlDocument && m_type != Type::Xml)
+            return {};
+        if (isView())
+            return (m_flags & Wide) ? QAnyStringView(QUtf8StringView(m_num.view, qsizetype(m_viewSize)))
+                                    : QAnyStringView(view());
+        return ownedTextView();
+    }
+    // A string (not XML) whose text equals text; compares without converting either side.
+    bool isString(QAnyStringView text) const
+    {
+        return m_type == Type::String && QAnyStringView::equal(stringView(), text);
+    }
     qint16 timeZone() const { return isDate() ? m_timeZone : qint16(0); }
 
     // Objects and the associative part of arrays. A missing key gives undefined.
-    AmfValue member(QStringView key) const;
-    AmfValue member(const char *key) const { return member(QString::fromUtf8(key)); }
-    AmfValue operator[](QStringView key) const { return member(key); }
-    AmfValue operator[](const char *key) const { return member(QString::fromUtf8(key)); }
-    bool contains(QStringView key) const;
-    bool contains(const char *key) const { return contains(QString::fromUtf8(key)); }
+    AmfValue member(QStringView key) const { return memberRef(key); }
+    AmfValue member(const char *key) const { return memberRef(QUtf8StringView(key)); }
+    AmfValue operator[](QStringView key) const { return memberRef(key); }
+    AmfValue operator[](const char *key) const { return memberRef(QUtf8StringView(key)); }
+    // The member in place, without a copy: valid while this value lives. A key in UTF-8 or
+    // Latin-1 (a literal) is compared with decoded names byte for byte.
+    const AmfValue &memberRef(QAnyStringView key) const;
+    bool contains(QStringView key) const { return hasMember(key); }
+    bool contains(const char *key) const { return hasMember(QUtf8StringView(key)); }
     // Replaces the value of an existing key in place, else appends. On a value that is neither
     // an object nor an array it first becomes an empty anonymous object.
     AmfValue &insert(const QString &key, const AmfValue &value);
@@ -224,6 +246,7 @@ public:
     AmfMembers members() const;
     qsizetype memberCount() const;
     QString memberName(qsizetype index) const;       // empty when out of range
+    QAnyStringView memberNameView(qsizetype index) const; // as stringView(); empty when out of range
     const AmfValue &memberValue(qsizetype index) const; // undefined when out of range
     QStringList keys() const;
     QString className() const;
@@ -289,6 +312,8 @@ private:
         return m_shared && m_shared->kind == detail::AmfRefCount::Arena ? m_num.node : nullptr;
     }
     const QString *text() const; // the text of a string or XML value that is not a view
+    QAnyStringView ownedTextView() const;
+    bool hasMember(QAnyStringView key) const;
     void setText(QString &&text);
     QLatin1StringView view() const { return QLatin1StringView(m_num.view, qsizetype(m_viewSize)); }
     inline AmfComplex *complex() const; // defined with the shared data; null for an arena instance
