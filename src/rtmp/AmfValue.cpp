@@ -1042,7 +1042,7 @@ AmfMembers AmfValue::members() const
     return m_shared ? complex()->members : noMembers();
 }
 
-qsizetype AmfValue::memberCount() const
+qsizetype AmfValue::anyMemberCount() const
 {
     return AmfMemberSpan(*this).size();
 }
@@ -1053,7 +1053,7 @@ QString AmfValue::memberName(qsizetype index) const
     return index >= 0 && index < span.size() ? span.name(index) : QString();
 }
 
-QAnyStringView AmfValue::memberNameView(qsizetype index) const
+QAnyStringView AmfValue::anyMemberNameView(qsizetype index) const
 {
     const AmfMemberSpan span(*this);
     if (index < 0 || index >= span.size())
@@ -1066,7 +1066,7 @@ QAnyStringView AmfValue::memberNameView(qsizetype index) const
     return QLatin1StringView(m.name, qsizetype(m.size));
 }
 
-const AmfValue &AmfValue::memberValue(qsizetype index) const
+const AmfValue &AmfValue::anyMemberValue(qsizetype index) const
 {
     const AmfMemberSpan span(*this);
     return index >= 0 && index < span.size() ? span.value(index) : undefinedValue();
@@ -1129,7 +1129,7 @@ void AmfValue::setSealedMemberCount(int count)
     d.sealedCount = qBound(0, count, int(d.members.size()));
 }
 
-const AmfValue *AmfValue::itemData() const
+const AmfValue *AmfValue::anyItemData() const
 {
     if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
         !m_shared)
@@ -1139,7 +1139,7 @@ const AmfValue *AmfValue::itemData() const
     return complex()->items.constData();
 }
 
-qsizetype AmfValue::itemCount() const
+qsizetype AmfValue::anyItemCount() const
 {
     if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
         !m_shared)

@@ -314,6 +314,13 @@ private:
     const QString *text() const; // the text of a string or XML value that is not a view
     QAnyStringView ownedTextView() const;
     bool hasMember(QAnyStringView key) const;
+    // The walks in full; the header's inline forms take decoded instances without a call.
+    bool isArenaInstance() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena; }
+    qsizetype anyMemberCount() const;
+    QAnyStringView anyMemberNameView(qsizetype index) const;
+    const AmfValue &anyMemberValue(qsizetype index) const;
+    const AmfValue *anyItemData() const;
+    qsizetype anyItemCount() const;
     void setText(QString &&text);
     QLatin1StringView view() const { return QLatin1StringView(m_num.view, qsizetype(m_viewSize)); }
     inline AmfComplex *complex() const; // defined with the shared data; null for an arena instance
@@ -335,6 +342,80 @@ private:
     } m_num{};
     detail::AmfRefCount *m_shared = nullptr;
 };
+
+// One member of a decoded instance: its name as a view of the message, and its value.
+struct AmfArenaMember
+{
+    const char *name;
+    quint32 size;
+    quint32 wide; // the name is not plain ASCII
+    AmfValue value;
+};
+
+// A decoded object, array, byte array, vector or dictionary, laid out in its message's arena.
+// Its values are borrowed: they do not hold the arena, which holds them.
+struct AmfNode
+{
+    AmfArenaMember *members;
+    AmfValue *items;     // dense part, Vector<object> elements; dictionary keys and values in turn
+    const void *data;    // ByteArray bytes (a view of the message), numbers of a vector (host order)
+    const char *name;    // class name of an object, type name of a Vector<object>
+    const quint32 *index; // past IndexThreshold members: open addressing, member index + 1
+    quint32 memberCount;
+    quint32 itemCount; // dictionary: entries
+    quint32 dataCount; // bytes or numbers
+    quint32 nameSize;
+    quint32 indexMask;
+    qint32 sealedCount;
+    bool nameWide;
+    bool dynamic;
+    bool fixed;
+    bool weakKeys;
+};
+
+// Walks over decoded instances, inline: a reader calls these once per member.
+inline qsizetype AmfValue::memberCount() const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())
+        return qsizetype(m_num.node->memberCount);
+    return anyMemberCount();
+}
+
+inline QAnyStringView AmfValue::memberNameView(qsizetype index) const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance() && index >= 0 &&
+        index < qsizetype(m_num.node->memberCount)) {
+        const AmfArenaMember &m = m_num.node->members[index];
+        if (m.wide)
+            return QUtf8StringView(m.name, qsizetype(m.size));
+        return QLatin1StringView(m.name, qsizetype(m.size));
+    }
+    return anyMemberNameView(index);
+}
+
+inline const AmfValue &AmfValue::memberValue(qsizetype index) const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance() && index >= 0 &&
+        index < qsizetype(m_num.node->memberCount))
+        return m_num.node->members[index].value;
+    return anyMemberValue(index);
+}
+
+inline const AmfValue *AmfValue::itemData() const
+{
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+        isArenaInstance())
+        return m_num.node->items;
+    return anyItemData();
+}
+
+inline qsizetype AmfValue::itemCount() const
+{
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+        isArenaInstance())
+        return qsizetype(m_num.node->itemCount);
+    return anyItemCount();
+}
 
 } // namespace rtmp
 
