@@ -202,11 +202,12 @@ void readOurs(const AmfValue &v, ReadTally &t)
         break;
     case Type::Object:
     case Type::EcmaArray:
-        for (qsizetype i = 0, n = v.memberCount(); i < n; ++i) {
-            const QAnyStringView name = v.memberNameView(i);
-            t.addText(name.data(), name.size_bytes());
-            readOurs(v.memberValue(i), t);
+        for (const rtmp::AmfMemberView m : v.memberViews()) {
+            t.addText(m.name.data(), m.name.size_bytes());
+            readOurs(m.value, t);
         }
+        if (v.isObject())
+            break;
         [[fallthrough]];
     case Type::StrictArray:
     case Type::VectorObject: {
@@ -468,7 +469,7 @@ int main(int argc, char **argv)
     bench::TargetLines targets;
     std::printf("\nAMF0 decoded and read, ours against librtmp's AMF_Decode on the same payloads. The clock "
                 "starts before the decoder is made and stops once every name, string, number and Boolean "
-                "of the result has been read (ours through memberNameView()/stringView(), librtmp through "
+                "of the result has been read (ours through memberViews() and stringView(), librtmp through "
                 "its AVal) and the tree released (target: every payload at least 2x by time, and by "
                 "instructions in total)\n");
     for (const auto &[name, value] : bps) {

@@ -822,33 +822,6 @@ AmfComplex &AmfValue::mutableComplex()
     return *complex();
 }
 
-bool AmfValue::toBool() const
-{
-    switch (m_type) {
-    case Type::Boolean:
-        return m_num.b;
-    case Type::Integer:
-        return m_num.i != 0;
-    case Type::Double:
-        return m_num.d != 0.0 && !std::isnan(m_num.d);
-    default:
-        return false;
-    }
-}
-
-double AmfValue::toDouble() const
-{
-    switch (m_type) {
-    case Type::Integer:
-        return m_num.i;
-    case Type::Double:
-    case Type::Date:
-        return m_num.d;
-    default:
-        return 0.0;
-    }
-}
-
 int AmfValue::toInt() const
 {
     if (m_type == Type::Integer)
@@ -1040,6 +1013,14 @@ AmfMembers AmfValue::members() const
         return out;
     }
     return m_shared ? complex()->members : noMembers();
+}
+
+const AmfMembers *AmfValue::ownedMembers() const
+{
+    if (m_type != Type::Object && m_type != Type::EcmaArray)
+        return nullptr;
+    const AmfComplex *d = complex();
+    return d ? &d->members : nullptr;
 }
 
 qsizetype AmfValue::anyMemberCount() const

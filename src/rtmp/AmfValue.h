@@ -200,8 +200,31 @@ public:
     bool isComplex() const;
 
     // Conversions. Each gives a neutral value (0, false, empty) when the kind does not fit.
-    bool toBool() const;      // Boolean; numbers are true when non-zero
-    double toDouble() const;  // integer, double, date
+    bool toBool() const // Boolean; numbers are true when non-zero
+    {
+        switch (m_type) {
+        case Type::Boolean:
+            return m_num.b;
+        case Type::Integer:
+            return m_num.i != 0;
+        case Type::Double:
+            return m_num.d == m_num.d && m_num.d != 0.0; // NaN is false
+        default:
+            return false;
+        }
+    }
+    double toDouble() const // integer, double, date
+    {
+        switch (m_type) {
+        case Type::Integer:
+            return m_num.i;
+        case Type::Double:
+        case Type::Date:
+            return m_num.d;
+        default:
+            return 0.0;
+        }
+    }
     int toInt() const;        // integer, or a double in range truncated toward zero
     QString toString() const; // string, XML; numbers and Booleans in their text form
     QByteArray toByteArray() const;
@@ -248,6 +271,10 @@ public:
     QString memberName(qsizetype index) const;       // empty when out of range
     QAnyStringView memberNameView(qsizetype index) const; // as stringView(); empty when out of range
     const AmfValue &memberValue(qsizetype index) const; // undefined when out of range
+    // Every member as a name view and its value in place, for a walk that makes nothing:
+    //   for (const AmfMemberView m : value.memberViews()) ...
+    class MemberViews;
+    MemberViews memberViews() const;
     QStringList keys() const;
     QString className() const;
     void setClassName(const QString &name);
@@ -317,6 +344,7 @@ private:
     // The walks in full; the header's inline forms take decoded instances without a call.
     bool isArenaInstance() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena; }
     qsizetype anyMemberCount() const;
+    const AmfMembers *ownedMembers() const; // of an object or array of a caller's; else null
     QAnyStringView anyMemberNameView(qsizetype index) const;
     const AmfValue &anyMemberValue(qsizetype index) const;
     const AmfValue *anyItemData() const;
@@ -373,12 +401,73 @@ struct AmfNode
     bool weakKeys;
 };
 
+struct AmfMemberView
+{
+    QAnyStringView name;
+    const AmfValue &value;
+};
+
+class AmfValue::MemberViews
+{
+public:
+    class iterator
+    {
+    public:
+        AmfMemberView operator*() const
+        {
+            if (m_arena) {
+                if (m_arena->wide)
+                    return {QUtf8StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
+                return {QLatin1StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
+            }
+            return {m_owned->first, m_owned->second};
+        }
+        iterator &operator++()
+        {
+            if (m_arena)
+                ++m_arena;
+            else
+                ++m_owned;
+            return *this;
+        }
+        bool operator!=(const iterator &other) const
+        {
+            return m_arena != other.m_arena || m_owned != other.m_owned;
+        }
+
+    private:
+        friend class MemberViews;
+        friend class AmfValue;
+        const AmfArenaMember *m_arena = nullptr;
+        const AmfMember *m_owned = nullptr;
+    };
+    iterator begin() const { return m_begin; }
+    iterator end() const { return m_end; }
+
+private:
+    friend class AmfValue;
+    iterator m_begin, m_end;
+};
+
 // Walks over decoded instances, inline: a reader calls these once per member.
 inline qsizetype AmfValue::memberCount() const
 {
     if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())
         return qsizetype(m_num.node->memberCount);
     return anyMemberCount();
+}
+
+inline AmfValue::MemberViews AmfValue::memberViews() const
+{
+    MemberViews r;
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance()) {
+        r.m_begin.m_arena = m_num.node->members;
+        r.m_end.m_arena = m_num.node->members + m_num.node->memberCount;
+    } else if (const AmfMembers *owned = ownedMembers()) {
+        r.m_begin.m_owned = owned->constData();
+        r.m_end.m_owned = owned->constData() + owned->size();
+    }
+    return r;
 }
 
 inline QAnyStringView AmfValue::memberNameView(qsizetype index) const

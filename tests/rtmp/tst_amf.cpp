@@ -924,6 +924,7 @@ void TestAmf::decodedStringViews()
     };
     sameViews(decoded, value);
     QVERIFY(AmfValue(1.5).stringView().isEmpty());
+    QVERIFY(!(AmfValue(1.5).memberViews().begin() != AmfValue(1.5).memberViews().end()));
     QVERIFY(!AmfValue::xml(QStringLiteral("x")).isString(u"x"));
     QCOMPARE(encode(decoded).toHex(), bytes.toHex());
     // Through the other format, too: the bytes a view writes are those its text would.
@@ -1129,6 +1130,13 @@ void TestAmf::decodedMemberNames()
             QVERIFY(o.contains(utf8.constData()));
             QCOMPARE(o.member(utf8.constData()).toDouble(), values.at(i));
         }
+        qsizetype walked = 0;
+        for (const rtmp::AmfMemberView m : o.memberViews()) {
+            QCOMPARE(m.name.toString(), keys.at(walked));
+            QCOMPARE(m.value.toDouble(), values.at(walked));
+            ++walked;
+        }
+        QCOMPARE(walked, keys.size());
         QVERIFY(o.memberRef("absent").isUndefined());
         QVERIFY(o.memberRef(QLatin1StringView("k")).isUndefined());
         QVERIFY(o.memberNameView(keys.size()).isEmpty());
