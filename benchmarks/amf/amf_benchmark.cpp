@@ -1,6 +1,6 @@
 // AMF speed in MB/s: AMF0 decoding and reading every value beside librtmp's AMF_Decode and a
-// read of its tree on the same command payloads, and AMF3 encoding, and decoding and reading. Prints figures, the ratios against the targets and one target
-// line each; it never fails on them.
+// read of its tree on the same command payloads, and AMF3 encoding, and decoding and reading.
+// Prints figures, the ratios against the targets and one target line each; it never fails on them.
 #include "../common/TargetLines.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/Amf3.h"
@@ -395,6 +395,9 @@ constexpr int Repetitions = 5;
 
 int main(int argc, char **argv)
 {
+    bench::heading("AMF0 and AMF3 decoding and reading, AMF3 encoding, in MB/s and instructions per byte",
+                   "AMF0/AMF3 decoding: from before the reader is made to every name, string, number and Boolean of the result read and the tree released; AMF3 encoding: from the value to the message bytes handed out",
+                   "librtmp AMF_Decode() on the same AMF0 payloads, its tree read through AVal, then AMF_Reset(); AMF3: none, the goal (1000 MB/s) alone");
     // --iterations=N runs every case exactly N times in one round, for count_instructions.sh.
     benchmark::IterationCount fixedIterations = 0;
     for (int i = 1; i < argc; ++i) {

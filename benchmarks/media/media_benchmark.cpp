@@ -348,6 +348,9 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
 
 int main(int argc, char **argv)
 {
+    bench::heading("Classroom media: camera picture to painted tile, decode and show CPU, a good tile beside hostile streams",
+                   "latency: from the camera making the picture to the tile on screen having painted it (counter read back from the painted pixels), one process; CPU: process CPU while every file is decoded into a shown, painted tile",
+                   "CPU: \"ffmpeg -threads 1 -benchmark -i FILE -f null -\" once per file, its own bench: CPU; latency and hostile streams: none, the goals alone");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
