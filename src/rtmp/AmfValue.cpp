@@ -872,7 +872,8 @@ qsizetype findMember(const AmfNode *n, QStringView key);
 qsizetype findAsciiMember(const AmfNode *n, const char *key, qsizetype size)
 {
     if (n->index) {
-        for (quint32 i = quint32(amfBytesHash(key, size_t(size))) & n->indexMask;; i = (i + 1) & n->indexMask) {
+        for (quint32 i = quint32(amfBytesHash(key, size_t(size))) & n->indexMask;;
+             i = (i + 1) & n->indexMask) {
             const quint32 s = n->index[i];
             if (!s)
                 return -1;

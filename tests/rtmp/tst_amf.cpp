@@ -907,7 +907,8 @@ void TestAmf::decodedStringViews()
     QCOMPARE(value, decoded);
     QCOMPARE(decoded.toDebugString(), value.toDebugString());
     // Every string and name read through its view reads as its text, with the message overwritten.
-    std::function<void(const AmfValue &, const AmfValue &)> sameViews = [&](const AmfValue &d, const AmfValue &e) {
+    std::function<void(const AmfValue &, const AmfValue &)> sameViews = [&](const AmfValue &d,
+                                                                            const AmfValue &e) {
         QCOMPARE(d.stringView().toString(), e.isString() ? e.toString() : QString());
         QVERIFY(QAnyStringView::equal(d.stringView(), e.stringView()));
         if (d.isString()) {

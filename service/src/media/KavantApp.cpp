@@ -33,7 +33,7 @@ QString roomOf(rtmp::ServerConnection *connection)
     if (!roomId.isString() || !sessionSn.isString() || roomId.stringView().isEmpty())
         return connection->instanceName();
     return sessionSn.stringView().isEmpty() ? roomId.toString()
-                                          : roomId.toString() + QLatin1Char('_') + sessionSn.toString();
+                                            : roomId.toString() + QLatin1Char('_') + sessionSn.toString();
 }
 
 QString shownName(const QString &fullName)
