@@ -1,6 +1,6 @@
-// AMF speed in MB/s: AMF0 decoding beside librtmp's AMF_Decode on the same command payloads,
-// and AMF3 encoding and decoding. Prints figures, the ratios against the targets and one target
-// line each; it never fails on them.
+// AMF speed in MB/s: AMF0 decoding and reading every value beside librtmp's AMF_Decode and a
+// read of its tree on the same command payloads, and AMF3 encoding, and decoding and reading.
+// Prints figures, the ratios against the targets and one target line each; it never fails on them.
 #include "../common/TargetLines.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/Amf3.h"
@@ -167,22 +167,114 @@ QList<QPair<std::string, AmfValue>> amf3Values()
     };
 }
 
+// What a caller takes out of a decoded message: every name and string (its length and first
+// byte, through the view a caller compares or copies from), every number and every Boolean. Both
+// sides fill one of these, so a case's two runs do the same reading.
+struct ReadTally
+{
+    quint64 text = 0;
+    double numbers = 0;
+    quint64 flags = 0;
+    void addText(const void *data, qsizetype bytes)
+    {
+        text += quint64(bytes) + (bytes > 0 ? *static_cast<const unsigned char *>(data) : 0u);
+    }
+};
+
+void readOurs(const AmfValue &v, ReadTally &t)
+{
+    using Type = AmfValue::Type;
+    switch (v.type()) {
+    case Type::String:
+    case Type::XmlDocument:
+    case Type::Xml: {
+        const QAnyStringView text = v.stringView();
+        t.addText(text.data(), text.size_bytes());
+        break;
+    }
+    case Type::Boolean:
+        t.flags += v.toBool();
+        break;
+    case Type::Integer:
+    case Type::Double:
+    case Type::Date:
+        t.numbers += v.toDouble();
+        break;
+    case Type::Object:
+    case Type::EcmaArray:
+        for (const rtmp::AmfMemberView m : v.memberViews()) {
+            t.addText(m.name.data(), m.name.size_bytes());
+            readOurs(m.value, t);
+        }
+        if (v.isObject())
+            break;
+        [[fallthrough]];
+    case Type::StrictArray:
+    case Type::VectorObject: {
+        const AmfValue *items = v.itemData();
+        for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
+            readOurs(items[i], t);
+        break;
+    }
+    default:
+        t.flags += quint64(v.size());
+        break;
+    }
+}
+
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 {
     measure(state, bytes.size(), [&] {
         rtmp::Amf0Reader r(bytes);
         QList<AmfValue> values = r.readAll();
-        benchmark::DoNotOptimize(values);
+        ReadTally tally;
+        for (const AmfValue &v : std::as_const(values))
+            readOurs(v, tally);
+        benchmark::DoNotOptimize(tally);
     });
 }
 
 #ifdef LUMORA_HAVE_LIBRTMP
+// The same reading of librtmp's tree, through its AVal and numbers as they lie.
+void readTheirs(const AMFObject *obj, ReadTally &t)
+{
+    for (int i = 0; i < obj->o_num; ++i) {
+        const AMFObjectProperty *p = &obj->o_props[i];
+        if (p->p_name.av_len > 0)
+            t.addText(p->p_name.av_val, p->p_name.av_len);
+        switch (p->p_type) {
+        case AMF_STRING:
+        case AMF_LONG_STRING:
+        case AMF_XML_DOC:
+            t.addText(p->p_vu.p_aval.av_val, p->p_vu.p_aval.av_len);
+            break;
+        case AMF_BOOLEAN:
+            t.flags += p->p_vu.p_number != 0;
+            break;
+        case AMF_NUMBER:
+        case AMF_DATE:
+            t.numbers += p->p_vu.p_number;
+            break;
+        case AMF_OBJECT:
+        case AMF_ECMA_ARRAY:
+        case AMF_STRICT_ARRAY:
+            readTheirs(&p->p_vu.p_object, t);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
 {
     measure(state, bytes.size(), [&] {
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
+        ReadTally tally;
+        readTheirs(&obj, tally);
+        benchmark::DoNotOptimize(tally);
         AMF_Reset(&obj);
     });
 }
@@ -220,7 +312,9 @@ void BM_Amf3Decode(benchmark::State &state, QByteArray bytes)
 {
     measure(state, bytes.size(), [&] {
         AmfValue v = rtmp::Amf3Reader::decode(bytes);
-        benchmark::DoNotOptimize(v);
+        ReadTally tally;
+        readOurs(v, tally);
+        benchmark::DoNotOptimize(tally);
     });
 }
 
@@ -301,6 +395,9 @@ constexpr int Repetitions = 5;
 
 int main(int argc, char **argv)
 {
+    bench::heading("AMF0 and AMF3 decoding and reading, AMF3 encoding, in MB/s and instructions per byte",
+                   "AMF0/AMF3 decoding: from before the reader is made to every name, string, number and Boolean of the result read and the tree released; AMF3 encoding: from the value to the message bytes handed out",
+                   "librtmp AMF_Decode() on the same AMF0 payloads, its tree read through AVal, then AMF_Reset(); AMF3: none, the goal (1000 MB/s) alone");
     // --iterations=N runs every case exactly N times in one round, for count_instructions.sh.
     benchmark::IterationCount fixedIterations = 0;
     for (int i = 1; i < argc; ++i) {
@@ -373,8 +470,11 @@ int main(int argc, char **argv)
         std::printf("\n(no CPU instruction counter here: benchmarks/amf/count_instructions.sh BUILD_DIR "
                     "counts every case with callgrind)\n");
     bench::TargetLines targets;
-    std::printf("\nAMF0 decoding, ours against librtmp on the same payloads (target: at least 2x by time "
-                "and by instructions)\n");
+    std::printf("\nAMF0 decoded and read, ours against librtmp's AMF_Decode on the same payloads. The clock "
+                "starts before the decoder is made and stops once every name, string, number and Boolean "
+                "of the result has been read (ours through memberViews() and stringView(), librtmp through "
+                "its AVal) and the tree released (target: every payload at least 2x by time, and by "
+                "instructions in total)\n");
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/ours/";
         if (name.rfind(prefix, 0) != 0)
@@ -388,6 +488,11 @@ int main(int argc, char **argv)
             continue;
         }
         const double ratio = value / other->second;
+        if (rest != "all")
+            targets.add("amf0_decode_read_vs_librtmp/" + rest,
+                        bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", ratio, mb(value),
+                                      mb(other->second)),
+                        ">= 2.00x librtmp", ratio >= 2.0);
         const double oursIns = insOf(name);
         const double theirIns = insOf(theirsName);
         char insRatio[32] = "";
@@ -414,7 +519,7 @@ int main(int argc, char **argv)
     const auto theirsAll = bps.find("amf0_decode/librtmp/all");
     if (oursAll != bps.end() && theirsAll != bps.end()) {
         const double ratio = oursAll->second / theirsAll->second;
-        targets.add("amf0_decode_time_vs_librtmp",
+        targets.add("amf0_decode_read_vs_librtmp/all",
                     bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", ratio, mb(oursAll->second),
                                   mb(theirsAll->second)),
                     amf0Goal, ratio >= 2.0);
@@ -428,21 +533,23 @@ int main(int argc, char **argv)
             counter = "callgrind";
         }
         if (oursIns > 0 && theirIns > 0)
-            targets.add("amf0_decode_instructions_vs_librtmp",
+            targets.add("amf0_decode_read_instructions_vs_librtmp",
                         bench::format("%.2fx (ours %.2f, librtmp %.2f instructions per byte, %s)",
                                       theirIns / oursIns, oursIns, theirIns, counter),
                         amf0Goal, theirIns / oursIns >= 2.0);
         else
-            targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal,
+            targets.unmeasured("amf0_decode_read_instructions_vs_librtmp", amf0Goal,
                                "no CPU instruction counter and no valgrind here");
     } else {
         const char *why = "librtmp not built in, or its case filtered out";
-        targets.unmeasured("amf0_decode_time_vs_librtmp", amf0Goal, why);
-        targets.unmeasured("amf0_decode_instructions_vs_librtmp", amf0Goal, why);
+        targets.unmeasured("amf0_decode_read_vs_librtmp/all", amf0Goal, why);
+        targets.unmeasured("amf0_decode_read_instructions_vs_librtmp", amf0Goal, why);
     }
 
     // The object-shaped messages carry the targets; the bulk one shows the ceiling of the copies.
-    std::printf("\nAMF3 (target: at least 1000 MB/s both ways for the status object and the roster)\n");
+    std::printf("\nAMF3: decoding from the message bytes until every value of the result is read as above, "
+                "and encoding from the value until the message bytes are handed out (target: at least "
+                "1000 MB/s both ways for the status object and the roster)\n");
     for (const auto &[name, value] : bps) {
         if (name.rfind("amf3_", 0) != 0)
             continue;

@@ -31,5 +31,5 @@ awk '$1 ~ /^amf0_decode\/(ours|librtmp)\// { split($1, p, "/"); v[p[2] "/" p[3]]
 # The instruction target over all six payloads together, in the benchmark's own target form.
 awk '$1 == "amf0_decode/ours/all" { ours = $4 } $1 == "amf0_decode/librtmp/all" { theirs = $4 }
      END { if (ours > 0 && theirs > 0)
-               printf "\ntarget amf0_decode_instructions_vs_librtmp: %.2fx (ours %.2f, librtmp %.2f instructions per byte) (goal >= 2.00x librtmp): %s\n",
+               printf "\ntarget amf0_decode_read_instructions_vs_librtmp: %.2fx (ours %.2f, librtmp %.2f instructions per byte) (goal >= 2.00x librtmp): %s\n",
                       theirs / ours, ours, theirs, (theirs / ours >= 2.0) ? "met" : "not met" }' "$tmp/results"

@@ -172,6 +172,9 @@ BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    bench::heading("Chunk-stream reading and writing of a lesson-like message mix, in MB/s",
+                   "from the first byte of the wire image (or the first message) to the last message read (or written)",
+                   "memcpy() of the same bytes once, in the same run");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

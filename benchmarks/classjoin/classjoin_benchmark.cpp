@@ -110,6 +110,9 @@ Run joinOnce(const QString &webHost)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Class join against the local service, over RTMP and RTMPT",
+                   "from the class page entry (the enter tap's last step) to users_so, bw_so, mic_vol_so and spkr_vol_so joined",
+                   "one HTTP request to the service plus one bare RTMP connect to its media server, in the same run");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};

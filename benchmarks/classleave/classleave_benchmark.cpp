@@ -118,6 +118,9 @@ double median(QList<double> v)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Class leave soak and re-entry",
+                   "soak: resident memory, descriptors and timers after ten cycles and at the end; re-entry: from the server's request arriving to the class connected again",
+                   "none: the goals alone (no growth; re-entry under 1100 ms)");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};

@@ -90,6 +90,9 @@ double enterOnce(const QString &address, const QString &userName, bool join = tr
 
 int main(int argc, char **argv)
 {
+    bench::heading("Connect to \"kavant\" and join \"users_so\" on the local service, over RTMP and RTMPT",
+                   "from connect() to the own slot in users_so",
+                   "the bare connect without the join, in the same run; goal under 150 ms");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 50;
 

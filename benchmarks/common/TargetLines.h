@@ -21,6 +21,15 @@ inline std::string format(const char *fmt, ...)
     return buf;
 }
 
+// The opening lines of every benchmark: what it measures, where its clock starts and stops, and
+// what it runs beside (the reference's command, or the goal alone where nothing else does the
+// same work).
+inline void heading(const char *what, const char *clock, const char *reference)
+{
+    std::printf("%s\n  clock: %s\n  reference: %s\n\n", what, clock, reference);
+    std::fflush(stdout);
+}
+
 class TargetLines
 {
 public:

@@ -106,6 +106,9 @@ private:
 
 int main(int argc, char **argv)
 {
+    bench::heading("Connect and call round trip, our client against our server on 127.0.0.1, over the HTTP tunnel",
+                   "connect: from connect() to the success status; call: from call() to its answer",
+                   "the same over plain RTMP, in the same run");
     QCoreApplication app(argc, argv);
     Server server;
     EchoApp echo;

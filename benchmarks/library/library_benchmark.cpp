@@ -95,6 +95,9 @@ double turnOnce(Lumora &app, bool forward)
 
 int main(int argc, char **argv)
 {
+    bench::heading("The library's thumbnail page of 50 tiles, and memory after paging",
+                   "from the swipe to every tile of the page drawn with its picture; memory: resident set after paging 120 videos and back",
+                   "none: the goals alone (under 16 ms warm, a memory bound)");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};

@@ -1,10 +1,13 @@
 // Three figures of the classroom media.
-// 1. Glass-to-glass latency: the synthetic camera's picture, with its counter burned in, is
-//    published by one tile through nginx-rtmp (buffer 0) and shown by another client's tile;
-//    the time from the picture's making to its showing, by counter.
+// 1. Camera picture to painted tile, in one process: the synthetic camera's picture, with its
+//    counter burned in, goes through the camera path, is published by one tile through
+//    nginx-rtmp (buffer 0) and shown by another client's tile, which is on screen. The clock
+//    starts when the camera makes the picture and stops once the tile has painted it and the
+//    counter has been read back from the painted pixels. Not glass to glass across processes.
 // 2. CPU of decoding and showing a 640x480 main video at 25 fps and six 158x134 tiles (Sorenson
-//    H.263 with Nellymoser, as the clients publish), against ffmpeg decoding the same files in
-//    one run to "-f null".
+//    H.263 with Nellymoser, as the clients publish), each file decoded into a tile on screen and
+//    painted there; against "ffmpeg -threads 1 -benchmark -i FILE -f null -" run once per file,
+//    taking the CPU ffmpeg itself reports for its decoding (its "bench:" line).
 // 3. A good participant beside hostile ones: a 320x240 Sorenson stream at 15 fps played by one
 //    tile while two more tiles play a Sorenson stream whose picture headers say 4095x4095 and
 //    real H.264 at 4096x4096, all through nginx-rtmp; against the good stream played alone. The
@@ -133,11 +136,16 @@ bool latency(NginxRtmp &nginx, double *median, double *p95, int *samples)
     other.nc = &playNc;
     other.userName = QStringLiteral("latency");
     other.hasCamera = true;
+    other.resize(320, 260);
     other.connect();
     new TileStream(&other, &playNc, nullptr, nullptr, 0);
+    other.show();
     QList<double> ms;
     QObject::connect(other.video(), &VideoSurface::pictureShown, [&] {
-        const qint64 counter = CounterPicture::read(other.video()->picture());
+        // Painted by the tile's own paint, then read back from the painted pixels.
+        VideoSurface *surface = other.video();
+        const QImage painted = surface->grab(surface->pictureRect()).toImage();
+        const qint64 counter = CounterPicture::read(painted);
         if (counter >= 0 && madeAt.contains(counter))
             ms << double(clock.nsecsElapsed() - madeAt.value(counter)) / 1e6;
     });
@@ -185,10 +193,17 @@ bool makeClip(const QString &file, int w, int h, int seconds)
     return p.waitForFinished(120000) && p.exitCode() == 0;
 }
 
-// Decodes every tag of the files and draws each picture into a surface of its tile's size, the
-// way a tile paints it; the CPU seconds of it.
+// Decodes every tag of the files and shows each picture in a video surface of its tile's size
+// that is on screen, painted before the next picture comes; the CPU seconds of it.
 double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pictures)
 {
+    std::vector<std::unique_ptr<VideoSurface>> shown;
+    for (const QSize &size : surfaces) {
+        shown.push_back(std::make_unique<VideoSurface>());
+        shown.back()->resize(size);
+        shown.back()->show();
+    }
+    runFor(200);
     const double start = cpuSeconds(RUSAGE_SELF);
     *pictures = 0;
     for (int i = 0; i < files.size(); ++i) {
@@ -199,10 +214,10 @@ double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pi
         if (!reader.readHeader())
             return -1;
         FlvMediaDecoder decoder;
-        QImage surface(surfaces[i], QImage::Format_RGB32);
+        VideoSurface *surface = shown[size_t(i)].get();
         decoder.onPicture = [&](const QImage &picture, quint32) {
-            QPainter p(&surface);
-            p.drawImage(QRect(QPoint(0, 0), surface.size()), picture);
+            surface->showPicture(picture);
+            surface->repaint();
             ++*pictures;
         };
         qint64 sound = 0;
@@ -214,20 +229,29 @@ double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pi
     return cpuSeconds(RUSAGE_SELF) - start;
 }
 
+// One "ffmpeg -threads 1 -benchmark -i FILE -f null -" per file; the sum of the user and system
+// CPU that each reports on its "bench:" line, which leaves out its start-up and probing.
 double ffmpegDecode(const QStringList &files)
 {
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error")};
-    for (const QString &f : files)
-        args << QStringLiteral("-i") << f;
-    for (int i = 0; i < files.size(); ++i)
-        args << QStringLiteral("-map") << QString::number(i);
-    args << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
-    const double before = cpuSeconds(RUSAGE_CHILDREN);
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return -1;
-    return cpuSeconds(RUSAGE_CHILDREN) - before;
+    double total = 0;
+    for (const QString &f : files) {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                                           QStringLiteral("-benchmark"), QStringLiteral("-threads"),
+                                           QStringLiteral("1"), QStringLiteral("-i"), f, QStringLiteral("-f"),
+                                           QStringLiteral("null"), QStringLiteral("-")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return -1;
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        const qsizetype at = out.lastIndexOf(QLatin1String("bench: utime="));
+        if (at < 0)
+            return -1;
+        double user = 0, system = 0;
+        if (std::sscanf(out.mid(at).toLatin1().constData(), "bench: utime=%lfs stime=%lfs", &user, &system) != 2)
+            return -1;
+        total += user + system;
+    }
+    return total;
 }
 
 struct Watched
@@ -324,6 +348,9 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
 
 int main(int argc, char **argv)
 {
+    bench::heading("Classroom media: camera picture to painted tile, decode and show CPU, a good tile beside hostile streams",
+                   "latency: from the camera making the picture to the tile on screen having painted it (counter read back from the painted pixels), one process; CPU: process CPU while every file is decoded into a shown, painted tile",
+                   "CPU: \"ffmpeg -threads 1 -benchmark -i FILE -f null -\" once per file, its own bench: CPU; latency and hostile streams: none, the goals alone");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -334,14 +361,15 @@ int main(int argc, char **argv)
     double median = 0, p95 = 0;
     int samples = 0;
     if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
-        targets.unmeasured("glass-to-glass latency", "< 150 ms", why.toStdString());
+        targets.unmeasured("camera to painted tile latency, one process", "< 150 ms", why.toStdString());
     } else if (!latency(nginx, &median, &p95, &samples)) {
-        targets.unmeasured("glass-to-glass latency", "< 150 ms", "no picture came through");
+        targets.unmeasured("camera to painted tile latency, one process", "< 150 ms", "no picture came through");
     } else {
-        std::printf("glass-to-glass latency over loopback, 320x240 at 25 fps, buffer 0: median %.1f ms, "
+        std::printf("camera picture made to tile painted, one process over loopback nginx-rtmp, 320x240 at 25 fps, "
+                    "buffer 0: median %.1f ms, "
                     "95th percentile %.1f ms (%d pictures)\n",
                     median, p95, samples);
-        targets.add("glass-to-glass latency", bench::format("median %.1f ms", median), "< 150 ms",
+        targets.add("camera to painted tile latency, one process", bench::format("median %.1f ms", median), "< 150 ms",
                     median < 150);
     }
     nginx.stop();
@@ -356,20 +384,21 @@ int main(int argc, char **argv)
         made = makeClip(files.last(), 158, 134, 20);
     }
     if (!made) {
-        targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.2x", "ffmpeg could not make the clips");
+        targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "ffmpeg could not make the clips");
     } else {
         int pictures = 0;
         const double ours = ourDecode(files, surfaces, &pictures);
         const double theirs = ffmpegDecode(files);
         if (ours < 0 || theirs <= 0) {
-            targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.2x", "a decode run failed");
+            targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "a decode run failed");
         } else {
             std::printf(
                 "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
-                "ours %.2f s CPU for %d pictures decoded and drawn, ffmpeg -f null %.2f s CPU, ratio %.2f\n",
+                "ours %.2f s CPU for %d pictures decoded and painted in tiles on screen, "
+                "ffmpeg -threads 1 -benchmark -i FILE -f null - per file %.2f s CPU, ratio %.2f\n",
                 ours, pictures, theirs, ours / theirs);
-            targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.2x",
-                        ours / theirs <= 1.2);
+            targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.0x",
+                        ours / theirs <= 1.0);
         }
     }
 

@@ -84,6 +84,9 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Participant sync of a webcast class with 1,000 participants",
+                   "from the first sync message to the participant list shown with the host's and co-host's tiles; change: from the message to the slot shown changed",
+                   "the same sync only decoded into the shared object (no participant handling), in the same run");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -183,6 +183,9 @@ template <typename F> double timeIt(F &&work, QWidget *drawn)
 
 int main(int argc, char **argv)
 {
+    bench::heading("The rating list and form, offscreen at 720 x 1280",
+                   "from the reply arriving as text to the page laid out and drawn (a grab of the page)",
+                   "the same reply parsed with QJsonDocument and new row controls built for every reply and change, then the same page drawn");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("ratings benchmark: clock from the reply text (or the favourite reply) to the page drawn\n");

@@ -145,6 +145,9 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Application start-up against the local service",
+                   "from process start (posix_spawn) to its \"settled\" line (home page shown and painted, bundle applied, event loop idle); peak resident memory from wait4",
+                   "startup_bare --label (one phone-sized window with one line of text, same fonts), in the same run");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
 

@@ -226,6 +226,9 @@ int receive(const QString &base, const QString &report)
 
 int main(int argc, char **argv)
 {
+    bench::heading("One live stream from nginx-rtmp received by our client and by rtmpdump at the same time",
+                   "whole-process CPU (user + system from wait4) from spawn to exit of each receiver, both writing FLV to /dev/null",
+                   "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream");
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--receive")
         return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

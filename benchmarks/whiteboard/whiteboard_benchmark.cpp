@@ -145,6 +145,9 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Whiteboard page join (5,000 shapes) and one property change",
+                   "join: from before the message bytes are decoded to every shape in the table, drawn, at its depth; change: from before decoding to the shape redrawn and the change announced",
+                   "the same bytes decoded and every slot put into a plain map, in the same run");
     QCoreApplication app(argc, argv);
     std::printf("whiteboard: a page of %d shapes (%d slots) joined in one full resync, then one change\n",
                 SHAPES, SHAPES * 9);

@@ -88,36 +88,6 @@ struct AmfText : detail::AmfRefCount
     QString text;
 };
 
-// One member of a decoded instance: its name as a view of the message, and its value.
-struct AmfArenaMember
-{
-    const char *name;
-    quint32 size;
-    quint32 wide; // the name is not plain ASCII
-    AmfValue value;
-};
-
-// A decoded object, array, byte array, vector or dictionary, laid out in its message's arena.
-// Its values are borrowed: they do not hold the arena, which holds them.
-struct AmfNode
-{
-    AmfArenaMember *members;
-    AmfValue *items;     // dense part, Vector<object> elements; dictionary keys and values in turn
-    const void *data;    // ByteArray bytes (a view of the message), numbers of a vector (host order)
-    const char *name;    // class name of an object, type name of a Vector<object>
-    const quint32 *index; // past IndexThreshold members: open addressing, member index + 1
-    quint32 memberCount;
-    quint32 itemCount; // dictionary: entries
-    quint32 dataCount; // bytes or numbers
-    quint32 nameSize;
-    quint32 indexMask;
-    qint32 sealedCount;
-    bool nameWide;
-    bool dynamic;
-    bool fixed;
-    bool weakKeys;
-};
-
 // A decoded message: its bytes, which string views point into, and the memory of its instances.
 // Memory comes in blocks that only grow until the message is released; released arenas wait in
 // a small per-thread pool with their largest block, so a stream of messages seldom allocates.

@@ -822,33 +822,6 @@ AmfComplex &AmfValue::mutableComplex()
     return *complex();
 }
 
-bool AmfValue::toBool() const
-{
-    switch (m_type) {
-    case Type::Boolean:
-        return m_num.b;
-    case Type::Integer:
-        return m_num.i != 0;
-    case Type::Double:
-        return m_num.d != 0.0 && !std::isnan(m_num.d);
-    default:
-        return false;
-    }
-}
-
-double AmfValue::toDouble() const
-{
-    switch (m_type) {
-    case Type::Integer:
-        return m_num.i;
-    case Type::Double:
-    case Type::Date:
-        return m_num.d;
-    default:
-        return 0.0;
-    }
-}
-
 int AmfValue::toInt() const
 {
     if (m_type == Type::Integer)
@@ -892,6 +865,65 @@ QByteArray AmfValue::toByteArray() const
 
 namespace {
 // The member of key in a decoded instance, or -1.
+qsizetype findMember(const AmfNode *n, QStringView key);
+
+// A key in bytes that is plain ASCII meets a decoded name byte for byte: a name that is not
+// plain ASCII reads as a character past ASCII, so it never equals such a key.
+qsizetype findAsciiMember(const AmfNode *n, const char *key, qsizetype size)
+{
+    if (n->index) {
+        for (quint32 i = quint32(amfBytesHash(key, size_t(size))) & n->indexMask;;
+             i = (i + 1) & n->indexMask) {
+            const quint32 s = n->index[i];
+            if (!s)
+                return -1;
+            const AmfArenaMember &m = n->members[s - 1];
+            if (!m.wide && m.size == size && std::memcmp(m.name, key, size_t(size)) == 0)
+                return s - 1;
+        }
+    }
+    for (quint32 i = 0; i < n->memberCount; ++i) {
+        const AmfArenaMember &m = n->members[i];
+        if (m.size == size && !m.wide && std::memcmp(m.name, key, size_t(size)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype findMember(const AmfNode *n, QAnyStringView key)
+{
+    return key.visit([n](auto k) -> qsizetype {
+        if constexpr (std::is_same_v<decltype(k), QStringView>) {
+            return findMember(n, k);
+        } else {
+            const char *bytes = reinterpret_cast<const char *>(k.data());
+            if (amfIsAscii(bytes, k.size()))
+                return findAsciiMember(n, bytes, k.size());
+            return findMember(n, QStringView(QAnyStringView(k).toString()));
+        }
+    });
+}
+
+qsizetype findOwnedMember(const AmfComplex *d, QAnyStringView key)
+{
+    const qsizetype utf16 = key.visit([d](auto k) -> qsizetype {
+        if constexpr (std::is_same_v<decltype(k), QStringView>)
+            return d->find(k);
+        else
+            return -2;
+    });
+    if (utf16 != -2)
+        return utf16;
+    if (!d->index.isEmpty())
+        return d->index.value(key.toString(), -1);
+    const AmfMember *m = d->members.constData();
+    for (qsizetype i = 0; i < d->members.size(); ++i) {
+        if (QAnyStringView::equal(QStringView(m[i].first), key))
+            return i;
+    }
+    return -1;
+}
+
 qsizetype findMember(const AmfNode *n, QStringView key)
 {
     if (n->index) {
@@ -918,25 +950,32 @@ const AmfValue &undefinedValue()
 }
 } // namespace
 
-AmfValue AmfValue::member(QStringView key) const
+const AmfValue &AmfValue::memberRef(QAnyStringView key) const
 {
     if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
-        return {};
+        return undefinedValue();
     if (const AmfNode *n = node()) {
         const qsizetype at = findMember(n, key);
-        return at >= 0 ? n->members[at].value : AmfValue();
+        return at >= 0 ? n->members[at].value : undefinedValue();
     }
-    const qsizetype at = complex()->find(key);
-    return at >= 0 ? complex()->members.at(at).second : AmfValue();
+    const qsizetype at = findOwnedMember(complex(), key);
+    return at >= 0 ? complex()->members.at(at).second : undefinedValue();
 }
 
-bool AmfValue::contains(QStringView key) const
+bool AmfValue::hasMember(QAnyStringView key) const
 {
     if ((m_type != Type::Object && m_type != Type::EcmaArray) || !m_shared)
         return false;
     if (const AmfNode *n = node())
         return findMember(n, key) >= 0;
-    return complex()->find(key) >= 0;
+    return findOwnedMember(complex(), key) >= 0;
+}
+
+QAnyStringView AmfValue::ownedTextView() const
+{
+    if (const QString *t = text())
+        return *t;
+    return {};
 }
 
 AmfValue &AmfValue::insert(const QString &key, const AmfValue &value)
@@ -977,7 +1016,15 @@ AmfMembers AmfValue::members() const
     return m_shared ? complex()->members : noMembers();
 }
 
-qsizetype AmfValue::memberCount() const
+const AmfMembers *AmfValue::ownedMembers() const
+{
+    if (m_type != Type::Object && m_type != Type::EcmaArray)
+        return nullptr;
+    const AmfComplex *d = complex();
+    return d ? &d->members : nullptr;
+}
+
+qsizetype AmfValue::anyMemberCount() const
 {
     return AmfMemberSpan(*this).size();
 }
@@ -988,7 +1035,20 @@ QString AmfValue::memberName(qsizetype index) const
     return index >= 0 && index < span.size() ? span.name(index) : QString();
 }
 
-const AmfValue &AmfValue::memberValue(qsizetype index) const
+QAnyStringView AmfValue::anyMemberNameView(qsizetype index) const
+{
+    const AmfMemberSpan span(*this);
+    if (index < 0 || index >= span.size())
+        return {};
+    if (!span.isArena())
+        return span.ownedName(index);
+    const AmfArenaMember &m = span.arenaMember(index);
+    if (m.wide)
+        return QUtf8StringView(m.name, qsizetype(m.size));
+    return QLatin1StringView(m.name, qsizetype(m.size));
+}
+
+const AmfValue &AmfValue::anyMemberValue(qsizetype index) const
 {
     const AmfMemberSpan span(*this);
     return index >= 0 && index < span.size() ? span.value(index) : undefinedValue();
@@ -1051,7 +1111,7 @@ void AmfValue::setSealedMemberCount(int count)
     d.sealedCount = qBound(0, count, int(d.members.size()));
 }
 
-const AmfValue *AmfValue::itemData() const
+const AmfValue *AmfValue::anyItemData() const
 {
     if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
         !m_shared)
@@ -1061,7 +1121,7 @@ const AmfValue *AmfValue::itemData() const
     return complex()->items.constData();
 }
 
-qsizetype AmfValue::itemCount() const
+qsizetype AmfValue::anyItemCount() const
 {
     if ((m_type != Type::EcmaArray && m_type != Type::StrictArray && m_type != Type::VectorObject) ||
         !m_shared)

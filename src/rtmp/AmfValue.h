@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QList>
@@ -199,21 +200,65 @@ public:
     bool isComplex() const;
 
     // Conversions. Each gives a neutral value (0, false, empty) when the kind does not fit.
-    bool toBool() const;      // Boolean; numbers are true when non-zero
-    double toDouble() const;  // integer, double, date
+    bool toBool() const // Boolean; numbers are true when non-zero
+    {
+        switch (m_type) {
+        case Type::Boolean:
+            return m_num.b;
+        case Type::Integer:
+            return m_num.i != 0;
+        case Type::Double:
+            return m_num.d == m_num.d && m_num.d != 0.0; // NaN is false
+        default:
+            return false;
+        }
+    }
+    double toDouble() const // integer, double, date
+    {
+        switch (m_type) {
+        case Type::Integer:
+            return m_num.i;
+        case Type::Double:
+        case Type::Date:
+            return m_num.d;
+        default:
+            return 0.0;
+        }
+    }
     int toInt() const;        // integer, or a double in range truncated toward zero
     QString toString() const; // string, XML; numbers and Booleans in their text form
     QByteArray toByteArray() const;
     double dateMs() const { return isDate() ? m_num.d : 0.0; }
+
+    // Text without a QString made for it: a decoded string is a view of the message's UTF-8 bytes
+    // (Latin-1 when plain ASCII), other text its own UTF-16. Valid while this value lives, or the
+    // value it was read from. Empty for kinds other than string and XML.
+    QAnyStringView stringView() const
+    {
+        if (m_type != Type::String && m_type != Type::XmlDocument && m_type != Type::Xml)
+            return {};
+        if (isView())
+            return (m_flags & Wide) ? QAnyStringView(QUtf8StringView(m_num.view, qsizetype(m_viewSize)))
+                                    : QAnyStringView(view());
+        return ownedTextView();
+    }
+    // A string (not XML) whose text equals text; compares without converting either side.
+    bool isString(QAnyStringView text) const
+    {
+        return m_type == Type::String && QAnyStringView::equal(stringView(), text);
+    }
     qint16 timeZone() const { return isDate() ? m_timeZone : qint16(0); }
 
     // Objects and the associative part of arrays. A missing key gives undefined.
-    AmfValue member(QStringView key) const;
-    AmfValue member(const char *key) const { return member(QString::fromUtf8(key)); }
-    AmfValue operator[](QStringView key) const { return member(key); }
-    AmfValue operator[](const char *key) const { return member(QString::fromUtf8(key)); }
-    bool contains(QStringView key) const;
-    bool contains(const char *key) const { return contains(QString::fromUtf8(key)); }
+    AmfValue member(QStringView key) const { return memberRef(key); }
+    AmfValue member(const char *key) const { return memberRef(QUtf8StringView(key)); }
+    AmfValue operator[](QStringView key) const { return memberRef(key); }
+    AmfValue operator[](const char *key) const { return memberRef(QUtf8StringView(key)); }
+    // The member in place, without a copy: valid while this value lives. A key in UTF-8 or
+    // Latin-1 (a literal) is compared with decoded names byte for byte.
+    const AmfValue &memberRef(QAnyStringView key) const;
+    bool contains(QStringView key) const { return hasMember(key); }
+    bool contains(const char *key) const { return hasMember(QUtf8StringView(key)); }
     // Replaces the value of an existing key in place, else appends. On a value that is neither
     // an object nor an array it first becomes an empty anonymous object.
     AmfValue &insert(const QString &key, const AmfValue &value);
@@ -224,7 +269,12 @@ public:
     AmfMembers members() const;
     qsizetype memberCount() const;
     QString memberName(qsizetype index) const;       // empty when out of range
+    QAnyStringView memberNameView(qsizetype index) const; // as stringView(); empty when out of range
     const AmfValue &memberValue(qsizetype index) const; // undefined when out of range
+    // Every member as a name view and its value in place, for a walk that makes nothing:
+    //   for (const AmfMemberView m : value.memberViews()) ...
+    class MemberViews;
+    MemberViews memberViews() const;
     QStringList keys() const;
     QString className() const;
     void setClassName(const QString &name);
@@ -289,6 +339,16 @@ private:
         return m_shared && m_shared->kind == detail::AmfRefCount::Arena ? m_num.node : nullptr;
     }
     const QString *text() const; // the text of a string or XML value that is not a view
+    QAnyStringView ownedTextView() const;
+    bool hasMember(QAnyStringView key) const;
+    // The walks in full; the header's inline forms take decoded instances without a call.
+    bool isArenaInstance() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena; }
+    qsizetype anyMemberCount() const;
+    const AmfMembers *ownedMembers() const; // of an object or array of a caller's; else null
+    QAnyStringView anyMemberNameView(qsizetype index) const;
+    const AmfValue &anyMemberValue(qsizetype index) const;
+    const AmfValue *anyItemData() const;
+    qsizetype anyItemCount() const;
     void setText(QString &&text);
     QLatin1StringView view() const { return QLatin1StringView(m_num.view, qsizetype(m_viewSize)); }
     inline AmfComplex *complex() const; // defined with the shared data; null for an arena instance
@@ -310,6 +370,141 @@ private:
     } m_num{};
     detail::AmfRefCount *m_shared = nullptr;
 };
+
+// One member of a decoded instance: its name as a view of the message, and its value.
+struct AmfArenaMember
+{
+    const char *name;
+    quint32 size;
+    quint32 wide; // the name is not plain ASCII
+    AmfValue value;
+};
+
+// A decoded object, array, byte array, vector or dictionary, laid out in its message's arena.
+// Its values are borrowed: they do not hold the arena, which holds them.
+struct AmfNode
+{
+    AmfArenaMember *members;
+    AmfValue *items;     // dense part, Vector<object> elements; dictionary keys and values in turn
+    const void *data;    // ByteArray bytes (a view of the message), numbers of a vector (host order)
+    const char *name;    // class name of an object, type name of a Vector<object>
+    const quint32 *index; // past IndexThreshold members: open addressing, member index + 1
+    quint32 memberCount;
+    quint32 itemCount; // dictionary: entries
+    quint32 dataCount; // bytes or numbers
+    quint32 nameSize;
+    quint32 indexMask;
+    qint32 sealedCount;
+    bool nameWide;
+    bool dynamic;
+    bool fixed;
+    bool weakKeys;
+};
+
+struct AmfMemberView
+{
+    QAnyStringView name;
+    const AmfValue &value;
+};
+
+class AmfValue::MemberViews
+{
+public:
+    class iterator
+    {
+    public:
+        AmfMemberView operator*() const
+        {
+            if (m_arena) {
+                if (m_arena->wide)
+                    return {QUtf8StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
+                return {QLatin1StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
+            }
+            return {m_owned->first, m_owned->second};
+        }
+        iterator &operator++()
+        {
+            if (m_arena)
+                ++m_arena;
+            else
+                ++m_owned;
+            return *this;
+        }
+        bool operator!=(const iterator &other) const
+        {
+            return m_arena != other.m_arena || m_owned != other.m_owned;
+        }
+
+    private:
+        friend class MemberViews;
+        friend class AmfValue;
+        const AmfArenaMember *m_arena = nullptr;
+        const AmfMember *m_owned = nullptr;
+    };
+    iterator begin() const { return m_begin; }
+    iterator end() const { return m_end; }
+
+private:
+    friend class AmfValue;
+    iterator m_begin, m_end;
+};
+
+// Walks over decoded instances, inline: a reader calls these once per member.
+inline qsizetype AmfValue::memberCount() const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())
+        return qsizetype(m_num.node->memberCount);
+    return anyMemberCount();
+}
+
+inline AmfValue::MemberViews AmfValue::memberViews() const
+{
+    MemberViews r;
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance()) {
+        r.m_begin.m_arena = m_num.node->members;
+        r.m_end.m_arena = m_num.node->members + m_num.node->memberCount;
+    } else if (const AmfMembers *owned = ownedMembers()) {
+        r.m_begin.m_owned = owned->constData();
+        r.m_end.m_owned = owned->constData() + owned->size();
+    }
+    return r;
+}
+
+inline QAnyStringView AmfValue::memberNameView(qsizetype index) const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance() && index >= 0 &&
+        index < qsizetype(m_num.node->memberCount)) {
+        const AmfArenaMember &m = m_num.node->members[index];
+        if (m.wide)
+            return QUtf8StringView(m.name, qsizetype(m.size));
+        return QLatin1StringView(m.name, qsizetype(m.size));
+    }
+    return anyMemberNameView(index);
+}
+
+inline const AmfValue &AmfValue::memberValue(qsizetype index) const
+{
+    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance() && index >= 0 &&
+        index < qsizetype(m_num.node->memberCount))
+        return m_num.node->members[index].value;
+    return anyMemberValue(index);
+}
+
+inline const AmfValue *AmfValue::itemData() const
+{
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+        isArenaInstance())
+        return m_num.node->items;
+    return anyItemData();
+}
+
+inline qsizetype AmfValue::itemCount() const
+{
+    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+        isArenaInstance())
+        return qsizetype(m_num.node->itemCount);
+    return anyItemCount();
+}
 
 } // namespace rtmp
 

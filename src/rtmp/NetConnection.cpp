@@ -182,9 +182,9 @@ void NetConnection::onConnectAnswer(const CallResult &result)
     // _error: usually a rejection with the application's object; pass on what it holds.
     if (!info.isObject() && !info.isEcmaArray())
         info = statusInfo(kRejected, QStringLiteral("error"), QString());
-    if (info.member(u"code").toString().isEmpty())
+    if (info.memberRef(u"code").toString().isEmpty())
         info.insert(QStringLiteral("code"), kRejected);
-    if (!info.member(u"level").isString())
+    if (!info.memberRef(u"level").isString())
         info.insert(QStringLiteral("level"), QStringLiteral("error"));
     m_connectInfo = info;
     m_state = State::Closed;
@@ -265,7 +265,7 @@ bool NetConnection::dispatchCommand(const RtmpMessage &message, const QString &n
     }
     if (name == u"onStatus") {
         const AmfValue info = args.value(1);
-        if (info.member(u"code").isString())
+        if (info.memberRef(u"code").isString())
             emitStatus(info);
         return true;
     }

@@ -906,6 +906,27 @@ void TestAmf::decodedStringViews()
     QCOMPARE(decoded, value);
     QCOMPARE(value, decoded);
     QCOMPARE(decoded.toDebugString(), value.toDebugString());
+    // Every string and name read through its view reads as its text, with the message overwritten.
+    std::function<void(const AmfValue &, const AmfValue &)> sameViews = [&](const AmfValue &d,
+                                                                            const AmfValue &e) {
+        QCOMPARE(d.stringView().toString(), e.isString() ? e.toString() : QString());
+        QVERIFY(QAnyStringView::equal(d.stringView(), e.stringView()));
+        if (d.isString()) {
+            QVERIFY(d.isString(e.toString()));
+            QVERIFY(d.isString(QUtf8StringView(e.toString().toUtf8())));
+            QVERIFY(!d.isString(e.toString() + u'?'));
+        }
+        for (qsizetype i = 0; i < e.memberCount(); ++i) {
+            QCOMPARE(d.memberNameView(i).toString(), e.memberName(i));
+            sameViews(d.memberValue(i), e.memberValue(i));
+        }
+        for (qsizetype i = 0; i < e.itemCount(); ++i)
+            sameViews(d.itemData()[i], e.itemData()[i]);
+    };
+    sameViews(decoded, value);
+    QVERIFY(AmfValue(1.5).stringView().isEmpty());
+    QVERIFY(!(AmfValue(1.5).memberViews().begin() != AmfValue(1.5).memberViews().end()));
+    QVERIFY(!AmfValue::xml(QStringLiteral("x")).isString(u"x"));
     QCOMPARE(encode(decoded).toHex(), bytes.toHex());
     // Through the other format, too: the bytes a view writes are those its text would.
     QCOMPARE(Amf0Writer::encode(decoded).toHex(), Amf0Writer::encode(value).toHex());
@@ -1097,6 +1118,31 @@ void TestAmf::decodedMemberNames()
     QCOMPARE(owned.keys(), keys);
     QCOMPARE(owned, v);
     QCOMPARE(Amf0Writer::encode(v).toHex(), Amf0Writer::encode(owned).toHex());
+
+    // The views and keys in bytes that readers use find the same members as the text does, in
+    // the decoded instance and in one of the caller's own.
+    for (const AmfValue &o : {v, owned}) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QByteArray utf8 = keys.at(i).toUtf8();
+            QVERIFY2(QAnyStringView::equal(o.memberNameView(i), keys.at(i)), qPrintable(keys.at(i)));
+            QCOMPARE(o.memberNameView(i).toString(), keys.at(i));
+            QCOMPARE(o.memberRef(QUtf8StringView(utf8)).toDouble(), values.at(i));
+            QCOMPARE(o.memberRef(keys.at(i)).toDouble(), values.at(i));
+            QVERIFY(o.contains(utf8.constData()));
+            QCOMPARE(o.member(utf8.constData()).toDouble(), values.at(i));
+        }
+        qsizetype walked = 0;
+        for (const rtmp::AmfMemberView m : o.memberViews()) {
+            QCOMPARE(m.name.toString(), keys.at(walked));
+            QCOMPARE(m.value.toDouble(), values.at(walked));
+            ++walked;
+        }
+        QCOMPARE(walked, keys.size());
+        QVERIFY(o.memberRef("absent").isUndefined());
+        QVERIFY(o.memberRef(QLatin1StringView("k")).isUndefined());
+        QVERIFY(o.memberNameView(keys.size()).isEmpty());
+        QVERIFY(o.memberNameView(-1).isEmpty());
+    }
 }
 
 void TestAmf::decodedMembersAroundInstances_data()

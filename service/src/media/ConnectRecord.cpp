@@ -116,10 +116,10 @@ QString checkConnectRecord(const AmfValue &record, bool amf0)
         return QStringLiteral("the connect record is no object (%1)").arg(typeOf(record));
     qsizetype at = 0;
     for (qsizetype i = 0; i < record.memberCount(); ++i) {
-        const QString name = record.memberName(i);
+        const QAnyStringView name = record.memberNameView(i);
         qsizetype found = -1;
         for (qsizetype r = at; r < recordFields().size(); ++r) {
-            if (name == QLatin1String(recordFields().at(r).name)) {
+            if (QAnyStringView::equal(name, QLatin1StringView(recordFields().at(r).name))) {
                 found = r;
                 break;
             }
@@ -131,16 +131,17 @@ QString checkConnectRecord(const AmfValue &record, bool amf0)
         if (found < 0)
             return QStringLiteral("field #%1 (%2) unknown, repeated or out of order")
                 .arg(i + 1)
-                .arg(name.left(40));
+                .arg(name.toString().left(40));
         const RecordField &f = recordFields().at(found);
         at = found + 1;
         const AmfValue &v = record.memberValue(i);
         if (!hasKind(v, f.kind, amf0))
-            return QStringLiteral("%1 is %2, not %3").arg(name, typeOf(v), QLatin1String(kindName(f.kind)));
+            return QStringLiteral("%1 is %2, not %3")
+                .arg(name.toString(), typeOf(v), QLatin1String(kindName(f.kind)));
         if (f.optional && f.kind == Kind::Text && v.toString().isEmpty())
-            return QStringLiteral("%1 is present but empty").arg(name);
+            return QStringLiteral("%1 is present but empty").arg(name.toString());
         if (f.optional && f.kind == Kind::Boolean && !v.toBool())
-            return QStringLiteral("%1 is present but false").arg(name);
+            return QStringLiteral("%1 is present but false").arg(name.toString());
     }
     for (qsizetype r = at; r < recordFields().size(); ++r) {
         if (!recordFields().at(r).optional)

@@ -28,12 +28,12 @@ const QStringList knownRoles{QStringLiteral("student"), QStringLiteral("coordina
 QString roomOf(rtmp::ServerConnection *connection)
 {
     const AmfValue record = connection->connectArgs().value(0);
-    const AmfValue roomId = record.member(u"sessionRoomId");
-    const AmfValue sessionSn = record.member(u"sessionSn");
-    if (!roomId.isString() || !sessionSn.isString() || roomId.toString().isEmpty())
+    const AmfValue &roomId = record.memberRef(u"sessionRoomId");
+    const AmfValue &sessionSn = record.memberRef(u"sessionSn");
+    if (!roomId.isString() || !sessionSn.isString() || roomId.stringView().isEmpty())
         return connection->instanceName();
-    return sessionSn.toString().isEmpty() ? roomId.toString()
-                                          : roomId.toString() + QLatin1Char('_') + sessionSn.toString();
+    return sessionSn.stringView().isEmpty() ? roomId.toString()
+                                            : roomId.toString() + QLatin1Char('_') + sessionSn.toString();
 }
 
 QString shownName(const QString &fullName)

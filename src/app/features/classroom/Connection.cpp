@@ -17,7 +17,7 @@ using K = KavantConstants;
 namespace {
 QString statusCode(const rtmp::AmfValue &info)
 {
-    return info.member(u"code").toString();
+    return info.memberRef(u"code").toString();
 }
 
 QString recordText(const std::optional<QJsonObject> &record, const QString &key)
@@ -174,9 +174,8 @@ void ClassroomController::netStatusHandler(const rtmp::AmfValue &infoObject)
             unplug(code);
     } else if (code == QLatin1String("NetConnection.Call.Failed")) {
     } else if (code == QLatin1String("NetConnection.Connect.Rejected")) {
-        const rtmp::AmfValue app = infoObject.member(u"application");
-        const bool hasApp =
-            !app.isNullOrUndefined() && !(app.isString() && app.toString() == QLatin1String("undefined"));
+        const rtmp::AmfValue &app = infoObject.memberRef(u"application");
+        const bool hasApp = !app.isNullOrUndefined() && !app.isString(u"undefined");
         if (hasApp) {
             const QString msg = app.member(u"msg").toString();
             const QChar reason = msg.isEmpty() ? QChar() : msg.at(0);

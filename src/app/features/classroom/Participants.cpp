@@ -24,7 +24,7 @@ namespace {
 
 QString text(const rtmp::AmfValue &slot, const char *key)
 {
-    const rtmp::AmfValue v = slot.member(key);
+    const rtmp::AmfValue &v = slot.memberRef(key);
     return v.isNullOrUndefined() ? QString() : v.toString();
 }
 
@@ -40,14 +40,14 @@ UserPtr ClassroomController::userFromSlot(const QString &name, const rtmp::AmfVa
     auto user = std::make_shared<User>(
         name, text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
         text(slot, "style"), text(slot, "token"), text(slot, "speak"), text(slot, "mouse"),
-        text(slot, "whiteboard"), slot.member("bwUnit").toDouble(), text(slot, "poll"),
-        slot.member("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
-        slot.member("userType").toInt(), slot.member("liveDelay").toBool(), text(slot, "compStatus"),
+        text(slot, "whiteboard"), slot.memberRef("bwUnit").toDouble(), text(slot, "poll"),
+        slot.memberRef("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
+        slot.memberRef("userType").toInt(), slot.memberRef("liveDelay").toBool(), text(slot, "compStatus"),
         text(slot, "videoToken"));
-    if (slot.member("poll").isNullOrUndefined())
+    if (slot.memberRef("poll").isNullOrUndefined())
         user->poll = QStringLiteral("0");
-    user->connectTime = slot.member("connectTime").toDouble();
-    user->duplicateFirstName = slot.member("duplicateFirstName").toBool();
+    user->connectTime = slot.memberRef("connectTime").toDouble();
+    user->duplicateFirstName = slot.memberRef("duplicateFirstName").toBool();
     const QString prefix = text(slot, "streamFileFormatPrefix");
     const QString suffix = text(slot, "streamFileFormat");
     if (!prefix.isEmpty())
@@ -61,9 +61,9 @@ void ClassroomController::updateFromSlot(User &user, const rtmp::AmfValue &slot,
 {
     user.updateUser(text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
                     text(slot, "style"), text(slot, "token"), text(slot, "speak"), text(slot, "mouse"),
-                    text(slot, "whiteboard"), slot.member("bwUnit").toDouble(), text(slot, "poll"),
-                    slot.member("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
-                    slot.member("userType").toInt(), slot.member("liveDelay").toBool(),
+                    text(slot, "whiteboard"), slot.memberRef("bwUnit").toDouble(), text(slot, "poll"),
+                    slot.memberRef("classType").toInt(), text(slot, "rating"), text(slot, "userSn"),
+                    slot.memberRef("userType").toInt(), slot.memberRef("liveDelay").toBool(),
                     text(slot, "videoToken"), duplicateFirstName);
 }
 
@@ -456,10 +456,10 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
             const rtmp::AmfValue slot = so.property(change.name);
             UserPtr user = userFromSlot(change.name, slot);
             user->sortId = user->connectTime;
-            if (!slot.member("commProcMode").isNullOrUndefined())
-                user->commProcMode = slot.member("commProcMode").toInt();
-            user->seqNum = slot.member("seqNum").toInt();
-            if (!slot.member("firstName").isNullOrUndefined())
+            if (!slot.memberRef("commProcMode").isNullOrUndefined())
+                user->commProcMode = slot.memberRef("commProcMode").toInt();
+            user->seqNum = slot.memberRef("seqNum").toInt();
+            if (!slot.memberRef("firstName").isNullOrUndefined())
                 user->firstName = text(slot, "firstName");
             const bool own = isOwnSlot(change.name);
             if (own)
@@ -483,11 +483,11 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
             const rtmp::AmfValue slot = so.property(change.name);
             const UserPtr user = findVidConfUser(change.name);
             if (user) {
-                updateFromSlot(*user, slot, slot.member("duplicateFirstName").toBool());
+                updateFromSlot(*user, slot, slot.memberRef("duplicateFirstName").toBool());
                 userChanged(user);
             } else if (isOwnSlot(change.name) && loggedUser && loggedUser->name == change.name) {
                 // A member who may not talk has no list entry; its own record still follows.
-                updateFromSlot(*loggedUser, slot, slot.member("duplicateFirstName").toBool());
+                updateFromSlot(*loggedUser, slot, slot.memberRef("duplicateFirstName").toBool());
             }
         } else if (change.code == QLatin1String("delete")) {
             const UserPtr user = removeVidConfUser(vidConfUsers, change.name);
@@ -520,7 +520,7 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
 void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
 {
     auto asStudents = [](User &user, const rtmp::AmfValue &slot) {
-        user.studentCount = slot.member("studentCount").toInt();
+        user.studentCount = slot.memberRef("studentCount").toInt();
         user.ip.clear();
         user.role = K::ROLE_STUDENT;
         user.isStudentTotal = true;
