@@ -6,6 +6,7 @@
 #include "media/SupportConsoleApp.h"
 #include "media/KavantApp.h"
 #include "media/KavantBoard.h"
+#include "media/KavantChat.h"
 #include "media/PlaybackApp.h"
 #include "media/RoomStreams.h"
 #include "rtmp/AdmissionBudget.h"
@@ -431,6 +432,24 @@ void MediaServer::addClassRoutes(HttpHost *http)
             return;
         }
         respond(jsonReply({{QStringLiteral("ok"), true}}));
+    });
+    http->addExactRoute(QStringLiteral("/_test/media/chat"), [this](const HttpRequest &request,
+                                                                    const HttpRespond &respond) {
+        // reply (with delay in ms) sets what the scripted consultant answers; the room's
+        // history and raised hands come back.
+        KavantChat *chat = m_kavant->chat();
+        if (request.query.hasQueryItem(QStringLiteral("reply"))) {
+            int delay = 200;
+            if (!queryInt(request, "delay", &delay)) {
+                respond(HttpReply::text(400, "delay is whole milliseconds\n"));
+                return;
+            }
+            chat->setConsultantReply(queryText(request, "reply"), delay);
+        }
+        const QString room = queryText(request, "room");
+        respond(jsonReply({{QStringLiteral("reply"), chat->consultantReply()},
+                           {QStringLiteral("history"), chat->history(room)},
+                           {QStringLiteral("hands"), chat->raisedHands(room)}}));
     });
     http->addExactRoute(QStringLiteral("/_test/media/board"), [this](const HttpRequest &request,
                                                                      const HttpRespond &respond) {
