@@ -42,6 +42,9 @@ private Q_SLOTS:
     void consultantAnswers();
     void historyPacedWithASecondBatch();
     void raisedHands();
+    void hostRecordsChatCues();
+    void staffSeesItLines();
+
 private:
     // A bare class connection of the local service with its own server calls.
     struct Peer
@@ -50,7 +53,8 @@ private:
         rtmp::ClientCallTable calls;
         QStringList lines; // the "msg" of every msgFromSrvr
     };
-    std::unique_ptr<Peer> peer(const QString &sn, const QString &userName, const QString &role, const QString &uri);
+    std::unique_ptr<Peer> peer(const QString &sn, const QString &userName, const QString &role,
+                               const QString &uri);
     static void say(Peer &p, const QString &text, const QString &receiver = QStringLiteral("All"));
     // Enters the class as that user serial; before runs on the fresh application.
     std::unique_ptr<Lumora> entered(const QString &sn, const QString &userSn,
@@ -121,12 +125,13 @@ std::unique_ptr<Lumora> TestChatE2e::entered(const QString &sn, const QString &u
     return app;
 }
 
-std::unique_ptr<TestChatE2e::Peer> TestChatE2e::peer(const QString &sn, const QString &userName, const QString &role,
-                                                     const QString &uri)
+std::unique_ptr<TestChatE2e::Peer> TestChatE2e::peer(const QString &sn, const QString &userName,
+                                                     const QString &role, const QString &uri)
 {
     auto p = std::make_unique<Peer>();
     Peer *raw = p.get();
-    p->calls.add(QStringLiteral("msgFromSrvr"), QList<rtmp::ClientCallTable::Arg>{rtmp::ClientCallTable::Arg::Object},
+    p->calls.add(QStringLiteral("msgFromSrvr"),
+                 QList<rtmp::ClientCallTable::Arg>{rtmp::ClientCallTable::Arg::Object},
                  [raw](const QList<AmfValue> &a) {
                      raw->lines << a[0].member(u"msg").toString();
                      return AmfValue();
@@ -547,6 +552,84 @@ void TestChatE2e::raisedHands()
     QVERIFY(callClient(QStringLiteral("raiseYourHandDisplayFromSrvr"), {}, ann->classroom().loginUsername));
     QTRY_VERIFY_WITH_TIMEOUT(ann->chat().raisedHands().logoShown, 10000);
     QVERIFY(count(*ann)->isHidden());
+}
+
+// A recorded class: the host's client writes every line it sends or shows as a chat cue, also
+// one whose body a pending quick request replaced on its screen.
+void TestChatE2e::hostRecordsChatCues()
+{
+    quietConsultant();
+    auto tom = entered(QStringLiteral("5010"), QStringLiteral("80001"));
+    QVERIFY(tom);
+    QVERIFY(tom->classroom().isMeetingHost());
+    tom->classroom().recordStatus = true; // the record of this class is not recorded
+    auto ben = peer(QStringLiteral("5010"), QStringLiteral("Ben~30002"), QStringLiteral("student"),
+                    tom->classroom().nc->uri());
+    QVERIFY(ben);
+    ben->nc.setProperty("userName", QStringLiteral("Ben~30002"));
+    const auto cues = [&] {
+        QStringList out;
+        for (const QJsonValue &c :
+             m_service
+                 .mediaControl(QStringLiteral("calls"),
+                               {{QStringLiteral("name"), QStringLiteral("sendCuePointEvent")}})
+                 .value(QStringLiteral("calls"))
+                 .toArray()) {
+            const QJsonArray args = c.toObject().value(QStringLiteral("args")).toArray();
+            const QString cue = args.isEmpty()
+                                    ? QString()
+                                    : args.first().toObject().value(QStringLiteral("value")).toString();
+            if (cue.startsWith(QLatin1String("c-")))
+                out << cue;
+        }
+        return out;
+    };
+    type(*tom, QStringLiteral("Good morning"));
+    QTRY_COMPARE_WITH_TIMEOUT(cues().size(), 1, 10000);
+    QVERIFY2(cues().first().startsWith(QLatin1String("c-<h1>")), qPrintable(cues().first()));
+    QVERIFY2(cues().first().endsWith(QLatin1String("</h1><h3>Good morning</h3>")),
+             qPrintable(cues().first()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ben->lines.isEmpty(), 10000);
+
+    // A quick request of Ben's stands in for his next line on the host's screen only.
+    tom->chat().setStudentToConsultantText(QStringLiteral("Please speak more slowly."),
+                                           QStringLiteral("Ben~30002"));
+    say(*ben, QStringLiteral("slower please"));
+    QTRY_COMPARE_WITH_TIMEOUT(cues().size(), 2, 10000);
+    QVERIFY2(cues().at(1).endsWith(QLatin1String("</h1><h3>slower please</h3>")), qPrintable(cues().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(*tom).size(), 2, 10000);
+    QCOMPARE(shown(*tom).last(), QStringLiteral("Ben |Please speak more slowly."));
+    // Used once: the next line is shown as it came.
+    say(*ben, QStringLiteral("thanks"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(*tom).size(), 3, 10000);
+    QCOMPARE(shown(*tom).last(), QStringLiteral("Ben |thanks"));
+    QTRY_COMPARE_WITH_TIMEOUT(cues().size(), 3, 10000);
+}
+
+// A staff member is shown the lines to "IT" and to every name that begins with "IT", and no
+// one else's private lines.
+void TestChatE2e::staffSeesItLines()
+{
+    quietConsultant();
+    auto staff = entered(QStringLiteral("5012"), QStringLiteral("9"));
+    QVERIFY(staff);
+    QVERIFY(staff->classroom().isAdmin());
+    const QString own = staff->classroom().loginUsername;
+    const auto line = [](const QString &to) {
+        return QString(QStringLiteral("<h1>Ben to x 10:00:00</h1><h4>") + to + QStringLiteral("</h4>"));
+    };
+    for (const QString &to : {QStringLiteral("IT"), QStringLiteral("IT_Sam~9"), QStringLiteral("Ben~30002"),
+                              QStringLiteral("All"), QStringLiteral("ITALIC~3")}) {
+        QVERIFY(callClient(QStringLiteral("msgFromSrvr"),
+                           QJsonArray{QJsonObject{{QStringLiteral("msg"), line(to)},
+                                                  {QStringLiteral("sender"), QStringLiteral("Ben~30002")},
+                                                  {QStringLiteral("receiver"), to}}},
+                           own));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shown(*staff).size(), 4, 10000);
+    QTest::qWait(300);
+    QCOMPARE(shown(*staff),
+             (QStringList{"Ben to x |IT", "Ben to x |IT_Sam~9", "Ben to x |All", "Ben to x |ITALIC~3"}));
 }
 
 QTEST_MAIN(TestChatE2e)
