@@ -205,7 +205,11 @@ void MediaServer::splice(QTcpSocket *client, quint16 port)
     connect(inner, &QTcpSocket::readyRead, client, [client, inner] { pump(inner, client); });
     connect(inner, &QTcpSocket::bytesWritten, client, [client, inner] { pump(client, inner); });
     connect(client, &QTcpSocket::bytesWritten, inner, [client, inner] { pump(inner, client); });
-    connect(inner, &QTcpSocket::connected, client, [client, inner] { pump(client, inner); });
+    connect(inner, &QTcpSocket::connected, client, [client, inner] {
+        // Set before the connect, the option never reached the socket.
+        inner->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        pump(client, inner);
+    });
     connect(inner, &QTcpSocket::disconnected, client, [client, inner, end] {
         pump(inner, client);
         end();

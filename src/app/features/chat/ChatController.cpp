@@ -443,6 +443,7 @@ void ChatController::buildControls()
     lstChat->setModel(&m_model);
     auto *renderer = new ChatItemRenderer(lstChat);
     lstChat->setItemDelegate(renderer);
+    connect(&m_model, &QAbstractItemModel::modelReset, renderer, &ChatItemRenderer::forgetHeights);
     lstChat->setFrameShape(QFrame::NoFrame);
     lstChat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstChat->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -94,7 +94,21 @@ void ChatItemRenderer::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize ChatItemRenderer::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width();
+    if (width != m_measuredWidth) {
+        m_heights.clear();
+        m_measuredWidth = width;
+    }
+    const int row = index.row();
+    if (row < m_heights.size() && m_heights.at(row) > 0)
+        return QSize(qMax(1, width), m_heights.at(row));
     const QFontMetrics fm(option.font);
     const QRect msg = messageRect(option, index.data(ChatListModel::MessageRole).toString());
-    return QSize(qMax(1, msg.width()), fm.height() + msg.height() + 3 * PAD);
+    const int height = fm.height() + msg.height() + 3 * PAD;
+    if (row >= m_heights.size())
+        m_heights.resize(row + 1, 0);
+    m_heights[row] = height;
+    return QSize(qMax(1, width), height);
 }

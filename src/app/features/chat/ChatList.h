@@ -46,6 +46,12 @@ public:
     QColor textColor{0xCC, 0xCC, 0xCC};
     QColor chatColor{0xFF, 0xFF, 0xFF};
 
+    // The list lays every row out again on each append: rows keep their measured height for
+    // the width they were measured at, so a long chat costs a lookup a row, not a text layout.
+    void forgetHeights() { m_heights.clear(); }
+
 private:
     QRect messageRect(const QStyleOptionViewItem &option, const QString &message) const;
+    mutable QList<int> m_heights;
+    mutable int m_measuredWidth = -1;
 };
