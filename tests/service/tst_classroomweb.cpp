@@ -301,6 +301,25 @@ private Q_SLOTS:
                                                  {"msg", "hi"},
                                                  {"compStatus", "quenda"}}
                                        << 200 << "";
+        const auto chatLog = [](const char *receiverSn, const char *receiverType) {
+            return Fields{{"action", "addChatLog"},        {"sessionSn", "5001"},
+                          {"senderUserSn", "30001"},       {"senderUserType", "1"},
+                          {"receiverUserSn", receiverSn},  {"receiverUserType", receiverType},
+                          {"msg", "a &lt; b"},             {"compStatus", "quenda"}};
+        };
+        QTest::newRow("log: chat log to IT") << log << chatLog("-1", "12") << 200 << "";
+        QTest::newRow("log: chat log to a member") << log << chatLog("30002", "2") << 200 << "";
+        QTest::newRow("log: chat log to IT with everyone's type")
+            << log << chatLog("-1", "1") << 400 << "receiverUserType is not 12";
+        QTest::newRow("log: chat log to everyone with IT's type")
+            << log << chatLog("-2", "12") << 400 << "receiverUserType is not 1";
+        QTest::newRow("log: chat log to an unknown group") << log << chatLog("-3", "1") << 400 << "receiverUserSn";
+        QTest::newRow("log: chat log with a named sender")
+            << log
+            << Fields{{"action", "addChatLog"},      {"sessionSn", "5001"},     {"senderUserSn", "Amy"},
+                      {"senderUserType", "1"},       {"receiverUserSn", "-2"},  {"receiverUserType", "1"},
+                      {"msg", "hi"},                 {"compStatus", "quenda"}}
+            << 400 << "senderUserSn";
 
         const auto help = [](const QString &type, const QString &msg, const QString &rnd) {
             return Fields{{"action", "addHelpMsg"}, {"name", "Amy"},  {"userSn", "30001"},

@@ -195,9 +195,9 @@ ActionTable logActions()
          {{action, integer(QStringLiteral("helpMsgId")), nonEmpty(QStringLiteral("flag")),
            integer(QStringLiteral("rnd"))}}},
         {QStringLiteral("addChatLog"),
-         {{action, any(QStringLiteral("sessionSn")), any(QStringLiteral("senderUserSn")),
-           any(QStringLiteral("senderUserType")), any(QStringLiteral("receiverUserSn")),
-           any(QStringLiteral("receiverUserType")), any(QStringLiteral("msg")),
+         {{action, nonEmpty(QStringLiteral("sessionSn")), integer(QStringLiteral("senderUserSn")),
+           integer(QStringLiteral("senderUserType")), integer(QStringLiteral("receiverUserSn")),
+           integer(QStringLiteral("receiverUserType")), any(QStringLiteral("msg")),
            any(QStringLiteral("compStatus"))}}},
     };
 }
@@ -217,6 +217,16 @@ QString checkValues(const QString &action, const ReceivedFields &f)
             return QStringLiteral("type is not a help message type (1 to 8)");
         if (!wholeIn(f.value(QStringLiteral("rnd")), 0, 100000))
             return QStringLiteral("rnd is not within 0 to 100000");
+    } else if (action == QLatin1String("addChatLog")) {
+        // The two group recipients go with their own types: "IT" -1 and 12, everyone -2 and 1.
+        const QString sn = f.value(QStringLiteral("receiverUserSn"));
+        const QString type = f.value(QStringLiteral("receiverUserType"));
+        if (sn == QLatin1String("-1") && type != QLatin1String("12"))
+            return QStringLiteral("receiverUserType is not 12 for the IT staff");
+        if (sn == QLatin1String("-2") && type != QLatin1String("1"))
+            return QStringLiteral("receiverUserType is not 1 for everyone");
+        if (sn.startsWith(QLatin1Char('-')) && sn != QLatin1String("-1") && sn != QLatin1String("-2"))
+            return QStringLiteral("receiverUserSn is neither a member nor -1 or -2");
     } else if (action == QLatin1String("updateConfirmHelpMsg")) {
         const QString flag = f.value(QStringLiteral("flag"));
         if (flag != QLatin1String("Y") && flag != QLatin1String("A") && flag != QLatin1String("N"))

@@ -4,6 +4,7 @@
 #include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
 #include "media/KavantBoard.h"
+#include "media/KavantChat.h"
 #include "media/RoomStreams.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
@@ -125,6 +126,28 @@ KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *paren
         return ownStreamNames(m_participants.value(sc).userName, role.isEmpty() ? QStringLiteral("student") : role,
                               record.member(u"sessionSn").toString());
     });
+    m_chat = new KavantChat(
+        [this](const QString &room) {
+            KavantChat::Room r;
+            r.objects = m_rooms.value(room);
+            for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
+                if (it->room == room)
+                    r.peers.append({it.key(), it->userName,
+                                    it.key()->connectArgs().value(0).member(u"role").toString()});
+            }
+            const auto state = m_roomState.constFind(room);
+            if (state != m_roomState.cend()) {
+                for (const Scripted &s : state->scripted) {
+                    if (s.slot.member(u"role").toString() == QLatin1String("coordinator"))
+                        r.scriptedHost = s.userName;
+                }
+            }
+            return r;
+        },
+        [this](rtmp::ServerConnection *to, const QString &name, const QList<AmfValue> &args) {
+            callClient(to, name, args);
+        },
+        this);
     m_pingTimer.setInterval(60000);
     connect(&m_pingTimer, &QTimer::timeout, this, [this] { pingNow(); });
     m_pingTimer.start();
@@ -175,6 +198,7 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
         s->deleteLater();
     m_roomStreams->dropRoom(room);
     m_boards->dropRoom(room);
+    m_chat->dropRoom(room);
     m_nextSeq.remove(room);
     const Room state = m_roomState.take(room);
     delete state.life;
@@ -494,6 +518,7 @@ void KavantApp::resetClass()
     m_sent.clear();
     m_measuredBandwidth = 500;
     m_pingTimer.start(60000);
+    m_chat->setConsultantReply(KavantChat::defaultReply(), KavantChat::DEFAULT_REPLY_DELAY_MS);
 }
 
 QString KavantApp::scriptParticipant(const QString &room, const QString &action, const QString &userName,
@@ -616,6 +641,9 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
         sendCallback(room, step.value(QStringLiteral("user")).toString(),
                      step.value(QStringLiteral("name")).toString(),
                      amfListFromJson(step.value(QStringLiteral("args")).toArray()));
+    else if (action == QLatin1String("say"))
+        error = m_chat->say(room, step.value(QStringLiteral("user")).toString(),
+                            step.value(QStringLiteral("text")).toString());
     else
         error = scriptParticipant(room, action, step.value(QStringLiteral("user")).toString(),
                                   step.value(QStringLiteral("role")).toString(),
@@ -691,6 +719,10 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
     };
     if (m_boards->handleCall(m_rooms.value(p.room), p.room, name, args, mayDrawOnBoard(connection), reply))
         return;
+    if (m_participants.contains(connection) &&
+        m_chat->handleCall(p.room, {connection, p.userName, connection->connectArgs().value(0).member(u"role").toString()},
+                           name, args, reply))
+        return;
     if (name == QLatin1String("getNavTabFromClient")) {
         reply.result(given("navTab", 0));
     } else if (name == QLatin1String("getVideoWinSizeFromClient")) {
@@ -706,7 +738,8 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
                                     {QStringLiteral("visit"), AmfValue::strictArray({n(1), n(0), n(0)})},
                                     {QStringLiteral("curPage"), n(0)}}));
     } else if (name == QLatin1String("chatHistoryFromClient")) {
-        reply.result(given("chatHistory", QString()));
+        const QJsonValue fixture = fixtureValue("chatHistory");
+        reply.result(AmfValue(m_chat->history(p.room, fixture.toString())));
     } else if (name == QLatin1String("getWebinarStart")) {
         reply.result(given("webinarStarted", false));
     } else if (name == QLatin1String("getLoadPptDoneFromClient")) {

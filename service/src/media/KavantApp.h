@@ -15,6 +15,7 @@
 class ClassFixtures;
 class ConnectGate;
 class KavantBoards;
+class KavantChat;
 class RoomStreams;
 
 namespace rtmp {
@@ -95,6 +96,8 @@ public:
     RoomStreams *streams() const { return m_roomStreams; }
     // The rooms' whiteboards (calls "wb.<board>.<op>").
     KavantBoards *boards() const { return m_boards.get(); }
+    // The rooms' chat and raised hands.
+    KavantChat *chat() const { return m_chat; }
     // The stream names (keys) a participant may publish: its full name (live), and with a session
     // serial that serial, "_" and its publish name ("presenter" for the meeting host, else the
     // full name).
@@ -153,6 +156,7 @@ private:
     QHash<QString, int> m_nextSeq;
     RoomStreams *m_roomStreams = nullptr;
     std::unique_ptr<KavantBoards> m_boards;
+    KavantChat *m_chat = nullptr;
     bool mayDrawOnBoard(rtmp::ServerConnection *connection) const;
     QHash<QString, Room> m_roomState;
     QList<QJsonObject> m_calls;

@@ -6,6 +6,7 @@
 #include "media/SupportConsoleApp.h"
 #include "media/KavantApp.h"
 #include "media/KavantBoard.h"
+#include "media/KavantChat.h"
 #include "media/PlaybackApp.h"
 #include "media/RoomStreams.h"
 #include "rtmp/AdmissionBudget.h"
@@ -204,7 +205,11 @@ void MediaServer::splice(QTcpSocket *client, quint16 port)
     connect(inner, &QTcpSocket::readyRead, client, [client, inner] { pump(inner, client); });
     connect(inner, &QTcpSocket::bytesWritten, client, [client, inner] { pump(client, inner); });
     connect(client, &QTcpSocket::bytesWritten, inner, [client, inner] { pump(inner, client); });
-    connect(inner, &QTcpSocket::connected, client, [client, inner] { pump(client, inner); });
+    connect(inner, &QTcpSocket::connected, client, [client, inner] {
+        // Set before the connect, the option never reached the socket.
+        inner->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        pump(client, inner);
+    });
     connect(inner, &QTcpSocket::disconnected, client, [client, inner, end] {
         pump(inner, client);
         end();
@@ -431,6 +436,24 @@ void MediaServer::addClassRoutes(HttpHost *http)
             return;
         }
         respond(jsonReply({{QStringLiteral("ok"), true}}));
+    });
+    http->addExactRoute(QStringLiteral("/_test/media/chat"), [this](const HttpRequest &request,
+                                                                    const HttpRespond &respond) {
+        // reply (with delay in ms) sets what the scripted consultant answers; the room's
+        // history and raised hands come back.
+        KavantChat *chat = m_kavant->chat();
+        if (request.query.hasQueryItem(QStringLiteral("reply"))) {
+            int delay = 200;
+            if (!queryInt(request, "delay", &delay)) {
+                respond(HttpReply::text(400, "delay is whole milliseconds\n"));
+                return;
+            }
+            chat->setConsultantReply(queryText(request, "reply"), delay);
+        }
+        const QString room = queryText(request, "room");
+        respond(jsonReply({{QStringLiteral("reply"), chat->consultantReply()},
+                           {QStringLiteral("history"), chat->history(room)},
+                           {QStringLiteral("hands"), chat->raisedHands(room)}}));
     });
     http->addExactRoute(QStringLiteral("/_test/media/board"), [this](const HttpRequest &request,
                                                                      const HttpRespond &respond) {

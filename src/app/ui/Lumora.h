@@ -14,6 +14,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
 #include "features/help/HelpController.h"   // help
+#include "features/chat/ChatController.h"   // chat
 #include "features/whiteboard/WhiteboardController.h" // whiteboard
 #include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
@@ -269,6 +270,8 @@ public:
     MediaController &media() { return *m_media; }
     const MediaController &media() const { return *m_media; }
     // --- end media
+    ChatController &chat() { return *m_chat; }             // chat
+    const ChatController &chat() const { return *m_chat; } // chat
     // --- help
     HelpController &help() { return *m_help; }
     const HelpController &help() const { return *m_help; }
@@ -345,6 +348,7 @@ private:
     RatingsController *m_ratings = nullptr;
     MediaController *m_media = nullptr; // media
     HelpController *m_help = nullptr;   // help
+    ChatController *m_chat = nullptr;   // chat
     WhiteboardController *m_whiteboard = nullptr; // whiteboard
 
     KavantController *m_controller = nullptr;
