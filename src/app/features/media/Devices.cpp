@@ -59,6 +59,16 @@ void MediaController::initMicrophone(int index)
     m_classroom.microphone = m_microphone;
 }
 
+MediaMicrophone *MediaController::takeDefaultMicrophone(QObject *parent) const
+{
+    SoundSource *source = makeSoundSource ? makeSoundSource(-1)
+                          : QMediaDevices::audioInputs().isEmpty() ? nullptr
+                                                                   : new DeviceSoundSource(QByteArray());
+    if (!source)
+        return nullptr;
+    return new MediaMicrophone(source, parent);
+}
+
 void MediaController::setUpMicrophone()
 {
     if (!m_microphone)
