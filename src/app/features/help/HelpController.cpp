@@ -13,10 +13,12 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
 #include "widgets/ButtonSkins.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
 
 #include <QBoxLayout>
+#include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 
@@ -96,7 +98,13 @@ void HelpController::buildControls()
     m_btnInfo->setObjectName(QStringLiteral("btnInfo"));
     m_btnInfo->setProperty("bundleToolTip", QStringLiteral("lblTipHelpPage"));
     m_btnInfo->setToolTip(m_shell.bundleText(QStringLiteral("lblTipHelpPage")));
-    m_btnInfo->setText(QStringLiteral("i"));
+    // An image button: the picture says what it is, the tip says it in words.
+    const int side = qRound(30 * LayoutScale::dpiRate);
+    m_btnInfo->setFixedSize(side, side);
+    m_btnInfo->setIconSize(QSize(side, side));
+    m_btnInfo->setFlat(true);
+    m_btnInfo->setProperty("image", QStringLiteral("iconInfo"));
+    m_btnInfo->setIcon(QIcon(QStringLiteral(":/pictures/iconInfo.svg")));
     new ImageButtonSkin(m_btnInfo);
     if (auto *bar = qobject_cast<QBoxLayout *>(ui.hboxBarClass->layout()))
         bar->addWidget(m_btnInfo);
