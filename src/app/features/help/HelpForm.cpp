@@ -82,7 +82,7 @@ void HelpForm::build()
 
 bool HelpForm::isOpen() const
 {
-    return m_panel->isVisible();
+    return !m_panel->isHidden();
 }
 
 void HelpForm::openLater(int mode, int ms)

@@ -83,5 +83,5 @@ void SpeedIcon::show(int n)
     bars = n;
     if (wifiStatus)
         wifiStatus->setPicture(QStringLiteral("iconPhoneWifi%1").arg(n));
-    Q_EMIT measured(n);
+    Q_EMIT measured(n, speed);
 }

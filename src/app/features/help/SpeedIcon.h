@@ -41,7 +41,8 @@ public:
     static constexpr int TimeoutMs = 20000;
 
 Q_SIGNALS:
-    void measured(int bars);
+    // One check ended: its bars (0 for a failed download) and its rate (-1 then).
+    void measured(int bars, double kilobytesPerSecond);
 
 private:
     void downloadComplete(double kilobytesPerSecond);
