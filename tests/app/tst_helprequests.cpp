@@ -5,6 +5,7 @@
 #include "core/config/EditionSettings.h"
 #include "core/model/KavantModelLocator.h"
 #include "features/help/CusSupDoneDialog.h"
+#include "features/help/FeedbackForm.h"
 #include "features/help/HelpController.h"
 #include "features/help/HelpForm.h"
 #include "features/help/HelpPage.h"
@@ -23,6 +24,8 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTextEdit>
 #include <QTest>
 
 using K = KavantConstants;
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void speedIconBars_data();
     void speedIconBars();
     void overlappingSpeedChecks();
+    void feedbackEvaluation_data();
+    void feedbackEvaluation();
 
 private:
     bool enterClass(Lumora &app);
@@ -598,6 +603,81 @@ void TestHelpRequests::overlappingSpeedChecks()
         QVERIFY2(m.at(1).toDouble() < 32 * 1.25, qPrintable(QString::number(m.at(1).toDouble())));
     app.neighbours.stopBandwidthDetect();
     EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST = QStringLiteral("www.mestrel.invalid");
+}
+
+void TestHelpRequests::feedbackEvaluation_data()
+{
+    QTest::addColumn<QList<int>>("ratings"); // none: left as they open
+    QTest::addColumn<QString>("suggestion");
+    QTest::addColumn<QString>("praise");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("untouched") << QList<int>{} << QString() << QString()
+                               << QStringList{"sessionSN=5001", "clientSN=30001", "consultantRating=9",
+                                              "materialRating=9", "overallRating=9"};
+    QTest::newRow("rated and written")
+        << QList<int>{7, 5, 10} << QStringLiteral("More role play & <b>less</b> reading") << QStringLiteral("Thanks!")
+        << QStringList{"sessionSN=5001",     "clientSN=30001", "consultantRating=7", "materialRating=5",
+                       "overallRating=10",   "suggestion=More role play & <b>less</b> reading",
+                       "compliment=Thanks!"};
+}
+
+// The feedback form that leaving a short session offers: OK hands its values to the evaluation,
+// as the booking API received it, and the form closes.
+void TestHelpRequests::feedbackEvaluation()
+{
+    QFETCH(QList<int>, ratings);
+    QFETCH(QString, suggestion);
+    QFETCH(QString, praise);
+    QFETCH(QStringList, fields);
+    K::LUMORA_BOOKING_API_HOST = m_service.host() + QStringLiteral("/ReservationAPI");
+    QVERIFY(m_service.resetReceivedRequests());
+    Lumora app;
+    app.ensurePages();
+    app.show();
+    QTRY_VERIFY_WITH_TIMEOUT(app.help().feedbackForm(), 5000);
+    app.classroom().sessionSn = QStringLiteral("5001");
+    app.classroom().userSn = QStringLiteral("30001");
+    // Where the class page's layout puts the panel.
+    app.resize(720, 1280);
+    app.ui.pnlFeedback->setGeometry(0, 50, 720, 1230);
+    app.neighbours.showFeedbackForm(Callback([&app] { app.neighbours.sendFeedbackCallBackFunc(); }));
+    FeedbackForm *form = app.help().feedbackForm();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->lblSug->text(), text("lblSug"));
+    QCOMPARE(form->hsCommPositionBar->value(), 9);
+    if (!ratings.isEmpty()) {
+        form->hsTeachingPositionBar->setValue(ratings.at(0));
+        form->hsMaterialPositionBar->setValue(ratings.at(1));
+        form->hsCommPositionBar->setValue(ratings.at(2));
+    }
+    form->txtSuggestion->setPlainText(suggestion);
+    form->txtSuggestion1->setPlainText(praise);
+    QTRY_VERIFY(form->btnSend->width() > 0 && form->btnSend->height() > 0);
+    QTest::mouseClick(form->btnSend, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QVERIFY(app.feedbackFilled);
+    const auto evaluation = [this] {
+        for (const QJsonValue &v : m_service.receivedRequests()) {
+            const QJsonObject r = v.toObject();
+            if (!r.value(QStringLiteral("path")).toString().endsWith(QLatin1String("/Reservation/Evaluation")))
+                continue;
+            QStringList out;
+            for (const QJsonValue &f : r.value(QStringLiteral("fields")).toArray())
+                out << f.toObject().value("name").toString() + QLatin1Char('=') + f.toObject().value("value").toString();
+            out << QStringLiteral("status=%1").arg(r.value(QStringLiteral("status")).toInt());
+            return out;
+        }
+        return QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluation().isEmpty(), 10000);
+    QCOMPARE(evaluation(), fields + QStringList{QStringLiteral("status=200")});
+    // A second showing starts from the reset values.
+    app.neighbours.showFeedbackForm(Callback());
+    QCOMPARE(form->hsTeachingPositionBar->value(), 9);
+    QVERIFY(form->txtSuggestion->toPlainText().isEmpty());
+    QTRY_VERIFY(form->btnCancel->width() > 0 && form->btnCancel->height() > 0);
+    QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
 }
 
 QTEST_MAIN(TestHelpRequests)

@@ -101,6 +101,9 @@ void FeedbackForm::show(const Callback &ok, const Callback &cancel)
     reset();
     setLabels();
     QWidget::show();
+    // A panel the page layout has not placed yet covers its parent, so the form can be filled.
+    if (m_panel->size().isEmpty() && m_panel->parentWidget())
+        m_panel->setGeometry(m_panel->parentWidget()->rect());
     m_panel->show();
     m_panel->raise();
 }
