@@ -236,8 +236,9 @@ void TestDeviceHelp::refusedDevice()
     const ClassroomController &c = app.classroom();
     QCOMPARE(delivered.value(QStringLiteral("user")).toString(), c.loggedInSuccessUserName);
     QCOMPARE(delivered.value(QStringLiteral("args")).toArray(),
-             (QJsonArray{m_startupDenied, QString(), QStringLiteral("CustSupt"), QStringLiteral("Customer support"),
-                         c.currentClassRoom, false, 2, 0, app.help().requests().toCustSuptNewMsgId, QStringLiteral("1"),
+             (QJsonArray{m_startupDenied, QString(), QStringLiteral("CustSupt"),
+                         QStringLiteral("Customer support"), c.currentClassRoom, false, 2, 0,
+                         app.help().requests().toCustSuptNewMsgId, QStringLiteral("1"),
                          QStringLiteral("quenda"), QStringLiteral("TW")}));
     QCOMPARE(supportConnects().size(), 1);
     QCOMPARE(supportConnects().first(),

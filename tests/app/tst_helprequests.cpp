@@ -25,8 +25,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 using K = KavantConstants;
 
@@ -70,8 +70,9 @@ private:
     bool callClient(const Lumora &app, const QString &name, const QString &args = QStringLiteral("[]")) const
     {
         return m_service
-                   .mediaControl(QStringLiteral("call"),
-                                 {{"name", name}, {"user", app.classroom().loggedInSuccessUserName}, {"args", args}})
+                   .mediaControl(
+                       QStringLiteral("call"),
+                       {{"name", name}, {"user", app.classroom().loggedInSuccessUserName}, {"args", args}})
                    .value(QStringLiteral("sent"))
                    .toInt() > 0;
     }
@@ -190,11 +191,11 @@ bool TestHelpRequests::openList(Lumora &app, const char *choice, QWidget *HelpFo
 
 bool TestHelpRequests::joinConsultant(const Lumora &app) const
 {
-    const QJsonObject r = m_service.mediaControl(QStringLiteral("participant"),
-                                                 {{"room", app.classroom().currentClassRoom},
-                                                  {"action", "join"},
-                                                  {"user", "Teacher Tom~80001"},
-                                                  {"role", "coordinator"}});
+    const QJsonObject r =
+        m_service.mediaControl(QStringLiteral("participant"), {{"room", app.classroom().currentClassRoom},
+                                                               {"action", "join"},
+                                                               {"user", "Teacher Tom~80001"},
+                                                               {"role", "coordinator"}});
     return r.value(QStringLiteral("ok")).toBool();
 }
 
@@ -230,13 +231,14 @@ void TestHelpRequests::supportProblemEndToEnd()
                          QStringLiteral("TW")}));
     // The console's echo comes back as a private line to support.
     QTRY_COMPARE_WITH_TIMEOUT(app.help().chatLines.size(), 1, 10000);
-    QVERIFY(app.help().chatLines.first().startsWith(QStringLiteral("<h1>Amy to ") + text("lblCustSup") + u' '));
-    QVERIFY(app.help().chatLines.first().endsWith(QStringLiteral("<h4>") + text("lblNoise") + QStringLiteral("</h4>")));
+    QVERIFY(
+        app.help().chatLines.first().startsWith(QStringLiteral("<h1>Amy to ") + text("lblCustSup") + u' '));
+    QVERIFY(app.help().chatLines.first().endsWith(QStringLiteral("<h4>") + text("lblNoise") +
+                                                  QStringLiteral("</h4>")));
 
     // Taken up: the message panel says so; solved: the done dialog asks with the request's text.
-    QTRY_VERIFY_WITH_TIMEOUT(app.alertMsgForm->isVisible() &&
-                                 app.alertMsgForm->message() == text("lblHelpMsgProcessing"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app.alertMsgForm->isVisible() && app.alertMsgForm->message() == text("lblHelpMsgProcessing"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(help.supDoneDialog, 15000);
     QVERIFY(!app.alertMsgForm->isVisible());
     CusSupDoneDialog *dialog = help.supDoneDialog;
@@ -266,7 +268,10 @@ void TestHelpRequests::supportProblemEndToEnd()
     QCOMPARE(help.custSuptMsgArr.first().status, K::HELP_MSG_STATUS_WAITING);
     QCOMPARE(help.custSuptMsgArr.at(1).status, K::HELP_MSG_STATUS_DONE);
     QCOMPARE(supportMessages().size(), 2); // one connection, both messages
-    QVERIFY(m_service.mediaControl(QStringLiteral("support")).value(QStringLiteral("refused")).toArray().isEmpty());
+    QVERIFY(m_service.mediaControl(QStringLiteral("support"))
+                .value(QStringLiteral("refused"))
+                .toArray()
+                .isEmpty());
 }
 
 // Two problems picked before either reply: each reply delivers its own text under its own id;
@@ -288,12 +293,14 @@ void TestHelpRequests::overlappingRequestsKeepTheirTexts()
         ids << a.at(8).toString();
     }
     texts.sort();
-    QCOMPARE(texts, (QStringList{text("lblCanntHear") + QStringLiteral("/5"), text("lblDelay") + QStringLiteral("/2")}));
+    QCOMPARE(texts, (QStringList{text("lblCanntHear") + QStringLiteral("/5"),
+                                 text("lblDelay") + QStringLiteral("/2")}));
     QVERIFY(ids.at(0) != ids.at(1));
     const HelpRequests &help = app.help().requests();
     for (const HelpRequests::HelpMessage &m : help.custSuptMsgArr)
-        QCOMPARE(m.msg, m.dbId == ids.at(0) ? supportMessages().at(0).toObject().value("args").toArray().at(0).toString()
-                                             : supportMessages().at(1).toObject().value("args").toArray().at(0).toString());
+        QCOMPARE(m.msg, m.dbId == ids.at(0)
+                            ? supportMessages().at(0).toObject().value("args").toArray().at(0).toString()
+                            : supportMessages().at(1).toObject().value("args").toArray().at(0).toString());
 
     // One dialog at a time.
     QTRY_VERIFY_WITH_TIMEOUT(help.supDoneDialog, 10000);
@@ -328,8 +335,8 @@ void TestHelpRequests::refusedSupportConnectionIsReported()
     app.PirelConsoleHost = QStringLiteral("127.0.0.1:%1").arg(closed.port());
     app.help().quickRequests().sendCustSup(text("lblNoise"), 1);
     QCOMPARE(app.alertMsgForm->message(), text("lblHelpSent"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.alertMsgForm->isVisible() && app.alertMsgForm->message() == text("lblHelpNotSent"),
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app.alertMsgForm->isVisible() && app.alertMsgForm->message() == text("lblHelpNotSent"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!app.help().requests().ncCustSuptChat(), 5000);
     app.closeAlertForm();
     app.PirelConsoleHost = m_service.mediaHost();
@@ -368,9 +375,10 @@ void TestHelpRequests::helpBarOffSendsNothing()
     QVERIFY(!app.alertMsgForm->isVisible());
     QTest::qWait(500);
     QVERIFY(webRequests(QStringLiteral("addHelpMsg")).isEmpty());
-    const QJsonArray calls = m_service.mediaControl(QStringLiteral("calls"), {{"name", "talkToConsultantFromClient"}})
-                                 .value(QStringLiteral("calls"))
-                                 .toArray();
+    const QJsonArray calls =
+        m_service.mediaControl(QStringLiteral("calls"), {{"name", "talkToConsultantFromClient"}})
+            .value(QStringLiteral("calls"))
+            .toArray();
     QVERIFY(calls.isEmpty());
 }
 
@@ -402,10 +410,12 @@ void TestHelpRequests::quickRequestToConsultant()
     const QJsonValue record = calls("msgFromClient").first().toObject().value("args").toArray().at(0);
     QStringList fields;
     for (const QJsonValue &m : record.toObject().value(QStringLiteral("members")).toArray())
-        fields << m.toObject().value("name").toString() + QLatin1Char('=') + m.toObject().value("value").toString();
-    QCOMPARE(fields, (QStringList{QStringLiteral("msg=") + text("lblMoreTalk"), QStringLiteral("senderLabel="),
-                                  QStringLiteral("receiver=Teacher Tom~80001"), QStringLiteral("receiverLabel=Teacher Tom"),
-                                  QStringLiteral("username=") + me}));
+        fields << m.toObject().value("name").toString() + QLatin1Char('=') +
+                      m.toObject().value("value").toString();
+    QCOMPARE(fields,
+             (QStringList{QStringLiteral("msg=") + text("lblMoreTalk"), QStringLiteral("senderLabel="),
+                          QStringLiteral("receiver=Teacher Tom~80001"),
+                          QStringLiteral("receiverLabel=Teacher Tom"), QStringLiteral("username=") + me}));
     QCOMPARE(app.help().chatLines.size(), 1);
     const QString line = app.help().chatLines.first();
     QVERIFY2(line.startsWith(QStringLiteral("<h1>Amy to Teacher Tom ")), qPrintable(line));
@@ -434,12 +444,18 @@ void TestHelpRequests::hostReadsQuickRequest_data()
     QTest::addColumn<QString>("bundle");
     QTest::addColumn<bool>("host");
     QTest::addColumn<QString>("expected"); // the key of the text kept, "" for none
-    QTest::newRow("6 reads as whiteboard") << "6" << "bundle_en_US" << true << "lblWriteWB";
-    QTest::newRow("7 reads as more talk") << "7" << "bundle_en_US" << true << "lblMoreTalk";
-    QTest::newRow("1") << "1" << "bundle_en_US" << true << "lblSpeakFast";
-    QTest::newRow("unknown code") << "9" << "bundle_en_US" << true << "";
-    QTest::newRow("Traditional Chinese host") << "6" << "bundle_zh_TW" << true << "";
-    QTest::newRow("not the host") << "6" << "bundle_en_US" << false << "";
+    QTest::newRow("6 reads as whiteboard") << "6"
+                                           << "bundle_en_US" << true << "lblWriteWB";
+    QTest::newRow("7 reads as more talk") << "7"
+                                          << "bundle_en_US" << true << "lblMoreTalk";
+    QTest::newRow("1") << "1"
+                       << "bundle_en_US" << true << "lblSpeakFast";
+    QTest::newRow("unknown code") << "9"
+                                  << "bundle_en_US" << true << "";
+    QTest::newRow("Traditional Chinese host") << "6"
+                                              << "bundle_zh_TW" << true << "";
+    QTest::newRow("not the host") << "6"
+                                  << "bundle_en_US" << false << "";
 }
 
 // The server hands a member's quick request to the host: the host's language's text of the
@@ -466,7 +482,8 @@ void TestHelpRequests::hostReadsQuickRequest()
     QTRY_COMPARE_WITH_TIMEOUT(quick.studentToConsultantText, text(expected.toLatin1().constData()), 10000);
     // Someone else's line keeps its text; the sender's next line takes it, once.
     QVERIFY(quick.takeStudentToConsultantText(QStringLiteral("Carl~30003")).isEmpty());
-    QCOMPARE(quick.takeStudentToConsultantText(QStringLiteral("Ben~30002")), text(expected.toLatin1().constData()));
+    QCOMPARE(quick.takeStudentToConsultantText(QStringLiteral("Ben~30002")),
+             text(expected.toLatin1().constData()));
     QVERIFY(quick.takeStudentToConsultantText(QStringLiteral("Ben~30002")).isEmpty());
 }
 
@@ -562,7 +579,7 @@ void TestHelpRequests::speedIconBars()
     EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST = m_service.host();
     K::MOBILE_WIFI_CHECK = 200;
     m_service.testControl(QStringLiteral("speedtest"),
-                           {{"kbps", QString::number(kbps)}, {"bytes", "65536"}, {"fail", fail ? "1" : "0"}});
+                          {{"kbps", QString::number(kbps)}, {"bytes", "65536"}, {"fail", fail ? "1" : "0"}});
     Lumora app;
     app.ensurePages();
     QTRY_VERIFY_WITH_TIMEOUT(app.help().helpForm(), 5000);
@@ -615,8 +632,10 @@ void TestHelpRequests::feedbackEvaluation_data()
                                << QStringList{"sessionSN=5001", "clientSN=30001", "consultantRating=9",
                                               "materialRating=9", "overallRating=9"};
     QTest::newRow("rated and written")
-        << QList<int>{7, 5, 10} << QStringLiteral("More role play & <b>less</b> reading") << QStringLiteral("Thanks!")
-        << QStringList{"sessionSN=5001",     "clientSN=30001", "consultantRating=7", "materialRating=5",
+        << QList<int>{7, 5, 10} << QStringLiteral("More role play & <b>less</b> reading")
+        << QStringLiteral("Thanks!")
+        << QStringList{"sessionSN=5001",     "clientSN=30001",
+                       "consultantRating=7", "materialRating=5",
                        "overallRating=10",   "suggestion=More role play & <b>less</b> reading",
                        "compliment=Thanks!"};
 }
@@ -659,11 +678,14 @@ void TestHelpRequests::feedbackEvaluation()
     const auto evaluation = [this] {
         for (const QJsonValue &v : m_service.receivedRequests()) {
             const QJsonObject r = v.toObject();
-            if (!r.value(QStringLiteral("path")).toString().endsWith(QLatin1String("/Reservation/Evaluation")))
+            if (!r.value(QStringLiteral("path"))
+                     .toString()
+                     .endsWith(QLatin1String("/Reservation/Evaluation")))
                 continue;
             QStringList out;
             for (const QJsonValue &f : r.value(QStringLiteral("fields")).toArray())
-                out << f.toObject().value("name").toString() + QLatin1Char('=') + f.toObject().value("value").toString();
+                out << f.toObject().value("name").toString() + QLatin1Char('=') +
+                           f.toObject().value("value").toString();
             out << QStringLiteral("status=%1").arg(r.value(QStringLiteral("status")).toInt());
             return out;
         }

@@ -121,7 +121,8 @@ bool TestSelfTest::runToStep4(Lumora &app, int recordMs)
 {
     SelfTest &test = app.help().selfTest();
     const auto failed = [&test, this](const char *where) {
-        qWarning() << m_pulse.list(QStringLiteral("source-outputs")) << m_pulse.list(QStringLiteral("sources"));
+        qWarning() << m_pulse.list(QStringLiteral("source-outputs"))
+                   << m_pulse.list(QStringLiteral("sources"));
         qWarning() << "self-test stopped at check" << where << "in step" << test.step << "clip"
                    << test.soundClip().size() << "level"
                    << (test.microphone() ? test.microphone()->activityLevel() : -2)
@@ -132,8 +133,8 @@ bool TestSelfTest::runToStep4(Lumora &app, int recordMs)
     SelfTestDialog *d = test.alertDialog();
     if (!d || !d->isVisible() || d->alertStep->text() != QStringLiteral("Step 1/5"))
         return failed("1");
-    if (d->lblAlert->text() != m_en.value(QStringLiteral("lblStartTest")).toString() || d->testFail->isVisible() ||
-        d->volumeImg->isVisible())
+    if (d->lblAlert->text() != m_en.value(QStringLiteral("lblStartTest")).toString() ||
+        d->testFail->isVisible() || d->volumeImg->isVisible())
         return failed("2");
     tap(d->alertAction);
     if (test.step != 2 || d->lbelContent->text() != m_en.value(QStringLiteral("lblTestContact")).toString())
@@ -168,8 +169,8 @@ void TestSelfTest::passingTest()
     // The clip plays on the headset and ends by itself.
     QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
-    QCOMPARE(test.playback().requests(), int((samples + ClipPlayback::FramesPerRequest - 1) /
-                                            ClipPlayback::FramesPerRequest));
+    QCOMPARE(test.playback().requests(),
+             int((samples + ClipPlayback::FramesPerRequest - 1) / ClipPlayback::FramesPerRequest));
     QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0, 10000);
 
     SelfTestDialog *d = test.alertDialog();
@@ -183,14 +184,16 @@ void TestSelfTest::passingTest()
     QTRY_COMPARE_WITH_TIMEOUT(deviceTests().size(), 3, 10000);
     const auto requests = deviceTests();
     QCOMPARE(requests.at(0).first, QStringLiteral("/EnvTest/GetSnByMobile"));
-    QCOMPARE(requests.at(0).second, (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("brand=mestrel"),
-                                                 QStringLiteral("deviceSn=mobile")}));
+    QCOMPARE(requests.at(0).second,
+             (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("brand=mestrel"),
+                          QStringLiteral("deviceSn=mobile")}));
     QCOMPARE(requests.at(1).first, QStringLiteral("/EnvTestLog/GetSnByMobile"));
     QCOMPARE(requests.at(2).first, QStringLiteral("/EnvTest/UpdateMobileHeadsetMicPass"));
     const QStringList pass = requests.at(2).second;
-    QCOMPARE(pass.mid(0, 6), (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("logSn=9001"),
-                                          QStringLiteral("envTestRecordSn=7001"), QStringLiteral("clientIp="),
-                                          QStringLiteral("headsetVol=80"), QStringLiteral("micVol=75")}));
+    QCOMPARE(pass.mid(0, 6),
+             (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("logSn=9001"),
+                          QStringLiteral("envTestRecordSn=7001"), QStringLiteral("clientIp="),
+                          QStringLiteral("headsetVol=80"), QStringLiteral("micVol=75")}));
     QCOMPARE(pass.last(), QStringLiteral("brand=mestrel"));
     // The operating system's name travels whole, blanks and all.
     QCOMPARE(pass.at(7), QStringLiteral("os=") + SelfTest::getOS());
@@ -219,10 +222,11 @@ void TestSelfTest::failingTestStartsAgain()
     QTRY_COMPARE_WITH_TIMEOUT(deviceTests().size(), 3, 10000);
     const QStringList failure = deviceTests().at(2).second;
     QCOMPARE(deviceTests().at(2).first, QStringLiteral("/EnvTest/UpdateMobileHeadsetMicErrReason"));
-    QCOMPARE(failure.mid(0, 7), (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("logSn=9001"),
-                                             QStringLiteral("testStatus=2"), QStringLiteral("envTestRecordSn=7001"),
-                                             QStringLiteral("clientIp="), QStringLiteral("headsetReason=沒有聲音"),
-                                             QStringLiteral("micReason=沒有聲音")}));
+    QCOMPARE(failure.mid(0, 7),
+             (QStringList{QStringLiteral("mobileClientSn=30001"), QStringLiteral("logSn=9001"),
+                          QStringLiteral("testStatus=2"), QStringLiteral("envTestRecordSn=7001"),
+                          QStringLiteral("clientIp="), QStringLiteral("headsetReason=沒有聲音"),
+                          QStringLiteral("micReason=沒有聲音")}));
     tap(d->alertAction);
     QTRY_VERIFY(test.alertDialog() && test.alertDialog() != d);
     QCOMPARE(test.step, 1);

@@ -252,7 +252,8 @@ QJsonObject LocalService::mediaControl(const QString &control,
     return QJsonDocument::fromJson(body).object();
 }
 
-QJsonObject LocalService::testControl(const QString &control, const QList<QPair<QString, QString>> &query) const
+QJsonObject LocalService::testControl(const QString &control,
+                                      const QList<QPair<QString, QString>> &query) const
 {
     QList<QByteArray> fields;
     for (const auto &f : query)

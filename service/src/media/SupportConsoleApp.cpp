@@ -58,9 +58,9 @@ QString chatLine(const QString &sender, const QString &receiverLabel, const QStr
     body.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return QStringLiteral("<h1>") + sender.section(QLatin1Char('~'), 0, 0) + QStringLiteral(" to ") + receiverLabel +
-           QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("</h1><h4>") +
-           body + QStringLiteral("</h4>");
+    return QStringLiteral("<h1>") + sender.section(QLatin1Char('~'), 0, 0) + QStringLiteral(" to ") +
+           receiverLabel + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+           QStringLiteral("</h1><h4>") + body + QStringLiteral("</h4>");
 }
 
 QJsonValue plain(const AmfValue &v)

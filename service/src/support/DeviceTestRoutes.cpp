@@ -62,9 +62,10 @@ void addDeviceTestRoutes(CheckedRoutes &routes, bool testRoutes)
 
     CheckedRoute logSn;
     logSn.path = QStringLiteral("/api/EnvTestLog/GetSnByMobile");
-    logSn.rule = FieldRule{{client, brand, device, oneOf(QStringLiteral("clientIp"), {QStringLiteral("null")}),
-                            oneOf(QStringLiteral("logSn"), {QStringLiteral("null")})},
-                           true};
+    logSn.rule =
+        FieldRule{{client, brand, device, oneOf(QStringLiteral("clientIp"), {QStringLiteral("null")}),
+                   oneOf(QStringLiteral("logSn"), {QStringLiteral("null")})},
+                  true};
     logSn.answer = [state](const ReceivedFields &, const Fixtures &) {
         return json({{QStringLiteral("result"), state->nextLogSn++}}, state->serialDelayMs);
     };
@@ -74,47 +75,55 @@ void addDeviceTestRoutes(CheckedRoutes &routes, bool testRoutes)
     const FieldSpec version(QStringLiteral("mobileVersion"));
     CheckedRoute pass;
     pass.path = QStringLiteral("/api/EnvTest/UpdateMobileHeadsetMicPass");
-    pass.rule = FieldRule{{client, FieldSpec(QStringLiteral("logSn"), FieldSpec::Digits),
-                           FieldSpec(QStringLiteral("envTestRecordSn"), FieldSpec::Digits),
-                           FieldSpec(QStringLiteral("clientIp"), FieldSpec::MaybeEmpty, false),
-                           oneOf(QStringLiteral("headsetVol"), {QStringLiteral("80")}),
-                           oneOf(QStringLiteral("micVol"), {QStringLiteral("75")}), device, os, version, brand},
-                          true};
-    pass.answer = [](const ReceivedFields &, const Fixtures &) { return json({{QStringLiteral("result"), 1}}); };
+    pass.rule =
+        FieldRule{{client, FieldSpec(QStringLiteral("logSn"), FieldSpec::Digits),
+                   FieldSpec(QStringLiteral("envTestRecordSn"), FieldSpec::Digits),
+                   FieldSpec(QStringLiteral("clientIp"), FieldSpec::MaybeEmpty, false),
+                   oneOf(QStringLiteral("headsetVol"), {QStringLiteral("80")}),
+                   oneOf(QStringLiteral("micVol"), {QStringLiteral("75")}), device, os, version, brand},
+                  true};
+    pass.answer = [](const ReceivedFields &, const Fixtures &) {
+        return json({{QStringLiteral("result"), 1}});
+    };
     routes.add(pass);
 
     CheckedRoute fail;
     fail.path = QStringLiteral("/api/EnvTest/UpdateMobileHeadsetMicErrReason");
-    fail.rule = FieldRule{{client, FieldSpec(QStringLiteral("logSn"), FieldSpec::Digits),
-                           oneOf(QStringLiteral("testStatus"), {QStringLiteral("2"), QStringLiteral("4")}),
-                           FieldSpec(QStringLiteral("envTestRecordSn"), FieldSpec::Digits),
-                           FieldSpec(QStringLiteral("clientIp"), FieldSpec::MaybeEmpty, false),
-                           oneOf(QStringLiteral("headsetReason"), {QStringLiteral("沒有聲音"), QStringLiteral("未完成")}),
-                           oneOf(QStringLiteral("micReason"), {QStringLiteral("沒有聲音"), QStringLiteral("未完成")}),
-                           device, os, version, brand},
-                          true};
+    fail.rule = FieldRule{
+        {client, FieldSpec(QStringLiteral("logSn"), FieldSpec::Digits),
+         oneOf(QStringLiteral("testStatus"), {QStringLiteral("2"), QStringLiteral("4")}),
+         FieldSpec(QStringLiteral("envTestRecordSn"), FieldSpec::Digits),
+         FieldSpec(QStringLiteral("clientIp"), FieldSpec::MaybeEmpty, false),
+         oneOf(QStringLiteral("headsetReason"), {QStringLiteral("沒有聲音"), QStringLiteral("未完成")}),
+         oneOf(QStringLiteral("micReason"), {QStringLiteral("沒有聲音"), QStringLiteral("未完成")}), device,
+         os, version, brand},
+        true};
     fail.check = [](const ReceivedFields &f, const Fixtures &) {
-        const QString reason = f.value(QStringLiteral("testStatus")) == QLatin1String("2") ? QStringLiteral("沒有聲音")
-                                                                                          : QStringLiteral("未完成");
-        if (f.value(QStringLiteral("headsetReason")) != reason || f.value(QStringLiteral("micReason")) != reason)
+        const QString reason = f.value(QStringLiteral("testStatus")) == QLatin1String("2")
+                                   ? QStringLiteral("沒有聲音")
+                                   : QStringLiteral("未完成");
+        if (f.value(QStringLiteral("headsetReason")) != reason ||
+            f.value(QStringLiteral("micReason")) != reason)
             return QStringLiteral("the reasons do not match testStatus");
         return QString();
     };
-    fail.answer = [](const ReceivedFields &, const Fixtures &) { return json({{QStringLiteral("result"), 1}}); };
+    fail.answer = [](const ReceivedFields &, const Fixtures &) {
+        return json({{QStringLiteral("result"), 1}});
+    };
     routes.add(fail);
 
     if (testRoutes) {
-        routes.http->addExactRoute(QStringLiteral("/_test/devicetest"),
-                                   [state](const HttpRequest &request, const HttpRespond &respond) {
-                                       const QString delay = request.query.queryItemValue(QStringLiteral("delay"));
-                                       if (!delay.isEmpty())
-                                           state->serialDelayMs = qBound(0, delay.toInt(), 60000);
-                                       if (request.query.hasQueryItem(QStringLiteral("reset")))
-                                           *state = DeviceTestState();
-                                       respond(json({{QStringLiteral("delayMs"), state->serialDelayMs},
-                                                     {QStringLiteral("nextSn"), state->nextSn},
-                                                     {QStringLiteral("nextLogSn"), state->nextLogSn}}));
-                                   });
+        routes.http->addExactRoute(QStringLiteral("/_test/devicetest"), [state](const HttpRequest &request,
+                                                                                const HttpRespond &respond) {
+            const QString delay = request.query.queryItemValue(QStringLiteral("delay"));
+            if (!delay.isEmpty())
+                state->serialDelayMs = qBound(0, delay.toInt(), 60000);
+            if (request.query.hasQueryItem(QStringLiteral("reset")))
+                *state = DeviceTestState();
+            respond(json({{QStringLiteral("delayMs"), state->serialDelayMs},
+                          {QStringLiteral("nextSn"), state->nextSn},
+                          {QStringLiteral("nextLogSn"), state->nextLogSn}}));
+        });
     }
 }
 
@@ -137,17 +146,17 @@ void addSpeedTestRoutes(HttpHost *http, bool testRoutes)
         http->addExactRoute(QString::fromLatin1(path), picture);
     if (!testRoutes)
         return;
-    http->addExactRoute(QStringLiteral("/_test/speedtest"), [state](const HttpRequest &request,
-                                                                    const HttpRespond &respond) {
-        const QUrlQuery &q = request.query;
-        if (q.hasQueryItem(QStringLiteral("kbps")))
-            state->kbps = qBound(0.001, q.queryItemValue(QStringLiteral("kbps")).toDouble(), 1.0e6);
-        if (q.hasQueryItem(QStringLiteral("bytes")))
-            state->bytes = qBound(0, q.queryItemValue(QStringLiteral("bytes")).toInt(), 8 * 1024 * 1024);
-        if (q.hasQueryItem(QStringLiteral("fail")))
-            state->fail = q.queryItemValue(QStringLiteral("fail")) == QLatin1String("1");
-        respond(json({{QStringLiteral("kbps"), state->kbps},
-                      {QStringLiteral("bytes"), state->bytes},
-                      {QStringLiteral("fail"), state->fail}}));
-    });
+    http->addExactRoute(
+        QStringLiteral("/_test/speedtest"), [state](const HttpRequest &request, const HttpRespond &respond) {
+            const QUrlQuery &q = request.query;
+            if (q.hasQueryItem(QStringLiteral("kbps")))
+                state->kbps = qBound(0.001, q.queryItemValue(QStringLiteral("kbps")).toDouble(), 1.0e6);
+            if (q.hasQueryItem(QStringLiteral("bytes")))
+                state->bytes = qBound(0, q.queryItemValue(QStringLiteral("bytes")).toInt(), 8 * 1024 * 1024);
+            if (q.hasQueryItem(QStringLiteral("fail")))
+                state->fail = q.queryItemValue(QStringLiteral("fail")) == QLatin1String("1");
+            respond(json({{QStringLiteral("kbps"), state->kbps},
+                          {QStringLiteral("bytes"), state->bytes},
+                          {QStringLiteral("fail"), state->fail}}));
+        });
 }

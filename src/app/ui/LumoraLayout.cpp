@@ -6,11 +6,11 @@
 #include "core/store/LocalStores.h"
 #include "features/help/FeedbackForm.h"
 #include "features/help/SelfTest.h"
-#include "ui/pages/PageIcons.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
+#include "ui/pages/PageIcons.h"
 #include "widgets/ApplicationSkin.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
@@ -99,9 +99,9 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
         const FeedbackForm *f = m_help->feedbackForm();
         if (!f)
             return;
-        m_member->sendFeedbackCallBackFunc(f->hsTeachingPositionBar->value(), f->hsMaterialPositionBar->value(),
-                                           f->hsCommPositionBar->value(), f->txtSuggestion->toPlainText(),
-                                           f->txtSuggestion1->toPlainText());
+        m_member->sendFeedbackCallBackFunc(f->hsTeachingPositionBar->value(),
+                                           f->hsMaterialPositionBar->value(), f->hsCommPositionBar->value(),
+                                           f->txtSuggestion->toPlainText(), f->txtSuggestion1->toPlainText());
     };
     // The self-test's member id, store and test button.
     SelfTest &selfTest = m_help->selfTest();
@@ -111,8 +111,9 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
         sharedStores()->saveMicTestFile(isMestrelDisplayMode, value);
     };
     selfTest.setTestButtonIcon = [this](const QString &icon) {
-        ui.btnGoTest->setIcon(PageIcons::icon(icon == QLatin1String("iconHeadphone") ? QStringLiteral("headphone")
-                                                                                    : QStringLiteral("headphoneAlert")));
+        ui.btnGoTest->setIcon(PageIcons::icon(icon == QLatin1String("iconHeadphone")
+                                                  ? QStringLiteral("headphone")
+                                                  : QStringLiteral("headphoneAlert")));
     };
     m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom); // whiteboard
     m_services = new Services(this);

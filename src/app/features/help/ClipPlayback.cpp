@@ -14,7 +14,10 @@ public:
     int requests = 0;
     bool ended = false;
 
-    qint64 bytesAvailable() const override { return (m_buffer.size() - m_read) + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override
+    {
+        return (m_buffer.size() - m_read) + QIODevice::bytesAvailable();
+    }
     bool isSequential() const override { return true; }
 
 protected:

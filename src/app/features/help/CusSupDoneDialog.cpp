@@ -19,7 +19,8 @@ CusSupDoneDialog::CusSupDoneDialog(QWidget *parent, double dpiRate)
     QWidget *content = m_skin->contentGroup();
     const double scale = dpiRate > 0 ? dpiRate : 1;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(qRound(20 * scale), qRound(16 * scale), qRound(20 * scale), qRound(16 * scale));
+    column->setContentsMargins(qRound(20 * scale), qRound(16 * scale), qRound(20 * scale),
+                               qRound(16 * scale));
     msgCusSup = new QLabel(content);
     msgCusSup->setObjectName(QStringLiteral("msgCusSup"));
     // Support's text is shown as it stands, never as markup.

@@ -79,9 +79,10 @@ void FeedbackForm::setLabels()
     {
         QLabel *label;
         const char *key;
-    } texts[] = {{lblTeachingQ, "lblConQ"}, {lblMatQ, "lblMatQ"}, {lblCommQ, "lblCommQ"},
-                 {lblConFeedback, "lblFeedback"}, {lblSug, "lblSug"}, {lblPraise, "lblPraise"},
-                 {btnSend, "btnOK"}, {btnCancel, "btnCancel"}};
+    } texts[] = {{lblTeachingQ, "lblConQ"}, {lblMatQ, "lblMatQ"},
+                 {lblCommQ, "lblCommQ"},    {lblConFeedback, "lblFeedback"},
+                 {lblSug, "lblSug"},        {lblPraise, "lblPraise"},
+                 {btnSend, "btnOK"},        {btnCancel, "btnCancel"}};
     for (const auto &t : texts)
         t.label->setText(bundleText(QString::fromLatin1(t.key)));
 }

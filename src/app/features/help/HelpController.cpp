@@ -27,14 +27,17 @@ using Arg = rtmp::ClientCallTable::Arg;
 
 HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                MediaController &media, LumoraControls &controls, PageControls &pageControls)
-    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls), pageUi(pageControls)
+    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
+      pageUi(pageControls)
 {
     m_requests = new HelpRequests(context, shell, classroom, this);
     m_quick = new QuickRequests(context, shell, classroom, *m_requests, this);
     m_speed = new SpeedIcon(context.requests.networkAccess, this);
     m_speed->period = [] { return K::MOBILE_WIFI_CHECK; };
     m_selfTest = new SelfTest(context, shell, this);
-    m_selfTest->takeDefaultMicrophone = [&media](QObject *parent) { return media.takeDefaultMicrophone(parent); };
+    m_selfTest->takeDefaultMicrophone = [&media](QObject *parent) {
+        return media.takeDefaultMicrophone(parent);
+    };
 
     writeln = [this](const QString &line) { chatLines.append(line); };
     m_quick->writeln = [this](const QString &line) {
@@ -45,7 +48,8 @@ HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomCo
         if (writeln)
             writeln(line);
     });
-    QObject::connect(m_requests, &HelpRequests::waitNoticeArrived, m_quick, &QuickRequests::sendWaitMsgFromSrvr);
+    QObject::connect(m_requests, &HelpRequests::waitNoticeArrived, m_quick,
+                     &QuickRequests::sendWaitMsgFromSrvr);
 
     const auto send = [this](const QString &text, int type) { m_requests->sendCustSuptMsg(text, type); };
     QObject::connect(&classroom, &ClassroomController::custSuptMsgWanted, this, send);
@@ -62,7 +66,8 @@ HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomCo
                });
     table->add(QStringLiteral("helpMsgConfirmFromSrvr"), QList<Arg>{Arg::Any, Arg::Number},
                [this](const QList<rtmp::AmfValue> &a) {
-                   const QString id = a[0].isNumber() ? QString::number(qint64(a[0].toDouble())) : a[0].toString();
+                   const QString id =
+                       a[0].isNumber() ? QString::number(qint64(a[0].toDouble())) : a[0].toString();
                    m_requests->helpMsgConfirmFromSrvr(id, a[1].toInt());
                    return rtmp::AmfValue();
                });

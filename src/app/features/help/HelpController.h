@@ -26,8 +26,8 @@ class HelpController : public QObject
 {
     Q_OBJECT
 public:
-    HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom, MediaController &media,
-                   LumoraControls &controls, PageControls &pageControls);
+    HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                   MediaController &media, LumoraControls &controls, PageControls &pageControls);
 
     HelpRequests &requests() { return *m_requests; }
     const HelpRequests &requests() const { return *m_requests; }

@@ -9,7 +9,8 @@
 namespace {
 constexpr const char *consultantKeys[] = {"lblSpeakFast",    "lblSpeakSlow", "lblReadMat", "lblCorrectMe",
                                           "lblGuideStudent", "lblMoreTalk",  "lblTooNoisy"};
-constexpr const char *supportKeys[] = {"lblNoise", "lblDelay", "lblNoConsult", "lblCanntBeHeard", "lblCanntHear"};
+constexpr const char *supportKeys[] = {"lblNoise", "lblDelay", "lblNoConsult", "lblCanntBeHeard",
+                                       "lblCanntHear"};
 } // namespace
 
 const char *HelpForm::consultantKey(int code)
@@ -69,12 +70,14 @@ void HelpForm::build()
     });
     vboxTalkToConsultant = box("vboxTalkToConsultant");
     for (int code = 1; code <= 7; ++code) {
-        QPushButton *b = button(vboxTalkToConsultant, QStringLiteral("btnToConsultant%1").arg(code), consultantKey(code));
+        QPushButton *b =
+            button(vboxTalkToConsultant, QStringLiteral("btnToConsultant%1").arg(code), consultantKey(code));
         QObject::connect(b, &QPushButton::clicked, this, [this, code] { send(QString::number(code)); });
     }
     vboxTalkToCustSup = box("vboxTalkToCustSup");
     for (int code = 1; code <= 5; ++code) {
-        QPushButton *b = button(vboxTalkToCustSup, QStringLiteral("btnToCustSup%1").arg(code), supportKey(code));
+        QPushButton *b =
+            button(vboxTalkToCustSup, QStringLiteral("btnToCustSup%1").arg(code), supportKey(code));
         QObject::connect(b, &QPushButton::clicked, this, [this, code] { send(QString::number(code)); });
     }
     column->addStretch(1);
@@ -117,7 +120,10 @@ void HelpForm::popupHelpList(int mode)
         for (QPushButton *b : m_form->findChildren<QPushButton *>())
             b->setText(bundleText(b->property("bundleKey").toString()));
     }
-    QWidget *shown = mode == 1 ? vboxTalkToConsultant : mode == 2 ? vboxTalkToCustSup : mode == 5 ? vboxHelp : nullptr;
+    QWidget *shown = mode == 1   ? vboxTalkToConsultant
+                     : mode == 2 ? vboxTalkToCustSup
+                     : mode == 5 ? vboxHelp
+                                 : nullptr;
     if (shown)
         shown->show();
 }

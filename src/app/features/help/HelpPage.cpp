@@ -52,8 +52,9 @@ void HelpPage::seeHelpPage()
     m_classView->hide();
     m_classBar->hide();
     // Over the class page, where the class view stands.
-    kavantHelpPageArea->setGeometry(m_classView->geometry().isEmpty() ? kavantHelpPageArea->parentWidget()->rect()
-                                                                       : m_classView->geometry());
+    kavantHelpPageArea->setGeometry(m_classView->geometry().isEmpty()
+                                        ? kavantHelpPageArea->parentWidget()->rect()
+                                        : m_classView->geometry());
     kavantHelpPageArea->show();
     kavantHelpPageArea->raise();
     imgHelpPage->setPicture(m_mestrel ? QStringLiteral("mobile_phone_meet_Mestrel")

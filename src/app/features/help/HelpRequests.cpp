@@ -6,8 +6,8 @@
 #include "core/util/NumberUtil.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/help/CusSupDoneDialog.h"
-#include "widgets/LayoutScale.h"
 #include "rtmp/AmfValue.h"
+#include "widgets/LayoutScale.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,16 +15,18 @@
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 
-HelpRequests::HelpRequests(AppContext &context, AppShell &shell, ClassroomController &classroom, QObject *parent)
+HelpRequests::HelpRequests(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           QObject *parent)
     : QObject(parent), m_ctx(context), m_shell(shell), m_classroom(classroom),
       m_link(classroom.custsup_users_so, this)
 {
     m_link.consoleHost = [this] { return m_ctx.hosts.PirelConsoleHost; };
     m_link.configured = [] { return KavantModelLocator::getInstance()->config.isObject(); };
-    QObject::connect(&m_link, &SupportLink::undelivered, this, [this](const QList<SupportLink::Message> &lost) {
-        for (const SupportLink::Message &m : lost)
-            notDelivered(m.type);
-    });
+    QObject::connect(&m_link, &SupportLink::undelivered, this,
+                     [this](const QList<SupportLink::Message> &lost) {
+                         for (const SupportLink::Message &m : lost)
+                             notDelivered(m.type);
+                     });
     addSupportCalls();
 }
 
@@ -47,10 +49,11 @@ void HelpRequests::addSupportCalls()
     });
     t.add(QStringLiteral("custSuptMsgFromSrvr2"), 9, none);
     t.add(QStringLiteral("assignHelpMsgsFromSrvr1"), 3, none);
-    t.add(QStringLiteral("consultantLostFromSvr"), QList<Arg>{Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        consultantLostFromSvr(a[0].toString());
-        return rtmp::AmfValue();
-    });
+    t.add(QStringLiteral("consultantLostFromSvr"), QList<Arg>{Arg::String},
+          [this](const QList<rtmp::AmfValue> &a) {
+              consultantLostFromSvr(a[0].toString());
+              return rtmp::AmfValue();
+          });
     t.add(QStringLiteral("sendWaitMsgFromSrvr"), 0, [this](const QList<rtmp::AmfValue> &) {
         Q_EMIT waitNoticeArrived();
         return rtmp::AmfValue();
@@ -123,8 +126,8 @@ void HelpRequests::setHelpMsgData(const QString &reply, const PendingHelpMsg &se
     bool ok = false;
     const int type = code.section(QLatin1Char('|'), 1, 1).toInt(&ok);
     // A refused reply, or one that names no message, cannot be delivered or answered later.
-    if (!doc.isObject() || JsonReader::text(o, QStringLiteral("status")) != QLatin1String("0") || id.isEmpty() ||
-        !ok) {
+    if (!doc.isObject() || JsonReader::text(o, QStringLiteral("status")) != QLatin1String("0") ||
+        id.isEmpty() || !ok) {
         notDelivered(sent.toCustSupType);
         return;
     }
@@ -163,11 +166,13 @@ void HelpRequests::notDelivered(int type)
 void HelpRequests::consultantLostFromSvr(const QString &name)
 {
     // Fixed text, whatever language is loaded: support reads it.
-    sendCustSuptMsg(QStringLiteral("顧問") + name.section(K::NAME_DELIMITER, 0, 0) + QStringLiteral("離開教室"),
+    sendCustSuptMsg(QStringLiteral("顧問") + name.section(K::NAME_DELIMITER, 0, 0) +
+                        QStringLiteral("離開教室"),
                     K::HELP_MSG_CONSULTANT, 0, false);
 }
 
-void HelpRequests::custSuptMsgFromSrvr(const QString &line, const QString &userName, const QString &room, bool chat)
+void HelpRequests::custSuptMsgFromSrvr(const QString &line, const QString &userName, const QString &room,
+                                       bool chat)
 {
     if (chat && room == m_classroom.currentClassRoom && userName == m_classroom.loggedInSuccessUserName)
         Q_EMIT supportChatLine(line);
@@ -221,7 +226,8 @@ void HelpRequests::showCusSupDoneDialog(const QString &id, const QString &text)
     auto *dialog = new CusSupDoneDialog(m_ctx.root.window(), LayoutScale::dpiRate);
     supDoneDialog = dialog;
     dialog->setTexts(text, m_shell.bundleText(QStringLiteral("lblYes")),
-                     m_shell.bundleText(QStringLiteral("lblAcceptable")), m_shell.bundleText(QStringLiteral("lblNo")));
+                     m_shell.bundleText(QStringLiteral("lblAcceptable")),
+                     m_shell.bundleText(QStringLiteral("lblNo")));
     QObject::connect(dialog, &CusSupDoneDialog::answered, this, [this, id, dialog](int answer) {
         helpMsgDoneConfirmed(id, answer);
         if (supDoneDialog == dialog)
@@ -254,11 +260,12 @@ void HelpRequests::recordDConfirmHelpMsg(const QString &id, const QString &flag)
 {
     m_ctx.urls.updateHelpMsgServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
     // The reply and a failure are not read.
-    m_shell.sendHttpRequest(m_ctx.requests.updateHelpMsgHttpService,
-                            {{QStringLiteral("action"), QStringLiteral("updateConfirmHelpMsg")},
-                             {QStringLiteral("helpMsgId"), id},
-                             {QStringLiteral("flag"), flag},
-                             {QStringLiteral("rnd"), QString::number(qint64(NumberUtil::randomNumber(0, 1000)))}});
+    m_shell.sendHttpRequest(
+        m_ctx.requests.updateHelpMsgHttpService,
+        {{QStringLiteral("action"), QStringLiteral("updateConfirmHelpMsg")},
+         {QStringLiteral("helpMsgId"), id},
+         {QStringLiteral("flag"), flag},
+         {QStringLiteral("rnd"), QString::number(qint64(NumberUtil::randomNumber(0, 1000)))}});
 }
 
 void HelpRequests::showDoneDialogWaitingResponse()

@@ -20,7 +20,8 @@ class HelpRequests : public QObject
 {
     Q_OBJECT
 public:
-    HelpRequests(AppContext &context, AppShell &shell, ClassroomController &classroom, QObject *parent = nullptr);
+    HelpRequests(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                 QObject *parent = nullptr);
 
     // One request that awaits an answer from support.
     struct HelpMessage

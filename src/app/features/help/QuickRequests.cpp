@@ -51,7 +51,8 @@ void QuickRequests::sendTalkToConsultant(const QString &text, const QString &cod
     }
     const QString me = m_classroom.loggedInSuccessUserName;
     const QString consultantShown = consultant->name.section(K::NAME_DELIMITER, 0, 0);
-    nc->call(QStringLiteral("talkToConsultantFromClient"), nullptr, {rtmp::AmfValue(me), rtmp::AmfValue(code)});
+    nc->call(QStringLiteral("talkToConsultantFromClient"), nullptr,
+             {rtmp::AmfValue(me), rtmp::AmfValue(code)});
     nc->call(QStringLiteral("msgFromClient"), nullptr,
              {rtmp::AmfValue::object({{QStringLiteral("msg"), rtmp::AmfValue(text)},
                                       {QStringLiteral("senderLabel"), rtmp::AmfValue(QString())},
@@ -60,8 +61,9 @@ void QuickRequests::sendTalkToConsultant(const QString &text, const QString &cod
                                       {QStringLiteral("username"), rtmp::AmfValue(me)}})});
     if (writeln)
         writeln(QStringLiteral("<h1>") + me.section(K::NAME_DELIMITER, 0, 0) + QStringLiteral(" to ") +
-                consultantShown + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                QStringLiteral("</h1><h4>") + text + QStringLiteral("</h4>"));
+                consultantShown + QLatin1Char(' ') +
+                QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("</h1><h4>") +
+                text + QStringLiteral("</h4>"));
     m_shell.info(m_shell.bundleText(QStringLiteral("lblHelpSent")));
     addChatLog(consultant->userSn, consultant->userType, text);
 }

@@ -6,8 +6,8 @@
 #include "core/net/HttpService.h"
 #include "features/help/ClipPlayback.h"
 #include "features/help/SelfTestDialog.h"
-#include "widgets/LayoutScale.h"
 #include "features/media/MediaDevices.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/Picture.h"
 #include "widgets/TapLabel.h"
 
@@ -137,7 +137,8 @@ void SelfTest::finishStep(bool passed)
     step = 5;
     SelfTestDialog *d = m_dialog;
     d->alertStep->setText(m_shell.bundleText(QStringLiteral("lblTestStep")).arg(5));
-    d->lblAlert->setText(m_shell.bundleText(passed ? QStringLiteral("lblTestSuccess") : QStringLiteral("lblTestFail")));
+    d->lblAlert->setText(
+        m_shell.bundleText(passed ? QStringLiteral("lblTestSuccess") : QStringLiteral("lblTestFail")));
     d->alertImg->setPicture(passed ? QStringLiteral("iconTestSuccess") : QStringLiteral("iconTestFail"));
     d->showLabel(d->testFail, false);
     if (passed) {
@@ -245,20 +246,21 @@ void SelfTest::getTestSn()
     m_ctx.urls.testSnHttpServiceURL = apiUrl("/EnvTest/GetSnByMobile");
     const int run = m_run;
     QPointer<SelfTest> self(this);
-    request->send({{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
-                   {QStringLiteral("brand"), getBrand()},
-                   {QStringLiteral("deviceSn"), QStringLiteral("mobile")}},
-                  [self, run](const QString &reply) {
-                      // A reply for an earlier run is not this run's serial.
-                      if (!self || run != self->m_run)
-                          return;
-                      self->envSn = serialFrom(reply);
-                      self->getTestLogSn(run);
-                  },
-                  [self](const HttpFault &fault) {
-                      if (self)
-                          self->m_shell.handleHttpServiceFault(fault);
-                  });
+    request->send(
+        {{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
+         {QStringLiteral("brand"), getBrand()},
+         {QStringLiteral("deviceSn"), QStringLiteral("mobile")}},
+        [self, run](const QString &reply) {
+            // A reply for an earlier run is not this run's serial.
+            if (!self || run != self->m_run)
+                return;
+            self->envSn = serialFrom(reply);
+            self->getTestLogSn(run);
+        },
+        [self](const HttpFault &fault) {
+            if (self)
+                self->m_shell.handleHttpServiceFault(fault);
+        });
 }
 
 void SelfTest::getTestLogSn(int run)
@@ -268,21 +270,22 @@ void SelfTest::getTestLogSn(int run)
         return;
     m_ctx.urls.testLogSnHttpServiceURL = apiUrl("/EnvTestLog/GetSnByMobile");
     QPointer<SelfTest> self(this);
-    request->send({{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
-                   {QStringLiteral("brand"), getBrand()},
-                   {QStringLiteral("deviceSn"), QStringLiteral("mobile")},
-                   {QStringLiteral("clientIp"), QStringLiteral("null")},
-                   {QStringLiteral("logSn"), QStringLiteral("null")}},
-                  [self, run](const QString &reply) {
-                      if (!self)
-                          return;
-                      self->envLogSn = serialFrom(reply);
-                      self->m_snRun = run;
-                  },
-                  [self](const HttpFault &fault) {
-                      if (self)
-                          self->m_shell.handleHttpServiceFault(fault);
-                  });
+    request->send(
+        {{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
+         {QStringLiteral("brand"), getBrand()},
+         {QStringLiteral("deviceSn"), QStringLiteral("mobile")},
+         {QStringLiteral("clientIp"), QStringLiteral("null")},
+         {QStringLiteral("logSn"), QStringLiteral("null")}},
+        [self, run](const QString &reply) {
+            if (!self)
+                return;
+            self->envLogSn = serialFrom(reply);
+            self->m_snRun = run;
+        },
+        [self](const HttpFault &fault) {
+            if (self)
+                self->m_shell.handleHttpServiceFault(fault);
+        });
 }
 
 void SelfTest::report(bool passed)
@@ -299,7 +302,8 @@ void SelfTest::report(bool passed)
                              wait->deleteLater();
                              self->report(passed);
                          });
-        QObject::connect(m_ctx.requests.testSnHttpService, &RequestObject::fault, wait, [wait] { wait->deleteLater(); });
+        QObject::connect(m_ctx.requests.testSnHttpService, &RequestObject::fault, wait,
+                         [wait] { wait->deleteLater(); });
         QObject::connect(m_ctx.requests.testLogSnHttpService, &RequestObject::fault, wait,
                          [wait] { wait->deleteLater(); });
         return;
@@ -346,23 +350,24 @@ void SelfTest::getUpdateHeadsetNotFinish()
         return;
     m_ctx.urls.headsetNotFinishHttpServiceURL = apiUrl("/EnvTest/UpdateMobileHeadsetMicErrReason");
     QPointer<SelfTest> self(this);
-    request->send({{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
-                   {QStringLiteral("logSn"), QString::number(envLogSn)},
-                   {QStringLiteral("testStatus"), QStringLiteral("4")},
-                   {QStringLiteral("envTestRecordSn"), QString::number(envSn)},
-                   {QStringLiteral("clientIp"), QString()},
-                   {QStringLiteral("headsetReason"), QStringLiteral("未完成")},
-                   {QStringLiteral("micReason"), QStringLiteral("未完成")},
-                   {QStringLiteral("deviceSn"), QStringLiteral("mobile")},
-                   {QStringLiteral("os"), getOS()},
-                   {QStringLiteral("mobileVersion"), getAppVersion()},
-                   {QStringLiteral("brand"), getBrand()}},
-                  [self](const QString &) {
-                      if (self && self->saveMicTestFile)
-                          self->saveMicTestFile(QStringLiteral("notfinish"));
-                  },
-                  [self](const HttpFault &fault) {
-                      if (self)
-                          self->m_shell.handleHttpServiceFault(fault);
-                  });
+    request->send(
+        {{QStringLiteral("mobileClientSn"), clientSn ? clientSn() : QString()},
+         {QStringLiteral("logSn"), QString::number(envLogSn)},
+         {QStringLiteral("testStatus"), QStringLiteral("4")},
+         {QStringLiteral("envTestRecordSn"), QString::number(envSn)},
+         {QStringLiteral("clientIp"), QString()},
+         {QStringLiteral("headsetReason"), QStringLiteral("未完成")},
+         {QStringLiteral("micReason"), QStringLiteral("未完成")},
+         {QStringLiteral("deviceSn"), QStringLiteral("mobile")},
+         {QStringLiteral("os"), getOS()},
+         {QStringLiteral("mobileVersion"), getAppVersion()},
+         {QStringLiteral("brand"), getBrand()}},
+        [self](const QString &) {
+            if (self && self->saveMicTestFile)
+                self->saveMicTestFile(QStringLiteral("notfinish"));
+        },
+        [self](const HttpFault &fault) {
+            if (self)
+                self->m_shell.handleHttpServiceFault(fault);
+        });
 }

@@ -21,7 +21,8 @@ SelfTestDialog::SelfTestDialog(QWidget *parent, double dpiRate)
     m_skin = new PopupDialogSkin(this);
     QWidget *content = m_skin->contentGroup();
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(qRound(20 * scale), qRound(16 * scale), qRound(20 * scale), qRound(16 * scale));
+    column->setContentsMargins(qRound(20 * scale), qRound(16 * scale), qRound(20 * scale),
+                               qRound(16 * scale));
     const auto label = [content, column](const char *name) {
         auto *l = new QLabel(content);
         l->setObjectName(QString::fromLatin1(name));

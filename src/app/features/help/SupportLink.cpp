@@ -33,9 +33,10 @@ void SupportLink::deliver(const QString &userName, const QString &room, const QS
     m_nc->setClient(&m_calls);
     QObject::connect(m_nc, &rtmp::NetConnection::netStatus, this, &SupportLink::statusHandler);
     // Always plain RTMP, no fallback, no relay.
-    m_nc->connect(QStringLiteral("rtmp://") + host + QLatin1Char('/') + K::PIREL_CONSOLE_APP_NAME +
-                      QStringLiteral("/custsupt"),
-                  {rtmp::AmfValue(userName), rtmp::AmfValue(QString()), rtmp::AmfValue(room), rtmp::AmfValue(role)});
+    m_nc->connect(
+        QStringLiteral("rtmp://") + host + QLatin1Char('/') + K::PIREL_CONSOLE_APP_NAME +
+            QStringLiteral("/custsupt"),
+        {rtmp::AmfValue(userName), rtmp::AmfValue(QString()), rtmp::AmfValue(room), rtmp::AmfValue(role)});
 }
 
 void SupportLink::statusHandler(const rtmp::AmfValue &info)
@@ -52,7 +53,8 @@ void SupportLink::statusHandler(const rtmp::AmfValue &info)
         return;
     }
     // A refused call leaves the connection up; the others end it.
-    if (code == QLatin1String("NetConnection.Connect.Closed") || code == QLatin1String("NetConnection.Connect.Failed") ||
+    if (code == QLatin1String("NetConnection.Connect.Closed") ||
+        code == QLatin1String("NetConnection.Connect.Failed") ||
         code == QLatin1String("NetConnection.Connect.Rejected"))
         forget();
 }
@@ -67,7 +69,8 @@ void SupportLink::flush()
                    {rtmp::AmfValue(m.text), rtmp::AmfValue(m.label), rtmp::AmfValue(m.receiver),
                     rtmp::AmfValue(m.receiverLabel), rtmp::AmfValue(m.room), rtmp::AmfValue(m.chat),
                     rtmp::AmfValue::integer(m.type), rtmp::AmfValue::integer(m.index), rtmp::AmfValue(m.id),
-                    rtmp::AmfValue(m.clientStatus), rtmp::AmfValue(m.compStatusLogo), rtmp::AmfValue(m.location)});
+                    rtmp::AmfValue(m.clientStatus), rtmp::AmfValue(m.compStatusLogo),
+                    rtmp::AmfValue(m.location)});
     }
 }
 

@@ -61,7 +61,7 @@ void MediaController::initMicrophone(int index)
 
 MediaMicrophone *MediaController::takeDefaultMicrophone(QObject *parent) const
 {
-    SoundSource *source = makeSoundSource ? makeSoundSource(-1)
+    SoundSource *source = makeSoundSource                          ? makeSoundSource(-1)
                           : QMediaDevices::audioInputs().isEmpty() ? nullptr
                                                                    : new DeviceSoundSource(QByteArray());
     if (!source)
