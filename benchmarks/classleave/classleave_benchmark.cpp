@@ -178,7 +178,7 @@ int main(int argc, char **argv)
             // The support connection outlives classes by design (the first help message opens
             // it, an even class minute closes it), so whether it is open here is a matter of
             // timing: close it, and count what the classes left behind.
-            app.help().closeCustSupConnection();
+            app.help().requests().closeCustSupConnection();
             // Likewise the web requests' pool of kept-alive connections (up to six a host) fills
             // as the requests overlap: it is emptied before counting too.
             app.networkAccess->clearConnectionCache();

@@ -217,10 +217,10 @@ void TestDeviceHelp::refusedDevice()
                                           QStringLiteral("compStatus=quenda")}));
     QVERIFY(help.value(8).startsWith(QLatin1String("rnd=")));
     // The reply's id and type are kept; a message of this type makes no record of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(!app.help().toCustSuptNewMsgId.isEmpty(), 5000);
-    QCOMPARE(app.help().toCustSuptNewMsgType, 2);
-    QVERIFY(app.help().custSuptMsgArr.isEmpty());
-    QCOMPARE(app.help().pending.toCustSuptReceiver, QStringLiteral("CustSupt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.help().requests().toCustSuptNewMsgId.isEmpty(), 5000);
+    QCOMPARE(app.help().requests().toCustSuptNewMsgType, 2);
+    QVERIFY(app.help().requests().custSuptMsgArr.isEmpty());
+    QCOMPARE(app.help().requests().pending.toCustSuptReceiver, QStringLiteral("CustSupt"));
 
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -236,8 +236,9 @@ void TestDeviceHelp::refusedDevice()
     const ClassroomController &c = app.classroom();
     QCOMPARE(delivered.value(QStringLiteral("user")).toString(), c.loggedInSuccessUserName);
     QCOMPARE(delivered.value(QStringLiteral("args")).toArray(),
-             (QJsonArray{m_startupDenied, QString(), QStringLiteral("CustSupt"), QStringLiteral("Customer support"),
-                         c.currentClassRoom, false, 2, 0, app.help().toCustSuptNewMsgId, QStringLiteral("1"),
+             (QJsonArray{m_startupDenied, QString(), QStringLiteral("CustSupt"),
+                         QStringLiteral("Customer support"), c.currentClassRoom, false, 2, 0,
+                         app.help().requests().toCustSuptNewMsgId, QStringLiteral("1"),
                          QStringLiteral("quenda"), QStringLiteral("TW")}));
     QCOMPARE(supportConnects().size(), 1);
     QCOMPARE(supportConnects().first(),
@@ -289,7 +290,7 @@ void TestDeviceHelp::consultantLost()
     const QStringList help = webRequests(QStringLiteral("addHelpMsg")).first();
     QVERIFY(help.contains(QStringLiteral("type=4")));
     QVERIFY(help.contains(QStringLiteral("msg=顧問C1離開教室")));
-    QTRY_COMPARE_WITH_TIMEOUT(app.help().toCustSuptNewMsgType, 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.help().requests().toCustSuptNewMsgType, 4, 5000);
 }
 
 // The support connection opens with the first stored message and is reused; the classroom's
@@ -319,9 +320,9 @@ void TestDeviceHelp::supportConnection()
     // An odd class minute keeps it; an even one closes it.
     QVERIFY(callClient(app, QStringLiteral("pingFromSvr"), QStringLiteral("[0, 1, 11]")));
     QTRY_COMPARE_WITH_TIMEOUT(app.classroom().classTotalMinutes, 11.0, 5000);
-    QVERIFY(app.help().ncCustSuptChat);
+    QVERIFY(app.help().requests().ncCustSuptChat());
     QVERIFY(callClient(app, QStringLiteral("pingFromSvr"), QStringLiteral("[0, 2, 12]")));
-    QTRY_VERIFY_WITH_TIMEOUT(!app.help().ncCustSuptChat, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.help().requests().ncCustSuptChat(), 5000);
     QVERIFY(!app.classroom().custsup_users_so);
     QTRY_COMPARE_WITH_TIMEOUT(support().value(QStringLiteral("connections")).toInt(), 0, 5000);
 

@@ -7,6 +7,9 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/help/FeedbackForm.h"
+#include "features/help/HelpController.h"
+#include "features/help/SelfTest.h"
 #include "features/lessons/LessonsController.h"
 #include "testing/VisibleTexts.h"
 #include "ui/Lumora.h"
@@ -15,6 +18,7 @@
 #include "widgets/LumoraStyle.h"
 #include "widgets/Picture.h"
 #include "widgets/SliderSkins.h"
+#include "widgets/TapLabel.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
@@ -267,6 +271,13 @@ void TestLayout::pagesFitTheScreen()
         app.closeAlertForm();
         QTest::qWait(20);
         QCOMPARE(app.curMobilePage, page);
+        // The first visit's help picture lies over the class until it is tapped away.
+        if (page == K::MOBILE_PAGE_KAVANT) {
+            QWidget *help = app.findChild<QWidget *>(QStringLiteral("imgHelpPage"));
+            QVERIFY(help && help->isVisible());
+            QTest::mouseClick(help, Qt::LeftButton);
+            QVERIFY(!help->isVisible());
+        }
         const QStringList bad = outside(app);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + bad.join(u"; ")));
         // The home page meets its top bar: no strip of the shell's background between them.
@@ -753,8 +764,8 @@ void TestLayout::classCanBeLeftPastTheFeedbackMinute_data()
     QTest::newRow("home exit") << false;
 }
 
-// Past a short session's feedback minute, with no feedback form built yet: the member leaves as
-// if no feedback were due.
+// Past a short session's feedback minute, leaving offers the feedback form instead; its OK sends
+// the evaluation and takes the member home, so the class can always be left.
 void TestLayout::classCanBeLeftPastTheFeedbackMinute()
 {
     QFETCH(bool, back);
@@ -768,17 +779,21 @@ void TestLayout::classCanBeLeftPastTheFeedbackMinute()
     app->classroom().isShortSession = true;
     app->showFeedbackForBackBtn = true;
     app->feedbackFilled = false;
-    if (back) {
+    if (back)
         app->backToMobilePage();
-        QTRY_VERIFY(app->alertMsgForm->isVisible());
-        QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblExitSession")));
-        app->exitKavantFromBackBtnCallBackFunc();
-        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-    } else {
+    else
         app->gotoMobilePage(K::MOBILE_PAGE_HOME);
-        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
-        QVERIFY(app->ui.hboxMainMenu->isVisible());
-    }
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_KAVANT);
+    FeedbackForm *form = app->help().feedbackForm();
+    QVERIFY(form);
+    QTRY_VERIFY(form->isVisible());
+    QCOMPARE(form->lblTeachingQ->text(), app->bundleText(QStringLiteral("lblConQ")));
+    QCOMPARE(form->btnSend->text(), app->bundleText(QStringLiteral("btnOK")));
+    QTest::mouseClick(form->btnSend, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QVERIFY(app->feedbackFilled);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
+    QVERIFY(app->ui.hboxMainMenu->isVisible());
 }
 
 // Until playback is built, a review or library recording says it cannot be played, and the
@@ -801,8 +816,8 @@ void TestLayout::recordingWithoutPlaybackSaysSo()
     }
 }
 
-// The member area's reminder points to the test button; until the self-test is built the button
-// says so.
+// The member area's reminder points to the test button, which opens the self-test at its first
+// step.
 void TestLayout::selfTestButtonAnswers()
 {
     auto app = signedIn(QSize(720, 1280), 3);
@@ -815,9 +830,12 @@ void TestLayout::selfTestButtonAnswers()
     QVERIFY(app->ui.btnGoTest->isVisible());
     QVERIFY(!app->ui.btnGoTest->toolTip().isEmpty());
     QTest::mouseClick(app->ui.btnGoTest, Qt::LeftButton);
-    QTRY_VERIFY(app->alertMsgForm->isVisible());
-    QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblSelfTestUnavailable")));
-    QVERIFY(!app->alertMsgForm->message().isEmpty());
+    QTRY_VERIFY(app->help().selfTest().alertDialog() && app->help().selfTest().alertDialog()->isVisible());
+    const SelfTestDialog *dialog = app->help().selfTest().alertDialog();
+    QCOMPARE(dialog->lblAlert->text(), app->bundleText(QStringLiteral("lblStartTest")));
+    QCOMPARE(dialog->alertStep->text(), app->bundleText(QStringLiteral("lblTestStep")).arg(1));
+    QVERIFY(!dialog->lblAlert->text().isEmpty());
+    QVERIFY(!app->alertMsgForm->isVisible());
 }
 
 QTEST_MAIN(TestLayout)

@@ -252,6 +252,17 @@ QJsonObject LocalService::mediaControl(const QString &control,
     return QJsonDocument::fromJson(body).object();
 }
 
+QJsonObject LocalService::testControl(const QString &control,
+                                      const QList<QPair<QString, QString>> &query) const
+{
+    QList<QByteArray> fields;
+    for (const auto &f : query)
+        fields.append(QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second));
+    const QByteArray body = getBody(port(), "/_test/" + QUrl::toPercentEncoding(control) +
+                                                (fields.isEmpty() ? QByteArray() : '?' + fields.join('&')));
+    return QJsonDocument::fromJson(body).object();
+}
+
 bool LocalService::resetMedia() const
 {
     return !getBody(port(), "/_test/media/reset").isNull();

@@ -86,6 +86,8 @@ public:
     // the query fields, e.g. mediaControl("call", {{"name", "classExpired"}, {"user", "Amy~30001"},
     // {"args", "[3]"}}); its JSON answer, empty when refused or not answered.
     QJsonObject mediaControl(const QString &control, const QList<QPair<QString, QString>> &query = {}) const;
+    // Any other test control, "/_test/<control>" with that query, as JSON.
+    QJsonObject testControl(const QString &control, const QList<QPair<QString, QString>> &query = {}) const;
     // What the classroom web application (/kavantweb/) received, as receivedRequests().
     QJsonArray classWebRequests() const;
     bool resetClassWebRequests() const;

@@ -486,10 +486,15 @@ void MediaServer::addClassRoutes(HttpHost *http)
                             respond(jsonReply({{QStringLiteral("streams"), m_kavant->streams()->describe()},
                                                {QStringLiteral("recordings"), m_kavant->streams()->recordRoot()}}));
                         });
-    http->addExactRoute(QStringLiteral("/_test/media/support"),
-                        [this](const HttpRequest &, const HttpRespond &respond) {
-                            respond(jsonReply(m_support->report()));
-                        });
+    http->addExactRoute(QStringLiteral("/_test/media/support"), [this](const HttpRequest &request,
+                                                                       const HttpRespond &respond) {
+        const QString confirm = queryText(request, "confirm");
+        const QString delay = queryText(request, "confirmDelay");
+        if (!confirm.isEmpty() || !delay.isEmpty())
+            m_support->setConfirm(confirm.isEmpty() ? m_support->confirms() : confirm == QLatin1String("1"),
+                                  delay.isEmpty() ? m_support->confirmDelayMs() : delay.toInt());
+        respond(jsonReply(m_support->report()));
+    });
     http->addExactRoute(QStringLiteral("/_test/media/devicecheck"), [this](const HttpRequest &request,
                                                                            const HttpRespond &respond) {
         QJsonObject r = m_deviceCheck->report();

@@ -4,6 +4,10 @@
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
 
+#include <QPointer>
+#include <QTime>
+#include <QTimer>
+
 #include <cstdio>
 
 using rtmp::AmfValue;
@@ -45,6 +49,18 @@ QString checkMessage(const QList<AmfValue> &a)
     if (!isWhole(a.at(7)))
         return QStringLiteral("argument 8 (index) is not a whole number");
     return {};
+}
+
+// The chat line markup of a line to one participant, the text escaped as a typed line is.
+QString chatLine(const QString &sender, const QString &receiverLabel, const QString &text)
+{
+    QString body = text;
+    body.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return QStringLiteral("<h1>") + sender.section(QLatin1Char('~'), 0, 0) + QStringLiteral(" to ") +
+           receiverLabel + QLatin1Char(' ') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+           QStringLiteral("</h1><h4>") + body + QStringLiteral("</h4>");
 }
 
 QJsonValue plain(const AmfValue &v)
@@ -121,6 +137,31 @@ void SupportConsoleApp::onCall(rtmp::ServerConnection *connection, const QString
     keep(m_messages, QJsonObject{{QStringLiteral("user"), connection->property("supportUser").toString()},
                                  {QStringLiteral("args"), values}});
     reply.result();
+    const int type = int(args.at(6).toDouble());
+    if (!m_confirm || (type != 6 && type != 7))
+        return;
+    const QString user = connection->property("supportUser").toString();
+    const QString id = args.at(8).toString();
+    const QString room = args.at(4).toString();
+    const bool chat = args.at(5).toBool();
+    QPointer<rtmp::ServerConnection> to(connection);
+    to->call(QStringLiteral("custSuptMsgFromSrvr"), nullptr,
+             {AmfValue(chatLine(user, args.at(3).toString(), args.at(0).toString())), AmfValue(user),
+              AmfValue(QString()), AmfValue(room), AmfValue(QString()), AmfValue(QString()), AmfValue(chat),
+              AmfValue(0.0)});
+    for (int status : {2, 3}) {
+        QTimer::singleShot(m_confirmDelayMs * (status - 1), this, [to, id, status] {
+            if (to)
+                to->call(QStringLiteral("helpMsgConfirmFromSrvr"), nullptr,
+                         {AmfValue(id), AmfValue::integer(status)});
+        });
+    }
+}
+
+void SupportConsoleApp::setConfirm(bool on, int delayMs)
+{
+    m_confirm = on;
+    m_confirmDelayMs = qBound(0, delayMs, 60000);
 }
 
 QJsonObject SupportConsoleApp::report() const
@@ -128,11 +169,15 @@ QJsonObject SupportConsoleApp::report() const
     return {{QStringLiteral("connections"), int(connections().size())},
             {QStringLiteral("usersObject"), m_objects->findObject(QStringLiteral("users_so")) != nullptr},
             {QStringLiteral("messages"), m_messages},
-            {QStringLiteral("refused"), m_refused}};
+            {QStringLiteral("refused"), m_refused},
+            {QStringLiteral("confirm"), m_confirm},
+            {QStringLiteral("confirmDelayMs"), m_confirmDelayMs}};
 }
 
 void SupportConsoleApp::reset()
 {
     m_messages = {};
     m_refused = {};
+    m_confirm = true;
+    m_confirmDelayMs = 300;
 }

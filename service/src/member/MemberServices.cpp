@@ -8,6 +8,7 @@
 #include "fixtures/Fixtures.h"
 #include "http/HttpHost.h"
 #include "member/MemberWebApp.h"
+#include "support/DeviceTestRoutes.h"
 #include "testing/RequestLog.h"
 
 MemberServices::MemberServices(QStringList roots, bool testRoutes, QObject *parent)
@@ -36,6 +37,8 @@ void MemberServices::addRoutes(HttpHost *http)
     m_ratings = std::make_unique<RatingBook>([lessons = m_lessons.get()] { return lessons->now(); });
     addRatingRoutes(m_routes, QStringLiteral("/ReservationAPI/ClassRating"), m_ratings.get());
     addFreeLobbyRoute(m_routes);
+    addDeviceTestRoutes(m_routes, m_log != nullptr);
+    addSpeedTestRoutes(http, m_log != nullptr);
     if (m_log) {
         m_log->addRoutes(http);
         addLessonTestRoutes(http, m_lessons.get());

@@ -27,6 +27,8 @@ public:
                       int variant = 0) = 0;
     virtual void showAlertMsg(const QString &text, const Callback &okCallback = {},
                               const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) = 0;
+    // Hides the message panel.
+    virtual void closeAlertForm() {}
     virtual void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
                                             const QString &label) = 0;
     // The two-button dialog; each button runs its action (if any) and closes it.

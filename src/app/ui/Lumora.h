@@ -136,7 +136,7 @@ public:
     // --- messages and dialogs (LumoraMessages.cpp)
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
                       const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) override;
-    void closeAlertForm();
+    void closeAlertForm() override;
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
     void error1(const QString &text, const Callback &okCallback, int variant = 0) override;
     void errorText(const QString &text) override;

@@ -4,10 +4,13 @@
 
 #include "core/KavantConstants.h"
 #include "core/store/LocalStores.h"
+#include "features/help/FeedbackForm.h"
+#include "features/help/SelfTest.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
+#include "ui/pages/PageIcons.h"
 #include "widgets/ApplicationSkin.h"
 #include "widgets/LumoraStyle.h"
 #include "widgets/PopUpImage.h"
@@ -16,6 +19,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSlider>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,8 +93,40 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
     m_ratings = new RatingsController(m_context, *this, *m_member, ui);
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
-    m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
+    m_help = new HelpController(m_context, *this, *m_classroom, *m_media, ui, pageUi); // help
     m_chat = new ChatController(m_context, *this, *m_classroom);           // chat
+    // The help room's lines (support echoes, quick requests) and the wait notice go to the chat.
+    m_help->writeln = [this](const QString &line) {
+        m_help->chatLines.append(line);
+        m_chat->writeln(line);
+    };
+    m_help->quickRequests().sendTextMessage = [this](const QString &text, const QString &sender) {
+        m_chat->sendTextMessage(text, sender);
+    };
+    m_help->quickRequests().setStudentToConsultantText = [this](const QString &text, const QString &sender) {
+        m_chat->setStudentToConsultantText(text, sender);
+    };
+    // The feedback form's OK: the member room sends what the form holds.
+    neighbours.sendFeedbackCallBackFunc = [this] {
+        const FeedbackForm *f = m_help->feedbackForm();
+        if (!f)
+            return;
+        m_member->sendFeedbackCallBackFunc(f->hsTeachingPositionBar->value(),
+                                           f->hsMaterialPositionBar->value(), f->hsCommPositionBar->value(),
+                                           f->txtSuggestion->toPlainText(), f->txtSuggestion1->toPlainText());
+    };
+    // The self-test's member id, store and test button.
+    SelfTest &selfTest = m_help->selfTest();
+    selfTest.clientSn = [this] { return m_member->loginUser().ClientSn(); };
+    selfTest.readMicTestFile = [this] { return sharedStores()->readMicTestFile(isMestrelDisplayMode); };
+    selfTest.saveMicTestFile = [this](const QString &value) {
+        sharedStores()->saveMicTestFile(isMestrelDisplayMode, value);
+    };
+    selfTest.setTestButtonIcon = [this](const QString &icon) {
+        ui.btnGoTest->setIcon(PageIcons::icon(icon == QLatin1String("iconHeadphone")
+                                                  ? QStringLiteral("headphone")
+                                                  : QStringLiteral("headphoneAlert")));
+    };
     m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom); // whiteboard
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);

@@ -231,19 +231,10 @@ void Lumora::placeTopBarControls()
 
     // Wiring of the page buttons.
     connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
-    // The class help page, once the help feature shows one.
-    connect(ui.btnHelp, &QPushButton::clicked, this, [this] {
-        if (neighbours.seeHelpPage)
-            neighbours.seeHelpPage();
-        else
-            info(bundleText(QStringLiteral("lblHelpUnavailable")));
-    });
-    // Until the self-test is built the button the reminder points to says so.
+    // The help button belongs to the help room, which opens its help form.
     connect(ui.btnGoTest, &QPushButton::clicked, this, [this] {
         if (neighbours.mobileTestStart)
             neighbours.mobileTestStart();
-        else
-            info(bundleText(QStringLiteral("lblSelfTestUnavailable")));
     });
     const struct
     {

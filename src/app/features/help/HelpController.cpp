@@ -1,212 +1,149 @@
-// Help messages: the pending slot, the save through the log service and its reply.
 #include "features/help/HelpController.h"
 
 #include "core/KavantConstants.h"
-#include "core/model/KavantModelLocator.h"
-#include "core/util/JsonReader.h"
-#include "core/util/NumberUtil.h"
+#include "core/config/EditionSettings.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/help/FeedbackForm.h"
+#include "features/help/HelpForm.h"
+#include "features/help/HelpPage.h"
+#include "features/help/QuickRequests.h"
+#include "features/help/SelfTest.h"
+#include "features/help/SpeedIcon.h"
+#include "features/media/MemberDevices.h"
 #include "features/media/MediaController.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
-#include "rtmp/NetConnection.h"
-#include "rtmp/SharedObject.h"
+#include "widgets/ButtonSkins.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPointer>
-
-#include <utility>
+#include <QBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QTimer>
 
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
 
 HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom,
-                               MediaController &media)
-    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom)
+                               MediaController &media, LumoraControls &controls, PageControls &pageControls)
+    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
+      pageUi(pageControls)
 {
-    QObject::connect(&classroom, &ClassroomController::custSuptMsgWanted, this,
-                     [this](const QString &text, int type) { sendCustSuptMsg(text, type); });
-    QObject::connect(&media, &MediaController::custSuptMsgWanted, this,
-                     [this](const QString &text, int type) { sendCustSuptMsg(text, type); });
-    QObject::connect(&classroom, &ClassroomController::supportConnectionCloseWanted, this,
-                     &HelpController::closeCustSupConnection);
-    addServerCalls();
-}
+    m_requests = new HelpRequests(context, shell, classroom, this);
+    m_quick = new QuickRequests(context, shell, classroom, *m_requests, this);
+    m_speed = new SpeedIcon(context.requests.networkAccess, this);
+    m_speed->period = [] { return K::MOBILE_WIFI_CHECK; };
+    m_selfTest = new SelfTest(context, shell, this);
+    m_selfTest->takeDefaultMicrophone = [&media](QObject *parent) {
+        return media.devices().takeDefaultMicrophone(parent);
+    };
 
-void HelpController::addServerCalls()
-{
-    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
+    writeln = [this](const QString &line) { chatLines.append(line); };
+    m_quick->writeln = [this](const QString &line) {
+        if (writeln)
+            writeln(line);
+    };
+    QObject::connect(m_requests, &HelpRequests::supportChatLine, this, [this](const QString &line) {
+        if (writeln)
+            writeln(line);
+    });
+    QObject::connect(m_requests, &HelpRequests::waitNoticeArrived, m_quick,
+                     &QuickRequests::sendWaitMsgFromSrvr);
+
+    const auto send = [this](const QString &text, int type) { m_requests->sendCustSuptMsg(text, type); };
+    QObject::connect(&classroom, &ClassroomController::custSuptMsgWanted, this, send);
+    QObject::connect(&media, &MediaController::custSuptMsgWanted, this, send);
+    QObject::connect(&classroom, &ClassroomController::supportConnectionCloseWanted, m_requests,
+                     &HelpRequests::closeCustSupConnection);
+
+    // The classroom connection's help callbacks.
+    rtmp::ClientCallTable *table = classroom.serverCallTable();
     table->add(QStringLiteral("consultantLostFromSvr"), QList<Arg>{Arg::String},
                [this](const QList<rtmp::AmfValue> &a) {
-                   consultantLostFromSvr(a[0].toString());
+                   m_requests->consultantLostFromSvr(a[0].toString());
                    return rtmp::AmfValue();
                });
+    table->add(QStringLiteral("helpMsgConfirmFromSrvr"), QList<Arg>{Arg::Any, Arg::Number},
+               [this](const QList<rtmp::AmfValue> &a) {
+                   const QString id =
+                       a[0].isNumber() ? QString::number(qint64(a[0].toDouble())) : a[0].toString();
+                   m_requests->helpMsgConfirmFromSrvr(id, a[1].toInt());
+                   return rtmp::AmfValue();
+               });
+    table->add(QStringLiteral("sendWaitMsgFromSrvr"), 0, [this](const QList<rtmp::AmfValue> &) {
+        m_quick->sendWaitMsgFromSrvr();
+        return rtmp::AmfValue();
+    });
+    table->add(QStringLiteral("talkToConsultantFromSrvr"), QList<Arg>{Arg::String, Arg::String},
+               [this](const QList<rtmp::AmfValue> &a) {
+                   m_quick->talkToConsultantFromSrvr(a[0].toString(), a[1].toString());
+                   return rtmp::AmfValue();
+               });
+
+    setPageHooks();
+    QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildControls(); }); });
 }
 
-void HelpController::sendCustSuptMsg(const QString &text, int type, int index, bool chat, const QString &label)
+void HelpController::buildControls()
 {
-    if (text.isEmpty())
+    if (m_form)
         return;
-    pending.toCustSuptMsg = text;
-    pending.toCustSuptReceiver = QStringLiteral("CustSupt");
-    pending.toCustSuptReceiverLabel = m_shell.bundleText(QStringLiteral("lblCustSup"));
-    pending.toCustSuptLabel = label;
-    pending.toCustSupChat = chat;
-    pending.toCustSupType = type == 0 ? K::HELP_MSG_SYSTEM : type;
-    pending.toCustSupMsgIndex = index;
-    if (!m_classroom.currentClassRoom.isEmpty())
-        sendHelpMsgData(text);
+    m_form = new HelpForm(ui.pnlCustSupHelp, ui.csHelpForm, this);
+    m_form->bundleText = [this](const QString &key) { return m_shell.bundleText(key); };
+    QObject::connect(m_form, &HelpForm::consultantRequest, m_quick, &QuickRequests::sendTalkToConsultant);
+    QObject::connect(m_form, &HelpForm::supportProblem, m_quick, &QuickRequests::sendCustSup);
+    ui.pnlCustSupHelp->hide();
+    // The class bar's help button opens and closes the help choice.
+    QObject::connect(ui.btnHelp, &QPushButton::clicked, m_form, [this] { m_form->popupHelpList1(5); });
+
+    m_page = new HelpPage(ui.vboxKavant, ui.hboxBarClass, K::APP_TYPE == K::MESTREL_ON_THE_GO_APP, this);
+    m_page->helpPanelOpen = [this] { return m_form && m_form->isOpen(); };
+    m_btnInfo = new QPushButton(ui.hboxBarClass);
+    m_btnInfo->setObjectName(QStringLiteral("btnInfo"));
+    m_btnInfo->setProperty("bundleToolTip", QStringLiteral("lblTipHelpPage"));
+    m_btnInfo->setToolTip(m_shell.bundleText(QStringLiteral("lblTipHelpPage")));
+    // An image button: the picture says what it is, the tip says it in words.
+    const int side = qRound(30 * LayoutScale::dpiRate);
+    m_btnInfo->setFixedSize(side, side);
+    m_btnInfo->setIconSize(QSize(side, side));
+    m_btnInfo->setFlat(true);
+    m_btnInfo->setProperty("image", QStringLiteral("iconInfo"));
+    m_btnInfo->setIcon(QIcon(QStringLiteral(":/pictures/iconInfo.svg")));
+    new ImageButtonSkin(m_btnInfo);
+    if (auto *bar = qobject_cast<QBoxLayout *>(ui.hboxBarClass->layout()))
+        bar->addWidget(m_btnInfo);
+    QObject::connect(m_btnInfo, &QPushButton::clicked, m_page, &HelpPage::seeHelpPage);
+
+    m_speed->wifiStatus = pageUi.wifiStatus;
+
+    m_feedback = new FeedbackForm(ui.pnlFeedback);
+    m_feedback->bundleText = [this](const QString &key) { return m_shell.bundleText(key); };
+    ui.pnlFeedback->hide();
 }
 
-void HelpController::sendHelpMsgData(const QString &text)
+void HelpController::setPageHooks()
 {
-    if (m_classroom.sessionSn.isEmpty())
-        return;
-    m_ctx.urls.saveHelpMsgServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
-    const HttpParams params{
-        {QStringLiteral("action"), QStringLiteral("addHelpMsg")},
-        {QStringLiteral("name"), m_classroom.loginUsername.section(K::NAME_DELIMITER, 0, 0)},
-        {QStringLiteral("userSn"), m_classroom.userSn},
-        {QStringLiteral("userType"), QString::number(m_classroom.classType)},
-        {QStringLiteral("sessionSn"), m_classroom.sessionSn},
-        {QStringLiteral("type"), QString::number(pending.toCustSupType)},
-        {QStringLiteral("msg"), text},
-        {QStringLiteral("compStatus"), m_classroom.compStatus},
-        {QStringLiteral("rnd"), QString::number(qint64(NumberUtil::randomNumber(0, 100000)))}};
-    // The reply meets the message it answers, even when a later one took the slot meanwhile.
-    PendingHelpMsg sent = pending;
-    sent.toCustSuptMsg = text;
-    m_shell.sendHttpRequestWithReply(m_ctx.requests.saveHelpMsgService, params,
-                                     [self = QPointer<HelpController>(this), sent](const QString &reply) {
-                                         if (self)
-                                             self->setHelpMsgData(reply, sent);
-                                     });
-}
-
-void HelpController::setHelpMsgData(const QString &reply, const PendingHelpMsg &sent)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
-    if (!doc.isObject())
-        return;
-    const QJsonObject o = doc.object();
-    if (JsonReader::text(o, QStringLiteral("status")) != QLatin1String("0"))
-        return;
-    const QString code = JsonReader::text(o, QStringLiteral("code"));
-    const QString id = code.section(QLatin1Char('|'), 0, 0);
-    bool ok = false;
-    const int type = code.section(QLatin1Char('|'), 1, 1).toInt(&ok);
-    // A reply that names no message cannot be delivered or answered later.
-    if (id.isEmpty() || !ok)
-        return;
-    toCustSuptNewMsgId = id;
-    toCustSuptNewMsgType = type;
-    if (type == K::HELP_MSG_USER_CLICKED || type == K::HELP_MSG_USER_NOT_SATISFIED)
-        custSuptMsgArr.prepend({id, sent.toCustSuptMsg, K::HELP_MSG_STATUS_WAITING, {}});
-    m_deliveries.append({sent, id});
-    // A connection that never comes up holds only the latest few.
-    while (m_deliveries.size() > 20)
-        m_deliveries.removeFirst();
-    createCustSuptConnection(m_classroom.loggedInSuccessUserName, m_classroom.currentClassRoom,
-                             m_classroom.loggedUser ? m_classroom.loggedUser->role : QString());
-}
-
-void HelpController::consultantLostFromSvr(const QString &name)
-{
-    // Fixed text, whatever language is loaded: support reads it.
-    sendCustSuptMsg(QStringLiteral("顧問") + name.section(K::NAME_DELIMITER, 0, 0) + QStringLiteral("離開教室"),
-                    K::HELP_MSG_CONSULTANT, 0, false);
-}
-
-HelpController::HelpMessage *HelpController::findHelpMsg(const QString &id)
-{
-    for (HelpMessage &m : custSuptMsgArr) {
-        if (m.dbId == id)
-            return &m;
-    }
-    return nullptr;
-}
-
-HelpController::HelpMessage *HelpController::findHelpMsgWithStatus(int status)
-{
-    for (HelpMessage &m : custSuptMsgArr) {
-        if (m.status == status)
-            return &m;
-    }
-    return nullptr;
-}
-
-void HelpController::createCustSuptConnection(const QString &userName, const QString &room, const QString &role)
-{
-    if (ncCustSuptChat) {
-        executeCustSuptCmd();
-        return;
-    }
-    ncCustSuptChat = new rtmp::NetConnection(this);
-    ncCustSuptChat->setObjectEncoding(3);
-    ncCustSuptChat->setClient(m_classroom.serverCallTable());
-    QObject::connect(ncCustSuptChat, &rtmp::NetConnection::netStatus, this,
-                     &HelpController::netCustSuptStatusHandler);
-    if (!KavantModelLocator::getInstance()->config.isObject())
-        return;
-    // Always plain RTMP, no fallback, no relay.
-    ncCustSuptChat->connect(QStringLiteral("rtmp://") + m_ctx.hosts.PirelConsoleHost + QLatin1Char('/') +
-                                K::PIREL_CONSOLE_APP_NAME + QStringLiteral("/custsupt"),
-                            {rtmp::AmfValue(userName), rtmp::AmfValue(QString()), rtmp::AmfValue(room),
-                             rtmp::AmfValue(role)});
-}
-
-// Closing, failure and refusal are not reported and not retried; the messages wait until the
-// connection is closed.
-void HelpController::netCustSuptStatusHandler(const rtmp::AmfValue &info)
-{
-    if (info.member(u"code").toString() != QLatin1String("NetConnection.Connect.Success"))
-        return;
-    if (m_classroom.custsup_users_so) {
-        m_classroom.custsup_users_so->close();
-        m_classroom.custsup_users_so->deleteLater();
-    }
-    m_classroom.custsup_users_so = new rtmp::SharedObject(QStringLiteral("users_so"), false, this);
-    m_classroom.custsup_users_so->connectTo(ncCustSuptChat);
-    executeCustSuptCmd();
-}
-
-void HelpController::executeCustSuptCmd()
-{
-    if (!ncCustSuptChat || !ncCustSuptChat->isConnected())
-        return;
-    const std::optional<QJsonObject> &record = m_classroom.userSessionData;
-    const auto recordText = [&record](const char *key) {
-        return record ? JsonReader::text(record->value(QLatin1String(key))) : QString();
+    PageNeighbours &n = m_ctx.neighbours;
+    n.seeHelpPage = [this] {
+        buildControls();
+        m_page->seeHelpPage();
     };
-    const QList<Delivery> due = std::exchange(m_deliveries, {});
-    for (const Delivery &d : due) {
-        if (d.message.toCustSuptMsg.isEmpty())
-            continue;
-        ncCustSuptChat->call(QStringLiteral("custSuptMsgFromClient5"), nullptr,
-                             {rtmp::AmfValue(d.message.toCustSuptMsg), rtmp::AmfValue(d.message.toCustSuptLabel),
-                              rtmp::AmfValue(d.message.toCustSuptReceiver),
-                              rtmp::AmfValue(d.message.toCustSuptReceiverLabel),
-                              rtmp::AmfValue(m_classroom.currentClassRoom), rtmp::AmfValue(d.message.toCustSupChat),
-                              rtmp::AmfValue::integer(d.message.toCustSupType),
-                              rtmp::AmfValue::integer(d.message.toCustSupMsgIndex), rtmp::AmfValue(d.id),
-                              rtmp::AmfValue(recordText("clientStatus")),
-                              rtmp::AmfValue(recordText("compStatusLogo")), rtmp::AmfValue(recordText("location"))});
-    }
-}
-
-void HelpController::closeCustSupConnection()
-{
-    if (m_classroom.custsup_users_so) {
-        m_classroom.custsup_users_so->close();
-        m_classroom.custsup_users_so->deleteLater();
-        m_classroom.custsup_users_so = nullptr;
-    }
-    // What was handed to this connection and not delivered is lost with it.
-    m_deliveries.clear();
-    if (ncCustSuptChat) {
-        ncCustSuptChat->close();
-        ncCustSuptChat->deleteLater();
-        ncCustSuptChat = nullptr;
-    }
+    n.removeAllHelpPopups = [this] {
+        if (m_form)
+            m_form->removeAllHelpPopups();
+    };
+    n.startBandwidthDetect = [this] {
+        // The edition's picture on its configured host, as the deployment names it now.
+        const QString picture = EditionSettings::forAppType(K::APP_TYPE).speedTestPicture;
+        m_speed->URL = picture.isEmpty() ? QString() : QStringLiteral("http://") + picture;
+        m_speed->startBandwidthDetect();
+    };
+    n.stopBandwidthDetect = [this] { m_speed->stopBandwidthDetect(); };
+    n.mobileTestStart = [this] { m_selfTest->mobileTestStart(); };
+    n.showFeedbackForm = [this](const Callback &ok) {
+        buildControls();
+        m_feedback->show(ok);
+    };
 }

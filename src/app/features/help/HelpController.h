@@ -2,92 +2,64 @@
 
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/help/HelpRequests.h"
 
-#include <QList>
 #include <QObject>
-#include <QString>
+#include <QStringList>
 
 class ClassroomController;
+class FeedbackForm;
+class HelpForm;
+class HelpPage;
 class MediaController;
-namespace rtmp {
-class AmfValue;
-class NetConnection;
-} // namespace rtmp
+class QPushButton;
+class QuickRequests;
+class SelfTest;
+class SpeedIcon;
+struct LumoraControls;
+struct PageControls;
 
-// Help messages to customer support: each one is stored through the classroom web
-// application's log service ("addHelpMsg"), which answers with the message's id, and is then
-// delivered with that id over the support connection. The classroom (an early logout) and the
-// media (a refused camera or microphone) ask for them by signal.
+// The help room: wires the help requests and the support connection, the help form with its
+// quick requests, the help page, the speed icon and the feedback form to the shell and to the
+// classroom and the media.
 class HelpController : public QObject
 {
     Q_OBJECT
 public:
-    HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom, MediaController &media);
+    HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                   MediaController &media, LumoraControls &controls, PageControls &pageControls);
 
-    // One request that awaits an answer from support.
-    struct HelpMessage
-    {
-        QString dbId;
-        QString msg;
-        int status = 0;
-        QString statusMsg;
-    };
+    HelpRequests &requests() { return *m_requests; }
+    const HelpRequests &requests() const { return *m_requests; }
+    // Built with the class page's controls.
+    HelpForm *helpForm() const { return m_form; }
+    QuickRequests &quickRequests() { return *m_quick; }
+    HelpPage *helpPage() const { return m_page; }
+    SpeedIcon &speedIcon() { return *m_speed; }
+    SelfTest &selfTest() { return *m_selfTest; }
+    FeedbackForm *feedbackForm() const { return m_feedback; }
+    QPushButton *btnInfo() const { return m_btnInfo; }
 
-    // The pending help message: every new one overwrites the whole slot; the slot stays after
-    // it was sent.
-    struct PendingHelpMsg
-    {
-        QString toCustSuptMsg;
-        QString toCustSuptLabel;
-        QString toCustSuptReceiver;
-        QString toCustSuptReceiverLabel;
-        bool toCustSupChat = false;
-        int toCustSupType = 1;
-        int toCustSupMsgIndex = -1;
-    };
-    PendingHelpMsg pending;
-    // Id and type of the last reply that stored a message.
-    QString toCustSuptNewMsgId;
-    int toCustSuptNewMsgType = 0;
-    // The member's own requests (types 6 and 7), newest first.
-    QList<HelpMessage> custSuptMsgArr;
-
-    // Starts one help message; type 0 is sent as 1. Nothing for an empty text; nothing leaves
-    // outside a class.
-    void sendCustSuptMsg(const QString &text, int type = 0, int index = 0, bool chat = false,
-                         const QString &label = {});
-    // Stores the pending message through the log service (nothing without a session serial).
-    void sendHelpMsgData(const QString &text);
-    // The "addHelpMsg" reply for the message that was pending when it was sent.
-    void setHelpMsgData(const QString &reply, const PendingHelpMsg &sent);
-    void setHelpMsgData(const QString &reply) { setHelpMsgData(reply, pending); }
-    // The server reports that the consultant left the class.
-    void consultantLostFromSvr(const QString &name);
-
-    // The support connection to the customer-support console application: opened by the first
-    // stored message, it delivers each stored message with its id; closed on the classroom's
-    // even-minute ping and after the server's clean-up. Its callbacks go to the classroom's
-    // table, as those of the classroom connection do.
-    void createCustSuptConnection(const QString &userName, const QString &room, const QString &role);
-    void netCustSuptStatusHandler(const rtmp::AmfValue &info);
-    void executeCustSuptCmd();
-    void closeCustSupConnection();
-    rtmp::NetConnection *ncCustSuptChat = nullptr;
-
-    HelpMessage *findHelpMsg(const QString &id);
-    HelpMessage *findHelpMsgWithStatus(int status);
+    // The chat list's writer (the shell points it at the chat room); the lines the help room
+    // wrote are kept too.
+    std::function<void(const QString &line)> writeln;
+    QStringList chatLines;
 
 private:
-    void addServerCalls();
-    // Stored messages waiting for the support connection, each with the id its reply gave.
-    struct Delivery
-    {
-        PendingHelpMsg message;
-        QString id;
-    };
-    QList<Delivery> m_deliveries;
+    void buildControls();
+    void setPageHooks();
 
     AppContext &m_ctx;
     AppShell &m_shell;
     ClassroomController &m_classroom;
+    LumoraControls &ui;
+    PageControls &pageUi;
+    HelpRequests *m_requests = nullptr;
+    QuickRequests *m_quick = nullptr;
+    SpeedIcon *m_speed = nullptr;
+    SelfTest *m_selfTest = nullptr;
+    HelpForm *m_form = nullptr;
+    HelpPage *m_page = nullptr;
+    FeedbackForm *m_feedback = nullptr;
+    QPushButton *m_btnInfo = nullptr;
 };

@@ -68,6 +68,16 @@ void MemberDevices::initMicrophone(int index)
     m_classroom.microphone = m_microphone;
 }
 
+MediaMicrophone *MemberDevices::takeDefaultMicrophone(QObject *parent) const
+{
+    SoundSource *source = makeSoundSource                          ? makeSoundSource(-1)
+                          : QMediaDevices::audioInputs().isEmpty() ? nullptr
+                                                                   : new DeviceSoundSource(QByteArray());
+    if (!source)
+        return nullptr;
+    return new MediaMicrophone(source, parent);
+}
+
 void MemberDevices::setUpMicrophone()
 {
     if (!m_microphone)

@@ -46,6 +46,8 @@ public:
     void muteMicrophone();
     MediaCamera *camera() const { return m_camera; }
     MediaMicrophone *microphone() const { return m_microphone; }
+    // A microphone of its own over the default capture device (the self-test's), or none.
+    MediaMicrophone *takeDefaultMicrophone(QObject *parent) const;
     bool denyMicAccess = false;
 
     // --- microphone activity, presence cues and the bandwidth video-off (Activity.cpp)
