@@ -5,6 +5,7 @@
 #include "core/KavantConstants.h"
 #include "core/store/LocalStores.h"
 #include "features/help/FeedbackForm.h"
+#include "features/help/QuickRequests.h"
 #include "features/help/SelfTest.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
