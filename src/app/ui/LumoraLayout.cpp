@@ -89,7 +89,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_ratings = new RatingsController(m_context, *this, *m_member, ui);
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media); // help
-    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom); // whiteboard
+    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom, ui, pageUi); // whiteboard
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
