@@ -133,6 +133,7 @@ private Q_SLOTS:
 
     void cuesAsTheServiceReceivedThem();
     void mouseAndPointerBetweenTwoClients();
+    void drawingRightFirstCallAndFullScreen();
 };
 
 void TestBoardSharing::cuesAsTheServiceReceivedThem()
@@ -315,6 +316,49 @@ void TestBoardSharing::mouseAndPointerBetweenTwoClients()
     QTRY_VERIFY_WITH_TIMEOUT(!wbc.sharing().showWBMouseFlag, 10000);
     QVERIFY(view->imgMouse->isHidden());
     QVERIFY(!view->button(QStringLiteral("btnMouse"))->isChecked());
+}
+
+// The first drawing switch of the app's life is applied although the right was already off; the
+// next same one is not. Leaving full screen gives the board column the whole rest of the width.
+void TestBoardSharing::drawingRightFirstCallAndFullScreen()
+{
+    const double dpi = Lumora::dpiRate;
+    Lumora::dpiRate = 0.8;
+    {
+        Lumora app;
+        app.ensurePages();
+        WhiteboardController &wbc = app.whiteboard();
+        QTRY_VERIFY(wbc.view());
+        Whiteboard *view = wbc.view();
+        view->enableWhiteboard(true); // as if another switch had opened it
+        QVERIFY(!wbc.enableDrawing);
+        wbc.enableWhiteboard(false);
+        QVERIFY(view->toolBox->isHidden());
+        QVERIFY(!view->button(QStringLiteral("btnLine"))->isEnabled());
+        QCOMPARE(view->toolBox->toolTip(), app.bundleText(QStringLiteral("lblWBNotAvail")));
+        QVERIFY(!view->toolBox->toolTip().isEmpty());
+        view->enableWhiteboard(true);
+        wbc.enableWhiteboard(false); // the same value again: nothing
+        QVERIFY(!view->toolBox->isHidden());
+        wbc.enableWhiteboard(true);
+        QCOMPARE(view->toolBox->maximumWidth(), qRound(40 * 0.8));
+        QVERIFY(view->toolBox->toolTip().isEmpty());
+
+        app.ui.vboxKavant->show();
+        app.placePageControls();
+        app.isWhiteboardFullScreen = false;
+        app.fullScreenWhiteboardSwitch();
+        QVERIFY(app.isWhiteboardFullScreen);
+        QVERIFY(app.pageUi.vboxLeftSide->isHidden());
+        app.fullScreenWhiteboardSwitch();
+        QVERIFY(!app.isWhiteboardFullScreen);
+        QCOMPARE(app.pageUi.vboxLeftSide->width(), qRound(280 * 0.8));
+        QCOMPARE(app.ui.pnlMainVideo->height(), qRound(280 * 0.8));
+        QWidget *right = app.ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide"));
+        if (right)
+            QCOMPARE(right->property("percentWidth").toDouble(), 100.0);
+    }
+    Lumora::dpiRate = dpi;
 }
 
 QTEST_MAIN(TestBoardSharing)

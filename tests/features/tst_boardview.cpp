@@ -5,6 +5,7 @@
 
 #include "core/KavantConstants.h"
 #include "features/whiteboard/BoardCues.h"
+#include "features/whiteboard/BoardEditCommands.h"
 #include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/view/BoardPager.h"
 #include "features/whiteboard/view/Whiteboard.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void cueRecords();
     void cueGuards_data();
     void cueGuards();
+    void editCommandsNeedTheRight_data();
+    void editCommandsNeedTheRight();
 };
 
 void TestBoardView::buttonToggles_data()
@@ -567,6 +570,61 @@ void TestBoardView::cueGuards()
     cues.recordMouse(120, 45);
     cues.recordPointer(15, 20);
     QCOMPARE(out, sent);
+}
+
+void TestBoardView::editCommandsNeedTheRight_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("mayEdit");
+    QTest::addColumn<QStringList>("calls");
+    for (bool right : {true, false}) {
+        const auto row = [right](const char *command, QStringList calls) {
+            QTest::addRow("%s %s", command, right ? "with the right" : "without it")
+                << QString::fromLatin1(command) << right << (right ? calls : QStringList());
+        };
+        row("globalUndo", {"wb.r.ud"});
+        row("globalRedo", {"wb.r.rd"});
+        row("clearPage", {"wb.r.c"});
+        row("removeAllPages", {"wb.r.cp"});
+        row("cutSelection", {"wb.r.d"});
+        row("deleteSelected", {"wb.r.d"});
+    }
+    // The playback's slide download clears the pages whatever the right.
+    QTest::newRow("removeAllPages forced") << "removeAllPages force" << false << QStringList{"wb.r.cp"};
+}
+
+void TestBoardView::editCommandsNeedTheRight()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, mayEdit);
+    QFETCH(QStringList, calls);
+    BoardFixture f;
+    f.rectangle(QStringLiteral("A"), 0);
+    f.board.getShapeController()->selectShape(f.table()->getShape(QStringLiteral("A")));
+    f.link.calls.clear();
+    int emptied = 0;
+    BoardEditCommands commands(
+        f.board, [mayEdit] { return mayEdit; }, [&emptied] { ++emptied; });
+    if (command == QLatin1String("globalUndo"))
+        commands.globalUndo();
+    else if (command == QLatin1String("globalRedo"))
+        commands.globalRedo();
+    else if (command == QLatin1String("clearPage"))
+        commands.clearPage();
+    else if (command == QLatin1String("removeAllPages"))
+        commands.removeAllPages();
+    else if (command == QLatin1String("removeAllPages force"))
+        commands.removeAllPages(true);
+    else if (command == QLatin1String("cutSelection"))
+        commands.cutSelection();
+    else
+        commands.deleteSelected();
+    QStringList names;
+    for (const auto &c : f.link.calls)
+        names.append(c.name);
+    QCOMPARE(names, calls);
+    // The page list goes with the pages.
+    QCOMPARE(emptied, calls.contains(QStringLiteral("wb.r.cp")) ? 1 : 0);
 }
 
 QTEST_MAIN(TestBoardView)
