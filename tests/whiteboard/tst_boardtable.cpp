@@ -277,7 +277,8 @@ void TestBoardTable::slideSetsTheBase()
     link.change(QStringLiteral("wb.r.p0"), {{"A.0", 100}});
     QCOMPARE(display.base().width(), area.width());
     link.change(QStringLiteral("wb.r.p0"), {{"A.3", 2000}});
-    QCOMPARE(display.base().width(), 2100.0);
+    // A rectangle is drawn no further than the board's extent (1752, less its 5-unit margin).
+    QCOMPARE(display.base().width(), 1747.0);
 }
 
 void TestBoardTable::stagedFocus_data()

@@ -30,6 +30,9 @@ public:
     }
     bool isDragging() const { return false; }
     bool areShapesSameType() const;
+    // Nudges the selection by one unit (ten with Shift) for an arrow key code, never past the
+    // left or top edge.
+    void keyNavigate(int keyCode);
     const QList<ShapeRef *> &selected() const { return m_selected; }
     // How often the editor was rebuilt (read by tests of the once-per-change-list rule).
     int refocusCount() const { return m_refocusCount; }

@@ -1,4 +1,5 @@
 #include "features/whiteboard/board/BoardDisplay.h"
+#include "features/whiteboard/board/DrawingTools.h"
 #include "features/whiteboard/board/WhiteboardTool.h"
 
 #include <initializer_list>
@@ -30,41 +31,6 @@ void WhiteboardTool::drawShape(BoardNode *clip, PropertyBag &bag)
 
 namespace {
 
-struct Prop
-{
-    const char *name;
-    bool required;
-};
-
-class ListedTool : public WhiteboardTool
-{
-public:
-    ListedTool(const char *name, bool creates, const char *editorName, bool followsPointer,
-               std::initializer_list<Prop> props)
-        : m_name(QString::fromLatin1(name)), m_creates(creates),
-          m_editor(editorName ? QString::fromLatin1(editorName) : QString()), m_follows(followsPointer),
-          m_props(props)
-    {
-    }
-    QString getName() const override { return m_name; }
-    void init(WhiteboardManager *board) override
-    {
-        setManager(board);
-        canInstanciate = m_creates;
-        editor = m_editor;
-        customPress = m_follows;
-        for (const Prop &p : m_props)
-            registerProperty(QString::fromLatin1(p.name), p.required);
-    }
-
-private:
-    QString m_name;
-    bool m_creates;
-    QString m_editor;
-    bool m_follows;
-    std::vector<Prop> m_props;
-};
-
 // Select draws nothing: a press with it starts the marquee.
 class SelectTool : public ListedTool
 {
@@ -83,7 +49,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
 {
     std::vector<std::unique_ptr<WhiteboardTool>> t;
     t.push_back(std::make_unique<SelectTool>());
-    t.push_back(std::make_unique<ListedTool>("Line", true, "lineEditor", false,
+    t.push_back(makeListedTool("Line", true, "lineEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -94,7 +60,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"type", R},
                                                                          {"sID", O}}));
     for (const char *name : {"Rectangle", "Circle"})
-        t.push_back(std::make_unique<ListedTool>(name, true, "standardEditor", false,
+        t.push_back(makeListedTool(name, true, "standardEditor", false,
                                                  std::initializer_list<Prop>{{"x", R},
                                                                              {"y", R},
                                                                              {"depth", R},
@@ -104,7 +70,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                              {"lineColor", R},
                                                                              {"fillColor", R},
                                                                              {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>("Triangle", true, "standardEditor", false,
+    t.push_back(makeListedTool("Triangle", true, "standardEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -115,7 +81,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"fillColor", R},
                                                                          {"type", R},
                                                                          {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>("Polygon", true, "standardEditor", false,
+    t.push_back(makeListedTool("Polygon", true, "standardEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -125,7 +91,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"lineColor", R},
                                                                          {"fillColor", R},
                                                                          {"points", R}}));
-    t.push_back(std::make_unique<ListedTool>("Freehand", true, "blankEditor", true,
+    t.push_back(makeListedTool("Freehand", true, "blankEditor", true,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -134,7 +100,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"points", R},
                                                                          {"alpha", O},
                                                                          {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>("Text", true, "textEditor", false,
+    t.push_back(makeListedTool("Text", true, "textEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -148,11 +114,11 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"italic", O},
                                                                          {"underline", O},
                                                                          {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>(
+    t.push_back(makeListedTool(
         "Stamp", true, "fixedSizeEditor", false,
         std::initializer_list<Prop>{
             {"x", R}, {"y", R}, {"depth", R}, {"width", R}, {"height", R}, {"fillColor", R}, {"type", R}}));
-    t.push_back(std::make_unique<ListedTool>("Wedge", true, "standardEditor", false,
+    t.push_back(makeListedTool("Wedge", true, "standardEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -162,7 +128,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"lineColor", R},
                                                                          {"fillColor", R},
                                                                          {"angle", R}}));
-    t.push_back(std::make_unique<ListedTool>("Image", true, "imageEditor", false,
+    t.push_back(makeListedTool("Image", true, "imageEditor", false,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},
@@ -173,7 +139,7 @@ std::vector<std::unique_ptr<WhiteboardTool>> makeBoardTools()
                                                                          {"lineColor", R},
                                                                          {"ppt", R},
                                                                          {"sID", O}}));
-    t.push_back(std::make_unique<ListedTool>("Marker", true, "blankEditor", true,
+    t.push_back(makeListedTool("Marker", true, "blankEditor", true,
                                              std::initializer_list<Prop>{{"x", R},
                                                                          {"y", R},
                                                                          {"depth", R},

@@ -91,6 +91,8 @@ public:
     std::function<bool()> textMode;
     std::function<void()> beforeTextFromSlide;
     bool isPlayback = false;
+    // Pointer mode: a Rectangle is the pointer's outline and is drawn without fill.
+    bool showWBPointerFlag = false;
 
 private:
     ToolManager m_tools;

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "features/whiteboard/board/BoardDisplay.h"
+#include "features/whiteboard/board/BoardSeams.h"
+#include "features/whiteboard/stage/ImageHolder.h"
+#include "features/whiteboard/stage/StageNode.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+
+#include <limits>
+#include <memory>
+
+class QGraphicsScene;
+
+namespace wb {
+
+class ShapeRef;
+class WhiteboardManager;
+struct ShapeEvent;
+
+// The board's drawing surface: a graphics view over a scene whose stage container holds the
+// runtime layer (the page's shapes by depth), the preview layer (the shape being drawn), the
+// editor layer and the marquee. It turns a gesture with a drawing tool into a create call,
+// runs the marquee with the Select tool and takes Delete and the arrow keys while focused.
+// Positions it reports are board-canvas positions: the stage container's coordinates.
+class DrawingStage : public QGraphicsView, public BoardStage, public BoardDisplay, public StageHost
+{
+    Q_OBJECT
+public:
+    explicit DrawingStage(QWidget *parent = nullptr);
+    ~DrawingStage() override;
+
+    // Registers the stage as the board's drawing area (a board has one at a time).
+    void attach(WhiteboardManager *board);
+    WhiteboardManager *board() const { return m_board; }
+
+    // BoardStage
+    void setTool(const QString &name) override;
+    void removeCurrentShape() override;
+    void onMouseDown() override;
+    void onSimulateMouse() override;
+    void onMouseUp() override;
+    void onKeyDown(int keyCode) override;
+    void onResize() override;
+    void setScale(double scale) override;
+
+    // BoardDisplay
+    std::unique_ptr<BoardNode> createNode() override;
+    void place(BoardNode *node, double depthKey) override;
+    void remove(BoardNode *node) override;
+    void clear() override;
+    QRectF contentBounds() const override;
+    QSizeF areaSize() const override;
+    void resizeBase(double width, double height) override;
+
+    // What the board view sets.
+    // The drawing area's size; without one the viewport's size is taken.
+    void setAreaSize(const QSizeF &size);
+    // Pointer mode: the Rectangle tool draws pointer rectangles (none under 10 units).
+    void setPointerMode(bool on);
+    bool pointerMode() const;
+    // Mouse mode: pointer moves are reported while no button is held.
+    void setMouseMode(bool on);
+    bool mouseMode() const { return m_mouseMode; }
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
+    void panBy(const QPointF &delta);
+    QPointF pan() const { return m_pan; }
+    void resetZoomAndPan();
+    double stageScale() const { return m_scale; }
+    // Deletes the selection as the Delete key does, the editor left open.
+    void deleteSelection();
+    // The shapes the stage tracks for the classroom: the pointer rectangle in pointer mode and
+    // the last text box drawn (a text-mode press drops it while it is empty).
+    void setLastRectShape(ShapeRef *shape) { m_lastRectShape = shape; }
+    ShapeRef *lastRectShape() const { return m_lastRectShape; }
+    void setLastEmptyTextShape(ShapeRef *shape) { m_lastEmptyTextShape = shape; }
+    ShapeRef *lastEmptyTextShape() const { return m_lastEmptyTextShape; }
+    PictureSource &pictureSource() { return m_pictures; }
+
+    int getWidth() const { return int(areaSize().width()); }
+    int getHeight() const { return int(areaSize().height()); }
+    QSizeF baseSize() const { return {m_lastW, m_lastH}; }
+    // The view position of a board-canvas point, and the reverse.
+    QPoint toView(const QPointF &boardPos) const;
+    QPointF toBoard(const QPointF &viewPos) const;
+    // What tests and the board view read.
+    StageNode *preview() const;
+    bool marqueeShown() const;
+    QRectF marqueeRect() const;
+    bool inGesture() const { return m_inMove; }
+    QGraphicsItem *container() const;
+
+Q_SIGNALS:
+    // A press, a move while pressed (or always in mouse mode) and a release, in board-canvas
+    // coordinates.
+    void pointerPressed(QPointF boardPos);
+    void pointerMoved(QPointF boardPos);
+    void pointerReleased(QPointF boardPos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    QPointF pointerInContainer() const override { return m_pointer; }
+    std::unique_ptr<ImageHolder> makeImageHolder(StageNode *node) override;
+
+private:
+    void build();
+    void moveStep();
+    void sizeMarquee(double w, double h);
+    void dropPreview();
+    bool shiftHeld() const;
+    void applyTransform();
+    void onShapeEvent(const ShapeEvent &event);
+    StageNode *shapeNodeAt(const QPointF &containerPos) const;
+
+    WhiteboardManager *m_board = nullptr;
+    QGraphicsScene *m_scene;
+    class Layer;
+    class Container;
+    Container *m_stageMC = nullptr;
+    QGraphicsRectItem *m_stageBack = nullptr;
+    Layer *m_runtimeArea = nullptr;
+    Layer *m_userArea = nullptr;
+    Layer *m_editorArea = nullptr;
+    std::unique_ptr<StageNode> m_marquee;
+    std::unique_ptr<ShapeRef> m_currentShape; // the creation preview's stand-by shape
+    bool m_inMove = false;
+    double m_lastX = std::numeric_limits<double>::infinity();
+    double m_lastY = std::numeric_limits<double>::infinity();
+    double m_lastW = 0, m_lastH = 0;
+    double m_scale = 1, m_zoom = 1;
+    QPointF m_pan;
+    QSizeF m_area;
+    QPointF m_pointer;
+    Qt::KeyboardModifiers m_modifiers;
+    bool m_mouseMode = false;
+    bool m_pressed = false;
+    ShapeRef *m_lastRectShape = nullptr;
+    ShapeRef *m_lastEmptyTextShape = nullptr;
+    PictureSource m_pictures;
+    QMetaObject::Connection m_shapeEvents;
+};
+
+// A key as the board's key codes name it (Delete 46, Left 37 .. Down 40, Shift 16, letters
+// 65..90); 0 for a key the board has no code for.
+int boardKeyCode(int qtKey);
+
+} // namespace wb

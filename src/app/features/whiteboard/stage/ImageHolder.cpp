@@ -1,0 +1,156 @@
+#include "features/whiteboard/stage/ImageHolder.h"
+
+#include "core/net/HttpFetch.h"
+#include "features/whiteboard/board/BoardValue.h"
+#include "features/whiteboard/board/PropertyBag.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cmath>
+
+namespace wb {
+
+namespace {
+QString beforeQuery(const QString &url)
+{
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    return q < 0 ? url : url.left(q);
+}
+} // namespace
+
+bool PictureSource::allows(const QString &url) const
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!HttpFetch::isFetchable(u))
+        return false;
+    for (const QString &h : allowedHosts) {
+        const QUrl allowed = QUrl::fromUserInput(h);
+        if (!allowed.host().isEmpty() && allowed.host().compare(u.host(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString toMaterialHost(const QString &url, const QString &materialHost)
+{
+    static const QRegularExpression parts(QStringLiteral("^([A-Za-z]+)://([^:/]+)(?::(\\d+))?([^?]*)(.*)$"));
+    const QRegularExpressionMatch m = parts.match(url);
+    if (!m.hasMatch() || materialHost.isEmpty())
+        return {};
+    QString out = materialHost;
+    if (!m.captured(3).isEmpty())
+        out += QLatin1Char(':') + m.captured(3);
+    return out + m.captured(4) + m.captured(5);
+}
+
+ImageHolder::ImageHolder(const PictureSource *source, PropertyBag *bag) : m_source(source), m_bag(bag) {}
+
+ImageHolder::~ImageHolder()
+{
+    if (m_fetch)
+        m_fetch->abort();
+}
+
+QSizeF ImageHolder::getAspect() const
+{
+    return m_loaded ? QSizeF(m_picture.size()) : QSizeF(0, 0);
+}
+
+void ImageHolder::setSize(double w, double h)
+{
+    m_width = w;
+    m_height = h;
+    if (m_loaded)
+        fitToPicture();
+    Q_EMIT changed();
+}
+
+void ImageHolder::load(const QString &url)
+{
+    if (!m_src.isEmpty() && beforeQuery(url) == beforeQuery(m_src))
+        return;
+    m_loaded = false;
+    m_src = url;
+    m_picture = QImage();
+    if (m_fetch)
+        m_fetch->abort();
+    m_fetch = nullptr;
+    if (!m_source)
+        return;
+    if (m_source->playback) {
+        m_loadingMaterialHost = false;
+        fetch(url);
+    } else {
+        const QString material = toMaterialHost(url, m_source->materialHost);
+        if (material.isEmpty())
+            return;
+        m_loadingMaterialHost = true;
+        fetch(material);
+    }
+    Q_EMIT changed();
+}
+
+void ImageHolder::fetch(const QString &url)
+{
+    m_requested = url;
+    // Only the material and web hosts are asked; any other address stays a grey outline.
+    if (!m_source->nam || !m_source->allows(url))
+        return;
+    HttpFetch *f = HttpFetch::get(m_source->nam, QUrl(url),
+                                  {m_source->maxBytes, m_source->idleMs, m_source->deadlineMs}, this);
+    m_fetch = f;
+    connect(f, &HttpFetch::finished, this, [this, f] { arrived(f); });
+}
+
+void ImageHolder::arrived(HttpFetch *f)
+{
+    if (f != m_fetch)
+        return;
+    m_fetch = nullptr;
+    if (!f->ok()) {
+        // The material host lacks it: the address as given is tried once.
+        if (f->failure() == HttpFetch::Failure::HttpStatus && f->httpStatus() == 404 &&
+            m_loadingMaterialHost) {
+            m_loadingMaterialHost = false;
+            fetch(m_src);
+        }
+        return;
+    }
+    QByteArray body = f->body();
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(m_source->maxDecodedMiB);
+    reader.setAutoTransform(true);
+    QImage img = reader.read();
+    if (img.isNull())
+        return;
+    m_picture = std::move(img);
+    m_loaded = true;
+    fitToPicture();
+    Q_EMIT changed();
+    Q_EMIT imgLoad();
+}
+
+void ImageHolder::fitToPicture()
+{
+    if (m_width == 0 || m_height == 0 || m_picture.isNull())
+        return;
+    const double nw = m_picture.width(), nh = m_picture.height();
+    if (m_width != nw || m_height != nh) {
+        m_width = nw;
+        m_height = nh;
+        // The picture shows at its natural size; a mirrored box keeps its direction.
+        if (m_bag) {
+            const double bw = toNumber(m_bag->getProperty(QStringLiteral("width")));
+            const double bh = toNumber(m_bag->getProperty(QStringLiteral("height")));
+            m_bag->setProperty(QStringLiteral("width"), Value(bw < 0 ? -nw : nw));
+            m_bag->setProperty(QStringLiteral("height"), Value(bh < 0 ? -nh : nh));
+        }
+    }
+}
+
+} // namespace wb
