@@ -7,6 +7,7 @@
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "ui/Lumora.h"
 #include "widgets/LayoutScale.h"
@@ -293,15 +294,21 @@ void TestBoardSharing::mouseAndPointerBetweenTwoClients()
     // Mouse sharing: real moves over the canvas, sent only beyond 15 units on either axis.
     view->showMouse();
     QVERIFY(wbc.sharing().showWBMouseFlag);
-    const double dpi = LayoutScale::dpiRate;
-    // Moves as the window delivers them: to the drawing area under the pointer, no button held.
+    // Moves as the window delivers them: to the stage under the pointer, no button held; the
+    // stage gives the board position.
+    wb::DrawingStage *stage = wbc.stage();
+    QVERIFY(stage);
+    QWidget *surface = stage->viewport();
     for (int x : {100, 110, 120, 130, 150}) {
-        const QPointF local(x * dpi, 100 * dpi);
-        QMouseEvent move(QEvent::MouseMove, local, view->drawingArea->mapToGlobal(local), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->drawingArea, &move);
+        const QPointF local(x, 100);
+        QMouseEvent move(QEvent::MouseMove, local, surface->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
     }
-    const auto sent = [&](int x, int y) -> QString { return me + QStringLiteral(" %1 %2").arg(x).arg(y); };
+    const auto sent = [&](int x, int y) -> QString {
+        const QPointF b = stage->toBoard(QPointF(x, y));
+        return me + QStringLiteral(" %1 %2").arg(qRound(b.x())).arg(qRound(b.y()));
+    };
     QTRY_COMPARE_WITH_TIMEOUT(got.texts(QStringLiteral("webMouseFromSrvr")).size(), 3, 10000);
     QCOMPARE(got.texts(QStringLiteral("webMouseFromSrvr")),
              (QStringList{sent(100, 100), sent(120, 100), sent(150, 100)}));

@@ -5,6 +5,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
@@ -116,12 +117,30 @@ void WhiteboardController::buildView()
     }
     layout->addWidget(m_view, 1);
     m_view->show();
+    m_stage = new wb::DrawingStage;
+    m_stage->setObjectName(QStringLiteral("drawingStage"));
+    m_view->setStageWidget(m_stage);
+    m_stage->attach(&m_board);
+    // In mouse-sharing mode the stage reports the pointer's board position as it moves.
+    connect(m_stage, &wb::DrawingStage::pointerMoved, this, [this](QPointF at) {
+        if (m_sharing.showWBMouseFlag)
+            m_sharing.whiteboardMouseTrack(at);
+    });
+    connect(m_view, &Whiteboard::modesChanged, this, &WhiteboardController::syncModes);
+    if (env.stage)
+        connect(env.stage, &StageTransform::changed, this, &WhiteboardController::followStageTransform);
     // The right as it stands now (the first call of the class may have come already).
     m_view->enableWhiteboard(enableDrawing);
     m_view->toolBox->setToolTip(enableDrawing ? QString()
                                               : m_shell.bundleText(QStringLiteral("lblWBNotAvail")));
-    connect(&m_sharing, &PointerSharing::pointerModeEnded, m_view, [this] { m_view->resetWBButtons(); });
-    connect(&m_sharing, &PointerSharing::mouseModeEnded, m_view, [this] { m_view->resetWBButtons(); });
+    connect(&m_sharing, &PointerSharing::pointerModeEnded, m_view, [this] {
+        m_view->resetWBButtons();
+        syncModes();
+    });
+    connect(&m_sharing, &PointerSharing::mouseModeEnded, m_view, [this] {
+        m_view->resetWBButtons();
+        syncModes();
+    });
 }
 
 void WhiteboardController::connectWhiteboardomponents(const QString &room)
@@ -208,12 +227,18 @@ void WhiteboardController::onNewShape(wb::ShapeRef *shape)
         };
         if (size("width") < 3 && size("height") < 3)
             return;
-        if (tool == 2)
+        if (tool == 2) {
             lastRectShape = shape->sID;
+            if (m_stage)
+                m_stage->setLastRectShape(shape);
+        }
         m_sharing.showPointerIcon(false);
     }
-    if (tool == 7)
+    if (tool == 7) {
         lastEmptyTextShape = shape->sID;
+        if (m_stage)
+            m_stage->setLastEmptyTextShape(shape);
+    }
     // Reading the page takes the stage's creation preview down.
     m_board.getPageController()->selectedPage();
     if (!restoreWBShapes)
@@ -255,6 +280,9 @@ bool WhiteboardController::eventFilter(QObject *watched, QEvent *event)
     QWidget *canvas = m_view->cvsWhiteboard;
     if (!w || (w != canvas && !canvas->isAncestorOf(w)))
         return false;
+    // Over the stage the stage reports the board position itself.
+    if (m_stage && (w == m_stage || m_stage->isAncestorOf(w)))
+        return false;
     const auto *move = static_cast<QMouseEvent *>(event);
     const QPointF at = canvas->mapFromGlobal(move->globalPosition()) / LayoutScale::dpiRate;
     m_sharing.whiteboardMouseTrack(at);
@@ -264,4 +292,30 @@ bool WhiteboardController::eventFilter(QObject *watched, QEvent *event)
 Whiteboard *WhiteboardController::view() const
 {
     return m_view.data();
+}
+
+wb::DrawingStage *WhiteboardController::stage() const
+{
+    return m_stage.data();
+}
+
+void WhiteboardController::syncModes()
+{
+    m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
+    if (m_stage)
+        m_stage->setMouseMode(m_sharing.showWBMouseFlag);
+}
+
+// The zoom and pan gestures and the reset move the shell's stage transform; the stage draws
+// through it (its scale counts from the screen density).
+void WhiteboardController::followStageTransform()
+{
+    auto *t = qobject_cast<StageTransform *>(sender());
+    if (!t || !m_stage)
+        return;
+    const double base = LayoutScale::dpiRate > 0 ? LayoutScale::dpiRate : 1;
+    m_stage->setZoom(t->scaleX() / base);
+    const QPointF pan(t->x(), t->y());
+    m_stage->panBy(pan - m_stagePan);
+    m_stagePan = pan;
 }

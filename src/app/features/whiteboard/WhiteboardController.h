@@ -19,8 +19,9 @@ struct LumoraControls;
 struct PageControls;
 
 namespace wb {
+class DrawingStage;
 class NetBoardLink;
-}
+} // namespace wb
 
 // Wires the board component to the shell and to each class room: joins the room's board
 // objects when the class has logged in, applies the member's drawing right, records the board's
@@ -40,6 +41,8 @@ public:
     const wb::WhiteboardManager &whiteboard() const { return m_board; }
     // The board view, once the class page is built.
     Whiteboard *view() const;
+    // The drawing stage in the view's drawing area.
+    wb::DrawingStage *stage() const;
     PointerSharing &sharing() { return m_sharing; }
     BoardCues &cues() { return m_cues; }
     BoardEditCommands &commands() { return m_commands; }
@@ -69,6 +72,9 @@ private:
     void onNewShape(wb::ShapeRef *shape);
     void onDeletedShape(wb::ShapeRef *shape);
     void pointerTrack(double x, double y);
+    // The stage follows the modes the buttons and the room's resets leave.
+    void syncModes();
+    void followStageTransform();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     AppContext &m_ctx;
@@ -84,5 +90,7 @@ private:
     BoardEditCommands m_commands;
     std::unique_ptr<wb::NetBoardLink> m_link;
     QPointer<Whiteboard> m_view;
+    QPointer<wb::DrawingStage> m_stage;
+    QPointF m_stagePan;
     bool m_escapeRegistered = false;
 };

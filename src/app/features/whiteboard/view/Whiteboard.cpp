@@ -456,6 +456,7 @@ void Whiteboard::showPointer(const QString &mode)
         m_env.lastRectShape().clear();
     }
     s.showWBPointerFlag = !s.showWBPointerFlag;
+    Q_EMIT modesChanged();
 }
 
 void Whiteboard::selectRectTool()
@@ -482,6 +483,7 @@ void Whiteboard::showMouse()
         m_env.board->getToolController()->setTool(QStringLiteral("Select"));
     s.showWBMouseFlag = !s.showWBMouseFlag;
     refreshButtons();
+    Q_EMIT modesChanged();
 }
 
 void Whiteboard::showCntrBar(const QString &button)

@@ -112,6 +112,10 @@ public:
     bool textMode = false;
     static constexpr int FORM_WIDTH = 200;
 
+Q_SIGNALS:
+    // Pointer mode or mouse sharing was switched.
+    void modesChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
