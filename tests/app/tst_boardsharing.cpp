@@ -9,6 +9,7 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
+#include "rtmp/SharedObject.h"
 #include "ui/Lumora.h"
 #include "widgets/LayoutScale.h"
 
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void cuesAsTheServiceReceivedThem();
     void mouseAndPointerBetweenTwoClients();
     void drawingRightFirstCallAndFullScreen();
+    void memberDrawsWithEveryToolButton();
 };
 
 void TestBoardSharing::cuesAsTheServiceReceivedThem()
@@ -366,6 +368,70 @@ void TestBoardSharing::drawingRightFirstCallAndFullScreen()
             QCOMPARE(right->property("percentWidth").toDouble(), 100.0);
     }
     Lumora::dpiRate = dpi;
+}
+
+// The member with the drawing right draws with each tool button by real presses on the stage; a
+// second client in the room reads the same shapes from the room's page.
+void TestBoardSharing::memberDrawsWithEveryToolButton()
+{
+    Lumora app;
+    QVERIFY(enterClass(app));
+    WhiteboardController &wbc = app.whiteboard();
+    wb::WhiteboardManager &board = wbc.whiteboard();
+    QTRY_COMPARE_WITH_TIMEOUT(board.getConnectionManager()->getSelectedPage(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(wbc.enableDrawing, 10000);
+    Whiteboard *view = wbc.view();
+    wb::DrawingStage *stage = wbc.stage();
+    QVERIFY(view && stage);
+    app.resize(1280, 800);
+    app.placePageControls();
+    app.ui.vboxKavant->show();
+    app.ui.whiteboard->show();
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QTRY_VERIFY(stage->viewport()->width() > 400 && stage->viewport()->height() > 200);
+
+    MediaClient host;
+    QVERIFY(openHost(host));
+    rtmp::SharedObject page(board.getConnectionManager()->prefix() + QStringLiteral("p0"), true);
+    QVERIFY(page.connectTo(&host.nc));
+
+    const QList<QPair<QString, int>> buttons{{"btnFreehand", 6}, {"btnHighlighter", 11}, {"btnLine", 1},
+                                             {"btnRect", 2},     {"btnCircle", 3},       {"btnTriangle", 4}};
+    QWidget *surface = stage->viewport();
+    int n = 0;
+    for (const auto &[button, tool] : buttons) {
+        QTest::mouseClick(view->button(button), Qt::LeftButton);
+        QCOMPARE(board.getToolController()->selectedTool(), board.getToolManager()->getTool(tool)->getName());
+        const QPoint from(40 + (n % 3) * 250, 40 + (n / 3) * 180); // apart, so no press lands on a shape
+        QTest::mousePress(surface, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(surface, from + QPoint(10 * step, 20 * step));
+            QTest::qWait(20); // a displayed frame between moves, as a hand gives them
+        }
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, from + QPoint(40, 80));
+        ++n;
+        QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), n, 10000);
+        QCOMPARE(board.getShapeManager()->displayOrder().last()->shapeType.value_or(-1), tool);
+    }
+    QStringList mine;
+    for (wb::ShapeRef *s : board.getShapeManager()->displayOrder())
+        mine.append(s->sID + QLatin1Char(':') + QString::number(s->shapeType.value_or(-1)));
+    const auto theirs = [&page] {
+        QStringList out;
+        for (const QString &slot : page.propertyNames())
+            if (!slot.contains(QLatin1Char('.')))
+                out.append(slot + QLatin1Char(':') + QString::number(page.property(slot).toInt()));
+        return out;
+    };
+    mine.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            QStringList t = theirs();
+            t.sort();
+            return t;
+        }(),
+        mine, 10000);
 }
 
 QTEST_MAIN(TestBoardSharing)

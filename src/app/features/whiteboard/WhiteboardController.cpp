@@ -121,6 +121,13 @@ void WhiteboardController::buildView()
     m_stage->setObjectName(QStringLiteral("drawingStage"));
     m_view->setStageWidget(m_stage);
     m_stage->attach(&m_board);
+    // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
+    // tool keeps the touches for drawing.
+    m_stage->setProperty("gestureSurface", true);
+    connect(m_board.getToolController(), &wb::ToolController::toolEvent, m_stage,
+            [this](const wb::ToolEvent &e) {
+                m_stage->setProperty("gestureSurface", e.selectedTool == QLatin1String("Select"));
+            });
     // In mouse-sharing mode the stage reports the pointer's board position as it moves.
     connect(m_stage, &wb::DrawingStage::pointerMoved, this, [this](QPointF at) {
         if (m_sharing.showWBMouseFlag)

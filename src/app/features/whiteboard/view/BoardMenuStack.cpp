@@ -2,8 +2,36 @@
 
 BoardMenuStack::BoardMenuStack(const QStringList &tools) : m_names(tools)
 {
-    for (qsizetype i = 0; i < tools.size(); ++i)
-        m_bars.push_back(std::make_unique<ValueBar>());
+    // The bars' own starting values; the class sets its defaults over them.
+    using V = wb::Value;
+    const QHash<QString, QList<QPair<QString, V>>> starts{
+        {QStringLiteral("Line"),
+         {{"lineSize", V::integer(2)}, {"color", V::integer(0)}, {"type", V::integer(0)}}},
+        {QStringLiteral("Rectangle"),
+         {{"lineSize", V::integer(2)}, {"lineColor", V::integer(0)}, {"fillColor", V::integer(-1)}}},
+        {QStringLiteral("Circle"),
+         {{"lineSize", V::integer(2)}, {"lineColor", V::integer(0)}, {"fillColor", V::integer(-1)}}},
+        {QStringLiteral("Triangle"),
+         {{"lineSize", V::integer(2)},
+          {"lineColor", V::integer(0)},
+          {"fillColor", V::integer(-1)},
+          {"type", V::integer(0)}}},
+        {QStringLiteral("Wedge"),
+         {{"lineSize", V::integer(2)},
+          {"lineColor", V::integer(0)},
+          {"fillColor", V::integer(-1)},
+          {"angle", V::integer(90)}}},
+        {QStringLiteral("Freehand"), {{"lineSize", V::integer(2)}, {"color", V::integer(0)}}},
+        {QStringLiteral("Marker"), {{"lineSize", V::integer(16)}, {"color", V::integer(0xFFFF00)}}},
+        {QStringLiteral("Text"),
+         {{"color", V::integer(0)}, {"font", V(QStringLiteral("Arial"))}, {"fontSize", V::integer(8)}}},
+        {QStringLiteral("Stamp"), {{"fillColor", V::integer(0xFF0000)}, {"type", V::integer(1)}}}};
+    for (const QString &tool : tools) {
+        auto bar = std::make_unique<ValueBar>();
+        for (const auto &[name, value] : starts.value(tool))
+            bar->setValue(name, value);
+        m_bars.push_back(std::move(bar));
+    }
 }
 
 wb::IWhiteboardMenuBar *BoardMenuStack::menuBarOf(int index) const
