@@ -213,6 +213,25 @@ void TestBoardSharing::cuesAsTheServiceReceivedThem()
     got = got.mid(got.indexOf(QStringLiteral("mark-3")) + 1);
     QCOMPARE(got, (QStringList{QStringLiteral("l-"), QStringLiteral("mark-4")}));
 
+    // The board left and joined again (the next class on the same board): still one record per
+    // shape.
+    c.recordStatus = true;
+    wbc.disconnect();
+    wbc.connectWhiteboardomponents(QStringLiteral("room5001"));
+    QTRY_COMPARE_WITH_TIMEOUT(board.getConnectionManager()->getSelectedPage(), 0, 10000);
+    draw(2, {entry(0, 7), entry(1, 8), entry(3, 40), entry(4, 30), entry(5, 1), entry(6, 0), entry(7, -1)});
+    QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), 1, 10000);
+    const QString again = board.getShapeManager()->displayOrder().first()->sID;
+    mark(app, QStringLiteral("mark-4b"));
+    QTRY_COMPARE_WITH_TIMEOUT(cues(me).contains(QStringLiteral("mark-4b")), true, 10000);
+    got = cues(me);
+    got = got.mid(got.indexOf(QStringLiteral("mark-4")) + 1);
+    QCOMPARE(got,
+             (QStringList{QStringLiteral("s-a|2|7|8|40|30|1|0|-1|") + again, QStringLiteral("mark-4b")}));
+    wbc.view()->clearAllShapes();
+    QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), 0, 10000);
+    mark(app, QStringLiteral("mark-4c"));
+
     // A member who may draw moves the room's page: a page cue in a recorded class.
     c.recordStatus = true;
     host.nc.call(prefix + QStringLiteral("cnp"), nullptr, {AmfValue::null()});
@@ -231,7 +250,7 @@ void TestBoardSharing::cuesAsTheServiceReceivedThem()
     mark(app, QStringLiteral("mark-5"));
     QTRY_COMPARE_WITH_TIMEOUT(cues(me).contains(QStringLiteral("mark-5")), true, 10000);
     got = cues(me);
-    got = got.mid(got.indexOf(QStringLiteral("mark-4")) + 1);
+    got = got.mid(got.indexOf(QStringLiteral("mark-4c")) + 1);
     QCOMPARE(got, (QStringList{QStringLiteral("p-1"), QStringLiteral("mark-5")}));
 }
 
