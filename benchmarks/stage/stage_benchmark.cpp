@@ -1,14 +1,16 @@
 // Drawing stage frames at 1080 x 1920 over a page of 5,000 shapes: 2,000 strokes of 50 points,
 // 2,000 outlines (rectangles, circles, triangles, lines), 999 texts and one slide picture.
 //
-// Full redraw: the clock starts before the stage's viewport is repainted whole and stops when
-// the repaint returns. Pan: the clock starts before the canvas is moved by a few pixels and
-// stops when the repaint it needs returns. Drawing: a Freehand stroke is under way over the
-// page; the clock starts before one pointer move is fed to the stage (event and frame sample)
-// and stops when the viewport's repaint of what changed returns.
-// Reference for each: the same shapes as plain QPainter paths and texts painted into an image
-// of the same size (the whole image, clipped to the same region for the drawing frame).
-// Median over 300 frames each.
+// The stage paints the page's shapes into a picture of the page when they change and shows
+// that picture. Full redraw: the clock starts before the stage's viewport is repainted whole
+// and stops when the repaint returns. Repainting the page's picture afresh (what a change of
+// scale costs once) is printed beside it. Pan: the clock starts before the canvas is moved by a few pixels
+// and stops when the repaint it needs returns. Drawing: a Freehand stroke is under way over the page; the
+// clock starts before one pointer move is fed to the stage (event and frame sample) and stops when the
+// viewport's repaint of what changed returns. Reference for each: the same shapes as plain QPainter paths and
+// texts painted into an image of the same size (the whole image, clipped to the same region for the drawing
+// frame). Median over 300 frames each for the stage; the whole-image references over 15 frames, as each takes
+// long.
 #include "common/TargetLines.h"
 
 #include "features/whiteboard/board/BoardLink.h"
@@ -39,7 +41,8 @@ using wb::Value;
 
 namespace {
 
-constexpr int W = 1080, H = 1920, FRAMES = 300;
+constexpr int W = 1080, H = 1920;
+int FRAMES = 300;
 constexpr int STROKES = 2000, OUTLINES = 2000, TEXTS = 999;
 
 class BenchLink : public wb::BoardLink
@@ -125,6 +128,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A shorter run for a quick look: the frame count as the one argument.
+    if (argc > 1)
+        FRAMES = std::max(1, QByteArray(argv[1]).toInt());
+    QElapsedTimer setup;
+    setup.start();
     QRandomGenerator rng(30);
 
     QImage slide(1000, 1500, QImage::Format_RGB32);
@@ -259,6 +267,8 @@ int main(int argc, char **argv)
     const bool slideShown = slideNode && slideNode->imageHolder() && slideNode->imageHolder()->isLoaded();
     std::printf("stage benchmark: %d shapes drawn (slide %s), %dx%d\n", board.getShapeManager()->drawnCount(),
                 slideShown ? "loaded" : "not loaded", W, H);
+    std::printf("set-up took %lld ms\n", setup.elapsed());
+    std::fflush(stdout);
 
     QImage refImage(W, H, QImage::Format_RGB32);
     const auto paintRef = [&](const QRect &clip, const QPointF &offset) {
@@ -292,10 +302,20 @@ int main(int argc, char **argv)
     // Warm up caches and glyphs.
     vp->repaint();
     paintRef({}, {});
+    const int refFrames = std::min(FRAMES, 15);
     for (int i = 0; i < FRAMES; ++i) {
         full.push_back(timeMs([&] { vp->repaint(); }));
-        fullRef.push_back(timeMs([&] { paintRef({}, {}); }));
+        if (i < refFrames)
+            fullRef.push_back(timeMs([&] { paintRef({}, {}); }));
     }
+    std::vector<double> repaint;
+    for (int i = 0; i < 5; ++i) {
+        stage.setZoom(i % 2 ? 1.0 : 1.0001);
+        repaint.push_back(timeMs([&] { QCoreApplication::processEvents(); }));
+    }
+    stage.setZoom(1);
+    QCoreApplication::processEvents();
+    std::printf("page picture painted afresh: median %.2f ms\n", median(repaint));
     QPointF offset;
     for (int i = 0; i < FRAMES; ++i) {
         const QPointF d(i % 2 ? 3 : -3, i % 2 ? 2 : -2);
@@ -304,7 +324,8 @@ int main(int argc, char **argv)
             stage.panBy(d);
             vp->repaint();
         }));
-        panRef.push_back(timeMs([&] { paintRef({}, offset); }));
+        if (i < refFrames)
+            panRef.push_back(timeMs([&] { paintRef({}, offset); }));
     }
     stage.resetZoomAndPan();
     vp->repaint();
@@ -372,9 +393,11 @@ int main(int argc, char **argv)
     const auto report = [&targets](const char *name, const std::vector<double> &stageMs,
                                    const std::vector<double> &refMs) {
         const double m = median(stageMs), r = median(refMs);
-        std::printf("%-14s stage median %7.2f ms, reference %7.2f ms (%.2fx)\n", name, m, r,
+        std::printf("%-20s stage median %7.2f ms, reference %7.2f ms (%.2fx)\n", name, m, r,
                     r > 0 ? m / r : 0.0);
-        targets.add(name, bench::format("%.2f ms median of %d frames (reference %.2f ms)", m, FRAMES, r),
+        targets.add(name,
+                    bench::format("%.2f ms median of %d frames (reference %.2f ms, %.1fx as fast)", m, FRAMES, r,
+                                  m > 0 ? r / m : 0.0),
                     "16.7 ms", m <= 16.7);
     };
     report("stage_full_redraw", full, fullRef);

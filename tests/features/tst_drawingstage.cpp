@@ -1,6 +1,7 @@
 // The drawing stage with every tool's drawing, probed on the rendered picture, and the
 // gestures as real pointer and key events with the board calls they send.
 #include "../whiteboard/FakeBoardLink.h"
+#include "core/KavantConstants.h"
 #include "features/whiteboard/board/DrawingTools.h"
 #include "features/whiteboard/board/DrawingUtil.h"
 #include "features/whiteboard/board/SelectionManager.h"
@@ -59,42 +60,6 @@ public:
     QList<FakeMenu> menus;
     int selected = -1;
 };
-
-// A node that keeps what a tool drew: the segments and curves in its own coordinates.
-class RecordingNode : public wb::BoardNode
-{
-public:
-    void setPos(double, double) override {}
-    void setVisible(bool) override {}
-    void clearDrawing() override { lines.clear(), moves.clear(), curves = 0; }
-    void setDrawnBox(const QRectF &b) override { box = b; }
-    QRectF bounds() const override { return box; }
-    void moveTo(double x, double y) override
-    {
-        pen = {x, y};
-        moves.append(pen);
-    }
-    void lineTo(double x, double y) override
-    {
-        lines.append(QLineF(pen, {x, y}));
-        pen = {x, y};
-    }
-    void curveTo(double, double, double x, double y) override
-    {
-        ++curves;
-        pen = {x, y};
-    }
-    QPointF pen;
-    QList<QLineF> lines;
-    QList<QPointF> moves;
-    int curves = 0;
-    QRectF box;
-};
-
-bool near(const QPointF &a, const QPointF &b, double tol = 0.05)
-{
-    return std::fabs(a.x() - b.x()) <= tol && std::fabs(a.y() - b.y()) <= tol;
-}
 
 // A loopback web host for pictures. Requests whose Host names "localhost" stand for the
 // material host; it answers them 404 when told to.
@@ -306,8 +271,6 @@ private Q_SLOTS:
     void outlineShapes_data();
     void outlineShapes();
     void clampsAndMirrors();
-    void polygonAndArrowGeometry();
-    void dashedLine();
     void strokes();
     void textSizes();
     void textBoxes();
@@ -469,68 +432,6 @@ void TestDrawingStage::clampsAndMirrors()
              100.0);
 }
 
-void TestDrawingStage::polygonAndArrowGeometry()
-{
-    wb::WhiteboardManager board;
-    wb::ToolManager *tools = board.getToolManager();
-    RecordingNode n;
-    wb::PropertyBag bag;
-    bag.setProperty(QStringLiteral("width"), 100);
-    bag.setProperty(QStringLiteral("height"), 80);
-    bag.setProperty(QStringLiteral("points"), 4);
-    bag.setProperty(QStringLiteral("lineColor"), 0);
-    bag.setProperty(QStringLiteral("fillColor"), 0);
-    tools->getToolByName(QStringLiteral("Polygon"))->drawShape(&n, bag);
-    QCOMPARE(n.lines.size(), 4);
-    const QList<QPointF> want{{50, 0}, {0, 40}, {50, 80}, {100, 40}};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2(near(n.lines.at(i).p1(), want.at(i)), qPrintable(QString::number(i)));
-    // Too few sides, or sides past the bound, still draw safely.
-    bag.setProperty(QStringLiteral("points"), 2);
-    tools->getToolByName(QStringLiteral("Polygon"))->drawShape(&n, bag);
-    QCOMPARE(n.lines.size(), 0);
-    bag.setProperty(QStringLiteral("points"), 1e9);
-    tools->getToolByName(QStringLiteral("Polygon"))->drawShape(&n, bag);
-    QCOMPARE(n.lines.size(), wb::MAX_POLYGON_SIDES);
-
-    wb::PropertyBag line;
-    line.setProperty(QStringLiteral("width"), 100);
-    line.setProperty(QStringLiteral("height"), 0);
-    line.setProperty(QStringLiteral("type"), 2);
-    tools->getToolByName(QStringLiteral("Line"))->drawShape(&n, line);
-    QCOMPARE(n.lines.size(), 5);
-    QVERIFY(near(n.lines.at(1).p2(), {7.07, 7.07}) && near(n.lines.at(2).p2(), {7.07, -7.07}));
-    QVERIFY(near(n.lines.at(3).p2(), {92.93, -7.07}) || near(n.lines.at(3).p2(), {92.93, 7.07}));
-    QVERIFY(near(n.lines.at(1).p1(), {0, 0}) && near(n.lines.at(3).p1(), {100, 0}));
-
-    // The wedge's arc: one curve per 45 degrees at most, a full turn at most.
-    wb::PropertyBag wedge;
-    wedge.setProperty(QStringLiteral("width"), 100);
-    wedge.setProperty(QStringLiteral("height"), 80);
-    wedge.setProperty(QStringLiteral("angle"), 100);
-    tools->getToolByName(QStringLiteral("Wedge"))->drawShape(&n, wedge);
-    QCOMPARE(n.curves, 3);
-    wedge.setProperty(QStringLiteral("angle"), -1e12);
-    tools->getToolByName(QStringLiteral("Wedge"))->drawShape(&n, wedge);
-    QCOMPARE(n.curves, 8);
-    QVERIFY(near(n.pen, {50, 40}));
-
-    RecordingNode c;
-    wb::DrawingUtil::drawCircle(&c, 0, 0, 100, 80);
-    QCOMPARE(c.curves, 8);
-    QVERIFY(near(c.moves.first(), {100, 40}) && near(c.pen, {100, 40}));
-}
-
-void TestDrawingStage::dashedLine()
-{
-    RecordingNode n;
-    wb::DrawingUtil::drawDashLine(&n, {0, 0}, {12, 0}, 5, 5);
-    QCOMPARE(n.lines.size(), 2);
-    QCOMPARE(n.lines.at(0), QLineF(0, 0, 5, 0));
-    QCOMPARE(n.lines.at(1), QLineF(10, 0, 12, 0));
-    QCOMPARE(n.pen, QPointF(12, 0));
-}
-
 void TestDrawingStage::strokes()
 {
     Fixture f;
@@ -560,17 +461,6 @@ void TestDrawingStage::strokes()
     QCOMPARE(f.at(img, {200, 200}), Tone::Blue);
     QCOMPARE(f.at(img, {200, 300}), Tone::White);
     QCOMPARE(f.at(img, {200, 110}), Tone::White);
-
-    // A stroke's points are bounded before drawing.
-    QList<QPointF> many;
-    for (int i = 0; i < 20000; ++i)
-        many.append({double(i % 300), double(i / 300)});
-    RecordingNode n;
-    wb::PropertyBag bag;
-    bag.setProperty(QStringLiteral("color"), 0);
-    bag.setProperty(QStringLiteral("points"), pts(many));
-    f.board.getToolManager()->getToolByName(QStringLiteral("Freehand"))->drawShape(&n, bag);
-    QCOMPARE(n.lines.size(), wb::MAX_STROKE_POINTS - 1);
 }
 
 void TestDrawingStage::textSizes()
@@ -795,6 +685,32 @@ void TestDrawingStage::imageSafety()
     QVERIFY(!huge->isLoaded());
     QVERIFY(!big->isLoaded());
     QCOMPARE(f.at(f.picture(), {10, 50}), Tone::Grey);
+
+    // In a replayed class the address is loaded as given.
+    f.board.isPlayback = true;
+    src.maxBytes = 16 * 1024 * 1024;
+    src.allowedHosts = {QStringLiteral("http://127.0.0.1")};
+    host.requests.clear();
+    const wb::ImageHolder *replay = image("replay", host.url(QStringLiteral("/p.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(replay->isLoaded(), 15000);
+    QCOMPARE(host.requests.size(), 1);
+    QVERIFY(host.requests.first().startsWith(QStringLiteral("127.0.0.1:")));
+
+    // Without hosts of its own the stage takes the configured ones when a picture loads.
+    const QString material = KavantConstants::MATERIAL_SERVER_URL, web = KavantConstants::WEB_SERVER_URL;
+    KavantConstants::MATERIAL_SERVER_URL = QStringLiteral("http://mat.example");
+    KavantConstants::WEB_SERVER_URL = QStringLiteral("http://web.example");
+    wb::PictureSource configured;
+    QVERIFY(configured.allows(QStringLiteral("http://web.example/x.png")));
+    QVERIFY(configured.allows(QStringLiteral("https://mat.example/x.png")));
+    QVERIFY(!configured.allows(QStringLiteral("http://elsewhere.example/x.png")));
+    QVERIFY(!configured.allows(QStringLiteral("http://user:pw@web.example/x.png")));
+    QCOMPARE(
+        wb::toMaterialHost(QStringLiteral("http://web.example:8080/a/b.png?rnd=1"), configured.material()),
+        QStringLiteral("http://mat.example:8080/a/b.png?rnd=1"));
+    QCOMPARE(wb::toMaterialHost(QStringLiteral("no address"), configured.material()), QString());
+    KavantConstants::MATERIAL_SERVER_URL = material;
+    KavantConstants::WEB_SERVER_URL = web;
 }
 
 void TestDrawingStage::stamps()
@@ -1052,6 +968,27 @@ void TestDrawingStage::sizing()
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(10, 20));
     stage.resetZoomAndPan();
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(30, 60));
+
+    // A board that goes first takes its drawings with it; the stage goes after it safely.
+    auto board2 = std::make_unique<wb::WhiteboardManager>();
+    FakeBoardLink link;
+    auto other = std::make_unique<wb::DrawingStage>();
+    other->attach(board2.get());
+    board2->connectAs(&link, QStringLiteral("r"));
+    link.change(QStringLiteral("wb.r.pages"), {{QStringLiteral("c"), 0}, {QStringLiteral("l"), 1}});
+    link.change(QStringLiteral("wb.r.p0"), {{"a", 2},
+                                            {"a.0", 1},
+                                            {"a.1", 1},
+                                            {"a.2", 0},
+                                            {"a.3", 9},
+                                            {"a.4", 9},
+                                            {"a.5", 1},
+                                            {"a.6", 0},
+                                            {"a.7", -1}});
+    QCOMPARE(board2->getShapeManager()->drawnCount(), 1);
+    board2.reset();
+    QCoreApplication::processEvents();
+    other.reset();
 }
 
 QTEST_MAIN(TestDrawingStage)

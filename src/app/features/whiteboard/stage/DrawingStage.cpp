@@ -1,6 +1,5 @@
 #include "features/whiteboard/stage/DrawingStage.h"
 
-#include "core/KavantConstants.h"
 #include "features/whiteboard/board/DrawingUtil.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
@@ -12,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <cmath>
 
@@ -24,7 +25,6 @@ constexpr int KEY_UP = 38;
 constexpr int KEY_RIGHT = 39;
 constexpr int KEY_DOWN = 40;
 constexpr int TOOL_TEXT = 7;
-constexpr int TOOL_RECTANGLE = 2;
 constexpr double POINTER_MIN = 10;
 
 double roundHalfUp(double v)
@@ -69,6 +69,35 @@ private:
     QSizeF m_size;
 };
 
+// Shows the picture of the page's shapes, painted at the stage's device scale.
+class DrawingStage::PageItem : public QGraphicsItem
+{
+public:
+    explicit PageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
+    {
+        setFlag(ItemUsesExtendedStyleOption);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), size); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
+    {
+        if (cache.isNull() || k <= 0)
+            return;
+        const QRectF r =
+            option->exposedRect.isValid() ? (option->exposedRect & boundingRect()) : boundingRect();
+        const QRectF source(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+        painter->drawImage(r, cache, source);
+    }
+    void resize(const QSizeF &s)
+    {
+        prepareGeometryChange();
+        size = s;
+    }
+    QSizeF size;
+    QImage cache;
+    double k = 1; // cache pixels per board unit
+};
+
 int boardKeyCode(int key)
 {
     switch (key) {
@@ -105,7 +134,8 @@ int boardKeyCode(int key)
     return 0;
 }
 
-DrawingStage::DrawingStage(QWidget *parent) : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+DrawingStage::DrawingStage(QWidget *parent)
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)), m_pageScene(new QGraphicsScene(this))
 {
     setScene(m_scene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -120,9 +150,7 @@ DrawingStage::DrawingStage(QWidget *parent) : QGraphicsView(parent), m_scene(new
     setOptimizationFlags(QGraphicsView::DontSavePainterState);
     setRenderHint(QPainter::Antialiasing);
     m_pictures.nam = new QNetworkAccessManager(this);
-    m_pictures.materialHost = KavantConstants::MATERIAL_SERVER_URL;
-    m_pictures.allowedHosts = {KavantConstants::MATERIAL_SERVER_URL, KavantConstants::WEB_SERVER_URL,
-                               KavantConstants::PLAYBACK_WEB_SERVER_URL};
+    m_pictures.playback = [this] { return m_board && m_board->isPlayback; };
     build();
 }
 
@@ -144,7 +172,11 @@ void DrawingStage::build()
     m_scene->addItem(m_stageBack);
     m_stageMC = new Container;
     m_scene->addItem(m_stageMC);
-    m_runtimeArea = new Layer(m_stageMC);
+    m_page = new PageItem(m_stageMC);
+    m_runtimeArea = new Layer(nullptr);
+    m_pageScene->addItem(m_runtimeArea);
+    m_pageScene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
     m_marquee = std::make_unique<StageNode>(this);
@@ -203,9 +235,11 @@ void DrawingStage::remove(BoardNode *node)
 {
     auto *n = static_cast<StageNode *>(node);
     if (n->parentItem() == m_runtimeArea) {
+        const QRectF old = n->mapRectToScene(n->boundingRect());
         n->setParentItem(nullptr);
         if (n->scene())
-            m_scene->removeItem(n);
+            n->scene()->removeItem(n);
+        pageChanged({old});
     }
 }
 
@@ -215,8 +249,57 @@ void DrawingStage::clear()
     for (QGraphicsItem *k : kids) {
         k->setParentItem(nullptr);
         if (k->scene())
-            m_scene->removeItem(k);
+            k->scene()->removeItem(k);
     }
+    refreshPageCache();
+}
+
+void DrawingStage::pageChanged(const QList<QRectF> &rects)
+{
+    for (const QRectF &r : rects)
+        renderPage(r.adjusted(-2, -2, 2, 2));
+}
+
+void DrawingStage::renderPage(const QRectF &rect)
+{
+    QImage &cache = m_page->cache;
+    if (cache.isNull())
+        return;
+    const double k = m_page->k;
+    const QRectF area = rect & m_page->boundingRect();
+    if (area.isEmpty())
+        return;
+    const QRect device =
+        QRectF(area.x() * k, area.y() * k, area.width() * k, area.height() * k).toAlignedRect();
+    QPainter p(&cache);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(device, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setClipRect(device);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF logical(device.x() / k, device.y() / k, device.width() / k, device.height() / k);
+    m_pageScene->render(&p, QRectF(device), logical, Qt::IgnoreAspectRatio);
+    p.end();
+    m_page->update(logical);
+}
+
+// The page's picture at the stage's current size and device scale, painted afresh.
+void DrawingStage::refreshPageCache()
+{
+    m_refreshQueued = false;
+    const double k = std::max(0.01, m_scale * m_zoom);
+    const QSize px(int(std::ceil(m_lastW * k)), int(std::ceil(m_lastH * k)));
+    m_page->resize(QSizeF(m_lastW, m_lastH));
+    if (px.isEmpty()) {
+        m_page->cache = QImage();
+        return;
+    }
+    if (m_page->cache.size() != px)
+        m_page->cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
+    m_page->k = k;
+    m_page->cache.fill(Qt::transparent);
+    renderPage(m_page->boundingRect());
 }
 
 QRectF DrawingStage::contentBounds() const
@@ -268,9 +351,12 @@ void DrawingStage::resizeBase(double width, double height)
         m_scale = std::min({1.0, a.width() / w, a.height() / h});
     m_stageMC->setSize(QSizeF(w, h));
     m_stageBack->setRect(QRectF(0, 0, w, h));
+    const bool grew = w != m_lastW || h != m_lastH;
     m_lastW = w;
     m_lastH = h;
     applyTransform();
+    if (grew)
+        refreshPageCache();
 }
 
 void DrawingStage::onResize()
@@ -307,6 +393,12 @@ void DrawingStage::resetZoomAndPan()
 void DrawingStage::applyTransform()
 {
     const double s = m_scale * m_zoom;
+    // A new scale paints the page afresh once, after the moves of this turn.
+    if (m_page && !m_page->cache.isNull() && std::fabs(m_page->k - s) > 1e-9 && !m_refreshQueued) {
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { refreshPageCache(); }, Qt::QueuedConnection);
+    }
     m_stageMC->setScale(s);
     m_stageMC->setPos(m_pan);
     m_stageBack->setScale(s);
@@ -529,7 +621,7 @@ void DrawingStage::onMouseUp()
             const double sy = corrected(m_board, m_pointer.y(), false);
             const double w = sx - toNumber(bag.getProperty(QStringLiteral("x")));
             const double h = shiftHeld() ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
-            if (pointerMode() && tool->numericId() == TOOL_RECTANGLE && (w < POINTER_MIN || h < POINTER_MIN))
+            if (pointerMode() && (w < POINTER_MIN || h < POINTER_MIN))
                 return;
             bag.setProperty(QStringLiteral("width"), Value(w));
             bag.setProperty(QStringLiteral("height"), Value(h));

@@ -2,6 +2,7 @@
 
 #include "features/whiteboard/board/BoardDisplay.h"
 #include "features/whiteboard/board/BoardSeams.h"
+#include "features/whiteboard/board/WhiteboardManager.h"
 #include "features/whiteboard/stage/ImageHolder.h"
 #include "features/whiteboard/stage/StageNode.h"
 
@@ -121,10 +122,19 @@ private:
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
 
-    WhiteboardManager *m_board = nullptr;
+    QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;
+    // The page's shapes lie in a scene of their own that is painted into a picture of the
+    // page; the stage shows that picture, so a redraw or a pan repaints no shape.
+    QGraphicsScene *m_pageScene;
     class Layer;
     class Container;
+    class PageItem;
+    PageItem *m_page = nullptr;
+    void pageChanged(const QList<QRectF> &rects);
+    void renderPage(const QRectF &rect);
+    void refreshPageCache();
+    bool m_refreshQueued = false;
     Container *m_stageMC = nullptr;
     QGraphicsRectItem *m_stageBack = nullptr;
     Layer *m_runtimeArea = nullptr;

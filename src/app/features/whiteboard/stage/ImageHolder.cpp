@@ -1,5 +1,6 @@
 #include "features/whiteboard/stage/ImageHolder.h"
 
+#include "core/KavantConstants.h"
 #include "core/net/HttpFetch.h"
 #include "features/whiteboard/board/BoardValue.h"
 #include "features/whiteboard/board/PropertyBag.h"
@@ -21,12 +22,25 @@ QString beforeQuery(const QString &url)
 }
 } // namespace
 
+QString PictureSource::material() const
+{
+    return materialHost.isEmpty() ? KavantConstants::MATERIAL_SERVER_URL : materialHost;
+}
+
+QStringList PictureSource::hosts() const
+{
+    if (!allowedHosts.isEmpty())
+        return allowedHosts;
+    return {KavantConstants::MATERIAL_SERVER_URL, KavantConstants::WEB_SERVER_URL,
+            KavantConstants::PLAYBACK_WEB_SERVER_URL};
+}
+
 bool PictureSource::allows(const QString &url) const
 {
     const QUrl u(url, QUrl::StrictMode);
     if (!HttpFetch::isFetchable(u))
         return false;
-    for (const QString &h : allowedHosts) {
+    for (const QString &h : hosts()) {
         const QUrl allowed = QUrl::fromUserInput(h);
         if (!allowed.host().isEmpty() && allowed.host().compare(u.host(), Qt::CaseInsensitive) == 0)
             return true;
@@ -80,11 +94,11 @@ void ImageHolder::load(const QString &url)
     m_fetch = nullptr;
     if (!m_source)
         return;
-    if (m_source->playback) {
+    if (m_source->playback && m_source->playback()) {
         m_loadingMaterialHost = false;
         fetch(url);
     } else {
-        const QString material = toMaterialHost(url, m_source->materialHost);
+        const QString material = toMaterialHost(url, m_source->material());
         if (material.isEmpty())
             return;
         m_loadingMaterialHost = true;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class HttpFetch;
 class QNetworkAccessManager;
 
@@ -19,15 +21,21 @@ class PropertyBag;
 struct PictureSource
 {
     QNetworkAccessManager *nam = nullptr;
-    QString materialHost;     // "http://host[:port]"; the live class loads every picture from it
-    QStringList allowedHosts; // the material and web hosts
-    bool playback = false;    // a replayed class loads addresses unchanged
+    // "http://host[:port]": the live class loads every picture from it. Empty: the configured
+    // material host, read when a picture is loaded (the configuration comes after the stage).
+    QString materialHost;
+    // The hosts pictures may come from; empty: the configured material and web hosts.
+    QStringList allowedHosts;
+    // A replayed class loads addresses unchanged.
+    std::function<bool()> playback;
     qint64 maxBytes = 16 * 1024 * 1024;
     int maxDecodedMiB = 64;
     int idleMs = 20000;
     int deadlineMs = 120000;
 
     bool allows(const QString &url) const;
+    QString material() const;
+    QStringList hosts() const;
 };
 
 // The picture of one Image shape: loads its address once (the query not counted), shows a grey
