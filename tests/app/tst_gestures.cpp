@@ -338,17 +338,18 @@ void TestGestures::doubleTapFullScreen()
 void TestGestures::tapOnControlStaysTap()
 {
     showClassView(*app);
+    // The tool box shows with the drawing right.
+    app->whiteboard().enableWhiteboard(true);
     QPushButton *undo = app->ui.btnUndo;
-    undo->setGeometry(20, 20, 80, 80);
-    undo->show();
-    undo->raise();
-    QSignalSpy clicked(undo, &QPushButton::clicked);
     QWidget *board = app->ui.whiteboard;
-    QTest::touchEvent(board, m_touch).press(0, QPoint(60, 60), board);
-    QTest::touchEvent(board, m_touch).release(0, QPoint(60, 60), board);
+    QTRY_VERIFY(undo->isVisible() && undo->width() > 0);
+    const QPoint on = undo->mapTo(board, undo->rect().center());
+    QSignalSpy clicked(undo, &QPushButton::clicked);
+    QTest::touchEvent(board, m_touch).press(0, on, board);
+    QTest::touchEvent(board, m_touch).release(0, on, board);
     QTRY_COMPARE(clicked.count(), 1);
     // A swipe from the button stays with the button too.
-    swipe(board, QPoint(60, 60), QPoint(360, 60));
+    swipe(board, on, on + QPoint(300, 0));
     QVERIFY(calls.isEmpty());
 }
 

@@ -3,6 +3,8 @@
 #include "PulseAudioSession.h"
 
 #include "testing/VisibleTexts.h"
+#include "../service/MediaPeer.h"
+#include "rtmp/SharedObject.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -422,6 +424,48 @@ void TestRunCommandE2e::lessonToClassConnection()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(logged(), 5000);
+
+    // In amy's lesson the consultant hands the member the drawing right, draws a rectangle, a
+    // line and a stroke and points at the board: the member's board shows them beside its tool
+    // box, and a second client in the room reads the same shapes from the room's page.
+    if (account.startsWith(QLatin1String("amy"))) {
+        QVERIFY2(waitFor([](const QJsonObject &s) {
+                     const QJsonObject b = s.value("board").toObject();
+                     return b.value("mayDraw").toBool() && b.value("toolBox").toBool() &&
+                            b.value("pointer").toBool() && b.value("shapes").toArray().size() == 3;
+                 }),
+                 qPrintable(lastState()));
+        const QJsonObject board = m_last.value("board").toObject();
+        QStringList ids;
+        QList<int> tools;
+        for (const QJsonValue &v : board.value("shapes").toArray()) {
+            ids.append(v.toArray().at(0).toString());
+            tools.append(v.toArray().at(1).toInt());
+        }
+        QCOMPARE(tools, (QList<int>{2, 1, 6}));
+        shoot(QStringLiteral("4-class-board"));
+        MediaClient second;
+        rtmp::AmfMembers record = classConnectRecord(QStringLiteral("2026122619300001"), QStringLiteral("Cid~30003"));
+        setMember(&record, QStringLiteral("sessionRoomId"), QStringLiteral("session_9001"));
+        setMember(&record, QStringLiteral("userSn"), QStringLiteral("30003"));
+        second.open("rtmp://" + m_service.mediaHost() + "/kavant/session_9001_2026122619300001",
+                    {rtmp::AmfValue::object(record)});
+        QCOMPARE(second.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
+        rtmp::SharedObject page(board.value("prefix").toString() + QStringLiteral("p") +
+                                    QString::number(board.value("page").toInt()),
+                                true);
+        QVERIFY(page.connectTo(&second.nc));
+        const auto shapesOnPage = [&page] {
+            QStringList out;
+            for (const QString &slot : page.propertyNames())
+                if (!slot.contains(QLatin1Char('.')))
+                    out.append(slot);
+            out.sort();
+            return out;
+        };
+        ids.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(shapesOnPage(), ids, 10000);
+    }
 
     // Back: the exit question, the member area; the class is logged out a second later.
     QVERIFY(click(QStringLiteral("btnGoBack")));

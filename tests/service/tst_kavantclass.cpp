@@ -341,24 +341,53 @@ private Q_SLOTS:
         QTRY_VERIFY(users.so.hasProperty("Ben~30002"));
         QCOMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("0"));
 
-        // The drawing right asked for comes back as the slot's "whiteboard".
+        // A student cannot hand a classmate the drawing right: her next call, taken after it on the
+        // same connection, finds the slot unchanged.
+        ben.client.nc.call("updateDrawFromClient", nullptr,
+                           {QStringLiteral("Amy~30001"), QStringLiteral("1")});
+        ben.client.nc.call("updateSpeakFromClient", nullptr,
+                           {QStringLiteral("Ben~30002"), QStringLiteral("1")});
+        QTRY_COMPARE(users.so.property("Ben~30002").member(u"speak").toString(), QStringLiteral("1"));
+        QCOMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("0"));
+        amy.client.nc.call("updateSpeakFromClient", nullptr,
+                           {QStringLiteral("Amy~30001"), QStringLiteral("1")});
+        QTRY_COMPARE(users.so.property("Amy~30001").member(u"speak").toString(), QStringLiteral("1"));
+        // The room's host can, and it comes back as the slot's "whiteboard".
+        Participant tom;
+        QVERIFY(enter(&tom, "5001", "Teacher Tom~80001", QStringLiteral("coordinator")));
+        QTRY_VERIFY(users.so.hasProperty("Teacher Tom~80001"));
         users.syncs.clear();
-        amy.client.nc.call("updateDrawFromClient", nullptr,
+        tom.client.nc.call("updateDrawFromClient", nullptr,
                            {QStringLiteral("Amy~30001"), QStringLiteral("1")});
         QTRY_COMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("1"));
         const auto changes = users.syncs.last().at(0).value<QList<rtmp::SharedObject::Change>>();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first().code, QStringLiteral("change"));
         QVERIFY(changes.first().hasOldValue);
-        amy.client.nc.call("updateSpeakFromClient", nullptr,
-                           {QStringLiteral("Amy~30001"), QStringLiteral("1")});
-        QTRY_COMPARE(users.so.property("Amy~30001").member(u"speak").toString(), QStringLiteral("1"));
         // Wrong arguments: kept, no effect.
-        amy.client.nc.call("updateDrawFromClient", nullptr,
+        tom.client.nc.call("updateDrawFromClient", nullptr,
                            {QStringLiteral("Amy~30001"), AmfValue::integer(0)});
         QTRY_COMPARE(
-            control("/_test/media/calls", {{"name", "updateDrawFromClient"}})["calls"].toArray().size(), 2);
+            control("/_test/media/calls", {{"name", "updateDrawFromClient"}})["calls"].toArray().size(), 3);
         QCOMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("1"));
+
+        // A member takes its own right only where the class record gives its members the tools
+        // (5001 does); it may always give it up.
+        amy.client.nc.call("updateDrawFromClient", nullptr, {QStringLiteral("Amy~30001"), QStringLiteral("0")});
+        QTRY_COMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("0"));
+        amy.client.nc.call("updateDrawFromClient", nullptr, {QStringLiteral("Amy~30001"), QStringLiteral("1")});
+        QTRY_COMPARE(users.so.property("Amy~30001").member(u"whiteboard").toString(), QStringLiteral("1"));
+        {
+            Participant cid;
+            QVERIFY(enter(&cid, "5019", "Cid~30009"));
+            JoinedObject others("users_so");
+            QVERIFY(others.so.connectTo(&cid.client.nc));
+            QTRY_VERIFY(others.so.hasProperty("Cid~30009"));
+            cid.client.nc.call("updateDrawFromClient", nullptr, {QStringLiteral("Cid~30009"), QStringLiteral("1")});
+            cid.client.nc.call("updateSpeakFromClient", nullptr, {QStringLiteral("Cid~30009"), QStringLiteral("1")});
+            QTRY_COMPARE(others.so.property("Cid~30009").member(u"speak").toString(), QStringLiteral("1"));
+            QCOMPARE(others.so.property("Cid~30009").member(u"whiteboard").toString(), QStringLiteral("0"));
+        }
 
         // The class clock's start.
         amy.client.nc.call("getClockStartTimeFromClient", nullptr, {QStringLiteral("Amy~30001")});
@@ -382,6 +411,68 @@ private Q_SLOTS:
         QTRY_COMPARE(amy.log.named("onBWDone").size(), 1);
         QCOMPARE(amy.log.named("onBWCheck").size(), 3);
         QCOMPARE(amy.log.named("onBWDone").first().second, QList<AmfValue>{AmfValue::number(321)});
+    }
+
+    // The mouse and the pointer go to the room's others under the sender's name, the resets to
+    // everybody; a drawer's page move brings the students the board notice; every cue is kept.
+    void boardSharing()
+    {
+        const QStringList names{"webMouseFromSrvr", "webPointerFromSrvr", "resetWebMouseFromSrvr",
+                                "resetWebPointerFromSrvr", "whiteboardChangedFromSrvr", "pingFromSvr"};
+        Participant amy, ben, tom;
+        QVERIFY(enter(&amy, "5001", "Amy~30001", QStringLiteral("student"), names));
+        QVERIFY(enter(&ben, "5001", "Ben~30002", QStringLiteral("student"), names));
+        QVERIFY(enter(&tom, "5001", "Teacher Tom~80001", QStringLiteral("coordinator"), names));
+        // The name given in the call is not the one passed on.
+        amy.client.nc.call("webMouseFromClient", nullptr, {QStringLiteral("Someone"), 120, 45});
+        amy.client.nc.call("webPointerFromClient", nullptr, {QStringLiteral("Amy~30001"), 15, 20});
+        QTRY_COMPARE(tom.log.named("webPointerFromSrvr").size(), 1);
+        QTRY_COMPARE(ben.log.named("webPointerFromSrvr").size(), 1);
+        QCOMPARE(numbersAsDoubles(AmfValue::strictArray(tom.log.named("webMouseFromSrvr").value(0).second)),
+                 numbersAsDoubles(AmfValue::strictArray({QStringLiteral("Amy~30001"), 120, 45})));
+        QCOMPARE(numbersAsDoubles(AmfValue::strictArray(ben.log.named("webPointerFromSrvr").value(0).second)),
+                 numbersAsDoubles(AmfValue::strictArray({QStringLiteral("Amy~30001"), 15, 20})));
+        // Wrong arguments go nowhere.
+        amy.client.nc.call("webMouseFromClient", nullptr, {QStringLiteral("Amy~30001"), QStringLiteral("1")});
+        amy.client.nc.call("resetWebPointerFromClient", nullptr, {QStringLiteral("Amy~30001")});
+        tom.client.nc.call("resetWebMouseFromClient", nullptr, {QStringLiteral("Teacher Tom~80001")});
+        for (Participant *p : {&amy, &ben, &tom}) {
+            QTRY_COMPARE(p->log.named("resetWebPointerFromSrvr").size(), 1);
+            QTRY_COMPARE(p->log.named("resetWebMouseFromSrvr").size(), 1);
+        }
+        QVERIFY(amy.log.named("webMouseFromSrvr").isEmpty() && amy.log.named("webPointerFromSrvr").isEmpty());
+        QCOMPARE(tom.log.named("webMouseFromSrvr").size(), 1);
+        QCOMPARE(ben.log.named("webMouseFromSrvr").size(), 1);
+
+        // The host moves the room's page: the students hear of it, the host does not.
+        tom.client.nc.call("wb.room5001.connect", nullptr);
+        tom.client.nc.call("wb.room5001.cnp", nullptr, {AmfValue::null()});
+        tom.client.nc.call("wb.room5001.s", nullptr, {1});
+        QTRY_COMPARE(amy.log.named("whiteboardChangedFromSrvr").size(), 1);
+        QTRY_COMPARE(ben.log.named("whiteboardChangedFromSrvr").size(), 1);
+        QCOMPARE(numbersAsDoubles(AmfValue::strictArray(amy.log.named("whiteboardChangedFromSrvr").first().second)),
+                 numbersAsDoubles(AmfValue::strictArray({QStringLiteral("Teacher Tom~80001"), 1})));
+        // A student without the right moves nothing and tells nobody.
+        amy.client.nc.call("wb.room5001.s", nullptr, {0});
+        amy.client.nc.call("webPointerFromClient", nullptr, {QStringLiteral("Amy~30001"), 1, 2});
+        QTRY_COMPARE(tom.log.named("webPointerFromSrvr").size(), 2);
+        QCOMPARE(ben.log.named("whiteboardChangedFromSrvr").size(), 1);
+        QCOMPARE(tom.log.named("whiteboardChangedFromSrvr").size(), 0);
+
+        // The cues, each with its arrival time, in the order they came.
+        amy.client.nc.call("sendCuePointEvent", nullptr, {QStringLiteral("s-a|2|1|2|3|4|1|0|-1|9")});
+        amy.client.nc.call("sendCuePointEvent", nullptr, {QStringLiteral("m-120|45")});
+        tom.client.nc.call("sendCuePointEvent", nullptr, {QStringLiteral("l-")});
+        QTRY_COMPARE(control("/_test/media/cues", {{"room", "room5001_5001"}})["cues"].toArray().size(), 3);
+        const QJsonArray cues = control("/_test/media/cues", {{"room", "room5001_5001"}})["cues"].toArray();
+        QStringList texts;
+        for (const QJsonValue &c : cues) {
+            QVERIFY(c["at"].toDouble() > 0);
+            if (c["user"] == QLatin1String("Amy~30001"))
+                texts.append(c["text"].toString());
+        }
+        QCOMPARE(texts, (QStringList{"s-a|2|1|2|3|4|1|0|-1|9", "m-120|45"}));
+        QVERIFY(control("/_test/media/cues", {{"room", "room5002_5002"}})["cues"].toArray().isEmpty());
     }
 
     // Scripted participants join, change and leave the participant object like connected ones.

@@ -45,6 +45,8 @@ QString shownName(const QString &fullName)
 
 // The logs of calls each side made keep this many entries.
 constexpr int maxLogged = 1000;
+// A class's cues stay for its replay; the bound only stops a runaway client.
+constexpr int maxCues = 500000;
 
 QJsonArray describeArgs(const QList<AmfValue> &args)
 {
@@ -478,6 +480,28 @@ int KavantApp::sendCallback(const QString &room, const QString &userName, const 
     return n;
 }
 
+int KavantApp::relayToOthers(rtmp::ServerConnection *from, const QString &name, const QList<AmfValue> &args)
+{
+    const QString room = m_participants.value(from).room;
+    int n = 0;
+    const auto all = m_participants.keys();
+    for (rtmp::ServerConnection *c : all) {
+        if (c == from || m_participants.value(c).room != room)
+            continue;
+        callClient(c, name, args);
+        ++n;
+    }
+    return n;
+}
+
+QJsonArray KavantApp::cueEvents(const QString &room) const
+{
+    QJsonArray out;
+    for (const QJsonObject &e : m_cues.value(room))
+        out.append(e);
+    return out;
+}
+
 void KavantApp::setPingInterval(int ms)
 {
     if (ms <= 0) {
@@ -515,6 +539,7 @@ QJsonArray KavantApp::sentCallbacks(const QString &userName, const QString &name
 void KavantApp::resetClass()
 {
     m_calls.clear();
+    m_cues.clear();
     m_sent.clear();
     m_measuredBandwidth = 500;
     m_pingTimer.start(60000);
@@ -637,7 +662,30 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
 {
     const QString action = step.value(QStringLiteral("action")).toString();
     QString error;
-    if (action == QLatin1String("call"))
+    if (action == QLatin1String("grantDraw")) {
+        // The consultant hands the drawing right to the room's students.
+        for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
+            if (it->room == room &&
+                it.key()->connectArgs().value(0).member(u"role").toString() == QLatin1String("student"))
+                setSlotField(room, it->userName, QStringLiteral("whiteboard"), QStringLiteral("1"));
+        }
+    } else if (action == QLatin1String("draw")) {
+        // A shape drawn by the script's consultant on the room's board: {"tool", "props": {index: value}}.
+        const QStringList boards = m_boards->boards(room);
+        const QString board = step.value(QStringLiteral("board")).toString(boards.value(0));
+        if (board.isEmpty()) {
+            error = QStringLiteral("the room has no board yet");
+        } else {
+            QList<AmfValue> entries;
+            const QJsonObject props = step.value(QStringLiteral("props")).toObject();
+            for (auto p = props.begin(); p != props.end(); ++p)
+                entries.append(AmfValue::object({{QStringLiteral("i"), p.key()}, {QStringLiteral("v"), amfFromJson(p.value())}}));
+            m_boards->handleCall(m_rooms.value(room), room, QStringLiteral("wb.") + board + QStringLiteral(".p"),
+                                 {AmfValue(QString::number(step.value(QStringLiteral("tool")).toInt())),
+                                  AmfValue::strictArray(entries)},
+                                 true, rtmp::CallReply());
+        }
+    } else if (action == QLatin1String("call"))
         sendCallback(room, step.value(QStringLiteral("user")).toString(),
                      step.value(QStringLiteral("name")).toString(),
                      amfListFromJson(step.value(QStringLiteral("args")).toArray()));
@@ -717,8 +765,22 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
         const QJsonValue v = fixtureValue(key);
         return amfFromJson(v.isUndefined() ? fallback : v);
     };
-    if (m_boards->handleCall(m_rooms.value(p.room), p.room, name, args, mayDrawOnBoard(connection), reply))
+    const bool mayDraw = mayDrawOnBoard(connection);
+    if (m_boards->handleCall(m_rooms.value(p.room), p.room, name, args, mayDraw, reply)) {
+        // A drawer's page move: the students looking at an own page follow the room.
+        if (mayDraw && name.startsWith(QLatin1String("wb.")) && name.endsWith(QLatin1String(".s")) &&
+            !args.isEmpty() && args.at(0).isNumber()) {
+            const QString board = name.mid(3, name.size() - 5);
+            const int page = int(m_boards->state(p.room, board).value(QStringLiteral("c")).toDouble(-1));
+            for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
+                if (it.key() != connection && it->room == p.room &&
+                    it.key()->connectArgs().value(0).member(u"role").toString() == QLatin1String("student"))
+                    callClient(it.key(), QStringLiteral("whiteboardChangedFromSrvr"),
+                               {AmfValue(p.userName), AmfValue::number(page)});
+            }
+        }
         return;
+    }
     if (m_participants.contains(connection) &&
         m_chat->handleCall(p.room, {connection, p.userName, connection->connectArgs().value(0).member(u"role").toString()},
                            name, args, reply))
@@ -754,7 +816,35 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
             {AmfValue::number(double(start)), AmfValue::number(double(QDateTime::currentMSecsSinceEpoch()))});
     } else if (name == QLatin1String("updateDrawFromClient") && isTextPair(args)) {
         reply.result();
-        setSlotField(p.room, args.at(0).toString(), QStringLiteral("whiteboard"), args.at(1).toString());
+        // The room's host or co-host hands out the drawing right. A member may give up its own,
+        // and take it only where the class's record lets its members use the tools.
+        const QString role = connection->connectArgs().value(0).member(u"role").toString();
+        const bool host = role == QLatin1String("coordinator") || role == QLatin1String("cohost");
+        const bool own = args.at(0).toString() == p.userName;
+        const bool classGrants = fixtureValue("record").toObject().value(QStringLiteral("useTools")).toString() ==
+                                 QLatin1String("Y");
+        if (host || (own && (args.at(1).toString() != QLatin1String("1") || classGrants)))
+            setSlotField(p.room, args.at(0).toString(), QStringLiteral("whiteboard"), args.at(1).toString());
+    } else if (name == QLatin1String("sendCuePointEvent") && args.size() == 1 && args.at(0).isString()) {
+        reply.result();
+        QList<QJsonObject> &cues = m_cues[p.room];
+        if (cues.size() < maxCues)
+            cues.append({{QStringLiteral("at"), double(QDateTime::currentMSecsSinceEpoch())},
+                         {QStringLiteral("user"), p.userName},
+                         {QStringLiteral("text"), args.at(0).toString()}});
+    } else if ((name == QLatin1String("webMouseFromClient") || name == QLatin1String("webPointerFromClient")) &&
+               args.size() == 3 && args.at(0).isString() && args.at(1).isNumber() && args.at(2).isNumber()) {
+        reply.result();
+        // The position goes to the others under the sender's own name.
+        const QString back = name == QLatin1String("webMouseFromClient") ? QStringLiteral("webMouseFromSrvr")
+                                                                          : QStringLiteral("webPointerFromSrvr");
+        relayToOthers(connection, back, {AmfValue(p.userName), args.at(1), args.at(2)});
+    } else if (name == QLatin1String("resetWebMouseFromClient") || name == QLatin1String("resetWebPointerFromClient")) {
+        reply.result();
+        sendCallback(p.room, {},
+                     name == QLatin1String("resetWebMouseFromClient") ? QStringLiteral("resetWebMouseFromSrvr")
+                                                                      : QStringLiteral("resetWebPointerFromSrvr"),
+                     {});
     } else if (name == QLatin1String("updateSpeakFromClient") && isTextPair(args)) {
         reply.result();
         setSlotField(p.room, args.at(0).toString(), QStringLiteral("speak"), args.at(1).toString());

@@ -81,6 +81,9 @@ public:
     // "answered", "answer", "error"}; pings also "ok" (the answer was true).
     QJsonArray sentCallbacks(const QString &userName = {}, const QString &name = {}) const;
     void resetClass();
+    // The recording cue events of a room ("sendCuePointEvent"), oldest first, each with its
+    // arrival time: {"at", "user", "text"}. Kept while the service runs (the replay reads them).
+    QJsonArray cueEvents(const QString &room) const;
 
     // A scripted participant joins ("join"), has slot fields replaced ("change") or leaves
     // ("leave"). fields are slot fields over the defaults; role "coordinator", "cohost",
@@ -160,6 +163,9 @@ private:
     bool mayDrawOnBoard(rtmp::ServerConnection *connection) const;
     QHash<QString, Room> m_roomState;
     QList<QJsonObject> m_calls;
+    QHash<QString, QList<QJsonObject>> m_cues;
+    // Calls a client method on the room's other connections; returns how many.
+    int relayToOthers(rtmp::ServerConnection *from, const QString &name, const QList<rtmp::AmfValue> &args);
     QList<QJsonObject> m_sent;
     qint64 m_seq = 0;
     QTimer m_pingTimer;

@@ -389,6 +389,10 @@ void MediaServer::addClassRoutes(HttpHost *http)
         respond(jsonReply({{QStringLiteral("calls"),
                             m_kavant->clientCalls(queryText(request, "user"), queryText(request, "name"))}}));
     });
+    http->addExactRoute(QStringLiteral("/_test/media/cues"), [this](const HttpRequest &request,
+                                                                    const HttpRespond &respond) {
+        respond(jsonReply({{QStringLiteral("cues"), m_kavant->cueEvents(queryText(request, "room"))}}));
+    });
     http->addExactRoute(QStringLiteral("/_test/media/sent"), [this](const HttpRequest &request,
                                                                     const HttpRespond &respond) {
         respond(jsonReply({{QStringLiteral("sent"), m_kavant->sentCallbacks(queryText(request, "user"),

@@ -12,6 +12,8 @@
 #include "features/media/TileStream.h"
 #include "widgets/SignInUtil.h"
 #include "testing/VisibleTexts.h"
+#include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/view/Whiteboard.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -256,7 +258,26 @@ QByteArray TestChannel::state() const
         {"opacity", SignInUtil::alphaOf(m_app.ui.hboxMain)},
         {"presenter", presenter ? presenter->userName : QString()},
         {"paused", presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
+    // The class's board: the shapes it draws (sID and tool id, bottom first), the tool box, the
+    // pointer icon and the room's page.
+    QJsonObject board;
+    {
+        WhiteboardController &wbc = m_app.whiteboard();
+        QJsonArray shapes;
+        if (const wb::ShapeManager *table = wbc.whiteboard().getShapeManager()) {
+            for (const wb::ShapeRef *s : table->displayOrder())
+                shapes.append(QJsonArray{s->sID, s->shapeType.value_or(-1)});
+        }
+        const Whiteboard *view = wbc.view();
+        board = QJsonObject{{"shapes", shapes},
+                            {"mayDraw", wbc.enableDrawing},
+                            {"toolBox", view && !view->toolBox->isHidden()},
+                            {"pointer", view && !view->imgPointer->isHidden()},
+                            {"prefix", wbc.whiteboard().getConnectionManager()->prefix()},
+                            {"page", wbc.whiteboard().getConnectionManager()->getSelectedPage()}};
+    }
     return reply({{"ok", true},
+                  {"board", board},
                   {"page", m_app.curMobilePage},
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},
                   {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},

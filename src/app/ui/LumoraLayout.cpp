@@ -128,7 +128,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
                                                   ? QStringLiteral("headphone")
                                                   : QStringLiteral("headphoneAlert")));
     };
-    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom); // whiteboard
+    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom, ui, pageUi); // whiteboard
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();

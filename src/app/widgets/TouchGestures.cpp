@@ -54,6 +54,9 @@ TouchGestures::TouchGestures(QWidget *target) : QObject(target), m_target(target
 bool TouchGestures::startsOnOwnControl(const QPointF &pos) const
 {
     for (QWidget *w = m_target->childAt(pos.toPoint()); w && w != m_target; w = w->parentWidget()) {
+        // A drawing surface that lets the gestures through while nothing is drawn on it.
+        if (w->property("gestureSurface").toBool())
+            return false;
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w) ||
             qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QComboBox *>(w) ||
             qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<TapLabel *>(w) || QScroller::hasScroller(w))

@@ -1,42 +1,160 @@
 #include "features/whiteboard/WhiteboardController.h"
 
+#include "core/KavantConstants.h"
+#include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/stage/DrawingStage.h"
+#include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/NetConnection.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
+#include "widgets/StageTransform.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 using Arg = rtmp::ClientCallTable::Arg;
+using K = KavantConstants;
 
-WhiteboardController::WhiteboardController(AppContext &context, AppShell &, ClassroomController &classroom)
-    : QObject(&classroom), m_ctx(context), m_classroom(classroom)
+WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
+                                           ClassroomController &classroom, LumoraControls &ui,
+                                           PageControls &pageUi)
+    : QObject(&classroom), m_ctx(context), m_shell(shell), m_classroom(classroom), m_ui(ui), m_pageUi(pageUi),
+      m_cues(BoardCues::Guards{[this] { return m_classroom.nc && m_classroom.nc->isConnected(); },
+                               [this] { return m_classroom.recordStatus; }, [this] { return enableDrawing; },
+                               [this] { return m_ctx.nav.isPlayback; },
+                               [this](const QString &text) {
+                                   m_classroom.nc->call(QStringLiteral("sendCuePointEvent"), nullptr,
+                                                        {rtmp::AmfValue(text)});
+                               }}),
+      m_sharing(PointerSharing::Link{[this] { return m_classroom.nc; },
+                                     [this] { return m_classroom.loggedInSuccessUserName; }},
+                m_cues, this),
+      m_commands(m_board, [this] { return hasDrawPermission(); }, {})
 {
     m_board.setObjectName(QStringLiteral("whiteboard"));
     m_board.registerDrawingArea(&m_offscreen, m_offscreen.areaSize().width(),
                                 m_offscreen.areaSize().height());
+    m_board.recordNewShape = [this](wb::ShapeRef *shape, const QString &action) {
+        recordNewShape(shape, action);
+    };
+    m_board.whiteboardPointerTrack = [this](double x, double y) { pointerTrack(x, y); };
     m_ctx.neighbours.connectWhiteboardComponents = [this](const QString &room) {
         connectWhiteboardomponents(room);
     };
     m_ctx.neighbours.enableWhiteboard = [this](bool on) { enableWhiteboard(on); };
+    m_ctx.neighbours.selectedWhiteboardTool = [this] { return m_board.getToolController()->selectedTool(); };
+    m_ctx.neighbours.isToolBoxVisible = [this] { return m_view && !m_view->toolBox->isHidden(); };
+    m_ctx.neighbours.prevPage = [this] {
+        if (m_view)
+            m_view->prevPage();
+    };
+    m_ctx.neighbours.nextPage = [this] {
+        if (m_view)
+            m_view->nextPage();
+    };
     connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this,
             &WhiteboardController::disconnect);
     addServerCalls();
+    // The board column is laid out with the class page, after the features are made.
+    QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildView(); }); });
+    qApp->installEventFilter(this);
 }
 
 // The shell's hooks go with the shell; it is gone by the time its children are.
-WhiteboardController::~WhiteboardController() = default;
+WhiteboardController::~WhiteboardController()
+{
+    qApp->removeEventFilter(this);
+}
 
 void WhiteboardController::addServerCalls()
 {
-    m_classroom.serverCallTable()->add(QStringLiteral("whiteboardChangedFromSrvr"),
-                                       QList<Arg>{Arg::String, Arg::Number},
-                                       [this](const QList<rtmp::AmfValue> &a) {
-                                           whiteboardChangedFromSrvr(a[0].toString(), a[1].toInt());
-                                           return rtmp::AmfValue();
-                                       });
+    rtmp::ClientCallTable *table = m_classroom.serverCallTable();
+    table->add(QStringLiteral("whiteboardChangedFromSrvr"), QList<Arg>{Arg::String, Arg::Number},
+               [this](const QList<rtmp::AmfValue> &a) {
+                   whiteboardChangedFromSrvr(a[0].toString(), a[1].toInt());
+                   return rtmp::AmfValue();
+               });
+    m_sharing.addServerCalls(table);
+}
+
+void WhiteboardController::buildView()
+{
+    if (m_view)
+        return;
+    QWidget *column = m_ui.whiteboard;
+    const QList<QPushButton *> buttons{m_ui.btnPointer,      m_ui.btnMouse,       m_ui.btnFreehand,
+                                       m_ui.btnHighlighter,  m_ui.btnLine,        m_ui.btnRect,
+                                       m_ui.btnCircle,       m_ui.btnTriangle,    m_ui.btnText,
+                                       m_ui.btnRemoveShapes, m_ui.btnClearShapes, m_ui.btnUndo};
+    Whiteboard::Env env;
+    env.board = &m_board;
+    env.sharing = &m_sharing;
+    env.cues = &m_cues;
+    env.stage = m_ctx.root.findChild<StageTransform *>(QStringLiteral("whiteboardStage"));
+    env.loggedIn = [this] { return m_classroom.isLoggedIn(); };
+    env.isHost = [this] { return m_classroom.isMeetingHost(); };
+    env.mayDraw = [this] { return enableDrawing; };
+    env.recorded = [this] { return m_classroom.recordStatus; };
+    env.playback = [this] { return m_ctx.nav.isPlayback; };
+    env.text = [this](const QString &key) { return m_shell.bundleText(key); };
+    env.error = [this](const QString &text) { m_shell.errorText(text); };
+    env.lastEmptyTextShape = [this]() -> QString & { return lastEmptyTextShape; };
+    env.lastRectShape = [this]() -> QString & { return lastRectShape; };
+    m_view = new Whiteboard(env, buttons, m_pageUi.wbCntrForm, column);
+    auto *layout = qobject_cast<QBoxLayout *>(column->layout());
+    if (!layout) {
+        delete column->layout();
+        layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(m_view, 1);
+    m_view->show();
+    m_stage = new wb::DrawingStage;
+    m_stage->setObjectName(QStringLiteral("drawingStage"));
+    m_view->setStageWidget(m_stage);
+    m_stage->attach(&m_board);
+    // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
+    // tool keeps the touches for drawing.
+    m_stage->setProperty("gestureSurface", true);
+    connect(m_board.getToolController(), &wb::ToolController::toolEvent, m_stage,
+            [this](const wb::ToolEvent &e) {
+                m_stage->setProperty("gestureSurface", e.selectedTool == QLatin1String("Select"));
+            });
+    // In mouse-sharing mode the stage reports the pointer's board position as it moves.
+    connect(m_stage, &wb::DrawingStage::pointerMoved, this, [this](QPointF at) {
+        if (m_sharing.showWBMouseFlag)
+            m_sharing.whiteboardMouseTrack(at);
+    });
+    connect(m_view, &Whiteboard::modesChanged, this, &WhiteboardController::syncModes);
+    if (env.stage)
+        connect(env.stage, &StageTransform::changed, this, &WhiteboardController::followStageTransform);
+    // The right as it stands now (the first call of the class may have come already).
+    m_view->enableWhiteboard(enableDrawing);
+    m_view->toolBox->setToolTip(enableDrawing ? QString()
+                                              : m_shell.bundleText(QStringLiteral("lblWBNotAvail")));
+    connect(&m_sharing, &PointerSharing::pointerModeEnded, m_view, [this] {
+        m_view->resetWBButtons();
+        syncModes();
+    });
+    connect(&m_sharing, &PointerSharing::mouseModeEnded, m_view, [this] {
+        m_view->resetWBButtons();
+        syncModes();
+    });
 }
 
 void WhiteboardController::connectWhiteboardomponents(const QString &room)
 {
+    // One listener each, however many classes the board serves.
+    connect(m_board.getShapeController(), &wb::ShapeController::shapeEvent, this,
+            &WhiteboardController::onShapeEvent, Qt::UniqueConnection);
     if (!m_escapeRegistered) {
         m_escapeRegistered = true;
         wb::ShapeController *shapes = m_board.getShapeController();
@@ -46,6 +164,8 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);
     m_board.setDrawMode(wb::WhiteboardManager::DRAW_MODE_SCROLLING);
+    if (auto *stage = m_ctx.root.findChild<StageTransform *>(QStringLiteral("whiteboardStage")))
+        stage->reset(LayoutScale::dpiRate);
 }
 
 void WhiteboardController::enableWhiteboard(bool on)
@@ -59,6 +179,16 @@ void WhiteboardController::enableWhiteboard(bool on)
         m_board.getConnectionManager()->gobackToCurrentGlobalPage();
     m_board.setEnableCreation(true);
     m_board.setEnableSelection(on);
+    if (!m_view)
+        return;
+    m_view->enableWhiteboard(on);
+    if (on) {
+        if (m_classroom.roomType == K::ROOM_TYPE_CONFERENCE)
+            m_view->btnReloadPpt->show();
+        m_view->toolBox->setToolTip(QString());
+    } else if (!m_classroom.isWebcastSession()) {
+        m_view->toolBox->setToolTip(m_shell.bundleText(QStringLiteral("lblWBNotAvail")));
+    }
 }
 
 void WhiteboardController::whiteboardChangedFromSrvr(const QString &user, int page)
@@ -72,4 +202,127 @@ void WhiteboardController::disconnect()
 {
     m_board.disconnect();
     m_link.reset();
+}
+
+bool WhiteboardController::hasDrawPermission() const
+{
+    return m_classroom.isMeetingHost() || m_classroom.isMeetingCoHost() || enableDrawing;
+}
+
+void WhiteboardController::recordNewShape(wb::ShapeRef *shape, const QString &action)
+{
+    m_cues.recordNewShape(shape, action);
+}
+
+void WhiteboardController::onShapeEvent(const wb::ShapeEvent &event)
+{
+    if (!event.shape)
+        return;
+    if (event.type == wb::ShapeEvent::NEW_SHAPE)
+        onNewShape(event.shape);
+    else if (event.type == wb::ShapeEvent::SHAPE_DELETED)
+        onDeletedShape(event.shape);
+}
+
+void WhiteboardController::onNewShape(wb::ShapeRef *shape)
+{
+    const int tool = shape->shapeType.value_or(-1);
+    if (m_sharing.showWBPointerFlag) {
+        const auto size = [shape](const char *name) {
+            const wb::Value v = shape->propertyBag.getProperty(QLatin1String(name));
+            return v.isNumber() ? v.toDouble() : 0.0;
+        };
+        if (size("width") < 3 && size("height") < 3)
+            return;
+        if (tool == 2) {
+            lastRectShape = shape->sID;
+            if (m_stage)
+                m_stage->setLastRectShape(shape);
+        }
+        m_sharing.showPointerIcon(false);
+    }
+    if (tool == 7) {
+        lastEmptyTextShape = shape->sID;
+        if (m_stage)
+            m_stage->setLastEmptyTextShape(shape);
+    }
+    // Reading the page takes the stage's creation preview down.
+    m_board.getPageController()->selectedPage();
+    if (!restoreWBShapes)
+        recordNewShape(shape, QStringLiteral("a"));
+}
+
+void WhiteboardController::onDeletedShape(wb::ShapeRef *shape)
+{
+    m_cues.recordDeletedShape(shape->sID);
+    if (shape->sID == lastRectShape)
+        lastRectShape.clear();
+}
+
+void WhiteboardController::pointerTrack(double x, double y)
+{
+    if (!m_sharing.showWBPointerFlag)
+        return;
+    // A press on a shape counts from the shape's origin, one beside the shapes from the board's.
+    if (wb::ShapeManager *table = m_board.getShapeManager()) {
+        const QList<wb::ShapeRef *> order = table->displayOrder();
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            wb::ShapeRef *s = order.at(i);
+            if (!s->node || s->isMaterial() || !s->node->bounds().contains(QPointF(x, y)))
+                continue;
+            const double sx = s->propertyBag.getProperty(QStringLiteral("x")).toDouble();
+            const double sy = s->propertyBag.getProperty(QStringLiteral("y")).toDouble();
+            m_sharing.whiteboardPointerTrack(x - sx, y - sy, QPointF(sx, sy));
+            return;
+        }
+    }
+    m_sharing.whiteboardPointerTrack(x, y, std::nullopt);
+}
+
+bool WhiteboardController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseMove || !m_view || !m_sharing.showWBMouseFlag)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    QWidget *canvas = m_view->cvsWhiteboard;
+    if (!w || (w != canvas && !canvas->isAncestorOf(w)))
+        return false;
+    // Over the stage the stage reports the board position itself.
+    if (m_stage && (w == m_stage || m_stage->isAncestorOf(w)))
+        return false;
+    const auto *move = static_cast<QMouseEvent *>(event);
+    const QPointF at = canvas->mapFromGlobal(move->globalPosition()) / LayoutScale::dpiRate;
+    m_sharing.whiteboardMouseTrack(at);
+    return false;
+}
+
+Whiteboard *WhiteboardController::view() const
+{
+    return m_view.data();
+}
+
+wb::DrawingStage *WhiteboardController::stage() const
+{
+    return m_stage.data();
+}
+
+void WhiteboardController::syncModes()
+{
+    m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
+    if (m_stage)
+        m_stage->setMouseMode(m_sharing.showWBMouseFlag);
+}
+
+// The zoom and pan gestures and the reset move the shell's stage transform; the stage draws
+// through it (its scale counts from the screen density).
+void WhiteboardController::followStageTransform()
+{
+    auto *t = qobject_cast<StageTransform *>(sender());
+    if (!t || !m_stage)
+        return;
+    const double base = LayoutScale::dpiRate > 0 ? LayoutScale::dpiRate : 1;
+    m_stage->setZoom(t->scaleX() / base);
+    const QPointF pan(t->x(), t->y());
+    m_stage->panBy(pan - m_stagePan);
+    m_stagePan = pan;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "features/AppContext.h"
+#include "features/whiteboard/BoardCues.h"
+#include "features/whiteboard/BoardEditCommands.h"
+#include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/board/OffscreenDisplay.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
 
@@ -11,42 +14,83 @@
 
 class AppShell;
 class ClassroomController;
+class Whiteboard;
+struct LumoraControls;
+struct PageControls;
 
 namespace wb {
+class DrawingStage;
 class NetBoardLink;
-}
+} // namespace wb
 
 // Wires the board component to the shell and to each class room: joins the room's board
-// objects when the class has logged in, applies the member's drawing right, brings a student
-// back to the room's page when the server says the board changed, and disconnects at logout.
-// The board's own work is in its small classes (features/whiteboard/board/).
+// objects when the class has logged in, applies the member's drawing right, records the board's
+// events while a class is recorded, shares the mouse and the pointer, brings a student back to
+// the room's page when the server says the board changed, and disconnects at logout. The board
+// view is built into the class page's board column with the pages.
 class WhiteboardController : public QObject
 {
     Q_OBJECT
 public:
-    WhiteboardController(AppContext &context, AppShell &shell, ClassroomController &classroom);
+    WhiteboardController(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                         LumoraControls &ui, PageControls &pageUi);
     ~WhiteboardController() override;
 
     // The board the class shows (the application's `whiteboard`).
     wb::WhiteboardManager &whiteboard() { return m_board; }
     const wb::WhiteboardManager &whiteboard() const { return m_board; }
+    // The board view, once the class page is built.
+    Whiteboard *view() const;
+    // The drawing stage in the view's drawing area.
+    wb::DrawingStage *stage() const;
+    PointerSharing &sharing() { return m_sharing; }
+    BoardCues &cues() { return m_cues; }
+    BoardEditCommands &commands() { return m_commands; }
 
     void connectWhiteboardomponents(const QString &room);
     void enableWhiteboard(bool on = true);
     void whiteboardChangedFromSrvr(const QString &user, int page);
     void disconnect();
+    // The drawing right: hosts and co-hosts always, others while it is applied to the board.
+    bool hasDrawPermission() const;
+    void recordNewShape(wb::ShapeRef *shape, const QString &action);
 
     bool enableDrawing = false;
     bool enableDrawingFirstTimeFlag = true;
+    // The last text shape and the pointer-mode rectangle, by sID.
+    QString lastEmptyTextShape;
+    QString lastRectShape;
+    // Set while the board is restored: restored shapes are not recorded again.
+    bool restoreWBShapes = false;
+
+private Q_SLOTS:
+    void onShapeEvent(const wb::ShapeEvent &event);
 
 private:
     void addServerCalls();
+    void buildView();
+    void onNewShape(wb::ShapeRef *shape);
+    void onDeletedShape(wb::ShapeRef *shape);
+    void pointerTrack(double x, double y);
+    // The stage follows the modes the buttons and the room's resets leave.
+    void syncModes();
+    void followStageTransform();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     AppContext &m_ctx;
+    AppShell &m_shell;
     ClassroomController &m_classroom;
+    LumoraControls &m_ui;
+    PageControls &m_pageUi;
     // The board's display list until the board view gives it the stage's scene.
     wb::OffscreenDisplay m_offscreen;
     wb::WhiteboardManager m_board;
+    BoardCues m_cues;
+    PointerSharing m_sharing;
+    BoardEditCommands m_commands;
     std::unique_ptr<wb::NetBoardLink> m_link;
+    QPointer<Whiteboard> m_view;
+    QPointer<wb::DrawingStage> m_stage;
+    QPointF m_stagePan;
     bool m_escapeRegistered = false;
 };
