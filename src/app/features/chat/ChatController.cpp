@@ -382,8 +382,8 @@ void ChatController::watchRaisedHands()
             });
 }
 
-// The raise-hand button sits in the class bar; the count stands in the board column, which the
-// sign-in may make after the chat panel.
+// The raise-hand button sits in the class bar; the count is the board view's own label, or,
+// without a board view, one in the board column, which the sign-in may make after the chat panel.
 void ChatController::ensureHandControls()
 {
     if (!btnRaiseYourHand) {
@@ -398,6 +398,11 @@ void ChatController::ensureHandControls()
             btnRaiseYourHand->hide();
             connect(btnRaiseYourHand, &QPushButton::clicked, this, [this] { raiseYourHand(); });
         }
+    }
+    if (!lblRaiseYourHandCount) {
+        lblRaiseYourHandCount = m_ctx.root.findChild<QLabel *>(QStringLiteral("lblRaiseYourHandCount"));
+        if (lblRaiseYourHandCount)
+            lblRaiseYourHandCount->setTextFormat(Qt::PlainText);
     }
     if (!lblRaiseYourHandCount) {
         if (QWidget *boardColumn = m_ctx.root.findChild<QWidget *>(QStringLiteral("vboxRightSide"))) {
