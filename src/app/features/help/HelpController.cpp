@@ -100,6 +100,7 @@ void HelpController::buildControls()
 
     m_page = new HelpPage(ui.vboxKavant, ui.hboxBarClass, K::APP_TYPE == K::MESTREL_ON_THE_GO_APP, this);
     m_page->helpPanelOpen = [this] { return m_form && m_form->isOpen(); };
+    m_page->bundleText = [this](const QString &key) { return m_shell.bundleText(key); };
     m_btnInfo = new QPushButton(ui.hboxBarClass);
     m_btnInfo->setObjectName(QStringLiteral("btnInfo"));
     m_btnInfo->setProperty("bundleToolTip", QStringLiteral("lblTipHelpPage"));

@@ -3,6 +3,7 @@
 #include "widgets/Picture.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -36,13 +37,54 @@ HelpPage::HelpPage(QWidget *classView, QWidget *classBar, bool mestrelBuild, QOb
     QWidget *host = classView->parentWidget() ? classView->parentWidget() : classView;
     kavantHelpPageArea = new QWidget(host);
     kavantHelpPageArea->setObjectName(QStringLiteral("kavantHelpPageArea"));
+    kavantHelpPageArea->setAttribute(Qt::WA_StyledBackground);
+    kavantHelpPageArea->setStyleSheet(QStringLiteral("#kavantHelpPageArea { background: #1E1E1E; }"
+                                                     "#kavantHelpPageArea QLabel { color: white; }"));
     auto *layout = new QVBoxLayout(kavantHelpPageArea);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    const auto line = [this, layout](const char *name, const char *key, bool title) {
+        auto *label = new QLabel(kavantHelpPageArea);
+        label->setObjectName(QLatin1String(name));
+        label->setProperty("bundleKey", QLatin1String(key));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(title ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        if (title) {
+            QFont f = label->font();
+            f.setBold(true);
+            f.setPointSizeF(f.pointSizeF() * 1.3);
+            label->setFont(f);
+        }
+        layout->addWidget(label);
+    };
+    line("lblHelpPageTitle", "lblTipHelpPage", true);
     imgHelpPage = new Picture(kavantHelpPageArea);
     imgHelpPage->setObjectName(QStringLiteral("imgHelpPage"));
-    layout->addWidget(imgHelpPage);
-    imgHelpPage->installEventFilter(new TapFilter([this] { cleckHelpPageExitHandle(); }, this));
+    // The picture keeps a size of its own however long the texts' lines are.
+    imgHelpPage->setMinimumSize(64, 64);
+    layout->addWidget(imgHelpPage, 1);
+    line("lblHelpPageBar", "lblHelpPageBar", false);
+    line("lblHelpPageVideo", "lblHelpPageVideo", false);
+    line("lblHelpPageBoard", "lblHelpPageBoard", false);
+    line("lblHelpPageTap", "lblHelpPageTap", true);
+    // The whole page answers the tap, not only the picture.
+    auto *tap = new TapFilter([this] { cleckHelpPageExitHandle(); }, this);
+    kavantHelpPageArea->installEventFilter(tap);
+    for (QWidget *w : kavantHelpPageArea->findChildren<QWidget *>())
+        w->installEventFilter(tap);
     kavantHelpPageArea->hide();
+}
+
+void HelpPage::applyTexts()
+{
+    if (!bundleText)
+        return;
+    for (QLabel *label : kavantHelpPageArea->findChildren<QLabel *>()) {
+        const QString key = label->property("bundleKey").toString();
+        if (!key.isEmpty())
+            label->setText(bundleText(key));
+    }
 }
 
 void HelpPage::seeHelpPage()
@@ -51,10 +93,9 @@ void HelpPage::seeHelpPage()
         return;
     m_classView->hide();
     m_classBar->hide();
-    // Over the class page, where the class view stands.
-    kavantHelpPageArea->setGeometry(m_classView->geometry().isEmpty()
-                                        ? kavantHelpPageArea->parentWidget()->rect()
-                                        : m_classView->geometry());
+    applyTexts();
+    // Over the whole class area, so nothing of the class shows at its edges.
+    kavantHelpPageArea->setGeometry(kavantHelpPageArea->parentWidget()->rect().united(m_classView->geometry()));
     kavantHelpPageArea->show();
     kavantHelpPageArea->raise();
     imgHelpPage->setPicture(m_mestrel ? QStringLiteral("mobile_phone_meet_Mestrel")

@@ -7,8 +7,9 @@
 class Picture;
 class QWidget;
 
-// The classroom help page: one picture in place of the class view and the class bar; a tap on
-// the picture returns to the class.
+// The classroom help page: a picture of the class page in place of the class view and the class
+// bar, with its title, what each part of the picture is and how to go back, all from the bundle;
+// a tap anywhere on it returns to the class.
 class HelpPage : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
     // True while the help panel is open (the page is not shown then).
     std::function<bool()> helpPanelOpen;
 
+    // The bundle's text for a key; the labels carry their keys for a later language change.
+    std::function<QString(const QString &)> bundleText;
+
     void seeHelpPage();
     void cleckHelpPageExitHandle();
 
@@ -26,6 +30,8 @@ public:
     Picture *imgHelpPage = nullptr;
 
 private:
+    void applyTexts();
+
     QWidget *m_classView;
     QWidget *m_classBar;
     bool m_mestrel;
