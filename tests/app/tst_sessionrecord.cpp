@@ -192,8 +192,8 @@ void TestSessionRecord::pageSwitches()
     QCOMPARE(c.participantPanel()->height() > 0 || !c.participantPanel()->isHidden(), panel);
     // A normal room makes the talk-time pair and runs the synchronisation at once.
     const bool normal = c.roomType == K::ROOM_TYPE_NORMAL;
-    QCOMPARE(c.syncTalkTimeTimer && c.syncTalkTimeTimer->isActive(), normal);
-    QCOMPARE(c.talkTimeTimer && !c.talkTimeTimer->isActive(), normal);
+    QCOMPARE(c.timers().syncTalkTimeTimer && c.timers().syncTalkTimeTimer->isActive(), normal);
+    QCOMPARE(c.timers().talkTimeTimer && !c.timers().talkTimeTimer->isActive(), normal);
 }
 
 QTEST_MAIN(TestSessionRecord)

@@ -145,7 +145,7 @@ QByteArray TestChannel::handle(const QString &line)
         const int ms = name.toInt(&ok);
         if (!ok || ms < 0)
             return failure(QStringLiteral("previewCount needs milliseconds"));
-        m_app.classroom().previewCountMs = ms;
+        m_app.classroom().services().previewCountMs = ms;
         return reply({{"ok", true}});
     }
     QWidget *w = visibleControl(name);
@@ -251,10 +251,11 @@ QByteArray TestChannel::state() const
     const TileStream *presenterStream = presenter ? MediaController::streamOf(presenter) : nullptr;
     const QJsonObject preview{
         {"watching", c.isVideoPreview},
-        {"timer", c.videoPreviewTimer && c.videoPreviewTimer->isActive()},
+        {"timer", c.services().videoPreviewTimer && c.services().videoPreviewTimer->isActive()},
         {"opacity", SignInUtil::alphaOf(m_app.ui.hboxMain)},
         {"presenter", presenter ? presenter->userName : QString()},
-        {"paused", presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
+        {"paused",
+         presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
     return reply({{"ok", true},
                   {"page", m_app.curMobilePage},
                   {"spinner", m_app.ui.pnlSpinner->isVisible()},

@@ -76,7 +76,7 @@ HttpParams ClassroomController::userUpdateParams() const
     p.append({QStringLiteral("lang"), QString::number(loadedLangId())});
     p.append({QStringLiteral("ip"), loggedUser ? loggedUser->ip : QString()});
     if (roomType == K::ROOM_TYPE_NORMAL) {
-        qint64 talk = qint64(microphoneTalkCount / 4);
+        qint64 talk = qint64(m_timers->microphoneTalkCount / 4);
         if (talk > 3600)
             talk = 3500;
         p.append({QStringLiteral("talkTime"), QString::number(talk)});
@@ -152,12 +152,12 @@ void ClassroomController::logout(int source)
     if (isCleanup)
         Q_EMIT supportConnectionCloseWanted();
     if (!unplugLoginRetry)
-        stopClassTimers();
+        m_timers->stopClassTimers();
     reset(source);
     m_shell.showSpinner(false);
     // The preview's question belongs to the class left (a new class login arms it again).
-    if (videoPreviewTimer)
-        videoPreviewTimer->stop();
+    if (m_services->videoPreviewTimer)
+        m_services->videoPreviewTimer->stop();
     Q_EMIT loggedOut(source);
 }
 
@@ -228,7 +228,7 @@ void ClassroomController::reset(int source)
     m_mainVideoTitle->clear();
     m_mainVideoTitle->hide();
     // The shared tab goes back to the whiteboard, under the same rule as every tab change.
-    changeNavTab(K::TAB_WHITE_BOARD);
+    m_services->changeNavTab(K::TAB_WHITE_BOARD);
     chatHistory.clear();
     chatInputEnabled = true;
     applyChatInput();

@@ -1,11 +1,57 @@
 #include "features/classroom/ClassroomController.h"
+#include "features/classroom/ClassTimers.h"
 #include "features/classroom/ParticipantList.h"
+
+#include <QMetaMethod>
 
 const MemberSignInState ClassroomController::s_noAccount;
 
 ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
-    : QObject(&context.root), m_ctx(context), m_shell(shell)
+    : QObject(&context.root), m_roles(*this, *this, *this), m_ctx(context), m_shell(shell)
 {
+    const ClassCall call = [this](const QString &name, const QList<rtmp::AmfValue> &args,
+                                  const std::function<void(const rtmp::AmfValue &)> &onResult) {
+        callServer(name, args, onResult);
+    };
+    m_timers = new ClassTimers(
+        {[this] { return isMeetingHost() || isStudent(); }, [this] { return loggedInSuccessUserName; }, call},
+        this);
+    connect(m_timers, &ClassTimers::talkTimeDue, this, &ClassroomController::updateTalkTime);
+    connect(m_timers, &ClassTimers::playbackBandwidthBarDue, this,
+            &ClassroomController::playbackBandwidthBarDue);
+    connect(m_timers, &ClassTimers::timeCodeSyncDue, this, &ClassroomController::timeCodeSyncDue);
+    connect(m_timers, &ClassTimers::timeCodeAdjustDue, this, &ClassroomController::timeCodeAdjustDue);
+    m_bandwidthTest = new BandwidthTest(
+        {[this] { return m_ctx.hosts.FMSHost; }, [this] { return loggedInSuccessUserName; },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this] { login(); },
+         [this](double serverToClient, double clientToServer) {
+             setBandwidthLimit(serverToClient, clientToServer);
+         },
+         call},
+        *this, *this, *this, *this, this);
+    connect(m_bandwidthTest, &BandwidthTest::bandwidthTested, this, &ClassroomController::bandwidthTested);
+    m_moderation = new Moderation(
+        {[this](const QString &name) { return findVidConfUser(name); },
+         [this](bool mute, const QString &source) { setMute(mute, source); },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &host, const QString &room) { transferClassRoom(host, room); },
+         [this] { reloadChatUserList(); },
+         [this](bool notOwnAction) {
+             if (!isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted)))
+                 return false;
+             Q_EMIT mainVideoSwitchWanted(notOwnAction);
+             return true;
+         },
+         call},
+        m_ctx, m_shell, m_roles, *this, *this, *this, *m_bandwidthTest, this);
+    m_services = new SessionServices(
+        {[this](const QString &code, const QString &payload) { sendCuePointEvent(code, payload); }}, m_ctx,
+        m_shell, m_roles, *this, *this, *this, *this, *this, this);
+    connect(m_services, &SessionServices::supportConnectionCloseWanted, this,
+            &ClassroomController::supportConnectionCloseWanted);
+    connect(m_services, &SessionServices::navTabChosen, this, &ClassroomController::navTabChosen);
+    connect(m_services, &SessionServices::videoPreviewDue, this, &ClassroomController::videoPreviewDue);
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.

@@ -6,7 +6,6 @@
 #include "core/data/User.h"
 #include "core/net/RequestObject.h"
 #include "core/state/BandwidthState.h"
-#include "core/state/ClassBandwidthTestState.h"
 #include "core/state/ClassClockModerationState.h"
 #include "core/state/ClassConnectionState.h"
 #include "core/state/ClassEntryData.h"
@@ -17,6 +16,11 @@
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassRoles.h"
+#include "features/classroom/ClassTimers.h"
+#include "features/classroom/Moderation.h"
+#include "features/classroom/SessionServices.h"
 
 #include "rtmp/SharedObject.h"
 
@@ -53,7 +57,6 @@ class ClassroomController : public QObject,
                             public ClassLoginState,
                             public ClassConnectionState,
                             public ClassSessionOptionsState,
-                            public ClassBandwidthTestState,
                             public ClassClockModerationState,
                             public ClassroomObjectsState,
                             public ConnectionAttemptState
@@ -121,17 +124,18 @@ public:
     static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
 
-    // --- role tests (Roles.cpp); without a user they speak of the member's own record
-    bool isMeetingHost(const User *user = nullptr) const;
-    bool isMeetingCoHost(const User *user = nullptr) const;
-    bool isAdmin(const User *user = nullptr) const;
-    bool isStudent(const User *user = nullptr) const;
-    bool isTokenHolder(const User *user = nullptr) const;
-    QString getRoleNum() const;
-    bool isWebcastSession() const;
-    bool isPlaybackWebcastSession() const;
-    bool hasDrawPermission() const;
-    bool isLoggedIn() const;
+    // --- role tests; without a user they speak of the member's own record
+    const ClassRoles &roles() const { return m_roles; }
+    bool isMeetingHost(const User *user = nullptr) const { return m_roles.isMeetingHost(user); }
+    bool isMeetingCoHost(const User *user = nullptr) const { return m_roles.isMeetingCoHost(user); }
+    bool isAdmin(const User *user = nullptr) const { return m_roles.isAdmin(user); }
+    bool isStudent(const User *user = nullptr) const { return m_roles.isStudent(user); }
+    bool isTokenHolder(const User *user = nullptr) const { return m_roles.isTokenHolder(user); }
+    QString getRoleNum() const { return m_roles.getRoleNum(); }
+    bool isWebcastSession() const { return m_roles.isWebcastSession(); }
+    bool isPlaybackWebcastSession() const { return m_roles.isPlaybackWebcastSession(); }
+    bool hasDrawPermission() const { return m_roles.hasDrawPermission(); }
+    bool isLoggedIn() const { return m_roles.isLoggedIn(); }
 
     // --- participants (Participants.cpp)
     void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
@@ -200,37 +204,12 @@ public:
     bool ITColVisible = false;
     bool MicSpeakerColVisible = true;
 
-    // --- moderation (Moderation.cpp)
-    void speakFromSrvr(const QString &sender);
-    void noSpeakFromSrvr(const QString &sender);
-    void ejectStudentFromSrvr(const QString &name);
-    void exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room);
-    void disableVideoFromSrv(const QString &target, const QString &state, const QString &sender);
-    void enableMainVideo(bool notOwnAction);
-    void disableChatFromSrv(const QString &target, const QString &state);
-    void disableAllChatFromSrv(const QString &state);
-    void allowDraw(const QString &name, bool on);
-    void checkBW();
-    void onBWDone(const QList<rtmp::AmfValue> &args);
-    bool isModerator(const QString &sender) const;
-    bool isClusterHost(const QString &host) const;
+    // --- moderation
+    Moderation &moderation() { return *m_moderation; }
 
-    // --- session services (Services.cpp)
-    void pingFromSvr(const rtmp::AmfValue &date, double timeCode, double minute);
-    void getClockStartTimeFromSrvr(double start);
-    void startStopWatchFromSrvr(const QString &sender, double start);
-    void classExpired(int minutes);
-    void tabChangedFromSrvr(const QString &sender, int tab);
-    void changeNavTab(int tab);
-    void onAdminMessage(const QString &text);
-    int pingCount = 0;
-    // ===== short-session live preview (Services.cpp): the timer of the booking prompt, started
-    // at most once per class login by the first ping of an unbooked viewer; the prompt itself is
-    // the media room's (videoPreviewDue). Tests shorten the count.
-    QTimer *videoPreviewTimer = nullptr;
-    int previewCountMs = KavantConstants::SHORT_SESSION_PREVIEW_COUNT;
-    void decideVideoPreviewTimer();
-    // ===== end
+    // --- session services and the class clock
+    SessionServices &services() { return *m_services; }
+    const SessionServices &services() const { return *m_services; }
 
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
@@ -267,22 +246,8 @@ public:
     void reloginNoAudioFromSrvr(const QString &requester);
     void reconnectPresenterNetStream();
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
-    void createClassPageTimers(bool playback);
-    void createTalkTimeTimers();
-    void startTalkingTimers();
-    void stopClassTimers();
-    void talkTimeHandler();
-    void syncTalkTimeHandler();
-    void addRecMouse();
-    QTimer *talkTimeTimer = nullptr;
-    QTimer *syncTalkTimeTimer = nullptr;
-    QTimer *bwDispTimer = nullptr;
-    QTimer *recMouseTimer = nullptr;
-    QTimer *allStudentTimeCodeSyncTimer = nullptr;
-    QTimer *timeCodeAdjustTimer = nullptr;
-    QTimer *raiseHandTimer = nullptr; // the webcast hand raising's, when it holds one
-    double microphoneTalkCount = 0;
-    bool recMouseArmed = false;
+    ClassTimers &timers() { return *m_timers; }
+    const ClassTimers &timers() const { return *m_timers; }
     bool startLoadingPpt = false;
     bool lowBWFlag = false;
     bool invalidSessionFlag = false;
@@ -378,7 +343,11 @@ private:
     std::optional<DelayedLogout> m_delayedLogout;
     QTimer *m_reconnectTimer = nullptr;
     bool m_closingForLogout = false;
-    QTimer *classTimer(QTimer *&slot, int interval, void (ClassroomController::*handler)());
+    ClassRoles m_roles;
+    ClassTimers *m_timers = nullptr;
+    Moderation *m_moderation = nullptr;
+    SessionServices *m_services = nullptr;
+    void transferClassRoom(const QString &host, const QString &room);
     // ===== end
     void dropConnection(rtmp::NetConnection *connection);
     void stopRtmfpTimer();
@@ -428,22 +397,8 @@ private:
     // ==== bandwidth test, session log, class reports and class tools ====
     // (BandwidthTest.cpp, SessionLog.cpp, ClassTools.cpp)
 public:
-    void testBandwidthSpeed();
-    void connectBWCheck();
-    void BWNetStatusHandler(const rtmp::AmfValue &info);
-    void startBWTest();
-    void onBWTimeout();
-    void clientToServer();
-    void serverToClient();
-    // The device-check application's answers to "recData" and "echoData".
-    void ack();
-    void onEcho();
-    void setCameraQuality(double fps, double quality, double bandwidth, double keyFrameInterval, double width,
-                          double height);
-    QString streamStatistics() const;
-    void bwStatReqFromSrvr(const QString &requester);
-    int bwWindowMs = 5000;
-    int bandwidthTestRuns = 0;
+    BandwidthTest &bandwidthTest() { return *m_bandwidthTest; }
+    const BandwidthTest &bandwidthTest() const { return *m_bandwidthTest; }
 
     // All arguments after the tag are optional; without force only integration mode and
     // playback send, and without a user serial nothing is sent.
@@ -455,12 +410,6 @@ public:
     bool wifiNetworkConnectivity() const;
     // "http://<classroom web host>/kavantweb/"
     QString classWebBase() const;
-
-    // The class clock (ClassClock.cpp); a shifted time is fifteen hours later.
-    void setClockDateTime(const QDateTime &date);
-    void setClockDateTimeByTime(double ms, bool shifted = false);
-    static QDateTime getMinFromTime(double ms, bool shifted = false);
-    static bool isITName(const QString &name);
 
     // The class tool bar: poll, teaching notes, material download and slide editing, raise hand.
     QWidget *classTools();
@@ -487,13 +436,9 @@ Q_SIGNALS:
     void classToolsChanged();
 
 private:
-    rtmp::ClientCallTable *bwCallTable();
-    void dropBWConnection();
-    void loginAfterBWFailure();
     void shareFaults(RequestObject *request);
     void refreshClassTools();
-    rtmp::ClientCallTable m_bwCalls;
-    QTimer *bwInfoTimeout = nullptr;
+    BandwidthTest *m_bandwidthTest = nullptr;
     QSet<RequestObject *> m_faultsShared;
     QPointer<QWidget> m_classTools;
     // ==== end of bandwidth test, session log, class reports and class tools ====

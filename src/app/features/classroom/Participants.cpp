@@ -440,7 +440,7 @@ void ClassroomController::takeHost(const UserPtr &user)
     showMainVideo(tile, false);
     presenterVideo = tile;
     if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
-        tile->receiveVideoFPS = receiveVideoFPS;
+        tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
 }
 
 void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)

@@ -62,13 +62,13 @@ void ClassroomController::reenterSessionFromSrvr(int kind)
                                  QString::number(qint64(serverToClientBW * 8 / 1024)));
         return;
     }
-    lowerServerToClientBW = true;
+    m_bandwidthTest->lowerServerToClientBW = true;
     const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
     if (kind == K::MAX_AUTO_RECONNECT) {
         addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
                              reenter + QStringLiteral(" (") +
                                  defaultText(QStringLiteral("lblLiveDelayWarn1")) + QLatin1Char(')'));
-        bwTurnOffVideo = true;
+        m_bandwidthTest->bwTurnOffVideo = true;
         m_shell.info(bundleText(QStringLiteral("lblLiveDelayWarn2")));
     } else {
         addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
@@ -97,10 +97,10 @@ void ClassroomController::reloginProtocolFromSrvr(const QString &requester, cons
 void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
 {
     addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
-    if (lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
+    if (m_bandwidthTest->lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
         return;
-    ++lowBWReconnectCnt;
-    receiveVideoFPS = 2;
+    ++m_bandwidthTest->lowBWReconnectCnt;
+    m_bandwidthTest->receiveVideoFPS = 2;
     if (presenterVideo)
         reconnectPresenterNetStream();
 }
@@ -108,9 +108,9 @@ void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
 void ClassroomController::reloginNoAudioFromSrvr(const QString &requester)
 {
     addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
-    if (noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
+    if (m_bandwidthTest->noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
         return;
-    ++noAudioReconnectCnt;
+    ++m_bandwidthTest->noAudioReconnectCnt;
     if (isStudent())
         reconnectPresenterNetStream();
     else
@@ -127,6 +127,6 @@ void ClassroomController::reconnectPresenterNetStream()
     presenterVideo = nullptr;
     tile->close();
     tile->nc = nc;
-    tile->receiveVideoFPS = receiveVideoFPS;
+    tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
     tile->connectWithDelay();
 }

@@ -89,7 +89,7 @@ void ClassroomController::getWebinarStartCallResult(bool started)
     if (started && isStudent()) {
         // The switch flips the flag: from "off" it switches the presenter video on.
         enableMainVideoFlag = true;
-        enableMainVideo(false);
+        m_moderation->enableMainVideo(false);
         if (roomType == K::ROOM_TYPE_WEBCAST4)
             reloadChatUserList();
     }
@@ -122,8 +122,8 @@ void ClassroomController::loginSuccess()
             callServer(QStringLiteral("getWebinarStart"), {},
                        [this](const AmfValue &v) { getWebinarStartCallResult(v.toBool()); });
     }
-    if (lowerServerToClientBW) {
-        lowerServerToClientBW = false;
+    if (m_bandwidthTest->lowerServerToClientBW) {
+        m_bandwidthTest->lowerServerToClientBW = false;
         reduceServerToClientBW();
     }
     if (account().demoForAndroidFlag) {
@@ -159,7 +159,7 @@ void ClassroomController::loginSuccess()
              {QStringLiteral("gain"), AmfValue(microphone ? micGain : double(K::DEFAULT_MIC_GAIN))}});
         callServer(QStringLiteral("micVolFromClient"), {AmfValue(loggedInSuccessUserName), mic});
     }
-    setClockDateTime(QDateTime::currentDateTime());
+    m_services->setClockDateTime(QDateTime::currentDateTime());
     loginFailFlag = false;
     getChatHistory();
     callServer(QStringLiteral("getMaterialPagesFromClient"), {}, [this](const AmfValue &v) {
@@ -168,7 +168,7 @@ void ClassroomController::loginSuccess()
     });
     if (!isWebcastSession() && !unplugLoginRetry && !isAdmin() &&
         recordValue(userSessionData, "deviceWizardShow") == QLatin1String("N"))
-        testBandwidthSpeed();
+        m_bandwidthTest->testBandwidthSpeed();
     // A branded-line lesson's attendance; a local demonstration account's room (entered outside
     // integration mode, without a session) is no such lesson, whatever the last sign-in was.
     if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION && integrationMode && !sessionSn.isEmpty())
@@ -235,7 +235,8 @@ void ClassroomController::afterUserSyncHandler()
             else
                 classUnPending();
         }
-        startTalkingTimers();
+        m_timers->startTalkingTimers(allowedToTalk && microphone,
+                                     integrationMode && userSessionData && isMeetingHost());
         micControlsEnabled = allowedToTalk;
         if (!allowedToTalk)
             setMute(true, QStringLiteral("3"));
@@ -246,11 +247,11 @@ void ClassroomController::afterUserSyncHandler()
                 !K::MOBILE_STAND_ALONE_MODE) {
                 // The switch flips the flag: from "on" it switches the main video off and says so.
                 enableMainVideoFlag = false;
-                enableMainVideo(false);
+                m_moderation->enableMainVideo(false);
             }
             const bool tools = recordValue(userSessionData, "useTools") == QLatin1String("Y");
             enableWhiteboard(tools);
-            allowDraw(loggedInSuccessUserName, tools);
+            m_moderation->allowDraw(loggedInSuccessUserName, tools);
             if (recordValue(userSessionData, "itHelp") == QLatin1String("N"))
                 ITColVisible = false;
             MicSpeakerColVisible = recordValue(userSessionData, "tuneVoiceMic") != QLatin1String("N");

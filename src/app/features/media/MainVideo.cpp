@@ -187,7 +187,7 @@ void MediaController::reconnectMainVideo(VideoDisplay *tile)
     m_classroom.showMainVideo(tile, false);
     m_classroom.presenterVideo = tile;
     if (TileStream *stream = streamOf(tile); stream && stream->netStream())
-        stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+        stream->netStream()->receiveVideoFPS(m_classroom.bandwidthTest().receiveVideoFPS);
 }
 
 void MediaController::buildControls()
@@ -256,7 +256,7 @@ void MediaController::enableMainVideo(bool fromServer)
             presenter->receiveVideo(switchOn);
             if (switchOn)
                 if (TileStream *stream = streamOf(presenter); stream && stream->netStream())
-                    stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+                    stream->netStream()->receiveVideoFPS(m_classroom.bandwidthTest().receiveVideoFPS);
         }
     }
     if (switchOn)

@@ -69,8 +69,8 @@ QString MediaController::videoPreviewText() const
 
 void MediaController::videoPreviewHandler()
 {
-    if (m_classroom.videoPreviewTimer)
-        m_classroom.videoPreviewTimer->stop();
+    if (m_classroom.services().videoPreviewTimer)
+        m_classroom.services().videoPreviewTimer->stop();
     SignInUtil::setAlpha(classView(), 0.2);
     if (VideoDisplay *presenter = m_classroom.presenterVideo)
         presenter->pause();
