@@ -182,7 +182,7 @@ void TestSessionRecord::pageSwitches()
     ClassroomController &c = app.classroom();
     c.participantPanel()->show();
     c.setLoginData(record);
-    QCOMPARE(c.pollButtonVisible, poll);
+    QCOMPARE(c.tools().pollButtonVisible, poll);
     QCOMPARE(c.demoPictureButtonVisible, demoPicture);
     QCOMPARE(c.materialReloadVisible, reload);
     QCOMPARE(c.pageButtonsEnabled, pages);

@@ -383,7 +383,7 @@ void TestMediaRoom::microphoneSlider()
     QCOMPARE(media.microphone()->gain(), 0.0);
     QCOMPARE(logs.size(), logged);
     // A member who may not talk cannot move it.
-    classroom.micControlsEnabled = false;
+    classroom.tools().micControlsEnabled = false;
     Q_EMIT classroom.participantsSynced();
     QVERIFY(!slider->isEnabled());
     classroom.nc = nullptr;

@@ -136,7 +136,7 @@ QByteArray TestChannel::handle(const QString &line)
         return reply({{"ok", true},
                       {"lang", m_app.globalBundleName},
                       {"data", QJsonArray{m_app.getUserDisplayVersion(), m_app.ui.lblLoginUsername->text(),
-                                          m_app.classroom().welcomeText}},
+                                          m_app.classroom().tools().welcomeText}},
                       {"texts", texts}});
     }
     // A shorter preview count for the classes entered from now on.

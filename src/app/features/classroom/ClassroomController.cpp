@@ -52,6 +52,10 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
             &ClassroomController::supportConnectionCloseWanted);
     connect(m_services, &SessionServices::navTabChosen, this, &ClassroomController::navTabChosen);
     connect(m_services, &SessionServices::videoPreviewDue, this, &ClassroomController::videoPreviewDue);
+    m_tools = new ClassTools(
+        {[this] { getTeachingNotes(); }, [this] { clapHands(); }, [this] { return pdfButtonEnabled; }}, m_ctx,
+        m_shell, m_roles, *this, *this, *this, this);
+    connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
@@ -84,7 +88,8 @@ void ClassroomController::resetClassroomGroups()
     resetClassroomObjects();
     if (m_participantModel)
         m_participantModel->reset();
-    resetClassTools();
+    startLoadingPpt = false;
+    m_tools->resetClassTools();
     // Fields of the class entry and page groups that end with the class.
     sessionSn = QStringLiteral("");
     integrationMode = false;

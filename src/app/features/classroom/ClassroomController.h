@@ -19,6 +19,7 @@
 #include "features/classroom/BandwidthTest.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
+#include "features/classroom/ClassTools.h"
 #include "features/classroom/Moderation.h"
 #include "features/classroom/SessionServices.h"
 
@@ -257,7 +258,6 @@ public:
     bool SeqNumColVisible = true;
     // The class page's switches from the class session record; the whiteboard, poll and help
     // controls read them as they are built.
-    bool pollButtonVisible = false; // also laid out by role with the class tools
     bool demoPictureButtonVisible = false;
     bool materialReloadVisible = true;
     bool pageButtonsEnabled = true;
@@ -347,6 +347,7 @@ private:
     ClassTimers *m_timers = nullptr;
     Moderation *m_moderation = nullptr;
     SessionServices *m_services = nullptr;
+    ClassTools *m_tools = nullptr;
     void transferClassRoom(const QString &host, const QString &room);
     // ===== end
     void dropConnection(rtmp::NetConnection *connection);
@@ -411,24 +412,9 @@ public:
     // "http://<classroom web host>/kavantweb/"
     QString classWebBase() const;
 
-    // The class tool bar: poll, teaching notes, material download and slide editing, raise hand.
-    QWidget *classTools();
-    void editPoll() {}
-    void layoutClassTools(bool tokenHolder);
-    void showWelcomeMessage();
-    // The class reset: no welcome text, the tool bar as before any class.
-    void resetClassTools();
-    bool pptDownloadVisible = true;
-    bool slideEditVisible = false;
-    bool hostGridVisible = false;
-    bool raiseHandVisible = false;
-    bool labelAreaVisible = true;
-    bool contactButtonsVisible = true;
-    bool micControlsEnabled = true;
-    bool pptDownloadEnabled = true;
-    QString welcomeText;
-    // A material load the server announced (the whiteboard sets them, with startLoadingPpt).
-    bool isFirstUserLoadingPpt = false;
+    // The class tool bar over the participant views.
+    ClassTools &tools() { return *m_tools; }
+    const ClassTools &tools() const { return *m_tools; }
 
 Q_SIGNALS:
     // A bandwidth test ended (with or without a result).
@@ -437,10 +423,8 @@ Q_SIGNALS:
 
 private:
     void shareFaults(RequestObject *request);
-    void refreshClassTools();
     BandwidthTest *m_bandwidthTest = nullptr;
     QSet<RequestObject *> m_faultsShared;
-    QPointer<QWidget> m_classTools;
     // ==== end of bandwidth test, session log, class reports and class tools ====
 };
 

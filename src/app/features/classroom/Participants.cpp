@@ -137,7 +137,7 @@ QWidget *ClassroomController::participantPanel()
     connect(m_participantModel, &QAbstractItemModel::modelReset, m_participantView, fitList);
     connect(m_participantModel, &QAbstractItemModel::layoutChanged, m_participantView, fitList);
     fitList();
-    v->addWidget(classTools());
+    v->addWidget(m_tools->classTools());
     v->addWidget(nameRow);
     v->addWidget(m_mainVideoBox);
     v->addWidget(scroll);

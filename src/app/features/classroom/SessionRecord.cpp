@@ -209,7 +209,7 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     if (roomType == K::ROOM_TYPE_NORMAL)
         m_timers->createTalkTimeTimers();
 
-    pollButtonVisible = !is("poll", "N");
+    m_tools->pollButtonVisible = !is("poll", "N");
     demoPictureButtonVisible = loginRole == K::ROLE_ADMIN;
     allowedToTalk = !is("tokenStatus", "N");
     materialReloadVisible = !is("uploadFile", "N");

@@ -143,7 +143,7 @@ void ClassroomController::loginSuccess()
         micVolume = K::MIC_DEFAULT_VOL;
         speakerVolume = K::SPEAKER_DEFAULT_VOL;
     } else {
-        showWelcomeMessage();
+        m_tools->showWelcomeMessage();
     }
     if (allowedToTalk) {
         const AmfValue speaker =
@@ -221,7 +221,7 @@ void ClassroomController::afterUserSyncHandler()
             callServer(QStringLiteral("getVideoWinSizeFromClient"), {},
                        [this](const AmfValue &v) { videoWinSizeCallResult(v.toString()); });
         };
-        layoutClassTools(isTokenHolder());
+        m_tools->layoutClassTools(isTokenHolder());
         if (isTokenHolder()) {
             BWColVisible = true;
             ITColVisible = true;
@@ -237,7 +237,7 @@ void ClassroomController::afterUserSyncHandler()
         }
         m_timers->startTalkingTimers(allowedToTalk && microphone,
                                      integrationMode && userSessionData && isMeetingHost());
-        micControlsEnabled = allowedToTalk;
+        m_tools->micControlsEnabled = allowedToTalk;
         if (!allowedToTalk)
             setMute(true, QStringLiteral("3"));
         if (integrationMode && userSessionData) {
@@ -255,10 +255,11 @@ void ClassroomController::afterUserSyncHandler()
             if (recordValue(userSessionData, "itHelp") == QLatin1String("N"))
                 ITColVisible = false;
             MicSpeakerColVisible = recordValue(userSessionData, "tuneVoiceMic") != QLatin1String("N");
-            pptDownloadEnabled = recordValue(userSessionData, "downloadMaterialShow") != QLatin1String("N");
-            if (pptDownloadEnabled)
-                pptDownloadVisible = true;
-            refreshClassTools();
+            m_tools->pptDownloadEnabled =
+                recordValue(userSessionData, "downloadMaterialShow") != QLatin1String("N");
+            if (m_tools->pptDownloadEnabled)
+                m_tools->pptDownloadVisible = true;
+            m_tools->refreshClassTools();
             if (isMeetingHost() && startLoadingPpt) {
                 startLoadingPpt = false;
                 callServer(QStringLiteral("setPptPathFromClient"), {AmfValue(pptPath)});
@@ -268,7 +269,7 @@ void ClassroomController::afterUserSyncHandler()
                 sendLoginStatus();
             if (isMeetingHost()) {
                 // The first user loading the material learns of its end from the load itself.
-                if (!isFirstUserLoadingPpt)
+                if (!m_tools->isFirstUserLoadingPpt)
                     callServer(QStringLiteral("getLoadPptDoneFromClient"));
             } else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
                 askVideoSize();
@@ -283,8 +284,8 @@ void ClassroomController::afterUserSyncHandler()
         followDrawingRight();
     }
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
-        contactButtonsVisible = false;
-        refreshClassTools();
+        m_tools->contactButtonsVisible = false;
+        m_tools->refreshClassTools();
     }
     m_shell.removeSpinner();
 }
@@ -314,7 +315,7 @@ void ClassroomController::classPending()
     }
     setMute(true, QStringLiteral("1"));
     enableWhiteboard(false);
-    refreshClassTools();
+    m_tools->refreshClassTools();
 }
 
 void ClassroomController::classUnPending()
@@ -333,7 +334,7 @@ void ClassroomController::classUnPending()
     }
     setMute(false, QStringLiteral("2"));
     unmuteMicGain = 0;
-    refreshClassTools();
+    m_tools->refreshClassTools();
 }
 
 // The class page's chat input follows the flag (the chat room fills it; it may not exist yet).
