@@ -733,10 +733,10 @@ void TestClassServices::reportsAfterConnect()
     QVERIFY(!c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnDownloadPpt"))->isHidden());
     QVERIFY(c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnTeachingNotes"))->isHidden());
     // The teaching notes are only for the presenter-token holder.
-    c.getTeachingNotes();
+    c.reports().getTeachingNotes();
     c.loggedUser->token = QStringLiteral("1");
     c.pptPath = QStringLiteral("mat/lesson-a");
-    c.getTeachingNotes();
+    c.reports().getTeachingNotes();
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("teachingNotes")).size(), 1, 5000);
     QCOMPARE(webRequests(QStringLiteral("teachingNotes")).at(0),
              (QStringList{"action=teachingNotes", "materialSn=mat/lesson-a", "compStatus=quenda"}));

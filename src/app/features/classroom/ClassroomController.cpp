@@ -9,6 +9,9 @@ const MemberSignInState ClassroomController::s_noAccount;
 ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     : QObject(&context.root), m_roles(*this, *this, *this), m_ctx(context), m_shell(shell)
 {
+    // First: every piece logs through it.
+    m_reports = new ClassReports(m_ctx, m_shell, m_roles, *this, *this, *this, this);
+    connect(m_reports, &ClassReports::sessionLogged, this, &ClassroomController::sessionLogged);
     const ClassCall call = [this](const QString &name, const QList<rtmp::AmfValue> &args,
                                   const std::function<void(const rtmp::AmfValue &)> &onResult) {
         callServer(name, args, onResult);
@@ -52,9 +55,9 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
             &ClassroomController::supportConnectionCloseWanted);
     connect(m_services, &SessionServices::navTabChosen, this, &ClassroomController::navTabChosen);
     connect(m_services, &SessionServices::videoPreviewDue, this, &ClassroomController::videoPreviewDue);
-    m_tools = new ClassTools(
-        {[this] { getTeachingNotes(); }, [this] { clapHands(); }, [this] { return pdfButtonEnabled; }}, m_ctx,
-        m_shell, m_roles, *this, *this, *this, this);
+    m_tools = new ClassTools({[this] { m_reports->getTeachingNotes(); }, [this] { clapHands(); },
+                              [this] { return pdfButtonEnabled; }},
+                             m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
@@ -70,7 +73,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                     [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
     }
     // A one-to-many class asks before it connects.
-    checkWifiNetworkConnectivity = [this] { return wifiNetworkConnectivity(); };
+    checkWifiNetworkConnectivity = [this] { return m_reports->wifiNetworkConnectivity(); };
 }
 
 ClassroomController::~ClassroomController() = default;

@@ -17,6 +17,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
 #include "features/classroom/ClassTools.h"
@@ -348,6 +349,7 @@ private:
     Moderation *m_moderation = nullptr;
     SessionServices *m_services = nullptr;
     ClassTools *m_tools = nullptr;
+    ClassReports *m_reports = nullptr;
     void transferClassRoom(const QString &host, const QString &room);
     // ===== end
     void dropConnection(rtmp::NetConnection *connection);
@@ -396,21 +398,18 @@ private:
     static const MemberSignInState s_noAccount;
     const MemberSignInState &account() const { return m_account ? *m_account : s_noAccount; }
     // ==== bandwidth test, session log, class reports and class tools ====
-    // (BandwidthTest.cpp, SessionLog.cpp, ClassTools.cpp)
+    // (BandwidthTest.cpp, ClassReports.cpp, ClassTools.cpp)
 public:
     BandwidthTest &bandwidthTest() { return *m_bandwidthTest; }
     const BandwidthTest &bandwidthTest() const { return *m_bandwidthTest; }
 
-    // All arguments after the tag are optional; without force only integration mode and
-    // playback send, and without a user serial nothing is sent.
+    // The classroom web application's small reports; the session log is every room's.
+    ClassReports &reports() { return *m_reports; }
     void addSessionLog(const QString &tag, const QString &content = {}, bool force = false,
-                       const QString &logUserSn = {}, const QString &logUserType = {});
-    void sendLoginStatus();
-    void sendZestraAttendance();
-    void getTeachingNotes();
-    bool wifiNetworkConnectivity() const;
-    // "http://<classroom web host>/kavantweb/"
-    QString classWebBase() const;
+                       const QString &logUserSn = {}, const QString &logUserType = {})
+    {
+        m_reports->addSessionLog(tag, content, force, logUserSn, logUserType);
+    }
 
     // The class tool bar over the participant views.
     ClassTools &tools() { return *m_tools; }
@@ -422,9 +421,7 @@ Q_SIGNALS:
     void classToolsChanged();
 
 private:
-    void shareFaults(RequestObject *request);
     BandwidthTest *m_bandwidthTest = nullptr;
-    QSet<RequestObject *> m_faultsShared;
     // ==== end of bandwidth test, session log, class reports and class tools ====
 };
 

@@ -172,7 +172,7 @@ void ClassroomController::loginSuccess()
     // A branded-line lesson's attendance; a local demonstration account's room (entered outside
     // integration mode, without a session) is no such lesson, whatever the last sign-in was.
     if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION && integrationMode && !sessionSn.isEmpty())
-        sendZestraAttendance();
+        m_reports->sendZestraAttendance();
     Q_EMIT classConnected();
 }
 
@@ -266,7 +266,7 @@ void ClassroomController::afterUserSyncHandler()
             }
             if (recordValue(userSessionData, "updateLoginStatus") == QLatin1String("Y") &&
                 (loginRole == K::ROLE_STUDENT || loginRole == K::ROLE_COORDINATOR))
-                sendLoginStatus();
+                m_reports->sendLoginStatus();
             if (isMeetingHost()) {
                 // The first user loading the material learns of its end from the load itself.
                 if (!m_tools->isFirstUserLoadingPpt)

@@ -63,7 +63,7 @@ void HelpController::sendHelpMsgData(const QString &text)
 {
     if (m_classroom.sessionSn.isEmpty())
         return;
-    m_ctx.urls.saveHelpMsgServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
+    m_ctx.urls.saveHelpMsgServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
     const HttpParams params{
         {QStringLiteral("action"), QStringLiteral("addHelpMsg")},
         {QStringLiteral("name"), m_classroom.loginUsername.section(K::NAME_DELIMITER, 0, 0)},
