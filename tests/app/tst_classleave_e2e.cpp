@@ -275,7 +275,7 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     QPointer<rtmp::NetConnection> old = second;
     c.logoutKavantSessionWithDelay(12);
     c.unplugLoginRetry = true;
-    c.reConnectWithDelay(false);
+    c.reentry().reConnectWithDelay(false);
     rtmp::NetConnection *third = c.nc;
     QTRY_VERIFY(!old);
     QVERIFY(connected(*app));

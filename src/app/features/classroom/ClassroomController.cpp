@@ -4,6 +4,8 @@
 
 #include <QMetaMethod>
 
+using K = KavantConstants;
+
 const MemberSignInState ClassroomController::s_noAccount;
 
 ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
@@ -34,6 +36,24 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
          call},
         *this, *this, *this, *this, this);
     connect(m_bandwidthTest, &BandwidthTest::bandwidthTested, this, &ClassroomController::bandwidthTested);
+    m_reentry = new Reentry(
+        {[this] { logout(LOGOUT_REENTRY); },
+         [this](bool liveDelay) {
+             if (nc) {
+                 dropConnection(nc);
+                 nc = nullptr;
+             }
+             nc = createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
+         },
+         [this] {
+             reduceServerToClientBW();
+             setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+         },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &protocol) { return findFMSProtocolIndex(protocol); },
+         [this] { reconnectPresenterNetStream(); }},
+        m_shell, m_roles, *this, *this, *m_bandwidthTest, this);
+    connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
     m_moderation = new Moderation(
         {[this](const QString &name) { return findVidConfUser(name); },
          [this](bool mute, const QString &source) { setMute(mute, source); },

@@ -22,6 +22,7 @@
 #include "features/classroom/ClassTimers.h"
 #include "features/classroom/ClassTools.h"
 #include "features/classroom/Moderation.h"
+#include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
 
 #include "rtmp/SharedObject.h"
@@ -217,7 +218,7 @@ public:
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
 
-    // ===== leaving and re-entering a class (ClassLogout.cpp, Reentry.cpp, ClassTimers.cpp) =====
+    // ===== leaving and re-entering a class (ClassLogout.cpp, ClassTimers.h, Reentry.h) =====
     // Logout source codes.
     static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
                          LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
@@ -239,13 +240,9 @@ public:
     HttpParams userUpdateParams() const;
     // The id of the loaded language bundle: 2 traditional, 3 simplified Chinese, else 1.
     int loadedLangId() const;
-    void reenterSession(bool withLogout, bool liveDelay = false);
-    void reConnectWithDelay(bool liveDelay);
-    void reenterSessionFromSrvr(int kind);
-    void reloginFromSrvr(const QString &requester);
-    void reloginProtocolFromSrvr(const QString &requester, const QString &protocol);
-    void reloginLowBWFromSrvr(const QString &requester);
-    void reloginNoAudioFromSrvr(const QString &requester);
+    // The re-entry and the server's re-entry and relogin requests.
+    Reentry &reentry() { return *m_reentry; }
+    // The presenter's stream played again on the class connection, at the receive rate in force.
     void reconnectPresenterNetStream();
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
     ClassTimers &timers() { return *m_timers; }
@@ -342,7 +339,6 @@ private:
         QTimer *timer;
     };
     std::optional<DelayedLogout> m_delayedLogout;
-    QTimer *m_reconnectTimer = nullptr;
     bool m_closingForLogout = false;
     ClassRoles m_roles;
     ClassTimers *m_timers = nullptr;
@@ -350,6 +346,7 @@ private:
     SessionServices *m_services = nullptr;
     ClassTools *m_tools = nullptr;
     ClassReports *m_reports = nullptr;
+    Reentry *m_reentry = nullptr;
     void transferClassRoom(const QString &host, const QString &room);
     // ===== end
     void dropConnection(rtmp::NetConnection *connection);

@@ -612,3 +612,16 @@ void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, 
     }
     Q_EMIT participantsSynced();
 }
+
+void ClassroomController::reconnectPresenterNetStream()
+{
+    if (!presenterVideo || !nc)
+        return;
+    // The media room shows the tile again as the presenter once its stream is wanted again.
+    VideoDisplay *tile = presenterVideo;
+    presenterVideo = nullptr;
+    tile->close();
+    tile->nc = nc;
+    tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
+    tile->connectWithDelay();
+}

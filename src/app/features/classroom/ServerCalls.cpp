@@ -104,14 +104,20 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
                     });
     // Leaving and re-entering.
     add("reenterSessionFromSrvr", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        reenterSessionFromSrvr(a[0].toInt());
+        m_reentry->reenterSessionFromSrvr(a[0].toInt());
         return rtmp::AmfValue();
     });
-    add("reloginFromSrvr", {Arg::String}, text1(&ClassroomController::reloginFromSrvr));
-    add("reloginLowBWFromSrvr", {Arg::String}, text1(&ClassroomController::reloginLowBWFromSrvr));
-    add("reloginNoAudioFromSrvr", {Arg::String}, text1(&ClassroomController::reloginNoAudioFromSrvr));
+    const auto reentry1 = [this](void (Reentry::*f)(const QString &)) {
+        return [this, f](const QList<rtmp::AmfValue> &a) {
+            (m_reentry->*f)(a[0].toString());
+            return rtmp::AmfValue();
+        };
+    };
+    add("reloginFromSrvr", {Arg::String}, reentry1(&Reentry::reloginFromSrvr));
+    add("reloginLowBWFromSrvr", {Arg::String}, reentry1(&Reentry::reloginLowBWFromSrvr));
+    add("reloginNoAudioFromSrvr", {Arg::String}, reentry1(&Reentry::reloginNoAudioFromSrvr));
     add("reloginProtocolFromSrvr", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        reloginProtocolFromSrvr(a[0].toString(), a[1].toString());
+        m_reentry->reloginProtocolFromSrvr(a[0].toString(), a[1].toString());
         return rtmp::AmfValue();
     });
     add("cleanup", {}, [this](const QList<rtmp::AmfValue> &) {
