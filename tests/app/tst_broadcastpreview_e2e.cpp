@@ -226,7 +226,7 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
     QVERIFY(!c.nc);
     // The next page switch runs no classroom leave actions.
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(!c.hasDelayedLogout());
+    QVERIFY(!c.delayedLogout().isPending());
     QCOMPARE(left.size(), 1);
     QVERIFY(requestsTo(QStringLiteral("/ReservationAPI/Reservation/Reserve")).size() ==
             (answer == QLatin1String("refused") ? 1 : 0));

@@ -180,7 +180,7 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
         app->exitKavantFromHomeBtnCallBackFunc();
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
         // The next page switch runs no classroom leave actions.
-        QVERIFY(c.hasDelayedLogout());
+        QVERIFY(c.delayedLogout().isPending());
     } else if (way == QLatin1String("exitApp")) {
         QVERIFY(callClient(way, {6}, own));
     } else if (way == QLatin1String("classExpired")) {
@@ -254,12 +254,12 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     QPointer<rtmp::NetConnection> first = c.nc;
     QSignalSpy left(&c, &ClassroomController::loggedOut);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(c.hasDelayedLogout());
+    QVERIFY(c.delayedLogout().isPending());
     QCOMPARE(left.size(), 0);
     // Straight back in: the old class is logged out first, the new one connects.
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QCOMPARE(left.size(), 1);
-    QVERIFY(!c.hasDelayedLogout());
+    QVERIFY(!c.delayedLogout().isPending());
     QVERIFY(connected(*app));
     QTRY_VERIFY(!first);
     rtmp::NetConnection *second = c.nc;
@@ -273,7 +273,7 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     // A delayed logout asked for a connection that another has replaced meanwhile leaves the
     // new one alone.
     QPointer<rtmp::NetConnection> old = second;
-    c.logoutKavantSessionWithDelay(12);
+    c.delayedLogout().request(12);
     c.unplugLoginRetry = true;
     c.reentry().reConnectWithDelay(false);
     rtmp::NetConnection *third = c.nc;

@@ -29,7 +29,7 @@ void ClassroomController::useSignInVideo(bool demoAccount)
 void ClassroomController::processAfterLoadInitSetup()
 {
     // The class left within the last second is logged out before this one opens.
-    runDelayedLogoutNow();
+    m_delayedLogout->runNow();
     if (m_ctx.nav.isPlayback) {
         if (recordingFileName.isEmpty()) {
             error(QStringLiteral("Recorded file name not found"));

@@ -83,7 +83,8 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
     m_ctx.neighbours.logout = [this](int source) { logout(source); };
-    m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { logoutKavantSessionWithDelay(source); };
+    m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { logout(source); }}, this);
+    m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.
     for (RequestObject *r : {static_cast<RequestObject *>(m_ctx.requests.updateUserService),

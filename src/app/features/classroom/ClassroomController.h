@@ -21,6 +21,7 @@
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
 #include "features/classroom/ClassTools.h"
+#include "features/classroom/DelayedLogout.h"
 #include "features/classroom/Moderation.h"
 #include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
@@ -52,8 +53,10 @@ class SharedObject;
 } // namespace rtmp
 
 // The classroom: the class entry and the class login, the class session record, the class and
-// playback connections with their recovery, the roles, the recording cue events and the server
-// calls the connections allow. It owns the classroom's state groups; the shell owns it.
+// playback connections with their recovery, the participants, the logout, the recording cue
+// events and the server calls the connections allow. It owns the classroom's state groups and
+// builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
+// bar, reports, re-entry, delayed logout); the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -223,11 +226,9 @@ public:
     static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
                          LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
     void logout(int source);
-    // The logout one second later, for the connection open now: a class entered meanwhile runs it
-    // at once, and a connection opened after it is never torn down by it.
-    void logoutKavantSessionWithDelay(int source);
-    bool hasDelayedLogout() const { return m_delayedLogout.has_value(); }
-    void runDelayedLogoutNow();
+    // The page switch's logout one second later (the page model asks for it).
+    DelayedLogout &delayedLogout() { return *m_delayedLogout; }
+    const DelayedLogout &delayedLogout() const { return *m_delayedLogout; }
     void reset(int source = -1);
     void onLogoutNetCallSucceed();
     void onLogoutNetCallFail();
@@ -331,14 +332,7 @@ Q_SIGNALS:
 
 private:
     // ===== leaving and re-entering a class
-    struct DelayedLogout
-    {
-        int source;
-        QPointer<rtmp::NetConnection> target;
-        bool hadConnection;
-        QTimer *timer;
-    };
-    std::optional<DelayedLogout> m_delayedLogout;
+    DelayedLogout *m_delayedLogout = nullptr;
     bool m_closingForLogout = false;
     ClassRoles m_roles;
     ClassTimers *m_timers = nullptr;
