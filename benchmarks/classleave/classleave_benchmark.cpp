@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         app.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
         if (i == 10 || i == cycles) {
             // The last class is logged out and everything closed has gone before counting.
-            c.runDelayedLogoutNow();
+            c.delayedLogout().runNow();
             // The support connection outlives classes by design (the first help message opens
             // it, an even class minute closes it), so whether it is open here is a matter of
             // timing: close it, and count what the classes left behind.

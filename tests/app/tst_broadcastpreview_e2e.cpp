@@ -99,7 +99,7 @@ std::unique_ptr<Lumora> TestBroadcastPreviewE2e::watching(const QString &account
         return nullptr;
     app->closeAlertForm();
     // The preview count of the classes entered from now on.
-    app->classroom().previewCountMs = 300;
+    app->classroom().services().previewCountMs = 300;
     QSignalSpy shown(&app->lessons().shortSessions(), &ShortSessions::shortSessionsShown);
     tap(app->ui.imgsss);
     if (!QTest::qWaitFor([&] { return shown.size() >= 2 && !app->ui.pnlSpinner->isVisible(); }, 15000)) {
@@ -175,7 +175,7 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
     QTRY_VERIFY_WITH_TIMEOUT(presenter->video()->pictureCount() > seen, 15000);
 
     // The first ping, before the warning minute, starts the count; it runs, the question shows.
-    QVERIFY(!c.videoPreviewTimer || !c.videoPreviewTimer->isActive());
+    QVERIFY(!c.services().videoPreviewTimer || !c.services().videoPreviewTimer->isActive());
     QVERIFY(ping(*app, m_now));
     auto *form = app->findChild<QWidget *>(QStringLiteral("alertMsgForm"));
     QTRY_VERIFY_WITH_TIMEOUT(form && form->isVisible(), 10000);
@@ -226,7 +226,7 @@ void TestBroadcastPreviewE2e::watchThenAnswer()
     QVERIFY(!c.nc);
     // The next page switch runs no classroom leave actions.
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(!c.hasDelayedLogout());
+    QVERIFY(!c.delayedLogout().isPending());
     QCOMPARE(left.size(), 1);
     QVERIFY(requestsTo(QStringLiteral("/ReservationAPI/Reservation/Reserve")).size() ==
             (answer == QLatin1String("refused") ? 1 : 0));

@@ -161,7 +161,7 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
     ClassroomController &c = app->classroom();
     const QString sessionSn = c.sessionSn;
     const QString own = c.loginUsername;
-    QVERIFY(c.syncTalkTimeTimer && c.syncTalkTimeTimer->isActive());
+    QVERIFY(c.timers().syncTalkTimeTimer && c.timers().syncTalkTimeTimer->isActive());
     QSignalSpy logs(&c, &ClassroomController::sessionLogged);
     QSignalSpy left(&c, &ClassroomController::loggedOut);
     QVERIFY(m_world.service().resetClassWebRequests());
@@ -180,7 +180,7 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
         app->exitKavantFromHomeBtnCallBackFunc();
         QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_HOME);
         // The next page switch runs no classroom leave actions.
-        QVERIFY(c.hasDelayedLogout());
+        QVERIFY(c.delayedLogout().isPending());
     } else if (way == QLatin1String("exitApp")) {
         QVERIFY(callClient(way, {6}, own));
     } else if (way == QLatin1String("classExpired")) {
@@ -195,7 +195,7 @@ void TestClassLeaveE2e::leaveAndEnterAgain()
     QCOMPARE(left.first().first().toInt(), source);
     QVERIFY(!c.nc);
     QVERIFY(!c.users_so && !c.bw_so && !c.mic_vol_so && !c.spkr_vol_so);
-    QVERIFY(!c.syncTalkTimeTimer->isActive());
+    QVERIFY(!c.timers().syncTalkTimeTimer->isActive());
     QVERIFY(c.logoutFlag);
     if (way == QLatin1String("exitApp"))
         QTRY_VERIFY(app->alertMsgForm &&
@@ -254,12 +254,12 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     QPointer<rtmp::NetConnection> first = c.nc;
     QSignalSpy left(&c, &ClassroomController::loggedOut);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    QVERIFY(c.hasDelayedLogout());
+    QVERIFY(c.delayedLogout().isPending());
     QCOMPARE(left.size(), 0);
     // Straight back in: the old class is logged out first, the new one connects.
     app->gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     QCOMPARE(left.size(), 1);
-    QVERIFY(!c.hasDelayedLogout());
+    QVERIFY(!c.delayedLogout().isPending());
     QVERIFY(connected(*app));
     QTRY_VERIFY(!first);
     rtmp::NetConnection *second = c.nc;
@@ -273,9 +273,9 @@ void TestClassLeaveE2e::delayedLogoutSparesTheNextClass()
     // A delayed logout asked for a connection that another has replaced meanwhile leaves the
     // new one alone.
     QPointer<rtmp::NetConnection> old = second;
-    c.logoutKavantSessionWithDelay(12);
+    c.delayedLogout().request(12);
     c.unplugLoginRetry = true;
-    c.reConnectWithDelay(false);
+    c.reentry().reConnectWithDelay(false);
     rtmp::NetConnection *third = c.nc;
     QTRY_VERIFY(!old);
     QVERIFY(connected(*app));
@@ -328,7 +328,7 @@ void TestClassLeaveE2e::serverReentryKeepsTheClass()
     QVERIFY(c.unplugLoginRetry);
     QCOMPARE(c.sessionSn, sessionSn);
     QVERIFY(c.userSessionData.has_value());
-    QVERIFY(c.syncTalkTimeTimer->isActive()); // a re-entry keeps the timers
+    QVERIFY(c.timers().syncTalkTimeTimer->isActive()); // a re-entry keeps the timers
     QTRY_COMPARE(reentered.size(), 1);
     QVERIFY(connected(*app));
     QTRY_VERIFY(!first);
@@ -351,12 +351,12 @@ void TestClassLeaveE2e::serverReentryKeepsTheClass()
     QCOMPARE(c.serverToClientBW, 30000.0);
     QVERIFY(callClient(QStringLiteral("reenterSessionFromSrvr"), {K::MAX_AUTO_RECONNECT}, own));
     QTRY_COMPARE(reentered.size(), 3);
-    QVERIFY(c.bwTurnOffVideo);
+    QVERIFY(c.bandwidthTest().bwTurnOffVideo);
     QTRY_VERIFY(app->alertMsgForm &&
                 app->alertMsgForm->message() == app->bundleText(QStringLiteral("lblLiveDelayWarn2")));
     QVERIFY(connected(*app));
     QTRY_VERIFY(!c.unplugLoginRetry);
-    QVERIFY(!c.lowerServerToClientBW);
+    QVERIFY(!c.bandwidthTest().lowerServerToClientBW);
     QCOMPARE(c.serverToClientBW, 26500.0);
     QCOMPARE(c.sessionSn, sessionSn);
 }
@@ -380,20 +380,20 @@ void TestClassLeaveE2e::reloginCaps()
     for (int i = 0; i < 7; ++i)
         QVERIFY(callClient(QStringLiteral("reloginLowBWFromSrvr"), {QStringLiteral("IT_bob")}, own));
     QTRY_COMPARE(reconnectLogs(), 7);
-    QCOMPARE(c.lowBWReconnectCnt, K::MAX_AUTO_RECONNECT_LOWBW);
-    QCOMPARE(c.receiveVideoFPS, 2.0);
+    QCOMPARE(c.bandwidthTest().lowBWReconnectCnt, K::MAX_AUTO_RECONNECT_LOWBW);
+    QCOMPARE(c.bandwidthTest().receiveVideoFPS, 2.0);
     for (int i = 0; i < 4; ++i)
         QVERIFY(callClient(QStringLiteral("reloginNoAudioFromSrvr"), {QStringLiteral("IT_bob")}, own));
     QTRY_COMPARE(reconnectLogs(), 11);
-    QCOMPARE(c.noAudioReconnectCnt, K::MAX_AUTO_RECONNECT_NOAUDIO);
+    QCOMPARE(c.bandwidthTest().noAudioReconnectCnt, K::MAX_AUTO_RECONNECT_NOAUDIO);
     // A student only has the presenter's stream played again: the class stays connected.
     QCOMPARE(left.size(), 0);
     QVERIFY(c.nc && c.nc->isConnected());
     // The caps hold for the whole run, also in the next class.
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(enterAgain(*app));
-    QCOMPARE(c.lowBWReconnectCnt, K::MAX_AUTO_RECONNECT_LOWBW);
-    QCOMPARE(c.noAudioReconnectCnt, K::MAX_AUTO_RECONNECT_NOAUDIO);
+    QCOMPARE(c.bandwidthTest().lowBWReconnectCnt, K::MAX_AUTO_RECONNECT_LOWBW);
+    QCOMPARE(c.bandwidthTest().noAudioReconnectCnt, K::MAX_AUTO_RECONNECT_NOAUDIO);
 }
 
 // Six requests of kind 2 lower the receive limit from 30 000 to 20 000 and keep it there, each
@@ -444,9 +444,9 @@ void TestClassLeaveE2e::talkTimeReports()
     QVERIFY(app);
     ClassroomController &c = app->classroom();
     QVERIFY(m_world.service().resetClassWebRequests());
-    c.microphoneTalkCount = count;
-    c.talkTimeHandler();
-    QCOMPARE(c.microphoneTalkCount, 0.0);
+    c.timers().microphoneTalkCount = count;
+    c.timers().talkTimeHandler();
+    QCOMPARE(c.timers().microphoneTalkCount, 0.0);
     QList<QStringList> reports;
     QTRY_COMPARE((reports = classWeb(QStringLiteral("updateTalkTime"))).size(), 1);
     QStringList names;
@@ -455,7 +455,7 @@ void TestClassLeaveE2e::talkTimeReports()
     QCOMPARE(names, QStringList({"action", "userSn", "userType", "comp_status", "sessionSn", "talkTime"}));
     QCOMPARE(reports.first().last(), QStringLiteral("talkTime=") + reportTalk);
     c.updateTalkTime(0); // nothing to report
-    c.microphoneTalkCount = count;
+    c.timers().microphoneTalkCount = count;
     c.logout(12);
     QList<QStringList> updates;
     QTRY_COMPARE((updates = classWeb(QStringLiteral("updateUserInfo"))).size(), 1);

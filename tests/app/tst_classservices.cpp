@@ -357,20 +357,21 @@ void TestClassServices::bandwidthTiers()
     QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
     QVERIFY(enterClass(app, sn));
     ClassroomController &c = app.classroom();
-    QCOMPARE(c.bandwidthTestRuns, 1);
+    QCOMPARE(c.bandwidthTest().bandwidthTestRuns, 1);
     const double recordLimit = c.serverToClientBW;
     const bool changed = limit >= 0;
     if (!changed)
         limit = recordLimit;
     if (videoBandwidth < 0)
         videoBandwidth = c.videoBandwidth;
-    QCOMPARE(c.bwUrl, QStringLiteral("rtmp://") + app.FMSHost + QStringLiteral("/kavantdevicecheck/devchk1"));
+    QCOMPARE(c.bandwidthTest().bwUrl,
+             QStringLiteral("rtmp://") + app.FMSHost + QStringLiteral("/kavantdevicecheck/devchk1"));
     QVERIFY(tested.wait(20000) || !tested.isEmpty());
-    QCOMPARE(c.testUpload, sn == QLatin1String("5010"));
-    QVERIFY(!c.bw_nc);
+    QCOMPARE(c.bandwidthTest().testUpload, sn == QLatin1String("5010"));
+    QVERIFY(!c.bandwidthTest().bw_nc);
     QCOMPARE(c.serverToClientBW, limit);
-    QCOMPARE(c.receiveVideoFPS, receiveFps);
-    QCOMPARE(c.lowBWUser, lowUser);
+    QCOMPARE(c.bandwidthTest().receiveVideoFPS, receiveFps);
+    QCOMPARE(c.bandwidthTest().lowBWUser, lowUser);
     QCOMPARE(c.videoBandwidth, videoBandwidth);
     // The tier reaches the camera: its capture size and rate, not only the fields.
     if (camera) {
@@ -399,18 +400,18 @@ void TestClassServices::bandwidthTiers()
     QVERIFY2(logs.first().startsWith(logStart), qPrintable(logs.first()));
     if (!answered) {
         QCOMPARE(calls(user, QStringLiteral("bwFromClient")).size(), 0);
-        QCOMPARE(c.bwOutCtr + c.bwInCtr, 0.0);
+        QCOMPARE(c.bandwidthTest().bwOutCtr + c.bandwidthTest().bwInCtr, 0.0);
         return;
     }
     if (logStart == QLatin1String("Up ")) {
         QCOMPARE(logs.first(), QStringLiteral("Up %1 Down %2 Video %3")
-                                   .arg(qint64(c.bwUpload))
-                                   .arg(qint64(c.bwDownload))
+                                   .arg(qint64(c.bandwidthTest().bwUpload))
+                                   .arg(qint64(c.bandwidthTest().bwDownload))
                                    .arg(qint64(videoBandwidth)));
-        QCOMPARE(c.bwDownload, std::floor(c.bwUpload * 2.5 + 0.5));
+        QCOMPARE(c.bandwidthTest().bwDownload, std::floor(c.bandwidthTest().bwUpload * 2.5 + 0.5));
     } else {
         QCOMPARE(logs.first(), QStringLiteral("Down %1 S->C %2%3")
-                                   .arg(qint64(c.bwDownload))
+                                   .arg(qint64(c.bandwidthTest().bwDownload))
                                    .arg(qint64(limit))
                                    .arg(lowUser ? QStringLiteral(" lowBWUser ") : QString()));
     }
@@ -418,8 +419,8 @@ void TestClassServices::bandwidthTiers()
     QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("bwFromClient")).size(), 1, 5000);
     const QJsonArray report = argsOf(calls(user, QStringLiteral("bwFromClient")).at(0));
     QCOMPARE(report.at(0).toString(), user);
-    QCOMPARE(report.at(1).toDouble(), c.bwDownload);
-    QCOMPARE(c.returnedBW, c.bwDownload);
+    QCOMPARE(report.at(1).toDouble(), c.bandwidthTest().bwDownload);
+    QCOMPARE(c.bandwidthTest().returnedBW, c.bandwidthTest().bwDownload);
     const QJsonArray limits = calls(user, QStringLiteral("setBandwidthLimit"));
     QCOMPARE(limits.size(), changed ? 2 : 1);
     const QJsonArray last = argsOf(limits.last());
@@ -427,8 +428,9 @@ void TestClassServices::bandwidthTiers()
     QCOMPARE(last.at(1).toDouble(), K::CLIENT_TO_SERVER_BANDWIDTH);
     // At most two requests were in flight: one more request than answers counted, twice.
     const QJsonObject device = m_service.mediaControl(QStringLiteral("devicecheck"));
-    const int requests = device.value(c.testUpload ? "recData" : "echoData").toInt();
-    QCOMPARE(double(requests), (c.testUpload ? c.bwOutCtr : c.bwInCtr) + 2);
+    const int requests = device.value(c.bandwidthTest().testUpload ? "recData" : "echoData").toInt();
+    QCOMPARE(double(requests),
+             (c.bandwidthTest().testUpload ? c.bandwidthTest().bwOutCtr : c.bandwidthTest().bwInCtr) + 2);
 }
 
 void TestClassServices::secondTestMeasuresAfresh()
@@ -439,14 +441,14 @@ void TestClassServices::secondTestMeasuresAfresh()
     QVERIFY(enterClass(app, QStringLiteral("5001")));
     QVERIFY(tested.wait(20000) || !tested.isEmpty());
     ClassroomController &c = app.classroom();
-    QVERIFY(c.bwDownload < 100);
+    QVERIFY(c.bandwidthTest().bwDownload < 100);
     QVERIFY(!m_service.mediaControl(QStringLiteral("devicecheck"), {{"delay", "0"}}).isEmpty());
-    c.testBandwidthSpeed();
-    QCOMPARE(c.bwDownload, 0.0);
-    QCOMPARE(c.bwInCtr, 0.0);
+    c.bandwidthTest().testBandwidthSpeed();
+    QCOMPARE(c.bandwidthTest().bwDownload, 0.0);
+    QCOMPARE(c.bandwidthTest().bwInCtr, 0.0);
     QVERIFY(tested.wait(20000) || tested.size() == 2);
     QCOMPARE(tested.size(), 2);
-    QVERIFY2(c.bwDownload >= 1000, qPrintable(QString::number(c.bwDownload)));
+    QVERIFY2(c.bandwidthTest().bwDownload >= 1000, qPrintable(QString::number(c.bandwidthTest().bwDownload)));
     // The first test's low limit stays: a fast second test changes nothing.
     QCOMPARE(c.serverToClientBW, 20000.0);
 }
@@ -478,14 +480,14 @@ void TestClassServices::restartWhileRunning()
     QSignalSpy tested(&app.classroom(), &ClassroomController::bandwidthTested);
     QVERIFY(enterClass(app, QStringLiteral("5001")));
     ClassroomController &c = app.classroom();
-    QTRY_VERIFY_WITH_TIMEOUT(c.bwInCtr > 0, 5000);
-    c.testBandwidthSpeed();
+    QTRY_VERIFY_WITH_TIMEOUT(c.bandwidthTest().bwInCtr > 0, 5000);
+    c.bandwidthTest().testBandwidthSpeed();
     QVERIFY(tested.wait(20000) || !tested.isEmpty());
     QTest::qWait(200);
     QCOMPARE(tested.size(), 1);
-    QCOMPARE(c.bandwidthTestRuns, 2);
-    QVERIFY(c.bwInCtr > 0);
-    QVERIFY(c.lowBWUser);
+    QCOMPARE(c.bandwidthTest().bandwidthTestRuns, 2);
+    QVERIFY(c.bandwidthTest().bwInCtr > 0);
+    QVERIFY(c.bandwidthTest().lowBWUser);
 }
 
 // The device-check application cannot be reached: "Error : 107", no measurement, no report,
@@ -501,7 +503,7 @@ void TestClassServices::deviceCheckUnreachable()
     const double limit = c.serverToClientBW;
     QVERIFY(m_service.setMediaMode(QStringLiteral("refuse"), QStringLiteral("rtmp")));
     QSignalSpy logged(&c, &ClassroomController::sessionLogged);
-    c.testBandwidthSpeed();
+    c.bandwidthTest().testBandwidthSpeed();
     const auto failures = [&logged] {
         QStringList out;
         for (const QList<QVariant> &l : logged) {
@@ -512,7 +514,7 @@ void TestClassServices::deviceCheckUnreachable()
     };
     QTRY_VERIFY_WITH_TIMEOUT(!failures().isEmpty(), 10000);
     QCOMPARE(failures(), QStringList{QStringLiteral("Error : 107")});
-    QVERIFY(!c.bw_nc);
+    QVERIFY(!c.bandwidthTest().bw_nc);
     QCOMPARE(c.nc, classConnection);
     QTest::qWait(300);
     QVERIFY(tested.isEmpty());
@@ -711,7 +713,7 @@ void TestClassServices::reportsAfterConnect()
     QVERIFY(enterClass(app, QStringLiteral("5101")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(!c.loginFlag && c.afterSyncCount > 0, 5000);
-    QCOMPARE(c.bandwidthTestRuns, 0); // deviceWizardShow is not "N"
+    QCOMPARE(c.bandwidthTest().bandwidthTestRuns, 0); // deviceWizardShow is not "N"
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("loginStatus")).size(), 1, 5000);
     QCOMPARE(webRequests(QStringLiteral("loginStatus")).at(0),
              (QStringList{"action=loginStatus", "userSn=30001", "userType=1", "sessionSn=5101", "status=1",
@@ -734,10 +736,10 @@ void TestClassServices::reportsAfterConnect()
     QVERIFY(!c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnDownloadPpt"))->isHidden());
     QVERIFY(c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnTeachingNotes"))->isHidden());
     // The teaching notes are only for the presenter-token holder.
-    c.getTeachingNotes();
+    c.reports().getTeachingNotes();
     c.loggedUser->token = QStringLiteral("1");
     c.pptPath = QStringLiteral("mat/lesson-a");
-    c.getTeachingNotes();
+    c.reports().getTeachingNotes();
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("teachingNotes")).size(), 1, 5000);
     QCOMPARE(webRequests(QStringLiteral("teachingNotes")).at(0),
              (QStringList{"action=teachingNotes", "materialSn=mat/lesson-a", "compStatus=quenda"}));
@@ -846,7 +848,7 @@ void TestClassServices::feedbackMinute()
     c.isVideoPreview = preview;
     c.sessionFeedBackTimeMin = 30;
     const QDateTime at(QDate(2026, 12, 29), QTime(10, serverMinute, 15));
-    c.pingFromSvr(rtmp::AmfValue::date(double(at.toMSecsSinceEpoch())), 0, 3);
+    c.services().pingFromSvr(rtmp::AmfValue::date(double(at.toMSecsSinceEpoch())), 0, 3);
     QCOMPARE(app.showFeedbackForBackBtn, offered);
 }
 
@@ -855,14 +857,14 @@ void TestClassServices::clockAndStaffNames()
     Lumora app;
     ClassroomController &c = app.classroom();
     const double ms = 1767000000000.0;
-    c.setClockDateTimeByTime(ms, true);
+    c.services().setClockDateTimeByTime(ms, true);
     QCOMPARE(c.curServerDate->toMSecsSinceEpoch(), qint64(ms) + 15 * 3600 * 1000);
-    c.setClockDateTimeByTime(ms);
+    c.services().setClockDateTimeByTime(ms);
     QCOMPARE(c.curServerDate->toMSecsSinceEpoch(), qint64(ms));
     for (const char *staff : {"PM_Ann", "IT_Bo", "CS_Cy"})
-        QVERIFY(ClassroomController::isITName(QString::fromLatin1(staff)));
+        QVERIFY(SessionServices::isITName(QString::fromLatin1(staff)));
     for (const char *other : {"pm_Ann", "Amy~30001", "XIT_Bo", ""})
-        QVERIFY(!ClassroomController::isITName(QString::fromLatin1(other)));
+        QVERIFY(!SessionServices::isITName(QString::fromLatin1(other)));
 }
 
 // "openVideo" "N": the first pass switches the main video off and tells the classroom.
@@ -1011,7 +1013,7 @@ void TestClassServices::roomTransfer()
     if (newRoom.isEmpty()) {
         // The member stays: a ping still reaches the same connection.
         QCOMPARE(m_service.mediaControl(QStringLiteral("ping"), {{"now", "1"}}).value("pinged").toInt(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(c.pingCount > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.services().pingCount > 0, 5000);
         QVERIFY(!c.isTransfer);
         QCOMPARE(c.nc, before);
         QCOMPARE(c.sessionRoomId, QStringLiteral("room5101"));
@@ -1294,10 +1296,10 @@ void TestClassServices::talkTimeIntervals()
     QVERIFY(enterClass(app, QStringLiteral("5101")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
-    QVERIFY(c.talkTimeTimer && c.syncTalkTimeTimer);
-    QCOMPARE(c.talkTimeTimer->interval(), 720000);
-    QCOMPARE(c.syncTalkTimeTimer->interval(), 30000);
-    QVERIFY(c.syncTalkTimeTimer->isActive());
+    QVERIFY(c.timers().talkTimeTimer && c.timers().syncTalkTimeTimer);
+    QCOMPARE(c.timers().talkTimeTimer->interval(), 720000);
+    QCOMPARE(c.timers().syncTalkTimeTimer->interval(), 30000);
+    QVERIFY(c.timers().syncTalkTimeTimer->isActive());
     // The microphone's activity is sampled once, by the media room: the classroom has no sampler
     // of its own.
     for (const QTimer *t : c.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))

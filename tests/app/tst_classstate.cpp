@@ -42,13 +42,13 @@ void TestClassState::startValues()
     QCOMPARE(app.classroom().sessionStartTimeMin, -1.0);
     QCOMPARE(app.classroom().sessionFeedBackTimeMin, -1.0);
     QVERIFY(app.classroom().shortSession10MinWarningTimerFlag);
-    QCOMPARE(app.classroom().bwMaxLength, 10.0);
-    QCOMPARE(app.classroom().bwOutHistory.size(), 10);
-    QVERIFY(!app.classroom().bwInHistory.first().has_value());
-    QVERIFY(app.classroom().bwRetry);
+    QCOMPARE(app.classroom().bandwidthTest().bwMaxLength, 10.0);
+    QCOMPARE(app.classroom().bandwidthTest().bwOutHistory.size(), 10);
+    QVERIFY(!app.classroom().bandwidthTest().bwInHistory.first().has_value());
+    QVERIFY(app.classroom().bandwidthTest().bwRetry);
     QCOMPARE(app.classroom().videoBandwidth, 18000.0);
     QCOMPARE(app.classroom().serverToClientBW, 30000.0);
-    QCOMPARE(app.classroom().receiveVideoFPS, 6.0);
+    QCOMPARE(app.classroom().bandwidthTest().receiveVideoFPS, 6.0);
     QVERIFY(app.classroom().permissionToChat);
     QVERIFY(!app.classroom().isMute && !app.classroom().enableMainVideoFlag);
     QVERIFY(!app.classroom().users_so && !app.classroom().custsup_users_so);
@@ -114,8 +114,8 @@ void TestClassState::resetKeepsRunFields()
     app.FMSProtocolList = {QStringLiteral("rtmpt")};
     app.classroom().serverToClientBW = 26500;
     app.classroom().videoBandwidth = 9000;
-    app.classroom().lowBWReconnectCnt = 4;
-    app.classroom().noAudioReconnectCnt = 2;
+    app.classroom().bandwidthTest().lowBWReconnectCnt = 4;
+    app.classroom().bandwidthTest().noAudioReconnectCnt = 2;
     app.classroom().firstTimeLogin = false;
     app.classroom().unplugLoginRetry = true;
 
@@ -125,8 +125,8 @@ void TestClassState::resetKeepsRunFields()
     QCOMPARE(app.FMSProtocolList, QStringList{QStringLiteral("rtmpt")});
     QCOMPARE(app.classroom().serverToClientBW, 26500.0);
     QCOMPARE(app.classroom().videoBandwidth, 9000.0);
-    QCOMPARE(app.classroom().lowBWReconnectCnt, 4);
-    QCOMPARE(app.classroom().noAudioReconnectCnt, 2);
+    QCOMPARE(app.classroom().bandwidthTest().lowBWReconnectCnt, 4);
+    QCOMPARE(app.classroom().bandwidthTest().noAudioReconnectCnt, 2);
     QVERIFY(!app.classroom().firstTimeLogin);
     // The reconnect state belongs to the connection, not to the reset.
     QVERIFY(app.classroom().unplugLoginRetry);

@@ -219,8 +219,9 @@ void TestLogout::playbackEntries()
         QCOMPARE(c.sessionRoomId, parts.at(2));
         QCOMPARE(c.sessionSn, parts.at(4));
         // The playback page's timers, made once for the run.
-        QVERIFY(c.bwDispTimer && c.allStudentTimeCodeSyncTimer && c.timeCodeAdjustTimer);
-        QCOMPARE(c.bwDispTimer->interval(), 15000);
+        QVERIFY(c.timers().bwDispTimer && c.timers().allStudentTimeCodeSyncTimer &&
+                c.timers().timeCodeAdjustTimer);
+        QCOMPARE(c.timers().bwDispTimer->interval(), 15000);
     } else {
         QTRY_VERIFY(app->alertMsgForm && app->alertMsgForm->isVisible());
         QCOMPARE(app->alertMsgForm->message(), message);

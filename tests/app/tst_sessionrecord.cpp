@@ -182,7 +182,7 @@ void TestSessionRecord::pageSwitches()
     ClassroomController &c = app.classroom();
     c.participantPanel()->show();
     c.setLoginData(record);
-    QCOMPARE(c.pollButtonVisible, poll);
+    QCOMPARE(c.tools().pollButtonVisible, poll);
     QCOMPARE(c.demoPictureButtonVisible, demoPicture);
     QCOMPARE(c.materialReloadVisible, reload);
     QCOMPARE(c.pageButtonsEnabled, pages);
@@ -192,8 +192,8 @@ void TestSessionRecord::pageSwitches()
     QCOMPARE(c.participantPanel()->height() > 0 || !c.participantPanel()->isHidden(), panel);
     // A normal room makes the talk-time pair and runs the synchronisation at once.
     const bool normal = c.roomType == K::ROOM_TYPE_NORMAL;
-    QCOMPARE(c.syncTalkTimeTimer && c.syncTalkTimeTimer->isActive(), normal);
-    QCOMPARE(c.talkTimeTimer && !c.talkTimeTimer->isActive(), normal);
+    QCOMPARE(c.timers().syncTalkTimeTimer && c.timers().syncTalkTimeTimer->isActive(), normal);
+    QCOMPARE(c.timers().talkTimeTimer && !c.timers().talkTimeTimer->isActive(), normal);
 }
 
 QTEST_MAIN(TestSessionRecord)

@@ -110,27 +110,29 @@ void TestBroadcastPreview::previewCountStarts()
 
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
-    QCOMPARE(classroom.previewCountMs, K::SHORT_SESSION_PREVIEW_COUNT);
+    QCOMPARE(classroom.services().previewCountMs, K::SHORT_SESSION_PREVIEW_COUNT);
     QCOMPARE(K::SHORT_SESSION_PREVIEW_COUNT, 120000);
     classroom.isShortSession = true;
     classroom.isVideoPreview = preview;
     classroom.shortSession10MinWarningTimerFlag = !armed;
     classroom.sessionWarningTimeMin = warning;
     classroom.sessionFeedBackTimeMin = warning;
-    classroom.pingFromSvr(dateAtMinute(minute), 0, 3);
+    classroom.services().pingFromSvr(dateAtMinute(minute), 0, 3);
     // An unbooked viewer's first ping decides, whatever the outcome; a booked viewer's leaves it.
     QCOMPARE(classroom.shortSession10MinWarningTimerFlag, preview || !armed);
-    const bool first = classroom.videoPreviewTimer && classroom.videoPreviewTimer->isActive();
+    const bool first =
+        classroom.services().videoPreviewTimer && classroom.services().videoPreviewTimer->isActive();
     if (secondMinute >= 0) {
         // A second ping would start the count anew with this one.
-        classroom.previewCountMs = 5000;
-        classroom.pingFromSvr(dateAtMinute(secondMinute), 0, 4);
+        classroom.services().previewCountMs = 5000;
+        classroom.services().pingFromSvr(dateAtMinute(secondMinute), 0, 4);
     }
-    const bool running = classroom.videoPreviewTimer && classroom.videoPreviewTimer->isActive();
+    const bool running =
+        classroom.services().videoPreviewTimer && classroom.services().videoPreviewTimer->isActive();
     QCOMPARE(running, started);
     if (started) {
         QVERIFY(first);
-        QCOMPARE(classroom.videoPreviewTimer->interval(), K::SHORT_SESSION_PREVIEW_COUNT);
+        QCOMPARE(classroom.services().videoPreviewTimer->interval(), K::SHORT_SESSION_PREVIEW_COUNT);
     }
 }
 
@@ -143,21 +145,21 @@ void TestBroadcastPreview::classLeftAsksNothing()
     classroom.isVideoPreview = true;
     classroom.shortSession10MinWarningTimerFlag = false;
     classroom.sessionWarningTimeMin = 11;
-    classroom.previewCountMs = 10;
-    classroom.pingFromSvr(dateAtMinute(5), 0, 3);
-    QVERIFY(classroom.videoPreviewTimer && classroom.videoPreviewTimer->isActive());
-    QSignalSpy fired(classroom.videoPreviewTimer, &QTimer::timeout);
+    classroom.services().previewCountMs = 10;
+    classroom.services().pingFromSvr(dateAtMinute(5), 0, 3);
+    QVERIFY(classroom.services().videoPreviewTimer && classroom.services().videoPreviewTimer->isActive());
+    QSignalSpy fired(classroom.services().videoPreviewTimer, &QTimer::timeout);
     QVERIFY(fired.wait(5000));
-    QVERIFY(!classroom.videoPreviewTimer->isActive());
+    QVERIFY(!classroom.services().videoPreviewTimer->isActive());
     QVERIFY(due.isEmpty());
 
     // A class logout stops a running count.
     classroom.shortSession10MinWarningTimerFlag = false;
-    classroom.previewCountMs = 60000;
-    classroom.pingFromSvr(dateAtMinute(6), 0, 4);
-    QVERIFY(classroom.videoPreviewTimer->isActive());
+    classroom.services().previewCountMs = 60000;
+    classroom.services().pingFromSvr(dateAtMinute(6), 0, 4);
+    QVERIFY(classroom.services().videoPreviewTimer->isActive());
     classroom.logout(ClassroomController::LOGOUT_PAGE_LEFT);
-    QVERIFY(!classroom.videoPreviewTimer->isActive());
+    QVERIFY(!classroom.services().videoPreviewTimer->isActive());
 }
 
 void TestBroadcastPreview::questionText_data()

@@ -141,7 +141,7 @@ void TestMediaRoom::talkCount()
         QCOMPARE(media.devices().microphone()->activityLevel(), level);
         media.devices().detectMicActLevel();
     }
-    QCOMPARE(classroom.microphoneTalkCount, double(count));
+    QCOMPARE(classroom.timers().microphoneTalkCount, double(count));
 }
 
 void TestMediaRoom::gainFollowsMute()
@@ -383,7 +383,7 @@ void TestMediaRoom::microphoneSlider()
     QCOMPARE(media.devices().microphone()->gain(), 0.0);
     QCOMPARE(logs.size(), logged);
     // A member who may not talk cannot move it.
-    classroom.micControlsEnabled = false;
+    classroom.tools().micControlsEnabled = false;
     Q_EMIT classroom.participantsSynced();
     QVERIFY(!slider->isEnabled());
     classroom.nc = nullptr;
@@ -864,7 +864,7 @@ void TestMediaRoom::webinarStartShowsPresenter()
     classroom.isPlayMusic = true;
     // The class login switches the presenter video off for a webcast student.
     classroom.enableMainVideoFlag = false;
-    classroom.enableMainVideo(false);
+    classroom.moderation().enableMainVideo(false);
     QVERIFY(classroom.enableMainVideoFlag);
     rtmp::NetConnection nc;
     auto *host = new VideoDisplay;
@@ -955,7 +955,7 @@ void TestMediaRoom::tappedTileShowsWithPresenterVideoOff()
     classroom.showMainVideo(host, false);
     classroom.presenterVideo = host;
     classroom.enableMainVideoFlag = false;
-    classroom.enableMainVideo(false); // off
+    classroom.moderation().enableMainVideo(false); // off
     QVERIFY(!host->isReceivingVideo());
     QTest::mouseClick(ben, Qt::LeftButton);
     QCOMPARE(classroom.mainVideo(), ben);
@@ -1146,12 +1146,12 @@ void TestMediaRoom::logoutStopsTalkSampling()
     QTimer talk;
     QObject::connect(&talk, &QTimer::timeout, sound, [sound] { sound->speak(50); });
     talk.start(20);
-    QTRY_VERIFY_WITH_TIMEOUT(classroom.microphoneTalkCount >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(classroom.timers().microphoneTalkCount >= 2, 5000);
     classroom.logout(1);
     QVERIFY(!media.devices().micActLevelTimer->isActive());
-    const double counted = classroom.microphoneTalkCount;
+    const double counted = classroom.timers().microphoneTalkCount;
     QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);
-    QCOMPARE(classroom.microphoneTalkCount, counted);
+    QCOMPARE(classroom.timers().microphoneTalkCount, counted);
 }
 
 // Volumes from staff in any AMF number: the slider takes the whole part within 0 to 10; a NaN

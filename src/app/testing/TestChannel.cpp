@@ -139,7 +139,7 @@ QByteArray TestChannel::handle(const QString &line)
         return reply({{"ok", true},
                       {"lang", m_app.globalBundleName},
                       {"data", QJsonArray{m_app.getUserDisplayVersion(), m_app.ui.lblLoginUsername->text(),
-                                          m_app.classroom().welcomeText}},
+                                          m_app.classroom().tools().welcomeText}},
                       {"texts", texts}});
     }
     // A shorter preview count for the classes entered from now on.
@@ -148,7 +148,7 @@ QByteArray TestChannel::handle(const QString &line)
         const int ms = name.toInt(&ok);
         if (!ok || ms < 0)
             return failure(QStringLiteral("previewCount needs milliseconds"));
-        m_app.classroom().previewCountMs = ms;
+        m_app.classroom().services().previewCountMs = ms;
         return reply({{"ok", true}});
     }
     QWidget *w = visibleControl(name);
@@ -254,7 +254,7 @@ QByteArray TestChannel::state() const
     const TileStream *presenterStream = presenter ? TileStream::streamOf(presenter) : nullptr;
     const QJsonObject preview{
         {"watching", c.isVideoPreview},
-        {"timer", c.videoPreviewTimer && c.videoPreviewTimer->isActive()},
+        {"timer", c.services().videoPreviewTimer && c.services().videoPreviewTimer->isActive()},
         {"opacity", SignInUtil::alphaOf(m_app.ui.hboxMain)},
         {"presenter", presenter ? presenter->userName : QString()},
         {"paused", presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};

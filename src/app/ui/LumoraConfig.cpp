@@ -109,7 +109,7 @@ void Lumora::updateAllLabels()
         custSuptPhoneNum = bundleText(phoneKey);
     // The class clock is drawn again, and the chat recipients take the new language's labels.
     if (classroom().curServerDate)
-        classroom().setClockDateTime(*classroom().curServerDate);
+        classroom().services().setClockDateTime(*classroom().curServerDate);
     classroom().reloadChatUserList();
     applyTexts();
     if (!m_pendingFaultKey.isEmpty()) {

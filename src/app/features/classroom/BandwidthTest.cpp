@@ -2,9 +2,8 @@
 // seconds of upload or download, two requests in flight, rings of the ten latest samples, then
 // the camera and receive tiers and the report to the classroom. Also the limits of the class
 // connection and the answer to the server's request for stream statistics.
+#include "features/classroom/BandwidthTest.h"
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
-#include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
 #include "widgets/VideoDisplay.h"
 
@@ -49,7 +48,15 @@ QString kbps(double bytesPerSecond)
 
 } // namespace
 
-rtmp::ClientCallTable *ClassroomController::bwCallTable()
+BandwidthTest::BandwidthTest(Hooks hooks, BandwidthState &settings, const ClassConnectionState &connection,
+                             const ClassSessionOptionsState &options, const ClassroomObjectsState &objects,
+                             QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_settings(settings), m_connection(connection),
+      m_options(options), m_objects(objects)
+{
+}
+
+rtmp::ClientCallTable *BandwidthTest::bwCallTable()
 {
     if (!m_bwCalls.contains(QStringLiteral("ack"))) {
         // The device-check application's answers; the number they carry is not used.
@@ -69,7 +76,7 @@ rtmp::ClientCallTable *ClassroomController::bwCallTable()
     return &m_bwCalls;
 }
 
-void ClassroomController::testBandwidthSpeed()
+void BandwidthTest::testBandwidthSpeed()
 {
     // Every test starts from zero: a second class of the run measures afresh, and the window of
     // a test still running (a transfer right after a connect) is not this test's.
@@ -87,28 +94,30 @@ void ClassroomController::testBandwidthSpeed()
     connectBWCheck();
 }
 
-void ClassroomController::connectBWCheck()
+void BandwidthTest::connectBWCheck()
 {
     dropBWConnection();
-    bwUrl = QStringLiteral("rtmp://") + m_ctx.hosts.FMSHost + QLatin1Char('/') + K::DEVICE_CHECK_APP_NAME +
+    bwUrl = QStringLiteral("rtmp://") + m_hooks.fmsHost() + QLatin1Char('/') + K::DEVICE_CHECK_APP_NAME +
             QLatin1Char('/') + K::DEVICE_CHECK_INSTANCE_NAME_1;
     bw_nc = new rtmp::NetConnection(this);
     bw_nc->setObjectEncoding(3);
     bw_nc->setClient(bwCallTable());
-    connect(bw_nc, &rtmp::NetConnection::netStatus, this, &ClassroomController::BWNetStatusHandler);
+    connect(bw_nc, &rtmp::NetConnection::netStatus, this, &BandwidthTest::BWNetStatusHandler);
     bw_nc->connect(bwUrl);
 }
 
-void ClassroomController::dropBWConnection()
+void BandwidthTest::dropBWConnection()
 {
     if (!bw_nc)
         return;
     rtmp::NetConnection *c = bw_nc;
     bw_nc = nullptr;
-    dropConnection(c);
+    disconnect(c, nullptr, this, nullptr);
+    c->close();
+    c->deleteLater();
 }
 
-void ClassroomController::BWNetStatusHandler(const AmfValue &info)
+void BandwidthTest::BWNetStatusHandler(const AmfValue &info)
 {
     // Only the running test's connection, and only before its window opened.
     if (sender() != bw_nc || !bw_nc || (bwInfoTimeout && bwInfoTimeout->isActive()))
@@ -118,7 +127,7 @@ void ClassroomController::BWNetStatusHandler(const AmfValue &info)
         startBWTest();
     } else if (code == QLatin1String("NetConnection.Connect.Failed")) {
         dropBWConnection();
-        addSessionLog(K::LOG_LOGIN_FAIL, QStringLiteral("Error : 107"));
+        m_hooks.addSessionLog(K::LOG_LOGIN_FAIL, QStringLiteral("Error : 107"));
         loginAfterBWFailure();
     } else if (code == QLatin1String("NetConnection.Connect.Rejected") ||
                code == QLatin1String("NetConnection.Connect.Closed")) {
@@ -129,28 +138,28 @@ void ClassroomController::BWNetStatusHandler(const AmfValue &info)
 
 // The class login stands in as the retry, which does nothing while the class connection exists.
 // A member who has left the class in the meantime is not taken back into it.
-void ClassroomController::loginAfterBWFailure()
+void BandwidthTest::loginAfterBWFailure()
 {
-    if (!logoutFlag)
-        login();
+    if (!m_connection.logoutFlag)
+        m_hooks.login();
 }
 
-void ClassroomController::startBWTest()
+void BandwidthTest::startBWTest()
 {
     if (!bwInfoTimeout) {
         bwInfoTimeout = new QTimer(this);
         bwInfoTimeout->setSingleShot(true);
-        connect(bwInfoTimeout, &QTimer::timeout, this, &ClassroomController::onBWTimeout);
+        connect(bwInfoTimeout, &QTimer::timeout, this, &BandwidthTest::onBWTimeout);
     }
     bwInfoTimeout->start(bwWindowMs);
-    testUpload = bwUploadTestFlag;
+    testUpload = m_options.bwUploadTestFlag;
     if (testUpload)
         clientToServer();
     else
         serverToClient();
 }
 
-void ClassroomController::clientToServer()
+void BandwidthTest::clientToServer()
 {
     bwTime = double(QDateTime::currentMSecsSinceEpoch());
     bwSize = 0;
@@ -158,7 +167,7 @@ void ClassroomController::clientToServer()
         bw_nc->call(QStringLiteral("recData"), nullptr, {AmfValue(bwData)});
 }
 
-void ClassroomController::serverToClient()
+void BandwidthTest::serverToClient()
 {
     bwTime = double(QDateTime::currentMSecsSinceEpoch());
     bwSize = 0;
@@ -173,7 +182,7 @@ static double sampleSince(double startMs, double bytes)
     return elapsed > 0 ? std::floor(bytes / elapsed * 1000) : 0;
 }
 
-void ClassroomController::ack()
+void BandwidthTest::ack()
 {
     if (!testUpload || bBWOutStop || !bw_nc)
         return;
@@ -184,7 +193,7 @@ void ClassroomController::ack()
     bwOutCtr += 1;
 }
 
-void ClassroomController::onEcho()
+void BandwidthTest::onEcho()
 {
     if (testUpload || bBWInStop || !bw_nc)
         return;
@@ -195,18 +204,18 @@ void ClassroomController::onEcho()
     bwInCtr += 1;
 }
 
-void ClassroomController::setCameraQuality(double fps, double quality, double bandwidth, double keyFrame,
-                                           double width, double height)
+void BandwidthTest::setCameraQuality(double fps, double quality, double bandwidth, double keyFrame,
+                                     double width, double height)
 {
-    sendVideoFPS = fps;
-    videoQuality = quality;
-    videoBandwidth = bandwidth;
-    keyFrameInterval = keyFrame;
-    videoWinWidth = width;
-    videoWinHeight = height;
+    m_settings.sendVideoFPS = fps;
+    m_settings.videoQuality = quality;
+    m_settings.videoBandwidth = bandwidth;
+    m_settings.keyFrameInterval = keyFrame;
+    m_settings.videoWinWidth = width;
+    m_settings.videoWinHeight = height;
 }
 
-void ClassroomController::onBWTimeout()
+void BandwidthTest::onBWTimeout()
 {
     if (bwInfoTimeout)
         bwInfoTimeout->stop();
@@ -218,47 +227,49 @@ void ClassroomController::onBWTimeout()
 
     const double count = testUpload ? bwOutCtr : bwInCtr;
     if (count == 0) {
-        addSessionLog(K::LOG_BANDWIDTH, testUpload ? QStringLiteral("unable to send data to server")
-                                                   : QStringLiteral("unable to test bandwidth"));
+        m_hooks.addSessionLog(K::LOG_BANDWIDTH, testUpload ? QStringLiteral("unable to send data to server")
+                                                           : QStringLiteral("unable to test bandwidth"));
         loginAfterBWFailure();
         Q_EMIT bandwidthTested();
         return;
     }
-    const auto sendLimits = [this] { setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH); };
+    const auto sendLimits = [this] {
+        m_hooks.setBandwidthLimit(m_settings.serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+    };
     if (testUpload) {
         const double average = ringAverage(bwOutHistory, bwOutCtr);
         bwUpload = roundHalfUp(average / 1024 * 8 * K::BW_UPLOAD_CONV_FACTOR);
         bwDownload = roundHalfUp(bwUpload * K::BW_UPLOAD_TO_DOWNLOAD_CONV_FACTOR);
         if (bwUpload < 100) {
-            if (camera)
+            if (m_objects.camera)
                 setCameraQuality(K::LOWEST_VIDEO_FPS, K::LOWEST_VIDEO_QUALITY, K::LOWEST_VIDEO_BANDWIDTH,
                                  K::LOWEST_VIDEO_KEY_FRAME_INTERVAL, K::LOWEST_VIDEO_WIDTH,
                                  K::LOWEST_VIDEO_HEIGHT);
-            serverToClientBW = K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH;
+            m_settings.serverToClientBW = K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH;
             sendLimits();
         } else if (bwUpload < 250) {
-            if (camera)
+            if (m_objects.camera)
                 setCameraQuality(K::LOW_VIDEO_FPS, K::LOW_VIDEO_QUALITY, K::LOW_VIDEO_BANDWIDTH,
                                  K::LOW_VIDEO_KEY_FRAME_INTERVAL, K::LOW_VIDEO_WIDTH, K::LOW_VIDEO_HEIGHT);
-            serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
+            m_settings.serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
             sendLimits();
         }
-        addSessionLog(K::LOG_BANDWIDTH, QStringLiteral("Up %1 Down %2 Video %3")
-                                            .arg(qint64(bwUpload))
-                                            .arg(qint64(bwDownload))
-                                            .arg(qint64(videoBandwidth)));
+        m_hooks.addSessionLog(K::LOG_BANDWIDTH, QStringLiteral("Up %1 Down %2 Video %3")
+                                                    .arg(qint64(bwUpload))
+                                                    .arg(qint64(bwDownload))
+                                                    .arg(qint64(m_settings.videoBandwidth)));
     } else {
         const double average = ringAverage(bwInHistory, bwInCtr);
         bwDownload = roundHalfUp(average / 1024 * 8 * K::BW_DOWNLOAD_CONV_FACTOR);
         bool low = true;
         if (bwDownload < 100) {
-            serverToClientBW = K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH;
+            m_settings.serverToClientBW = K::LOWEST_SERVER_TO_CLIENT_BANDWIDTH;
             receiveVideoFPS = 2;
         } else if (bwDownload < 500) {
-            serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
+            m_settings.serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
             receiveVideoFPS = 3;
         } else if (bwDownload < 1000) {
-            serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
+            m_settings.serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
             receiveVideoFPS = 4;
         } else {
             low = false;
@@ -266,37 +277,47 @@ void ClassroomController::onBWTimeout()
         if (low) {
             lowBWUser = true;
             sendLimits();
-            if (presenterVideo && presenterVideo->isStreaming())
-                presenterVideo->receiveVideoFPS = receiveVideoFPS;
+            if (m_objects.presenterVideo && m_objects.presenterVideo->isStreaming())
+                m_objects.presenterVideo->receiveVideoFPS = receiveVideoFPS;
         }
-        QString text =
-            QStringLiteral("Down %1 S->C %2").arg(qint64(bwDownload)).arg(qint64(serverToClientBW));
+        QString text = QStringLiteral("Down %1 S->C %2")
+                           .arg(qint64(bwDownload))
+                           .arg(qint64(m_settings.serverToClientBW));
         if (lowBWUser)
             text += QStringLiteral(" lowBWUser ");
-        addSessionLog(K::LOG_BANDWIDTH, text);
+        m_hooks.addSessionLog(K::LOG_BANDWIDTH, text);
     }
     // For an upload test this is the estimated download speed.
-    callServer(QStringLiteral("bwFromClient"), {AmfValue(loggedInSuccessUserName), AmfValue(bwDownload)});
+    m_hooks.callServer(QStringLiteral("bwFromClient"), {AmfValue(m_hooks.userName()), AmfValue(bwDownload)},
+                       {});
     returnedBW = bwDownload;
     Q_EMIT bandwidthTested();
 }
 
 // Twelve fields from the member's own tile and its stream; empty without a streaming own tile.
-QString ClassroomController::streamStatistics() const
+QString BandwidthTest::streamStatistics() const
 {
-    const VideoDisplay *tile = loggedInUserVideo;
+    const VideoDisplay *tile = m_objects.loggedInUserVideo;
     if (!tile || !tile->isStreaming())
         return {};
     const VideoDisplay::StreamInfo &s = tile->streamInfo;
-    return QStringList{
-        twoDecimals(s.videoBytes),     kbps(s.videoBytesPerSecond),    QString::number(droppedFrameCount),
-        twoDecimals(s.audioBytes),     kbps(s.audioBytesPerSecond),    twoDecimals(s.dataBytes),
-        kbps(s.dataBytesPerSecond),    twoDecimals(s.byteCount),       kbps(s.currentBytesPerSecond),
-        QString::number(connIntCount), QString::number(connDropCount), QString::number(s.liveDelay)}
+    return QStringList{twoDecimals(s.videoBytes),
+                       kbps(s.videoBytesPerSecond),
+                       QString::number(m_objects.droppedFrameCount),
+                       twoDecimals(s.audioBytes),
+                       kbps(s.audioBytesPerSecond),
+                       twoDecimals(s.dataBytes),
+                       kbps(s.dataBytesPerSecond),
+                       twoDecimals(s.byteCount),
+                       kbps(s.currentBytesPerSecond),
+                       QString::number(m_objects.connIntCount),
+                       QString::number(m_objects.connDropCount),
+                       QString::number(s.liveDelay)}
         .join(QLatin1Char('|'));
 }
 
-void ClassroomController::bwStatReqFromSrvr(const QString &requester)
+void BandwidthTest::bwStatReqFromSrvr(const QString &requester)
 {
-    callServer(QStringLiteral("bwStatRespFromClient"), {AmfValue(requester), AmfValue(streamStatistics())});
+    m_hooks.callServer(QStringLiteral("bwStatRespFromClient"),
+                       {AmfValue(requester), AmfValue(streamStatistics())}, {});
 }

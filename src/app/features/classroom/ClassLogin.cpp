@@ -29,7 +29,7 @@ void ClassroomController::useSignInVideo(bool demoAccount)
 void ClassroomController::processAfterLoadInitSetup()
 {
     // The class left within the last second is logged out before this one opens.
-    runDelayedLogoutNow();
+    m_delayedLogout->runNow();
     if (m_ctx.nav.isPlayback) {
         if (recordingFileName.isEmpty()) {
             error(QStringLiteral("Recorded file name not found"));
@@ -42,7 +42,7 @@ void ClassroomController::processAfterLoadInitSetup()
         }
         sessionRoomId = parts.at(2);
         sessionSn = parts.at(4);
-        createClassPageTimers(true);
+        m_timers->createClassPageTimers(true);
         // The recording lookup opens the playback connection with its reply; without the
         // playback feature nothing would take the spinner down.
         if (m_ctx.neighbours.getPlaybackInfo)
@@ -59,7 +59,7 @@ void ClassroomController::processAfterLoadInitSetup()
     // The microphone bar: the default microphone, its slider at 10 until the record says more.
     micVolume = 10;
     Q_EMIT classPrepared();
-    createClassPageTimers(false);
+    m_timers->createClassPageTimers(false);
     doLogin();
 }
 
@@ -168,5 +168,5 @@ void ClassroomController::navTabResult(int tab)
 {
     if (tab == K::TAB_BROWSER && !isMicActiviated)
         return;
-    changeNavTab(tab);
+    m_services->changeNavTab(tab);
 }

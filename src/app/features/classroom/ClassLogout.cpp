@@ -1,6 +1,5 @@
-// Leaving a class: the logout with its report to the classroom web application, the delayed
-// logout of the page switch, the class-state reset, the talk-time report, leaving for good, the
-// server's clean-up and the clap.
+// Leaving a class: the logout with its report to the classroom web application, the class-state
+// reset, the talk-time report, leaving for good, the server's clean-up and the clap.
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "features/classroom/ClassroomController.h"
@@ -76,7 +75,7 @@ HttpParams ClassroomController::userUpdateParams() const
     p.append({QStringLiteral("lang"), QString::number(loadedLangId())});
     p.append({QStringLiteral("ip"), loggedUser ? loggedUser->ip : QString()});
     if (roomType == K::ROOM_TYPE_NORMAL) {
-        qint64 talk = qint64(microphoneTalkCount / 4);
+        qint64 talk = qint64(m_timers->microphoneTalkCount / 4);
         if (talk > 3600)
             talk = 3500;
         p.append({QStringLiteral("talkTime"), QString::number(talk)});
@@ -90,10 +89,7 @@ void ClassroomController::logout(int source)
     ++logoutCount;
     logoutFlag = true;
     // A logout ends whatever delayed one was waiting for this connection.
-    if (m_delayedLogout) {
-        m_delayedLogout->timer->deleteLater();
-        m_delayedLogout.reset();
-    }
+    m_delayedLogout->cancel();
     if (nc) {
         const bool webcastStudent = isWebcastSession() && isStudent();
         if (recordStatus && !addReconnectLogoutFlag && !webcastStudent && nc->isConnected()) {
@@ -152,58 +148,20 @@ void ClassroomController::logout(int source)
     if (isCleanup)
         Q_EMIT supportConnectionCloseWanted();
     if (!unplugLoginRetry)
-        stopClassTimers();
+        m_timers->stopClassTimers();
     reset(source);
     m_shell.showSpinner(false);
     // The preview's question belongs to the class left (a new class login arms it again).
-    if (videoPreviewTimer)
-        videoPreviewTimer->stop();
+    if (m_services->videoPreviewTimer)
+        m_services->videoPreviewTimer->stop();
     Q_EMIT loggedOut(source);
-}
-
-void ClassroomController::logoutKavantSessionWithDelay(int source)
-{
-    if (m_delayedLogout) {
-        // One pending logout at a time: the later request speaks for the same connection.
-        m_delayedLogout->source = source;
-        return;
-    }
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    m_delayedLogout = DelayedLogout{source, QPointer<rtmp::NetConnection>(nc), nc != nullptr, timer};
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        if (!m_delayedLogout || m_delayedLogout->timer != timer)
-            return;
-        const DelayedLogout d = *m_delayedLogout;
-        m_delayedLogout.reset();
-        timer->deleteLater();
-        // The connection it was meant for is gone, or a newer class holds the connection now:
-        // that class is not this logout's to end.
-        const bool stale = d.hadConnection ? (!d.target || d.target != nc) : nc != nullptr;
-        if (!stale)
-            logout(d.source);
-    });
-    timer->start(1000);
-}
-
-void ClassroomController::runDelayedLogoutNow()
-{
-    if (!m_delayedLogout)
-        return;
-    const DelayedLogout d = *m_delayedLogout;
-    m_delayedLogout.reset();
-    d.timer->deleteLater();
-    const bool stale = d.hadConnection ? (!d.target || d.target != nc) : nc != nullptr;
-    if (!stale)
-        logout(d.source);
 }
 
 void ClassroomController::reset(int source)
 {
     // A class entry finishes the logout of the class left before it first.
     if (source < 0)
-        runDelayedLogoutNow();
+        m_delayedLogout->runNow();
     startLoadingPpt = false;
     const bool keep =
         unplugLoginRetry || (source == LOGOUT_TRANSFER && isTransfer) || source == LOGOUT_CLASS_PAGE_LEFT;
@@ -228,7 +186,7 @@ void ClassroomController::reset(int source)
     m_mainVideoTitle->clear();
     m_mainVideoTitle->hide();
     // The shared tab goes back to the whiteboard, under the same rule as every tab change.
-    changeNavTab(K::TAB_WHITE_BOARD);
+    m_services->changeNavTab(K::TAB_WHITE_BOARD);
     chatHistory.clear();
     chatInputEnabled = true;
     applyChatInput();

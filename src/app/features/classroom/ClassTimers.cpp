@@ -1,16 +1,15 @@
-// The class page's timers: made once per run as the page first needs them, the talk-time pair
-// at every login to a normal room, started as the class sets up and stopped by the logout.
+#include "features/classroom/ClassTimers.h"
+
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
-#include "rtmp/NetConnection.h"
 
 #include <QTimer>
-#include <QVariant>
 
 using K = KavantConstants;
 using rtmp::AmfValue;
 
-QTimer *ClassroomController::classTimer(QTimer *&slot, int interval, void (ClassroomController::*handler)())
+ClassTimers::ClassTimers(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+
+QTimer *ClassTimers::classTimer(QTimer *&slot, int interval, void (ClassTimers::*handler)())
 {
     if (slot)
         return slot;
@@ -20,20 +19,19 @@ QTimer *ClassroomController::classTimer(QTimer *&slot, int interval, void (Class
     return slot;
 }
 
-void ClassroomController::createClassPageTimers(bool playback)
+void ClassTimers::createClassPageTimers(bool playback)
 {
     if (playback) {
         // The playback feature draws the bars and keeps the time codes; these tick for it.
-        classTimer(bwDispTimer, 15000, &ClassroomController::playbackBandwidthBarDue);
-        classTimer(allStudentTimeCodeSyncTimer, 5000, &ClassroomController::timeCodeSyncDue);
-        classTimer(timeCodeAdjustTimer, int(K::TIME_CODE_ADJUST_FREQ),
-                   &ClassroomController::timeCodeAdjustDue);
+        classTimer(bwDispTimer, 15000, &ClassTimers::playbackBandwidthBarDue);
+        classTimer(allStudentTimeCodeSyncTimer, 5000, &ClassTimers::timeCodeSyncDue);
+        classTimer(timeCodeAdjustTimer, int(K::TIME_CODE_ADJUST_FREQ), &ClassTimers::timeCodeAdjustDue);
         return;
     }
-    classTimer(recMouseTimer, 1000, &ClassroomController::addRecMouse);
+    classTimer(recMouseTimer, 1000, &ClassTimers::addRecMouse);
 }
 
-void ClassroomController::createTalkTimeTimers()
+void ClassTimers::createTalkTimeTimers()
 {
     // A new pair for every login to a normal room: the old pair goes with its class.
     for (QTimer **slot : {&talkTimeTimer, &syncTalkTimeTimer}) {
@@ -43,21 +41,21 @@ void ClassroomController::createTalkTimeTimers()
             *slot = nullptr;
         }
     }
-    classTimer(talkTimeTimer, 720000, &ClassroomController::talkTimeHandler);
-    classTimer(syncTalkTimeTimer, 30000, &ClassroomController::syncTalkTimeHandler)->start();
+    classTimer(talkTimeTimer, 720000, &ClassTimers::talkTimeHandler);
+    classTimer(syncTalkTimeTimer, 30000, &ClassTimers::syncTalkTimeHandler)->start();
 }
 
 // The first pass of a class that the member may talk in: the talk-time report (the media room
 // samples the microphone); the host also records the pointer.
-void ClassroomController::startTalkingTimers()
+void ClassTimers::startTalkingTimers(bool talks, bool recordsPointer)
 {
-    if (allowedToTalk && microphone && talkTimeTimer)
+    if (talks && talkTimeTimer)
         talkTimeTimer->start();
-    if (integrationMode && userSessionData && isMeetingHost() && recMouseTimer)
+    if (recordsPointer && recMouseTimer)
         recMouseTimer->start();
 }
 
-void ClassroomController::stopClassTimers()
+void ClassTimers::stopClassTimers()
 {
     for (QTimer *t : {raiseHandTimer, talkTimeTimer, syncTalkTimeTimer, bwDispTimer, recMouseTimer}) {
         if (t)
@@ -65,22 +63,23 @@ void ClassroomController::stopClassTimers()
     }
 }
 
-void ClassroomController::talkTimeHandler()
+void ClassTimers::talkTimeHandler()
 {
-    if (!isMeetingHost() && !isStudent())
+    if (!m_hooks.reportsTalkTime())
         return;
-    updateTalkTime(microphoneTalkCount);
+    Q_EMIT talkTimeDue(microphoneTalkCount);
     microphoneTalkCount = 0;
 }
 
-void ClassroomController::syncTalkTimeHandler()
+void ClassTimers::syncTalkTimeHandler()
 {
-    if (microphoneTalkCount > 0 && nc)
-        callServer(QStringLiteral("talkTimeFromClient"),
-                   {AmfValue(loggedInSuccessUserName), AmfValue(microphoneTalkCount)});
+    // The call is sent only while a class connection is open.
+    if (microphoneTalkCount > 0)
+        m_hooks.callServer(QStringLiteral("talkTimeFromClient"),
+                           {AmfValue(m_hooks.userName()), AmfValue(microphoneTalkCount)}, {});
 }
 
-void ClassroomController::addRecMouse()
+void ClassTimers::addRecMouse()
 {
     recMouseArmed = true;
 }

@@ -1,8 +1,9 @@
 // The class tool bar over the participant views: the welcome text of the class, the poll and
 // teaching-notes buttons, the material download buttons and the clap button, laid out by role at the first
 // after-sync pass.
+#include "features/classroom/ClassTools.h"
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
+#include "features/classroom/ClassRoles.h"
 #include "widgets/ButtonSkins.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraStyle.h"
@@ -31,7 +32,15 @@ void setAlpha(QWidget *w, double alpha)
 
 } // namespace
 
-QWidget *ClassroomController::classTools()
+ClassTools::ClassTools(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
+                       const ClassEntryData &entry, const ClassSessionOptionsState &options,
+                       const ClassClockModerationState &moderation, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_ctx(context), m_shell(shell), m_roles(roles),
+      m_entry(entry), m_options(options), m_moderation(moderation)
+{
+}
+
+QWidget *ClassTools::classTools()
 {
     if (m_classTools)
         return m_classTools;
@@ -61,7 +70,7 @@ QWidget *ClassroomController::classTools()
         b->setObjectName(QString::fromLatin1(name));
         // The shell puts the text of the key on it again whenever a bundle comes in.
         b->setProperty("bundleKey", QString::fromLatin1(key));
-        b->setText(bundleText(QString::fromLatin1(key)));
+        b->setText(m_shell.bundleText(QString::fromLatin1(key)));
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         QPalette palette = b->palette();
@@ -76,29 +85,30 @@ QWidget *ClassroomController::classTools()
     };
     connect(button("btnPoll", "lblPoll"), &QPushButton::clicked, this, [this] { editPoll(); });
     connect(button("btnTeachingNotes", "lblTeachingNotes"), &QPushButton::clicked, this,
-            [this] { getTeachingNotes(); });
+            [this] { m_hooks.getTeachingNotes(); });
     // The material download buttons have no action on this client.
     button("btnDownloadPpt", "lblDownloadPpt");
     button("btnDownloadPDF", "lblDownloadPDF");
     // "lblClap" is the chat line the clap sends, too long for a button face.
-    connect(button("btnClapHands", "btnClapHands"), &QPushButton::clicked, this, [this] { clapHands(); });
+    connect(button("btnClapHands", "btnClapHands"), &QPushButton::clicked, this,
+            [this] { m_hooks.clapHands(); });
     row->addStretch(1);
     refreshClassTools();
     return m_classTools;
 }
 
 // The first after-sync pass: what each role sees.
-void ClassroomController::layoutClassTools(bool tokenHolder)
+void ClassTools::layoutClassTools(bool tokenHolder)
 {
     if (tokenHolder) {
-        if (!integrationMode)
+        if (!m_entry.integrationMode)
             pollButtonVisible = true;
         pptDownloadVisible = false;
         slideEditVisible = true;
         hostGridVisible = true;
-        raiseHandVisible = isWebcastSession();
+        raiseHandVisible = m_roles.isWebcastSession();
     } else {
-        if (!integrationMode)
+        if (!m_entry.integrationMode)
             pollButtonVisible = false;
         pptDownloadVisible = true;
         slideEditVisible = false;
@@ -111,14 +121,15 @@ void ClassroomController::layoutClassTools(bool tokenHolder)
 }
 
 // The record's welcome text, on a fresh login in integration mode.
-void ClassroomController::showWelcomeMessage()
+void ClassTools::showWelcomeMessage()
 {
-    welcomeText =
-        userSessionData ? userSessionData->value(QLatin1String("welcomeMsg")).toString() : QString();
+    welcomeText = m_options.userSessionData
+                      ? m_options.userSessionData->value(QLatin1String("welcomeMsg")).toString()
+                      : QString();
     refreshClassTools();
 }
 
-void ClassroomController::resetClassTools()
+void ClassTools::resetClassTools()
 {
     welcomeText.clear();
     pollButtonVisible = false;
@@ -130,12 +141,11 @@ void ClassroomController::resetClassTools()
     labelAreaVisible = true;
     contactButtonsVisible = true;
     micControlsEnabled = true;
-    startLoadingPpt = false;
     isFirstUserLoadingPpt = false;
     refreshClassTools();
 }
 
-void ClassroomController::refreshClassTools()
+void ClassTools::refreshClassTools()
 {
     Q_EMIT classToolsChanged();
     if (!m_classTools)
@@ -153,9 +163,9 @@ void ClassroomController::refreshClassTools()
         setAlpha(b, enabled ? K::ENABLED_ALPHA : K::DISABLED_ALPHA);
     };
     set("btnPoll", pollButtonVisible);
-    set("btnTeachingNotes", isMeetingHost() || isMeetingCoHost() || isAdmin());
+    set("btnTeachingNotes", m_roles.isMeetingHost() || m_roles.isMeetingCoHost() || m_roles.isAdmin());
     set("btnDownloadPpt", pptDownloadVisible, pptDownloadEnabled);
-    set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && pdfButtonEnabled);
+    set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && m_hooks.pdfButtonEnabled());
     // A pending student may not clap (classPending sets the flag for students only).
-    set("btnClapHands", true, !classPendingFlag);
+    set("btnClapHands", true, !m_moderation.classPendingFlag);
 }

@@ -1,16 +1,90 @@
 #include "features/classroom/ClassroomController.h"
+#include "features/classroom/ClassTimers.h"
 #include "features/classroom/ParticipantList.h"
+
+#include <QMetaMethod>
+
+using K = KavantConstants;
 
 const MemberSignInState ClassroomController::s_noAccount;
 
 ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
-    : QObject(&context.root), m_ctx(context), m_shell(shell)
+    : QObject(&context.root), m_roles(*this, *this, *this), m_ctx(context), m_shell(shell)
 {
+    // First: every piece logs through it.
+    m_reports = new ClassReports(m_ctx, m_shell, m_roles, *this, *this, *this, this);
+    connect(m_reports, &ClassReports::sessionLogged, this, &ClassroomController::sessionLogged);
+    const ClassCall call = [this](const QString &name, const QList<rtmp::AmfValue> &args,
+                                  const std::function<void(const rtmp::AmfValue &)> &onResult) {
+        callServer(name, args, onResult);
+    };
+    m_timers = new ClassTimers(
+        {[this] { return isMeetingHost() || isStudent(); }, [this] { return loggedInSuccessUserName; }, call},
+        this);
+    connect(m_timers, &ClassTimers::talkTimeDue, this, &ClassroomController::updateTalkTime);
+    connect(m_timers, &ClassTimers::playbackBandwidthBarDue, this,
+            &ClassroomController::playbackBandwidthBarDue);
+    connect(m_timers, &ClassTimers::timeCodeSyncDue, this, &ClassroomController::timeCodeSyncDue);
+    connect(m_timers, &ClassTimers::timeCodeAdjustDue, this, &ClassroomController::timeCodeAdjustDue);
+    m_bandwidthTest = new BandwidthTest(
+        {[this] { return m_ctx.hosts.FMSHost; }, [this] { return loggedInSuccessUserName; },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this] { login(); },
+         [this](double serverToClient, double clientToServer) {
+             setBandwidthLimit(serverToClient, clientToServer);
+         },
+         call},
+        *this, *this, *this, *this, this);
+    connect(m_bandwidthTest, &BandwidthTest::bandwidthTested, this, &ClassroomController::bandwidthTested);
+    m_reentry = new Reentry(
+        {[this] { logout(LOGOUT_REENTRY); },
+         [this](bool liveDelay) {
+             if (nc) {
+                 dropConnection(nc);
+                 nc = nullptr;
+             }
+             nc = createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
+         },
+         [this] {
+             reduceServerToClientBW();
+             setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+         },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &protocol) { return findFMSProtocolIndex(protocol); },
+         [this] { reconnectPresenterNetStream(); }},
+        m_shell, m_roles, *this, *this, *m_bandwidthTest, this);
+    connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
+    m_moderation = new Moderation(
+        {[this](const QString &name) { return findVidConfUser(name); },
+         [this](bool mute, const QString &source) { setMute(mute, source); },
+         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &host, const QString &room) { transferClassRoom(host, room); },
+         [this] { reloadChatUserList(); },
+         [this](bool notOwnAction) {
+             if (!isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted)))
+                 return false;
+             Q_EMIT mainVideoSwitchWanted(notOwnAction);
+             return true;
+         },
+         call},
+        m_ctx, m_shell, m_roles, *this, *this, *this, *m_bandwidthTest, this);
+    m_services = new SessionServices(
+        {[this](const QString &code, const QString &payload) { sendCuePointEvent(code, payload); }}, m_ctx,
+        m_shell, m_roles, *this, *this, *this, *this, *this, this);
+    connect(m_services, &SessionServices::supportConnectionCloseWanted, this,
+            &ClassroomController::supportConnectionCloseWanted);
+    connect(m_services, &SessionServices::navTabChosen, this, &ClassroomController::navTabChosen);
+    connect(m_services, &SessionServices::videoPreviewDue, this, &ClassroomController::videoPreviewDue);
+    m_tools = new ClassTools({[this] { m_reports->getTeachingNotes(); }, [this] { clapHands(); },
+                              [this] { return pdfButtonEnabled; }},
+                             m_ctx, m_shell, m_roles, *this, *this, *this, this);
+    connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
     m_ctx.neighbours.logout = [this](int source) { logout(source); };
-    m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { logoutKavantSessionWithDelay(source); };
+    m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { logout(source); }}, this);
+    m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.
     for (RequestObject *r : {static_cast<RequestObject *>(m_ctx.requests.updateUserService),
@@ -20,7 +94,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                     [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
     }
     // A one-to-many class asks before it connects.
-    checkWifiNetworkConnectivity = [this] { return wifiNetworkConnectivity(); };
+    checkWifiNetworkConnectivity = [this] { return m_reports->wifiNetworkConnectivity(); };
 }
 
 ClassroomController::~ClassroomController() = default;
@@ -38,7 +112,8 @@ void ClassroomController::resetClassroomGroups()
     resetClassroomObjects();
     if (m_participantModel)
         m_participantModel->reset();
-    resetClassTools();
+    startLoadingPpt = false;
+    m_tools->resetClassTools();
     // Fields of the class entry and page groups that end with the class.
     sessionSn = QStringLiteral("");
     integrationMode = false;

@@ -6,7 +6,6 @@
 #include "core/data/User.h"
 #include "core/net/RequestObject.h"
 #include "core/state/BandwidthState.h"
-#include "core/state/ClassBandwidthTestState.h"
 #include "core/state/ClassClockModerationState.h"
 #include "core/state/ClassConnectionState.h"
 #include "core/state/ClassEntryData.h"
@@ -17,6 +16,15 @@
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassReports.h"
+#include "features/classroom/ClassRoles.h"
+#include "features/classroom/ClassTimers.h"
+#include "features/classroom/ClassTools.h"
+#include "features/classroom/DelayedLogout.h"
+#include "features/classroom/Moderation.h"
+#include "features/classroom/Reentry.h"
+#include "features/classroom/SessionServices.h"
 
 #include "rtmp/SharedObject.h"
 
@@ -45,15 +53,16 @@ class SharedObject;
 } // namespace rtmp
 
 // The classroom: the class entry and the class login, the class session record, the class and
-// playback connections with their recovery, the roles, the recording cue events and the server
-// calls the connections allow. It owns the classroom's state groups; the shell owns it.
+// playback connections with their recovery, the participants, the logout, the recording cue
+// events and the server calls the connections allow. It owns the classroom's state groups and
+// builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
+// bar, reports, re-entry, delayed logout); the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
                             public ClassLoginState,
                             public ClassConnectionState,
                             public ClassSessionOptionsState,
-                            public ClassBandwidthTestState,
                             public ClassClockModerationState,
                             public ClassroomObjectsState,
                             public ConnectionAttemptState
@@ -121,17 +130,18 @@ public:
     static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
 
-    // --- role tests (Roles.cpp); without a user they speak of the member's own record
-    bool isMeetingHost(const User *user = nullptr) const;
-    bool isMeetingCoHost(const User *user = nullptr) const;
-    bool isAdmin(const User *user = nullptr) const;
-    bool isStudent(const User *user = nullptr) const;
-    bool isTokenHolder(const User *user = nullptr) const;
-    QString getRoleNum() const;
-    bool isWebcastSession() const;
-    bool isPlaybackWebcastSession() const;
-    bool hasDrawPermission() const;
-    bool isLoggedIn() const;
+    // --- role tests; without a user they speak of the member's own record
+    const ClassRoles &roles() const { return m_roles; }
+    bool isMeetingHost(const User *user = nullptr) const { return m_roles.isMeetingHost(user); }
+    bool isMeetingCoHost(const User *user = nullptr) const { return m_roles.isMeetingCoHost(user); }
+    bool isAdmin(const User *user = nullptr) const { return m_roles.isAdmin(user); }
+    bool isStudent(const User *user = nullptr) const { return m_roles.isStudent(user); }
+    bool isTokenHolder(const User *user = nullptr) const { return m_roles.isTokenHolder(user); }
+    QString getRoleNum() const { return m_roles.getRoleNum(); }
+    bool isWebcastSession() const { return m_roles.isWebcastSession(); }
+    bool isPlaybackWebcastSession() const { return m_roles.isPlaybackWebcastSession(); }
+    bool hasDrawPermission() const { return m_roles.hasDrawPermission(); }
+    bool isLoggedIn() const { return m_roles.isLoggedIn(); }
 
     // --- participants (Participants.cpp)
     void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
@@ -200,52 +210,25 @@ public:
     bool ITColVisible = false;
     bool MicSpeakerColVisible = true;
 
-    // --- moderation (Moderation.cpp)
-    void speakFromSrvr(const QString &sender);
-    void noSpeakFromSrvr(const QString &sender);
-    void ejectStudentFromSrvr(const QString &name);
-    void exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room);
-    void disableVideoFromSrv(const QString &target, const QString &state, const QString &sender);
-    void enableMainVideo(bool notOwnAction);
-    void disableChatFromSrv(const QString &target, const QString &state);
-    void disableAllChatFromSrv(const QString &state);
-    void allowDraw(const QString &name, bool on);
-    void checkBW();
-    void onBWDone(const QList<rtmp::AmfValue> &args);
-    bool isModerator(const QString &sender) const;
-    bool isClusterHost(const QString &host) const;
+    // --- moderation
+    Moderation &moderation() { return *m_moderation; }
 
-    // --- session services (Services.cpp)
-    void pingFromSvr(const rtmp::AmfValue &date, double timeCode, double minute);
-    void getClockStartTimeFromSrvr(double start);
-    void startStopWatchFromSrvr(const QString &sender, double start);
-    void classExpired(int minutes);
-    void tabChangedFromSrvr(const QString &sender, int tab);
-    void changeNavTab(int tab);
-    void onAdminMessage(const QString &text);
-    int pingCount = 0;
-    // ===== short-session live preview (Services.cpp): the timer of the booking prompt, started
-    // at most once per class login by the first ping of an unbooked viewer; the prompt itself is
-    // the media room's (videoPreviewDue). Tests shorten the count.
-    QTimer *videoPreviewTimer = nullptr;
-    int previewCountMs = KavantConstants::SHORT_SESSION_PREVIEW_COUNT;
-    void decideVideoPreviewTimer();
-    // ===== end
+    // --- session services and the class clock
+    SessionServices &services() { return *m_services; }
+    const SessionServices &services() const { return *m_services; }
 
     // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
 
-    // ===== leaving and re-entering a class (ClassLogout.cpp, Reentry.cpp, ClassTimers.cpp) =====
+    // ===== leaving and re-entering a class (ClassLogout.cpp, ClassTimers.h, Reentry.h) =====
     // Logout source codes.
     static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
                          LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
     void logout(int source);
-    // The logout one second later, for the connection open now: a class entered meanwhile runs it
-    // at once, and a connection opened after it is never torn down by it.
-    void logoutKavantSessionWithDelay(int source);
-    bool hasDelayedLogout() const { return m_delayedLogout.has_value(); }
-    void runDelayedLogoutNow();
+    // The page switch's logout one second later (the page model asks for it).
+    DelayedLogout &delayedLogout() { return *m_delayedLogout; }
+    const DelayedLogout &delayedLogout() const { return *m_delayedLogout; }
     void reset(int source = -1);
     void onLogoutNetCallSucceed();
     void onLogoutNetCallFail();
@@ -258,31 +241,13 @@ public:
     HttpParams userUpdateParams() const;
     // The id of the loaded language bundle: 2 traditional, 3 simplified Chinese, else 1.
     int loadedLangId() const;
-    void reenterSession(bool withLogout, bool liveDelay = false);
-    void reConnectWithDelay(bool liveDelay);
-    void reenterSessionFromSrvr(int kind);
-    void reloginFromSrvr(const QString &requester);
-    void reloginProtocolFromSrvr(const QString &requester, const QString &protocol);
-    void reloginLowBWFromSrvr(const QString &requester);
-    void reloginNoAudioFromSrvr(const QString &requester);
+    // The re-entry and the server's re-entry and relogin requests.
+    Reentry &reentry() { return *m_reentry; }
+    // The presenter's stream played again on the class connection, at the receive rate in force.
     void reconnectPresenterNetStream();
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
-    void createClassPageTimers(bool playback);
-    void createTalkTimeTimers();
-    void startTalkingTimers();
-    void stopClassTimers();
-    void talkTimeHandler();
-    void syncTalkTimeHandler();
-    void addRecMouse();
-    QTimer *talkTimeTimer = nullptr;
-    QTimer *syncTalkTimeTimer = nullptr;
-    QTimer *bwDispTimer = nullptr;
-    QTimer *recMouseTimer = nullptr;
-    QTimer *allStudentTimeCodeSyncTimer = nullptr;
-    QTimer *timeCodeAdjustTimer = nullptr;
-    QTimer *raiseHandTimer = nullptr; // the webcast hand raising's, when it holds one
-    double microphoneTalkCount = 0;
-    bool recMouseArmed = false;
+    ClassTimers &timers() { return *m_timers; }
+    const ClassTimers &timers() const { return *m_timers; }
     bool startLoadingPpt = false;
     bool lowBWFlag = false;
     bool invalidSessionFlag = false;
@@ -292,7 +257,6 @@ public:
     bool SeqNumColVisible = true;
     // The class page's switches from the class session record; the whiteboard, poll and help
     // controls read them as they are built.
-    bool pollButtonVisible = false; // also laid out by role with the class tools
     bool demoPictureButtonVisible = false;
     bool materialReloadVisible = true;
     bool pageButtonsEnabled = true;
@@ -368,17 +332,16 @@ Q_SIGNALS:
 
 private:
     // ===== leaving and re-entering a class
-    struct DelayedLogout
-    {
-        int source;
-        QPointer<rtmp::NetConnection> target;
-        bool hadConnection;
-        QTimer *timer;
-    };
-    std::optional<DelayedLogout> m_delayedLogout;
-    QTimer *m_reconnectTimer = nullptr;
+    DelayedLogout *m_delayedLogout = nullptr;
     bool m_closingForLogout = false;
-    QTimer *classTimer(QTimer *&slot, int interval, void (ClassroomController::*handler)());
+    ClassRoles m_roles;
+    ClassTimers *m_timers = nullptr;
+    Moderation *m_moderation = nullptr;
+    SessionServices *m_services = nullptr;
+    ClassTools *m_tools = nullptr;
+    ClassReports *m_reports = nullptr;
+    Reentry *m_reentry = nullptr;
+    void transferClassRoom(const QString &host, const QString &room);
     // ===== end
     void dropConnection(rtmp::NetConnection *connection);
     void stopRtmfpTimer();
@@ -426,60 +389,22 @@ private:
     static const MemberSignInState s_noAccount;
     const MemberSignInState &account() const { return m_account ? *m_account : s_noAccount; }
     // ==== bandwidth test, session log, class reports and class tools ====
-    // (BandwidthTest.cpp, SessionLog.cpp, ClassTools.cpp)
+    // (BandwidthTest.cpp, ClassReports.cpp, ClassTools.cpp)
 public:
-    void testBandwidthSpeed();
-    void connectBWCheck();
-    void BWNetStatusHandler(const rtmp::AmfValue &info);
-    void startBWTest();
-    void onBWTimeout();
-    void clientToServer();
-    void serverToClient();
-    // The device-check application's answers to "recData" and "echoData".
-    void ack();
-    void onEcho();
-    void setCameraQuality(double fps, double quality, double bandwidth, double keyFrameInterval, double width,
-                          double height);
-    QString streamStatistics() const;
-    void bwStatReqFromSrvr(const QString &requester);
-    int bwWindowMs = 5000;
-    int bandwidthTestRuns = 0;
+    BandwidthTest &bandwidthTest() { return *m_bandwidthTest; }
+    const BandwidthTest &bandwidthTest() const { return *m_bandwidthTest; }
 
-    // All arguments after the tag are optional; without force only integration mode and
-    // playback send, and without a user serial nothing is sent.
+    // The classroom web application's small reports; the session log is every room's.
+    ClassReports &reports() { return *m_reports; }
     void addSessionLog(const QString &tag, const QString &content = {}, bool force = false,
-                       const QString &logUserSn = {}, const QString &logUserType = {});
-    void sendLoginStatus();
-    void sendZestraAttendance();
-    void getTeachingNotes();
-    bool wifiNetworkConnectivity() const;
-    // "http://<classroom web host>/kavantweb/"
-    QString classWebBase() const;
+                       const QString &logUserSn = {}, const QString &logUserType = {})
+    {
+        m_reports->addSessionLog(tag, content, force, logUserSn, logUserType);
+    }
 
-    // The class clock (ClassClock.cpp); a shifted time is fifteen hours later.
-    void setClockDateTime(const QDateTime &date);
-    void setClockDateTimeByTime(double ms, bool shifted = false);
-    static QDateTime getMinFromTime(double ms, bool shifted = false);
-    static bool isITName(const QString &name);
-
-    // The class tool bar: poll, teaching notes, material download and slide editing, raise hand.
-    QWidget *classTools();
-    void editPoll() {}
-    void layoutClassTools(bool tokenHolder);
-    void showWelcomeMessage();
-    // The class reset: no welcome text, the tool bar as before any class.
-    void resetClassTools();
-    bool pptDownloadVisible = true;
-    bool slideEditVisible = false;
-    bool hostGridVisible = false;
-    bool raiseHandVisible = false;
-    bool labelAreaVisible = true;
-    bool contactButtonsVisible = true;
-    bool micControlsEnabled = true;
-    bool pptDownloadEnabled = true;
-    QString welcomeText;
-    // A material load the server announced (the whiteboard sets them, with startLoadingPpt).
-    bool isFirstUserLoadingPpt = false;
+    // The class tool bar over the participant views.
+    ClassTools &tools() { return *m_tools; }
+    const ClassTools &tools() const { return *m_tools; }
 
 Q_SIGNALS:
     // A bandwidth test ended (with or without a result).
@@ -487,15 +412,7 @@ Q_SIGNALS:
     void classToolsChanged();
 
 private:
-    rtmp::ClientCallTable *bwCallTable();
-    void dropBWConnection();
-    void loginAfterBWFailure();
-    void shareFaults(RequestObject *request);
-    void refreshClassTools();
-    rtmp::ClientCallTable m_bwCalls;
-    QTimer *bwInfoTimeout = nullptr;
-    QSet<RequestObject *> m_faultsShared;
-    QPointer<QWidget> m_classTools;
+    BandwidthTest *m_bandwidthTest = nullptr;
     // ==== end of bandwidth test, session log, class reports and class tools ====
 };
 

@@ -360,3 +360,30 @@ void ClassroomController::unplugCallbackFunc()
 {
     m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }
+
+// A room transfer the moderation checked: the class is left and the named room joined on the
+// cluster host, with the login kept.
+void ClassroomController::transferClassRoom(const QString &host, const QString &room)
+{
+    isTransfer = true;
+    const QString auth = authFlag;
+    if (m_ctx.neighbours.logout)
+        m_ctx.neighbours.logout(4);
+    authFlag = auth;
+    const QStringList parts = room.split(QLatin1Char('_'));
+    QString roomId = room;
+    if (parts.size() == 2) {
+        roomId = parts[0];
+        sessionSn = parts[1];
+    } else {
+        sessionSn.clear();
+    }
+    m_shell.info(m_shell.bundleText(QStringLiteral("lblExitClass")) + QLatin1Char(' ') + roomId);
+    m_ctx.hosts.FMSHost = host;
+    sessionRoomId = roomId;
+    addSessionLog(
+        K::LOG_INPUT_PARAMS_1,
+        QStringList{host, roomId, loggedInSuccessUserName, QString(), loginRole}.join(QLatin1Char('|')));
+    dropConnection(nc);
+    nc = createFMSNetConnection(roomId, loggedInSuccessUserName, loginPassword, loginRole, false);
+}

@@ -1,48 +1,58 @@
 // What a host, the staff or the server may do to the member: speaking, eject, room transfer,
 // the main video, chat, the drawing right and the server's bandwidth check.
+#include "features/classroom/Moderation.h"
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
-#include "widgets/VideoDisplay.h"
 
-#include <QMetaMethod>
+#include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassRoles.h"
+#include "widgets/VideoDisplay.h"
 
 using K = KavantConstants;
 using rtmp::AmfValue;
 
-// Only a listed host, co-host or staff member may open the member's microphone.
-bool ClassroomController::isModerator(const QString &sender) const
+Moderation::Moderation(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
+                       const ClassLoginState &login, ClassClockModerationState &moderation,
+                       const ClassroomObjectsState &objects, BandwidthTest &bandwidth, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_ctx(context), m_shell(shell), m_roles(roles),
+      m_login(login), m_moderation(moderation), m_objects(objects), m_bandwidth(bandwidth)
 {
-    const UserPtr user = findVidConfUser(sender);
-    return user && (isMeetingHost(user.get()) || isMeetingCoHost(user.get()) || isAdmin(user.get()));
 }
 
-void ClassroomController::speakFromSrvr(const QString &sender)
+// Only a listed host, co-host or staff member may open the member's microphone.
+bool Moderation::isModerator(const QString &sender) const
+{
+    const UserPtr user = m_hooks.findVidConfUser(sender);
+    return user && (m_roles.isMeetingHost(user.get()) || m_roles.isMeetingCoHost(user.get()) ||
+                    m_roles.isAdmin(user.get()));
+}
+
+void Moderation::speakFromSrvr(const QString &sender)
 {
     if (!isModerator(sender)) {
         qWarning("speakFromSrvr dropped: the sender is no host, co-host or staff member of the class");
         return;
     }
-    setMute(false, QStringLiteral("5"));
-    addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
+    m_hooks.setMute(false, QStringLiteral("5"));
+    m_hooks.addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
 }
 
-void ClassroomController::noSpeakFromSrvr(const QString &sender)
+void Moderation::noSpeakFromSrvr(const QString &sender)
 {
-    setMute(true, QStringLiteral("6"));
-    addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
+    m_hooks.setMute(true, QStringLiteral("6"));
+    m_hooks.addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
 }
 
-void ClassroomController::ejectStudentFromSrvr(const QString &name)
+void Moderation::ejectStudentFromSrvr(const QString &name)
 {
-    if (name != loggedInSuccessUserName)
+    if (name != m_login.loggedInSuccessUserName)
         return;
-    error(bundleText(QStringLiteral("lblEject")));
+    m_shell.errorText(m_shell.bundleText(QStringLiteral("lblEject")));
     if (m_ctx.neighbours.logout)
         m_ctx.neighbours.logout(3);
 }
 
 // A transfer only goes to a host of the configured media cluster.
-bool ClassroomController::isClusterHost(const QString &host) const
+bool Moderation::isClusterHost(const QString &host) const
 {
     if (host.isEmpty())
         return false;
@@ -65,107 +75,87 @@ bool ClassroomController::isClusterHost(const QString &host) const
     return false;
 }
 
-void ClassroomController::exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room)
+void Moderation::exitClassRoomFromSrvr(const QString &host, const QString &name, const QString &room)
 {
-    if (name != loggedInSuccessUserName)
+    if (name != m_login.loggedInSuccessUserName)
         return;
     if (room.isEmpty() || room == QLatin1String("null")) {
-        error(QStringLiteral("Invalid class room"));
+        m_shell.errorText(QStringLiteral("Invalid class room"));
         return;
     }
     if (!isClusterHost(host)) {
         qWarning("exitClassRoomFromSrvr dropped: the host is not one of the class's media servers");
         return;
     }
-    isTransfer = true;
-    const QString auth = authFlag;
-    if (m_ctx.neighbours.logout)
-        m_ctx.neighbours.logout(4);
-    authFlag = auth;
-    const QStringList parts = room.split(QLatin1Char('_'));
-    QString roomId = room;
-    if (parts.size() == 2) {
-        roomId = parts[0];
-        sessionSn = parts[1];
-    } else {
-        sessionSn.clear();
-    }
-    m_shell.info(bundleText(QStringLiteral("lblExitClass")) + QLatin1Char(' ') + roomId);
-    m_ctx.hosts.FMSHost = host;
-    sessionRoomId = roomId;
-    addSessionLog(
-        K::LOG_INPUT_PARAMS_1,
-        QStringList{host, roomId, loggedInSuccessUserName, QString(), loginRole}.join(QLatin1Char('|')));
-    dropConnection(nc);
-    nc = createFMSNetConnection(roomId, loggedInSuccessUserName, loginPassword, loginRole, false);
+    m_hooks.transfer(host, room);
 }
 
-void ClassroomController::disableVideoFromSrv(const QString &target, const QString &state,
-                                              const QString &sender)
+void Moderation::disableVideoFromSrv(const QString &target, const QString &state, const QString &sender)
 {
-    const bool mine = target == loggedInSuccessUserName;
-    if (!mine && !(target.isEmpty() && sender != loggedInSuccessUserName))
+    const bool mine = target == m_login.loggedInSuccessUserName;
+    if (!mine && !(target.isEmpty() && sender != m_login.loggedInSuccessUserName))
         return;
     // The switch flips the flag: set the opposite of the wanted state first.
-    enableMainVideoFlag = state != QLatin1String("1");
+    m_moderation.enableMainVideoFlag = state != QLatin1String("1");
     enableMainVideo(!mine);
 }
 
 // The main-video switch. The media room owns it (a presenting host's camera and button, the
 // presenter's picture); without one only the presenter's picture and the report remain.
-void ClassroomController::enableMainVideo(bool notOwnAction)
+void Moderation::enableMainVideo(bool notOwnAction)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted))) {
-        Q_EMIT mainVideoSwitchWanted(notOwnAction);
+    if (m_hooks.switchMainVideo(notOwnAction))
         return;
-    }
     if (m_ctx.nav.isPlayback)
         return;
-    const bool on = enableMainVideoFlag;
-    if (presenterVideo)
-        presenterVideo->receiveVideo(on);
-    enableMainVideoFlag = !enableMainVideoFlag;
-    callServer(QStringLiteral("updateVideoFromClient"),
-               {AmfValue(loggedInSuccessUserName), AmfValue(on ? QStringLiteral("0") : QStringLiteral("1"))});
+    const bool on = m_moderation.enableMainVideoFlag;
+    if (m_objects.presenterVideo)
+        m_objects.presenterVideo->receiveVideo(on);
+    m_moderation.enableMainVideoFlag = !m_moderation.enableMainVideoFlag;
+    m_hooks.callServer(
+        QStringLiteral("updateVideoFromClient"),
+        {AmfValue(m_login.loggedInSuccessUserName), AmfValue(on ? QStringLiteral("0") : QStringLiteral("1"))},
+        {});
 }
 
-void ClassroomController::disableChatFromSrv(const QString &target, const QString &state)
+void Moderation::disableChatFromSrv(const QString &target, const QString &state)
 {
-    if (target != loggedInSuccessUserName)
+    if (target != m_login.loggedInSuccessUserName)
         return;
-    permissionToChat = state != QLatin1String("1");
-    reloadChatUserList();
+    m_moderation.permissionToChat = state != QLatin1String("1");
+    m_hooks.reloadChatUserList();
 }
 
-void ClassroomController::disableAllChatFromSrv(const QString &state)
+void Moderation::disableAllChatFromSrv(const QString &state)
 {
-    if (!isStudent())
+    if (!m_roles.isStudent())
         return;
-    permissionToChat = state != QLatin1String("1");
-    reloadChatUserList();
+    m_moderation.permissionToChat = state != QLatin1String("1");
+    m_hooks.reloadChatUserList();
 }
 
-void ClassroomController::allowDraw(const QString &name, bool on)
+void Moderation::allowDraw(const QString &name, bool on)
 {
-    if (isLoggedIn())
-        callServer(QStringLiteral("updateDrawFromClient"),
-                   {AmfValue(name), AmfValue(on ? QStringLiteral("1") : QStringLiteral("0"))});
+    if (m_roles.isLoggedIn())
+        m_hooks.callServer(QStringLiteral("updateDrawFromClient"),
+                           {AmfValue(name), AmfValue(on ? QStringLiteral("1") : QStringLiteral("0"))}, {});
 }
 
-void ClassroomController::checkBW()
+void Moderation::checkBW()
 {
-    if (isLoggedIn())
-        callServer(QStringLiteral("checkBandwidth"));
+    if (m_roles.isLoggedIn())
+        m_hooks.callServer(QStringLiteral("checkBandwidth"), {}, {});
 }
 
-void ClassroomController::onBWDone(const QList<AmfValue> &args)
+void Moderation::onBWDone(const QList<AmfValue> &args)
 {
     if (!args.isEmpty() && args[0].isNumber())
-        returnedBW = args[0].toDouble();
-    if (returnedBW > 0) {
-        callServer(QStringLiteral("bwFromClient"), {AmfValue(loggedInSuccessUserName), AmfValue(returnedBW)});
-    } else if (bwRetry) {
-        bwRetry = false;
+        m_bandwidth.returnedBW = args[0].toDouble();
+    if (m_bandwidth.returnedBW > 0) {
+        m_hooks.callServer(QStringLiteral("bwFromClient"),
+                           {AmfValue(m_login.loggedInSuccessUserName), AmfValue(m_bandwidth.returnedBW)}, {});
+    } else if (m_bandwidth.bwRetry) {
+        m_bandwidth.bwRetry = false;
         checkBW();
     }
 }

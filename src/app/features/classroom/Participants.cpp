@@ -137,7 +137,7 @@ QWidget *ClassroomController::participantPanel()
     connect(m_participantModel, &QAbstractItemModel::modelReset, m_participantView, fitList);
     connect(m_participantModel, &QAbstractItemModel::layoutChanged, m_participantView, fitList);
     fitList();
-    v->addWidget(classTools());
+    v->addWidget(m_tools->classTools());
     v->addWidget(nameRow);
     v->addWidget(m_mainVideoBox);
     v->addWidget(scroll);
@@ -440,7 +440,7 @@ void ClassroomController::takeHost(const UserPtr &user)
     showMainVideo(tile, false);
     presenterVideo = tile;
     if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
-        tile->receiveVideoFPS = receiveVideoFPS;
+        tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
 }
 
 void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
@@ -611,4 +611,17 @@ void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, 
         }
     }
     Q_EMIT participantsSynced();
+}
+
+void ClassroomController::reconnectPresenterNetStream()
+{
+    if (!presenterVideo || !nc)
+        return;
+    // The media room shows the tile again as the presenter once its stream is wanted again.
+    VideoDisplay *tile = presenterVideo;
+    presenterVideo = nullptr;
+    tile->close();
+    tile->nc = nc;
+    tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
+    tile->connectWithDelay();
 }

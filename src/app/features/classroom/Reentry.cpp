@@ -1,10 +1,8 @@
-// Re-entering a class: the re-entry with its delayed reconnect, and the server's re-entry and
-// relogin requests with their caps for the run.
+#include "features/classroom/Reentry.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
-#include "features/classroom/ClassroomController.h"
-#include "rtmp/NetConnection.h"
-#include "widgets/VideoDisplay.h"
+#include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassRoles.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -18,13 +16,20 @@ QString defaultText(const QString &key)
 }
 } // namespace
 
-void ClassroomController::reenterSession(bool withLogout, bool liveDelay)
+Reentry::Reentry(Hooks hooks, AppShell &shell, const ClassRoles &roles, ClassConnectionState &connection,
+                 const BandwidthState &settings, BandwidthTest &bandwidth, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_shell(shell), m_roles(roles), m_connection(connection),
+      m_settings(settings), m_bandwidth(bandwidth)
 {
-    unplugLoginRetry = true;
+}
+
+void Reentry::reenterSession(bool withLogout, bool liveDelay)
+{
+    m_connection.unplugLoginRetry = true;
     if (withLogout) {
-        reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
-        addReconnectLogoutFlag = true;
-        logout(LOGOUT_REENTRY);
+        m_connection.reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
+        m_connection.addReconnectLogoutFlag = true;
+        m_hooks.logout();
     }
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);
@@ -39,94 +44,75 @@ void ClassroomController::reenterSession(bool withLogout, bool liveDelay)
     m_reconnectTimer->start();
 }
 
-void ClassroomController::reConnectWithDelay(bool liveDelay)
+void Reentry::reConnectWithDelay(bool liveDelay)
 {
     // The class was left meanwhile (the page switch ends the reconnect state): nothing to reopen.
-    if (!unplugLoginRetry)
+    if (!m_connection.unplugLoginRetry)
         return;
-    if (nc) {
-        dropConnection(nc);
-        nc = nullptr;
-    }
-    nc = createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
+    m_hooks.reopenConnection(liveDelay);
     Q_EMIT reentered();
 }
 
-void ClassroomController::reenterSessionFromSrvr(int kind)
+void Reentry::reenterSessionFromSrvr(int kind)
 {
     if (kind == 1 || kind == 2) {
-        reduceServerToClientBW();
-        setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
-        addSessionLog(K::LOG_LOWER_IN_BANDWIDTH,
-                             defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
-                                 QString::number(qint64(serverToClientBW * 8 / 1024)));
+        m_hooks.lowerServerToClientBW();
+        m_hooks.addSessionLog(K::LOG_LOWER_IN_BANDWIDTH,
+                              defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
+                                  QString::number(qint64(m_settings.serverToClientBW * 8 / 1024)));
         return;
     }
-    lowerServerToClientBW = true;
+    m_bandwidth.lowerServerToClientBW = true;
     const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
     if (kind == K::MAX_AUTO_RECONNECT) {
-        addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
-                             reenter + QStringLiteral(" (") +
-                                 defaultText(QStringLiteral("lblLiveDelayWarn1")) + QLatin1Char(')'));
-        bwTurnOffVideo = true;
-        m_shell.info(bundleText(QStringLiteral("lblLiveDelayWarn2")));
+        m_hooks.addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
+                              reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn1")) +
+                                  QLatin1Char(')'));
+        m_bandwidth.bwTurnOffVideo = true;
+        m_shell.info(m_shell.bundleText(QStringLiteral("lblLiveDelayWarn2")));
     } else {
-        addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
-                             reenter + QStringLiteral(" (") +
-                                 defaultText(QStringLiteral("lblLiveDelayWarn")) + QLatin1Char(')'));
+        m_hooks.addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
+                              reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn")) +
+                                  QLatin1Char(')'));
     }
     reenterSession(true, true);
 }
 
-void ClassroomController::reloginFromSrvr(const QString &requester)
+void Reentry::reloginFromSrvr(const QString &requester)
 {
-    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
+    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
     reenterSession(true);
 }
 
-void ClassroomController::reloginProtocolFromSrvr(const QString &requester, const QString &protocol)
+void Reentry::reloginProtocolFromSrvr(const QString &requester, const QString &protocol)
 {
-    const int at = findFMSProtocolIndex(protocol);
+    const int at = m_hooks.findFMSProtocolIndex(protocol);
     if (at >= 0)
-        FMSProtocolIndex = at;
+        m_connection.FMSProtocolIndex = at;
     reenterSession(true);
-    addSessionLog(K::LOG_RECONNECT_SESSION,
-                         QStringLiteral("from ") + requester + QLatin1Char(' ') + protocol);
+    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION,
+                          QStringLiteral("from ") + requester + QLatin1Char(' ') + protocol);
 }
 
-void ClassroomController::reloginLowBWFromSrvr(const QString &requester)
+void Reentry::reloginLowBWFromSrvr(const QString &requester)
 {
-    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
-    if (lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
+    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
+    if (m_bandwidth.lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
         return;
-    ++lowBWReconnectCnt;
-    receiveVideoFPS = 2;
-    if (presenterVideo)
-        reconnectPresenterNetStream();
+    ++m_bandwidth.lowBWReconnectCnt;
+    m_bandwidth.receiveVideoFPS = 2;
+    // Without a presenter tile the hook does nothing.
+    m_hooks.reconnectPresenterNetStream();
 }
 
-void ClassroomController::reloginNoAudioFromSrvr(const QString &requester)
+void Reentry::reloginNoAudioFromSrvr(const QString &requester)
 {
-    addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
-    if (noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
+    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
+    if (m_bandwidth.noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
         return;
-    ++noAudioReconnectCnt;
-    if (isStudent())
-        reconnectPresenterNetStream();
+    ++m_bandwidth.noAudioReconnectCnt;
+    if (m_roles.isStudent())
+        m_hooks.reconnectPresenterNetStream();
     else
         reenterSession(true);
-}
-
-// The presenter's stream played again on the class connection, at the receive rate in force.
-void ClassroomController::reconnectPresenterNetStream()
-{
-    if (!presenterVideo || !nc)
-        return;
-    // The media room shows the tile again as the presenter once its stream is wanted again.
-    VideoDisplay *tile = presenterVideo;
-    presenterVideo = nullptr;
-    tile->close();
-    tile->nc = nc;
-    tile->receiveVideoFPS = receiveVideoFPS;
-    tile->connectWithDelay();
 }

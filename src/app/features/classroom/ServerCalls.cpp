@@ -23,16 +23,16 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
     };
     // Session services.
     add("pingFromSvr", {Arg::Any, Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        pingFromSvr(a[0], a[1].toDouble(), a[2].toDouble());
+        m_services->pingFromSvr(a[0], a[1].toDouble(), a[2].toDouble());
         return rtmp::AmfValue(true);
     });
     add("getClockStartTimeFromSrvr", {Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        getClockStartTimeFromSrvr(a[0].toDouble());
+        m_services->getClockStartTimeFromSrvr(a[0].toDouble());
         return rtmp::AmfValue();
     });
     add("startStopWatchFromSrvr", {Arg::String, Arg::Number, Arg::Number},
         [this](const QList<rtmp::AmfValue> &a) {
-            startStopWatchFromSrvr(a[0].toString(), a[1].toDouble());
+            m_services->startStopWatchFromSrvr(a[0].toString(), a[1].toDouble());
             return rtmp::AmfValue();
         });
     add("startPresenterStopwatch", {Arg::Number, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
@@ -40,7 +40,7 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         return rtmp::AmfValue();
     });
     add("classExpired", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        classExpired(a[0].toInt());
+        m_services->classExpired(a[0].toInt());
         return rtmp::AmfValue();
     });
     add("classPending", {}, [this](const QList<rtmp::AmfValue> &) {
@@ -56,11 +56,11 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         return rtmp::AmfValue();
     });
     add("tabChangedFromSrvr", {Arg::String, Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        tabChangedFromSrvr(a[0].toString(), a[1].toInt());
+        m_services->tabChangedFromSrvr(a[0].toString(), a[1].toInt());
         return rtmp::AmfValue();
     });
     add("onAdminMessage", {Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        onAdminMessage(a[0].toString());
+        m_services->onAdminMessage(a[0].toString());
         return rtmp::AmfValue();
     });
     // Moderation.
@@ -70,42 +70,54 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
             return rtmp::AmfValue();
         };
     };
-    add("speakFromSrvr", {Arg::String}, text1(&ClassroomController::speakFromSrvr));
-    add("noSpeakFromSrvr", {Arg::String}, text1(&ClassroomController::noSpeakFromSrvr));
-    add("ejectStudentFromSrvr", {Arg::String}, text1(&ClassroomController::ejectStudentFromSrvr));
-    add("disableAllChatFromSrv", {Arg::String}, text1(&ClassroomController::disableAllChatFromSrv));
+    const auto moderation1 = [this](void (Moderation::*f)(const QString &)) {
+        return [this, f](const QList<rtmp::AmfValue> &a) {
+            (m_moderation->*f)(a[0].toString());
+            return rtmp::AmfValue();
+        };
+    };
+    add("speakFromSrvr", {Arg::String}, moderation1(&Moderation::speakFromSrvr));
+    add("noSpeakFromSrvr", {Arg::String}, moderation1(&Moderation::noSpeakFromSrvr));
+    add("ejectStudentFromSrvr", {Arg::String}, moderation1(&Moderation::ejectStudentFromSrvr));
+    add("disableAllChatFromSrv", {Arg::String}, moderation1(&Moderation::disableAllChatFromSrv));
     add("exitClassRoomFromSrvr", {Arg::String, Arg::String, Arg::Any},
         [this](const QList<rtmp::AmfValue> &a) {
-            exitClassRoomFromSrvr(a[0].toString(), a[1].toString(),
-                                  a[2].isString() ? a[2].toString() : QString());
+            m_moderation->exitClassRoomFromSrvr(a[0].toString(), a[1].toString(),
+                                                a[2].isString() ? a[2].toString() : QString());
             return rtmp::AmfValue();
         });
     add("disableVideoFromSrv", {Arg::String, Arg::String, Arg::String},
         [this](const QList<rtmp::AmfValue> &a) {
-            disableVideoFromSrv(a[0].toString(), a[1].toString(), a[2].toString());
+            m_moderation->disableVideoFromSrv(a[0].toString(), a[1].toString(), a[2].toString());
             return rtmp::AmfValue();
         });
     add("disableChatFromSrv", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        disableChatFromSrv(a[0].toString(), a[1].toString());
+        m_moderation->disableChatFromSrv(a[0].toString(), a[1].toString());
         return rtmp::AmfValue();
     });
     serverCalls.add(QStringLiteral("onBWCheck"), rtmp::ClientCallTable::AnyCount,
                     [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue::integer(0); });
     serverCalls.add(QStringLiteral("onBWDone"), rtmp::ClientCallTable::AnyCount,
                     [this](const QList<rtmp::AmfValue> &a) {
-                        onBWDone(a);
+                        m_moderation->onBWDone(a);
                         return rtmp::AmfValue();
                     });
     // Leaving and re-entering.
     add("reenterSessionFromSrvr", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        reenterSessionFromSrvr(a[0].toInt());
+        m_reentry->reenterSessionFromSrvr(a[0].toInt());
         return rtmp::AmfValue();
     });
-    add("reloginFromSrvr", {Arg::String}, text1(&ClassroomController::reloginFromSrvr));
-    add("reloginLowBWFromSrvr", {Arg::String}, text1(&ClassroomController::reloginLowBWFromSrvr));
-    add("reloginNoAudioFromSrvr", {Arg::String}, text1(&ClassroomController::reloginNoAudioFromSrvr));
+    const auto reentry1 = [this](void (Reentry::*f)(const QString &)) {
+        return [this, f](const QList<rtmp::AmfValue> &a) {
+            (m_reentry->*f)(a[0].toString());
+            return rtmp::AmfValue();
+        };
+    };
+    add("reloginFromSrvr", {Arg::String}, reentry1(&Reentry::reloginFromSrvr));
+    add("reloginLowBWFromSrvr", {Arg::String}, reentry1(&Reentry::reloginLowBWFromSrvr));
+    add("reloginNoAudioFromSrvr", {Arg::String}, reentry1(&Reentry::reloginNoAudioFromSrvr));
     add("reloginProtocolFromSrvr", {Arg::String, Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
-        reloginProtocolFromSrvr(a[0].toString(), a[1].toString());
+        m_reentry->reloginProtocolFromSrvr(a[0].toString(), a[1].toString());
         return rtmp::AmfValue();
     });
     add("cleanup", {}, [this](const QList<rtmp::AmfValue> &) {
@@ -118,7 +130,10 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
     });
     add("clapHandsFromSrvr", {Arg::String}, text1(&ClassroomController::clapHandsFromSrvr));
     serverCalls.add(QStringLiteral("enableClapHands"), rtmp::ClientCallTable::AnyCount, none);
-    add("bwStatReqFromSrvr", {Arg::String}, text1(&ClassroomController::bwStatReqFromSrvr));
+    add("bwStatReqFromSrvr", {Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        m_bandwidthTest->bwStatReqFromSrvr(a[0].toString());
+        return rtmp::AmfValue();
+    });
     // Polls are not offered on this client.
     add("startPoll", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);
     add("pollFromSrvr", {Arg::String, Arg::String, Arg::String, Arg::String, Arg::String}, none);

@@ -109,7 +109,7 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
         micMuteButtonVisible = false;
         if (loginRole == K::ROLE_STUDENT && !shortRoom) {
             enableMainVideoFlag = false;
-            enableMainVideo(false);
+            m_moderation->enableMainVideo(false);
             webinarSessionVideoOffFlag = true;
         }
     } else {
@@ -207,9 +207,9 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     kept.insert(QStringLiteral("ename"), ename);
 
     if (roomType == K::ROOM_TYPE_NORMAL)
-        createTalkTimeTimers();
+        m_timers->createTalkTimeTimers();
 
-    pollButtonVisible = !is("poll", "N");
+    m_tools->pollButtonVisible = !is("poll", "N");
     demoPictureButtonVisible = loginRole == K::ROLE_ADMIN;
     allowedToTalk = !is("tokenStatus", "N");
     materialReloadVisible = !is("uploadFile", "N");

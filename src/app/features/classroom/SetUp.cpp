@@ -89,7 +89,7 @@ void ClassroomController::getWebinarStartCallResult(bool started)
     if (started && isStudent()) {
         // The switch flips the flag: from "off" it switches the presenter video on.
         enableMainVideoFlag = true;
-        enableMainVideo(false);
+        m_moderation->enableMainVideo(false);
         if (roomType == K::ROOM_TYPE_WEBCAST4)
             reloadChatUserList();
     }
@@ -122,8 +122,8 @@ void ClassroomController::loginSuccess()
             callServer(QStringLiteral("getWebinarStart"), {},
                        [this](const AmfValue &v) { getWebinarStartCallResult(v.toBool()); });
     }
-    if (lowerServerToClientBW) {
-        lowerServerToClientBW = false;
+    if (m_bandwidthTest->lowerServerToClientBW) {
+        m_bandwidthTest->lowerServerToClientBW = false;
         reduceServerToClientBW();
     }
     if (account().demoForAndroidFlag) {
@@ -143,7 +143,7 @@ void ClassroomController::loginSuccess()
         micVolume = K::MIC_DEFAULT_VOL;
         speakerVolume = K::SPEAKER_DEFAULT_VOL;
     } else {
-        showWelcomeMessage();
+        m_tools->showWelcomeMessage();
     }
     if (allowedToTalk) {
         const AmfValue speaker =
@@ -159,7 +159,7 @@ void ClassroomController::loginSuccess()
              {QStringLiteral("gain"), AmfValue(microphone ? micGain : double(K::DEFAULT_MIC_GAIN))}});
         callServer(QStringLiteral("micVolFromClient"), {AmfValue(loggedInSuccessUserName), mic});
     }
-    setClockDateTime(QDateTime::currentDateTime());
+    m_services->setClockDateTime(QDateTime::currentDateTime());
     loginFailFlag = false;
     getChatHistory();
     callServer(QStringLiteral("getMaterialPagesFromClient"), {}, [this](const AmfValue &v) {
@@ -168,11 +168,11 @@ void ClassroomController::loginSuccess()
     });
     if (!isWebcastSession() && !unplugLoginRetry && !isAdmin() &&
         recordValue(userSessionData, "deviceWizardShow") == QLatin1String("N"))
-        testBandwidthSpeed();
+        m_bandwidthTest->testBandwidthSpeed();
     // A branded-line lesson's attendance; a local demonstration account's room (entered outside
     // integration mode, without a session) is no such lesson, whatever the last sign-in was.
     if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION && integrationMode && !sessionSn.isEmpty())
-        sendZestraAttendance();
+        m_reports->sendZestraAttendance();
     Q_EMIT classConnected();
 }
 
@@ -221,7 +221,7 @@ void ClassroomController::afterUserSyncHandler()
             callServer(QStringLiteral("getVideoWinSizeFromClient"), {},
                        [this](const AmfValue &v) { videoWinSizeCallResult(v.toString()); });
         };
-        layoutClassTools(isTokenHolder());
+        m_tools->layoutClassTools(isTokenHolder());
         if (isTokenHolder()) {
             BWColVisible = true;
             ITColVisible = true;
@@ -235,8 +235,9 @@ void ClassroomController::afterUserSyncHandler()
             else
                 classUnPending();
         }
-        startTalkingTimers();
-        micControlsEnabled = allowedToTalk;
+        m_timers->startTalkingTimers(allowedToTalk && microphone,
+                                     integrationMode && userSessionData && isMeetingHost());
+        m_tools->micControlsEnabled = allowedToTalk;
         if (!allowedToTalk)
             setMute(true, QStringLiteral("3"));
         if (integrationMode && userSessionData) {
@@ -246,28 +247,29 @@ void ClassroomController::afterUserSyncHandler()
                 !K::MOBILE_STAND_ALONE_MODE) {
                 // The switch flips the flag: from "on" it switches the main video off and says so.
                 enableMainVideoFlag = false;
-                enableMainVideo(false);
+                m_moderation->enableMainVideo(false);
             }
             const bool tools = recordValue(userSessionData, "useTools") == QLatin1String("Y");
             enableWhiteboard(tools);
-            allowDraw(loggedInSuccessUserName, tools);
+            m_moderation->allowDraw(loggedInSuccessUserName, tools);
             if (recordValue(userSessionData, "itHelp") == QLatin1String("N"))
                 ITColVisible = false;
             MicSpeakerColVisible = recordValue(userSessionData, "tuneVoiceMic") != QLatin1String("N");
-            pptDownloadEnabled = recordValue(userSessionData, "downloadMaterialShow") != QLatin1String("N");
-            if (pptDownloadEnabled)
-                pptDownloadVisible = true;
-            refreshClassTools();
+            m_tools->pptDownloadEnabled =
+                recordValue(userSessionData, "downloadMaterialShow") != QLatin1String("N");
+            if (m_tools->pptDownloadEnabled)
+                m_tools->pptDownloadVisible = true;
+            m_tools->refreshClassTools();
             if (isMeetingHost() && startLoadingPpt) {
                 startLoadingPpt = false;
                 callServer(QStringLiteral("setPptPathFromClient"), {AmfValue(pptPath)});
             }
             if (recordValue(userSessionData, "updateLoginStatus") == QLatin1String("Y") &&
                 (loginRole == K::ROLE_STUDENT || loginRole == K::ROLE_COORDINATOR))
-                sendLoginStatus();
+                m_reports->sendLoginStatus();
             if (isMeetingHost()) {
                 // The first user loading the material learns of its end from the load itself.
-                if (!isFirstUserLoadingPpt)
+                if (!m_tools->isFirstUserLoadingPpt)
                     callServer(QStringLiteral("getLoadPptDoneFromClient"));
             } else if (recordValue(userSessionData, "resizeVideoWinow") == QLatin1String("Y"))
                 askVideoSize();
@@ -282,8 +284,8 @@ void ClassroomController::afterUserSyncHandler()
         followDrawingRight();
     }
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
-        contactButtonsVisible = false;
-        refreshClassTools();
+        m_tools->contactButtonsVisible = false;
+        m_tools->refreshClassTools();
     }
     m_shell.removeSpinner();
 }
@@ -313,7 +315,7 @@ void ClassroomController::classPending()
     }
     setMute(true, QStringLiteral("1"));
     enableWhiteboard(false);
-    refreshClassTools();
+    m_tools->refreshClassTools();
 }
 
 void ClassroomController::classUnPending()
@@ -332,7 +334,7 @@ void ClassroomController::classUnPending()
     }
     setMute(false, QStringLiteral("2"));
     unmuteMicGain = 0;
-    refreshClassTools();
+    m_tools->refreshClassTools();
 }
 
 // The class page's chat input follows the flag (the chat room fills it; it may not exist yet).

@@ -31,12 +31,12 @@ void MemberDevices::detectMicActLevel()
         return;
     micActLevel = qMax(0, m_microphone->activityLevel());
     if (micActLevel == lastMicActLevel && micActLevel > 20) {
-        ++m_classroom.microphoneTalkCount;
+        ++m_classroom.timers().microphoneTalkCount;
         return;
     }
     lastMicActLevel = micActLevel;
     if (micActLevel >= 10)
-        ++m_classroom.microphoneTalkCount;
+        ++m_classroom.timers().microphoneTalkCount;
 }
 
 void MemberDevices::onMicActivity(bool active)
@@ -77,8 +77,8 @@ void MemberDevices::afterMicActivity()
     m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Record ") +
                                                         (m_classroom.recordStatus ? QStringLiteral("true")
                                                                                   : QStringLiteral("false")));
-    if (m_classroom.bwTurnOffVideo) {
-        m_classroom.bwTurnOffVideo = false;
+    if (m_classroom.bandwidthTest().bwTurnOffVideo) {
+        m_classroom.bandwidthTest().bwTurnOffVideo = false;
         delete bwTurnOffVideoTimer;
         bwTurnOffVideoTimer = new QTimer(this);
         bwTurnOffVideoTimer->setSingleShot(true);

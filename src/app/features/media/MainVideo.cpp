@@ -107,7 +107,7 @@ void MainVideo::reconnectMainVideo(VideoDisplay *tile)
     m_classroom.showMainVideo(tile, false);
     m_classroom.presenterVideo = tile;
     if (TileStream *stream = TileStream::streamOf(tile); stream && stream->netStream())
-        stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+        stream->netStream()->receiveVideoFPS(m_classroom.bandwidthTest().receiveVideoFPS);
 }
 
 void MainVideo::buildControls()
@@ -176,7 +176,7 @@ void MainVideo::enableMainVideo(bool fromServer)
             presenter->receiveVideo(switchOn);
             if (switchOn)
                 if (TileStream *stream = TileStream::streamOf(presenter); stream && stream->netStream())
-                    stream->netStream()->receiveVideoFPS(m_classroom.receiveVideoFPS);
+                    stream->netStream()->receiveVideoFPS(m_classroom.bandwidthTest().receiveVideoFPS);
         }
     }
     if (switchOn)

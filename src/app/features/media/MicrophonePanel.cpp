@@ -64,7 +64,7 @@ void MediaVolumes::showVolumes()
         return;
     const QSignalBlocker mic(hsMicCntr);
     hsMicCntr->setValue(m_classroom.micVolume);
-    hsMicCntr->setEnabled(m_classroom.micControlsEnabled);
+    hsMicCntr->setEnabled(m_classroom.tools().micControlsEnabled);
     const QSignalBlocker speaker(hsSpeakerCntr);
     hsSpeakerCntr->setValue(m_classroom.speakerVolume);
 }

@@ -80,8 +80,8 @@ QString PreviewPrompt::videoPreviewText() const
 
 void PreviewPrompt::videoPreviewHandler()
 {
-    if (m_classroom.videoPreviewTimer)
-        m_classroom.videoPreviewTimer->stop();
+    if (m_classroom.services().videoPreviewTimer)
+        m_classroom.services().videoPreviewTimer->stop();
     SignInUtil::setAlpha(classView(), 0.2);
     if (VideoDisplay *presenter = m_classroom.presenterVideo)
         presenter->pause();

@@ -109,7 +109,7 @@ void TileStreams::onStreamStatus(VideoDisplay *tile, const QString &code)
     if (code == QLatin1String("NetStream.Publish.BadName")) {
         if (badPublishNameRetry) {
             badPublishNameRetry = false;
-            m_classroom.reenterSession(true, true);
+            m_classroom.reentry().reenterSession(true, true);
         }
     } else if (code == QLatin1String("NetStream.Publish.Start")) {
         if (m_classroom.isTransfer && m_classroom.recordStatus && m_classroom.isMicActiviated)

@@ -1,15 +1,21 @@
-// The classroom web application's small reports: the session log, the login status, the
-// attendance of a branded-line lesson and the teaching notes. None of them reads its reply; a
-// fault goes to the shared fault handler. Also the Wi-Fi check before a one-to-many class.
+#include "features/classroom/ClassReports.h"
 #include "core/KavantConstants.h"
 #include "core/platform/Platform.h"
-#include "features/classroom/ClassroomController.h"
+#include "features/classroom/ClassRoles.h"
 
 #include <QJsonObject>
 
 using K = KavantConstants;
 
-QString ClassroomController::classWebBase() const
+ClassReports::ClassReports(AppContext &context, AppShell &shell, const ClassRoles &roles,
+                           const ClassEntryData &entry, const ClassLoginState &login,
+                           const ClassSessionOptionsState &options, QObject *parent)
+    : QObject(parent), m_ctx(context), m_shell(shell), m_roles(roles), m_entry(entry), m_login(login),
+      m_options(options)
+{
+}
+
+QString ClassReports::classWebBase() const
 {
     const QString host =
         m_ctx.hosts.webAuthHostName.isEmpty() ? m_ctx.startup.webHostName : m_ctx.hosts.webAuthHostName;
@@ -17,7 +23,7 @@ QString ClassroomController::classWebBase() const
 }
 
 // Each request object hands its faults to the shared handler once, however often it is sent.
-void ClassroomController::shareFaults(RequestObject *request)
+void ClassReports::shareFaults(RequestObject *request)
 {
     if (!request || m_faultsShared.contains(request))
         return;
@@ -26,72 +32,72 @@ void ClassroomController::shareFaults(RequestObject *request)
             [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); });
 }
 
-void ClassroomController::addSessionLog(const QString &tag, const QString &content, bool force,
-                                        const QString &logUserSn, const QString &logUserType)
+void ClassReports::addSessionLog(const QString &tag, const QString &content, bool force,
+                                 const QString &logUserSn, const QString &logUserType)
 {
     Q_EMIT sessionLogged(tag, content);
-    if (!force && !integrationMode && !m_ctx.nav.isPlayback)
+    if (!force && !m_entry.integrationMode && !m_ctx.nav.isPlayback)
         return;
-    const QString sn = logUserSn.isEmpty() ? userSn : logUserSn;
+    const QString sn = logUserSn.isEmpty() ? m_entry.userSn : logUserSn;
     if (sn.isEmpty())
         return;
     m_ctx.urls.logEventServiceURL = classWebBase() + QStringLiteral("log.do");
-    HttpParams params{
-        {QStringLiteral("action"), QStringLiteral("addSessionLog")},
-        {QStringLiteral("userSn"), sn},
-        {QStringLiteral("logType"), QStringLiteral("1")},
-        {QStringLiteral("userType"), logUserType.isEmpty() ? QString::number(classType) : logUserType},
-        {QStringLiteral("sessionSn"), sessionSn},
-        {QStringLiteral("event"), tag}};
+    HttpParams params{{QStringLiteral("action"), QStringLiteral("addSessionLog")},
+                      {QStringLiteral("userSn"), sn},
+                      {QStringLiteral("logType"), QStringLiteral("1")},
+                      {QStringLiteral("userType"),
+                       logUserType.isEmpty() ? QString::number(m_entry.classType) : logUserType},
+                      {QStringLiteral("sessionSn"), m_entry.sessionSn},
+                      {QStringLiteral("event"), tag}};
     if (!content.isEmpty())
         params.append({QStringLiteral("content"), content});
-    params.append({QStringLiteral("compStatus"), compStatus});
+    params.append({QStringLiteral("compStatus"), m_entry.compStatus});
     shareFaults(m_ctx.requests.logEventService);
     m_shell.sendHttpRequest(m_ctx.requests.logEventService, params);
 }
 
-void ClassroomController::sendLoginStatus()
+void ClassReports::sendLoginStatus()
 {
     m_ctx.urls.loginStatusServiceURL = classWebBase() + QStringLiteral("user.do");
     HttpParams params{{QStringLiteral("action"), QStringLiteral("loginStatus")}};
-    if (!userSn.isEmpty())
-        params.append({QStringLiteral("userSn"), userSn});
+    if (!m_entry.userSn.isEmpty())
+        params.append({QStringLiteral("userSn"), m_entry.userSn});
     params.append({QStringLiteral("userType"),
-                   loginRole == K::ROLE_COORDINATOR ? QStringLiteral("2") : QStringLiteral("1")});
-    params.append({QStringLiteral("sessionSn"), sessionSn});
+                   m_login.loginRole == K::ROLE_COORDINATOR ? QStringLiteral("2") : QStringLiteral("1")});
+    params.append({QStringLiteral("sessionSn"), m_entry.sessionSn});
     params.append({QStringLiteral("status"), QStringLiteral("1")});
-    if (loggedUser)
-        params.append({QStringLiteral("ip"), loggedUser->ip});
-    params.append({QStringLiteral("comp_status"), compStatus});
+    if (m_login.loggedUser)
+        params.append({QStringLiteral("ip"), m_login.loggedUser->ip});
+    params.append({QStringLiteral("comp_status"), m_entry.compStatus});
     shareFaults(m_ctx.requests.loginStatusService);
     m_shell.sendHttpRequest(m_ctx.requests.loginStatusService, params);
 }
 
-void ClassroomController::sendZestraAttendance()
+void ClassReports::sendZestraAttendance()
 {
     m_ctx.urls.zestraSessionUpdateAttendStatusServiceURL = QStringLiteral("http://") +
                                                            K::LUMORA_BOOKING_API_HOST +
                                                            QStringLiteral("/Unlimit/UpdateClassStatusId");
     shareFaults(m_ctx.requests.zestraSessionUpdateAttendStatusService);
     m_ctx.requests.zestraSessionUpdateAttendStatusService->send(
-        {{QStringLiteral("clientSn"), userSn}, {QStringLiteral("sessionSn"), sessionSn}});
+        {{QStringLiteral("clientSn"), m_entry.userSn}, {QStringLiteral("sessionSn"), m_entry.sessionSn}});
 }
 
-void ClassroomController::getTeachingNotes()
+void ClassReports::getTeachingNotes()
 {
-    if (!isTokenHolder())
+    if (!m_roles.isTokenHolder())
         return;
     m_ctx.urls.teachingNoteServiceURL = classWebBase() + QStringLiteral("user.do");
     shareFaults(m_ctx.requests.teachingNoteService);
     m_shell.sendHttpRequest(m_ctx.requests.teachingNoteService,
                             {{QStringLiteral("action"), QStringLiteral("teachingNotes")},
-                             {QStringLiteral("materialSn"), pptPath},
-                             {QStringLiteral("compStatus"), compStatus}});
+                             {QStringLiteral("materialSn"), m_options.pptPath},
+                             {QStringLiteral("compStatus"), m_entry.compStatus}});
 }
 
 // Whether the class may be entered over the current network: always, unless the configuration
 // asks for Wi-Fi only; then an active Wi-Fi (or the simulator's first active) interface.
-bool ClassroomController::wifiNetworkConnectivity() const
+bool ClassReports::wifiNetworkConnectivity() const
 {
     if (!m_ctx.device.wifiOnlyFlag)
         return true;
