@@ -400,6 +400,12 @@ void ChatController::ensureHandControls()
         }
     }
     if (!lblRaiseYourHandCount) {
+        // The board view lays out a count of its own: a second label would leave one never set.
+        lblRaiseYourHandCount = m_ctx.root.findChild<QLabel *>(QStringLiteral("lblRaiseYourHandCount"));
+        if (lblRaiseYourHandCount)
+            lblRaiseYourHandCount->setTextFormat(Qt::PlainText);
+    }
+    if (!lblRaiseYourHandCount) {
         if (QWidget *boardColumn = m_ctx.root.findChild<QWidget *>(QStringLiteral("vboxRightSide"))) {
             lblRaiseYourHandCount = new QLabel(boardColumn);
             lblRaiseYourHandCount->setObjectName(QStringLiteral("lblRaiseYourHandCount"));
