@@ -72,6 +72,8 @@ void TcpTransport::wire()
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
+        // Qt drops options set before the socket exists: small calls would wait on Nagle's timer.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (m_gatherMs > 0)
             applyGathering();
         Q_EMIT connected();

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void pageLeftFromItsOwnSync();
     void quietOwnWritesGiveWay_data();
     void quietOwnWritesGiveWay();
+    void lettingOwnWritesGoShowsTheRoom_data();
+    void lettingOwnWritesGoShowsTheRoom();
 };
 
 void TestBoardSync::connectNamesAndFollowsThePage()
@@ -435,6 +437,51 @@ void TestBoardSync::quietOwnWritesGiveWay()
                               wb::ConnectionManager::SETTLE_MS * 3);
     QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
                               wb::ConnectionManager::SETTLE_MS * 3);
+    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
+}
+
+void TestBoardSync::lettingOwnWritesGoShowsTheRoom_data()
+{
+    QTest::addColumn<QList<int>>("own");
+    QTest::addColumn<QList<int>>("room");  // what the room delivers of A's x before the reset
+    QTest::addColumn<QList<int>>("later"); // and after it
+    QTest::addColumn<int>("shown");        // right after the reset
+    QTest::addColumn<int>("after");
+    // Sent while the room was moving to another page: the server dropped it, no echo comes.
+    QTest::newRow("dropped") << QList<int>{300} << QList<int>{} << QList<int>{} << 10 << 10;
+    QTest::newRow("older echo in, newer on its way")
+        << QList<int>{100, 120} << QList<int>{100} << QList<int>{120} << 100 << 120;
+    // An echo that comes after the reset is the room's value like any other.
+    QTest::newRow("echo after the reset") << QList<int>{300} << QList<int>{} << QList<int>{300} << 10 << 300;
+    QTest::newRow("echoed") << QList<int>{100, 120} << QList<int>{100, 120} << QList<int>{} << 120 << 120;
+}
+
+void TestBoardSync::lettingOwnWritesGoShowsTheRoom()
+{
+    // The undo button lets the own writes awaiting their echo go at once, before the quiet
+    // time has passed; what they left on the board must not outlive them.
+    QFETCH(QList<int>, own);
+    QFETCH(QList<int>, room);
+    QFETCH(QList<int>, later);
+    QFETCH(int, shown);
+    QFETCH(int, after);
+    BoardFixture f;
+    f.rectangle(QStringLiteral("A"), 0, 10);
+    wb::ShapeRef *a = f.table()->getShape(QStringLiteral("A"));
+    for (int v : own) {
+        a->sprite->setPos(v, 20);
+        a->propertyBag.setProperty(QStringLiteral("x"), v);
+        a->saveWithoutSync();
+    }
+    for (int v : room)
+        f.page({{QStringLiteral("A.0"), v}});
+    f.board.getPageController()->resetSyncIgnoreObjs();
+    QCOMPARE(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0);
+    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), shown);
+    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(shown));
+    for (int v : later)
+        f.page({{QStringLiteral("A.0"), v}});
+    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after);
     QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
 }
 

@@ -86,7 +86,7 @@ void ConnectionManager::disconnect()
         m_pages.reset();
     }
     m_currentPageIndex = m_currentOwnPageIndex = m_pageLength = -1;
-    resetSyncIgnore();
+    dropOwnWrites();
     m_owner->getPageController()->dispatch(PageEvent{PageEvent::PAGE_CHANGE, -1, -1});
     m_owner->getPageController()->dispatch(PageEvent{PageEvent::PAGE_COUNT_CHANGE, -1, -1});
 }
@@ -120,7 +120,7 @@ void ConnectionManager::connectToPage(int page, bool force)
     if (!m_link)
         return;
     m_firstSync = false;
-    resetSyncIgnore();
+    dropOwnWrites();
     closePage();
     m_currentPage =
         adopt(m_link->openSharedObject(m_prefix + QStringLiteral("p") + QString::number(page), true));
@@ -128,7 +128,7 @@ void ConnectionManager::connectToPage(int page, bool force)
                      [this](const QString &handler, const QList<rtmp::AmfValue> &) {
                          if (handler != QLatin1String("c"))
                              return;
-                         resetSyncIgnore();
+                         dropOwnWrites();
                          if (ShapeManager *sm = m_owner->getShapeManager())
                              sm->clear();
                      });
@@ -245,20 +245,32 @@ void ConnectionManager::settleQuietSlots()
         else if (next < 0 || due < next)
             next = due;
     }
+    giveWayToRoom(quiet);
+    if (next >= 0)
+        m_settle.start(int(std::max<qint64>(1, next - now)));
+}
+
+void ConnectionManager::giveWayToRoom(const QStringList &slotNames)
+{
     ShapeManager *sm = m_owner->getShapeManager();
-    for (const QString &slot : std::as_const(quiet)) {
+    for (const QString &slot : slotNames) {
         forgetPending(slot);
         const Value v = m_currentPage ? m_currentPage->property(slot) : Value();
         if (sm && !v.isUndefined())
             sm->sync(slot, v);
     }
-    if (sm && !quiet.isEmpty())
+    if (sm && !slotNames.isEmpty())
         sm->updateAfterSync();
-    if (next >= 0)
-        m_settle.start(int(std::max<qint64>(1, next - now)));
 }
 
 void ConnectionManager::resetSyncIgnore()
+{
+    // The board shows these own writes already; once no echo is awaited, one the server
+    // refused or dropped (sent to a page the room had just left) would stay on show for good.
+    giveWayToRoom(m_syncIgnore.keys());
+}
+
+void ConnectionManager::dropOwnWrites()
 {
     m_syncIgnore.clear();
     m_pendingSince.clear();

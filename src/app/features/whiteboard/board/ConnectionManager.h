@@ -61,7 +61,8 @@ public:
     void clear();
 
     void registerIgnorableSync(const QString &slotName, const Value &value);
-    // Empties the own writes awaiting their echo.
+    // Stops awaiting the echoes of own writes: their slots show the room's value again, and
+    // the echoes still on their way apply as the room's.
     void resetSyncIgnore();
     int pendingOwnWrites(const QString &slotName) const { return m_syncIgnore.value(slotName).size(); }
     int pendingOwnWriteSlots() const { return int(m_syncIgnore.size()); }
@@ -106,6 +107,9 @@ private:
     int m_currentOwnPageIndex = -1;
     int m_pageLength = -1;
     void settleQuietSlots();
+    void giveWayToRoom(const QStringList &slotNames);
+    // For a table about to be emptied: nothing to put back.
+    void dropOwnWrites();
     void forgetPending(const QString &slot);
 
     // Own writes awaiting their echo: per slot, the value texts in the order written, and when
