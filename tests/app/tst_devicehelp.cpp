@@ -73,22 +73,7 @@ void TestDeviceHelp::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     // Class 5001 without the device wizard.
-    QFile in(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/classes/classes.json"));
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QJsonObject all = QJsonDocument::fromJson(in.readAll()).object();
-    QJsonArray classes = all.value(QStringLiteral("classes")).toArray();
-    for (int i = 0; i < classes.size(); ++i) {
-        QJsonObject c = classes.at(i).toObject();
-        QJsonObject record = c.value(QStringLiteral("record")).toObject();
-        record.insert(QStringLiteral("deviceWizardShow"), QStringLiteral("N"));
-        c.insert(QStringLiteral("record"), record);
-        classes[i] = c;
-    }
-    all.insert(QStringLiteral("classes"), classes);
-    const QString dir = m_service.overlayDir() + QStringLiteral("/fixtures/classes");
-    QVERIFY(QDir().mkpath(dir));
-    QFile out(dir + QStringLiteral("/classes.json"));
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson()) > 0);
+    QVERIFY(m_service.overlayClassesWithoutDeviceWizard());
     m_startupDenied = bundleFile(QStringLiteral("bundle_zh_CN.txt")).value(QStringLiteral("lblMicAccessDenied2")).toString();
     QVERIFY(!m_startupDenied.isEmpty());
 }

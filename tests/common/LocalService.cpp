@@ -171,6 +171,28 @@ QUrl LocalService::url(const QString &path) const
     return u;
 }
 
+bool LocalService::overlayClassesWithoutDeviceWizard() const
+{
+    QFile in(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/classes/classes.json"));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject all = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonArray classes = all.value(QStringLiteral("classes")).toArray();
+    if (classes.isEmpty())
+        return false;
+    for (int i = 0; i < classes.size(); ++i) {
+        QJsonObject c = classes.at(i).toObject();
+        QJsonObject record = c.value(QStringLiteral("record")).toObject();
+        record.insert(QStringLiteral("deviceWizardShow"), QStringLiteral("N"));
+        c.insert(QStringLiteral("record"), record);
+        classes[i] = c;
+    }
+    all.insert(QStringLiteral("classes"), classes);
+    const QString dir = m_overlay.path() + QStringLiteral("/fixtures/classes");
+    QFile out(dir + QStringLiteral("/classes.json"));
+    return QDir().mkpath(dir) && out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(all).toJson()) > 0;
+}
+
 QString LocalService::overlayPath(const QString &urlPath) const
 {
     QString rel = urlPath;

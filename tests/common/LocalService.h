@@ -54,6 +54,9 @@ public:
     qint64 processId() const { return m_process.processId(); }
 
     QString overlayDir() const { return m_overlay.path(); }
+    // Puts the service's class fixtures into the overlay with every class record's
+    // "deviceWizardShow" at "N", so a class login goes straight to the class.
+    bool overlayClassesWithoutDeviceWizard() const;
     // Puts the reply for a URL path into the overlay: its body, and a sidecar meta file when the
     // status, delay or content type differ from a plain 200. Takes effect for the next request.
     void putReply(const QString &urlPath, const QByteArray &body, int status = 200, int delayMs = 0,

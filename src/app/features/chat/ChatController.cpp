@@ -184,16 +184,7 @@ void ChatController::addChatEvent(const QString &entryName, const QString &parti
     } else {
         lookUp(participant);
     }
-    m_ctx.urls.chatLogEventServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
-    m_shell.sendHttpRequest(m_ctx.requests.chatLogEventService,
-                            {{QStringLiteral("action"), QStringLiteral("addChatLog")},
-                             {QStringLiteral("sessionSn"), m_classroom.sessionSn},
-                             {QStringLiteral("senderUserSn"), m_classroom.userSn},
-                             {QStringLiteral("senderUserType"), QString::number(m_classroom.classType)},
-                             {QStringLiteral("receiverUserSn"), sn},
-                             {QStringLiteral("receiverUserType"), type},
-                             {QStringLiteral("msg"), ChatLine::logText(text)},
-                             {QStringLiteral("compStatus"), m_classroom.compStatus}});
+    m_classroom.reports().addChatLog(sn, type, ChatLine::logText(text));
 }
 
 // --- showing

@@ -73,6 +73,20 @@ void ClassReports::sendLoginStatus()
     m_shell.sendHttpRequest(m_ctx.requests.loginStatusService, params);
 }
 
+void ClassReports::addChatLog(const QString &receiverSn, const QString &receiverType, const QString &msg)
+{
+    m_ctx.urls.chatLogEventServiceURL = classWebBase() + QStringLiteral("log.do");
+    m_shell.sendHttpRequest(m_ctx.requests.chatLogEventService,
+                            {{QStringLiteral("action"), QStringLiteral("addChatLog")},
+                             {QStringLiteral("sessionSn"), m_entry.sessionSn},
+                             {QStringLiteral("senderUserSn"), m_entry.userSn},
+                             {QStringLiteral("senderUserType"), QString::number(m_entry.classType)},
+                             {QStringLiteral("receiverUserSn"), receiverSn},
+                             {QStringLiteral("receiverUserType"), receiverType},
+                             {QStringLiteral("msg"), msg},
+                             {QStringLiteral("compStatus"), m_entry.compStatus}});
+}
+
 void ClassReports::sendZestraAttendance()
 {
     m_ctx.urls.zestraSessionUpdateAttendStatusServiceURL = QStringLiteral("http://") +

@@ -13,7 +13,7 @@
 class ClassRoles;
 
 // The classroom web application's small reports: the session log, the login status, the
-// attendance of a branded-line lesson and the teaching notes. None of them reads its reply; a
+// attendance of a branded-line lesson, the teaching notes and the chat log. None of them reads its reply; a
 // fault goes to the shared fault handler. Also the Wi-Fi check before a one-to-many class.
 class ClassReports : public QObject
 {
@@ -29,6 +29,8 @@ public:
     void sendLoginStatus();
     void sendZestraAttendance();
     void getTeachingNotes();
+    // A chat line as the classroom web application logs it, from this member to one receiver.
+    void addChatLog(const QString &receiverSn, const QString &receiverType, const QString &msg);
     bool wifiNetworkConnectivity() const;
     // "http://<classroom web host>/kavantweb/"
     QString classWebBase() const;

@@ -78,16 +78,7 @@ void QuickRequests::addChatLog(const QString &receiverSn, int receiverType, cons
         if (at >= 0)
             msg.remove(at, qsizetype(qstrlen(tag)));
     }
-    m_ctx.urls.chatLogEventServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
-    m_shell.sendHttpRequest(m_ctx.requests.chatLogEventService,
-                            {{QStringLiteral("action"), QStringLiteral("addChatLog")},
-                             {QStringLiteral("sessionSn"), m_classroom.sessionSn},
-                             {QStringLiteral("senderUserSn"), m_classroom.userSn},
-                             {QStringLiteral("senderUserType"), QString::number(m_classroom.classType)},
-                             {QStringLiteral("receiverUserSn"), receiverSn},
-                             {QStringLiteral("receiverUserType"), QString::number(receiverType)},
-                             {QStringLiteral("msg"), msg},
-                             {QStringLiteral("compStatus"), m_classroom.compStatus}});
+    m_classroom.reports().addChatLog(receiverSn, QString::number(receiverType), msg);
 }
 
 void QuickRequests::talkToConsultantFromSrvr(const QString &sender, const QString &code)
