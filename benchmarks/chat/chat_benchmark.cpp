@@ -6,6 +6,7 @@
 // the append and the list's layout of it, against a plain QListWidget doing the same append.
 //
 //   chat_benchmark [lines]   (default 1000: a few seconds)
+#include "../common/StudentRecord.h"
 #include "../common/TargetLines.h"
 #include "features/chat/ChatLine.h"
 #include "features/chat/ChatList.h"
@@ -25,39 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 
-using rtmp::AmfMember;
 using rtmp::AmfValue;
 using Arg = rtmp::ClientCallTable::Arg;
 
 namespace {
-
-AmfValue record(const QString &userName, const QString &userSn)
-{
-    return AmfValue::object(rtmp::AmfMembers{
-        AmfMember(QStringLiteral("sessionSn"), AmfValue("5001")),
-        AmfMember(QStringLiteral("userSn"), AmfValue(userSn)),
-        AmfMember(QStringLiteral("userType"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("auth"), AmfValue("0")),
-        AmfMember(QStringLiteral("userName"), AmfValue(userName)),
-        AmfMember(QStringLiteral("password"), AmfValue("")),
-        AmfMember(QStringLiteral("role"), AmfValue("student")),
-        AmfMember(QStringLiteral("camera"), AmfValue("false")),
-        AmfMember(QStringLiteral("recordStatus"), AmfValue("0")),
-        AmfMember(QStringLiteral("liveDelay"), AmfValue(false)),
-        AmfMember(QStringLiteral("roomType"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("closeType"), AmfValue::integer(0)),
-        AmfMember(QStringLiteral("clockStartMin"), AmfValue::integer(0)),
-        AmfMember(QStringLiteral("sessionRoomId"), AmfValue("room5001")),
-        AmfMember(QStringLiteral("compStatus"), AmfValue("quenda")),
-        AmfMember(QStringLiteral("rating"), AmfValue("0.0")),
-        AmfMember(QStringLiteral("commProcMode"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("cname"), AmfValue("guest")),
-        AmfMember(QStringLiteral("lobbySession"), AmfValue(false)),
-        AmfMember(QStringLiteral("streamFileFormatPrefix"), AmfValue("")),
-        AmfMember(QStringLiteral("streamFileFormat"), AmfValue("")),
-        AmfMember(QStringLiteral("protocol"), AmfValue("rtmp")),
-    });
-}
 
 AmfValue lineRecord(const QString &text, const QString &receiver, const QString &userName)
 {
@@ -84,7 +56,7 @@ bool connectAs(rtmp::NetConnection &nc, const QString &address, const QString &n
         ok = info.member(u"code").toString() == QLatin1String("NetConnection.Connect.Success");
         done = true;
     });
-    nc.connect(address, {record(name, sn)});
+    nc.connect(address, {studentConnectRecord(name, sn)});
     waitUntil([&] { return done; }, 10000);
     QObject::disconnect(&nc, &rtmp::NetConnection::netStatus, nullptr, nullptr);
     return ok;

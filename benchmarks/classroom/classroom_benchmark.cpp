@@ -5,6 +5,7 @@
 // entry).
 //
 //   classroom_benchmark [rounds]   (default 50: well under a second)
+#include "../common/StudentRecord.h"
 #include "../common/TargetLines.h"
 
 #include "rtmp/NetConnection.h"
@@ -20,38 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using rtmp::AmfMember;
 using rtmp::AmfValue;
 
 namespace {
-
-AmfValue record(const QString &userName)
-{
-    return AmfValue::object(rtmp::AmfMembers{
-        AmfMember(QStringLiteral("sessionSn"), AmfValue("5001")),
-        AmfMember(QStringLiteral("userSn"), AmfValue("30001")),
-        AmfMember(QStringLiteral("userType"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("auth"), AmfValue("0")),
-        AmfMember(QStringLiteral("userName"), AmfValue(userName)),
-        AmfMember(QStringLiteral("password"), AmfValue("")),
-        AmfMember(QStringLiteral("role"), AmfValue("student")),
-        AmfMember(QStringLiteral("camera"), AmfValue("false")),
-        AmfMember(QStringLiteral("recordStatus"), AmfValue("0")),
-        AmfMember(QStringLiteral("liveDelay"), AmfValue(false)),
-        AmfMember(QStringLiteral("roomType"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("closeType"), AmfValue::integer(0)),
-        AmfMember(QStringLiteral("clockStartMin"), AmfValue::integer(0)),
-        AmfMember(QStringLiteral("sessionRoomId"), AmfValue("room5001")),
-        AmfMember(QStringLiteral("compStatus"), AmfValue("quenda")),
-        AmfMember(QStringLiteral("rating"), AmfValue("0.0")),
-        AmfMember(QStringLiteral("commProcMode"), AmfValue::integer(1)),
-        AmfMember(QStringLiteral("cname"), AmfValue("guest")),
-        AmfMember(QStringLiteral("lobbySession"), AmfValue(false)),
-        AmfMember(QStringLiteral("streamFileFormatPrefix"), AmfValue("")),
-        AmfMember(QStringLiteral("streamFileFormat"), AmfValue("")),
-        AmfMember(QStringLiteral("protocol"), AmfValue("rtmp")),
-    });
-}
 
 // One entry: milliseconds until the own slot is there (or, without join, until connected), or -1.
 double enterOnce(const QString &address, const QString &userName, bool join = true)
@@ -79,7 +51,7 @@ double enterOnce(const QString &address, const QString &userName, bool join = tr
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    nc.connect(address, {record(userName)});
+    nc.connect(address, {studentConnectRecord(userName)});
     loop.exec();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     nc.close();
