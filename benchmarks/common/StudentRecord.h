@@ -4,7 +4,8 @@
 
 #include <QString>
 
-inline rtmp::AmfValue studentConnectRecord(const QString &userName, const QString &userSn = QStringLiteral("30001"))
+inline rtmp::AmfValue studentConnectRecord(const QString &userName,
+                                           const QString &userSn = QStringLiteral("30001"))
 {
     using rtmp::AmfMember;
     using rtmp::AmfValue;

@@ -95,7 +95,8 @@ void HelpPage::seeHelpPage()
     m_classBar->hide();
     applyTexts();
     // Over the whole class area, so nothing of the class shows at its edges.
-    kavantHelpPageArea->setGeometry(kavantHelpPageArea->parentWidget()->rect().united(m_classView->geometry()));
+    kavantHelpPageArea->setGeometry(
+        kavantHelpPageArea->parentWidget()->rect().united(m_classView->geometry()));
     kavantHelpPageArea->show();
     kavantHelpPageArea->raise();
     imgHelpPage->setPicture(m_mestrel ? QStringLiteral("mobile_phone_meet_Mestrel")
