@@ -399,6 +399,9 @@ void ChatController::ensureHandControls()
             connect(btnRaiseYourHand, &QPushButton::clicked, this, [this] { raiseYourHand(); });
         }
     }
+    // The board view has the count on its canvas: one label of that name, the view's.
+    if (!lblRaiseYourHandCount)
+        lblRaiseYourHandCount = m_ctx.root.findChild<QLabel *>(QStringLiteral("lblRaiseYourHandCount"));
     if (!lblRaiseYourHandCount) {
         if (QWidget *boardColumn = m_ctx.root.findChild<QWidget *>(QStringLiteral("vboxRightSide"))) {
             lblRaiseYourHandCount = new QLabel(boardColumn);

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -99,8 +100,10 @@ void ImageHolder::load(const QString &url)
         fetch(url);
     } else {
         const QString material = toMaterialHost(url, m_source->material());
-        if (material.isEmpty())
+        if (material.isEmpty()) {
+            failLater();
             return;
+        }
         m_loadingMaterialHost = true;
         fetch(material);
     }
@@ -111,8 +114,10 @@ void ImageHolder::fetch(const QString &url)
 {
     m_requested = url;
     // Only the material and web hosts are asked; any other address stays a grey outline.
-    if (!m_source->nam || !m_source->allows(url))
+    if (!m_source->nam || !m_source->allows(url)) {
+        failLater();
         return;
+    }
     HttpFetch *f = HttpFetch::get(m_source->nam, QUrl(url),
                                   {m_source->maxBytes, m_source->idleMs, m_source->deadlineMs}, this);
     m_fetch = f;
@@ -130,7 +135,9 @@ void ImageHolder::arrived(HttpFetch *f)
             m_loadingMaterialHost) {
             m_loadingMaterialHost = false;
             fetch(m_src);
+            return;
         }
+        Q_EMIT imgFailed();
         return;
     }
     QByteArray body = f->body();
@@ -140,13 +147,21 @@ void ImageHolder::arrived(HttpFetch *f)
     reader.setAllocationLimit(m_source->maxDecodedMiB);
     reader.setAutoTransform(true);
     QImage img = reader.read();
-    if (img.isNull())
+    if (img.isNull()) {
+        Q_EMIT imgFailed();
         return;
+    }
     m_picture = std::move(img);
     m_loaded = true;
     fitToPicture();
     Q_EMIT changed();
     Q_EMIT imgLoad();
+}
+
+// Reported on a later turn: load() runs while the stage draws.
+void ImageHolder::failLater()
+{
+    QTimer::singleShot(0, this, [this] { Q_EMIT imgFailed(); });
 }
 
 void ImageHolder::fitToPicture()
