@@ -150,9 +150,9 @@ private Q_SLOTS:
         QVERIFY(m_service.resetMedia());
         m_service.testControl(QStringLiteral("materials/reset"));
         // The slide addresses name the web host; the pictures come from the material host, here
-        // the same service without its port (the address's own port is kept).
+        // the same service, named with its port as the start-up configuration names it.
         K::WEB_SERVER_URL = QStringLiteral("http://") + m_service.host();
-        K::MATERIAL_SERVER_URL = QStringLiteral("http://127.0.0.1");
+        K::MATERIAL_SERVER_URL = K::WEB_SERVER_URL;
         K::LIST_PPT_FILES_PHP_URL_INTEGRATION = K::WEB_SERVER_URL + QStringLiteral("/materials/php/listFiles.php");
         K::COPY_PPT_FILES_PHP_URL_INTEGRATION = K::WEB_SERVER_URL + QStringLiteral("/materials/php/copyFiles.php");
     }

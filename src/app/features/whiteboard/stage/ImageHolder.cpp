@@ -56,7 +56,11 @@ QString toMaterialHost(const QString &url, const QString &materialHost)
     if (!m.hasMatch() || materialHost.isEmpty())
         return {};
     QString out = materialHost;
-    if (!m.captured(3).isEmpty())
+    // A material host named with its own port keeps it; one without takes the address's.
+    static const QRegularExpression hostPort(QStringLiteral("^[A-Za-z]+://[^/]*:\\d+/?$"));
+    if (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    if (!m.captured(3).isEmpty() && !hostPort.match(materialHost).hasMatch())
         out += QLatin1Char(':') + m.captured(3);
     return out + m.captured(4) + m.captured(5);
 }
