@@ -4,6 +4,7 @@
 #include "classroom/ClassroomWebApp.h"
 #include "files/DataFiles.h"
 #include "http/HttpHost.h"
+#include "materials/MaterialWebApp.h"
 #include "media/MediaServer.h"
 #include "member/MemberServices.h"
 #include "rtmp/AdmissionBudget.h"
@@ -77,6 +78,7 @@ bool LocalServiceApp::start(QString *error)
     member->useClassFixtures(m_classes.get());
     member->addRoutes(m_http);
     (new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this))->addRoutes(m_http);
+    (new MaterialWebApp(QStringLiteral(LUMORA_SERVICE_GENERATED_DIR), m_options.testRoutes, this))->addRoutes(m_http);
     if (m_options.testRoutes)
         m_media->addTestRoutes(m_http);
     DataFiles *files = m_files.get();

@@ -708,6 +708,9 @@ void TestDrawingStage::imageSafety()
     QCOMPARE(
         wb::toMaterialHost(QStringLiteral("http://web.example:8080/a/b.png?rnd=1"), configured.material()),
         QStringLiteral("http://mat.example:8080/a/b.png?rnd=1"));
+    QCOMPARE(wb::toMaterialHost(QStringLiteral("http://web.example:8080/a/b.png?rnd=1"),
+                                QStringLiteral("http://mat.example:9000")),
+             QStringLiteral("http://mat.example:9000/a/b.png?rnd=1"));
     QCOMPARE(wb::toMaterialHost(QStringLiteral("no address"), configured.material()), QString());
     KavantConstants::MATERIAL_SERVER_URL = material;
     KavantConstants::WEB_SERVER_URL = web;

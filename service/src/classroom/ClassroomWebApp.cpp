@@ -277,6 +277,11 @@ HttpReply answerLogin(const ReceivedFields &f, ClassFixtures *fixtures, QString 
         for (const char *key : {"ename", "cname", "firstName"})
             record.insert(QLatin1String(key), name);
     }
+    // A class may seat a member in another role than its record's (a student in the host's class).
+    const QString role =
+        c.value(QStringLiteral("memberRoles")).toObject().value(f.value(QStringLiteral("user_sn"))).toString();
+    if (!role.isEmpty())
+        record.insert(QStringLiteral("role"), role);
     return jsonReply(record);
 }
 

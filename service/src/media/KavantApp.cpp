@@ -201,6 +201,7 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
     m_roomStreams->dropRoom(room);
     m_boards->dropRoom(room);
     m_chat->dropRoom(room);
+    m_material.remove(room);
     m_nextSeq.remove(room);
     const Room state = m_roomState.take(room);
     delete state.life;
@@ -305,6 +306,17 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
     refreshRoom(room);
     if (fresh)
         startScript(room);
+    // The first host of a class whose fixture asks for it loads the material for the room.
+    Material &m = m_material[room];
+    if (role == QLatin1String("coordinator") && !m.initSent &&
+        classFixture(connection).value(QStringLiteral("loadMaterial")).toBool()) {
+        m.initSent = true;
+        QPointer<rtmp::ServerConnection> c(connection);
+        QTimer::singleShot(0, this, [this, c] {
+            if (c)
+                callClient(c, QStringLiteral("loadPptInit"), {});
+        });
+    }
 }
 
 // Writes the room's participant slots anew from the connected participants: the last connect of
@@ -541,6 +553,7 @@ void KavantApp::resetClass()
     m_calls.clear();
     m_cues.clear();
     m_sent.clear();
+    m_material.clear();
     m_measuredBandwidth = 500;
     m_pingTimer.start(60000);
     m_chat->setConsultantReply(KavantChat::defaultReply(), KavantChat::DEFAULT_REPLY_DELAY_MS);
@@ -789,6 +802,8 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
         reply.result(given("navTab", 0));
     } else if (name == QLatin1String("getVideoWinSizeFromClient")) {
         reply.result(given("videoWinSize", QStringLiteral("320|240")));
+    } else if (materialCall(connection, name, args, reply)) {
+        return;
     } else if (name == QLatin1String("getMaterialPagesFromClient")) {
         // Three pages, the first visited and shown.
         const auto n = [](int v) { return AmfValue::integer(v); };
@@ -857,4 +872,62 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
     } else {
         reply.result();
     }
+}
+
+// The material calls: the loader's cues, the room's page list and upload ranges.
+bool KavantApp::materialCall(rtmp::ServerConnection *connection, const QString &name, const QList<AmfValue> &args,
+                             rtmp::CallReply &reply)
+{
+    const Participant p = m_participants.value(connection);
+    if (p.room.isEmpty())
+        return false;
+    Material &m = m_material[p.room];
+    if (name == QLatin1String("getMaterialPagesFromClient")) {
+        if (!m.nums.isArray() && !m.done.isEmpty()) {
+            // After a load and before any list came: one visited entry per page of the board.
+            const QJsonObject board = m_boards->state(p.room, p.room.section(QLatin1Char('_'), 0, 0));
+            QList<AmfValue> nums, visits;
+            for (int i = 0; i < board.value(QStringLiteral("l")).toInt() && i < 1000; ++i) {
+                nums.append(AmfValue::integer(i));
+                visits.append(AmfValue(true));
+            }
+            reply.result(AmfValue::object({{QStringLiteral("num"), AmfValue::strictArray(nums)},
+                                           {QStringLiteral("visit"), AmfValue::strictArray(visits)},
+                                           {QStringLiteral("curPage"), AmfValue::integer(board.value(QStringLiteral("c")).toInt())}}));
+            return true;
+        }
+        if (!m.nums.isArray())
+            return false;
+        reply.result(AmfValue::object({{QStringLiteral("num"), m.nums},
+                                       {QStringLiteral("visit"), m.visits},
+                                       {QStringLiteral("curPage"), AmfValue::integer(m.curPage)}}));
+    } else if (name == QLatin1String("updateMaterialPagesFromClient") && args.size() == 4 && args.at(1).isArray() &&
+               args.at(2).isArray()) {
+        reply.result();
+        m.nums = args.at(1);
+        m.visits = args.at(2);
+        m.curPage = args.at(3).isNumber() ? args.at(3).toInt() : 0;
+        relayToOthers(connection, QStringLiteral("setMaterialPagesFromSrvr"), {AmfValue(p.userName), m.nums, m.visits});
+    } else if (name == QLatin1String("setUploadPagesFromClient") && args.size() == 1 && args.at(0).isString()) {
+        reply.result();
+        m.uploads = args.at(0).toString().left(1000);
+        sendCallback(p.room, {}, QStringLiteral("setUploadPagesFromSrvr"), {AmfValue(m.uploads)});
+    } else if (name == QLatin1String("getUploadPagesFromClient")) {
+        reply.result();
+        callClient(connection, QStringLiteral("setUploadPagesFromSrvr"), {AmfValue(m.uploads)});
+    } else if (name == QLatin1String("setLoadPptInProgressFromClient")) {
+        reply.result();
+        m.inProgress = !args.isEmpty() && args.at(0).toBool();
+    } else if (name == QLatin1String("setLoadPptDoneFromClient")) {
+        reply.result();
+        m.inProgress = false;
+        m.done = QStringLiteral("done");
+    } else if (name == QLatin1String("getLoadPptDoneFromClient") && !m.done.isEmpty()) {
+        reply.result(AmfValue(m.done));
+    } else if (name == QLatin1String("setPptPathFromClient")) {
+        reply.result();
+    } else {
+        return false;
+    }
+    return true;
 }

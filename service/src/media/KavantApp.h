@@ -139,6 +139,19 @@ private:
         // Parent of the room's script timers: they end with the room.
         QObject *life = nullptr;
     };
+    // The room's class material as its members left it, for those who join later.
+    struct Material
+    {
+        rtmp::AmfValue nums, visits;
+        int curPage = 0;
+        QString uploads;
+        QString done;
+        bool inProgress = false;
+        bool initSent = false;
+    };
+    QHash<QString, Material> m_material;
+    bool materialCall(rtmp::ServerConnection *connection, const QString &name, const QList<rtmp::AmfValue> &args,
+                      rtmp::CallReply &reply);
     QJsonObject classFixture(rtmp::ServerConnection *connection);
     void startScript(const QString &room);
     void runStep(const QString &room, const QJsonObject &step);

@@ -315,6 +315,8 @@ Q_SIGNALS:
     void clapSounded(const QString &name);
     void sessionMusicStopWanted();
     void whiteboardDisconnectWanted();
+    // The host starts the class material's load (copy, list, slides) for the room.
+    void materialLoadWanted(int source);
     void playbackBandwidthBarDue();
     void timeCodeSyncDue();
     void timeCodeAdjustDue();

@@ -263,6 +263,7 @@ void ClassroomController::afterUserSyncHandler()
             if (isMeetingHost() && startLoadingPpt) {
                 startLoadingPpt = false;
                 callServer(QStringLiteral("setPptPathFromClient"), {AmfValue(pptPath)});
+                Q_EMIT materialLoadWanted(1);
             }
             if (recordValue(userSessionData, "updateLoginStatus") == QLatin1String("Y") &&
                 (loginRole == K::ROLE_STUDENT || loginRole == K::ROLE_COORDINATOR))

@@ -37,7 +37,47 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
       m_sharing(PointerSharing::Link{[this] { return m_classroom.nc; },
                                      [this] { return m_classroom.loggedInSuccessUserName; }},
                 m_cues, this),
-      m_commands(m_board, [this] { return hasDrawPermission(); }, {})
+      m_commands(m_board, [this] { return hasDrawPermission(); }, {}),
+      m_pages(wb::MaterialPageList::Hooks{
+          [this] {
+              return m_classroom.roomType == K::ROOM_TYPE_DEMO_1 || m_classroom.roomType == K::ROOM_TYPE_DEMO_2;
+          },
+          [this] { return m_classroom.isStudent(); }, [this] { return m_classroom.loggedInSuccessUserName; },
+          [this] { return m_board.getPageController()->pageCount(); },
+          [this] { return m_board.getConnectionManager()->getSelectedPage(); },
+          [this](const QString &name, const QList<rtmp::AmfValue> &args) { callIfConnected(name, args); }}),
+      m_slides(m_board, m_pages,
+               wb::SlideLoader::Hooks{
+                   [this] { return m_ctx.requests.networkAccess; },
+                   [this] { return m_classroom.nc && m_classroom.nc->isConnected(); },
+                   [this](const QString &name, const QList<rtmp::AmfValue> &args) { callIfConnected(name, args); },
+                   [this](const QString &tag, const QString &text) { m_classroom.addSessionLog(tag, text); },
+                   [this] { return m_ctx.nav.isPlayback; }, [this] { return m_classroom.sessionRoomId; },
+                   [this] { return m_classroom.sessionSn; }, [this] { return m_classroom.pptPath; },
+                   [this] {
+                       return m_classroom.userSessionData &&
+                              m_classroom.userSessionData->value(QStringLiteral("autoLoadMmaterial")).toString() ==
+                                  QLatin1String("Y");
+                   },
+                   [this] {
+                       m_shell.removeSpinner();
+                       if (m_view)
+                           m_view->btnReloadPpt->setEnabled(true);
+                   },
+                   [](bool) {},
+                   [this](bool shown) {
+                       if (m_view && m_view->imgLogo)
+                           m_view->imgLogo->setVisible(shown);
+                   },
+                   [this](int page) {
+                       if (m_classroom.nc && m_classroom.nc->isConnected())
+                           m_classroom.nc->call(QStringLiteral("sendCuePointEvent"), nullptr,
+                                                {rtmp::AmfValue(QStringLiteral("p-") + QString::number(page))});
+                   },
+                   [this](int index) {
+                       if (m_view)
+                           m_view->pager.setSelectedIndex(index);
+                   }})
 {
     m_board.setObjectName(QStringLiteral("whiteboard"));
     m_board.registerDrawingArea(&m_offscreen, m_offscreen.areaSize().width(),
@@ -62,6 +102,22 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
     };
     connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this,
             &WhiteboardController::disconnect);
+    m_board.refreshPageNums = [this] { m_pages.refreshPageNums(); };
+    m_board.afterPageDisplayed = [this] {
+        m_pages.setCBoxWBPageIndex(m_board.getConnectionManager()->getSelectedPage());
+    };
+    connect(&m_pages, &wb::MaterialPageList::comboIndexWanted, this, [this](int index) {
+        if (m_view)
+            m_view->pager.setSelectedIndex(index);
+    });
+    connect(&m_classroom, &ClassroomController::materialPagesLoaded, this,
+            [this] { m_pages.materialPagesResult(m_classroom.materialPages); });
+    connect(&m_classroom, &ClassroomController::materialLoadWanted, this, [this](int source) {
+        m_slides.copyPpt(source);
+    });
+    // Leaving the class ends a load on the way.
+    connect(&m_classroom, &ClassroomController::classReset, this, [this] { m_slides.classLeft(); });
+    connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this, [this] { m_slides.classLeft(); });
     addServerCalls();
     // The board column is laid out with the class page, after the features are made.
     QTimer::singleShot(0, this, [this] { m_shell.whenPagesBuilt([this] { buildView(); }); });
@@ -82,7 +138,40 @@ void WhiteboardController::addServerCalls()
                    whiteboardChangedFromSrvr(a[0].toString(), a[1].toInt());
                    return rtmp::AmfValue();
                });
+    table->add(QStringLiteral("loadPptInit"), QList<Arg>{}, [this](const QList<rtmp::AmfValue> &) {
+        m_classroom.startLoadingPpt = true;
+        m_classroom.tools().isFirstUserLoadingPpt = true;
+        return rtmp::AmfValue();
+    });
+    table->add(QStringLiteral("setMaterialPagesFromSrvr"), QList<Arg>{Arg::Any, Arg::Any, Arg::Any},
+               [this](const QList<rtmp::AmfValue> &a) {
+                   m_pages.setMaterialPagesFromSrvr(a[0], a[1], a[2]);
+                   return rtmp::AmfValue();
+               });
+    table->add(QStringLiteral("setUploadPagesFromSrvr"), QList<Arg>{Arg::Any}, [this](const QList<rtmp::AmfValue> &a) {
+        m_pages.setUploadPagesFromSrvr(a[0].isString() ? a[0].toString() : QString());
+        return rtmp::AmfValue();
+    });
     m_sharing.addServerCalls(table);
+}
+
+void WhiteboardController::callIfConnected(const QString &name, const QList<rtmp::AmfValue> &args)
+{
+    if (m_classroom.nc && m_classroom.nc->isConnected())
+        m_classroom.nc->call(name, nullptr, args);
+}
+
+void WhiteboardController::addNewPptPage()
+{
+    wb::PageController *pc = m_board.getPageController();
+    const int count = pc->pageCount();
+    pc->setSelectedPage(count);
+    if (m_classroom.recordStatus) {
+        if (m_view)
+            m_view->deselectTextEditor();
+        m_cues.recordPage(count);
+    }
+    m_pages.addNewPptPage(count);
 }
 
 void WhiteboardController::buildView()
@@ -121,6 +210,11 @@ void WhiteboardController::buildView()
     m_stage->setObjectName(QStringLiteral("drawingStage"));
     m_view->setStageWidget(m_stage);
     m_stage->attach(&m_board);
+    m_stage->pictureSource().nam = m_ctx.requests.networkAccess;
+    m_stage->pictureSource().playback = [this] { return m_ctx.nav.isPlayback; };
+    connect(m_stage, &wb::DrawingStage::pictureSettled, &m_slides,
+            [this](const QString &src, bool) { m_slides.pictureSettled(src); }, Qt::QueuedConnection);
+    m_view->pager.setPageList(&m_pages);
     // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
     // tool keeps the touches for drawing.
     m_stage->setProperty("gestureSurface", true);

@@ -3,7 +3,9 @@
 #include "features/AppContext.h"
 #include "features/whiteboard/BoardCues.h"
 #include "features/whiteboard/BoardEditCommands.h"
+#include "features/whiteboard/MaterialPages.h"
 #include "features/whiteboard/PointerSharing.h"
+#include "features/whiteboard/SlideLoader.h"
 #include "features/whiteboard/board/OffscreenDisplay.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
 
@@ -46,6 +48,10 @@ public:
     PointerSharing &sharing() { return m_sharing; }
     BoardCues &cues() { return m_cues; }
     BoardEditCommands &commands() { return m_commands; }
+    // The page list (`materialPageCol`) and the slide loader.
+    wb::MaterialPageList &pages() { return m_pages; }
+    wb::SlideLoader &slides() { return m_slides; }
+    void addNewPptPage();
 
     void connectWhiteboardomponents(const QString &room);
     void enableWhiteboard(bool on = true);
@@ -68,6 +74,7 @@ private Q_SLOTS:
 
 private:
     void addServerCalls();
+    void callIfConnected(const QString &name, const QList<rtmp::AmfValue> &args);
     void buildView();
     void onNewShape(wb::ShapeRef *shape);
     void onDeletedShape(wb::ShapeRef *shape);
@@ -88,6 +95,8 @@ private:
     BoardCues m_cues;
     PointerSharing m_sharing;
     BoardEditCommands m_commands;
+    wb::MaterialPageList m_pages;
+    wb::SlideLoader m_slides;
     std::unique_ptr<wb::NetBoardLink> m_link;
     QPointer<Whiteboard> m_view;
     QPointer<wb::DrawingStage> m_stage;

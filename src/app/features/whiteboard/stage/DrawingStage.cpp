@@ -212,6 +212,9 @@ std::unique_ptr<ImageHolder> DrawingStage::makeImageHolder(StageNode *node)
 {
     auto h = std::make_unique<ImageHolder>(&m_pictures, nullptr);
     connect(h.get(), &ImageHolder::changed, this, [node] { node->imageChanged(); });
+    ImageHolder *holder = h.get();
+    connect(holder, &ImageHolder::imgLoad, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), true); });
+    connect(holder, &ImageHolder::imgFailed, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), false); });
     return h;
 }
 

@@ -99,6 +99,8 @@ Q_SIGNALS:
     void pointerPressed(QPointF boardPos);
     void pointerMoved(QPointF boardPos);
     void pointerReleased(QPointF boardPos);
+    // A picture of an Image shape came, or will not come (its address as the shape holds it).
+    void pictureSettled(const QString &src, bool loaded);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -55,7 +56,11 @@ QString toMaterialHost(const QString &url, const QString &materialHost)
     if (!m.hasMatch() || materialHost.isEmpty())
         return {};
     QString out = materialHost;
-    if (!m.captured(3).isEmpty())
+    // A material host named with its own port keeps it; one without takes the address's.
+    static const QRegularExpression hostPort(QStringLiteral("^[A-Za-z]+://[^/]*:\\d+/?$"));
+    if (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    if (!m.captured(3).isEmpty() && !hostPort.match(materialHost).hasMatch())
         out += QLatin1Char(':') + m.captured(3);
     return out + m.captured(4) + m.captured(5);
 }
@@ -99,8 +104,10 @@ void ImageHolder::load(const QString &url)
         fetch(url);
     } else {
         const QString material = toMaterialHost(url, m_source->material());
-        if (material.isEmpty())
+        if (material.isEmpty()) {
+            failLater();
             return;
+        }
         m_loadingMaterialHost = true;
         fetch(material);
     }
@@ -111,8 +118,10 @@ void ImageHolder::fetch(const QString &url)
 {
     m_requested = url;
     // Only the material and web hosts are asked; any other address stays a grey outline.
-    if (!m_source->nam || !m_source->allows(url))
+    if (!m_source->nam || !m_source->allows(url)) {
+        failLater();
         return;
+    }
     HttpFetch *f = HttpFetch::get(m_source->nam, QUrl(url),
                                   {m_source->maxBytes, m_source->idleMs, m_source->deadlineMs}, this);
     m_fetch = f;
@@ -130,7 +139,9 @@ void ImageHolder::arrived(HttpFetch *f)
             m_loadingMaterialHost) {
             m_loadingMaterialHost = false;
             fetch(m_src);
+            return;
         }
+        Q_EMIT imgFailed();
         return;
     }
     QByteArray body = f->body();
@@ -140,13 +151,21 @@ void ImageHolder::arrived(HttpFetch *f)
     reader.setAllocationLimit(m_source->maxDecodedMiB);
     reader.setAutoTransform(true);
     QImage img = reader.read();
-    if (img.isNull())
+    if (img.isNull()) {
+        Q_EMIT imgFailed();
         return;
+    }
     m_picture = std::move(img);
     m_loaded = true;
     fitToPicture();
     Q_EMIT changed();
     Q_EMIT imgLoad();
+}
+
+// Reported on a later turn: load() runs while the stage draws.
+void ImageHolder::failLater()
+{
+    QTimer::singleShot(0, this, [this] { Q_EMIT imgFailed(); });
 }
 
 void ImageHolder::fitToPicture()

@@ -62,6 +62,8 @@ public:
 
 Q_SIGNALS:
     void imgLoad();
+    // The picture will not come: refused, failed, unreadable, or no address to load.
+    void imgFailed();
     // What the holder shows changed (picture, size).
     void changed();
 
@@ -69,6 +71,7 @@ private:
     void fetch(const QString &url);
     void arrived(HttpFetch *fetch);
     void fitToPicture();
+    void failLater();
 
     const PictureSource *m_source;
     PropertyBag *m_bag;

@@ -1,22 +1,35 @@
 #include "features/whiteboard/view/BoardPager.h"
 
+#include "features/whiteboard/MaterialPages.h"
+
 #include <QtGlobal>
 
 void BoardPager::setPageCount(int count)
 {
     m_count = qMax(0, count);
-    if (m_count > 0)
+    if (m_count > 0 && !m_list)
         markPageVisited(0);
 }
 
 void BoardPager::markPageVisited(int index)
 {
-    if (index >= 0)
+    if (m_list)
+        m_list->markPageVisited(index);
+    else if (index >= 0)
         m_visited.insert(index);
+}
+
+bool BoardPager::isPageVisited(int index) const
+{
+    return m_list ? m_list->isPageVisited(index) : m_visited.contains(index);
 }
 
 int BoardPager::getAvailablePage(int index, bool forward) const
 {
+    if (m_list) {
+        const auto found = m_list->getAvailablePage(index, forward);
+        return found ? found->index : -1;
+    }
     for (int i = index; i >= 0 && i < m_count; i += forward ? 1 : -1) {
         if (m_visited.contains(i))
             return i;
@@ -91,7 +104,8 @@ void BoardPager::pageShown(int page)
 {
     if (page < 0)
         return;
-    markPageVisited(page);
+    if (!m_list)
+        markPageVisited(page);
     setSelectedIndex(page);
     oldSelectedMaterialIndex = page;
 }

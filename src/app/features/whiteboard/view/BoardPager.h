@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace wb {
+class MaterialPageList;
+}
+
 // The board's page moves over the page list (one entry per board page, as the page count gives
 // it). The host and a member who may draw move the room; anyone else moves only their own board,
 // and only to pages the room has shown.
@@ -30,10 +34,12 @@ public:
     void setPageCount(int count);
     int pageCount() const { return m_count; }
     void markPageVisited(int index);
-    bool isPageVisited(int index) const { return m_visited.contains(index); }
+    bool isPageVisited(int index) const;
     // The nearest visited entry from index on in the direction of travel, or -1.
     int getAvailablePage(int index, bool forward) const;
     void clearVisited() { m_visited.clear(); }
+    // The application's page list: its visited marks decide, and a room move marks it.
+    void setPageList(wb::MaterialPageList *list) { m_list = list; }
 
     // The chooser's index (the page list's selected entry).
     int selectedIndex() const { return m_index; }
@@ -56,4 +62,5 @@ private:
     int m_count = 0;
     int m_index = 0;
     QSet<int> m_visited;
+    wb::MaterialPageList *m_list = nullptr;
 };

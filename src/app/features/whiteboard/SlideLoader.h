@@ -1,0 +1,107 @@
+#pragma once
+
+#include "rtmp/AmfValue.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class HttpFetch;
+class QNetworkAccessManager;
+class QTimer;
+
+namespace wb {
+
+class MaterialPageList;
+class WhiteboardManager;
+
+// One slide file of the class material list.
+struct DownloadFile
+{
+    QString _url;
+    QString _file;
+    QString _displayFile;
+    double _size = 0;
+    double _w = 0;
+    double _h = 0;
+    bool _loaded = false;
+};
+
+// Loads the class material onto the shared board: the web host copies the lesson into the
+// session folder, the folder is listed, and each slide goes on its own page once the previous
+// picture has settled. A picture that fails, or that does not settle within the step time-out,
+// ends its step all the same, so a load always ends.
+class SlideLoader : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        std::function<QNetworkAccessManager *()> nam;
+        std::function<bool()> connected;
+        std::function<void(const QString &name, const QList<rtmp::AmfValue> &args)> call;
+        std::function<void(const QString &tag, const QString &text)> sessionLog;
+        std::function<bool()> playback;
+        std::function<QString()> roomId;
+        std::function<QString()> sessionSn;
+        std::function<QString()> pptPath;
+        std::function<bool()> autoLoad;
+        // Spinner and progress display down, reload button enabled.
+        std::function<void()> loadEnded;
+        std::function<void(bool shown)> showPageRow;
+        std::function<void(bool shown)> showLogo;
+        // The page event "p-k", recorded or not.
+        std::function<void(int page)> pageCue;
+        // The combo's position.
+        std::function<void(int index)> selectIndex;
+    };
+    SlideLoader(WhiteboardManager &board, MaterialPageList &pages, Hooks hooks, QObject *parent = nullptr);
+    ~SlideLoader() override;
+
+    void copyPpt(int source);
+    void downloadPpt();
+    void setPptDataSource(const QByteArray &reply);
+    void pptLoaded();
+    void loadNextPage();
+    void loadLastPage(bool firstPage = false);
+    void addNewSlide(const QString &url, double w, double h);
+    // A picture on the board came or failed for good: the current slide's settles the step.
+    void pictureSettled(const QString &src);
+    // The class was left: the load ends here.
+    void classLeft();
+
+    // A session folder part (room id, session serial): letters and digits only.
+    static bool isSafeId(const QString &id);
+
+    QList<DownloadFile> pptFiles;
+    int slideIndex = 0;
+    int numOfMaterialPages = 0;
+    int lastNumOfSlides = 0;
+    bool loadPptInProgress = false;
+    QString pptServiceURL;
+    QString copyPptServiceURL;
+    // How long one slide's picture may take before the loop goes on without it.
+    int stepTimeoutMs = 30000;
+    static constexpr int PAGE_ZERO_DELAY_MS = 1500;
+
+Q_SIGNALS:
+    void loadEndedSignal();
+
+private:
+    QString folder() const;
+    void fetch(const QString &url, std::function<void(HttpFetch *)> then);
+    void endWithoutMaterial();
+
+    WhiteboardManager &m_board;
+    MaterialPageList &m_pages;
+    Hooks m_h;
+    QPointer<HttpFetch> m_fetch;
+    QTimer *m_step = nullptr;
+    QTimer *m_pageZero = nullptr;
+    QString m_currentSlide;
+};
+
+} // namespace wb
