@@ -184,7 +184,7 @@ void ChatController::addChatEvent(const QString &entryName, const QString &parti
     } else {
         lookUp(participant);
     }
-    m_ctx.urls.chatLogEventServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
+    m_ctx.urls.chatLogEventServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
     m_shell.sendHttpRequest(m_ctx.requests.chatLogEventService,
                             {{QStringLiteral("action"), QStringLiteral("addChatLog")},
                              {QStringLiteral("sessionSn"), m_classroom.sessionSn},
@@ -420,7 +420,7 @@ void ChatController::refreshHandControls()
 {
     ensureHandControls();
     if (btnRaiseYourHand) {
-        const bool shown = m_classroom.raiseHandVisible && !m_hands.buttonHidden;
+        const bool shown = m_classroom.tools().raiseHandVisible && !m_hands.buttonHidden;
         btnRaiseYourHand->setVisible(shown);
         btnRaiseYourHand->setFixedWidth(shown ? btnRaiseYourHand->sizeHint().width() : 0);
     }

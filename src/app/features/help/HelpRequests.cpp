@@ -88,7 +88,7 @@ bool HelpRequests::sendHelpMsgData(const PendingHelpMsg &message)
 {
     if (m_classroom.sessionSn.isEmpty() || K::MOBILE_STAND_ALONE_MODE || !m_ctx.requests.saveHelpMsgService)
         return false;
-    m_ctx.urls.saveHelpMsgServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
+    m_ctx.urls.saveHelpMsgServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
     const HttpParams params{
         {QStringLiteral("action"), QStringLiteral("addHelpMsg")},
         {QStringLiteral("name"), m_classroom.loginUsername.section(K::NAME_DELIMITER, 0, 0)},
@@ -258,7 +258,7 @@ void HelpRequests::helpMsgDoneConfirmed(const QString &id, int answer)
 
 void HelpRequests::recordDConfirmHelpMsg(const QString &id, const QString &flag)
 {
-    m_ctx.urls.updateHelpMsgServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
+    m_ctx.urls.updateHelpMsgServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
     // The reply and a failure are not read.
     m_shell.sendHttpRequest(
         m_ctx.requests.updateHelpMsgHttpService,

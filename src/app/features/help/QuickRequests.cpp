@@ -78,7 +78,7 @@ void QuickRequests::addChatLog(const QString &receiverSn, int receiverType, cons
         if (at >= 0)
             msg.remove(at, qsizetype(qstrlen(tag)));
     }
-    m_ctx.urls.chatLogEventServiceURL = m_classroom.classWebBase() + QStringLiteral("log.do");
+    m_ctx.urls.chatLogEventServiceURL = m_classroom.reports().classWebBase() + QStringLiteral("log.do");
     m_shell.sendHttpRequest(m_ctx.requests.chatLogEventService,
                             {{QStringLiteral("action"), QStringLiteral("addChatLog")},
                              {QStringLiteral("sessionSn"), m_classroom.sessionSn},
