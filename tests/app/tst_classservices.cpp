@@ -814,7 +814,7 @@ void TestClassServices::wifiCheck()
     app.classroom().is1ToNSession = true;
     app.FMSProtocolList = {QStringLiteral("rtmp")};
     app.FMSHost = m_service.mediaHost();
-    rtmp::NetConnection *nc = app.classroom().createFMSNetConnection(
+    rtmp::NetConnection *nc = app.classroom().connection().createFMSNetConnection(
         QStringLiteral("room5001"), QStringLiteral("Amy"), QString(), QStringLiteral("student"), false);
     QCOMPARE(nc != nullptr, allowed);
     if (nc)

@@ -68,7 +68,7 @@ void TestClassroomRoom::failurePaths()
         classroom.loginFromIMS();
     } else if (step == QLatin1String("exhausted")) {
         world.hosts.FMSProtocolList = {QStringLiteral("rtmp")};
-        classroom.retryFMSConnection();
+        classroom.connection().retryFMSConnection();
         QVERIFY(!classroom.loginRetry);
     } else if (step == QLatin1String("noRecording")) {
         world.nav.isPlayback = true;

@@ -146,7 +146,7 @@ void ClassroomController::login()
     }
     m_shell.setMainLogo();
     sessionRoomId = QStringLiteral("session") + QString::number(9000 + tens);
-    createInitNetConnection(sessionRoomId, account().memberUsername, account().memberPassword, QString(),
+    m_connection->createInitNetConnection(sessionRoomId, account().memberUsername, account().memberPassword, QString(),
                             false);
 }
 
@@ -154,7 +154,7 @@ void ClassroomController::processIntegrationLogin()
 {
     const QString ename =
         userSessionData ? userSessionData->value(QStringLiteral("ename")).toString() : QString();
-    createInitNetConnection(sessionRoomId, ename, QString(), loginRole, false);
+    m_connection->createInitNetConnection(sessionRoomId, ename, QString(), loginRole, false);
 }
 
 void ClassroomController::handleLoginFault(const HttpFault &fault)

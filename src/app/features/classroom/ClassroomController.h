@@ -17,6 +17,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassConnection.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
@@ -52,11 +53,11 @@ class NetConnection;
 class SharedObject;
 } // namespace rtmp
 
-// The classroom: the class entry and the class login, the class session record, the class and
-// playback connections with their recovery, the participants, the logout, the recording cue
-// events and the server calls the connections allow. It owns the classroom's state groups and
+// The classroom: the class entry and the class login, the class session record, the set-up after
+// connect, the participants, the logout, the recording cue events and the server calls the
+// connections allow. It owns the classroom's state groups and
 // builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
-// bar, reports, re-entry, delayed logout); the shell owns it.
+// bar, reports, re-entry, delayed logout, connection); the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -96,32 +97,12 @@ public:
     void sendAttendanceReport();
     QString invalidSessionText() const;
 
-    // --- class connection (Connection.cpp)
-    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
-                                 const QString &role, bool liveDelay);
-    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
-                                                const QString &password, const QString &role, bool liveDelay);
-    void netStatusHandler(const rtmp::AmfValue &info);
-    void retryFMSConnection();
-    void rtmfpTimeoutHandler();
-    void retryWebKavant();
-    void retryWebKavantConfirm();
-    void verifyFMSVersion(const QString &text);
-    void setupFMSProtocolList(const QString &protocol);
-    int findFMSProtocolIndex(const QString &protocol) const;
+    // --- class and playback connections with their fall-back, relay and lost connection
+    ClassConnection &connection() { return *m_connection; }
+    const ClassConnection &connection() const { return *m_connection; }
+    // The set-up after the class connection is up, and the shared objects it joins (SharedObjects.cpp).
     void loginSuccess();
     void connectUserSharedObject();
-    void unplug(const QString &reason);
-    void unplugCallbackFunc();
-    // The connect record the next class connection sends.
-    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
-                                   bool liveDelay) const;
-
-    // --- playback connection (PlaybackConnection.cpp)
-    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
-                                                     const QString &password, const QString &role = {});
-    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
-    void playBackLoginSuccess();
 
     // --- server calls (ServerCalls.cpp)
     rtmp::ClientCallTable *serverCallTable();
@@ -341,10 +322,8 @@ private:
     ClassTools *m_tools = nullptr;
     ClassReports *m_reports = nullptr;
     Reentry *m_reentry = nullptr;
-    void transferClassRoom(const QString &host, const QString &room);
     // ===== end
-    void dropConnection(rtmp::NetConnection *connection);
-    void stopRtmfpTimer();
+    ClassConnection *m_connection = nullptr;
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
 

@@ -148,13 +148,13 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     sendAttendanceReport();
 
     recordStatus = has("recordType") && txt("recordType") != QLatin1String("0");
-    verifyFMSVersion(txt("fmsVersion"));
+    m_connection->verifyFMSVersion(txt("fmsVersion"));
     m_ctx.hosts.FMSHost = K::MOBILE_STAND_ALONE_MODE ? m_ctx.startup.webHostName
                                                      : (has("server") ? txt("server") : m_ctx.hosts.FMSHost);
     const QString first =
         webcast ? QStringLiteral("rtmp")
                 : ClassSessionRecord::protocolForCode(txt("protocol"), m_ctx.hosts.FMSDefaultProtocol);
-    setupFMSProtocolList(first);
+    m_connection->setupFMSProtocolList(first);
 
     FMSRelayProtocol =
         ClassSessionRecord::protocolForCode(txt("relayProtocol"), m_ctx.hosts.FMSDefaultProtocol);
