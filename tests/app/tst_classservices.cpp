@@ -273,7 +273,7 @@ bool TestClassServices::enterClass(Lumora &app, const QString &sn)
     c.userSn = QStringLiteral("30001");
     c.launchFromAndroidFlag = true;
     QSignalSpy connected(&c, &ClassroomController::classConnected);
-    c.processAfterLoadInitSetup();
+    c.entry().processAfterLoadInitSetup();
     return connected.wait(10000) || !connected.isEmpty();
 }
 

@@ -138,7 +138,7 @@ void TestConnection::connectsAndJoinsSharedObjects()
     app.classroom().loginType = K::LOGIN_INTEGRATION;
     QJsonObject r = QJsonDocument::fromJson(record.toUtf8()).object();
     r.insert(QStringLiteral("server"), QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort()));
-    app.classroom().setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
+    app.classroom().entry().setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
     QVERIFY(connected.wait(5000));
     QCOMPARE(app.classroom().fmsVersion, 3.5);
@@ -157,7 +157,7 @@ void TestConnection::connectRecordAsReceived()
     prepare(app, {"rtmp"});
     app.classroom().classType = 2;
     app.classroom().loginType = K::LOGIN_INTEGRATION;
-    app.classroom().setLoginData(
+    app.classroom().entry().setLoginData(
         QStringLiteral(R"({"ename":"  Amy ","role":"host","roomType":"3","closeType":"2",
         "clockStartTime":"15","rating":"4.5","cname":"Wang","firstName":"Amelia","stealth":"Y",
         "recordType":"1","lobbySession":"N","server":"127.0.0.1:%1"})")
@@ -226,7 +226,7 @@ void TestConnection::rejections()
     QTRY_COMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Rejected"));
     const QString expected = key.isEmpty()                ? msg
-                             : key == "lblInvalidSession" ? app.classroom().invalidSessionText()
+                             : key == "lblInvalidSession" ? app.classroom().entry().invalidSessionText()
                                                           : app.bundleText(key);
     QCOMPARE(message(app), expected);
     if (key == "lblInvalidSession")

@@ -16,7 +16,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_reports, &ClassReports::sessionLogged, this, &ClassroomController::sessionLogged);
     m_connection = new ClassConnection(
         {[this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-         [this] { return invalidSessionText(); }, [this] { return serverCallTable(); }},
+         [this] { return m_classEntry->invalidSessionText(); }, [this] { return serverCallTable(); }},
         m_ctx, m_shell, *this, *this, *this, *this, *this, *this, *this, this);
     connect(m_connection, &ClassConnection::connected, this, &ClassroomController::loginSuccess);
     connect(m_connection, &ClassConnection::playbackConnected, this, [this] {
@@ -44,7 +44,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     m_bandwidthTest = new BandwidthTest(
         {[this] { return m_ctx.hosts.FMSHost; }, [this] { return loggedInSuccessUserName; },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-         [this] { login(); },
+         [this] { m_classEntry->login(); },
          [this](double serverToClient, double clientToServer) {
              setBandwidthLimit(serverToClient, clientToServer);
          },
@@ -95,10 +95,21 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                              m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
     // What the page model asks of the class entry.
-    m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+    m_ctx.neighbours.processAfterLoadInitSetup = [this] { m_classEntry->processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
     m_ctx.neighbours.logout = [this](int source) { logout(source); };
     m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { logout(source); }}, this);
+    m_classEntry = new ClassEntry({[this]() -> const MemberSignInState & { return account(); },
+                                   [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+                                   [this] { reset(); }},
+                                  m_ctx, m_shell, *this, *this, *this, *this, *this, *m_timers, *m_delayedLogout,
+                                  *m_connection, this);
+    connect(m_classEntry, &ClassEntry::classPrepared, this, [this] {
+        // The microphone bar: the default microphone, its slider at 10 until the record says more.
+        micVolume = 10;
+        Q_EMIT classPrepared();
+    });
+    connect(m_classEntry, &ClassEntry::sessionRecordAccepted, this, &ClassroomController::applySessionRecord);
     m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.

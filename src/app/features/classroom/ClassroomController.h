@@ -18,6 +18,7 @@
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
 #include "features/classroom/ClassConnection.h"
+#include "features/classroom/ClassEntry.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
@@ -53,11 +54,10 @@ class NetConnection;
 class SharedObject;
 } // namespace rtmp
 
-// The classroom: the class entry and the class login, the class session record, the set-up after
-// connect, the participants, the logout, the recording cue events and the server calls the
+// The classroom: the session record applied, the set-up after connect, the participants, the logout, the recording cue events and the server calls the
 // connections allow. It owns the classroom's state groups and
 // builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
-// bar, reports, re-entry, delayed logout, connection); the shell owns it.
+// bar, reports, re-entry, delayed logout, connection, entry); the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -83,19 +83,10 @@ public:
     // show every video at their own size; an account of the service starts from the defaults.
     void useSignInVideo(bool demoAccount);
 
-    // --- class entry and class login (ClassLogin.cpp)
-    void processAfterLoadInitSetup();
-    void doLogin();
-    void loginFromIMS();
-    void login();
-    void processIntegrationLogin();
-    void handleLoginFault(const HttpFault &fault);
+    // --- class entry and class login with the session record
+    ClassEntry &entry() { return *m_classEntry; }
+    const ClassEntry &entry() const { return *m_classEntry; }
     void navTabResult(int tab);
-
-    // --- class session record (SessionRecord.cpp)
-    void setLoginData(const QString &text);
-    void sendAttendanceReport();
-    QString invalidSessionText() const;
 
     // --- class and playback connections with their fall-back, relay and lost connection
     ClassConnection &connection() { return *m_connection; }
@@ -324,6 +315,7 @@ private:
     Reentry *m_reentry = nullptr;
     // ===== end
     ClassConnection *m_connection = nullptr;
+    ClassEntry *m_classEntry = nullptr;
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
 
