@@ -89,7 +89,7 @@ Run joinOnce(const QString &webHost)
     app.classroom().launchFromAndroidFlag = true;
     QElapsedTimer t;
     t.start();
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     const bool joined = waitFor(
         [&] {
             for (rtmp::SharedObject *so : {app.classroom().users_so, app.classroom().bw_so,

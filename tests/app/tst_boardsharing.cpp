@@ -82,7 +82,7 @@ class TestBoardSharing : public QObject
         c.launchFromAndroidFlag = true;
         app.ensurePages();
         QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.processAfterLoadInitSetup();
+        c.entry().processAfterLoadInitSetup();
         return connected.wait(10000) || !connected.isEmpty();
     }
     bool openHost(MediaClient &host)

@@ -109,7 +109,7 @@ std::unique_ptr<Lumora> TestChatE2e::entered(const QString &sn, const QString &u
     c.userSn = userSn;
     c.compStatus = QStringLiteral("quenda");
     c.launchFromAndroidFlag = true;
-    c.processAfterLoadInitSetup();
+    c.entry().processAfterLoadInitSetup();
     const bool joined = QTest::qWaitFor(
         [&] {
             if (!c.nc || !c.nc->isConnected() || c.loggedInSuccessUserName.isEmpty())

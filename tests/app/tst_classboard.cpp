@@ -36,7 +36,7 @@ class TestClassBoard : public QObject
         c.userSn = QStringLiteral("30001");
         c.launchFromAndroidFlag = true;
         QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.processAfterLoadInitSetup();
+        c.entry().processAfterLoadInitSetup();
         return connected.wait(10000) || !connected.isEmpty();
     }
     QJsonArray calls(const QString &user, const QString &name) const

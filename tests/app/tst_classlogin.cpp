@@ -98,7 +98,7 @@ void TestClassLogin::loginRequestAsReceived()
     app.classroom().userSn = userSn;
     app.classroom().compStatus = QStringLiteral("quenda");
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     QCOMPARE(app.classroom().loginType, K::LOGIN_INTEGRATION);
     QVERIFY(connected.wait(10000));
     // The class login only: the session log and the login status follow once the class stands.
@@ -144,7 +144,7 @@ void TestClassLogin::recordsByClassKind()
     app.classroom().userSn = QStringLiteral("30001");
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
     QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     QVERIFY2(connected.wait(10000), qPrintable(message(app)));
     QCOMPARE(app.classroom().loginRole, role);
     QCOMPARE(app.classroom().FMSCurProtocol, protocol);
@@ -171,8 +171,8 @@ void TestClassLogin::refusedRecords()
     Lumora app;
     entry(app, sn);
     app.compName = QStringLiteral("Mestrel");
-    app.classroom().processAfterLoadInitSetup();
-    QTRY_COMPARE(message(app), app.classroom().invalidSessionText());
+    app.classroom().entry().processAfterLoadInitSetup();
+    QTRY_COMPARE(message(app), app.classroom().entry().invalidSessionText());
     QVERIFY(!app.classroom().nc);
     QVERIFY(!app.classroom().userSessionData);
     QCOMPARE(app.classroom().authFlag, QStringLiteral("1"));
@@ -184,7 +184,7 @@ void TestClassLogin::noEntryOpensNothing()
     Lumora app;
     entry(app, QStringLiteral("5001"));
     app.classroom().launchFromAndroidFlag = false;
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     QTest::qWait(200);
     QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
     QVERIFY(!app.classroom().nc);
@@ -216,7 +216,7 @@ void TestClassLogin::demonstrationAccounts()
     app.member().demoForAndroidFlag = true;
     app.member().memberUsername = account;
     app.member().memberPassword = QStringLiteral("pw");
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     QCOMPARE(app.classroom().loginType, K::LOGIN_TESTING);
     QCOMPARE(app.classroom().sessionRoomId, room);
     QCOMPARE(app.isMestrelDisplayMode, editionTwo);
@@ -249,7 +249,7 @@ void TestClassLogin::standAloneFile()
     app.webHostName = m_service.mediaHost();
     app.webAuthHostName = m_service.mediaHost();
     QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
-    app.classroom().processAfterLoadInitSetup();
+    app.classroom().entry().processAfterLoadInitSetup();
     QVERIFY(app.classroom().integrationMode);
     if (requested) {
         QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);

@@ -273,7 +273,7 @@ bool TestClassServices::enterClass(Lumora &app, const QString &sn)
     c.userSn = QStringLiteral("30001");
     c.launchFromAndroidFlag = true;
     QSignalSpy connected(&c, &ClassroomController::classConnected);
-    c.processAfterLoadInitSetup();
+    c.entry().processAfterLoadInitSetup();
     return connected.wait(10000) || !connected.isEmpty();
 }
 
@@ -814,7 +814,7 @@ void TestClassServices::wifiCheck()
     app.classroom().is1ToNSession = true;
     app.FMSProtocolList = {QStringLiteral("rtmp")};
     app.FMSHost = m_service.mediaHost();
-    rtmp::NetConnection *nc = app.classroom().createFMSNetConnection(
+    rtmp::NetConnection *nc = app.classroom().connection().createFMSNetConnection(
         QStringLiteral("room5001"), QStringLiteral("Amy"), QString(), QStringLiteral("student"), false);
     QCOMPARE(nc != nullptr, allowed);
     if (nc)

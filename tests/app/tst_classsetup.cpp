@@ -136,7 +136,7 @@ void TestClassSetup::connectClass(Lumora &app)
                        // Without a control panel the server's navigation tab applies.
                        {"controlPanel", "N"},
                        {"server", QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort())}};
-    c.setLoginData(QString::fromUtf8(QJsonDocument(record).toJson()));
+    c.entry().setLoginData(QString::fromUtf8(QJsonDocument(record).toJson()));
     QSignalSpy connected(&c, &ClassroomController::classConnected);
     QVERIFY(connected.wait(5000));
 }

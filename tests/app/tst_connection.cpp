@@ -138,7 +138,7 @@ void TestConnection::connectsAndJoinsSharedObjects()
     app.classroom().loginType = K::LOGIN_INTEGRATION;
     QJsonObject r = QJsonDocument::fromJson(record.toUtf8()).object();
     r.insert(QStringLiteral("server"), QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort()));
-    app.classroom().setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
+    app.classroom().entry().setLoginData(QString::fromUtf8(QJsonDocument(r).toJson()));
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
     QVERIFY(connected.wait(5000));
     QCOMPARE(app.classroom().fmsVersion, 3.5);
@@ -157,7 +157,7 @@ void TestConnection::connectRecordAsReceived()
     prepare(app, {"rtmp"});
     app.classroom().classType = 2;
     app.classroom().loginType = K::LOGIN_INTEGRATION;
-    app.classroom().setLoginData(
+    app.classroom().entry().setLoginData(
         QStringLiteral(R"({"ename":"  Amy ","role":"host","roomType":"3","closeType":"2",
         "clockStartTime":"15","rating":"4.5","cname":"Wang","firstName":"Amelia","stealth":"Y",
         "recordType":"1","lobbySession":"N","server":"127.0.0.1:%1"})")
@@ -188,11 +188,11 @@ void TestConnection::userNameOfLaterClasses()
     Lumora app;
     prepare(app, {"rtmp"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 1);
     QCOMPARE(m_app->connects.at(0).at(0).member(u"userName").toString(), QStringLiteral("Amy~123"));
     app.classroom().nc = nullptr;
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 2);
     QCOMPARE(m_app->connects.at(1).at(0).member(u"userName").toString(), QStringLiteral("Amy"));
 }
@@ -222,11 +222,11 @@ void TestConnection::rejections()
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     m_app->decision = rtmp::ConnectDecision::reject(AmfValue::object({{"msg", msg}}));
     QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(status.size(), 1);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Rejected"));
     const QString expected = key.isEmpty()                ? msg
-                             : key == "lblInvalidSession" ? app.classroom().invalidSessionText()
+                             : key == "lblInvalidSession" ? app.classroom().entry().invalidSessionText()
                                                           : app.bundleText(key);
     QCOMPARE(message(app), expected);
     if (key == "lblInvalidSession")
@@ -241,14 +241,14 @@ void TestConnection::fallsBackToTunnelWhenRtmpRefused()
     // Nothing listens on the RTMP port: the tunnel on the HTTP port carries the class.
     Lumora app;
     prepare(app, {"rtmfp", "rtmp", "rtmpt"});
-    app.classroom().setupFMSProtocolList("rtmp");
+    app.classroom().connection().setupFMSProtocolList("rtmp");
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     // One host for both protocols: the tunnel port; plain RTMP to it is refused by HTTP.
     m_server->close();
     QVERIFY(m_server->listenRtmpt());
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmptPort());
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(20000));
     QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmpt"));
     QCOMPARE(app.classroom().FMSProtocolIndex, 1);
@@ -263,7 +263,7 @@ void TestConnection::usedUpProtocolListShowsFailure()
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     m_app->decision = rtmp::ConnectDecision::reject(); // no reason: move on
     QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     // Refused without a reason over RTMP, then the tunnel attempt fails too: nothing is left.
     QTRY_COMPARE(status.size(), 2);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Rejected"));
@@ -281,7 +281,7 @@ void TestConnection::lostConnection()
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
     QSignalSpy log(&app.classroom(), &ClassroomController::sessionLogged);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(5000));
     for (rtmp::ServerConnection *c : m_server->connections())
         c->close();
@@ -296,7 +296,7 @@ void TestConnection::lostConnection()
     QVERIFY(logged);
     // A reconnect goes to the stored room path, without a second serial.
     app.classroom().nc = nullptr;
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->instances.size(), 2);
     QCOMPARE(m_app->instances.at(1), QStringLiteral("room5_77"));
     QCOMPARE(m_app->connects.at(1).at(0).member(u"userName").toString(), QStringLiteral("Amy"));
@@ -308,7 +308,7 @@ void TestConnection::closedAfterLogoutDoesNothing()
     prepare(app, {"rtmp"});
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QVERIFY(connected.wait(5000));
     app.classroom().logoutFlag = true;
     QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
@@ -331,7 +331,7 @@ void TestConnection::webStartPageAndExit()
     ClosedPort refusing;
     QVERIFY(refusing.port() != 0);
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_urls.urls.size(), 1);
     const QUrl url = m_urls.urls.first();
     QCOMPARE(url.host(), QStringLiteral("web.example"));
@@ -356,7 +356,7 @@ void TestConnection::relayAddressAndLog()
     app.classroom().useVpnFlag = true;
     app.classroom().userSessionData = QJsonObject{{"relay", "Y"}};
     QSignalSpy log(&app.classroom(), &ClassroomController::sessionLogged);
-    app.classroom().createInitNetConnection("room5", "Amy", "", "student", false);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
     QTRY_COMPARE(m_app->connects.size(), 1);
     QCOMPARE(m_app->instances.at(0), QStringLiteral("room5_77"));
     bool logged = false;
@@ -375,7 +375,7 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
     app.isPlayback = true;
     app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
     QSignalSpy up(&app.classroom(), &ClassroomController::playbackConnected);
-    app.classroom().nc = app.classroom().createFMSPlaybackConnection("room5", "Lumora~9", "");
+    app.classroom().nc = app.classroom().connection().createFMSPlaybackConnection("room5", "Lumora~9", "");
     QVERIFY(up.wait(5000));
     QCOMPARE(m_playback->connects.size(), 1);
     const QList<AmfValue> args = m_playback->connects.first();
@@ -393,7 +393,7 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
     QVERIFY(refusing.port() != 0);
     second.FMSHost = QStringLiteral("127.0.0.1:%1").arg(refusing.port());
     QSignalSpy log(&second.classroom(), &ClassroomController::sessionLogged);
-    second.classroom().nc = second.classroom().createFMSPlaybackConnection("room5", "Lumora", "");
+    second.classroom().nc = second.classroom().connection().createFMSPlaybackConnection("room5", "Lumora", "");
     QTRY_COMPARE(log.size(), 2);
     QVERIFY(log.at(0).at(1).toString().endsWith(" playback rtmp"));
     QVERIFY(log.at(1).at(1).toString().endsWith(" playback rtmpt port 80"));

@@ -123,7 +123,7 @@ bool TestDeviceHelp::enterClass(Lumora &app)
     c.userSn = QStringLiteral("30001");
     c.launchFromAndroidFlag = true;
     QSignalSpy connected(&c, &ClassroomController::classConnected);
-    c.processAfterLoadInitSetup();
+    c.entry().processAfterLoadInitSetup();
     if (!connected.wait(10000) && connected.isEmpty())
         return false;
     return QTest::qWaitFor([&] { return c.loggedUser != nullptr; }, 10000);

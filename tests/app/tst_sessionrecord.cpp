@@ -48,7 +48,7 @@ void TestSessionRecord::shortSessionMinutes()
     QFETCH(bool, warningFlag);
     QFETCH(double, warningMin);
     Lumora app;
-    app.classroom().setLoginData(record);
+    app.classroom().entry().setLoginData(record);
     QCOMPARE(app.classroom().shortSession10MinWarningTimerFlag, warningFlag);
     QCOMPARE(app.classroom().sessionWarningTimeMin, warningMin);
     QCOMPARE(app.classroom().sessionFeedBackTimeMin, warningMin);
@@ -58,7 +58,7 @@ void TestSessionRecord::settings()
 {
     Lumora app;
     app.autoMicGainMode = true;
-    app.classroom().setLoginData(
+    app.classroom().entry().setLoginData(
         QStringLiteral(R"({"role":"host","ename":"  Amy  ","showName":"Y","displayName":"Teacher A",
         "micGainSetting":"0","codec":"1","streamFormatPrefix":"mp4","streamFormat":"flv","fmsVersion":"4,5,1",
         "roomType":"4","tokenStatus":"N","resizeVideoWinow":"Y","showZoomVideo":"Y","recordType":"0"})"));
@@ -79,7 +79,7 @@ void TestSessionRecord::settings()
     QCOMPARE(app.classroom().authFlag, QStringLiteral("0"));
 
     Lumora student;
-    student.classroom().setLoginData(QStringLiteral(R"({"role":"user","ename":" Bo "})"));
+    student.classroom().entry().setLoginData(QStringLiteral(R"({"role":"user","ename":" Bo "})"));
     QCOMPARE(student.classroom().userSessionData->value("ename").toString(), QStringLiteral("Bo"));
     QVERIFY(!student.classroom().bwUploadTestFlag);
     QVERIFY(!student.classroom().textDelayMode);
@@ -88,9 +88,9 @@ void TestSessionRecord::settings()
 void TestSessionRecord::sendLimitOutlivesTheClass()
 {
     Lumora first;
-    first.classroom().setLoginData(QStringLiteral(R"({"role":"user","clientToServerBandwidth":"44000"})"));
+    first.classroom().entry().setLoginData(QStringLiteral(R"({"role":"user","clientToServerBandwidth":"44000"})"));
     Lumora second;
-    second.classroom().setLoginData(QStringLiteral(R"({"role":"user"})"));
+    second.classroom().entry().setLoginData(QStringLiteral(R"({"role":"user"})"));
     QCOMPARE(K::CLIENT_TO_SERVER_BANDWIDTH, 44000.0);
 }
 
@@ -99,16 +99,16 @@ void TestSessionRecord::protocolListAcrossClasses()
     Lumora app;
     app.FMSDefaultProtocol = QStringLiteral("rtmp");
     app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
-    app.classroom().setLoginData(QStringLiteral(R"({"role":"user","protocol":"2"})"));
+    app.classroom().entry().setLoginData(QStringLiteral(R"({"role":"user","protocol":"2"})"));
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
     // A later class asking for rtmfp finds it cut away and gets the default alone.
-    app.classroom().setLoginData(QStringLiteral(R"({"role":"user","protocol":"1"})"));
+    app.classroom().entry().setLoginData(QStringLiteral(R"({"role":"user","protocol":"1"})"));
     QCOMPARE(app.FMSProtocolList, (QStringList{"rtmp"}));
     // A webcast session always starts with rtmp.
     Lumora webcast;
     webcast.FMSDefaultProtocol = QStringLiteral("rtmpt");
     webcast.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
-    webcast.classroom().setLoginData(
+    webcast.classroom().entry().setLoginData(
         QStringLiteral(R"({"role":"user","protocol":"1","lobbySession":"Y","roomType":"10"})"));
     QCOMPARE(webcast.FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
 }
@@ -137,7 +137,7 @@ void TestSessionRecord::microphoneGain()
     QObject microphone;
     app.classroom().microphone = &microphone;
     app.classroom().micGain = 80;
-    app.classroom().setLoginData(record);
+    app.classroom().entry().setLoginData(record);
     QCOMPARE(app.classroom().oldMicGain.value_or(-1), gain);
     QCOMPARE(app.classroom().micGain, gain < 0 ? 80.0 : gain);
     QCOMPARE(app.classroom().micVolume, K::MIC_DEFAULT_VOL);
@@ -181,7 +181,7 @@ void TestSessionRecord::pageSwitches()
     Lumora app;
     ClassroomController &c = app.classroom();
     c.participantPanel()->show();
-    c.setLoginData(record);
+    c.entry().setLoginData(record);
     QCOMPARE(c.tools().pollButtonVisible, poll);
     QCOMPARE(c.demoPictureButtonVisible, demoPicture);
     QCOMPARE(c.materialReloadVisible, reload);

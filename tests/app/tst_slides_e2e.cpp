@@ -43,7 +43,7 @@ class TestSlidesE2e : public QObject
         c.userSn = userSn;
         c.launchFromAndroidFlag = true;
         QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.processAfterLoadInitSetup();
+        c.entry().processAfterLoadInitSetup();
         if (!connected.wait(10000) && connected.isEmpty())
             return nullptr;
         return app;

@@ -56,27 +56,27 @@ void TestClassroomRoom::failurePaths()
     const bool standAlone = K::MOBILE_STAND_ALONE_MODE;
 
     if (step == QLatin1String("record")) {
-        classroom.setLoginData(QStringLiteral("<html>busy</html>"));
+        classroom.entry().setLoginData(QStringLiteral("<html>busy</html>"));
     } else if (step == QLatin1String("blankRecord")) {
-        classroom.setLoginData(QString());
+        classroom.entry().setLoginData(QString());
     } else if (step == QLatin1String("badHost")) {
         world.startup.webHostName = QStringLiteral("host name/with path");
-        classroom.loginFromIMS();
+        classroom.entry().loginFromIMS();
     } else if (step == QLatin1String("badLaunch")) {
         K::MOBILE_STAND_ALONE_MODE = true;
         world.startup.standAloneDemoJsonIndex = QStringLiteral("../outside");
-        classroom.loginFromIMS();
+        classroom.entry().loginFromIMS();
     } else if (step == QLatin1String("exhausted")) {
         world.hosts.FMSProtocolList = {QStringLiteral("rtmp")};
-        classroom.retryFMSConnection();
+        classroom.connection().retryFMSConnection();
         QVERIFY(!classroom.loginRetry);
     } else if (step == QLatin1String("noRecording")) {
         world.nav.isPlayback = true;
-        classroom.processAfterLoadInitSetup();
+        classroom.entry().processAfterLoadInitSetup();
     } else if (step == QLatin1String("shortRecording")) {
         world.nav.isPlayback = true;
         classroom.recordingFileName = QStringLiteral("rec_1_room");
-        classroom.processAfterLoadInitSetup();
+        classroom.entry().processAfterLoadInitSetup();
     }
     K::MOBILE_STAND_ALONE_MODE = standAlone;
 

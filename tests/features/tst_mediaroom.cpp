@@ -1203,9 +1203,9 @@ void TestMediaRoom::musicWantedForTheRun()
     FakeWorld world;
     ClassroomController classroom(world.context, world.shell);
     MediaController media(world.context, world.shell, classroom);
-    classroom.setLoginData(QStringLiteral(R"({"playMusic":"Y","roomType":"1"})"));
+    classroom.entry().setLoginData(QStringLiteral(R"({"playMusic":"Y","roomType":"1"})"));
     QVERIFY(classroom.isPlayMusic);
-    classroom.setLoginData(QStringLiteral(R"({"playMusic":"N","roomType":"1"})"));
+    classroom.entry().setLoginData(QStringLiteral(R"({"playMusic":"N","roomType":"1"})"));
     QVERIFY(classroom.isPlayMusic);
 }
 

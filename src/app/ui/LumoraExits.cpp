@@ -64,7 +64,7 @@ void Lumora::gotoRecording(bool start, bool)
     classroom().recordingFileName = videoThumbNailInfoObj.value(QStringLiteral("filename")).toString();
     // Library recordings open under one fixed serial.
     classroom().userSn = QStringLiteral("4486");
-    classroom().processAfterLoadInitSetup();
+    classroom().entry().processAfterLoadInitSetup();
 }
 
 void Lumora::toReviewClass(const QString &fileName)
@@ -77,5 +77,5 @@ void Lumora::toReviewClass(const QString &fileName)
     showSpinner();
     classroom().recordingFileName = fileName;
     classroom().userSn = member().loginUser().ClientSn();
-    classroom().processAfterLoadInitSetup();
+    classroom().entry().processAfterLoadInitSetup();
 }

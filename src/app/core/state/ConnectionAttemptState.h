@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QTimer;
 namespace rtmp {
 class NetConnection;
 }
@@ -15,8 +14,6 @@ class NetConnection;
 // The connection itself and its recovery flags live in ClassConnectionState.
 struct ConnectionAttemptState
 {
-    QTimer *webExitTimer = nullptr; // the exit after the web start page
-    QTimer *rtmfpTimer = nullptr;   // the fall-back from a silent rtmfp attempt
     rtmp::ClientCallTable serverCalls;
     bool serverCallsBuilt = false;
     bool classLoginWired = false;

@@ -127,7 +127,7 @@ void ClassroomController::logout(int source)
                                          K::HELP_MSG_SYSTEM);
         }
         m_closingForLogout = true;
-        dropConnection(nc);
+        m_connection->dropConnection(nc);
         m_closingForLogout = false;
         nc = nullptr;
     }

@@ -14,6 +14,21 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     // First: every piece logs through it.
     m_reports = new ClassReports(m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_reports, &ClassReports::sessionLogged, this, &ClassroomController::sessionLogged);
+    m_connection = new ClassConnection(
+        {[this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this] { return m_classEntry->invalidSessionText(); }, [this] { return serverCallTable(); }},
+        m_ctx, m_shell, *this, *this, *this, *this, *this, *this, *this, this);
+    connect(m_connection, &ClassConnection::connected, this, &ClassroomController::loginSuccess);
+    connect(m_connection, &ClassConnection::playbackConnected, this, [this] {
+        connectUserSharedObject();
+        Q_EMIT playbackConnected();
+    });
+    connect(m_connection, &ClassConnection::connectionStatus, this, &ClassroomController::connectionStatus);
+    connect(m_connection, &ClassConnection::webKavantOpened, this, &ClassroomController::webKavantOpened);
+    connect(m_connection, &ClassConnection::exitDue, this, [this](int code) {
+        exitApp(code);
+        Q_EMIT classExitRequested(code);
+    });
     const ClassCall call = [this](const QString &name, const QList<rtmp::AmfValue> &args,
                                   const std::function<void(const rtmp::AmfValue &)> &onResult) {
         callServer(name, args, onResult);
@@ -29,7 +44,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     m_bandwidthTest = new BandwidthTest(
         {[this] { return m_ctx.hosts.FMSHost; }, [this] { return loggedInSuccessUserName; },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-         [this] { login(); },
+         [this] { m_classEntry->login(); },
          [this](double serverToClient, double clientToServer) {
              setBandwidthLimit(serverToClient, clientToServer);
          },
@@ -40,17 +55,17 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         {[this] { logout(LOGOUT_REENTRY); },
          [this](bool liveDelay) {
              if (nc) {
-                 dropConnection(nc);
+                 m_connection->dropConnection(nc);
                  nc = nullptr;
              }
-             nc = createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
+             nc = m_connection->createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
          },
          [this] {
              reduceServerToClientBW();
              setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
          },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-         [this](const QString &protocol) { return findFMSProtocolIndex(protocol); },
+         [this](const QString &protocol) { return m_connection->findFMSProtocolIndex(protocol); },
          [this] { reconnectPresenterNetStream(); }},
         m_shell, m_roles, *this, *this, *m_bandwidthTest, this);
     connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
@@ -58,7 +73,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         {[this](const QString &name) { return findVidConfUser(name); },
          [this](bool mute, const QString &source) { setMute(mute, source); },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-         [this](const QString &host, const QString &room) { transferClassRoom(host, room); },
+         [this](const QString &host, const QString &room) { m_connection->transferClassRoom(host, room); },
          [this] { reloadChatUserList(); },
          [this](bool notOwnAction) {
              if (!isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted)))
@@ -80,10 +95,21 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                              m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
     // What the page model asks of the class entry.
-    m_ctx.neighbours.processAfterLoadInitSetup = [this] { processAfterLoadInitSetup(); };
+    m_ctx.neighbours.processAfterLoadInitSetup = [this] { m_classEntry->processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
     m_ctx.neighbours.logout = [this](int source) { logout(source); };
     m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { logout(source); }}, this);
+    m_classEntry = new ClassEntry({[this]() -> const MemberSignInState & { return account(); },
+                                   [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+                                   [this] { reset(); }},
+                                  m_ctx, m_shell, *this, *this, *this, *this, *this, *m_timers, *m_delayedLogout,
+                                  *m_connection, this);
+    connect(m_classEntry, &ClassEntry::classPrepared, this, [this] {
+        // The microphone bar: the default microphone, its slider at 10 until the record says more.
+        micVolume = 10;
+        Q_EMIT classPrepared();
+    });
+    connect(m_classEntry, &ClassEntry::sessionRecordAccepted, this, &ClassroomController::applySessionRecord);
     m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.

@@ -17,6 +17,8 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
+#include "features/classroom/ClassConnection.h"
+#include "features/classroom/ClassEntry.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassTimers.h"
@@ -52,11 +54,10 @@ class NetConnection;
 class SharedObject;
 } // namespace rtmp
 
-// The classroom: the class entry and the class login, the class session record, the class and
-// playback connections with their recovery, the participants, the logout, the recording cue
-// events and the server calls the connections allow. It owns the classroom's state groups and
+// The classroom: the session record applied, the set-up after connect, the participants, the logout, the recording cue events and the server calls the
+// connections allow. It owns the classroom's state groups and
 // builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
-// bar, reports, re-entry, delayed logout); the shell owns it.
+// bar, reports, re-entry, delayed logout, connection, entry); the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -82,46 +83,17 @@ public:
     // show every video at their own size; an account of the service starts from the defaults.
     void useSignInVideo(bool demoAccount);
 
-    // --- class entry and class login (ClassLogin.cpp)
-    void processAfterLoadInitSetup();
-    void doLogin();
-    void loginFromIMS();
-    void login();
-    void processIntegrationLogin();
-    void handleLoginFault(const HttpFault &fault);
+    // --- class entry and class login with the session record
+    ClassEntry &entry() { return *m_classEntry; }
+    const ClassEntry &entry() const { return *m_classEntry; }
     void navTabResult(int tab);
 
-    // --- class session record (SessionRecord.cpp)
-    void setLoginData(const QString &text);
-    void sendAttendanceReport();
-    QString invalidSessionText() const;
-
-    // --- class connection (Connection.cpp)
-    void createInitNetConnection(const QString &room, const QString &userName, const QString &password,
-                                 const QString &role, bool liveDelay);
-    rtmp::NetConnection *createFMSNetConnection(const QString &room, const QString &userName,
-                                                const QString &password, const QString &role, bool liveDelay);
-    void netStatusHandler(const rtmp::AmfValue &info);
-    void retryFMSConnection();
-    void rtmfpTimeoutHandler();
-    void retryWebKavant();
-    void retryWebKavantConfirm();
-    void verifyFMSVersion(const QString &text);
-    void setupFMSProtocolList(const QString &protocol);
-    int findFMSProtocolIndex(const QString &protocol) const;
+    // --- class and playback connections with their fall-back, relay and lost connection
+    ClassConnection &connection() { return *m_connection; }
+    const ClassConnection &connection() const { return *m_connection; }
+    // The set-up after the class connection is up, and the shared objects it joins (SharedObjects.cpp).
     void loginSuccess();
     void connectUserSharedObject();
-    void unplug(const QString &reason);
-    void unplugCallbackFunc();
-    // The connect record the next class connection sends.
-    ConnectRecord connectRecordFor(const QString &userName, const QString &password, const QString &role,
-                                   bool liveDelay) const;
-
-    // --- playback connection (PlaybackConnection.cpp)
-    rtmp::NetConnection *createFMSPlaybackConnection(const QString &room, const QString &userName,
-                                                     const QString &password, const QString &role = {});
-    void netPlaybackStatusHandler(const rtmp::AmfValue &info);
-    void playBackLoginSuccess();
 
     // --- server calls (ServerCalls.cpp)
     rtmp::ClientCallTable *serverCallTable();
@@ -343,10 +315,9 @@ private:
     ClassTools *m_tools = nullptr;
     ClassReports *m_reports = nullptr;
     Reentry *m_reentry = nullptr;
-    void transferClassRoom(const QString &host, const QString &room);
     // ===== end
-    void dropConnection(rtmp::NetConnection *connection);
-    void stopRtmfpTimer();
+    ClassConnection *m_connection = nullptr;
+    ClassEntry *m_classEntry = nullptr;
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
 

@@ -8,28 +8,6 @@
 
 using K = KavantConstants;
 
-QString ClassroomController::invalidSessionText() const
-{
-    QString text = bundleText(QStringLiteral("lblInvalidSession"));
-    text.replace(QStringLiteral("{0}"), m_ctx.device.compName);
-    text.replace(QStringLiteral("{1}"), m_ctx.device.compName);
-    text.replace(QStringLiteral("{2}"), m_ctx.device.custSuptPhoneNum);
-    return text;
-}
-
-void ClassroomController::setLoginData(const QString &text)
-{
-    const ClassSessionRecord record = ClassSessionRecord::parse(text);
-    if (!record.accepted()) {
-        // Not JSON is refused like a blank record: nothing of it can be applied.
-        m_shell.removeSpinner();
-        m_shell.showAlertMsg(invalidSessionText(), {}, {}, false, 3);
-        return;
-    }
-    applySessionRecord(record);
-    login();
-}
-
 void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
 {
     const auto has = [&r](const char *k) { return r.has(QLatin1String(k)); };
@@ -145,16 +123,16 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
 
     teachingNotesVisible =
         loginRole == K::ROLE_COORDINATOR || loginRole == K::ROLE_COHOST || loginRole == K::ROLE_ADMIN;
-    sendAttendanceReport();
+    m_classEntry->sendAttendanceReport();
 
     recordStatus = has("recordType") && txt("recordType") != QLatin1String("0");
-    verifyFMSVersion(txt("fmsVersion"));
+    m_connection->verifyFMSVersion(txt("fmsVersion"));
     m_ctx.hosts.FMSHost = K::MOBILE_STAND_ALONE_MODE ? m_ctx.startup.webHostName
                                                      : (has("server") ? txt("server") : m_ctx.hosts.FMSHost);
     const QString first =
         webcast ? QStringLiteral("rtmp")
                 : ClassSessionRecord::protocolForCode(txt("protocol"), m_ctx.hosts.FMSDefaultProtocol);
-    setupFMSProtocolList(first);
+    m_connection->setupFMSProtocolList(first);
 
     FMSRelayProtocol =
         ClassSessionRecord::protocolForCode(txt("relayProtocol"), m_ctx.hosts.FMSDefaultProtocol);
@@ -237,15 +215,3 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     Q_EMIT sessionRecordApplied();
 }
 
-void ClassroomController::sendAttendanceReport()
-{
-    m_ctx.urls.sessionAttendServiceURL =
-        QStringLiteral("http://") + K::LUMORA_API_HOST + QStringLiteral("/sondel/app/SetSessionInfo.ashx");
-    m_ctx.requests.sessionAttendService->send(
-        {{QStringLiteral("account"), account().memberUsername},
-         {QStringLiteral("password"), account().memberPassword},
-         {QStringLiteral("website"), m_ctx.device.siteName},
-         {QStringLiteral("mode"), QStringLiteral("attendance")},
-         {QStringLiteral("session_sn"), sessionSn}},
-        {}, [this](const HttpFault &f) { m_shell.handleHttpServiceFault(f); });
-}
