@@ -45,7 +45,10 @@ private Q_SLOTS:
 private:
     bool enterClass(Lumora &app);
     // The classroom web requests of one action that the service took, each as "name=value".
-    QList<QStringList> webRequests(const QString &action) const;
+    QList<QStringList> webRequests(const QString &action) const
+    {
+        return m_service.classWebRequestFields(action);
+    }
     QJsonObject support() const { return m_service.mediaControl(QStringLiteral("support")); }
     // The support console's connects, each with its arguments' values.
     QList<QJsonArray> supportConnects() const;
@@ -127,25 +130,6 @@ bool TestDeviceHelp::enterClass(Lumora &app)
     if (!connected.wait(10000) && connected.isEmpty())
         return false;
     return QTest::qWaitFor([&] { return c.loggedUser != nullptr; }, 10000);
-}
-
-QList<QStringList> TestDeviceHelp::webRequests(const QString &action) const
-{
-    QList<QStringList> out;
-    for (const QJsonValue &r : m_service.classWebRequests()) {
-        if (r.toObject().value(QStringLiteral("action")).toString() != action)
-            continue;
-        if (r.toObject().value(QStringLiteral("status")).toInt() != 200) {
-            qWarning() << "refused" << r.toObject().value(QStringLiteral("reason")).toString();
-            continue;
-        }
-        QStringList fields;
-        for (const QJsonValue &f : r.toObject().value(QStringLiteral("fields")).toArray())
-            fields << f.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=') +
-                          f.toObject().value(QStringLiteral("value")).toString();
-        out << fields;
-    }
-    return out;
 }
 
 void TestDeviceHelp::refusedDevice_data()

@@ -2,9 +2,9 @@
 #include "LocalService.h"
 
 #include "core/KavantConstants.h"
-#include "features/chat/ChatController.h"
 #include "core/config/EditionSettings.h"
 #include "core/model/KavantModelLocator.h"
+#include "features/chat/ChatController.h"
 #include "features/help/CusSupDoneDialog.h"
 #include "features/help/FeedbackForm.h"
 #include "features/help/HelpController.h"
@@ -63,7 +63,10 @@ private Q_SLOTS:
 
 private:
     bool enterClass(Lumora &app);
-    QList<QStringList> webRequests(const QString &action) const;
+    QList<QStringList> webRequests(const QString &action) const
+    {
+        return m_service.classWebRequestFields(action);
+    }
     QJsonArray supportMessages() const
     {
         return m_service.mediaControl(QStringLiteral("support")).value(QStringLiteral("messages")).toArray();
@@ -138,25 +141,6 @@ bool TestHelpRequests::enterClass(Lumora &app)
     app.ensurePages();
     app.show();
     return QTest::qWaitFor([&] { return app.help().helpForm() != nullptr; }, 5000);
-}
-
-QList<QStringList> TestHelpRequests::webRequests(const QString &action) const
-{
-    QList<QStringList> out;
-    for (const QJsonValue &r : m_service.classWebRequests()) {
-        if (r.toObject().value(QStringLiteral("action")).toString() != action)
-            continue;
-        if (r.toObject().value(QStringLiteral("status")).toInt() != 200) {
-            qWarning() << "refused" << r.toObject().value(QStringLiteral("reason")).toString();
-            continue;
-        }
-        QStringList fields;
-        for (const QJsonValue &f : r.toObject().value(QStringLiteral("fields")).toArray())
-            fields << f.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=') +
-                          f.toObject().value(QStringLiteral("value")).toString();
-        out << fields;
-    }
-    return out;
 }
 
 bool TestHelpRequests::openList(Lumora &app, const char *choice, QWidget *HelpForm::*box)

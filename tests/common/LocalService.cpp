@@ -3,6 +3,7 @@
 #include "IsolatedEnvironment.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -294,6 +295,25 @@ QJsonArray LocalService::classWebRequests() const
 {
     const QByteArray body = getBody(port(), "/_test/kavantweb/requests");
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
+}
+
+QList<QStringList> LocalService::classWebRequestFields(const QString &action) const
+{
+    QList<QStringList> out;
+    for (const QJsonValue &r : classWebRequests()) {
+        if (r.toObject().value(QStringLiteral("action")).toString() != action)
+            continue;
+        if (r.toObject().value(QStringLiteral("status")).toInt() != 200) {
+            qWarning() << "refused" << r.toObject().value(QStringLiteral("reason")).toString();
+            continue;
+        }
+        QStringList fields;
+        for (const QJsonValue &f : r.toObject().value(QStringLiteral("fields")).toArray())
+            fields << f.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=') +
+                          f.toObject().value(QStringLiteral("value")).toString();
+        out << fields;
+    }
+    return out;
 }
 
 bool LocalService::resetClassWebRequests() const

@@ -93,6 +93,9 @@ public:
     QJsonObject testControl(const QString &control, const QList<QPair<QString, QString>> &query = {}) const;
     // What the classroom web application (/kavantweb/) received, as receivedRequests().
     QJsonArray classWebRequests() const;
+    // The accepted classroom web requests of one action, each as its "name=value" fields in order;
+    // a refused one is left out with a warning naming its reason.
+    QList<QStringList> classWebRequestFields(const QString &action) const;
     bool resetClassWebRequests() const;
 
     // A fixture member's password as the built-in fixture file holds it (empty for an unknown
