@@ -43,6 +43,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void supportProblemEndToEnd();
+    void solvedNoticeKeepsAnOpenQuestion();
     void overlappingRequestsKeepTheirTexts();
     void refusedSupportConnectionIsReported();
     void noSessionSerialSaysNotSent();
@@ -167,6 +168,26 @@ bool TestHelpRequests::joinConsultant(const Lumora &app) const
                                                                {"user", "Teacher Tom~80001"},
                                                                {"role", "coordinator"}});
     return r.value(QStringLiteral("ok")).toBool();
+}
+
+// Support marks a request solved while the member has another question open (the exit
+// question, say): the done dialog comes, and the open question stays with its buttons.
+void TestHelpRequests::solvedNoticeKeepsAnOpenQuestion()
+{
+    Lumora app;
+    QVERIFY(enterClass(app));
+    m_service.mediaControl(QStringLiteral("support"), {{"confirmDelay", "1500"}});
+    QVERIFY(openList(app, "btnTalkToCS", &HelpForm::vboxTalkToCustSup));
+    app.help().helpForm()->form()->findChild<QPushButton *>(QStringLiteral("btnToCustSup1"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app.alertMsgForm->isVisible() && app.alertMsgForm->message() == text("lblHelpMsgProcessing"), 10000);
+    bool answered = false;
+    app.showAlertMsg(QStringLiteral("Leave the class?"), Callback([&answered] { answered = true; }), {}, true);
+    const HelpRequests &help = app.help().requests();
+    QTRY_VERIFY_WITH_TIMEOUT(help.supDoneDialog, 15000);
+    QVERIFY(app.alertMsgForm->isVisible());
+    QCOMPARE(app.alertMsgForm->message(), QStringLiteral("Leave the class?"));
+    QVERIFY(!answered);
 }
 
 // A support problem from the help form: "sent" at once, stored and delivered with the twelve

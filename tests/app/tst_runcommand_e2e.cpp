@@ -467,6 +467,42 @@ void TestRunCommandE2e::lessonToClassConnection()
         QTRY_COMPARE_WITH_TIMEOUT(shapesOnPage(), ids, 10000);
     }
 
+    // A newcomer chats and asks for help: the scripted consultant's answer reaches the member's
+    // chat list, and a support problem from the help form is sent.
+    if (account.startsWith(QLatin1String("amy"))) {
+        click(QStringLiteral("imgHelpPage")); // the first visit's help picture, where it shows
+        if (!type(QStringLiteral("txtMessage"), QStringLiteral("Hello!"))) {
+            QVERIFY(click(QStringLiteral("btnPhoneWBChat")));
+            QVERIFY2(type(QStringLiteral("txtMessage"), QStringLiteral("Hello!")), qPrintable(lastState()));
+        }
+        QVERIFY(click(QStringLiteral("btnSendChatMsg")));
+        const auto said = [](const QJsonObject &s, const QString &text) {
+            for (const QJsonValue &l : s.value("chat").toArray())
+                if (l.toArray().at(1).toString() == text)
+                    return true;
+            return false;
+        };
+        QVERIFY2(waitFor([&](const QJsonObject &s) {
+                     return said(s, QStringLiteral("Hello!")) &&
+                            said(s, QStringLiteral("Welcome to the class! Let's begin with today's topic."));
+                 }),
+                 qPrintable(lastState()));
+        shoot(QStringLiteral("4-class-chat"));
+        QVERIFY(click(QStringLiteral("btnHelp")));
+        QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnTalkToCS")); }, 5000),
+                 qPrintable(lastState()));
+        QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("btnToCustSup1")); }, 10000),
+                 qPrintable(lastState()));
+        QVERIFY2(acknowledge({QStringLiteral("Your message has been sent"), QStringLiteral("您的消息已发送")}), qPrintable(lastState()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service.classWebRequestFields(QStringLiteral("addHelpMsg")).isEmpty(),
+                                 10000);
+        // Support takes it up and marks it solved; the member says it is.
+        QVERIFY2(waitFor([this](const QJsonObject &) { return click(QStringLiteral("lbCusSupYes")); }, 15000),
+                 qPrintable(lastState()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_service.classWebRequestFields(QStringLiteral("updateConfirmHelpMsg")).isEmpty(), 10000);
+    }
+
     // Back: the exit question, the member area; the class is logged out a second later.
     QVERIFY(click(QStringLiteral("btnGoBack")));
     QVERIFY2(confirm(), qPrintable(lastState()));

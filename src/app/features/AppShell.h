@@ -29,6 +29,9 @@ public:
                               const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) = 0;
     // Hides the message panel.
     virtual void closeAlertForm() {}
+    // Hides the message panel only while it shows this text, so a late notice cannot close
+    // another question the member has open.
+    virtual void closeAlertFormShowing(const QString &text) { Q_UNUSED(text) }
     virtual void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
                                             const QString &label) = 0;
     // The two-button dialog; each button runs its action (if any) and closes it.

@@ -1,19 +1,20 @@
-#include "core/store/LocalStores.h"
 #include "testing/TestChannel.h"
+#include "core/store/LocalStores.h"
 
 #include "core/model/KavantModelLocator.h"
-#include "rtmp/NetConnection.h"
-#include "rtmp/SharedObject.h"
-#include "ui/Lumora.h"
-#include "ui/dialogs/AlertForm.h"
-#include "widgets/VideoDisplay.h"
-#include "widgets/VideoSurface.h"
-#include "features/media/codec/CounterPicture.h" // media
+#include "features/chat/ChatController.h"
 #include "features/media/TileStream.h"
-#include "widgets/SignInUtil.h"
-#include "testing/VisibleTexts.h"
+#include "features/media/codec/CounterPicture.h" // media
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/view/Whiteboard.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/SharedObject.h"
+#include "testing/VisibleTexts.h"
+#include "ui/Lumora.h"
+#include "ui/dialogs/AlertForm.h"
+#include "widgets/SignInUtil.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -257,7 +258,8 @@ QByteArray TestChannel::state() const
         {"timer", c.services().videoPreviewTimer && c.services().videoPreviewTimer->isActive()},
         {"opacity", SignInUtil::alphaOf(m_app.ui.hboxMain)},
         {"presenter", presenter ? presenter->userName : QString()},
-        {"paused", presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
+        {"paused",
+         presenterStream && presenterStream->netStream() && presenterStream->netStream()->isPaused()}};
     // The class's board: the shapes it draws (sID and tool id, bottom first), the tool box, the
     // pointer icon and the room's page.
     QJsonObject board;
@@ -276,29 +278,35 @@ QByteArray TestChannel::state() const
                             {"prefix", wbc.whiteboard().getConnectionManager()->prefix()},
                             {"page", wbc.whiteboard().getConnectionManager()->getSelectedPage()}};
     }
-    return reply({{"ok", true},
-                  {"board", board},
-                  {"page", m_app.curMobilePage},
-                  {"spinner", m_app.ui.pnlSpinner->isVisible()},
-                  {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
-                  {"signedIn", m_app.member().loginSuccessFlag},
-                  {"storePending", m_app.localStores() ? m_app.localStores()->secureStore()->pendingJobs() : 0},
-                  {"loginFail", m_app.ui.lblLoginFail->isVisible()},
-                  {"alert", alert != nullptr},
-                  {"alertText", alert ? m_app.alertMsgForm->message() : QString()},
-                  {"dialogText", dialogLabel ? dialogLabel->text() : QString()},
-                  {"lessons", lessons},
-                  {"statuses", QJsonArray::fromStringList(m_statuses)},
-                  {"protocol", m_app.classroom().FMSCurProtocol},
-                  {"connected", m_app.classroom().nc && m_app.classroom().nc->isConnected()},
-                  {"logouts", m_app.classroom().logoutCount},
-                  {"user", m_app.classroom().loginUsername},
-                  {"ownSlot", m_app.classroom().users_so &&
-                                  m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
-                  {"participants", QJsonArray::fromStringList(participants)},
-                  {"tiles", QJsonArray::fromStringList(tiles)},
-                  {"tileVideo", tileVideo},
-                  {"mainVideo", mainVideo},
-                  {"preview", preview},
-                  {"sharedObjects", objects}});
+    // The class chat's lines as the list shows them: the sender's name, then the text.
+    QJsonArray chat;
+    for (const ChatMessage &m : m_app.chat().chatList())
+        chat.append(QJsonArray{m.name.trimmed(), m.message.trimmed()});
+    return reply(
+        {{"ok", true},
+         {"board", board},
+         {"chat", chat},
+         {"page", m_app.curMobilePage},
+         {"spinner", m_app.ui.pnlSpinner->isVisible()},
+         {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
+         {"signedIn", m_app.member().loginSuccessFlag},
+         {"storePending", m_app.localStores() ? m_app.localStores()->secureStore()->pendingJobs() : 0},
+         {"loginFail", m_app.ui.lblLoginFail->isVisible()},
+         {"alert", alert != nullptr},
+         {"alertText", alert ? m_app.alertMsgForm->message() : QString()},
+         {"dialogText", dialogLabel ? dialogLabel->text() : QString()},
+         {"lessons", lessons},
+         {"statuses", QJsonArray::fromStringList(m_statuses)},
+         {"protocol", m_app.classroom().FMSCurProtocol},
+         {"connected", m_app.classroom().nc && m_app.classroom().nc->isConnected()},
+         {"logouts", m_app.classroom().logoutCount},
+         {"user", m_app.classroom().loginUsername},
+         {"ownSlot", m_app.classroom().users_so &&
+                         m_app.classroom().users_so->hasProperty(m_app.classroom().loginUsername)},
+         {"participants", QJsonArray::fromStringList(participants)},
+         {"tiles", QJsonArray::fromStringList(tiles)},
+         {"tileVideo", tileVideo},
+         {"mainVideo", mainVideo},
+         {"preview", preview},
+         {"sharedObjects", objects}});
 }

@@ -137,6 +137,7 @@ public:
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
                       const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) override;
     void closeAlertForm() override;
+    void closeAlertFormShowing(const QString &text) override;
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
     void error1(const QString &text, const Callback &okCallback, int variant = 0) override;
     void errorText(const QString &text) override;

@@ -1,6 +1,7 @@
 // The message panel and the dialogs: the application object's side. The widgets do the work.
 #include "ui/Lumora.h"
 
+#include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/CustomerDialog.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
@@ -21,6 +22,13 @@ void Lumora::showAlertMsg(const QString &text, const Callback &okCallback, const
 void Lumora::closeAlertForm()
 {
     ui.pnlAlertMsg->closeAlertForm();
+}
+
+void Lumora::closeAlertFormShowing(const QString &text)
+{
+    const AlertForm *form = ui.pnlAlertMsg->alertMsgForm();
+    if (form && form->isVisible() && form->message() == text)
+        closeAlertForm();
 }
 
 // Every argument after the text (error code, log tag) is accepted and not used.

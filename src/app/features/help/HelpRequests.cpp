@@ -208,7 +208,8 @@ void HelpRequests::helpMsgConfirmFromSrvr(const QString &id, int status)
         if (!supDoneDialog)
             m_shell.info(text);
     } else if (status == K::HELP_MSG_STATUS_DONE) {
-        m_shell.closeAlertForm();
+        // The "processing" notice gives way; any other message the member has open stays.
+        m_shell.closeAlertFormShowing(m_shell.bundleText(QStringLiteral("lblHelpMsgProcessing")));
         if (!record)
             return;
         record->status = K::HELP_MSG_STATUS_REQUIRE_RESPONSE;
