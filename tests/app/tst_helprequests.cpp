@@ -182,7 +182,8 @@ void TestHelpRequests::solvedNoticeKeepsAnOpenQuestion()
     QTRY_VERIFY_WITH_TIMEOUT(
         app.alertMsgForm->isVisible() && app.alertMsgForm->message() == text("lblHelpMsgProcessing"), 10000);
     bool answered = false;
-    app.showAlertMsg(QStringLiteral("Leave the class?"), Callback([&answered] { answered = true; }), {}, true);
+    const Callback ok([&answered] { answered = true; });
+    app.showAlertMsg(QStringLiteral("Leave the class?"), ok, {}, true);
     const HelpRequests &help = app.help().requests();
     QTRY_VERIFY_WITH_TIMEOUT(help.supDoneDialog, 15000);
     QVERIFY(app.alertMsgForm->isVisible());
