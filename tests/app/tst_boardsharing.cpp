@@ -1,6 +1,7 @@
 // The class's board against the local service: the recording cues of the board as the service
 // received them under every guard, and the mouse and pointer shared between the member's app and
 // a second client in the same room.
+#include "ClassFixture.h"
 #include "LocalService.h"
 
 #include "../service/MediaPeer.h"
@@ -70,20 +71,8 @@ class TestBoardSharing : public QObject
 
     bool enterClass(Lumora &app)
     {
-        app.webAuthHostName = m_service.host();
-        app.FMSProtocolList = {QStringLiteral("rtmp")};
-        app.FMSDefaultProtocol = QStringLiteral("rtmp");
-        ClassroomController &c = app.classroom();
-        c.sessionSn = QStringLiteral("5001");
-        c.sessionRoomId = QStringLiteral("room5001");
-        c.sessionRoomRandStr = QStringLiteral("r5001");
-        c.classType = 1;
-        c.userSn = QStringLiteral("30001");
-        c.launchFromAndroidFlag = true;
         app.ensurePages();
-        QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.entry().processAfterLoadInitSetup();
-        return connected.wait(10000) || !connected.isEmpty();
+        return enterServiceClass(app, m_service);
     }
     bool openHost(MediaClient &host)
     {

@@ -2,6 +2,7 @@
 // connection, another member's drawing reaches the member's board at its depth, the member's
 // own edit goes through the room, the server's
 // board notice brings a student back to the room's page, and the logout disconnects the board.
+#include "ClassFixture.h"
 #include "LocalService.h"
 
 #include "../service/MediaPeer.h"
@@ -25,19 +26,7 @@ class TestClassBoard : public QObject
 
     bool enterClass(Lumora &app, const QString &sn)
     {
-        app.webAuthHostName = m_service.host();
-        app.FMSProtocolList = {QStringLiteral("rtmp")};
-        app.FMSDefaultProtocol = QStringLiteral("rtmp");
-        ClassroomController &c = app.classroom();
-        c.sessionSn = sn;
-        c.sessionRoomId = QStringLiteral("room") + sn;
-        c.sessionRoomRandStr = QStringLiteral("r") + sn;
-        c.classType = 1;
-        c.userSn = QStringLiteral("30001");
-        c.launchFromAndroidFlag = true;
-        QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.entry().processAfterLoadInitSetup();
-        return connected.wait(10000) || !connected.isEmpty();
+        return enterServiceClass(app, m_service, sn);
     }
     QJsonArray calls(const QString &user, const QString &name) const
     {

@@ -1,3 +1,4 @@
+#include "ClassFixture.h"
 #include "LocalService.h"
 
 #include "core/KavantConstants.h"
@@ -114,21 +115,10 @@ QList<QJsonArray> TestDeviceHelp::supportConnects() const
 
 bool TestDeviceHelp::enterClass(Lumora &app)
 {
-    app.webAuthHostName = m_service.host();
     app.PirelConsoleHost = m_service.mediaHost();
-    app.FMSProtocolList = {QStringLiteral("rtmp")};
-    app.FMSDefaultProtocol = QStringLiteral("rtmp");
-    ClassroomController &c = app.classroom();
-    c.sessionSn = QStringLiteral("5001");
-    c.sessionRoomId = QStringLiteral("room5001");
-    c.sessionRoomRandStr = QStringLiteral("r5001");
-    c.classType = 1;
-    c.userSn = QStringLiteral("30001");
-    c.launchFromAndroidFlag = true;
-    QSignalSpy connected(&c, &ClassroomController::classConnected);
-    c.entry().processAfterLoadInitSetup();
-    if (!connected.wait(10000) && connected.isEmpty())
+    if (!enterServiceClass(app, m_service))
         return false;
+    const ClassroomController &c = app.classroom();
     return QTest::qWaitFor([&] { return c.loggedUser != nullptr; }, 10000);
 }
 

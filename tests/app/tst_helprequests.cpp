@@ -1,3 +1,4 @@
+#include "ClassFixture.h"
 #include "ClosedPort.h"
 #include "LocalService.h"
 
@@ -122,21 +123,10 @@ void TestHelpRequests::init()
 bool TestHelpRequests::enterClass(Lumora &app)
 {
     app.media().devices().makeSoundSource = [](int) { return new ToneSource; };
-    app.webAuthHostName = m_service.host();
     app.PirelConsoleHost = m_service.mediaHost();
-    app.FMSProtocolList = {QStringLiteral("rtmp")};
-    app.FMSDefaultProtocol = QStringLiteral("rtmp");
-    ClassroomController &c = app.classroom();
-    c.sessionSn = QStringLiteral("5001");
-    c.sessionRoomId = QStringLiteral("room5001");
-    c.sessionRoomRandStr = QStringLiteral("r5001");
-    c.classType = 1;
-    c.userSn = QStringLiteral("30001");
-    c.launchFromAndroidFlag = true;
-    QSignalSpy connected(&c, &ClassroomController::classConnected);
-    c.entry().processAfterLoadInitSetup();
-    if (!connected.wait(10000) && connected.isEmpty())
+    if (!enterServiceClass(app, m_service))
         return false;
+    const ClassroomController &c = app.classroom();
     if (!QTest::qWaitFor([&] { return c.loggedUser != nullptr; }, 10000))
         return false;
     app.ensurePages();

@@ -2,6 +2,7 @@
 // the session folder and puts one slide a page on the room's board, a picture that fails or
 // stalls ends its step, leaving the class ends a load, a later member sees the slides, and the
 // page list goes between two clients through the classroom application.
+#include "ClassFixture.h"
 #include "LocalService.h"
 
 #include "../service/MediaPeer.h"
@@ -31,20 +32,8 @@ class TestSlidesE2e : public QObject
     {
         auto app = std::make_unique<Lumora>();
         app->ensurePages();
-        app->webAuthHostName = m_service.host();
-        app->FMSProtocolList = {QStringLiteral("rtmp")};
-        app->FMSDefaultProtocol = QStringLiteral("rtmp");
         app->whiteboard().slides().stepTimeoutMs = stepTimeoutMs;
-        ClassroomController &c = app->classroom();
-        c.sessionSn = sn;
-        c.sessionRoomId = QStringLiteral("room") + sn;
-        c.sessionRoomRandStr = QStringLiteral("r") + sn;
-        c.classType = 1;
-        c.userSn = userSn;
-        c.launchFromAndroidFlag = true;
-        QSignalSpy connected(&c, &ClassroomController::classConnected);
-        c.entry().processAfterLoadInitSetup();
-        if (!connected.wait(10000) && connected.isEmpty())
+        if (!enterServiceClass(*app, m_service, sn, userSn))
             return nullptr;
         return app;
     }
