@@ -5,11 +5,14 @@
 #include "files/DataFiles.h"
 #include "http/HttpHost.h"
 #include "materials/MaterialWebApp.h"
+
+#include <QHostAddress>
 #include "media/MediaServer.h"
 #include "member/MemberServices.h"
 #include "rtmp/AdmissionBudget.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QFileInfo>
 
 #include <sys/resource.h>
@@ -78,7 +81,16 @@ bool LocalServiceApp::start(QString *error)
     member->useClassFixtures(m_classes.get());
     member->addRoutes(m_http);
     (new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this))->addRoutes(m_http);
-    (new MaterialWebApp(QStringLiteral(LUMORA_SERVICE_GENERATED_DIR), m_options.testRoutes, this))->addRoutes(m_http);
+    auto *materials = new MaterialWebApp(QStringLiteral(LUMORA_SERVICE_GENERATED_DIR), m_options.testRoutes, this);
+    materials->addRoutes(m_http);
+    // The material host: a loopback address of its own on the web host's port, as a slide
+    // address rewritten to it keeps its port.
+    m_materialHost = new HttpHost(m_budget, this);
+    m_materialHost->setRequestTimeout(m_options.requestTimeoutMs);
+    m_materialHost->setIdleTimeout(m_options.idleTimeoutMs);
+    if (!m_materialHost->listenOn(QHostAddress(QStringLiteral("127.0.0.2")), m_http->port(), error))
+        return false;
+    materials->addMaterialHostRoutes(m_materialHost);
     if (m_options.testRoutes)
         m_media->addTestRoutes(m_http);
     DataFiles *files = m_files.get();
@@ -96,6 +108,7 @@ bool LocalServiceApp::start(QString *error)
     // One media port takes RTMP and RTMPT alike.
     m_listeners.append({QStringLiteral("rtmp"), QStringLiteral("rtmp://") + m_media->hostText()});
     m_listeners.append({QStringLiteral("rtmpt"), QStringLiteral("rtmpt://") + m_media->hostText()});
+    m_listeners.append({QStringLiteral("material"), QStringLiteral("http://") + m_materialHost->hostText()});
     return true;
 }
 

@@ -61,5 +61,6 @@ private:
     std::unique_ptr<ClassFixtures> m_classes;
     MediaServer *m_media = nullptr;
     HttpHost *m_http = nullptr;
+    HttpHost *m_materialHost = nullptr;
     QList<QPair<QString, QString>> m_listeners;
 };

@@ -425,14 +425,18 @@ void TestRunCommandE2e::lessonToClassConnection()
     };
     QTRY_VERIFY_WITH_TIMEOUT(logged(), 5000);
 
-    // In amy's lesson the consultant hands the member the drawing right, draws a rectangle, a
-    // line and a stroke and points at the board: the member's board shows them beside its tool
-    // box, and a second client in the room reads the same shapes from the room's page.
+    // In amy's lesson the consultant puts the lesson's three slides on pages 0 to 2 and returns
+    // to page 0, hands the member the drawing right, draws a rectangle, a line and a stroke over
+    // the first slide and points at the board: the member's board shows the slide's picture,
+    // fetched from the material host, and the shapes beside its tool box, and a second client in
+    // the room reads the same shapes from the room's page.
     if (account.startsWith(QLatin1String("amy"))) {
         QVERIFY2(waitFor([](const QJsonObject &s) {
                      const QJsonObject b = s.value("board").toObject();
+                     const QJsonArray slides = b.value("slides").toArray();
                      return b.value("mayDraw").toBool() && b.value("toolBox").toBool() &&
-                            b.value("pointer").toBool() && b.value("shapes").toArray().size() == 3;
+                            b.value("pointer").toBool() && b.value("shapes").toArray().size() == 4 &&
+                            slides.size() == 1 && slides.at(0).toObject().value("loaded").toBool();
                  }),
                  qPrintable(lastState()));
         const QJsonObject board = m_last.value("board").toObject();
@@ -442,7 +446,15 @@ void TestRunCommandE2e::lessonToClassConnection()
             ids.append(v.toArray().at(0).toString());
             tools.append(v.toArray().at(1).toInt());
         }
-        QCOMPARE(tools, (QList<int>{2, 1, 6}));
+        QCOMPARE(tools, (QList<int>{10, 2, 1, 6}));
+        const QJsonObject slide = board.value("slides").toArray().at(0).toObject();
+        QVERIFY2(slide.value("src").toString().endsWith(QLatin1String("/materials/session_9001_2026122619300001/s1.png?rnd=1")),
+                 qPrintable(slide.value("src").toString()));
+        QVERIFY2(slide.value("requested").toString().startsWith(QStringLiteral("http://127.0.0.2:%1/").arg(m_service.port())),
+                 qPrintable(slide.value("requested").toString()));
+        QCOMPARE(slide.value("w").toInt(), 640);
+        QCOMPARE(slide.value("h").toInt(), 480);
+        QCOMPARE(board.value("page").toInt(), 0);
         shoot(QStringLiteral("4-class-board"));
         MediaClient second;
         rtmp::AmfMembers record = classConnectRecord(QStringLiteral("2026122619300001"), QStringLiteral("Cid~30003"));

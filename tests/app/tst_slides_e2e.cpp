@@ -1,7 +1,10 @@
 // The class material over the local service: the host's client has the web host copy and list
-// the session folder and puts one slide a page on the room's board, a picture that fails or
-// stalls ends its step, leaving the class ends a load, a later member sees the slides, and the
-// page list goes between two clients through the classroom application.
+// the session folder and puts one slide a page on the room's board, the pictures come from the
+// material host (127.0.0.2) and, where it answers 404, from the web host, a picture that fails or
+// stalls ends its step, leaving the class ends a load, a later member sees the slides, the page
+// list with its chips goes between two clients, the host reloads the material, the board restore
+// sorts the room's recorded cues and loads the material again, and the material viewer shows a
+// lesson's pages from the lesson card.
 #include "ClassFixture.h"
 #include "LocalService.h"
 
@@ -11,11 +14,19 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/ImageHolder.h"
 #include "features/whiteboard/stage/StageNode.h"
+#include "features/whiteboard/MaterialViewer.h"
+#include "features/whiteboard/view/Whiteboard.h"
 #include "ui/Lumora.h"
+#include "widgets/LumoraControls.h"
+#include "widgets/PageControls.h"
+#include "widgets/PageIndicator.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,10 +149,12 @@ private Q_SLOTS:
         KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
         QVERIFY(m_service.resetMedia());
         m_service.testControl(QStringLiteral("materials/reset"));
-        // The slide addresses name the web host; the pictures come from the material host, here
-        // the same service, named with its port as the start-up configuration names it.
+        // The slide addresses name the web host; the pictures come from the material host, the
+        // service's listener on 127.0.0.2 at the web host's port. The demo host is the media
+        // port, which hands plain web requests to the web host.
         K::WEB_SERVER_URL = QStringLiteral("http://") + m_service.host();
-        K::MATERIAL_SERVER_URL = K::WEB_SERVER_URL;
+        K::MATERIAL_SERVER_URL = m_service.listener(QStringLiteral("material"));
+        K::LUMORA_DEMO_HOST = m_service.mediaHost();
         K::LIST_PPT_FILES_PHP_URL_INTEGRATION = K::WEB_SERVER_URL + QStringLiteral("/materials/php/listFiles.php");
         K::COPY_PPT_FILES_PHP_URL_INTEGRATION = K::WEB_SERVER_URL + QStringLiteral("/materials/php/copyFiles.php");
     }
@@ -150,6 +163,9 @@ private Q_SLOTS:
     void hostLoadsSlides();
     void leavingEndsTheLoad();
     void pageListBetweenTwoClients();
+    void restoreSortsTheRoomsCuesAndReloads();
+    void viewerShowsTheLessonsPages_data();
+    void viewerShowsTheLessonsPages();
 };
 
 void TestSlidesE2e::hostLoadsSlides_data()
@@ -164,29 +180,39 @@ void TestSlidesE2e::hostLoadsSlides_data()
 
     const QStringList start{QStringLiteral("path"), QStringLiteral("cp"), QStringLiteral("s0"), QStringLiteral("p"),
                             QStringLiteral("progress")};
-    QTest::newRow("1 slide, empty board") << "5040" << 0 << "s1.png" << 30000
-                                          << (start + QStringList{"done", "s0"}) << QList<bool>{true} << 0;
-    QTest::newRow("3 slides, empty board")
-        << "5041" << 0 << "s1.png,s2.png,s3.png" << 30000
-        << (start + QStringList{"s1", "p", "s2", "p", "done", "s0"}) << QList<bool>{true, true, true} << 0;
-    // A kept page beyond the new list is asked for all the same; the room stays on page 0.
-    QTest::newRow("1 slide, 3 pages") << "5042" << 3 << "s1.png" << 30000
-                                      << (start + QStringList{"s3", "upload 3-1", "cue p-3", "done"})
-                                      << QList<bool>{true} << 0;
-    QTest::newRow("3 slides, 3 pages")
-        << "5043" << 3 << "s1.png,s2.png,s3.png" << 30000
-        << (start + QStringList{"s1", "p", "s2", "p", "done", "s0"}) << QList<bool>{true, true, true} << 0;
-    QTest::newRow("4 slides, 3 pages: page 3 kept")
-        << "5044" << 3 << "s1.png,s2.png,s3.png,s1.png" << 30000
-        << (start + QStringList{"s1", "p", "s2", "p", "s3", "p", "s3", "upload 3-4", "cue p-3", "done"})
-        << QList<bool>{true, true, true, true} << 3;
-    QTest::newRow("404 picture ends its step")
-        << "5045" << 0 << "s1.png,missing.png,s3.png" << 30000
-        << (start + QStringList{"s1", "p", "s2", "p", "done", "s0"}) << QList<bool>{true, false, true} << 0;
+    // 1, 3 and 8 slides onto boards of 0, 1, 3 and 8 pages: a page is kept only when the board
+    // had more than one and the new list reaches it.
+    int sn = 5050;
+    for (int slides : {1, 3, 8}) {
+        for (int before : {0, 1, 3, 8}) {
+            QStringList files, steps = start;
+            for (int i = 0; i < slides; ++i)
+                files << QStringLiteral("s%1.png").arg(i + 1);
+            for (int i = 1; i < slides; ++i)
+                steps << QStringLiteral("s%1").arg(i) << QStringLiteral("p");
+            const bool keep = before > 1 && before < slides;
+            if (keep)
+                steps << QStringLiteral("s%1").arg(before) << QStringLiteral("upload %1-%2").arg(before).arg(slides)
+                      << QStringLiteral("cue p-%1").arg(before) << QStringLiteral("done");
+            else
+                steps << QStringLiteral("done") << QStringLiteral("s0");
+            QTest::addRow("%d slides onto %d pages", slides, before)
+                << QString::number(sn++) << before << files.join(QLatin1Char(',')) << 30000 << steps
+                << QList<bool>(slides, true) << (keep ? before : 0);
+        }
+    }
+    const QStringList three = start + QStringList{"s1", "p", "s2", "p", "done", "s0"};
+    QTest::newRow("404 on both hosts ends its step")
+        << "5040" << 0 << "s1.png,missing.png,s3.png" << 30000 << three << QList<bool>{true, false, true} << 0;
+    QTest::newRow("404 on the material host: the web host's copy")
+        << "5041" << 0 << "s1.png,webonly.png,s3.png" << 30000 << three << QList<bool>{true, true, true} << 0;
+    QTest::newRow("500 picture ends its step")
+        << "5042" << 0 << "s1.png,fail.png,s3.png" << 30000 << three << QList<bool>{true, false, true} << 0;
+    QTest::newRow("undecodable picture ends its step")
+        << "5043" << 0 << "s1.png,broken.png,s3.png" << 30000 << three << QList<bool>{true, false, true} << 0;
     QTest::newRow("stalled picture times out")
-        << "5046" << 0 << "s1.png,stall.png,s2.png" << 1500
-        << (start + QStringList{"s1", "p", "s2", "p", "done", "s0"}) << QList<bool>{true, false, true} << 0;
-    QTest::newRow("thumbs.db only") << "5047" << 0 << "Thumbs.db" << 30000
+        << "5045" << 0 << "s1.png,stall.png,s2.png" << 1500 << three << QList<bool>{true, false, true} << 0;
+    QTest::newRow("thumbs.db only") << "5044" << 0 << "Thumbs.db" << 30000
                                     << QStringList{"path", "cp", "done"} << QList<bool>{} << -1;
 }
 
@@ -228,6 +254,17 @@ void TestSlidesE2e::hostLoadsSlides()
     QCOMPARE(web.at(0)["query"]["sessionSn"].toString(), QStringLiteral("room%1_%1").arg(sn));
     QCOMPARE(web.at(1)["path"].toString(), QStringLiteral("/materials/php/listFiles.php"));
     QCOMPARE(web.at(1)["query"]["filepath"].toString(), QStringLiteral("room%1_%1").arg(sn));
+    // The done report carries the loader's name and the page list.
+    const QJsonArray done = m_service
+                                .mediaControl(QStringLiteral("calls"), {{"user", user}, {"name", "setLoadPptDoneFromClient"}})
+                                .value(QStringLiteral("calls"))
+                                .toArray();
+    QCOMPARE(done.size(), 1);
+    const QJsonArray doneArgs = done.at(0)["args"].toArray();
+    QCOMPARE(doneArgs.size(), 3);
+    QCOMPARE(doneArgs.at(0)["value"].toString(), user);
+    QCOMPARE(doneArgs.at(1)["items"].toArray().size(), pictures.size());
+    QCOMPARE(doneArgs.at(2)["items"].toArray().size(), pictures.size());
     if (pictures.isEmpty())
         return;
 
@@ -256,6 +293,22 @@ void TestSlidesE2e::hostLoadsSlides()
             QCOMPARE(shownSlides(*amy), want);
         }
     }
+    // Every picture went to the material host first; only one it answered 404 for went to the
+    // web host, the address as given, and never anywhere else.
+    QSet<QString> fromMaterial;
+    for (const QJsonValue &r : webRequests()) {
+        const QString path = r["path"].toString();
+        if (!path.startsWith(QStringLiteral("/materials/room")))
+            continue;
+        if (r["host"].toString() == QLatin1String("material")) {
+            fromMaterial.insert(path);
+            continue;
+        }
+        QCOMPARE(r["host"].toString(), QStringLiteral("web"));
+        QVERIFY2(fromMaterial.contains(path), qPrintable(path));
+        QVERIFY2(path.contains(QLatin1String("missing")) || path.contains(QLatin1String("webonly")), qPrintable(path));
+    }
+    QCOMPARE(fromMaterial.size(), int(pictures.size()));
 }
 
 void TestSlidesE2e::leavingEndsTheLoad()
@@ -317,12 +370,152 @@ void TestSlidesE2e::pageListBetweenTwoClients()
     QCOMPARE(amyList.entries().at(1).bgColor, QStringLiteral("#00FF00"));
     QCOMPARE(amyList.entries().at(2).bgColor, QStringLiteral("#FFFFFF"));
 
+    // Amy's page combo shows the list as chips: the page numbers on the upload colours.
+    PageCombo *combo = amy->whiteboard().view()->cboxWBPage;
+    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 3, 5000);
+    QCOMPARE(combo->itemText(0), QStringLiteral("1"));
+    QCOMPARE(combo->itemText(2), QStringLiteral("3"));
+    QCOMPARE(combo->itemData(1, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0x00FF00));
+    QCOMPARE(combo->itemData(2, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0xFFFFFF));
+
+    // The reload button is the host's alone; it loads the material again.
+    QVERIFY(host->whiteboard().view()->btnReloadPpt->isVisibleTo(host->whiteboard().view()));
+    QVERIFY(!amy->whiteboard().view()->btnReloadPpt->isVisibleTo(amy->whiteboard().view()));
+    const auto copies = [this] {
+        int n = 0;
+        for (const QJsonValue &r : webRequests())
+            n += r["path"].toString() == QLatin1String("/materials/php/copyFiles.php");
+        return n;
+    };
+    const int copiedBefore = copies();
+    const int endedBefore = int(ended.size());
+    host->whiteboard().view()->btnReloadPpt->click();
+    QVERIFY(!host->whiteboard().view()->btnReloadPpt->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), copiedBefore + 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() > endedBefore, 20000);
+    QVERIFY(host->whiteboard().view()->btnReloadPpt->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(amy->whiteboard().whiteboard().getPageController()->pageCount(), 2, 5000);
+
     // A member who joins later gets the room's list from the login's request.
     auto ben = enterClass(sn, QStringLiteral("30002"));
     QVERIFY(ben);
     wb::MaterialPageList &benList = ben->whiteboard().pages();
-    QTRY_COMPARE_WITH_TIMEOUT(benList.getMaterialPageNumAry(), (QList<int>{0, 1, 2}), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(benList.entries().at(1).bgColor, QStringLiteral("#00FF00"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(benList.getMaterialPageNumAry(), (QList<int>{0, 1}), 5000);
+}
+
+void TestSlidesE2e::restoreSortsTheRoomsCuesAndReloads()
+{
+    const QString sn = QStringLiteral("5046");
+    setFolder(sn, QStringLiteral("s1.png,s2.png"));
+    auto host = enterClass(sn, QStringLiteral("80001"));
+    QVERIFY(host);
+    wb::SlideLoader &slides = host->whiteboard().slides();
+    QSignalSpy ended(&slides, &wb::SlideLoader::loadEndedSignal);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
+    const QString user = host->classroom().loggedInSuccessUserName;
+    // The room records these cues as the class goes on; the restore hands them back.
+    const QStringList cues{"s-2|first|before a page", "c-a chat line", "p-3", "s-2|9|-5|10|with-dash",
+                           "a-ignored", "p-1", "d-42", "u-2|3"};
+    for (const QString &cue : cues)
+        host->classroom().nc->call(QStringLiteral("sendCuePointEvent"), nullptr, {AmfValue(cue)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.mediaControl(QStringLiteral("cues"), {{"room", "room5046_5046"}})
+                                  .value(QStringLiteral("cues"))
+                                  .toArray()
+                                  .size(),
+                              int(cues.size()), 5000);
+    const int listed = int(webRequests().size());
+    QCOMPARE(m_service.mediaControl(QStringLiteral("restore"), {{"room", "room5046_5046"}, {"user", user}})
+                 .value(QStringLiteral("sent"))
+                 .toInt(),
+             1);
+    wb::BoardRestore &restore = host->whiteboard().restore();
+    QTRY_COMPARE_WITH_TIMEOUT(restore.maxPageNumForRestore, 3, 5000);
+    const auto codes = [&restore](const QString &key) {
+        QStringList out;
+        for (const wb::RecordEvent &e : restore.playbackMap.value(key))
+            out << e.code + QLatin1Char(':') + e.payload;
+        return out;
+    };
+    QCOMPARE(codes("p0"), QStringList{"s:2|first|before a page"});
+    QCOMPARE(codes("p3"), (QStringList{"p:3", "s:2|9|-5|10|with-dash"}));
+    QCOMPARE(codes("p1"), (QStringList{"p:1", "d:42"}));
+    QCOMPARE(restore.playbackMap.size(), 3);
+    QVERIFY(restore.playbackMap.value("p3").at(0).time > 1.0e9);
+    // Then the material is copied (source 2) and loaded again.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2, 20000);
+    const QJsonArray web = webRequests();
+    QCOMPARE(web.at(listed)["path"].toString(), QStringLiteral("/materials/php/copyFiles.php"));
+    QCOMPARE(web.at(listed + 1)["path"].toString(), QStringLiteral("/materials/php/listFiles.php"));
+    QCOMPARE(host->whiteboard().whiteboard().getPageController()->pageCount(), 2);
+}
+
+void TestSlidesE2e::viewerShowsTheLessonsPages_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QString>("folderUrl");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("a lesson's four pages") << "M10234" << "/materials-png/M10234/" << 4;
+    QTest::newRow("a single page") << "M20411" << "/materials-png/M20411/" << 1;
+    QTest::newRow("no lesson: the demonstration folder") << "" << "/materials-png/lumora_ppt/" << 3;
+    QTest::newRow("an empty listing") << "M50006" << "" << 0;
+    QTest::newRow("a course number that is none") << "M1/../x" << "" << 0;
+}
+
+void TestSlidesE2e::viewerShowsTheLessonsPages()
+{
+    QFETCH(QString, course);
+    QFETCH(QString, folderUrl);
+    QFETCH(int, pages);
+    Lumora app;
+    app.ensurePages();
+    app.classroom().materialPreviewNum = course;
+    // The page buttons are wired as the first page shows.
+    app.gotoMobilePage(K::MOBILE_PAGE_HOME);
+    // The lesson card's preview button opens the viewer page.
+    auto *preview = app.findChild<QPushButton *>(QStringLiteral("btnMaterialPreview"));
+    QVERIFY(preview);
+    preview->click();
+    QCOMPARE(app.curMobilePage, K::MOBILE_PAGE_MATERIAL_VIEWER);
+    MaterialViewer *viewer = app.whiteboard().viewer();
+    QVERIFY(viewer);
+    const QString root = course.isEmpty() ? QString(QStringLiteral("http://") + K::LUMORA_DEMO_HOST) : K::WEB_SERVER_URL;
+    const auto shown = [viewer] { return viewer->imgMaterialViewer->property("pictureUrl").toString(); };
+    if (pages == 0) {
+        QTest::qWait(800);
+        QCOMPARE(viewer->list().materialViewerUrlList.size(), 0);
+        QCOMPARE(shown(), QString());
+        QVERIFY(!app.ui.pnlSpinner->isVisible());
+        return;
+    }
+    const QString first = root + folderUrl + (course.isEmpty() ? "d1.png" : "v1.png");
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), first, 10000);
+    QCOMPARE(viewer->imgMaterialViewer->property("pictureSize").toSize(), QSize(360, 270));
+    QCOMPARE(viewer->list().materialViewerUrlList.size(), pages);
+    QCOMPARE(viewer->piMaterialViewer->dotCount(), pages);
+    QCOMPARE(viewer->piMaterialViewer->dotOpacity(0), PageIndicator::LIT);
+    QTRY_VERIFY(!app.ui.pnlSpinner->isVisible());
+    QVERIFY(app.ui.imgMaterialViewerLogo->isVisibleTo(app.ui.vboxMaterialViewer));
+
+    // Back on the first page keeps it; the tapped arrow glows.
+    viewer->imgMaterialViewerPrevPage->click();
+    QVERIFY(viewer->imgMaterialViewerPrevPage->property("glowing").toBool());
+    QCOMPARE(viewer->list().materialVIewerUrlIndex, 0);
+    QVERIFY(!app.ui.pnlSpinner->isVisible());
+    QCOMPARE(shown(), first);
+    // A swipe to the next page: no glow, the next picture, the next dot lit.
+    app.neighbours.nextMaterialViewerPage(true);
+    QVERIFY(!viewer->imgMaterialViewerNextPage->property("glowing").toBool());
+    if (pages > 1) {
+        QCOMPARE(viewer->list().materialVIewerUrlIndex, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), root + folderUrl + (course.isEmpty() ? "d2.png" : "v2.png"), 10000);
+        QCOMPARE(viewer->piMaterialViewer->dotOpacity(1), PageIndicator::LIT);
+        QCOMPARE(viewer->piMaterialViewer->dotOpacity(0), PageIndicator::DIMMED);
+    }
+    // On past the last page stays on the last.
+    for (int i = 0; i < pages + 1; ++i)
+        viewer->imgMaterialViewerNextPage->click();
+    QCOMPARE(viewer->list().materialVIewerUrlIndex, pages - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().endsWith(QString::number(pages) + QStringLiteral(".png")), 10000);
 }
 
 QTEST_MAIN(TestSlidesE2e)

@@ -185,6 +185,7 @@ void TestMaterialPages::folderParts_data()
     QTest::addColumn<bool>("safe");
     QTest::newRow("room id") << "room5040" << true;
     QTest::newRow("serial") << "2026122619300001" << true;
+    QTest::newRow("room id with its underscore") << "session_9001" << true;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("query") << "room1&filepath=x" << false;
     QTest::newRow("path") << "../etc" << false;

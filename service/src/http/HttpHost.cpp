@@ -3,6 +3,7 @@
 #include "rtmp/AdmissionBudget.h"
 #include "rtmp/Listener.h"
 
+#include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -405,8 +406,13 @@ void HttpHost::setFallback(HttpHandler handler, qint64 maxBody)
 
 bool HttpHost::listenLocal(quint16 port, QString *error)
 {
+    return listenOn(QHostAddress(QHostAddress::LocalHost), port, error);
+}
+
+bool HttpHost::listenOn(const QHostAddress &address, quint16 port, QString *error)
+{
     m_listener = new rtmp::Listener(this);
-    if (!m_listener->listen(QHostAddress::LocalHost, port)) {
+    if (!address.isLoopback() || !m_listener->listen(address, port)) {
         if (error)
             *error = m_listener->errorString();
         delete m_listener;
@@ -414,6 +420,7 @@ bool HttpHost::listenLocal(quint16 port, QString *error)
         return false;
     }
     m_port = m_listener->serverPort();
+    m_address = address.toString();
     connect(m_listener, &QTcpServer::newConnection, this, &HttpHost::onNewConnection);
     return true;
 }
@@ -426,7 +433,7 @@ void HttpHost::onNewConnection()
 
 QString HttpHost::hostText() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return m_address + QStringLiteral(":%1").arg(m_port);
 }
 
 const HttpHost::Route *HttpHost::routeFor(const QString &path) const

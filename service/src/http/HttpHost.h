@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 
+class QHostAddress;
 class QTcpSocket;
 
 namespace rtmp {
@@ -43,6 +44,8 @@ public:
 
     // Port 0 lets the OS pick one; port() reports the one in use.
     bool listenLocal(quint16 port, QString *error);
+    // Another loopback address (the material host, 127.0.0.2), on that port.
+    bool listenOn(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const { return m_port; }
     // "127.0.0.1:<port>", the host that served texts point back at.
     QString hostText() const;
@@ -66,6 +69,7 @@ private:
     Route m_fallback;
     rtmp::Listener *m_listener = nullptr;
     quint16 m_port = 0;
+    QString m_address = QStringLiteral("127.0.0.1");
     int m_requestTimeoutMs = DefaultRequestTimeoutMs;
     int m_idleTimeoutMs = DefaultIdleTimeoutMs;
 };

@@ -14,11 +14,11 @@ namespace {
 constexpr int maxHeld = 64;
 constexpr int maxFolders = 256;
 
-// A session folder: the room id and the session serial joined by "_".
+// A session folder: the room id (letters, digits, "_") and the session serial joined by "_".
 bool isFolder(const QString &s)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{1,40}_[A-Za-z0-9]{1,40}$"));
-    return re.match(s).hasMatch();
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]+(_[A-Za-z0-9]+)+$"));
+    return s.size() <= 81 && re.match(s).hasMatch();
 }
 
 bool isFileName(const QString &s)
@@ -51,20 +51,126 @@ QStringList MaterialWebApp::lessonSlides(const QString &materialUrl)
     return {};
 }
 
-void MaterialWebApp::log(const QString &path, const QUrlQuery &query)
+QStringList MaterialWebApp::viewerPages(const QString &course)
+{
+    if (course == QLatin1String("lumora_ppt"))
+        return {QStringLiteral("d1.png"), QStringLiteral("d2.png"), QStringLiteral("d3.png")};
+    if (course == QLatin1String("M10234"))
+        return {QStringLiteral("v1.png"), QStringLiteral("v2.png"), QStringLiteral("v3.png"), QStringLiteral("v4.png")};
+    if (course == QLatin1String("M20411"))
+        return {QStringLiteral("v1.png")};
+    return {};
+}
+
+void MaterialWebApp::log(const QString &host, const QString &path, const QUrlQuery &query)
 {
     QJsonObject fields;
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
         fields.insert(key, value);
     if (m_received.size() < 1000)
-        m_received.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("query"), fields}});
+        m_received.append(QJsonObject{{QStringLiteral("host"), host},
+                                      {QStringLiteral("path"), path},
+                                      {QStringLiteral("query"), fields}});
+}
+
+namespace {
+HttpReply pngFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return HttpReply::notFound();
+    HttpReply r = HttpReply::text(200, f.readAll());
+    r.contentType = "image/png";
+    return r;
+}
+
+QByteArray listing(const QStringList &names, int w, int h)
+{
+    QByteArray xml;
+    QXmlStreamWriter out(&xml);
+    out.writeStartDocument();
+    out.writeStartElement(QStringLiteral("directory"));
+    for (const QString &name : names) {
+        out.writeStartElement(QStringLiteral("file"));
+        out.writeAttribute(QStringLiteral("name"), name);
+        out.writeAttribute(QStringLiteral("size"), QStringLiteral("4096"));
+        out.writeAttribute(QStringLiteral("w"), QString::number(name.startsWith(QLatin1Char('b')) ? 1400 : w));
+        out.writeAttribute(QStringLiteral("h"), QString::number(name.startsWith(QLatin1Char('b')) ? 1050 : h));
+        out.writeEndElement();
+    }
+    out.writeEndElement();
+    out.writeEndDocument();
+    return xml;
+}
+} // namespace
+
+void MaterialWebApp::picture(const QString &host, const HttpRequest &request,
+                             const std::function<void(HttpReply)> &respond)
+{
+    const QStringList parts = request.path.mid(int(sizeof("/materials/")) - 1).split(QLatin1Char('/'));
+    log(host, request.path, request.query);
+    if (request.method != "GET" || parts.size() != 2 || !isFolder(parts.at(0)) || !isFileName(parts.at(1))) {
+        respond(HttpReply::notFound());
+        return;
+    }
+    const QString name = parts.at(1);
+    const bool materialHost = host == QLatin1String("material");
+    if (name.startsWith(QLatin1String("stall"))) {
+        if (m_held.size() < maxHeld)
+            m_held.append(respond);
+        return;
+    }
+    if (name.startsWith(QLatin1String("fail"))) {
+        respond(HttpReply::text(500, "failed\n"));
+        return;
+    }
+    if (name.startsWith(QLatin1String("broken"))) {
+        HttpReply r = HttpReply::text(200, QByteArray("\x89PNG\r\n\x1a\n not a picture after all"));
+        r.contentType = "image/png";
+        respond(r);
+        return;
+    }
+    if (name.startsWith(QLatin1String("webonly"))) {
+        respond(materialHost ? HttpReply::notFound() : pngFile(m_generated + QStringLiteral("/materials/s8.png")));
+        return;
+    }
+    static const QRegularExpression slide(QStringLiteral("^(s[1-8]|b(0[1-9]|[1-3][0-9]|40))\\.png$"));
+    if (!slide.match(name).hasMatch()) {
+        respond(HttpReply::notFound());
+        return;
+    }
+    respond(pngFile(m_generated + QStringLiteral("/materials/") + name));
+}
+
+// The viewer's page pictures: "/materials-png/<course>/<page>".
+void MaterialWebApp::viewerPicture(const HttpRequest &request, const std::function<void(HttpReply)> &respond)
+{
+    const QStringList parts = request.path.mid(int(sizeof("/materials-png/")) - 1).split(QLatin1Char('/'));
+    log(QStringLiteral("web"), request.path, request.query);
+    if (request.method != "GET" || parts.size() != 2 || !viewerPages(parts.at(0)).contains(parts.at(1))) {
+        respond(HttpReply::notFound());
+        return;
+    }
+    // The demonstration pages and the lesson's pages are different pictures.
+    const QString name = parts.at(1);
+    const int n = name.mid(1, 1).toInt() + (name.startsWith(QLatin1Char('d')) ? 3 : 0);
+    respond(pngFile(m_generated + QStringLiteral("/lessons/materials/m%1.png").arg(n)));
+}
+
+void MaterialWebApp::addMaterialHostRoutes(HttpHost *material)
+{
+    material->addPrefixRoute(QStringLiteral("/materials/"),
+                             [this](const HttpRequest &request, const HttpRespond &respond) {
+                                 picture(QStringLiteral("material"), request, respond);
+                             });
+    material->setFallback([](const HttpRequest &, const HttpRespond &respond) { respond(HttpReply::notFound()); });
 }
 
 void MaterialWebApp::addRoutes(HttpHost *http)
 {
     http->addExactRoute(QStringLiteral("/materials/php/copyFiles.php"),
                         [this](const HttpRequest &request, const HttpRespond &respond) {
-                            log(request.path, request.query);
+                            log(QStringLiteral("web"), request.path, request.query);
                             const QString folder = request.query.queryItemValue(QStringLiteral("sessionSn"),
                                                                                  QUrl::FullyDecoded);
                             if (!isFolder(folder)) {
@@ -79,54 +185,38 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                         });
     http->addExactRoute(QStringLiteral("/materials/php/listFiles.php"),
                         [this](const HttpRequest &request, const HttpRespond &respond) {
-                            log(request.path, request.query);
+                            log(QStringLiteral("web"), request.path, request.query);
                             const QString folder = request.query.queryItemValue(QStringLiteral("filepath"),
                                                                                  QUrl::FullyDecoded);
                             if (!isFolder(folder)) {
                                 respond(HttpReply::text(400, "bad filepath\n"));
                                 return;
                             }
-                            QByteArray xml;
-                            QXmlStreamWriter w(&xml);
-                            w.writeStartDocument();
-                            w.writeStartElement(QStringLiteral("directory"));
-                            for (const QString &name : m_folders.value(folder)) {
-                                w.writeStartElement(QStringLiteral("file"));
-                                w.writeAttribute(QStringLiteral("name"), name);
-                                w.writeAttribute(QStringLiteral("size"), QStringLiteral("4096"));
-                                w.writeAttribute(QStringLiteral("w"), QStringLiteral("640"));
-                                w.writeAttribute(QStringLiteral("h"), QStringLiteral("480"));
-                                w.writeEndElement();
-                            }
-                            w.writeEndElement();
-                            w.writeEndDocument();
-                            HttpReply r = HttpReply::text(200, xml);
+                            HttpReply r = HttpReply::text(200, listing(m_folders.value(folder), 640, 480));
                             r.contentType = "text/xml; charset=utf-8";
                             respond(r);
                         });
+    http->addExactRoute(QStringLiteral("/materials-png/php/listFiles.php"),
+                        [this](const HttpRequest &request, const HttpRespond &respond) {
+                            log(QStringLiteral("web"), request.path, request.query);
+                            const QString course = request.query.queryItemValue(QStringLiteral("filepath"),
+                                                                                 QUrl::FullyDecoded);
+                            static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,40}$"));
+                            if (!re.match(course).hasMatch()) {
+                                respond(HttpReply::text(400, "bad filepath\n"));
+                                return;
+                            }
+                            HttpReply r = HttpReply::text(200, listing(viewerPages(course), 360, 270));
+                            r.contentType = "text/xml; charset=utf-8";
+                            respond(r);
+                        });
+    http->addPrefixRoute(QStringLiteral("/materials-png/"),
+                         [this](const HttpRequest &request, const HttpRespond &respond) {
+                             viewerPicture(request, respond);
+                         });
     http->addPrefixRoute(QStringLiteral("/materials/"), [this](const HttpRequest &request,
                                                                const HttpRespond &respond) {
-        const QStringList parts = request.path.mid(int(sizeof("/materials/")) - 1).split(QLatin1Char('/'));
-        log(request.path, request.query);
-        if (request.method != "GET" || parts.size() != 2 || !isFolder(parts.at(0)) || !isFileName(parts.at(1))) {
-            respond(HttpReply::notFound());
-            return;
-        }
-        const QString name = parts.at(1);
-        if (name.startsWith(QLatin1String("stall"))) {
-            if (m_held.size() < maxHeld)
-                m_held.append(respond);
-            return;
-        }
-        static const QRegularExpression slide(QStringLiteral("^s[1-3]\\.png$"));
-        QFile f(m_generated + QStringLiteral("/materials/") + name);
-        if (!slide.match(name).hasMatch() || !f.open(QIODevice::ReadOnly)) {
-            respond(HttpReply::notFound());
-            return;
-        }
-        HttpReply r = HttpReply::text(200, f.readAll());
-        r.contentType = "image/png";
-        respond(r);
+        picture(QStringLiteral("web"), request, respond);
     });
     if (!m_testRoutes)
         return;

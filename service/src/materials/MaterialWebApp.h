@@ -10,26 +10,40 @@
 class HttpHost;
 class QUrlQuery;
 struct HttpReply;
+struct HttpRequest;
 
-// The web host's class material: "/materials/php/copyFiles.php" fills a session folder from a
-// lesson's material, "/materials/php/listFiles.php" lists a folder as XML, and
-// "/materials/<folder>/<file>" serves the slide pictures made at build time. A file named
-// "stall..." is never answered and any other unknown file is 404, so clients meet both faults.
+// The class material. On the web host: "/materials/php/copyFiles.php" fills a session folder
+// from a lesson's material, "/materials/php/listFiles.php" lists a folder as XML, and
+// "/materials-png/php/listFiles.php" lists a lesson's page pictures for the material viewer
+// ("lumora_ppt" is the demonstration folder). The slide pictures "/materials/<folder>/<file>"
+// come from the material host (a listener of their own on 127.0.0.2, the web host's port) and,
+// as the 404 fallback, from the web host: "s1.png" ... "s8.png" (640 x 480) and "b01.png" ...
+// "b40.png" (1400 x 1050) from both, "webonly..." from the web host alone (404 on the
+// material host), "stall..." never answered, "fail..." 500, "broken..." 200 with bytes that are
+// no picture; anything else 404.
 class MaterialWebApp : public QObject
 {
     Q_OBJECT
 public:
     // With `testRoutes`: /_test/materials/folder?folder=F&files=a.png,b.png sets a folder's
-    // listing, /_test/materials/requests lists what arrived, /_test/materials/reset forgets both.
+    // listing, /_test/materials/requests lists what arrived (with the host that took it),
+    // /_test/materials/reset forgets both.
     MaterialWebApp(QString generatedDir, bool testRoutes, QObject *parent = nullptr);
     ~MaterialWebApp() override;
 
     void addRoutes(HttpHost *http);
+    // The picture routes of the material host.
+    void addMaterialHostRoutes(HttpHost *material);
     // The slides a lesson's material holds.
     static QStringList lessonSlides(const QString &materialUrl);
+    // The page pictures of a lesson for the viewer, by course number; the demonstration folder
+    // is "lumora_ppt".
+    static QStringList viewerPages(const QString &course);
 
 private:
-    void log(const QString &path, const QUrlQuery &query);
+    void log(const QString &host, const QString &path, const QUrlQuery &query);
+    void picture(const QString &host, const HttpRequest &request, const std::function<void(HttpReply)> &respond);
+    void viewerPicture(const HttpRequest &request, const std::function<void(HttpReply)> &respond);
 
     QString m_generated;
     bool m_testRoutes;

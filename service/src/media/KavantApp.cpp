@@ -514,6 +514,15 @@ QJsonArray KavantApp::cueEvents(const QString &room) const
     return out;
 }
 
+int KavantApp::restoreBoard(const QString &room, const QString &userName)
+{
+    QList<AmfValue> lines;
+    for (const QJsonObject &e : m_cues.value(room))
+        lines.append(AmfValue(QString::number(qint64(e.value(QStringLiteral("at")).toDouble())) + QLatin1Char('-') +
+                              e.value(QStringLiteral("text")).toString()));
+    return sendCallback(room, userName, QStringLiteral("readFileFromSrvrForRestore"), {AmfValue::strictArray(lines)});
+}
+
 void KavantApp::setPingInterval(int ms)
 {
     if (ms <= 0) {
@@ -698,6 +707,15 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
                                   AmfValue::strictArray(entries)},
                                  true, rtmp::CallReply());
         }
+    } else if (action == QLatin1String("page")) {
+        // The script's consultant moves the room's board to a page (a new one at the page count).
+        const QString board = step.value(QStringLiteral("board")).toString(m_boards->boards(room).value(0));
+        if (board.isEmpty())
+            error = QStringLiteral("the room has no board yet");
+        else
+            m_boards->handleCall(m_rooms.value(room), room, QStringLiteral("wb.") + board + QStringLiteral(".s"),
+                                 {AmfValue::number(step.value(QStringLiteral("page")).toInt())}, true,
+                                 rtmp::CallReply());
     } else if (action == QLatin1String("call"))
         sendCallback(room, step.value(QStringLiteral("user")).toString(),
                      step.value(QStringLiteral("name")).toString(),
@@ -922,6 +940,12 @@ bool KavantApp::materialCall(rtmp::ServerConnection *connection, const QString &
         reply.result();
         m.inProgress = false;
         m.done = QStringLiteral("done");
+        // The loaded list is the room's list for those who join later.
+        if (args.size() == 3 && args.at(1).isArray() && args.at(2).isArray()) {
+            m.nums = args.at(1);
+            m.visits = args.at(2);
+            m.curPage = 0;
+        }
     } else if (name == QLatin1String("getLoadPptDoneFromClient") && !m.done.isEmpty()) {
         reply.result(AmfValue(m.done));
     } else if (name == QLatin1String("setPptPathFromClient")) {

@@ -84,6 +84,10 @@ public:
     // The recording cue events of a room ("sendCuePointEvent"), oldest first, each with its
     // arrival time: {"at", "user", "text"}. Kept while the service runs (the replay reads them).
     QJsonArray cueEvents(const QString &room) const;
+    // Hands the room's recorded cue events to the connections of that full user name as the
+    // board restore's lines ("readFileFromSrvrForRestore": epoch ms, "-", the cue text); returns
+    // how many were called.
+    int restoreBoard(const QString &room, const QString &userName);
 
     // A scripted participant joins ("join"), has slot fields replaced ("change") or leaves
     // ("leave"). fields are slot fields over the defaults; role "coordinator", "cohost",

@@ -393,6 +393,15 @@ void MediaServer::addClassRoutes(HttpHost *http)
                                                                     const HttpRespond &respond) {
         respond(jsonReply({{QStringLiteral("cues"), m_kavant->cueEvents(queryText(request, "room"))}}));
     });
+    http->addExactRoute(QStringLiteral("/_test/media/restore"), [this](const HttpRequest &request,
+                                                                       const HttpRespond &respond) {
+        const QString room = queryText(request, "room"), user = queryText(request, "user");
+        if (room.isEmpty() || user.isEmpty()) {
+            respond(HttpReply::text(400, "room and user name the restore's receiver\n"));
+            return;
+        }
+        respond(jsonReply({{QStringLiteral("sent"), m_kavant->restoreBoard(room, user)}}));
+    });
     http->addExactRoute(QStringLiteral("/_test/media/sent"), [this](const HttpRequest &request,
                                                                     const HttpRespond &respond) {
         respond(jsonReply({{QStringLiteral("sent"), m_kavant->sentCallbacks(queryText(request, "user"),

@@ -6,6 +6,8 @@
 #include "features/media/TileStream.h"
 #include "features/media/codec/CounterPicture.h" // media
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/stage/ImageHolder.h" // slides
+#include "features/whiteboard/stage/StageNode.h"  // slides
 #include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
@@ -266,12 +268,24 @@ QByteArray TestChannel::state() const
     {
         WhiteboardController &wbc = m_app.whiteboard();
         QJsonArray shapes;
+        // The slides on the page: each picture's address (as the shape holds it), its natural
+        // size once it came, and the host it was asked from.
+        QJsonArray slides;
         if (const wb::ShapeManager *table = wbc.whiteboard().getShapeManager()) {
-            for (const wb::ShapeRef *s : table->displayOrder())
+            for (const wb::ShapeRef *s : table->displayOrder()) {
                 shapes.append(QJsonArray{s->sID, s->shapeType.value_or(-1)});
+                const auto *node = s->isMaterial() ? dynamic_cast<const wb::StageNode *>(s->node.get()) : nullptr;
+                if (const wb::ImageHolder *holder = node ? node->imageHolder() : nullptr)
+                    slides.append(QJsonObject{{"src", holder->src()},
+                                              {"requested", holder->requested()},
+                                              {"loaded", holder->isLoaded()},
+                                              {"w", holder->getAspect().width()},
+                                              {"h", holder->getAspect().height()}});
+            }
         }
         const Whiteboard *view = wbc.view();
         board = QJsonObject{{"shapes", shapes},
+                            {"slides", slides},
                             {"mayDraw", wbc.enableDrawing},
                             {"toolBox", view && !view->toolBox->isHidden()},
                             {"pointer", view && !view->imgPointer->isHidden()},

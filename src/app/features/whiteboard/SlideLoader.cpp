@@ -7,6 +7,8 @@
 #include "features/whiteboard/board/ConnectionManager.h"
 #include "features/whiteboard/board/PropertyBag.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
+#include "features/whiteboard/stage/PreloadedPicture.h"
+#include "core/net/RequestObject.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -92,7 +94,7 @@ SlideLoader::~SlideLoader()
 
 bool SlideLoader::isSafeId(const QString &id)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{1,40}$"));
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,40}$"));
     return re.match(id).hasMatch();
 }
 
@@ -120,6 +122,14 @@ void SlideLoader::fetch(const QString &url, std::function<void(HttpFetch *)> the
             return;
         m_fetch = nullptr;
         if (!f->ok()) {
+            using F = HttpFetch::Failure;
+            const F why = f->failure();
+            HttpFault fault;
+            fault.httpStatus = why == F::HttpStatus ? f->httpStatus() : 0;
+            fault.networkError = f->networkError();
+            fault.boundReached = why == F::Stalled || why == F::Deadline || why == F::TooLarge || why == F::Redirect;
+            if (m_h.fault)
+                m_h.fault(fault);
             m_h.loadEnded();
             return;
         }
@@ -134,6 +144,8 @@ void SlideLoader::copyPpt(int source)
         m_h.loadEnded();
         return;
     }
+    if (m_h.busy)
+        m_h.busy();
     const QString path = m_h.autoLoad() ? m_h.pptPath() : QString();
     copyPptServiceURL = K::COPY_PPT_FILES_PHP_URL_INTEGRATION + QStringLiteral("?materialUrl=") + enc(path) +
                         QStringLiteral("&sessionSn=") + enc(session) + QStringLiteral("&rnd=") + rnd();
@@ -149,6 +161,8 @@ void SlideLoader::downloadPpt()
         m_h.loadEnded();
         return;
     }
+    if (m_h.busy)
+        m_h.busy();
     lastNumOfSlides = m_board.getPageController()->pageCount();
     m_board.getPageController()->removeAllPages();
     m_pages.clear();
@@ -163,10 +177,22 @@ void SlideLoader::endWithoutMaterial()
     if (!m_h.playback()) {
         m_h.showPageRow(true);
         if (m_h.connected())
-            m_h.call(QStringLiteral("setLoadPptDoneFromClient"), {});
+            reportDone();
     }
     m_h.loadEnded();
     Q_EMIT loadEndedSignal();
+}
+
+void SlideLoader::reportDone()
+{
+    QList<AmfValue> nums, visits;
+    for (int n : m_pages.getMaterialPageNumAry())
+        nums.append(AmfValue::integer(n));
+    for (bool v : m_pages.getMaterialPageVisitedAry())
+        visits.append(AmfValue(v));
+    m_h.call(QStringLiteral("setLoadPptDoneFromClient"),
+             {AmfValue(m_h.ownName ? m_h.ownName() : QString()), AmfValue::strictArray(nums),
+              AmfValue::strictArray(visits)});
 }
 
 void SlideLoader::setPptDataSource(const QByteArray &reply)
@@ -267,7 +293,8 @@ void SlideLoader::loadLastPage(bool firstPage)
     m_currentSlide.clear();
     m_h.showPageRow(true);
     const int k = lastNumOfSlides;
-    const bool keep = !firstPage && k != 0 && k != 1 && k != pptFiles.size();
+    // A kept page beyond the new list is no page of it: the load ends on page 0.
+    const bool keep = !firstPage && k != 0 && k != 1 && k < pptFiles.size();
     if (keep) {
         m_pages.markPageVisited(k);
         m_h.selectIndex(k);
@@ -282,7 +309,7 @@ void SlideLoader::loadLastPage(bool firstPage)
     }
     loadPptInProgress = false;
     if (!m_h.playback())
-        m_h.call(QStringLiteral("setLoadPptDoneFromClient"), {});
+        reportDone();
     m_h.loadEnded();
     Q_EMIT loadEndedSignal();
 }
@@ -301,6 +328,36 @@ void SlideLoader::addNewSlide(const QString &url, double w, double h)
     m_currentSlide = url;
     m_step->start(stepTimeoutMs);
     m_board.getConnectionManager()->createShape(QStringLiteral("10"), bag);
+}
+
+void SlideLoader::loadPageFromCache(int page)
+{
+    if (pptPlaybackFiles.isEmpty() || page <= 0 || page >= pptPlaybackFiles.size() ||
+        pptPlaybackFiles.at(page)._loaded)
+        return;
+    DownloadFileLoader &f = pptPlaybackFiles[page];
+    f._loaded = true;
+    const QString url = f._url + f._file;
+    PropertyBag bag;
+    bag.setProperty(QStringLiteral("x"), Value(5.0));
+    bag.setProperty(QStringLiteral("y"), Value(5.0));
+    bag.setProperty(QStringLiteral("width"), Value(SLIDE_WIDTH));
+    bag.setProperty(QStringLiteral("height"), Value(SLIDE_HEIGHT));
+    bag.setProperty(QStringLiteral("src"), Value(url + QStringLiteral("?rnd=1")));
+    bag.setProperty(QStringLiteral("lineSize"), Value(1.0));
+    bag.setProperty(QStringLiteral("lineColor"), Value(-1.0));
+    bag.setProperty(QStringLiteral("ppt"), Value(1.0));
+    m_board.getConnectionManager()->createShape(QStringLiteral("10"), bag);
+}
+
+PreloadedPicture *SlideLoader::preloadedPicture(const QString &address) const
+{
+    for (qsizetype i = 1; i < pptPlaybackFiles.size(); ++i) {
+        const DownloadFileLoader &f = pptPlaybackFiles.at(i);
+        if (f._loader && f._url + f._file == address)
+            return f._loader;
+    }
+    return nullptr;
 }
 
 void SlideLoader::classLeft()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/whiteboard/stage/PreloadedPicture.h"
 #include "rtmp/AmfValue.h"
 
 #include <QList>
@@ -12,10 +13,12 @@
 class HttpFetch;
 class QNetworkAccessManager;
 class QTimer;
+struct HttpFault;
 
 namespace wb {
 
 class MaterialPageList;
+class PreloadedPicture;
 class WhiteboardManager;
 
 // One slide file of the class material list.
@@ -28,6 +31,17 @@ struct DownloadFile
     double _w = 0;
     double _h = 0;
     bool _loaded = false;
+};
+
+// One slide of a replayed class: its picture is loaded ahead and handed to the board's picture
+// holder when the slide is put on its page.
+struct DownloadFileLoader
+{
+    QString _url;
+    QString _file;
+    double _size = 0;
+    bool _loaded = false;
+    QPointer<PreloadedPicture> _loader;
 };
 
 // Loads the class material onto the shared board: the web host copies the lesson into the
@@ -48,6 +62,11 @@ public:
         std::function<QString()> roomId;
         std::function<QString()> sessionSn;
         std::function<QString()> pptPath;
+        std::function<QString()> ownName;
+        // The spinner while the web host copies and lists.
+        std::function<void()> busy;
+        // A copy or list request that failed: the shared fault handler.
+        std::function<void(const HttpFault &fault)> fault;
         std::function<bool()> autoLoad;
         // Spinner and progress display down, reload button enabled.
         std::function<void()> loadEnded;
@@ -67,16 +86,22 @@ public:
     void pptLoaded();
     void loadNextPage();
     void loadLastPage(bool firstPage = false);
-    void addNewSlide(const QString &url, double w, double h);
+    void addNewSlide(const QString &url, double w = 701, double h = 526);
+    // A replayed class's page move: its preloaded slide goes on the page once.
+    void loadPageFromCache(int page);
+    // The preloaded picture of a replayed slide's address (the part before "?"), from entry 1 on.
+    PreloadedPicture *preloadedPicture(const QString &address) const;
     // A picture on the board came or failed for good: the current slide's settles the step.
     void pictureSettled(const QString &src);
     // The class was left: the load ends here.
     void classLeft();
 
-    // A session folder part (room id, session serial): letters and digits only.
+    // A session folder part (room id, session serial): letters, digits and "_" only.
     static bool isSafeId(const QString &id);
 
     QList<DownloadFile> pptFiles;
+    // The slides of a replayed class (filled by playback).
+    QList<DownloadFileLoader> pptPlaybackFiles;
     int slideIndex = 0;
     int numOfMaterialPages = 0;
     int lastNumOfSlides = 0;
@@ -94,6 +119,7 @@ private:
     QString folder() const;
     void fetch(const QString &url, std::function<void(HttpFetch *)> then);
     void endWithoutMaterial();
+    void reportDone();
 
     WhiteboardManager &m_board;
     MaterialPageList &m_pages;

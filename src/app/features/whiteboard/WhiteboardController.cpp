@@ -3,12 +3,14 @@
 #include "core/KavantConstants.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
+#include "widgets/PageIndicator.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using Arg = rtmp::ClientCallTable::Arg;
@@ -54,6 +57,8 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                    [this](const QString &tag, const QString &text) { m_classroom.addSessionLog(tag, text); },
                    [this] { return m_ctx.nav.isPlayback; }, [this] { return m_classroom.sessionRoomId; },
                    [this] { return m_classroom.sessionSn; }, [this] { return m_classroom.pptPath; },
+                   [this] { return m_classroom.loggedInSuccessUserName; }, [this] { m_shell.showSpinner(); },
+                   [this](const HttpFault &fault) { m_shell.handleHttpServiceFault(fault); },
                    [this] {
                        return m_classroom.userSessionData &&
                               m_classroom.userSessionData->value(QStringLiteral("autoLoadMmaterial")).toString() ==
@@ -62,7 +67,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                    [this] {
                        m_shell.removeSpinner();
                        if (m_view)
-                           m_view->btnReloadPpt->setEnabled(true);
+                           m_view->enableReloadButton(true);
                    },
                    [](bool) {},
                    [this](bool shown) {
@@ -103,8 +108,20 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
     connect(&m_classroom, &ClassroomController::whiteboardDisconnectWanted, this,
             &WhiteboardController::disconnect);
     m_board.refreshPageNums = [this] { m_pages.refreshPageNums(); };
-    m_board.afterPageDisplayed = [this] {
-        m_pages.setCBoxWBPageIndex(m_board.getConnectionManager()->getSelectedPage());
+    m_board.afterPageDisplayed = [this] { afterPageDisplayed(); };
+    connect(&m_restore, &wb::BoardRestore::materialReloadWanted, this, [this] { m_slides.copyPpt(2); });
+    m_ctx.neighbours.loadMaterialViewer = [this] {
+        buildViewer();
+        if (m_viewer)
+            m_viewer->loadMaterialViewer();
+    };
+    m_ctx.neighbours.prevMaterialViewerPage = [this](bool swipe) {
+        if (m_viewer)
+            m_viewer->prevMaterialViewerPage(swipe);
+    };
+    m_ctx.neighbours.nextMaterialViewerPage = [this](bool swipe) {
+        if (m_viewer)
+            m_viewer->nextMaterialViewerPage(swipe);
     };
     connect(&m_pages, &wb::MaterialPageList::comboIndexWanted, this, [this](int index) {
         if (m_view)
@@ -152,7 +169,83 @@ void WhiteboardController::addServerCalls()
         m_pages.setUploadPagesFromSrvr(a[0].isString() ? a[0].toString() : QString());
         return rtmp::AmfValue();
     });
+    table->add(QStringLiteral("loadPptFromSrvr"), QList<Arg>{Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        if (a[0].toString() == m_classroom.loggedInSuccessUserName)
+            m_slides.downloadPpt();
+        return rtmp::AmfValue();
+    });
+    table->add(QStringLiteral("readFileFromSrvrForRestore"), QList<Arg>{Arg::Any},
+               [this](const QList<rtmp::AmfValue> &a) {
+                   QStringList lines;
+                   if (a[0].isArray()) {
+                       for (const rtmp::AmfValue &v : a[0].items()) {
+                           if (lines.size() >= wb::BoardRestore::MAX_LINES)
+                               break;
+                           if (v.isString())
+                               lines.append(v.toString());
+                       }
+                   }
+                   m_restore.readFileFromSrvrForRestore(lines);
+                   return rtmp::AmfValue();
+               });
     m_sharing.addServerCalls(table);
+}
+
+void WhiteboardController::downloadDemoPng()
+{
+    addNewPptPage();
+    m_slides.addNewSlide(K::WEB_SERVER_URL + QStringLiteral("/demo/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(m_classroom.sessionSn)) + QStringLiteral(".jpg"));
+}
+
+void WhiteboardController::reloadMaterial()
+{
+    // Only the host loads the room's material; the button is not shown to anyone else.
+    if (!m_classroom.isMeetingHost() || !m_classroom.isLoggedIn()) {
+        if (m_view)
+            m_view->enableReloadButton(true);
+        return;
+    }
+    m_slides.copyPpt(3);
+}
+
+void WhiteboardController::afterPageDisplayed()
+{
+    const int page = m_board.getConnectionManager()->getSelectedPage();
+    m_pages.setCBoxWBPageIndex(page);
+    if (!m_view)
+        return;
+    m_view->drawingArea->setVisible(true);
+    m_view->piWhiteboard->setCurPage(page);
+    if (m_view->piWhiteboard->dotCount() == 0 && !m_ctx.nav.isPlayback) {
+        m_view->piWhiteboard->setNumOfPagesWithDarkColor(m_board.getPageController()->pageCount());
+        m_view->piWhiteboard->setCurPage(page);
+    }
+}
+
+void WhiteboardController::showMaterialButtons()
+{
+    if (!m_view)
+        return;
+    const bool host = m_classroom.isMeetingHost();
+    m_view->btnReloadPpt->setVisible(host && !m_ctx.nav.isPlayback);
+    m_view->btnAddPpt->setVisible((host || m_classroom.isTokenHolder()) && !m_ctx.nav.isPlayback);
+    m_view->btnDemoPng->setVisible(m_classroom.demoPictureButtonVisible && !m_ctx.nav.isPlayback);
+}
+
+void WhiteboardController::buildViewer()
+{
+    if (m_viewer)
+        return;
+    MaterialViewer::Env env;
+    env.shell = &m_shell;
+    env.page = m_ui.vboxMaterialViewer;
+    env.logo = m_ui.imgMaterialViewerLogo;
+    env.course = [this] { return m_classroom.materialPreviewNum; };
+    env.pictures.nam = m_ctx.requests.networkAccess;
+    env.pictures.allowedHosts = {K::WEB_SERVER_URL, QStringLiteral("http://") + K::LUMORA_DEMO_HOST};
+    env.pictures.playback = [] { return true; };
+    m_viewer = new MaterialViewer(std::move(env), this);
 }
 
 void WhiteboardController::callIfConnected(const QString &name, const QList<rtmp::AmfValue> &args)
@@ -215,6 +308,20 @@ void WhiteboardController::buildView()
     connect(m_stage, &wb::DrawingStage::pictureSettled, &m_slides,
             [this](const QString &src, bool) { m_slides.pictureSettled(src); }, Qt::QueuedConnection);
     m_view->pager.setPageList(&m_pages);
+    m_view->cboxWBPage->setPageList(&m_pages);
+    m_stage->pictureSource().preloaded = [this](const QString &address) {
+        return m_slides.preloadedPicture(address);
+    };
+    connect(m_view, &Whiteboard::reloadWanted, this, &WhiteboardController::reloadMaterial);
+    connect(m_view, &Whiteboard::addPageWanted, this, [this] {
+        if (m_classroom.isLoggedIn())
+            addNewPptPage();
+    });
+    connect(m_view, &Whiteboard::demoPictureWanted, this, [this] {
+        if (m_classroom.isLoggedIn() && m_classroom.demoPictureButtonVisible)
+            downloadDemoPng();
+    });
+    showMaterialButtons();
     // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
     // tool keeps the touches for drawing.
     m_stage->setProperty("gestureSurface", true);
@@ -255,6 +362,7 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
         m_board.getKeyController()->registerShortcut(
             wb::WhiteboardManager::KEY_ESCAPE, [shapes] { shapes->deselectShapes(); }, true);
     }
+    showMaterialButtons();
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);
     m_board.setDrawMode(wb::WhiteboardManager::DRAW_MODE_SCROLLING);
@@ -276,9 +384,8 @@ void WhiteboardController::enableWhiteboard(bool on)
     if (!m_view)
         return;
     m_view->enableWhiteboard(on);
+    showMaterialButtons();
     if (on) {
-        if (m_classroom.roomType == K::ROOM_TYPE_CONFERENCE)
-            m_view->btnReloadPpt->show();
         m_view->toolBox->setToolTip(QString());
     } else if (!m_classroom.isWebcastSession()) {
         m_view->toolBox->setToolTip(m_shell.bundleText(QStringLiteral("lblWBNotAvail")));

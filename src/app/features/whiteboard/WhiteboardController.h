@@ -3,6 +3,7 @@
 #include "features/AppContext.h"
 #include "features/whiteboard/BoardCues.h"
 #include "features/whiteboard/BoardEditCommands.h"
+#include "features/whiteboard/BoardRestore.h"
 #include "features/whiteboard/MaterialPages.h"
 #include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/SlideLoader.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class AppShell;
+class MaterialViewer;
 class ClassroomController;
 class Whiteboard;
 struct LumoraControls;
@@ -51,7 +53,14 @@ public:
     // The page list (`materialPageCol`) and the slide loader.
     wb::MaterialPageList &pages() { return m_pages; }
     wb::SlideLoader &slides() { return m_slides; }
+    wb::BoardRestore &restore() { return m_restore; }
+    // The material viewer page, once the pages are built.
+    MaterialViewer *viewer() const { return m_viewer; }
     void addNewPptPage();
+    void downloadDemoPng();
+    // The board's reload button: the host loads the material again.
+    void reloadMaterial();
+    void afterPageDisplayed();
 
     void connectWhiteboardomponents(const QString &room);
     void enableWhiteboard(bool on = true);
@@ -81,6 +90,10 @@ private:
     void pointerTrack(double x, double y);
     // The stage follows the modes the buttons and the room's resets leave.
     void syncModes();
+    // The material buttons as the member's role stands: reload for the host, add page for
+    // whoever moves the room's page, the demonstration picture for administrators.
+    void showMaterialButtons();
+    void buildViewer();
     void followStageTransform();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -97,6 +110,8 @@ private:
     BoardEditCommands m_commands;
     wb::MaterialPageList m_pages;
     wb::SlideLoader m_slides;
+    wb::BoardRestore m_restore;
+    MaterialViewer *m_viewer = nullptr;
     std::unique_ptr<wb::NetBoardLink> m_link;
     QPointer<Whiteboard> m_view;
     QPointer<wb::DrawingStage> m_stage;

@@ -4,6 +4,7 @@
 #include "core/net/HttpFetch.h"
 #include "features/whiteboard/board/BoardValue.h"
 #include "features/whiteboard/board/PropertyBag.h"
+#include "features/whiteboard/stage/PreloadedPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -89,8 +90,16 @@ void ImageHolder::setSize(double w, double h)
 
 void ImageHolder::load(const QString &url)
 {
+    const bool playback = m_source && m_source->playback && m_source->playback();
+    if (playback && m_source->preloaded) {
+        if (PreloadedPicture *ahead = m_source->preloaded(beforeQuery(url))) {
+            adopt(ahead, url);
+            return;
+        }
+    }
     if (!m_src.isEmpty() && beforeQuery(url) == beforeQuery(m_src))
         return;
+    m_adoptedPicture = nullptr;
     m_loaded = false;
     m_src = url;
     m_picture = QImage();
@@ -99,7 +108,7 @@ void ImageHolder::load(const QString &url)
     m_fetch = nullptr;
     if (!m_source)
         return;
-    if (m_source->playback && m_source->playback()) {
+    if (playback) {
         m_loadingMaterialHost = false;
         fetch(url);
     } else {
@@ -144,22 +153,54 @@ void ImageHolder::arrived(HttpFetch *f)
         Q_EMIT imgFailed();
         return;
     }
-    QByteArray body = f->body();
-    QBuffer buffer(&body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(m_source->maxDecodedMiB);
-    reader.setAutoTransform(true);
-    QImage img = reader.read();
+    QImage img = decodePicture(f->body(), m_source->maxDecodedMiB);
     if (img.isNull()) {
         Q_EMIT imgFailed();
         return;
     }
-    m_picture = std::move(img);
+    complete(std::move(img));
+}
+
+void ImageHolder::complete(QImage picture)
+{
+    m_picture = std::move(picture);
     m_loaded = true;
     fitToPicture();
     Q_EMIT changed();
     Q_EMIT imgLoad();
+}
+
+void ImageHolder::adopt(PreloadedPicture *picture, const QString &url)
+{
+    // Every draw asks again: one adoption per picture.
+    if (m_adoptedPicture == picture && beforeQuery(url) == beforeQuery(m_src))
+        return;
+    m_adoptedPicture = picture;
+    if (m_fetch)
+        m_fetch->abort();
+    m_fetch = nullptr;
+    m_src = url;
+    m_requested = picture->url();
+    m_loaded = false;
+    m_picture = QImage();
+    QObject::disconnect(m_adopted);
+    if (picture->isDone()) {
+        if (picture->isLoaded())
+            complete(picture->picture());
+        else
+            failLater();
+        return;
+    }
+    // Until it comes the holder shows the grey outline.
+    m_adopted = connect(picture, &PreloadedPicture::done, this, [this, picture] {
+        QObject::disconnect(m_adopted);
+        if (picture->isLoaded())
+            complete(picture->picture());
+        else
+            Q_EMIT imgFailed();
+    });
+    picture->load();
+    Q_EMIT changed();
 }
 
 // Reported on a later turn: load() runs while the stage draws.

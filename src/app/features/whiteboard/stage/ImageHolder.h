@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/whiteboard/stage/PreloadedPicture.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,9 @@ struct PictureSource
     QStringList allowedHosts;
     // A replayed class loads addresses unchanged.
     std::function<bool()> playback;
+    // During a replay: the picture already loading for an address (the part before "?"), which
+    // a holder adopts instead of loading it again; none for the first slide and unknown ones.
+    std::function<PreloadedPicture *(const QString &address)> preloaded;
     qint64 maxBytes = 16 * 1024 * 1024;
     int maxDecodedMiB = 64;
     int idleMs = 20000;
@@ -49,6 +54,8 @@ public:
 
     void setSize(double w, double h);
     void load(const QString &url);
+    // Takes a picture loaded ahead for `url`: shown at once when it came, else when it comes.
+    void adopt(PreloadedPicture *picture, const QString &url);
     // The picture's natural size; (0, 0) before it came.
     QSizeF getAspect() const;
     bool isLoaded() const { return m_loaded; }
@@ -72,10 +79,13 @@ private:
     void arrived(HttpFetch *fetch);
     void fitToPicture();
     void failLater();
+    void complete(QImage picture);
 
     const PictureSource *m_source;
     PropertyBag *m_bag;
     QPointer<HttpFetch> m_fetch;
+    QMetaObject::Connection m_adopted;
+    QPointer<PreloadedPicture> m_adoptedPicture;
     QImage m_picture;
     QString m_src;
     QString m_requested;

@@ -113,6 +113,14 @@ QPixmap glyph(const QString &name, int side, const QColor &ink = QColor(0x33, 0x
         p.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 300 * 16);
         p.drawLine(QPointF(26, 11), QPointF(26, 4));
         p.drawLine(QPointF(26, 11), QPointF(19, 11));
+    } else if (name == QLatin1String("btnDemoPng")) {
+        p.drawRect(QRectF(5, 7, 22, 18));
+        p.drawPolyline(QPolygonF({QPointF(7, 23), QPointF(14, 15), QPointF(19, 20), QPointF(22, 17), QPointF(26, 22)}));
+        p.drawEllipse(QRectF(19, 10, 4, 4));
+    } else if (name == QLatin1String("btnAddPpt")) {
+        p.drawRect(QRectF(7, 5, 18, 22));
+        p.drawLine(QPointF(16, 11), QPointF(16, 21));
+        p.drawLine(QPointF(11, 16), QPointF(21, 16));
     } else if (name == QLatin1String("prev")) {
         p.drawPolyline(QPolygonF({QPointF(20, 6), QPointF(10, 16), QPointF(20, 26)}));
     } else if (name == QLatin1String("next")) {
@@ -241,9 +249,32 @@ Whiteboard::Whiteboard(Env env, const QList<QPushButton *> &toolButtons, QWidget
     }
     piWhiteboard = new PageIndicator(cvsWhiteboard);
     piWhiteboard->setObjectName(QStringLiteral("piWhiteboard"));
+    cboxWBPage = new PageCombo(cvsWhiteboard);
+    btnAddPpt = new QPushButton(cvsWhiteboard);
+    btnAddPpt->setObjectName(QStringLiteral("btnAddPpt"));
+    btnDemoPng = new QPushButton(cvsWhiteboard);
+    btnDemoPng->setObjectName(QStringLiteral("btnDemoPng"));
+    for (QPushButton *b : {btnAddPpt, btnDemoPng}) {
+        b->setFlat(true);
+        b->setFixedSize(qRound(28 * dpi), qRound(28 * dpi));
+        b->setIcon(QIcon(glyph(b->objectName(), 64)));
+        b->setIconSize(QSize(qRound(20 * dpi), qRound(20 * dpi)));
+        new ImageButtonSkin(b);
+        b->hide();
+    }
     strip->addWidget(imgPrevPage);
     strip->addWidget(piWhiteboard);
     strip->addWidget(imgNextPage);
+    strip->addWidget(cboxWBPage);
+    strip->addWidget(btnAddPpt);
+    strip->addWidget(btnDemoPng);
+    connect(btnAddPpt, &QPushButton::clicked, this, &Whiteboard::addPageWanted);
+    connect(btnDemoPng, &QPushButton::clicked, this, &Whiteboard::demoPictureWanted);
+    connect(cboxWBPage, &PageCombo::pageChosen, this, [this](int index) {
+        pager.setSelectedIndex(index);
+        pager.wbPageChanged(BoardPager::FROM_CHOOSER);
+    });
+    connect(&pager, &BoardPager::selectedIndexChanged, cboxWBPage, &PageCombo::showIndex);
     strip->addStretch(1);
     lblRaiseYourHandCount = new QLabel(cvsWhiteboard);
     lblRaiseYourHandCount->setObjectName(QStringLiteral("lblRaiseYourHandCount"));
@@ -531,6 +562,7 @@ void Whiteboard::reloadPpt()
     enableReloadButton(false);
     if (m_env.recorded())
         deselectTextEditor();
+    Q_EMIT reloadWanted();
 }
 
 void Whiteboard::enableReloadButton(bool on)

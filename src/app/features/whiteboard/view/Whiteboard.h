@@ -2,6 +2,7 @@
 
 #include "features/whiteboard/view/BoardMenuStack.h"
 #include "features/whiteboard/view/BoardPager.h"
+#include "features/whiteboard/view/PageCombo.h"
 #include "features/whiteboard/view/ToolButtons.h"
 
 #include <QHash>
@@ -97,6 +98,11 @@ public:
     QWidget *cvsWhiteboard = nullptr;
     QWidget *drawingArea = nullptr;
     QPushButton *btnReloadPpt = nullptr;
+    // The page combo with its chips, and the add-page button.
+    PageCombo *cboxWBPage = nullptr;
+    QPushButton *btnAddPpt = nullptr;
+    // The demonstration picture (administrators only).
+    QPushButton *btnDemoPng = nullptr;
     QPushButton *imgPrevPage = nullptr;
     QPushButton *imgNextPage = nullptr;
     PageIndicator *piWhiteboard = nullptr;
@@ -115,6 +121,10 @@ public:
 Q_SIGNALS:
     // Pointer mode or mouse sharing was switched.
     void modesChanged();
+    // The reload button was pressed (it is disabled until the load ends).
+    void reloadWanted();
+    void addPageWanted();
+    void demoPictureWanted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
