@@ -266,5 +266,7 @@ int main(int argc, char **argv)
     }
     targets.print();
     c.logoutFlag = true;
+    service.closeWriteChannel();
+    service.waitForFinished(5000);
     return 0;
 }

@@ -186,10 +186,14 @@ void TestService::initFileNamesThisService()
     QVERIFY2(value.isString(), qPrintable(key));
     QVERIFY(!value.toString().isEmpty());
     // The media server's hosts (the classroom's and the support console's, both RTMP) are its
-    // port, every other host the HTTP port.
+    // port, the material host its own loopback address (a slide address rewritten to it keeps
+    // its port: the web host's), every other host the HTTP port.
     const bool media =
         key == QLatin1String("FMS_CLUSTER_HOST") || key == QLatin1String("PIREL_CONSOLE_APP_HOST");
-    if (isHost)
+    if (key == QLatin1String("MATERIAL_HOST"))
+        QCOMPARE(QStringLiteral("http://") + value.toString() + QStringLiteral(":%1").arg(m_service.port()),
+                 m_service.listener(QStringLiteral("material")));
+    else if (isHost)
         QCOMPARE(value.toString(), media ? m_service.mediaHost() : m_service.host());
 }
 
