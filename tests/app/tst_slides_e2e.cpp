@@ -16,6 +16,7 @@
 #include "features/whiteboard/stage/StageNode.h"
 #include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/view/Whiteboard.h"
+#include "ui/dialogs/AlertForm.h"
 #include "ui/Lumora.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void leavingEndsTheLoad();
     void pageListBetweenTwoClients();
     void restoreSortsTheRoomsCuesAndReloads();
+    void failedListReachesTheSharedFaultHandler();
     void viewerShowsTheLessonsPages_data();
     void viewerShowsTheLessonsPages();
 };
@@ -377,6 +379,16 @@ void TestSlidesE2e::pageListBetweenTwoClients()
     QCOMPARE(combo->itemText(2), QStringLiteral("3"));
     QCOMPARE(combo->itemData(1, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0x00FF00));
     QCOMPARE(combo->itemData(2, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0xFFFFFF));
+    // The room's page shown: Amy's combo and dots follow it.
+    host->whiteboard().whiteboard().getPageController()->setSelectedPage(1);
+    QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 1, 5000);
+    QCOMPARE(amy->whiteboard().view()->piWhiteboard->dotOpacity(1), PageIndicator::LIT);
+    // Amy, who may draw in this class, picks the first chip: the room moves there, the host too.
+    QVERIFY(amy->whiteboard().enableDrawing);
+    Q_EMIT combo->activated(0);
+    QTRY_COMPARE_WITH_TIMEOUT(boardState(sn).value("c").toInt(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->whiteboard().whiteboard().getConnectionManager()->getSelectedPage(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->whiteboard().view()->cboxWBPage->currentIndex(), 0, 5000);
 
     // The reload button is the host's alone; it loads the material again.
     QVERIFY(host->whiteboard().view()->btnReloadPpt->isVisibleTo(host->whiteboard().view()));
@@ -447,6 +459,30 @@ void TestSlidesE2e::restoreSortsTheRoomsCuesAndReloads()
     QCOMPARE(web.at(listed)["path"].toString(), QStringLiteral("/materials/php/copyFiles.php"));
     QCOMPARE(web.at(listed + 1)["path"].toString(), QStringLiteral("/materials/php/listFiles.php"));
     QCOMPARE(host->whiteboard().whiteboard().getPageController()->pageCount(), 2);
+}
+
+void TestSlidesE2e::failedListReachesTheSharedFaultHandler()
+{
+    const QString sn = QStringLiteral("5047");
+    m_service.testControl(QStringLiteral("materials/folder"),
+                          {{"folder", "room5047_5047"}, {"files", "s1.png"}, {"holdList", "1"}});
+    auto host = std::make_unique<Lumora>();
+    host->ensurePages();
+    // The failure message is for a member who saw the wait.
+    host->show();
+    wb::SlideLoader &slides = host->whiteboard().slides();
+    slides.listIdleMs = 800;
+    QSignalSpy listed(&slides, &wb::SlideLoader::loadEndedSignal);
+    QVERIFY(enterServiceClass(*host, m_service, sn, QStringLiteral("80001")));
+    // The list never comes: the wait ends with the app's failure message, the spinner down and
+    // the reload button usable again; no slide, no done report.
+    QTRY_VERIFY_WITH_TIMEOUT(host->alertMsgForm && host->alertMsgForm->isVisible(), 10000);
+    QCOMPARE(host->alertMsgForm->message(), host->bundleText(QStringLiteral("lblRequestFail")));
+    QVERIFY(!host->ui.pnlSpinner->isVisible());
+    QVERIFY(host->whiteboard().view()->btnReloadPpt->isEnabled());
+    QVERIFY(!slides.loadPptInProgress);
+    QCOMPARE(materialCalls(host->classroom().loggedInSuccessUserName, sn), (QStringList{"path", "cp"}));
+    QVERIFY(listed.isEmpty());
 }
 
 void TestSlidesE2e::viewerShowsTheLessonsPages_data()

@@ -192,6 +192,11 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                                 respond(HttpReply::text(400, "bad filepath\n"));
                                 return;
                             }
+                            if (m_heldLists.contains(folder)) {
+                                if (m_held.size() < maxHeld)
+                                    m_held.append(respond);
+                                return;
+                            }
                             HttpReply r = HttpReply::text(200, listing(m_folders.value(folder), 640, 480));
                             r.contentType = "text/xml; charset=utf-8";
                             respond(r);
@@ -232,6 +237,10 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                             }
                             m_folders.insert(folder, files.isEmpty() ? QStringList()
                                                                      : files.split(QLatin1Char(',')));
+                            if (request.query.queryItemValue(QStringLiteral("holdList")) == QLatin1String("1"))
+                                m_heldLists.insert(folder);
+                            else
+                                m_heldLists.remove(folder);
                             respond(jsonOk({{QStringLiteral("folder"), folder}}));
                         });
     http->addExactRoute(QStringLiteral("/_test/materials/requests"),
@@ -242,6 +251,7 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                         [this](const HttpRequest &, const HttpRespond &respond) {
                             m_received = {};
                             m_folders.clear();
+                            m_heldLists.clear();
                             m_held.clear();
                             respond(jsonOk({{QStringLiteral("reset"), true}}));
                         });

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -25,8 +26,8 @@ class MaterialWebApp : public QObject
 {
     Q_OBJECT
 public:
-    // With `testRoutes`: /_test/materials/folder?folder=F&files=a.png,b.png sets a folder's
-    // listing, /_test/materials/requests lists what arrived (with the host that took it),
+    // With `testRoutes`: /_test/materials/folder?folder=F&files=a.png,b.png[&holdList=1] sets a
+    // folder's listing (holdList: its list requests are never answered), /_test/materials/requests lists what arrived (with the host that took it),
     // /_test/materials/reset forgets both.
     MaterialWebApp(QString generatedDir, bool testRoutes, QObject *parent = nullptr);
     ~MaterialWebApp() override;
@@ -48,6 +49,8 @@ private:
     QString m_generated;
     bool m_testRoutes;
     QHash<QString, QStringList> m_folders;
+    // Folders whose listing is never answered.
+    QSet<QString> m_heldLists;
     QJsonArray m_received;
     // Stalled picture requests: held until the service ends.
     QList<std::function<void(HttpReply)>> m_held;

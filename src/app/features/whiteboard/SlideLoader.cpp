@@ -25,8 +25,6 @@ namespace {
 // A list is a few hundred bytes a slide; a class has tens of slides.
 constexpr qint64 maxListBytes = 512 * 1024;
 constexpr int maxSlides = 300;
-constexpr int idleMs = 15000;
-constexpr int deadlineMs = 30000;
 constexpr double SLIDE_WIDTH = 701;
 constexpr double SLIDE_HEIGHT = 526;
 
@@ -115,7 +113,7 @@ void SlideLoader::fetch(const QString &url, std::function<void(HttpFetch *)> the
         m_h.loadEnded();
         return;
     }
-    HttpFetch *f = HttpFetch::get(nam, QUrl(url), {maxListBytes, idleMs, deadlineMs}, this);
+    HttpFetch *f = HttpFetch::get(nam, QUrl(url), {maxListBytes, listIdleMs, listDeadlineMs}, this);
     m_fetch = f;
     connect(f, &HttpFetch::finished, this, [this, f, then = std::move(then)] {
         if (f != m_fetch)

@@ -110,6 +110,9 @@ public:
     QString copyPptServiceURL;
     // How long one slide's picture may take before the loop goes on without it.
     int stepTimeoutMs = 30000;
+    // The copy and list requests: the longest silence and the whole exchange.
+    int listIdleMs = 15000;
+    int listDeadlineMs = 30000;
     static constexpr int PAGE_ZERO_DELAY_MS = 1500;
 
 Q_SIGNALS:
