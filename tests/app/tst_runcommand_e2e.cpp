@@ -325,6 +325,22 @@ void TestRunCommandE2e::lessonToClassConnection()
     QVERIFY2(onPage(3), qPrintable(lastState()));
     QTest::qWait(300);
     shoot(QStringLiteral("3-lesson"));
+    // Amy previews her lesson's material from the lesson card: its first page picture shows in
+    // the viewer, then back to the card.
+    if (account.startsWith(QLatin1String("amy"))) {
+        QVERIFY(click(QStringLiteral("btnMaterialPreview")));
+        QVERIFY2(onPage(13), qPrintable(lastState()));
+        QVERIFY2(waitFor([](const QJsonObject &s) {
+                     const QJsonObject v = s.value("viewer").toObject();
+                     return v.value("shown").toBool() && v.value("pages").toInt() == 4 &&
+                            v.value("picture").toString().endsWith(QLatin1String("/materials-png/M10234/v1.png")) &&
+                            !s.value("spinner").toBool();
+                 }),
+                 qPrintable(lastState()));
+        shoot(QStringLiteral("3-material"));
+        QVERIFY(click(QStringLiteral("btnGoBack")));
+        QVERIFY2(onPage(3), qPrintable(lastState()));
+    }
     QVERIFY(click(QStringLiteral("imgEnterKavant")));
     QVERIFY2(confirm(), qPrintable(lastState()));
     QVERIFY2(onPage(11), qPrintable(lastState()));

@@ -459,6 +459,27 @@ void TestSlidesE2e::restoreSortsTheRoomsCuesAndReloads()
     QCOMPARE(web.at(listed)["path"].toString(), QStringLiteral("/materials/php/copyFiles.php"));
     QCOMPARE(web.at(listed + 1)["path"].toString(), QStringLiteral("/materials/php/listFiles.php"));
     QCOMPARE(host->whiteboard().whiteboard().getPageController()->pageCount(), 2);
+
+    // An administrator's demonstration picture: a new page, then the session's picture on it.
+    const QStringList before = materialCalls(user, sn);
+    host->classroom().demoPictureButtonVisible = true;
+    host->whiteboard().showMaterialButtons();
+    QVERIFY(host->whiteboard().view()->btnDemoPng->isVisibleTo(host->whiteboard().view()));
+    host->whiteboard().view()->btnDemoPng->click();
+    QTRY_COMPARE_WITH_TIMEOUT(materialCalls(user, sn).mid(before.size()), (QStringList{"s2", "p"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->whiteboard().whiteboard().getPageController()->pageCount(), 3, 5000);
+    const QJsonArray creates = m_service.mediaControl(QStringLiteral("calls"), {{"user", user}, {"name", "wb.room5046.p"}})
+                                   .value(QStringLiteral("calls"))
+                                   .toArray();
+    const QJsonArray entries = creates.last()["args"].toArray().at(1)["items"].toArray();
+    QString src;
+    for (const QJsonValue &e : entries) {
+        const QJsonArray members = e["members"].toArray();
+        if (members.size() == 2 && members.at(0)["value"].toString() == QLatin1String("5"))
+            src = members.at(1)["value"].toString();
+    }
+    QCOMPARE(src, K::WEB_SERVER_URL + QStringLiteral("/demo/5046.jpg?rnd=1"));
+    QCOMPARE(host->whiteboard().pages().getMaterialPageNumAry(), (QList<int>{0, 1, 2}));
 }
 
 void TestSlidesE2e::failedListReachesTheSharedFaultHandler()

@@ -707,6 +707,12 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
                                   AmfValue::strictArray(entries)},
                                  true, rtmp::CallReply());
         }
+    } else if (action == QLatin1String("steps")) {
+        // Several steps at one moment, in their order, with nothing of anybody else between them.
+        for (const QJsonValue &sub : step.value(QStringLiteral("steps")).toArray()) {
+            if (sub.toObject().value(QStringLiteral("action")).toString() != QLatin1String("steps"))
+                runStep(room, sub.toObject());
+        }
     } else if (action == QLatin1String("page")) {
         // The script's consultant moves the room's board to a page (a new one at the page count).
         const QString board = step.value(QStringLiteral("board")).toString(m_boards->boards(room).value(0));

@@ -5,6 +5,7 @@
 #include "features/chat/ChatController.h"
 #include "features/media/TileStream.h"
 #include "features/media/codec/CounterPicture.h" // media
+#include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/ImageHolder.h" // slides
 #include "features/whiteboard/stage/StageNode.h"  // slides
@@ -292,6 +293,12 @@ QByteArray TestChannel::state() const
                             {"prefix", wbc.whiteboard().getConnectionManager()->prefix()},
                             {"page", wbc.whiteboard().getConnectionManager()->getSelectedPage()}};
     }
+    // The material viewer: the page picture shown (its address) and the page dots.
+    QJsonObject viewer;
+    if (const MaterialViewer *v = m_app.whiteboard().viewer(); v && v->imgMaterialViewer)
+        viewer = QJsonObject{{"picture", v->imgMaterialViewer->property("pictureUrl").toString()},
+                             {"pages", int(v->list().materialViewerUrlList.size())},
+                             {"shown", v->imgMaterialViewer->isVisible()}};
     // The class chat's lines as the list shows them: the sender's name, then the text.
     QJsonArray chat;
     for (const ChatMessage &m : m_app.chat().chatList())
@@ -299,6 +306,7 @@ QByteArray TestChannel::state() const
     return reply(
         {{"ok", true},
          {"board", board},
+         {"viewer", viewer},
          {"chat", chat},
          {"page", m_app.curMobilePage},
          {"spinner", m_app.ui.pnlSpinner->isVisible()},

@@ -61,6 +61,9 @@ public:
     // The board's reload button: the host loads the material again.
     void reloadMaterial();
     void afterPageDisplayed();
+    // The material buttons as the member's role stands: reload for the host, add page for the
+    // host and the token holder, the demonstration picture for administrators.
+    void showMaterialButtons();
 
     void connectWhiteboardomponents(const QString &room);
     void enableWhiteboard(bool on = true);
@@ -90,9 +93,6 @@ private:
     void pointerTrack(double x, double y);
     // The stage follows the modes the buttons and the room's resets leave.
     void syncModes();
-    // The material buttons as the member's role stands: reload for the host, add page for
-    // whoever moves the room's page, the demonstration picture for administrators.
-    void showMaterialButtons();
     void buildViewer();
     void followStageTransform();
     bool eventFilter(QObject *watched, QEvent *event) override;
