@@ -377,8 +377,9 @@ void TestSlidesE2e::pageListBetweenTwoClients()
     QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 3, 5000);
     QCOMPARE(combo->itemText(0), QStringLiteral("1"));
     QCOMPARE(combo->itemText(2), QStringLiteral("3"));
-    QCOMPARE(combo->itemData(1, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0x00FF00));
-    QCOMPARE(combo->itemData(2, Qt::BackgroundRole).value<QColor>(), QColor::fromRgb(0xFFFFFF));
+    QCOMPARE(combo->chipColour(1), QColor::fromRgb(0x00FF00));
+    QCOMPARE(combo->chipColour(2), QColor::fromRgb(0xFFFFFF));
+    QVERIFY(combo->chipVisited(2));
     // The room's page shown: Amy's combo and dots follow it.
     host->whiteboard().whiteboard().getPageController()->setSelectedPage(1);
     QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 1, 5000);
@@ -413,6 +414,16 @@ void TestSlidesE2e::pageListBetweenTwoClients()
     QVERIFY(ben);
     wb::MaterialPageList &benList = ben->whiteboard().pages();
     QTRY_COMPARE_WITH_TIMEOUT(benList.getMaterialPageNumAry(), (QList<int>{0, 1}), 5000);
+
+    // With LUMORA_SCREENSHOT_DIR set, a picture of Amy's board with its page strip.
+    if (const QString dir = qEnvironmentVariable("LUMORA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        Whiteboard *view = amy->whiteboard().view();
+        view->setParent(nullptr);
+        view->resize(720, 560);
+        view->show();
+        QTest::qWait(1500);
+        view->grab().save(dir + QStringLiteral("/slides-board.png"));
+    }
 }
 
 void TestSlidesE2e::restoreSortsTheRoomsCuesAndReloads()

@@ -51,9 +51,20 @@ void PageCombo::setPageList(wb::MaterialPageList *list)
     rebuild();
 }
 
+QColor PageCombo::chipColour(int index) const
+{
+    return QColor(itemData(index, ColourRole).toString());
+}
+
+bool PageCombo::chipVisited(int index) const
+{
+    return itemData(index, VisitedRole).toBool();
+}
+
 void PageCombo::showIndex(int index)
 {
     const QSignalBlocker block(this);
+    m_shown = index;
     if (index >= 0 && index < count())
         setCurrentIndex(index);
 }
@@ -61,7 +72,6 @@ void PageCombo::showIndex(int index)
 void PageCombo::rebuild()
 {
     const QSignalBlocker block(this);
-    const int at = currentIndex();
     clear();
     if (!m_list)
         return;
@@ -70,9 +80,7 @@ void PageCombo::rebuild()
         const int i = count() - 1;
         setItemData(i, e.visited, VisitedRole);
         setItemData(i, e.bgColor, ColourRole);
-        setItemData(i, MaterialpageItemlRenderer::labelColour(e.visited), Qt::ForegroundRole);
-        setItemData(i, QColor(e.bgColor), Qt::BackgroundRole);
     }
-    if (at >= 0 && at < count())
-        setCurrentIndex(at);
+    // The board's position stays chosen across a rebuild.
+    setCurrentIndex(m_shown >= 0 && m_shown < count() ? m_shown : (count() > 0 ? 0 : -1));
 }

@@ -28,6 +28,9 @@ class PageCombo : public QComboBox
 public:
     explicit PageCombo(QWidget *parent = nullptr);
     void setPageList(wb::MaterialPageList *list);
+    // What the chip at a position shows: its upload colour, and whether its page may be browsed.
+    QColor chipColour(int index) const;
+    bool chipVisited(int index) const;
     // Selects a position without announcing a member's choice.
     void showIndex(int index);
 
@@ -38,4 +41,5 @@ Q_SIGNALS:
 private:
     void rebuild();
     QPointer<wb::MaterialPageList> m_list;
+    int m_shown = -1;
 };
