@@ -75,14 +75,18 @@ void MaterialViewer::build()
     imgMaterialViewer->setObjectName(QStringLiteral("imgMaterialViewer"));
     imgMaterialViewer->setAlignment(Qt::AlignCenter);
     imgMaterialViewer->setMinimumSize(px(160), px(120));
-    imgMaterialViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    imgMaterialViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(imgMaterialViewerPrevPage);
     row->addWidget(imgMaterialViewer, 1);
     row->addWidget(imgMaterialViewerNextPage);
-    v->addLayout(row, 1);
+    // The page and its dots together in the middle of the page.
+    v->addStretch(1);
+    v->addLayout(row);
     piMaterialViewer = new PageIndicator(page);
     piMaterialViewer->setObjectName(QStringLiteral("piMaterialViewer"));
+    v->addSpacing(px(8));
     v->addWidget(piMaterialViewer, 0, Qt::AlignHCenter);
+    v->addStretch(1);
     connect(imgMaterialViewerPrevPage, &QPushButton::clicked, this, [this] { prevMaterialViewerPage(false); });
     connect(imgMaterialViewerNextPage, &QPushButton::clicked, this, [this] { nextMaterialViewerPage(false); });
     for (QWidget *w : {static_cast<QWidget *>(imgMaterialViewerPrevPage), static_cast<QWidget *>(imgMaterialViewer),
@@ -191,9 +195,13 @@ void MaterialViewer::loadPage(const QString &url)
             Q_EMIT pageShown(url, false);
             return;
         }
-        const QSize box = imgMaterialViewer->size().expandedTo(QSize(px(160), px(120)));
-        imgMaterialViewer->setPixmap(
-            QPixmap::fromImage(img.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        // As wide as the page leaves between the arrows, as tall as the page leaves.
+        QWidget *page = m_env.page;
+        const QSize box(qMax(px(160), page->width() - 2 * imgMaterialViewerPrevPage->width() - px(24)),
+                        qMax(px(120), page->height() - px(120)));
+        const QPixmap shown = QPixmap::fromImage(img.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        imgMaterialViewer->setMinimumHeight(shown.height());
+        imgMaterialViewer->setPixmap(shown);
         imgMaterialViewer->setProperty("pictureSize", img.size());
         imgMaterialViewer->setProperty("pictureUrl", url);
         materialLoadedComplete();
