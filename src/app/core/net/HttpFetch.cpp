@@ -48,6 +48,18 @@ void HttpFetch::start(QNetworkAccessManager *nam, const QUrl &url, const QByteAr
         return;
     }
     m_nam = nam;
+    // The reply is this fetch's child, so it may outlive its manager: when the manager goes (the
+    // application closing), the reply goes with it, as the manager's own replies do, and an
+    // abort later has nothing left to end.
+    connect(nam, &QObject::destroyed, this, [this] {
+        m_done = true;
+        if (m_deadline)
+            m_deadline->stop();
+        if (m_reply) {
+            m_reply->disconnect(this);
+            delete m_reply.data();
+        }
+    });
     m_post = postBody != nullptr;
     if (postBody)
         m_postBody = *postBody;
