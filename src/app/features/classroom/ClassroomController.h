@@ -17,6 +17,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "features/classroom/ClassConnection.h"
 #include "features/classroom/ClassEntry.h"
 #include "features/classroom/ClassReports.h"
@@ -101,6 +102,7 @@ public:
     // --- recording cue events (RecordingCue.cpp)
     static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
+    void sendCuePointEvent(const RecordingEvent &event) { sendCuePointEvent(event.code, event.payload); }
 
     // --- role tests; without a user they speak of the member's own record
     const ClassRoles &roles() const { return m_roles; }

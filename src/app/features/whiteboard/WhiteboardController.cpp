@@ -3,6 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/DrawingStage.h"
@@ -72,7 +73,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                    [this](int page) {
                        if (m_classroom.nc && m_classroom.nc->isConnected())
                            m_classroom.nc->call(QStringLiteral("sendCuePointEvent"), nullptr,
-                                                {rtmp::AmfValue(QStringLiteral("p-") + QString::number(page))});
+                                                {rtmp::AmfValue(RecordingEvent::page(page).cueText())});
                    },
                    [this](int index) {
                        if (m_view)
