@@ -128,6 +128,7 @@ private Q_SLOTS:
     void pageCueIndex();
     void dispatcher_data();
     void dispatcher();
+    void storedEventsGoWhole();
     void rebuildStreams_data();
     void rebuildStreams();
     void rebuildRoom_data();
@@ -486,6 +487,20 @@ void TestPlaybackTimeline::dispatcher()
     DispatchLog log(d);
     d.playbackCuePointEventString(cue, fromStream);
     QCOMPARE(log.lines.join(QLatin1Char(';')), expected == QLatin1String("<dropped>") ? QString() : expected);
+}
+
+void TestPlaybackTimeline::storedEventsGoWhole()
+{
+    // Stored events reach the dispatcher with their whole text: a "~" in a text shape or a
+    // poll's name suffix cuts nothing.
+    const ParsedRecording rec = sample("class-with-attendees.txt");
+    CueDispatcher d;
+    DispatchLog log(d);
+    d.playbackCuePointEvent(rec.list(QStringLiteral("p1")).first());
+    d.playbackCuePointEvent(rec.list(QStringLiteral("e")).first());
+    QCOMPARE(log.lines, (QStringList{QStringLiteral("hide mouse pointer"),
+                                     QStringLiteral("shape a|7|5|5|50|20|0|a|b ~ c|Arial|12|true|false|false|18"),
+                                     QStringLiteral("poll amy 3")}));
 }
 
 void TestPlaybackTimeline::rebuildStreams_data()
