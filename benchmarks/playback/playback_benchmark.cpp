@@ -39,7 +39,9 @@ QString generateFile()
     QRandomGenerator rng(7);
     QStringList lines;
     lines.reserve(LINES);
-    const auto at = [](qint64 t, const QString &cue) -> QString { return QString::number(t) + QLatin1Char('-') + cue; };
+    const auto at = [](qint64 t, const QString &cue) -> QString {
+        return QString::number(t) + QLatin1Char('-') + cue;
+    };
     lines << at(0, QStringLiteral("a-init4"));
     lines << at(T0, QStringLiteral("r-teacher~T01|1|1"));
     lines << at(T0 + 500, QStringLiteral("p-0"));
@@ -57,14 +59,16 @@ QString generateFile()
             cue = QStringLiteral("t-") + QString::number(t);
         } else if (kind < 24) {
             // A freehand stroke of 100 points.
-            QString rec = QStringLiteral("a|6|%1|%2|300|200|2|16711680").arg(rng.bounded(600)).arg(rng.bounded(400));
+            QString rec =
+                QStringLiteral("a|6|%1|%2|300|200|2|16711680").arg(rng.bounded(600)).arg(rng.bounded(400));
             for (int p = 0; p < 100; ++p)
                 rec += QLatin1Char('|') + QString::number(rng.bounded(700)) + QLatin1Char(',') +
                        QString::number(rng.bounded(500));
             cue = QStringLiteral("s-") + rec + QLatin1Char('|') + QString::number(sid++);
         } else if (kind < 84) {
-            cue = (kind % 2 ? QStringLiteral("m-") : QStringLiteral("x-")) + QString::number(rng.bounded(700)) +
-                  QLatin1Char('|') + QString::number(int(rng.bounded(500)) - 50);
+            cue = (kind % 2 ? QStringLiteral("m-") : QStringLiteral("x-")) +
+                  QString::number(rng.bounded(700)) + QLatin1Char('|') +
+                  QString::number(int(rng.bounded(500)) - 50);
         } else if (kind < 94) {
             cue = QStringLiteral("c-<h1>%1 10:%2:%3</h1>|line %4 - with a dash")
                       .arg(RecordingEvent::userName(members.at(int(kind) % 4)))
@@ -79,12 +83,14 @@ QString generateFile()
         } else if (kind < 99 && i % 7 == 0) {
             cue = QStringLiteral("l-");
         } else {
-            cue = QStringLiteral("e-") + members.at(int(kind) % 4) + QLatin1Char('|') + QString::number(kind % 5);
+            cue = QStringLiteral("e-") + members.at(int(kind) % 4) + QLatin1Char('|') +
+                  QString::number(kind % 5);
         }
         lines << at(t, cue);
     }
     for (int i = 0; i < members.size(); ++i)
-        lines << at(T0 + LENGTH_MS - 4000 + i * 500, QStringLiteral("o-") + members.at(i) + QStringLiteral("|0"));
+        lines << at(T0 + LENGTH_MS - 4000 + i * 500,
+                    QStringLiteral("o-") + members.at(i) + QStringLiteral("|0"));
     lines << at(T0 + LENGTH_MS, QStringLiteral("o-teacher~T01|1"));
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
@@ -140,14 +146,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 30;
-    bench::heading("Recording playback: a two-hour class's event file (50,000 lines) parsed into the timeline, "
-                   "and the room rebuilt at 90 minutes",
-                   "parse: from the file's text in memory to the built timeline; rebuild: from the parsed "
-                   "timeline and the position to the computed room state (stream positions and flags, page, "
-                   "shapes, participants, chat, polls), stopped before any stream is told its position and "
-                   "before the board is drawn (the recorded streams are not built yet)",
-                   "same run: a plain split-and-store of the same lines (time, code, payload); a plain walk "
-                   "copying every stored event up to the same position");
+    bench::heading(
+        "Recording playback: a two-hour class's event file (50,000 lines) parsed into the timeline, "
+        "and the room rebuilt at 90 minutes",
+        "parse: from the file's text in memory to the built timeline; rebuild: from the parsed "
+        "timeline and the position to the computed room state (stream positions and flags, page, "
+        "shapes, participants, chat, polls), stopped before any stream is told its position and "
+        "before the board is drawn (the recorded streams are not built yet)",
+        "same run: a plain split-and-store of the same lines (time, code, payload); a plain walk "
+        "copying every stored event up to the same position");
 
     const QString file = generateFile();
     std::printf("event file: %lld lines, %.1f MB of text\n",
@@ -159,9 +166,7 @@ int main(int argc, char **argv)
     size_t sink = 0;
     for (int i = 0; i < runs; ++i) {
         parseRef.push_back(timeMs([&] { sink += plainSplit(file).size(); }));
-        parse.push_back(timeMs([&] {
-            rec = EventFileParser::processWBFile(RecordingEvent::fileLines(file), false);
-        }));
+        parse.push_back(timeMs([&] { rec = EventFileParser::processWBFileText(file, false); }));
     }
     if (!rec.ok()) {
         std::printf("parse failed: %s\n", qPrintable(rec.errorKey));
@@ -173,17 +178,18 @@ int main(int argc, char **argv)
         seekRef.push_back(timeMs([&] { sink += plainWalk(rec, at).size(); }));
         seek.push_back(timeMs([&] { state = SeekRebuild::stateAt(rec, at); }));
     }
-    std::printf("timeline: %lld streams after the presenter, %lld event lists; at 90 min: page %s, %lld shapes, "
-                "%lld participants, %lld chat lines, %lld polls\n",
-                static_cast<long long>(rec.afterPlaybackStreamList.size()),
-                static_cast<long long>(rec.playbackMap.size()), qPrintable(state.page),
-                static_cast<long long>(state.shapes.size()), static_cast<long long>(state.users.size()),
-                static_cast<long long>(state.chatLines.size()), static_cast<long long>(state.polls.size()));
+    std::printf(
+        "timeline: %lld streams after the presenter, %lld event lists; at 90 min: page %s, %lld shapes, "
+        "%lld participants, %lld chat lines, %lld polls\n",
+        static_cast<long long>(rec.afterPlaybackStreamList.size()),
+        static_cast<long long>(rec.playbackMap.size()), qPrintable(state.page),
+        static_cast<long long>(state.shapes.size()), static_cast<long long>(state.users.size()),
+        static_cast<long long>(state.chatLines.size()), static_cast<long long>(state.polls.size()));
     const double p = median(parse), pr = median(parseRef), s = median(seek), sr = median(seekRef);
-    std::printf("parse: %.2f ms (reference: split and store %.2f ms, ratio %.2f), median of %d\n", p, pr, p / pr,
-                runs);
-    std::printf("rebuild at 90 min: %.3f ms (reference: walk and copy %.3f ms, ratio %.2f), median of %d\n", s, sr,
-                s / sr, runs);
+    std::printf("parse: %.2f ms (reference: split and store %.2f ms, ratio %.2f), median of %d\n", p, pr,
+                p / pr, runs);
+    std::printf("rebuild at 90 min: %.3f ms (reference: walk and copy %.3f ms, ratio %.2f), median of %d\n",
+                s, sr, s / sr, runs);
     if (sink == 0)
         std::printf("(nothing read)\n");
 

@@ -62,6 +62,10 @@ private Q_SLOTS:
     void specialSettings();
     void noPresenter_data();
     void noPresenter();
+    void wholeTextAsLines_data();
+    void wholeTextAsLines();
+    void malformedLines_data();
+    void malformedLines();
 };
 
 void TestEventFile::initTestCase()
@@ -77,11 +81,20 @@ void TestEventFile::readCue_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("payload");
     QTest::newRow("chat with dashes") << "c-<h1>amy 10:00:01</h1><h3>well - done - !</h3>"
-                                      << "c" << "<h1>amy 10:00:01</h1><h3>well - done - !</h3>";
-    QTest::newRow("negative x") << "s-a|1|-10|20|100|0|2|255|0|17" << "s" << "a|1|-10|20|100|0|2|255|0|17";
-    QTest::newRow("mouse at negative x") << "m--3|4" << "m" << "-3|4";
-    QTest::newRow("clear") << "l-" << "l" << "";
-    QTest::newRow("no dash") << "n" << "n" << "";
+                                      << "c"
+                                      << "<h1>amy 10:00:01</h1><h3>well - done - !</h3>";
+    QTest::newRow("negative x") << "s-a|1|-10|20|100|0|2|255|0|17"
+                                << "s"
+                                << "a|1|-10|20|100|0|2|255|0|17";
+    QTest::newRow("mouse at negative x") << "m--3|4"
+                                         << "m"
+                                         << "-3|4";
+    QTest::newRow("clear") << "l-"
+                           << "l"
+                           << "";
+    QTest::newRow("no dash") << "n"
+                             << "n"
+                             << "";
 }
 
 void TestEventFile::readCue()
@@ -100,12 +113,16 @@ void TestEventFile::readLine_data()
     QTest::addColumn<qint64>("time");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("payload");
-    QTest::newRow("init") << "0-a-init4-5-1" << true << qint64(0) << "a" << "init4-5-1";
+    QTest::newRow("init") << "0-a-init4-5-1" << true << qint64(0) << "a"
+                          << "init4-5-1";
     QTest::newRow("payload keeps its dashes") << "1767085200000-c-<h1>a</h1>|x-y-z" << true << T << "c"
                                               << "<h1>a</h1>|x-y-z";
-    QTest::newRow("clear, empty payload") << "12-l-" << true << qint64(12) << "l" << "";
-    QTest::newRow("two fields") << "7-r" << true << qint64(7) << "r" << "";
-    QTest::newRow("no time") << "abc-r-amy|0" << false << qint64(0) << "r" << "amy|0";
+    QTest::newRow("clear, empty payload") << "12-l-" << true << qint64(12) << "l"
+                                          << "";
+    QTest::newRow("two fields") << "7-r" << true << qint64(7) << "r"
+                                << "";
+    QTest::newRow("no time") << "abc-r-amy|0" << false << qint64(0) << "r"
+                             << "amy|0";
 }
 
 void TestEventFile::readLine()
@@ -124,8 +141,9 @@ void TestEventFile::writers_data()
     // was shared.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("login") << RecordingEvent::login(QStringLiteral("amy~1"), QStringLiteral("0"), 20).cueText()
-                           << "r-amy~1|0|20";
+    QTest::newRow("login")
+        << RecordingEvent::login(QStringLiteral("amy~1"), QStringLiteral("0"), 20).cueText()
+        << "r-amy~1|0|20";
     QTest::newRow("logout") << RecordingEvent::logout(QStringLiteral("tom~2"), QStringLiteral("1")).cueText()
                             << "o-tom~2|1";
     QTest::newRow("chat") << RecordingEvent::chat(QStringLiteral("<h1>a 10:00:00</h1><h3>x-y</h3>")).cueText()
@@ -158,17 +176,38 @@ void TestEventFile::shapeRecord_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("sID");
     QTest::addColumn<QString>("property"); // name=value of the field that matters
-    QTest::newRow("line") << "a|1|10|20|100|0|2|255|0|17" << "Line" << "17" << "color=255";
-    QTest::newRow("triangle") << "u|4|1|2|3|4|1|2|3|0|21" << "Triangle" << "21" << "type=0";
+    QTest::newRow("line") << "a|1|10|20|100|0|2|255|0|17"
+                          << "Line"
+                          << "17"
+                          << "color=255";
+    QTest::newRow("triangle") << "u|4|1|2|3|4|1|2|3|0|21"
+                              << "Triangle"
+                              << "21"
+                              << "type=0";
     QTest::newRow("text with a bar inside") << "a|7|5|5|50|20|0|left|right ~ x|Arial|12|true|false|false|18"
-                                            << "Text" << "18" << "text=left|right ~ x";
-    QTest::newRow("text font after the bar") << "a|7|5|5|50|20|0|a|b|Arial|12|true|false|true|19" << "Text"
-                                             << "19" << "font=Arial";
-    QTest::newRow("image address with a bar") << "a|10|0|0|80|60|1|-1|http://h/p.png?a=1|b=2|30" << "Image"
-                                              << "30" << "src=http://h/p.png?a=1|b=2";
-    QTest::newRow("freehand") << "a|6|0|0|9|9|2|0|1,2|3,4|5,6|44" << "Freehand" << "44" << "lineSize=2";
-    QTest::newRow("stamp") << "a|8|0|0|9|9|255|2|8" << "Stamp" << "8" << "type=2";
-    QTest::newRow("polygon") << "a|5|0|0|9|9||3" << "" << "-1" << "";
+                                            << "Text"
+                                            << "18"
+                                            << "text=left|right ~ x";
+    QTest::newRow("text font after the bar") << "a|7|5|5|50|20|0|a|b|Arial|12|true|false|true|19"
+                                             << "Text"
+                                             << "19"
+                                             << "font=Arial";
+    QTest::newRow("image address with a bar") << "a|10|0|0|80|60|1|-1|http://h/p.png?a=1|b=2|30"
+                                              << "Image"
+                                              << "30"
+                                              << "src=http://h/p.png?a=1|b=2";
+    QTest::newRow("freehand") << "a|6|0|0|9|9|2|0|1,2|3,4|5,6|44"
+                              << "Freehand"
+                              << "44"
+                              << "lineSize=2";
+    QTest::newRow("stamp") << "a|8|0|0|9|9|255|2|8"
+                           << "Stamp"
+                           << "8"
+                           << "type=2";
+    QTest::newRow("polygon") << "a|5|0|0|9|9||3"
+                             << ""
+                             << "-1"
+                             << "";
 }
 
 void TestEventFile::shapeRecord()
@@ -223,7 +262,8 @@ void TestEventFile::sampleClassWithAttendees()
     QCOMPARE(rec.list(QStringLiteral("r")).size(), 8);
     // Board cues by page, whole, the negative y kept.
     QCOMPARE(rec.list(QStringLiteral("p0")).size(), 2);
-    QCOMPARE(rec.list(QStringLiteral("p0")).first().publishName, QStringLiteral("a|1|10|-20|100|0|2|255|0|17"));
+    QCOMPARE(rec.list(QStringLiteral("p0")).first().publishName,
+             QStringLiteral("a|1|10|-20|100|0|2|255|0|17"));
     QCOMPARE(rec.list(QStringLiteral("p1")).size(), 1);
     const RecordEvent &text = rec.list(QStringLiteral("p1")).first();
     QCOMPARE(text.publishName, QStringLiteral("a|7|5|5|50|20|0|a|b ~ c|Arial|12|true|false|false|18"));
@@ -267,10 +307,11 @@ void TestEventFile::zeroPoint_data()
         << QStringList{line(0, QStringLiteral("a-init4-5")), line(T, teacher), line(T + 20000, amy)} << true
         << double(T + 25000) << 25.0;
     QTest::newRow("presenter left before the attendee came")
-        << QStringList{line(T, teacher), line(T + 10000, QStringLiteral("o-teacher~T|1")), line(T + 20000, amy)}
+        << QStringList{line(T, teacher), line(T + 10000, QStringLiteral("o-teacher~T|1")),
+                       line(T + 20000, amy)}
         << true << double(T) << 0.0;
-    QTest::newRow("without attendees") << QStringList{line(T, teacher), line(T + 20000, amy)} << false
-                                       << double(T) << 0.0;
+    QTest::newRow("without attendees")
+        << QStringList{line(T, teacher), line(T + 20000, amy)} << false << double(T) << 0.0;
     const QString ftb = QStringLiteral("r-teacher~T|1|2");
     QTest::newRow("from the beginning: first login of anybody")
         << QStringList{line(T + 60000, amy), line(T + 90000, ftb)} << true << double(T + 60000) << 0.0;
@@ -278,11 +319,12 @@ void TestEventFile::zeroPoint_data()
         << QStringList{line(T + 1800000, QStringLiteral("t-1")), line(T + 1860000, ftb)} << true
         << double(T + 1800000) << 0.0;
     QTest::newRow("from the beginning: init4 at time 0 keeps the first login")
-        << QStringList{line(0, QStringLiteral("a-init4")), line(T + 60000, ftb), line(T + 1800000, QStringLiteral("t-1"))}
+        << QStringList{line(0, QStringLiteral("a-init4")), line(T + 60000, ftb),
+                       line(T + 1800000, QStringLiteral("t-1"))}
         << true << double(T + 60000) << 0.0;
     QTest::newRow("from the beginning: minute 30 of the local zone only")
-        << QStringList{line(T + 60000, ftb), line(T + 3600000, QStringLiteral("t-1"))} << true << double(T + 60000)
-        << 0.0;
+        << QStringList{line(T + 60000, ftb), line(T + 3600000, QStringLiteral("t-1"))} << true
+        << double(T + 60000) << 0.0;
 }
 
 void TestEventFile::zeroPoint()
@@ -305,16 +347,17 @@ void TestEventFile::roomType_data()
     QTest::addColumn<int>("roomType");
     QTest::addColumn<bool>("fromBeginning");
     QTest::newRow("first host login without a room type")
-        << QStringList{line(T, QStringLiteral("r-teacher|1")), line(T + 1, QStringLiteral("r-teacher|1|2"))} << 1
-        << false;
+        << QStringList{line(T, QStringLiteral("r-teacher|1")), line(T + 1, QStringLiteral("r-teacher|1|2"))}
+        << 1 << false;
     QTest::newRow("a chat line whose second field is 1 decides nothing")
-        << QStringList{line(T, QStringLiteral("c-<h1>x</h1>|1|2")), line(T + 1, QStringLiteral("r-teacher|1|8"))}
+        << QStringList{line(T, QStringLiteral("c-<h1>x</h1>|1|2")),
+                       line(T + 1, QStringLiteral("r-teacher|1|8"))}
         << 8 << false;
-    QTest::newRow("webcast 2 is from the beginning") << QStringList{line(T, QStringLiteral("r-teacher|1|2"))} << 2
-                                                     << true;
+    QTest::newRow("webcast 2 is from the beginning")
+        << QStringList{line(T, QStringLiteral("r-teacher|1|2"))} << 2 << true;
     QTest::newRow("an attendee's room type decides nothing")
-        << QStringList{line(T, QStringLiteral("r-amy|0|2")), line(T + 1, QStringLiteral("r-teacher|1|1"))} << 1
-        << false;
+        << QStringList{line(T, QStringLiteral("r-amy|0|2")), line(T + 1, QStringLiteral("r-teacher|1|1"))}
+        << 1 << false;
 }
 
 void TestEventFile::roomType()
@@ -332,12 +375,18 @@ void TestEventFile::streamFields_data()
     QTest::addColumn<double>("volume");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("format");
-    QTest::newRow("negative delay") << "r-amy|0|1|2|!0.5" << -0.5 << 1.0 << "" << "";
-    QTest::newRow("delay") << "r-amy|0|1|2|1.25" << 1.25 << 1.0 << "" << "";
-    QTest::newRow("delay not a number") << "r-amy|0|1|2|!x" << 0.0 << 1.0 << "" << "";
-    QTest::newRow("volume") << "r-amy|0|1|0.3" << 0.0 << 0.3 << "" << "";
-    QTest::newRow("prefix and format") << "r-amy|0|1|mp4:|.f4v" << 0.0 << 1.0 << "mp4:" << ".f4v";
-    QTest::newRow("prefix alone") << "r-amy|0|1|mp4:" << 0.0 << 1.0 << "mp4:" << "";
+    QTest::newRow("negative delay") << "r-amy|0|1|2|!0.5" << -0.5 << 1.0 << ""
+                                    << "";
+    QTest::newRow("delay") << "r-amy|0|1|2|1.25" << 1.25 << 1.0 << ""
+                           << "";
+    QTest::newRow("delay not a number") << "r-amy|0|1|2|!x" << 0.0 << 1.0 << ""
+                                        << "";
+    QTest::newRow("volume") << "r-amy|0|1|0.3" << 0.0 << 0.3 << ""
+                            << "";
+    QTest::newRow("prefix and format") << "r-amy|0|1|mp4:|.f4v" << 0.0 << 1.0 << "mp4:"
+                                       << ".f4v";
+    QTest::newRow("prefix alone") << "r-amy|0|1|mp4:" << 0.0 << 1.0 << "mp4:"
+                                  << "";
 }
 
 void TestEventFile::streamFields()
@@ -361,19 +410,25 @@ void TestEventFile::specialSettings_data()
 {
     QTest::addColumn<QString>("cue");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a: init4, offset, length flag") << "a-init4-5-1" << "tc 1 start 5 len 1 | 0 0 15 | 0 0 0 |";
-    QTest::newRow("a: other tag") << "a-init3" << "tc 0 start 0 len 0 | 0 0 15 | 0 0 0 |";
-    QTest::newRow("q 1") << "q-1-2.5-10" << "tc 0 start 0 len 0 | 1 2.5 10 | 0 0 0 |";
-    QTest::newRow("q 1 without fields") << "q-1" << "tc 0 start 0 len 0 | 1 0 15 | 0 0 0 |";
-    QTest::newRow("q 2") << "q-2-120-600" << "tc 0 start 0 len 0 | 0 0 15 | 1 120 600 |";
-    QTest::newRow("q 3") << "q-3-ps-7" << "tc 0 start 0 len 0 | 0 0 7 | 0 0 0 | only ps";
+    QTest::newRow("a: init4, offset, length flag") << "a-init4-5-1"
+                                                   << "tc 1 start 5 len 1 | 0 0 15 | 0 0 0 |";
+    QTest::newRow("a: other tag") << "a-init3"
+                                  << "tc 0 start 0 len 0 | 0 0 15 | 0 0 0 |";
+    QTest::newRow("q 1") << "q-1-2.5-10"
+                         << "tc 0 start 0 len 0 | 1 2.5 10 | 0 0 0 |";
+    QTest::newRow("q 1 without fields") << "q-1"
+                                        << "tc 0 start 0 len 0 | 1 0 15 | 0 0 0 |";
+    QTest::newRow("q 2") << "q-2-120-600"
+                         << "tc 0 start 0 len 0 | 0 0 15 | 1 120 600 |";
+    QTest::newRow("q 3") << "q-3-ps-7"
+                         << "tc 0 start 0 len 0 | 0 0 7 | 0 0 0 | only ps";
 }
 
 void TestEventFile::specialSettings()
 {
     QFETCH(QString, cue);
-    const ParsedRecording rec = EventFileParser::processWBFile(
-        {line(0, cue), line(T, QStringLiteral("r-teacher|1|1"))}, false);
+    const ParsedRecording rec =
+        EventFileParser::processWBFile({line(0, cue), line(T, QStringLiteral("r-teacher|1|1"))}, false);
     QString got = QStringLiteral("tc %1 start %2 len %3 | %4 %5 %6 | %7 %8 %9 |")
                       .arg(rec.recordingWithTimeCode)
                       .arg(rec.startTimeParam)
@@ -404,6 +459,59 @@ void TestEventFile::noPresenter()
     QVERIFY(!rec.ok());
     QCOMPARE(rec.errorKey, QStringLiteral("lblPresenterRecordNotFound"));
     QVERIFY(!rec.presenterRecordEvent);
+}
+
+void TestEventFile::wholeTextAsLines_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("with attendees") << "class-with-attendees.txt";
+    QTest::newRow("from the beginning") << "from-the-beginning.txt";
+}
+
+void TestEventFile::wholeTextAsLines()
+{
+    // The file's text read at once gives the timeline its lines give.
+    QFETCH(QString, file);
+    QFile f(QStringLiteral(LUMORA_SOURCE_DIR "/tests/playback/data/") + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const ParsedRecording a = EventFileParser::processWBFile(RecordingEvent::fileLines(text), true);
+    const ParsedRecording b = EventFileParser::processWBFileText(text, true);
+    QCOMPARE(b.playbackTimeBase, a.playbackTimeBase);
+    QCOMPARE(b.startTimeGap, a.startTimeGap);
+    QCOMPARE(b.presenterName(), a.presenterName());
+    QCOMPARE(names(b.afterPlaybackStreamList), names(a.afterPlaybackStreamList));
+    QCOMPARE(b.playbackMap.keys().size(), a.playbackMap.keys().size());
+    for (auto it = a.playbackMap.cbegin(); it != a.playbackMap.cend(); ++it) {
+        const QList<RecordEvent> &other = b.list(it.key());
+        QCOMPARE(other.size(), it.value().size());
+        for (int i = 0; i < other.size(); ++i) {
+            QCOMPARE(other.at(i).publishName, it.value().at(i).publishName);
+            QCOMPARE(other.at(i).time, it.value().at(i).time);
+        }
+    }
+}
+
+void TestEventFile::malformedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dashes only") << "-\r\n--\r\n---\r\n";
+    QTest::newRow("no code") << "1--\r\n2-\r\n";
+    QTest::newRow("bars only") << "5-r-|||\r\n6-o-|\r\n";
+    QTest::newRow("empty settings") << "5-q-\r\n5-a-\r\n5-q-2--\r\n";
+    QTest::newRow("huge and odd times") << "99999999999999999999999-r-x|1|1\r\n1e400-p-1\r\nnan-r-y|1|1\r\n";
+    QTest::newRow("a bare line feed") << "5-r-t|1|1\n6-o-t|1\r\n\r\n\r\n";
+}
+
+void TestEventFile::malformedLines()
+{
+    // Whatever the file holds, the parser answers with a timeline or the missing presenter.
+    QFETCH(QString, text);
+    const ParsedRecording rec = EventFileParser::processWBFileText(text, true);
+    QCOMPARE(rec.ok(), rec.presenterRecordEvent.has_value());
+    for (const auto &list : rec.playbackMap)
+        for (const RecordEvent &e : list)
+            QVERIFY(qIsFinite(e.time));
 }
 
 QTEST_GUILESS_MAIN(TestEventFile)

@@ -20,7 +20,8 @@ ParsedRecording sample(const char *name, bool withAttendees = true)
     QFile f(QStringLiteral(LUMORA_SOURCE_DIR "/tests/playback/data/") + QLatin1String(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return EventFileParser::processWBFile(RecordingEvent::fileLines(QString::fromUtf8(f.readAll())), withAttendees);
+    return EventFileParser::processWBFile(RecordingEvent::fileLines(QString::fromUtf8(f.readAll())),
+                                          withAttendees);
 }
 
 QString line(qint64 at, const QString &cue)
@@ -33,9 +34,10 @@ ParsedRecording parse(const QStringList &cues, bool withAttendees = false)
     // One cue a second from T, the presenter first.
     QStringList lines{line(T, QStringLiteral("r-teacher~T|1|1"))};
     for (int i = 0; i < cues.size(); ++i)
-        lines << (cues.at(i).contains(QLatin1String("@")) ? line(T + cues.at(i).section(QLatin1Char('@'), 0, 0).toLongLong() * 1000,
-                                                                  cues.at(i).section(QLatin1Char('@'), 1))
-                                                          : line(T + 1000 * (i + 1), cues.at(i)));
+        lines << (cues.at(i).contains(QLatin1String("@"))
+                      ? line(T + cues.at(i).section(QLatin1Char('@'), 0, 0).toLongLong() * 1000,
+                             cues.at(i).section(QLatin1Char('@'), 1))
+                      : line(T + 1000 * (i + 1), cues.at(i)));
     return EventFileParser::processWBFile(lines, withAttendees);
 }
 
@@ -45,11 +47,14 @@ struct DispatchLog
     QStringList lines;
     explicit DispatchLog(CueDispatcher &d)
     {
-        QObject::connect(&d, &CueDispatcher::loginCue, [this](auto n, auto r) { lines << "login " + n + " " + r; });
-        QObject::connect(&d, &CueDispatcher::logoutCue, [this](auto n, auto r) { lines << "logout " + n + " " + r; });
-        QObject::connect(&d, &CueDispatcher::streamCue, [this](CueDispatcher::StreamAction a, const QString &n) {
-            lines << QStringLiteral("stream %1 ").arg(int(a)) + n;
-        });
+        QObject::connect(&d, &CueDispatcher::loginCue,
+                         [this](auto n, auto r) { lines << "login " + n + " " + r; });
+        QObject::connect(&d, &CueDispatcher::logoutCue,
+                         [this](auto n, auto r) { lines << "logout " + n + " " + r; });
+        QObject::connect(&d, &CueDispatcher::streamCue,
+                         [this](CueDispatcher::StreamAction a, const QString &n) {
+                             lines << QStringLiteral("stream %1 ").arg(int(a)) + n;
+                         });
         QObject::connect(&d, &CueDispatcher::chatCue, [this](auto p) { lines << "chat " + p; });
         QObject::connect(&d, &CueDispatcher::mouseCue, [this](double x, double y) {
             lines << QStringLiteral("mouse %1 %2").arg(x).arg(y);
@@ -59,11 +64,13 @@ struct DispatchLog
         });
         QObject::connect(&d, &CueDispatcher::shapeCue, [this](auto p) { lines << "shape " + p; });
         QObject::connect(&d, &CueDispatcher::deleteShapeCue, [this](auto p) { lines << "delete " + p; });
-        QObject::connect(&d, &CueDispatcher::clearShapesCue, [this](auto) { lines << QStringLiteral("clear"); });
+        QObject::connect(&d, &CueDispatcher::clearShapesCue,
+                         [this](auto) { lines << QStringLiteral("clear"); });
         QObject::connect(&d, &CueDispatcher::pageCue, [this](auto p) { lines << "page " + p; });
         QObject::connect(&d, &CueDispatcher::clockCue, [this](auto p) { lines << "clock " + p; });
         QObject::connect(&d, &CueDispatcher::clapCue, [this](auto p) { lines << "clap " + p; });
-        QObject::connect(&d, &CueDispatcher::pollCue, [this](auto n, auto v) { lines << "poll " + n + " " + v; });
+        QObject::connect(&d, &CueDispatcher::pollCue,
+                         [this](auto n, auto v) { lines << "poll " + n + " " + v; });
         QObject::connect(&d, &CueDispatcher::marksHidden, [this](bool m, bool p) {
             lines << QStringLiteral("hide%1%2").arg(m ? " mouse" : "", p ? " pointer" : "");
         });
@@ -78,8 +85,8 @@ QString streamLine(const SeekStream *s)
     if (s->isLogout)
         t += QStringLiteral("logout ");
     if (s->seek)
-        t += (s->timeCodeSeek ? QStringLiteral("seek1 ") : QStringLiteral("seek ")) + RecordingEvent::number(s->seekTo) +
-             QLatin1Char(' ');
+        t += (s->timeCodeSeek ? QStringLiteral("seek1 ") : QStringLiteral("seek ")) +
+             RecordingEvent::number(s->seekTo) + QLatin1Char(' ');
     if (s->syncBase)
         t += QStringLiteral("base ");
     if (s->awaitsAlignment)
@@ -100,7 +107,8 @@ QString shapeIds(const PlaybackState &s)
 {
     QStringList n;
     for (const RecordEvent &e : s.shapes)
-        n << e.publishName.section(QLatin1Char('|'), 4, 4) + QLatin1Char('#') + e.publishName.section(QLatin1Char('|'), -1);
+        n << e.publishName.section(QLatin1Char('|'), 4, 4) + QLatin1Char('#') +
+                 e.publishName.section(QLatin1Char('|'), -1);
     return n.join(QLatin1Char(','));
 }
 
@@ -151,10 +159,12 @@ void TestPlaybackTimeline::duration_data()
         << QStringList{line(T, teacher), line(T + 20000, QStringLiteral("r-amy|0|1"))} << 600.0 << 580.0
         << "00:09:40" << true;
     QTest::newRow("length from the file")
-        << QStringList{line(0, QStringLiteral("a-init4-0-1")), line(T, teacher), line(T + 500000, QStringLiteral("o-teacher|1"))}
+        << QStringList{line(0, QStringLiteral("a-init4-0-1")), line(T, teacher),
+                       line(T + 500000, QStringLiteral("o-teacher|1"))}
         << 900.0 << 500.0 << "00:08:20" << true;
     QTest::newRow("file's logout before its login: the stream's length")
-        << QStringList{line(0, QStringLiteral("a-init4-0-1")), line(T - 5000, QStringLiteral("o-x|0")), line(T, teacher)}
+        << QStringList{line(0, QStringLiteral("a-init4-0-1")), line(T - 5000, QStringLiteral("o-x|0")),
+                       line(T, teacher)}
         << 900.0 << 900.0 << "00:15:00" << true;
     QTest::newRow("no length") << QStringList{line(T, teacher)} << 0.0 << 0.0 << "00:00:00" << false;
 }
@@ -356,13 +366,17 @@ void TestPlaybackTimeline::pageStints_data()
     QTest::addColumn<QString>("combo");
     QTest::newRow("a run of the same page starts at its last cue")
         << QStringList{QStringLiteral("10@p-0"), QStringLiteral("20@p-0"), QStringLiteral("30@p-1")} << 2
-        << "0:20-29.5 1:30--1" << "All,1,2";
-    QTest::newRow("one slide, no further page") << QStringList{QStringLiteral("5@p-0")} << 1 << "0:5--1" << "All";
-    QTest::newRow("a cue past the slides") << QStringList{QStringLiteral("5@p-0"), QStringLiteral("9@p-12")} << 10
-                                           << "0:5-8.5 12:9--1" << "All,1,2,3,4,5,6,7,8,9,10,11,12,13";
+        << "0:20-29.5 1:30--1"
+        << "All,1,2";
+    QTest::newRow("one slide, no further page") << QStringList{QStringLiteral("5@p-0")} << 1 << "0:5--1"
+                                                << "All";
+    QTest::newRow("a cue past the slides")
+        << QStringList{QStringLiteral("5@p-0"), QStringLiteral("9@p-12")} << 10 << "0:5-8.5 12:9--1"
+        << "All,1,2,3,4,5,6,7,8,9,10,11,12,13";
     QTest::newRow("cues before the zero point are left out")
         << QStringList{QStringLiteral("r-amy|0|1"), QStringLiteral("0@p-3"), QStringLiteral("8@p-1")} << 2
-        << "1:7--1" << "All,1,2";
+        << "1:7--1"
+        << "All,1,2";
 }
 
 void TestPlaybackTimeline::pageStints()
@@ -375,7 +389,8 @@ void TestPlaybackTimeline::pageStints()
     tl.setPlaybackByPageData(slides, QStringLiteral("All"));
     QStringList stints;
     QStringList pages = tl.playbackPageMap().keys();
-    std::sort(pages.begin(), pages.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    std::sort(pages.begin(), pages.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     for (const QString &page : pages)
         for (const PagePlaybackEvent &p : tl.playbackPageMap().value(page))
             stints << page + QLatin1Char(':') + RecordingEvent::number(p.startTime) + QLatin1Char('-') +
@@ -446,17 +461,19 @@ void TestPlaybackTimeline::dispatcher_data()
     QTest::addColumn<bool>("fromStream");
     QTest::addColumn<bool>("fromBeginning");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("chat with dashes, whole") << "c-<h1>a</h1><h3>x - y - z</h3>" << true << false
-                                             << "chat <h1>a</h1><h3>x - y - z</h3>";
+    QTest::newRow("chat with dashes, whole")
+        << "c-<h1>a</h1><h3>x - y - z</h3>" << true << false << "chat <h1>a</h1><h3>x - y - z</h3>";
     QTest::newRow("attendee login") << "r-amy~1|0|1" << true << false << "login amy 0;stream 1 amy";
-    QTest::newRow("attendee login from the beginning") << "r-amy~1|0|2" << true << true << "login amy 0;stream 0 amy";
+    QTest::newRow("attendee login from the beginning")
+        << "r-amy~1|0|2" << true << true << "login amy 0;stream 0 amy";
     QTest::newRow("presenter login") << "r-teacher~T|1|1" << true << false << "login teacher 1";
-    QTest::newRow("presenter login from the beginning") << "r-teacher~T|1|2" << true << true
-                                                        << "login teacher 1;stream 2 teacher";
+    QTest::newRow("presenter login from the beginning")
+        << "r-teacher~T|1|2" << true << true << "login teacher 1;stream 2 teacher";
     QTest::newRow("blank name") << "r- |0" << true << false << "login N/A 0;stream 1 N/A";
-    QTest::newRow("presenter logout from the beginning") << "o-teacher|1" << true << true
-                                                         << "logout teacher 1;stream 3 teacher";
-    QTest::newRow("attendee logout from the beginning") << "o-amy|0" << true << true << "logout amy 0;stream 4 amy";
+    QTest::newRow("presenter logout from the beginning")
+        << "o-teacher|1" << true << true << "logout teacher 1;stream 3 teacher";
+    QTest::newRow("attendee logout from the beginning")
+        << "o-amy|0" << true << true << "logout amy 0;stream 4 amy";
     QTest::newRow("logout") << "o-amy|0" << true << false << "logout amy 0;stream 5 amy";
     QTest::newRow("mouse at negative x") << "m--5|7" << true << false << "hide pointer;mouse -5 7";
     QTest::newRow("pointer") << "x-5|7" << true << false << "hide mouse;pointer 5 7";
@@ -472,7 +489,8 @@ void TestPlaybackTimeline::dispatcher_data()
     QTest::newRow("unknown code") << "y-1" << true << false << "";
     // A "q" kind 3 file drops the stream's page and shape cues; stored ones still play.
     QTest::newRow("page from the stream, board from the file") << "p-2" << true << false << "<dropped>";
-    QTest::newRow("stored page, board from the file") << "p-2" << false << false << "hide mouse pointer;page 2";
+    QTest::newRow("stored page, board from the file")
+        << "p-2" << false << false << "hide mouse pointer;page 2";
 }
 
 void TestPlaybackTimeline::dispatcher()
@@ -498,9 +516,10 @@ void TestPlaybackTimeline::storedEventsGoWhole()
     DispatchLog log(d);
     d.playbackCuePointEvent(rec.list(QStringLiteral("p1")).first());
     d.playbackCuePointEvent(rec.list(QStringLiteral("e")).first());
-    QCOMPARE(log.lines, (QStringList{QStringLiteral("hide mouse pointer"),
-                                     QStringLiteral("shape a|7|5|5|50|20|0|a|b ~ c|Arial|12|true|false|false|18"),
-                                     QStringLiteral("poll amy 3")}));
+    QCOMPARE(log.lines,
+             (QStringList{QStringLiteral("hide mouse pointer"),
+                          QStringLiteral("shape a|7|5|5|50|20|0|a|b ~ c|Arial|12|true|false|false|18"),
+                          QStringLiteral("poll amy 3")}));
 }
 
 void TestPlaybackTimeline::rebuildStreams_data()
@@ -514,21 +533,34 @@ void TestPlaybackTimeline::rebuildStreams_data()
     QTest::addColumn<bool>("resumeNow");
     // Presenter at 0, bob before it at -5 s, amy at 20 s (out 120 s, in 180 s), carol at 200 s.
     QTest::newRow("before amy came") << "class-with-attendees.txt" << 10.0 << "seek1 10 base resume"
-                                     << "seek 15 align resume" << "untouched paused" << "untouched paused" << false;
+                                     << "seek 15 align resume"
+                                     << "untouched paused"
+                                     << "untouched paused" << false;
     QTest::newRow("amy away") << "class-with-attendees.txt" << 150.0 << "seek1 150 base resume"
-                              << "seek 155 align resume" << "logout paused" << "untouched paused" << false;
-    QTest::newRow("amy back: less her 60 s away") << "class-with-attendees.txt" << 200.0 << "seek1 200 base resume"
-                                                  << "seek 205 align resume" << "seek 120 align resume"
-                                                  << "seek 0 align resume" << false;
+                              << "seek 155 align resume"
+                              << "logout paused"
+                              << "untouched paused" << false;
+    QTest::newRow("amy back: less her 60 s away")
+        << "class-with-attendees.txt" << 200.0 << "seek1 200 base resume"
+        << "seek 205 align resume"
+        << "seek 120 align resume"
+        << "seek 0 align resume" << false;
     // From the beginning: the presenter at -5 s, away from 100 s to 200 s.
-    QTest::newRow("from the beginning, presenter there") << "from-the-beginning.txt" << 50.0
-                                                         << "seek1 55 base resume" << "none" << "none" << "none"
-                                                         << true;
-    QTest::newRow("from the beginning, presenter away") << "from-the-beginning.txt" << 150.0 << "logout paused"
-                                                        << "none" << "none" << "none" << true;
-    QTest::newRow("from the beginning, presenter back") << "from-the-beginning.txt" << 250.0
-                                                        << "seek1 155 base resume" << "none" << "none" << "none"
-                                                        << true;
+    QTest::newRow("from the beginning, presenter there")
+        << "from-the-beginning.txt" << 50.0 << "seek1 55 base resume"
+        << "none"
+        << "none"
+        << "none" << true;
+    QTest::newRow("from the beginning, presenter away")
+        << "from-the-beginning.txt" << 150.0 << "logout paused"
+        << "none"
+        << "none"
+        << "none" << true;
+    QTest::newRow("from the beginning, presenter back")
+        << "from-the-beginning.txt" << 250.0 << "seek1 155 base resume"
+        << "none"
+        << "none"
+        << "none" << true;
 }
 
 void TestPlaybackTimeline::rebuildStreams()
@@ -543,7 +575,8 @@ void TestPlaybackTimeline::rebuildStreams()
     QTEST(streamLine(s.stream(SeekStream::After, 0)), "amy");
     QTEST(streamLine(s.stream(SeekStream::After, 1)), "carol");
     QTEST(s.resumeNow, "resumeNow");
-    QCOMPARE(s.presenterTimeCodeReset, s.stream(SeekStream::Presenter, 0)->isLogout && rec.playbackStartFromBeginning);
+    QCOMPARE(s.presenterTimeCodeReset,
+             s.stream(SeekStream::Presenter, 0)->isLogout && rec.playbackStartFromBeginning);
     QCOMPARE(s.clockTime, rec.playbackTimeBase + position * 1000 + rec.startTimeGap);
 }
 
@@ -553,12 +586,24 @@ void TestPlaybackTimeline::rebuildRoom_data()
     QTest::addColumn<QString>("users");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("polls");
-    QTest::newRow("start") << 3.0 << "bob,teacher" << "0" << "";
-    QTest::newRow("amy away, staff never listed") << 150.0 << "bob,teacher" << "0" << "";
-    QTest::newRow("everyone") << 200.0 << "bob,teacher,amy,carol" << "0" << "";
-    QTest::newRow("second page, a poll") << 215.0 << "bob,teacher,amy,carol" << "1" << "amy~1|3";
-    QTest::newRow("the last poll wins") << 250.0 << "bob,teacher,amy,carol" << "1" << "amy~1|3,amy~1|5";
-    QTest::newRow("the presenter gone") << 300.0 << "bob,amy,carol" << "1" << "amy~1|3,amy~1|5";
+    QTest::newRow("start") << 3.0 << "bob,teacher"
+                           << "0"
+                           << "";
+    QTest::newRow("amy away, staff never listed") << 150.0 << "bob,teacher"
+                                                  << "0"
+                                                  << "";
+    QTest::newRow("everyone") << 200.0 << "bob,teacher,amy,carol"
+                              << "0"
+                              << "";
+    QTest::newRow("second page, a poll") << 215.0 << "bob,teacher,amy,carol"
+                                         << "1"
+                                         << "amy~1|3";
+    QTest::newRow("the last poll wins") << 250.0 << "bob,teacher,amy,carol"
+                                        << "1"
+                                        << "amy~1|3,amy~1|5";
+    QTest::newRow("the presenter gone") << 300.0 << "bob,amy,carol"
+                                        << "1"
+                                        << "amy~1|3,amy~1|5";
 }
 
 void TestPlaybackTimeline::rebuildRoom()
@@ -584,15 +629,16 @@ void TestPlaybackTimeline::rebuildShapes_data()
     const QString b = QStringLiteral("s-a|2|0|0|40|40|1|0|-1|18");
     QTest::newRow("latest state once") << QStringList{a, u1, u2} << 10.0 << "200#17";
     QTest::newRow("as of an earlier position") << QStringList{a, u1, u2} << 2.0 << "150#17";
-    QTest::newRow("drawn, changed twice, deleted") << QStringList{a, u1, u2, QStringLiteral("d-17"), b} << 10.0
-                                                   << "40#18";
+    QTest::newRow("drawn, changed twice, deleted")
+        << QStringList{a, u1, u2, QStringLiteral("d-17"), b} << 10.0 << "40#18";
     QTest::newRow("before the last clear: gone") << QStringList{a, b, QStringLiteral("l-")} << 10.0 << "";
-    QTest::newRow("changed after a clear: drawn once") << QStringList{a, b, QStringLiteral("l-"), u1, u2} << 10.0
-                                                       << "200#17";
+    QTest::newRow("changed after a clear: drawn once")
+        << QStringList{a, b, QStringLiteral("l-"), u1, u2} << 10.0 << "200#17";
     QTest::newRow("drawing order of the last changes") << QStringList{a, b, u1} << 10.0 << "40#18,150#17";
     QTest::newRow("only the current page") << QStringList{a, QStringLiteral("p-1"), b} << 10.0 << "40#18";
     QTest::newRow("a text whose text holds a bar, then deleted")
-        << QStringList{QStringLiteral("s-a|7|5|5|50|20|0|x|y|Arial|12|true|false|false|19"), QStringLiteral("d-19")}
+        << QStringList{QStringLiteral("s-a|7|5|5|50|20|0|x|y|Arial|12|true|false|false|19"),
+                       QStringLiteral("d-19")}
         << 10.0 << "";
 }
 
@@ -613,7 +659,8 @@ void TestPlaybackTimeline::rebuildChat_data()
         << "<h1>teacher 09:00:01</h1><h3>a - b ~ c|d</h3>";
     QTest::newRow("private and staff lines are not written back")
         << QStringList{QStringLiteral("c-<h1>amy to teacher 09:00:01</h1>|psst"),
-                       QStringLiteral("c-<h1>IT_x 09:00:02</h1>|it"), QStringLiteral("c-<h1>CS_y 09:00:03</h1>|cs"),
+                       QStringLiteral("c-<h1>IT_x 09:00:02</h1>|it"),
+                       QStringLiteral("c-<h1>CS_y 09:00:03</h1>|cs"),
                        QStringLiteral("c-<h1>bob 09:00:04</h1>|hi")}
         << "<h1>bob 09:00:04</h1><h3>hi</h3>";
     QTest::newRow("no message part") << QStringList{QStringLiteral("c-<h1>bob 09:00:04</h1>")} << "";

@@ -17,7 +17,6 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/classroom/BandwidthTest.h"
-#include "features/playback/core/RecordingEvent.h"
 #include "features/classroom/ClassConnection.h"
 #include "features/classroom/ClassEntry.h"
 #include "features/classroom/ClassReports.h"
@@ -28,6 +27,7 @@
 #include "features/classroom/Moderation.h"
 #include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
+#include "features/playback/core/RecordingEvent.h"
 
 #include "rtmp/SharedObject.h"
 

@@ -27,8 +27,7 @@ void SessionServices::pingFromSvr(const AmfValue &date, double timeCode, double 
 {
     if (m_ctx.nav.isPlayback)
         return;
-    if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc)
-    {
+    if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc) {
         const RecordingEvent cue = RecordingEvent::clock(qint64(timeCode));
         m_hooks.sendCuePointEvent(cue.code, cue.payload);
     }

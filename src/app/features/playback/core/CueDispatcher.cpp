@@ -5,7 +5,8 @@
 
 using K = KavantConstants;
 
-void CueDispatcher::setRecording(bool fromBeginning, bool boardFromFileOnly, const QString &droppedStreamCodes)
+void CueDispatcher::setRecording(bool fromBeginning, bool boardFromFileOnly,
+                                 const QString &droppedStreamCodes)
 {
     m_fromBeginning = fromBeginning;
     m_boardFromFileOnly = boardFromFileOnly;
@@ -34,7 +35,8 @@ void CueDispatcher::playbackCuePointEventString(const QString &text, bool fromSt
         if (code == K::PLAYBACK_RECORD_EVENT) {
             Q_EMIT loginCue(name, role);
             if (role == QLatin1String("0"))
-                Q_EMIT streamCue(m_fromBeginning ? StreamAction::PlayBeforeAfter : StreamAction::PlayAfter, name);
+                Q_EMIT streamCue(m_fromBeginning ? StreamAction::PlayBeforeAfter : StreamAction::PlayAfter,
+                                 name);
             else if (presenter && m_fromBeginning)
                 Q_EMIT streamCue(StreamAction::PlayPresenter, name);
         } else {
@@ -42,7 +44,8 @@ void CueDispatcher::playbackCuePointEventString(const QString &text, bool fromSt
             if (!m_fromBeginning)
                 Q_EMIT streamCue(StreamAction::RemoveUser, name);
             else
-                Q_EMIT streamCue(presenter ? StreamAction::RemovePresenter : StreamAction::RemoveBeforeAfter, name);
+                Q_EMIT streamCue(presenter ? StreamAction::RemovePresenter : StreamAction::RemoveBeforeAfter,
+                                 name);
         }
     } else if (code == K::PLAYBACK_CHAT_EVENT) {
         Q_EMIT chatCue(e.payload);
@@ -71,7 +74,8 @@ void CueDispatcher::playbackCuePointEventString(const QString &text, bool fromSt
         Q_EMIT clapCue(e.payload);
     } else if (code == K::PLAYBACK_POLL_EVENT) {
         const qsizetype bar = e.payload.indexOf(QLatin1Char('|'));
-        Q_EMIT pollCue(RecordingEvent::userName(e.payload.left(bar)), bar < 0 ? QString() : e.payload.mid(bar + 1));
+        Q_EMIT pollCue(RecordingEvent::userName(e.payload.left(bar)),
+                       bar < 0 ? QString() : e.payload.mid(bar + 1));
     }
     // "n", "b" and codes without a reader change nothing.
 }

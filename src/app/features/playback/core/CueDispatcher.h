@@ -13,7 +13,8 @@ class CueDispatcher : public QObject
     Q_OBJECT
 public:
     // What a login or logout cue asks of the recorded streams.
-    enum class StreamAction {
+    enum class StreamAction
+    {
         PlayBeforeAfter, // an attendee in a from-the-beginning recording
         PlayAfter,       // an attendee
         PlayPresenter,   // the presenter in a from-the-beginning recording

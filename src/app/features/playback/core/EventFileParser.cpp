@@ -16,7 +16,8 @@ const QList<RecordEvent> &ParsedRecording::list(const QString &key) const
 
 bool EventFileParser::isWebcastRoomType(int roomType)
 {
-    return roomType == K::ROOM_TYPE_WEBCAST1 || (roomType >= K::ROOM_TYPE_WEBCAST2 && roomType <= K::ROOM_TYPE_WEBCAST7);
+    return roomType == K::ROOM_TYPE_WEBCAST1 ||
+           (roomType >= K::ROOM_TYPE_WEBCAST2 && roomType <= K::ROOM_TYPE_WEBCAST7);
 }
 
 bool EventFileParser::isStaffName(const QString &name)
@@ -79,24 +80,54 @@ bool halfHour(qint64 ms)
 
 } // namespace
 
+namespace {
+
+// Read each line once; lines without a time are no events.
+void addLine(QList<Line> &parsed, QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    Line l{RecordingEvent::fromLine(text), {}};
+    if (!l.event.timeValid)
+        return;
+    if (l.event.code == K::PLAYBACK_RECORD_EVENT || l.event.code == K::PLAYBACK_LOGOUT_EVENT)
+        l.payloadFields = l.event.payload.split(QLatin1Char('|'));
+    parsed.append(std::move(l));
+}
+
+} // namespace
+
+static ParsedRecording buildTimeline(const QList<Line> &parsed, bool startWithAttendees);
+
 ParsedRecording EventFileParser::processWBFile(const QStringList &lines, bool startWithAttendees)
+{
+    QList<Line> parsed;
+    parsed.reserve(lines.size());
+    for (const QString &text : lines)
+        addLine(parsed, text);
+    return buildTimeline(parsed, startWithAttendees);
+}
+
+ParsedRecording EventFileParser::processWBFileText(QStringView file, bool startWithAttendees)
+{
+    QList<Line> parsed;
+    parsed.reserve(file.count(QLatin1Char('\n')) + 1);
+    static const QString crlf = QStringLiteral("\r\n");
+    qsizetype from = 0;
+    while (from < file.size()) {
+        qsizetype end = file.indexOf(crlf, from);
+        if (end < 0)
+            end = file.size();
+        addLine(parsed, file.mid(from, end - from));
+        from = end + 2;
+    }
+    return buildTimeline(parsed, startWithAttendees);
+}
+
+static ParsedRecording buildTimeline(const QList<Line> &parsed, bool startWithAttendees)
 {
     ParsedRecording rec;
     rec.playbackStartWithAttendees = startWithAttendees;
-
-    // Read each line once; lines without a time are no events.
-    QList<Line> parsed;
-    parsed.reserve(lines.size());
-    for (const QString &text : lines) {
-        if (text.isEmpty())
-            continue;
-        Line l{RecordingEvent::fromLine(text), {}};
-        if (!l.event.timeValid)
-            continue;
-        if (l.event.code == K::PLAYBACK_RECORD_EVENT || l.event.code == K::PLAYBACK_LOGOUT_EVENT)
-            l.payloadFields = l.event.payload.split(QLatin1Char('|'));
-        parsed.append(std::move(l));
-    }
 
     // First pass: the room type, from the first host login only.
     bool halfHourSearch = false;
@@ -113,10 +144,10 @@ ParsedRecording EventFileParser::processWBFile(const QStringList &lines, bool st
         }
         break;
     }
-    rec.isPlaybackWebcastSession = isWebcastRoomType(rec.roomType);
+    rec.isPlaybackWebcastSession = EventFileParser::isWebcastRoomType(rec.roomType);
 
     const auto inBefore = [&](const QString &name) {
-        if (isStaffName(name))
+        if (EventFileParser::isStaffName(name))
             return true;
         for (const RecordEvent &r : rec.beforePlaybackStreamList)
             if (r.name == name)
@@ -181,7 +212,8 @@ ParsedRecording EventFileParser::processWBFile(const QStringList &lines, bool st
             if (rec.playbackStartFromBeginning && rec.playbackTimeBase <= 0)
                 rec.playbackTimeBase = t;
             if (beforePresenter && role == QLatin1String("1")) {
-                RecordEvent p(rec.playbackStartFromBeginning ? t : 0, K::PLAYBACK_RECORD_EVENT, userText, role);
+                RecordEvent p(rec.playbackStartFromBeginning ? t : 0, K::PLAYBACK_RECORD_EVENT, userText,
+                              role);
                 if (!rec.playbackStartFromBeginning)
                     rec.playbackTimeBase = t;
                 readStreamFields(p, f, true);

@@ -57,6 +57,8 @@ public:
     // The lines of one event file (empty lines are skipped). `startWithAttendees` is the lookup's
     // choice; a from-the-beginning recording clears it.
     static ParsedRecording processWBFile(const QStringList &lines, bool startWithAttendees);
+    // The same from the file's whole text (lines separated by CR LF), without a copy per line.
+    static ParsedRecording processWBFileText(QStringView file, bool startWithAttendees);
 
     static bool isWebcastRoomType(int roomType);
     // Staff (support, IT, product) never get a participant entry or a stream.

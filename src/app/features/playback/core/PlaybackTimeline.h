@@ -19,7 +19,12 @@ class PlaybackTimeline : public QObject
     Q_OBJECT
 public:
     // What the play button does next.
-    enum PlayStatus { VIDEO_PLAY = 1, VIDEO_PAUSE = 2, VIDEO_RESUME = 3 };
+    enum PlayStatus
+    {
+        VIDEO_PLAY = 1,
+        VIDEO_PAUSE = 2,
+        VIDEO_RESUME = 3
+    };
     // The player's own user name towards the playback application.
     static inline const QString PLAYBACK_USER = QStringLiteral("Lumora");
     static constexpr int PLAYHEAD_UPDATE_INTERVAL_MS = 1000;
@@ -28,7 +33,7 @@ public:
     struct Hooks
     {
         std::function<double()> presenterStreamTime; // seconds played of the presenter's stream
-        std::function<bool()> presenterStreamEnded;   // the stream reached its end
+        std::function<bool()> presenterStreamEnded;  // the stream reached its end
     };
 
     explicit PlaybackTimeline(QObject *parent = nullptr);

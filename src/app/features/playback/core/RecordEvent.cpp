@@ -9,6 +9,6 @@ RecordEvent::RecordEvent(double t, const QString &code, const QString &text, con
 
 QString RecordEvent::toString() const
 {
-    return QLatin1Char('[') + RecordingEvent::number(time) + QLatin1Char(',') + action + QLatin1Char(',') + name +
-           QLatin1Char(']');
+    return QLatin1Char('[') + RecordingEvent::number(time) + QLatin1Char(',') + action + QLatin1Char(',') +
+           name + QLatin1Char(']');
 }

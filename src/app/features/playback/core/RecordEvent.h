@@ -24,7 +24,8 @@ struct RecordEvent
     bool hasUsed = false;
 
     RecordEvent() = default;
-    RecordEvent(double t, const QString &code, const QString &text, const QString &roleNumber = QStringLiteral("0"));
+    RecordEvent(double t, const QString &code, const QString &text,
+                const QString &roleNumber = QStringLiteral("0"));
 
     // The event as the dispatcher takes it: code, "-" and the whole text.
     QString cueText() const { return action + QLatin1Char('-') + publishName; }

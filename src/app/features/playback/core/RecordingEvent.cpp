@@ -14,16 +14,16 @@ RecordingEvent RecordingEvent::fromCue(const QString &text)
     return RecordingEvent(text.left(dash), text.mid(dash + 1));
 }
 
-RecordingEvent RecordingEvent::fromLine(const QString &line)
+RecordingEvent RecordingEvent::fromLine(QStringView line)
 {
     RecordingEvent e;
     const qsizetype first = line.indexOf(QLatin1Char('-'));
-    const QStringView timeText = first < 0 ? QStringView(line) : QStringView(line).left(first);
+    const QStringView timeText = first < 0 ? line : line.left(first);
     bool ok = false;
     e.time = timeText.toLongLong(&ok);
     if (!ok) {
         const double t = timeText.toDouble(&ok);
-        ok = ok && std::isfinite(t);
+        ok = ok && std::isfinite(t) && std::fabs(t) < 9e18;
         e.time = ok ? qint64(t) : 0;
     }
     e.timeValid = ok;
@@ -31,11 +31,11 @@ RecordingEvent RecordingEvent::fromLine(const QString &line)
         return e;
     const qsizetype second = line.indexOf(QLatin1Char('-'), first + 1);
     if (second < 0) {
-        e.code = line.mid(first + 1);
+        e.code = line.mid(first + 1).toString();
         return e;
     }
-    e.code = line.mid(first + 1, second - first - 1);
-    e.payload = line.mid(second + 1);
+    e.code = line.mid(first + 1, second - first - 1).toString();
+    e.payload = line.mid(second + 1).toString();
     return e;
 }
 
@@ -58,7 +58,8 @@ QString RecordingEvent::userName(const QString &loginName)
 
 RecordingEvent RecordingEvent::login(const QString &user, const QString &role, int roomType)
 {
-    return {K::PLAYBACK_RECORD_EVENT, user + QLatin1Char('|') + role + QLatin1Char('|') + QString::number(roomType)};
+    return {K::PLAYBACK_RECORD_EVENT,
+            user + QLatin1Char('|') + role + QLatin1Char('|') + QString::number(roomType)};
 }
 
 RecordingEvent RecordingEvent::logout(const QString &user, const QString &role)

@@ -22,7 +22,7 @@ public:
 
     // Readers.
     static RecordingEvent fromCue(const QString &text);
-    static RecordingEvent fromLine(const QString &line);
+    static RecordingEvent fromLine(QStringView line);
     // The lines of a whole event file: split on CR LF, empty lines dropped.
     static QStringList fileLines(const QString &file);
 

@@ -18,8 +18,8 @@ const SeekStream *PlaybackState::stream(SeekStream::Kind kind, int index) const
     return nullptr;
 }
 
-SeekRebuild::Presence SeekRebuild::presenceAt(const QList<RecordEvent> &logins, const QString &name, double position,
-                                              bool anyLogout)
+SeekRebuild::Presence SeekRebuild::presenceAt(const QList<RecordEvent> &logins, const QString &name,
+                                              double position, bool anyLogout)
 {
     Presence p;
     bool loggedIn = false;

@@ -12,11 +12,16 @@
 // participant list, writes the chat lines back and replays the polls.
 struct SeekStream
 {
-    enum Kind { Presenter, Before, After };
+    enum Kind
+    {
+        Presenter,
+        Before,
+        After
+    };
     Kind kind = Presenter;
-    int index = 0;        // in its list (0 for the presenter)
-    QString name;         // the user (before "~")
-    bool touched = true;  // false: an attendee not yet logged in; its flags stay as they were
+    int index = 0;       // in its list (0 for the presenter)
+    QString name;        // the user (before "~")
+    bool touched = true; // false: an attendee not yet logged in; its flags stay as they were
     bool isLogout = false;
     bool hasUsed = false;
     // Where the stream goes: a plain seek, or the time-code seek of the sync base.
