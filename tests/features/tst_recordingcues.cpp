@@ -26,12 +26,24 @@ void TestRecordingCues::shapeRecordRoundTrip_data()
     QTest::addColumn<QString>("freeName"); // the free-text property, or none
     QTest::addColumn<QString>("freeText");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("line at a negative x") << 1 << "" << "" << "Line";
-    QTest::newRow("text") << 7 << "text" << "Hi there" << "Text";
-    QTest::newRow("text with bars, dashes and a tilde") << 7 << "text" << "a|b - c ~ d|" << "Text";
-    QTest::newRow("image") << 10 << "src" << "http://m/a.png" << "Image";
-    QTest::newRow("image address with a bar") << 10 << "src" << "http://m/a.png?x=1|y=-2" << "Image";
-    QTest::newRow("freehand") << 6 << "" << "" << "Freehand";
+    QTest::newRow("line at a negative x") << 1 << ""
+                                          << ""
+                                          << "Line";
+    QTest::newRow("text") << 7 << "text"
+                          << "Hi there"
+                          << "Text";
+    QTest::newRow("text with bars, dashes and a tilde") << 7 << "text"
+                                                        << "a|b - c ~ d|"
+                                                        << "Text";
+    QTest::newRow("image") << 10 << "src"
+                           << "http://m/a.png"
+                           << "Image";
+    QTest::newRow("image address with a bar") << 10 << "src"
+                                              << "http://m/a.png?x=1|y=-2"
+                                              << "Image";
+    QTest::newRow("freehand") << 6 << ""
+                              << ""
+                              << "Freehand";
 }
 
 void TestRecordingCues::shapeRecordRoundTrip()

@@ -111,15 +111,22 @@ ParsedRecording EventFileParser::processWBFile(const QStringList &lines, bool st
 ParsedRecording EventFileParser::processWBFileText(QStringView file, bool startWithAttendees)
 {
     QList<Line> parsed;
-    parsed.reserve(file.count(QLatin1Char('\n')) + 1);
-    static const QString crlf = QStringLiteral("\r\n");
     qsizetype from = 0;
     while (from < file.size()) {
-        qsizetype end = file.indexOf(crlf, from);
-        if (end < 0)
-            end = file.size();
-        addLine(parsed, file.mid(from, end - from));
-        from = end + 2;
+        // CR LF ends a line; a bare line feed is part of it.
+        qsizetype end = from;
+        for (;;) {
+            end = file.indexOf(QLatin1Char('\n'), end);
+            if (end < 0 || (end > from && file.at(end - 1) == QLatin1Char('\r')))
+                break;
+            ++end;
+        }
+        if (end < 0) {
+            addLine(parsed, file.mid(from));
+            break;
+        }
+        addLine(parsed, file.mid(from, end - 1 - from));
+        from = end + 1;
     }
     return buildTimeline(parsed, startWithAttendees);
 }

@@ -52,7 +52,7 @@ QString RecordingEvent::fileLine() const
 
 QString RecordingEvent::userName(const QString &loginName)
 {
-    const qsizetype tilde = loginName.indexOf(K::NAME_DELIMITER);
+    const qsizetype tilde = loginName.indexOf(K::NAME_DELIMITER.front());
     return tilde < 0 ? loginName : loginName.left(tilde);
 }
 
