@@ -128,6 +128,7 @@ private Q_SLOTS:
     void slider();
     void automaticStartAndJump();
     void endOfRecording();
+    void localReplaysRideOnThePosition();
     void newRecordingForgetsTheLast();
     void pageStints_data();
     void pageStints();
@@ -333,6 +334,30 @@ void TestPlaybackTimeline::endOfRecording()
     tl.playback();
     QCOMPARE(plays.size(), 0);
     QVERIFY(!tl.playHeadTimer().isActive());
+}
+
+void TestPlaybackTimeline::localReplaysRideOnThePosition()
+{
+    // A file that replays its board (adjustment 2 s, the default interval): every 15th shown
+    // position replays the board at the position moved by the gap and the adjustment.
+    PlaybackTimeline tl;
+    tl.setRecording(parse({QStringLiteral("r-amy|0|1"), QStringLiteral("0@q-1-2"), QStringLiteral("5@p-1"),
+                           QStringLiteral("6@s-a|2|0|0|40|40|1|0|-1|18")},
+                          true)); // zero point at amy, 1 s after the presenter
+    tl.getStreamLengthFromSrvr(PlaybackTimeline::PLAYBACK_USER, 100);
+    QSignalSpy board(&tl, &PlaybackTimeline::localBoardReplayDue);
+    QSignalSpy logins(&tl, &PlaybackTimeline::localLoginReplayDue);
+    for (int p = 1; p <= 30; ++p)
+        tl.setPlaybackPositionLabel(p);
+    QCOMPARE(logins.size(), 0); // not from the beginning
+    QCOMPARE(board.size(), 2);
+    // Two label updates already went by (the recording set, the length): 13 + 15 more.
+    const double q = board.first().first().toDouble();
+    QCOMPARE(q, 13 + 1 - 2.0);
+    const SeekRebuild::BoardState at = SeekRebuild::boardAt(tl.recording(), q);
+    QCOMPARE(at.page, QStringLiteral("1"));
+    QCOMPARE(at.shapes.size(), 1);
+    QCOMPARE(board.last().first().toDouble(), 28 + 1 - 2.0);
 }
 
 void TestPlaybackTimeline::newRecordingForgetsTheLast()

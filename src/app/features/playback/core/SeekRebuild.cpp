@@ -69,6 +69,47 @@ QString SeekRebuild::chatHistoryLine(const QString &stored)
     return line;
 }
 
+SeekRebuild::BoardState SeekRebuild::boardAt(const ParsedRecording &rec, double P)
+{
+    BoardState s;
+    const auto upTo = [P](const RecordEvent &e) { return e.time <= P; };
+    // The page: its last cue up to P.
+    for (const RecordEvent &e : rec.list(K::PLAYBACK_PAGE_EVENT)) {
+        if (!upTo(e))
+            break;
+        s.page = e.publishName;
+        s.hasPageCue = true;
+    }
+
+    // Shapes of that page: the newest state of each, none deleted, none before the last clear.
+    const QList<RecordEvent> &board = rec.list(QLatin1Char('p') + s.page);
+    QSet<QString> deleted, drawn;
+    qsizetype last = 0;
+    for (const RecordEvent &e : board) {
+        if (!upTo(e))
+            break;
+        ++last;
+        if (e.action == K::PLAYBACK_DELETE_SHAPE_EVENT)
+            deleted.insert(e.publishName.section(QLatin1Char('|'), 0, 0));
+    }
+    for (qsizetype i = last - 1; i >= 0; --i) {
+        const RecordEvent &e = board.at(i);
+        if (e.action == K::PLAYBACK_CLEAR_SHAPES_EVENT)
+            break;
+        if (e.action != K::PLAYBACK_SHAPE_EVENT)
+            continue;
+        const QString sID = ShapeCueRecord::getShapeSID(e.publishName);
+        if (deleted.contains(sID) || drawn.contains(sID))
+            continue;
+        drawn.insert(sID);
+        s.shapes.append(e);
+    }
+    // Drawn in the order they were last drawn, so later shapes lie over earlier ones.
+    std::reverse(s.shapes.begin(), s.shapes.end());
+
+    return s;
+}
+
 PlaybackState SeekRebuild::stateAt(const ParsedRecording &rec, double P)
 {
     PlaybackState s;
@@ -158,39 +199,10 @@ PlaybackState SeekRebuild::stateAt(const ParsedRecording &rec, double P)
     }
     s.resumeNow = fromBeginning || !rec.recordingWithTimeCode;
 
-    // Page.
-    for (const RecordEvent &e : rec.list(K::PLAYBACK_PAGE_EVENT)) {
-        if (!upTo(e))
-            break;
-        s.page = e.publishName;
-        s.hasPageCue = true;
-    }
-
-    // Shapes of that page: the newest state of each, none deleted, none before the last clear.
-    const QList<RecordEvent> &board = rec.list(QLatin1Char('p') + s.page);
-    QSet<QString> deleted, drawn;
-    qsizetype last = 0;
-    for (const RecordEvent &e : board) {
-        if (!upTo(e))
-            break;
-        ++last;
-        if (e.action == K::PLAYBACK_DELETE_SHAPE_EVENT)
-            deleted.insert(e.publishName.section(QLatin1Char('|'), 0, 0));
-    }
-    for (qsizetype i = last - 1; i >= 0; --i) {
-        const RecordEvent &e = board.at(i);
-        if (e.action == K::PLAYBACK_CLEAR_SHAPES_EVENT)
-            break;
-        if (e.action != K::PLAYBACK_SHAPE_EVENT)
-            continue;
-        const QString sID = ShapeCueRecord::getShapeSID(e.publishName);
-        if (deleted.contains(sID) || drawn.contains(sID))
-            continue;
-        drawn.insert(sID);
-        s.shapes.append(e);
-    }
-    // Drawn in the order they were last drawn, so later shapes lie over earlier ones.
-    std::reverse(s.shapes.begin(), s.shapes.end());
+    const BoardState board = boardAt(rec, P);
+    s.page = board.page;
+    s.hasPageCue = board.hasPageCue;
+    s.shapes = board.shapes;
 
     // Participants.
     for (const RecordEvent &e : logins) {

@@ -63,6 +63,16 @@ class SeekRebuild
 public:
     static PlaybackState stateAt(const ParsedRecording &recording, double position);
 
+    // The board alone as of a position: the page and its newest shapes (also the local board
+    // replay's, at the position the timeline gives).
+    struct BoardState
+    {
+        QString page = QStringLiteral("0");
+        bool hasPageCue = false;
+        QList<RecordEvent> shapes; // in drawing order
+    };
+    static BoardState boardAt(const ParsedRecording &recording, double position);
+
     // A user's presence up to a position, by the login and logout list.
     struct Presence
     {
