@@ -146,6 +146,7 @@ private Q_SLOTS:
     void rebuildShapes();
     void rebuildChat_data();
     void rebuildChat();
+    void localLoginReplay();
 };
 
 void TestPlaybackTimeline::duration_data()
@@ -700,6 +701,25 @@ void TestPlaybackTimeline::rebuildChat()
     QFETCH(QStringList, cues);
     const PlaybackState s = SeekRebuild::stateAt(parse(cues), 100);
     QTEST(s.chatLines.join(QLatin1Char(';')), "lines");
+}
+
+void TestPlaybackTimeline::localLoginReplay()
+{
+    // From the beginning: the presenter leaves at 100 s and comes back at 200 s.
+    const ParsedRecording rec = sample("from-the-beginning.txt");
+    QSet<int> replayed;
+    QCOMPARE(SeekRebuild::localLoginCues(rec, 50, 0, replayed), QStringList());
+    QCOMPARE(SeekRebuild::localLoginCues(rec, 50, 150, replayed), QStringList{QStringLiteral("o-teacher|1")});
+    QCOMPARE(SeekRebuild::localLoginCues(rec, 50, 210, replayed), QStringList{QStringLiteral("r-teacher|1")});
+    QCOMPARE(SeekRebuild::localLoginCues(rec, 50, 220, replayed), QStringList());
+    // Through the dispatcher they drive the presenter's stream.
+    CueDispatcher d;
+    d.setRecording(true, false, QString());
+    DispatchLog log(d);
+    replayed.clear();
+    for (const QString &cue : SeekRebuild::localLoginCues(rec, 150, 210, replayed))
+        d.playbackCuePointEventString(cue);
+    QCOMPARE(log.lines, QStringList({QStringLiteral("login teacher 1"), QStringLiteral("stream 2 teacher")}));
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackTimeline)

@@ -110,6 +110,25 @@ SeekRebuild::BoardState SeekRebuild::boardAt(const ParsedRecording &rec, double 
     return s;
 }
 
+QStringList SeekRebuild::localLoginCues(const ParsedRecording &rec, double lastSeek, double p,
+                                        QSet<int> &replayed)
+{
+    QStringList cues;
+    if (p == 0)
+        return cues;
+    const QList<RecordEvent> &logins = rec.list(K::PLAYBACK_RECORD_EVENT);
+    for (int i = 0; i < logins.size(); ++i) {
+        const RecordEvent &e = logins.at(i);
+        if (e.time > p)
+            break;
+        if (e.time <= lastSeek || replayed.contains(i))
+            continue;
+        replayed.insert(i);
+        cues << e.action + QLatin1Char('-') + e.name + QLatin1Char('|') + e.role;
+    }
+    return cues;
+}
+
 PlaybackState SeekRebuild::stateAt(const ParsedRecording &rec, double P)
 {
     PlaybackState s;

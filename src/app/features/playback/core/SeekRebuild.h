@@ -3,6 +3,7 @@
 #include "features/playback/core/EventFileParser.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,12 @@ public:
         QList<RecordEvent> shapes; // in drawing order
     };
     static BoardState boardAt(const ParsedRecording &recording, double position);
+
+    // From-the-beginning recordings replay their logins as the play head passes them: the cues
+    // of the login list after the last seek's position up to p, each once (`replayed` holds the
+    // list indices already given; each seek empties it). Nothing at 0.
+    static QStringList localLoginCues(const ParsedRecording &recording, double lastSeek, double p,
+                                      QSet<int> &replayed);
 
     // A user's presence up to a position, by the login and logout list.
     struct Presence
