@@ -2,6 +2,7 @@
 
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"
@@ -157,7 +158,7 @@ void ChatController::sendTextMessage(const QString &text, const QString &senderN
                  {QStringLiteral("receiverLabel"), rtmp::AmfValue(it ? QString() : entry.label)}})});
     }
     if (m_classroom.recordStatus && m_classroom.isMeetingHost())
-        m_classroom.sendCuePointEvent(K::PLAYBACK_CHAT_EVENT, line);
+        m_classroom.sendCuePointEvent(RecordingEvent::chat(line));
     addChatEvent(entry.name, {}, text);
 }
 
@@ -235,7 +236,7 @@ void ChatController::msgFromSrvr(const rtmp::AmfValue &record)
         writeln(msg);
     }
     if (m_classroom.recordStatus && host)
-        m_classroom.sendCuePointEvent(K::PLAYBACK_CHAT_EVENT, msg);
+        m_classroom.sendCuePointEvent(RecordingEvent::chat(msg));
 }
 
 void ChatController::chatHistoryFromSrvr(const QString &text)

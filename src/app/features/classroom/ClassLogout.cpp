@@ -4,6 +4,7 @@
 #include "core/model/KavantModelLocator.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/classroom/ParticipantList.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 #include "widgets/TileGroup.h"
@@ -93,8 +94,7 @@ void ClassroomController::logout(int source)
     if (nc) {
         const bool webcastStudent = isWebcastSession() && isStudent();
         if (recordStatus && !addReconnectLogoutFlag && !webcastStudent && nc->isConnected()) {
-            const QString cue = recordingCueText(K::PLAYBACK_LOGOUT_EVENT,
-                                                 loggedInSuccessUserName + QLatin1Char('|') + getRoleNum());
+            const QString cue = RecordingEvent::logout(loggedInSuccessUserName, getRoleNum()).cueText();
             nc->call(QStringLiteral("sendCuePointLogoutEvent"),
                      [this](const rtmp::CallResult &r) {
                          // Our own close below ends the call unanswered; that is no failed event.
@@ -257,7 +257,7 @@ void ClassroomController::clapHands()
     if (selectedChatUser == K::EVERYONE)
         Q_EMIT textMessageWanted(bundleText(QStringLiteral("lblClap")));
     if (recordStatus)
-        sendCuePointEvent(K::PLAYBACK_CLAP_HANDS_EVENT, QStringLiteral("1"));
+        sendCuePointEvent(RecordingEvent::clapHands());
 }
 
 void ClassroomController::clapHandsFromSrvr(const QString &name)

@@ -27,6 +27,7 @@
 #include "features/classroom/Moderation.h"
 #include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
+#include "features/playback/core/RecordingEvent.h"
 
 #include "rtmp/SharedObject.h"
 
@@ -101,6 +102,7 @@ public:
     // --- recording cue events (RecordingCue.cpp)
     static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
+    void sendCuePointEvent(const RecordingEvent &event) { sendCuePointEvent(event.code, event.payload); }
 
     // --- role tests; without a user they speak of the member's own record
     const ClassRoles &roles() const { return m_roles; }

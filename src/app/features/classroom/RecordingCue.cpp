@@ -1,9 +1,10 @@
 #include "features/classroom/ClassroomController.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 
 QString ClassroomController::recordingCueText(const QString &code, const QString &payload)
 {
-    return code + QLatin1Char('-') + payload;
+    return RecordingEvent(code, payload).cueText();
 }
 
 void ClassroomController::sendCuePointEvent(const QString &code, const QString &payload)

@@ -4,6 +4,7 @@
 #include "core/KavantConstants.h"
 
 #include "features/classroom/ClassRoles.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 
 #include <QDateTime>
@@ -26,8 +27,10 @@ void SessionServices::pingFromSvr(const AmfValue &date, double timeCode, double 
 {
     if (m_ctx.nav.isPlayback)
         return;
-    if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc)
-        m_hooks.sendCuePointEvent(K::PLAYBACK_TIME_EVENT, QString::number(qint64(timeCode)));
+    if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc) {
+        const RecordingEvent cue = RecordingEvent::clock(qint64(timeCode));
+        m_hooks.sendCuePointEvent(cue.code, cue.payload);
+    }
     if (date.isDate())
         setClockDateTimeByTime(date.dateMs());
     m_clock.classTotalMinutes = minute;

@@ -6,6 +6,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/MemberDevices.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 
@@ -57,8 +58,7 @@ void MemberDevices::afterMicActivity()
         if (m_classroom.addReconnectLogoutFlag) {
             const double since = double(QDateTime::currentMSecsSinceEpoch()) - m_classroom.reconnectTime;
             nc->call(QStringLiteral("sendCuePointLogoutEvent"), nullptr,
-                     {rtmp::AmfValue(K::PLAYBACK_LOGOUT_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
-                                     m_classroom.getRoleNum()),
+                     {rtmp::AmfValue(RecordingEvent::logout(own, m_classroom.getRoleNum()).cueText()),
                       rtmp::AmfValue(since)});
             m_classroom.addReconnectLogoutFlag = false;
             m_classroom.logoutRecordFlag = true;
@@ -66,12 +66,11 @@ void MemberDevices::afterMicActivity()
                 m_classroom.addSessionLog(QStringLiteral("Logout"), QStringLiteral("1"));
         }
         nc->call(QStringLiteral("sendCuePointLoginEvent"), nullptr,
-                 {rtmp::AmfValue(K::PLAYBACK_RECORD_EVENT + QLatin1Char('-') + own + QLatin1Char('|') +
-                                 m_classroom.getRoleNum() + QLatin1Char('|') +
-                                 QString::number(m_classroom.roomType)),
+                 {rtmp::AmfValue(
+                      RecordingEvent::login(own, m_classroom.getRoleNum(), m_classroom.roomType).cueText()),
                   rtmp::AmfValue(m_classroom.logoutRecordFlag)});
         if (m_classroom.isMeetingHost() && m_classroom.loginEventFlag)
-            m_classroom.sendCuePointEvent(K::PLAYBACK_PAGE_EVENT, QStringLiteral("0"));
+            m_classroom.sendCuePointEvent(RecordingEvent::page(0));
         m_classroom.loginEventFlag = false;
     }
     m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Record ") +

@@ -7,6 +7,7 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 #include "widgets/TouchGestures.h"
 #include "widgets/VideoDisplay.h"
@@ -113,10 +114,8 @@ void TileStreams::onStreamStatus(VideoDisplay *tile, const QString &code)
         }
     } else if (code == QLatin1String("NetStream.Publish.Start")) {
         if (m_classroom.isTransfer && m_classroom.recordStatus && m_classroom.isMicActiviated)
-            m_classroom.sendCuePointEvent(K::PLAYBACK_RECORD_EVENT,
-                                          m_classroom.loggedInSuccessUserName + QLatin1Char('|') +
-                                              m_classroom.getRoleNum() + QLatin1Char('|') +
-                                              QString::number(m_classroom.roomType));
+            m_classroom.sendCuePointEvent(RecordingEvent::login(
+                m_classroom.loggedInSuccessUserName, m_classroom.getRoleNum(), m_classroom.roomType));
     }
     Q_EMIT streamStatus(tile, code);
 }

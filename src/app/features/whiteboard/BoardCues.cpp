@@ -1,5 +1,6 @@
 #include "features/whiteboard/BoardCues.h"
 
+#include "features/playback/core/RecordingEvent.h"
 #include "features/whiteboard/board/ShapeRef.h"
 
 #include <QStringList>
@@ -58,9 +59,7 @@ QString point(const Value &p)
 
 QString BoardCues::number(double v)
 {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
+    return RecordingEvent::number(v);
 }
 
 std::optional<QString> BoardCues::shapeCueRecord(const wb::ShapeRef &shape, const QString &action)
@@ -122,9 +121,9 @@ std::optional<QString> BoardCues::shapeCueRecord(const wb::ShapeRef &shape, cons
     return text;
 }
 
-void BoardCues::send(const QString &code, const QString &payload)
+void BoardCues::send(const RecordingEvent &event)
 {
-    m_g.send(code + QLatin1Char('-') + payload);
+    m_g.send(event.cueText());
 }
 
 void BoardCues::recordNewShape(const wb::ShapeRef *shape, const QString &action)
@@ -132,41 +131,41 @@ void BoardCues::recordNewShape(const wb::ShapeRef *shape, const QString &action)
     if (!shape || !live() || !m_g.recorded() || !m_g.mayDraw())
         return;
     if (const auto record = shapeCueRecord(*shape, action))
-        send(QStringLiteral("s"), *record);
+        send(RecordingEvent::shape(*record));
 }
 
 void BoardCues::recordDeletedShape(const QString &sID)
 {
     if (live() && m_g.recorded() && m_g.mayDraw())
-        send(QStringLiteral("d"), sID);
+        send(RecordingEvent::deleteShape(sID));
 }
 
 void BoardCues::recordClear()
 {
     if (live())
-        send(QStringLiteral("l"), QString());
+        send(RecordingEvent::clearShapes());
 }
 
 void BoardCues::recordPage(int page)
 {
     if (live() && m_g.recorded())
-        send(QStringLiteral("p"), QString::number(page));
+        send(RecordingEvent::page(page));
 }
 
 void BoardCues::recordLoaderPage(int page)
 {
     if (live())
-        send(QStringLiteral("p"), QString::number(page));
+        send(RecordingEvent::page(page));
 }
 
 void BoardCues::recordMouse(double x, double y)
 {
     if (live() && m_g.recorded() && m_g.mayDraw())
-        send(QStringLiteral("m"), number(x) + QLatin1Char('|') + number(y));
+        send(RecordingEvent::mouse(x, y));
 }
 
 void BoardCues::recordPointer(double x, double y)
 {
     if (live() && m_g.recorded() && m_g.mayDraw())
-        send(QStringLiteral("x"), number(x) + QLatin1Char('|') + number(y));
+        send(RecordingEvent::pointer(x, y));
 }

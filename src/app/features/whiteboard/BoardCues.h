@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class RecordingEvent;
 namespace wb {
 class ShapeRef;
 }
@@ -48,7 +49,7 @@ public:
 
 private:
     bool live() const { return m_g.connected() && !m_g.playback(); }
-    void send(const QString &code, const QString &payload);
+    void send(const RecordingEvent &event);
 
     Guards m_g;
 };

@@ -3,6 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/playback/core/RecordingEvent.h"
 #include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
@@ -77,7 +78,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                    [this](int page) {
                        if (m_classroom.nc && m_classroom.nc->isConnected())
                            m_classroom.nc->call(QStringLiteral("sendCuePointEvent"), nullptr,
-                                                {rtmp::AmfValue(QStringLiteral("p-") + QString::number(page))});
+                                                {rtmp::AmfValue(RecordingEvent::page(page).cueText())});
                    },
                    [this](int index) {
                        if (m_view)
