@@ -43,8 +43,10 @@ void ClassRecorder::startRoom(const QString &room, const QString &roomId, const 
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto *r = new Room;
     r->file = std::make_unique<QFile>(path);
-    const bool fresh = !r->file->exists() || r->file->size() == 0;
-    if (!r->file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const bool again = m_written.contains(path);
+    m_written.insert(path);
+    const bool fresh = !again || r->file->size() == 0;
+    if (!r->file->open(again ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "recording: cannot write %s\n", qPrintable(path));
         delete r;
         return;
@@ -104,7 +106,8 @@ void ClassRecorder::tick()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (auto it = m_rooms.cbegin(); it != m_rooms.cend(); ++it) {
-        const double seconds = std::floor(double(now - it.value()->startMs) / 1000.0);
+        // The clock ticks about a second apart: rounding keeps one step per tick.
+        const double seconds = std::round(double(now - it.value()->startMs) / 1000.0);
         for (const QString &name : m_streams->recordedNames(it.key()))
             m_streams->sendData(it.key(), name,
                                 {rtmp::AmfValue(QStringLiteral("onTimeCodeEvent")), rtmp::AmfValue::number(seconds)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 
@@ -30,7 +31,8 @@ public:
     QString storeRoot() const { return m_store; }
 
     // A recorded class opens (its first connect); presenterStream is the name the host publishes
-    // ("<session>_presenter"). A class recorded before in this run appends to its file.
+    // ("<session>_presenter"). A class recorded before in this run appends to its file; a file
+    // left by an earlier run is started afresh.
     void startRoom(const QString &room, const QString &roomId, const QString &sessionSn, qint64 startMs,
                    const QString &presenterStream);
     void endRoom(const QString &room);
@@ -58,5 +60,6 @@ private:
     RoomStreams *m_streams;
     QString m_store;
     QHash<QString, Room *> m_rooms;
+    QSet<QString> m_written;
     QTimer m_clock;
 };
