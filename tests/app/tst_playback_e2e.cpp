@@ -78,6 +78,7 @@ private Q_SLOTS:
     void streamsAtTheirOffsets();
     void seekWhilePausedAlignsAttendees();
     void driftCorrectionAndLeaving();
+    void webcastSeekPlaysTheBase();
     void liveRecordingFetchedBack();
 
 private:
@@ -408,6 +409,42 @@ void TestPlaybackE2e::driftCorrectionAndLeaving()
     QVERIFY(!s.timeCodes().isDriftTimerActive());
     QVERIFY(!s.isOpen());
     QVERIFY(!st.presenterStream());
+}
+
+void TestPlaybackE2e::webcastSeekPlaysTheBase()
+{
+    auto a = app();
+    PlaybackSession &s = a->playback().session();
+    const QStringList lines = opened(*a, QStringLiteral("_recording_room8102_1_202612018102"));
+    QVERIFY(lines.contains(QStringLiteral("1764583200000-r-Teacher Tom~80001|1|10")));
+    QSignalSpy cues(&s, &PlaybackSession::cuePointEvent);
+    RecordedStreamPlan plan;
+    RecordedUser tom;
+    tom.name = QStringLiteral("Teacher Tom");
+    plan.presenter = tom;
+    plan.playbackTimeBase = Base;
+    s.startStreams(plan, {true, true, false, false});
+    PlaybackNetStream *base = s.streams().presenterStream();
+    QVERIFY(base && s.streams().plan().before.isEmpty() && s.streams().plan().after.isEmpty());
+    QTest::qWait(1000);
+    base->pause();
+    QTest::qWait(500);
+    // In a webcast a seek of the sync base plays it on by itself.
+    base->seek(6);
+    QVERIFY(!base->isPaused);
+    // Its pictures move on from there.
+    PlaybackVideo &video = a->playback().video();
+    const int shown = video.picturesShown();
+    QVERIFY(QTest::qWaitFor([&] { return video.picturesShown() > shown + 6; }, 5000));
+    // The clock events of the recording reach the dispatcher from its stream.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &c : cues)
+                if (c.first().toString() == QStringLiteral("t-%1").arg(qint64(Base) + 7000))
+                    return true;
+            return false;
+        },
+        5000));
 }
 
 void TestPlaybackE2e::liveRecordingFetchedBack()
