@@ -17,8 +17,11 @@ RtmpConnection::RtmpConnection(QObject *parent) : QObject(parent) {}
 
 RtmpConnection::~RtmpConnection()
 {
-    // Handlers must not run against a half-destroyed connection.
+    // Handlers must not run against a half-destroyed connection, nor taps against streams
+    // going with it.
     m_pending.clear();
+    if (m_session)
+        m_session->removeAllMediaTaps();
 }
 
 void RtmpConnection::connectNotify(const QMetaMethod &signal)
@@ -34,6 +37,8 @@ void RtmpConnection::disconnectNotify(const QMetaMethod &signal)
 void RtmpConnection::attachSession(MessageSession *session)
 {
     if (m_session) {
+        // Its streams end with it: nothing more reaches their taps.
+        m_session->removeAllMediaTaps();
         m_bytesInBase += m_session->bytesIn();
         m_bytesOutBase += m_session->bytesOut();
         m_session->disconnect(this);
@@ -174,6 +179,24 @@ void RtmpConnection::addStreamReceiver(StreamMessageReceiver *receiver)
 void RtmpConnection::removeStreamReceiver(StreamMessageReceiver *receiver)
 {
     m_streamReceivers.removeAll(receiver);
+}
+
+void RtmpConnection::addMediaTap(quint32 streamId, MediaTap *tap)
+{
+    if (m_session)
+        m_session->addMediaTap(streamId, tap);
+}
+
+void RtmpConnection::removeMediaTap(MediaTap *tap)
+{
+    if (m_session)
+        m_session->removeMediaTap(tap);
+}
+
+void RtmpConnection::wakeMediaReader()
+{
+    if (m_session)
+        m_session->wakeMediaReader();
 }
 
 bool RtmpConnection::failPendingCalls(const QString &why)
