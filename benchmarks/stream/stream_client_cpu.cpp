@@ -20,6 +20,7 @@
 #include "rtmp/RtmpMessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -186,6 +187,22 @@ int receive(const QString &base, const QString &report)
         if (ns)
             ns->setMediaHandler({});
         sink.flush();
+        // Where the wake-ups are: each thread's voluntary context switches.
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+                status.open(QIODevice::ReadOnly);
+                QByteArray name, switches;
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("Name:"))
+                        name = line.mid(5).trimmed();
+                    else if (line.startsWith("voluntary_ctxt_switches:"))
+                        switches = line.mid(24).trimmed();
+                }
+                std::fprintf(stderr, "receiver thread %s (%s): %s voluntary switches\n", qPrintable(task),
+                             name.constData(), switches.constData());
+            }
+        }
         rusage end{};
         getrusage(RUSAGE_SELF, &end);
         QFile f(report);

@@ -5,8 +5,11 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSession, "lumora.rtmp.session")
 
@@ -33,6 +36,10 @@ MessageSession::~MessageSession()
         m_transport->setSink(nullptr);
         m_transport->disconnect(this);
     }
+    delete m_inboundNotifier;
+    for (int fd : m_inboundPipe)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void MessageSession::connectNotify(const QMetaMethod &signal)
@@ -167,6 +174,13 @@ void MessageSession::onTransportClosed(const QString &error)
 {
     if (m_closed)
         return;
+    if (m_threaded) {
+        // The media I/O thread is gone: what it read before the end comes first.
+        LifeGuard::Watch alive(m_life);
+        takeInbound();
+        if (!alive || m_closed)
+            return;
+    }
     m_closed = true;
     m_handshakeTimer.stop();
     if (!error.isEmpty())
@@ -410,6 +424,12 @@ void MessageSession::startMediaThread()
         QMetaObject::invokeMethod(this, &MessageSession::startMediaThread, Qt::QueuedConnection);
         return;
     }
+    if (!m_inboundNotifier) {
+        if (::pipe2(m_inboundPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_inboundNotifier = new QSocketNotifier(m_inboundPipe[0], QSocketNotifier::Read, this);
+        connect(m_inboundNotifier, &QSocketNotifier::activated, this, &MessageSession::takeInbound);
+    }
     {
         QMutexLocker lock(&m_readerMutex);
         m_threadLastAck = m_lastAckSent;
@@ -462,10 +482,8 @@ void MessageSession::receivedOnThread(qsizetype size)
             m_reader.commit(size);
         if (m_threadPeerWindow > 0 && in - m_threadLastAck >= m_threadPeerWindow) {
             m_threadLastAck = in;
-            Inbound ack;
-            ack.kind = Inbound::Kind::Acknowledge;
-            ack.bytes = in;
-            out.append(std::move(ack));
+            m_ackDue.store(in);
+            signalInbound();
         }
         RtmpMessage msg;
         for (;;) {
@@ -526,32 +544,49 @@ void MessageSession::receivedOnThread(qsizetype size)
     }
     if (out.isEmpty())
         return;
-    QMutexLocker lock(&m_inboundMutex);
-    m_inbound.append(std::move(out));
-    if (!m_inboundPosted) {
-        m_inboundPosted = true;
-        QMetaObject::invokeMethod(this, &MessageSession::takeInbound, Qt::QueuedConnection);
+    {
+        QMutexLocker lock(&m_inboundMutex);
+        m_inbound.append(std::move(out));
+    }
+    signalInbound();
+}
+
+void MessageSession::signalInbound()
+{
+    if (!m_inboundSignalled.exchange(true)) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_inboundPipe[1], &c, 1);
     }
 }
 
 // What the media I/O thread handed over, in its order.
 void MessageSession::takeInbound()
 {
+    // Cleared first: whatever the thread adds after this signals again.
+    m_inboundSignalled.store(false);
+    if (m_inboundPipe[0] >= 0) {
+        char drain[64];
+        while (::read(m_inboundPipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (m_closed)
+        return;
+    if (const quint64 ack = m_ackDue.exchange(0)) {
+        m_lastAckSent = ack;
+        sendAcknowledgement(ack);
+    }
     QList<Inbound> items;
     {
         QMutexLocker lock(&m_inboundMutex);
+        if (m_inbound.isEmpty())
+            return;
         items.swap(m_inbound);
-        m_inboundPosted = false;
     }
     LifeGuard::Watch alive(m_life);
     for (const Inbound &item : items) {
         if (m_closed)
             return;
         switch (item.kind) {
-        case Inbound::Kind::Acknowledge:
-            m_lastAckSent = item.bytes;
-            sendAcknowledgement(item.bytes);
-            break;
         case Inbound::Kind::Fail:
             fail(item.error);
             return;

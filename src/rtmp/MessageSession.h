@@ -16,6 +16,8 @@
 #include <atomic>
 #include <functional>
 
+class QSocketNotifier;
+
 namespace rtmp {
 
 // Takes the audio and video messages (and the media of aggregates) of one stream straight from
@@ -120,11 +122,9 @@ private:
         enum class Kind
         {
             Message,
-            Acknowledge,
             Fail
         } kind = Kind::Message;
         RtmpMessage message;
-        quint64 bytes = 0;
         QString error;
     };
 
@@ -137,6 +137,8 @@ private:
     // The media I/O thread's read: parses, feeds the taps and queues the rest for this thread.
     void receivedOnThread(qsizetype size);
     void takeInbound();
+    // From the media I/O thread: has this thread call takeInbound() (no allocation on the way).
+    void signalInbound();
     void startMediaThread();
     // False when delivery must stop (the session failed or went).
     bool deliver(const RtmpMessage &m, bool readerHere);
@@ -178,7 +180,12 @@ private:
     QVarLengthArray<std::pair<quint32, MediaTap *>, 4> m_taps;
     QMutex m_inboundMutex;
     QList<Inbound> m_inbound;
-    bool m_inboundPosted = false;
+    // The acknowledgement the media I/O thread wants sent (bytes read), 0 for none.
+    std::atomic<quint64> m_ackDue{0};
+    // The media I/O thread wakes this one through a pipe: a posted call would allocate.
+    int m_inboundPipe[2] = {-1, -1};
+    QSocketNotifier *m_inboundNotifier = nullptr;
+    std::atomic<bool> m_inboundSignalled{false};
     quint64 m_lastAckSent = 0;
     quint32 m_peerWindow = DefaultWindowAckSize;
     quint32 m_ownWindow = 0;
