@@ -25,6 +25,12 @@ qint64 clockNs()
         .count();
 }
 
+// As v.toString() == text, without converting a string value.
+bool textIs(const AmfValue &v, QAnyStringView text)
+{
+    return v.isString() ? v.isString(text) : QAnyStringView::equal(v.toString(), text);
+}
+
 double wireStart(double seconds)
 {
     if (seconds <= -2)
@@ -345,26 +351,26 @@ bool NetStream::handleCommand(RtmpConnection *, const RtmpMessage &message, cons
 
 void NetStream::handleStatus(const AmfValue &info)
 {
-    const QString code = info[u"code"].toString();
+    const AmfValue &code = info.memberRef(u"code");
     bool unpaused = false;
     bool ended;
     {
         QMutexLocker lock(&m_clock);
-        if (code == QLatin1String("NetStream.Play.Reset") || code == QLatin1String("NetStream.Seek.Notify")) {
+        if (textIs(code, u"NetStream.Play.Reset") || textIs(code, u"NetStream.Seek.Notify")) {
             m_ended = false;
-            resetBuffer(code == QLatin1String("NetStream.Seek.Notify") ? m_seekTarget / 1000.0
+            resetBuffer(textIs(code, u"NetStream.Seek.Notify") ? m_seekTarget / 1000.0
                                                                        : m_headBase / 1000.0);
-        } else if (code == QLatin1String("NetStream.Play.Start")) {
+        } else if (textIs(code, u"NetStream.Play.Start")) {
             m_ended = false;
-        } else if (code == QLatin1String("NetStream.Pause.Notify")) {
+        } else if (textIs(code, u"NetStream.Pause.Notify")) {
             m_headBase = headMs();
             m_paused = true;
-        } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
+        } else if (textIs(code, u"NetStream.Unpause.Notify")) {
             m_paused = false;
             m_headStart = clockNs();
             unpaused = true;
-        } else if (code == QLatin1String("NetStream.Play.Stop") ||
-                   code == QLatin1String("NetStream.Play.UnpublishNotify")) {
+        } else if (textIs(code, u"NetStream.Play.Stop") ||
+                   textIs(code, u"NetStream.Play.UnpublishNotify")) {
             m_ended = true;
         }
         ended = m_ended;
@@ -398,8 +404,8 @@ void NetStream::onMessage(const RtmpMessage &message)
             handler = args[0].toString();
             args.removeFirst();
         }
-        const bool complete = handler == QLatin1String("onPlayStatus") &&
-                              args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete");
+        const bool complete = handler == QLatin1String("onPlayStatus") && !args.isEmpty() &&
+                              textIs(args.first().memberRef(u"code"), u"NetStream.Play.Complete");
         if (m_mode == Mode::Playing)
             onMedia({FlvTag::Script, message.timestamp,
                      message.type == MessageType::DataAmf0 ? message.payload : message.payload.mid(1)});

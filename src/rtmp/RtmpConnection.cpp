@@ -248,7 +248,13 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
                                                  : decoded.error);
         return;
     }
-    const QString name = decoded.values.at(0).toString();
+    // Most commands a client gets answer its calls: their names are matched on the bytes and
+    // never converted.
+    static const QString result = QStringLiteral("_result"), error = QStringLiteral("_error");
+    const AmfValue &nameValue = decoded.values.at(0);
+    const QString name = nameValue.isString(u"_result") ? result
+                         : nameValue.isString(u"_error") ? error
+                                                         : nameValue.toString();
     const double txn = decoded.values.at(1).toDouble();
     const QList<AmfValue> args = decoded.values.mid(2);
     if (!admitMessage(message, &name))
