@@ -420,8 +420,10 @@ void MessageSession::startMediaThread()
             return;
     }
     if (m_readDepth > 0) {
+        // An event loop run from inside a read (a dialog a handler opened): later, and not
+        // at once, or this would spin in that loop.
         m_threadStartPosted = true;
-        QMetaObject::invokeMethod(this, &MessageSession::startMediaThread, Qt::QueuedConnection);
+        QTimer::singleShot(50, this, &MessageSession::startMediaThread);
         return;
     }
     if (!m_inboundNotifier) {

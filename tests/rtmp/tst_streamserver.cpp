@@ -357,6 +357,39 @@ private Q_SLOTS:
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Play.StreamNotFound")));
     }
 
+    void mediaThreadAfterALoopInsideARead()
+    {
+        // The stream's ready handler runs an event loop of its own (as a dialog would) inside
+        // the read that brought the stream, where its media tap is set up: the media thread
+        // starts once that read is over, and the media arrive whole and in order.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection pubConn, playConn;
+        QVERIFY(connectTo(pubConn, rig.url()));
+        QVERIFY(connectTo(playConn, rig.url()));
+        NetStream player(&playConn);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true);
+        bool waited = false;
+        QObject::connect(&player, &NetStream::ready, &player, [&] {
+            QTest::qWait(300);
+            waited = true;
+        });
+        player.play(QStringLiteral("nested"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start")));
+        QTRY_VERIFY(waited);
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("nested"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start")));
+        const QList<FlvTag> sent = sampleMedia(800);
+        publishPaced(&publisher, sent, 4);
+        QTRY_COMPARE(got.media(), int(mediaOnly(sent).size()));
+        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+        QCOMPARE(got.mediaHere.load(), 0);
+        QVERIFY(got.mediaElsewhere > 0);
+    }
+
     void receiveFilters()
     {
         Rig rig;
