@@ -2,7 +2,9 @@
 // process of its own and at the same time, and prints for each the CPU time (user + system,
 // from wait4), the wake-ups (voluntary context switches) and the system calls per second (perf
 // stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
-// work with what they receive: write it as FLV to /dev/null. Our receiver also counts its heap
+// work with what they receive: write it as FLV to /dev/null. Our receiver takes the audio and
+// video on its connection's media I/O thread, as the app's played streams do (the data tags on
+// its event loop, which otherwise sleeps). Our receiver also counts its heap
 // allocations (a counting allocator in this program) from its 250th message to its last. With
 // several rounds the medians count. To say where the CPU goes, it also prints each receiver's
 // start-up and exit alone (started against a closed port, five times) and the CPU per wake-up
@@ -18,6 +20,7 @@
 #include "rtmp/RtmpMessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -172,8 +176,33 @@ int receive(const QString &base, const QString &report)
     // reading of our own per tag.
     quint32 steadyFromTimestamp = 0;
     qint64 steadyMs = 0;
+    // Audio and video come on the connection's media I/O thread, the data tags here: one writer.
+    std::mutex writing;
+    bool finished = false;
     const auto finish = [&] {
+        if (finished)
+            return;
+        finished = true;
+        // Returns once the media thread is out of the handler: its counts are final.
+        if (ns)
+            ns->setMediaHandler({});
         sink.flush();
+        // Where the wake-ups are: each thread's voluntary context switches.
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+                status.open(QIODevice::ReadOnly);
+                QByteArray name, switches;
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("Name:"))
+                        name = line.mid(5).trimmed();
+                    else if (line.startsWith("voluntary_ctxt_switches:"))
+                        switches = line.mid(24).trimmed();
+                }
+                std::fprintf(stderr, "receiver thread %s (%s): %s voluntary switches\n", qPrintable(task),
+                             name.constData(), switches.constData());
+            }
+        }
         rusage end{};
         getrusage(RUSAGE_SELF, &end);
         QFile f(report);
@@ -193,7 +222,8 @@ int receive(const QString &base, const QString &report)
         ns = new rtmp::NetStream(&nc, &nc);
         // A player's usual buffer (rtmpdump asks the server for hours of it).
         ns->setBufferTime(0.1);
-        QObject::connect(ns, &rtmp::NetStream::tagReceived, [&](const rtmp::FlvTag &t) {
+        const auto take = [&](const rtmp::FlvTag &t) {
+            std::lock_guard lock(writing);
             ++tags;
             bytes += quint64(t.data.size());
             flv.writeTag(t);
@@ -204,7 +234,10 @@ int receive(const QString &base, const QString &report)
             allocsAtLast = countingAllocator::count();
             if (tags >= SteadyFromTag && t.timestamp > steadyFromTimestamp)
                 steadyMs = qint64(t.timestamp - steadyFromTimestamp);
-        });
+        };
+        // As the app's played streams do: the media straight to their consumer, off the event loop.
+        ns->setMediaHandler(take);
+        QObject::connect(ns, &rtmp::NetStream::tagReceived, take);
         QObject::connect(ns, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &s) {
             const QString c = s[u"code"].toString();
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))

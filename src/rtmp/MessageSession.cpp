@@ -4,6 +4,12 @@
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSession, "lumora.rtmp.session")
 
@@ -25,10 +31,15 @@ MessageSession::MessageSession(Handshake::Role role, Transport *transport, QObje
 
 MessageSession::~MessageSession()
 {
+    // The media I/O thread ends here, before anything it uses goes.
     if (m_transport) {
         m_transport->setSink(nullptr);
         m_transport->disconnect(this);
     }
+    delete m_inboundNotifier;
+    for (int fd : m_inboundPipe)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void MessageSession::connectNotify(const QMetaMethod &signal)
@@ -163,6 +174,13 @@ void MessageSession::onTransportClosed(const QString &error)
 {
     if (m_closed)
         return;
+    if (m_threaded) {
+        // The media I/O thread is gone: what it read before the end comes first.
+        LifeGuard::Watch alive(m_life);
+        takeInbound();
+        if (!alive || m_closed)
+            return;
+    }
     m_closed = true;
     m_handshakeTimer.stop();
     if (!error.isEmpty())
@@ -224,6 +242,10 @@ char *MessageSession::receiveSpace(qsizetype *room)
 
 void MessageSession::received(qsizetype size)
 {
+    if (m_threaded) {
+        receivedOnThread(size);
+        return;
+    }
     if (m_closed)
         return;
     m_bytesIn += quint64(size);
@@ -231,17 +253,28 @@ void MessageSession::received(qsizetype size)
     readMessages();
 }
 
+void MessageSession::sendAcknowledgement(quint64 bytes)
+{
+    // The payload on the stack, and sent at once rather than through a queued call: a
+    // stream's acknowledgements allocate nothing.
+    char sequence[4];
+    if (chunk(Control::acknowledgement(quint32(bytes), sequence)))
+        flush();
+}
+
 void MessageSession::readMessages()
 {
     LifeGuard::Watch alive(m_life);
+    ++m_readDepth;
+    const auto done = qScopeGuard([&] {
+        if (alive)
+            --m_readDepth;
+    });
     // Acknowledge what the peer's window asks for.
-    if (m_peerWindow > 0 && m_bytesIn - m_lastAckSent >= m_peerWindow) {
-        m_lastAckSent = m_bytesIn;
-        // The payload on the stack, and sent at once rather than through a queued call: a
-        // stream's acknowledgements allocate nothing.
-        char sequence[4];
-        if (chunk(Control::acknowledgement(quint32(m_bytesIn), sequence)))
-            flush();
+    const quint64 in = bytesIn();
+    if (m_peerWindow > 0 && in - m_lastAckSent >= m_peerWindow) {
+        m_lastAckSent = in;
+        sendAcknowledgement(in);
     }
 
     RtmpMessage msg;
@@ -253,24 +286,323 @@ void MessageSession::readMessages()
             fail(m_reader.errorString());
             return;
         }
-        if (msg.isControl()) {
-            if (!handleControl(msg))
+        if (!msg.isControl() && toTap(msg)) {
+            if (!alive || m_closed)
                 return;
-        } else {
-            if (m_handler) {
-                m_handler(msg);
-                if (!alive)
-                    return;
-            }
-            if (m_messageReceivers.any())
-                Q_EMIT messageReceived(msg);
+            continue;
         }
-        if (!alive || m_closed)
+        if (!deliver(msg, true) || !alive || m_closed)
             return;
     }
 }
 
-bool MessageSession::handleControl(const RtmpMessage &m)
+// Whether a tap took the message. Of an aggregate the tap takes the media; m keeps the rest (its
+// data parts, as an aggregate of their own), which goes the usual way.
+bool MessageSession::toTap(RtmpMessage &m)
+{
+    if (m.streamId == 0 ||
+        (m.type != MessageType::Audio && m.type != MessageType::Video && m.type != MessageType::Aggregate))
+        return false;
+    QMutexLocker lock(&m_tapMutex);
+    MediaTap *tap = nullptr;
+    for (const auto &[id, t] : m_taps) {
+        if (id == m.streamId) {
+            tap = t;
+            break;
+        }
+    }
+    if (!tap)
+        return false;
+    if (m.type != MessageType::Aggregate) {
+        tap->media(m);
+        return true;
+    }
+    QByteArray rest;
+    quint32 restFrom = 0;
+    for (const RtmpMessage &sub : splitAggregate(m)) {
+        if (sub.type == MessageType::Audio || sub.type == MessageType::Video) {
+            tap->media(sub);
+            continue;
+        }
+        if (rest.isEmpty())
+            restFrom = sub.timestamp;
+        const quint32 size = quint32(sub.payload.size());
+        const char header[11] = {char(sub.type),        char(size >> 16),           char(size >> 8),
+                                 char(size),            char(sub.timestamp >> 16),  char(sub.timestamp >> 8),
+                                 char(sub.timestamp),   char(sub.timestamp >> 24),  char(sub.streamId >> 16),
+                                 char(sub.streamId >> 8), char(sub.streamId)};
+        rest.append(header, sizeof header);
+        rest.append(sub.payload);
+        const quint32 back = size + 11;
+        const char tail[4] = {char(back >> 24), char(back >> 16), char(back >> 8), char(back)};
+        rest.append(tail, sizeof tail);
+    }
+    if (rest.isEmpty())
+        return true;
+    // Split again, the parts keep their times: they count from the first one's.
+    m.payload = rest;
+    m.timestamp = restFrom;
+    return false;
+}
+
+// One message on this thread, read here (readerHere) or handed over by the media I/O thread.
+bool MessageSession::deliver(const RtmpMessage &msg, bool readerHere)
+{
+    LifeGuard::Watch alive(m_life);
+    if (msg.isControl())
+        return handleControl(msg, readerHere) && alive;
+    if (m_handler) {
+        m_handler(msg);
+        if (!alive)
+            return false;
+    }
+    if (m_messageReceivers.any())
+        Q_EMIT messageReceived(msg);
+    return bool(alive);
+}
+
+void MessageSession::setChunkLimits(const ChunkLimits &limits)
+{
+    QMutexLocker lock(&m_readerMutex);
+    m_reader.setLimits(limits);
+}
+
+void MessageSession::addMediaTap(quint32 streamId, MediaTap *tap)
+{
+    if (!tap)
+        return;
+    {
+        QMutexLocker lock(&m_tapMutex);
+        for (const auto &entry : m_taps)
+            if (entry.second == tap)
+                return;
+        m_taps.append({streamId, tap});
+    }
+    // From the event loop, never from inside a read.
+    if (!m_threaded && !m_threadStartPosted) {
+        m_threadStartPosted = true;
+        QMetaObject::invokeMethod(this, &MessageSession::startMediaThread, Qt::QueuedConnection);
+    }
+    wakeMediaReader();
+}
+
+void MessageSession::removeMediaTap(MediaTap *tap)
+{
+    QMutexLocker lock(&m_tapMutex);
+    for (qsizetype i = 0; i < m_taps.size(); ++i) {
+        if (m_taps[i].second == tap) {
+            m_taps.remove(i);
+            return;
+        }
+    }
+}
+
+void MessageSession::removeAllMediaTaps()
+{
+    QMutexLocker lock(&m_tapMutex);
+    m_taps.clear();
+}
+
+void MessageSession::wakeMediaReader()
+{
+    if (m_threaded && m_transport)
+        m_transport->wakeReader();
+}
+
+void MessageSession::startMediaThread()
+{
+    m_threadStartPosted = false;
+    if (m_threaded || m_closed || !m_established || !m_transport)
+        return;
+    {
+        QMutexLocker lock(&m_tapMutex);
+        if (m_taps.isEmpty())
+            return;
+    }
+    if (m_readDepth > 0) {
+        // An event loop run from inside a read (a dialog a handler opened): later, and not
+        // at once, or this would spin in that loop.
+        m_threadStartPosted = true;
+        QTimer::singleShot(50, this, &MessageSession::startMediaThread);
+        return;
+    }
+    if (!m_inboundNotifier) {
+        if (::pipe2(m_inboundPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_inboundNotifier = new QSocketNotifier(m_inboundPipe[0], QSocketNotifier::Read, this);
+        connect(m_inboundNotifier, &QSocketNotifier::activated, this, &MessageSession::takeInbound);
+    }
+    {
+        QMutexLocker lock(&m_readerMutex);
+        m_threadLastAck = m_lastAckSent;
+        m_threadPeerWindow = m_peerWindow;
+    }
+    // Set before the thread can read: its first read already takes the thread's path.
+    m_threaded = true;
+    if (!m_transport->setSinkThread()) {
+        m_threaded = false;
+        return;
+    }
+    // What the last read here left in the reader is parsed there, at once.
+    m_transport->wakeReader();
+}
+
+qint64 MessageSession::readDueAtMs()
+{
+    QMutexLocker lock(&m_tapMutex);
+    qint64 at = -1;
+    for (const auto &entry : m_taps) {
+        const qint64 due = entry.second->dueAtMs();
+        if (due >= 0 && (at < 0 || due < at))
+            at = due;
+    }
+    return at;
+}
+
+void MessageSession::readDue()
+{
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    QMutexLocker lock(&m_tapMutex);
+    for (const auto &entry : m_taps) {
+        const qint64 due = entry.second->dueAtMs();
+        if (due >= 0 && due <= now)
+            entry.second->due(now);
+    }
+}
+
+void MessageSession::receivedOnThread(qsizetype size)
+{
+    QList<Inbound> out;
+    {
+        QMutexLocker lock(&m_readerMutex);
+        if (m_threadFailed)
+            return;
+        const quint64 in = m_bytesIn.fetch_add(quint64(size), std::memory_order_relaxed) + quint64(size);
+        if (size > 0)
+            m_reader.commit(size);
+        if (m_threadPeerWindow > 0 && in - m_threadLastAck >= m_threadPeerWindow) {
+            m_threadLastAck = in;
+            m_ackDue.store(in);
+            signalInbound();
+        }
+        RtmpMessage msg;
+        for (;;) {
+            const ChunkReader::Status st = m_reader.next(msg);
+            if (st == ChunkReader::Status::NeedMore)
+                break;
+            if (st == ChunkReader::Status::Error) {
+                m_threadFailed = true;
+                Inbound failed;
+                failed.kind = Inbound::Kind::Fail;
+                failed.error = m_reader.errorString();
+                out.append(std::move(failed));
+                break;
+            }
+            if (msg.isControl()) {
+                // What the parsing of the next chunks depends on is applied here; this thread's
+                // handling of the message (and a truncated one's failure) follows there.
+                const QByteArray &p = msg.payload;
+                const qsizetype need = msg.type == MessageType::UserControl       ? 2
+                                       : msg.type == MessageType::SetPeerBandwidth ? 5
+                                                                                   : 4;
+                bool stop = p.size() < need;
+                if (!stop && msg.type == MessageType::SetChunkSize) {
+                    const quint32 v = readUInt32BE(p.constData());
+                    if (!m_reader.setChunkSize(v)) {
+                        m_threadFailed = true;
+                        Inbound failed;
+                        failed.kind = Inbound::Kind::Fail;
+                        failed.error = m_reader.errorString();
+                        out.append(std::move(failed));
+                        break;
+                    }
+                    m_peerChunkSize.store(v, std::memory_order_relaxed);
+                } else if (!stop && msg.type == MessageType::Abort) {
+                    m_reader.abortMessage(readUInt32BE(p.constData()));
+                } else if (!stop && msg.type == MessageType::WindowAckSize) {
+                    const quint32 v = readUInt32BE(p.constData());
+                    if (v > 0)
+                        m_threadPeerWindow = v;
+                }
+                Inbound in;
+                in.message = std::move(msg);
+                out.append(std::move(in));
+                msg = {};
+                if (stop) {
+                    m_threadFailed = true;
+                    break;
+                }
+                continue;
+            }
+            if (toTap(msg))
+                continue;
+            Inbound in;
+            in.message = std::move(msg);
+            out.append(std::move(in));
+            msg = {};
+        }
+    }
+    if (out.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_inboundMutex);
+        m_inbound.append(std::move(out));
+    }
+    signalInbound();
+}
+
+void MessageSession::signalInbound()
+{
+    if (!m_inboundSignalled.exchange(true)) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_inboundPipe[1], &c, 1);
+    }
+}
+
+// What the media I/O thread handed over, in its order.
+void MessageSession::takeInbound()
+{
+    // Cleared first: whatever the thread adds after this signals again.
+    m_inboundSignalled.store(false);
+    if (m_inboundPipe[0] >= 0) {
+        char drain[64];
+        while (::read(m_inboundPipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (m_closed)
+        return;
+    if (const quint64 ack = m_ackDue.exchange(0)) {
+        m_lastAckSent = ack;
+        sendAcknowledgement(ack);
+    }
+    QList<Inbound> items;
+    {
+        QMutexLocker lock(&m_inboundMutex);
+        if (m_inbound.isEmpty())
+            return;
+        items.swap(m_inbound);
+    }
+    LifeGuard::Watch alive(m_life);
+    for (const Inbound &item : items) {
+        if (m_closed)
+            return;
+        switch (item.kind) {
+        case Inbound::Kind::Fail:
+            fail(item.error);
+            return;
+        case Inbound::Kind::Message:
+            if (!deliver(item.message, false))
+                return;
+            break;
+        }
+        if (!alive)
+            return;
+    }
+}
+
+bool MessageSession::handleControl(const RtmpMessage &m, bool readerHere)
 {
     const QByteArray &p = m.payload;
     const int need = m.type == MessageType::UserControl ? 2 : m.type == MessageType::SetPeerBandwidth ? 5 : 4;
@@ -280,13 +612,18 @@ bool MessageSession::handleControl(const RtmpMessage &m)
     }
     switch (m.type) {
     case MessageType::SetChunkSize:
+        // Read on the media I/O thread, the reader there has taken it already.
+        if (!readerHere)
+            return true;
         if (!m_reader.setChunkSize(readUInt32BE(p.constData()))) {
             fail(m_reader.errorString());
             return false;
         }
+        m_peerChunkSize.store(m_reader.chunkSize(), std::memory_order_relaxed);
         return true;
     case MessageType::Abort:
-        m_reader.abortMessage(readUInt32BE(p.constData()));
+        if (readerHere)
+            m_reader.abortMessage(readUInt32BE(p.constData()));
         return true;
     case MessageType::Acknowledgement:
         m_peerAcked = readUInt32BE(p.constData());

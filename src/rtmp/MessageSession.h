@@ -7,13 +7,34 @@
 #include "rtmp/RtmpMessage.h"
 #include "rtmp/Transport.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVarLengthArray>
 
+#include <atomic>
 #include <functional>
 
+class QSocketNotifier;
+
 namespace rtmp {
+
+// Takes the audio and video messages (and the media of aggregates) of one stream straight from
+// the chunk reader, wherever the session reads: on its media I/O thread once the transport reads
+// on one, before that on the session's own thread. Such messages skip the message handler.
+class MediaTap
+{
+public:
+    virtual void media(const RtmpMessage &message) = 0;
+    // On the media I/O thread: when due() is wanted (ms of the steady clock) if nothing arrives
+    // first; -1 for never.
+    virtual qint64 dueAtMs() const { return -1; }
+    virtual void due(qint64 nowMs) { Q_UNUSED(nowMs); }
+
+protected:
+    ~MediaTap() = default;
+};
 
 // One RTMP session over a transport: the handshake, chunking in both directions and the
 // protocol control and user control messages. Everything else goes up as messageReceived.
@@ -47,12 +68,12 @@ public:
     // Ends the session with an error (closed() carries the text).
     void fail(const QString &error);
 
-    quint64 bytesIn() const { return m_bytesIn; }
+    quint64 bytesIn() const { return m_bytesIn.load(std::memory_order_relaxed); }
     quint64 bytesOut() const { return m_bytesOut; }
     // Bytes of messages sent that have not left for the peer yet: ours not yet handed to the
     // transport, and what the transport still holds.
     qint64 queuedOutputBytes() const;
-    quint32 peerChunkSize() const { return m_reader.chunkSize(); }
+    quint32 peerChunkSize() const { return m_peerChunkSize.load(std::memory_order_relaxed); }
     quint32 peerWindowAckSize() const { return m_peerWindow; }
     quint32 lastAckFromPeer() const { return m_peerAcked; }
     bool peerUsedDigest() const { return m_handshake.peerUsedDigest(); }
@@ -65,7 +86,17 @@ public:
     }
     void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
     // Bounds for the incoming messages that start from now on.
-    void setChunkLimits(const ChunkLimits &limits) { m_reader.setLimits(limits); }
+    void setChunkLimits(const ChunkLimits &limits);
+
+    // The stream's media go to tap from now on. The first tap moves the reading of the session
+    // to a media I/O thread (where the transport can): every other message is then handed to
+    // this thread in order, and all writing stays here.
+    void addMediaTap(quint32 streamId, MediaTap *tap);
+    // Returns once no call into tap runs, and none follows.
+    void removeMediaTap(MediaTap *tap);
+    void removeAllMediaTaps();
+    // Has the media I/O thread ask its taps for their due times again.
+    void wakeMediaReader();
 
 Q_SIGNALS:
     void established();
@@ -85,12 +116,36 @@ private:
     // Outgoing buffer kept between flushes up to this size.
     static constexpr qsizetype KeptOutCapacity = 128 * 1024;
 
+    // A message read on the media I/O thread, or what the thread asks of this one.
+    struct Inbound
+    {
+        enum class Kind
+        {
+            Message,
+            Fail
+        } kind = Kind::Message;
+        RtmpMessage message;
+        QString error;
+    };
+
     void onData(const QByteArray &data);
     char *receiveSpace(qsizetype *room) override;
     void received(qsizetype size) override;
+    qint64 readDueAtMs() override;
+    void readDue() override;
     void readMessages();
+    // The media I/O thread's read: parses, feeds the taps and queues the rest for this thread.
+    void receivedOnThread(qsizetype size);
+    void takeInbound();
+    // From the media I/O thread: has this thread call takeInbound() (no allocation on the way).
+    void signalInbound();
+    void startMediaThread();
+    // False when delivery must stop (the session failed or went).
+    bool deliver(const RtmpMessage &m, bool readerHere);
+    bool toTap(RtmpMessage &m);
     void onTransportClosed(const QString &error);
-    bool handleControl(const RtmpMessage &m);
+    void sendAcknowledgement(quint64 bytes);
+    bool handleControl(const RtmpMessage &m, bool readerHere);
     // Chunks the message into the outgoing buffer; writeNow() also has it sent soon.
     bool chunk(const RtmpMessage &m);
     void writeNow(const RtmpMessage &m);
@@ -109,8 +164,28 @@ private:
     bool m_established = false;
     bool m_closed = false;
     bool m_flushScheduled = false;
-    quint64 m_bytesIn = 0;
+    std::atomic<quint64> m_bytesIn{0};
+    std::atomic<quint32> m_peerChunkSize{ChunkReader::DefaultChunkSize};
     quint64 m_bytesOut = 0;
+    int m_readDepth = 0;
+    bool m_threaded = false;
+    bool m_threadStartPosted = false;
+    // The reader, and the media I/O thread's own state beside it.
+    QMutex m_readerMutex;
+    quint64 m_threadLastAck = 0;
+    quint32 m_threadPeerWindow = DefaultWindowAckSize;
+    bool m_threadFailed = false;
+    // Taps by stream id; held while a tap is called.
+    mutable QMutex m_tapMutex;
+    QVarLengthArray<std::pair<quint32, MediaTap *>, 4> m_taps;
+    QMutex m_inboundMutex;
+    QList<Inbound> m_inbound;
+    // The acknowledgement the media I/O thread wants sent (bytes read), 0 for none.
+    std::atomic<quint64> m_ackDue{0};
+    // The media I/O thread wakes this one through a pipe: a posted call would allocate.
+    int m_inboundPipe[2] = {-1, -1};
+    QSocketNotifier *m_inboundNotifier = nullptr;
+    std::atomic<bool> m_inboundSignalled{false};
     quint64 m_lastAckSent = 0;
     quint32 m_peerWindow = DefaultWindowAckSize;
     quint32 m_ownWindow = 0;

@@ -5,6 +5,8 @@
 #include "rtmp/RtmpConnection.h"
 #include "rtmp/RtmpMessage.h"
 
+#include <QThread>
+
 #include <chrono>
 
 namespace rtmp {
@@ -21,6 +23,12 @@ qint64 clockNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// As v.toString() == text, without converting a string value.
+bool textIs(const AmfValue &v, QAnyStringView text)
+{
+    return v.isString() ? v.isString(text) : QAnyStringView::equal(v.toString(), text);
 }
 
 double wireStart(double seconds)
@@ -56,6 +64,9 @@ NetStream::NetStream(RtmpConnection *connection, QObject *parent)
 NetStream::~NetStream()
 {
     if (m_connection) {
+        if (m_tapped)
+            m_connection->removeMediaTap(this);
+        m_tapped = false;
         if (m_streamId)
             close();
         m_connection->removeCommandHandler(this);
@@ -89,6 +100,7 @@ void NetStream::whenReady(std::function<void()> action)
                 return;
             }
             self->m_streamId = quint32(id);
+            self->updateTap();
             if (self->m_bufferTime > 0)
                 self->sendBufferLength();
             const auto queued = std::move(self->m_queued);
@@ -114,8 +126,10 @@ void NetStream::command(const QString &name, const QList<AmfValue> &args)
 void NetStream::publish(const QString &name, const QString &type)
 {
     whenReady([this, name, type] {
+        QMutexLocker lock(&m_clock);
         m_mode = Mode::Publishing;
         m_sentTimestamp = 0;
+        lock.unlock();
         command(QStringLiteral("publish"), {AmfValue(name), AmfValue(type)});
     });
 }
@@ -123,10 +137,13 @@ void NetStream::publish(const QString &name, const QString &type)
 void NetStream::play(const QString &name, double start, double length, bool reset)
 {
     whenReady([this, name, start, length, reset] {
-        m_mode = Mode::Playing;
-        m_paused = false;
-        m_ended = false;
-        resetBuffer(start > 0 ? start : 0);
+        {
+            QMutexLocker lock(&m_clock);
+            m_mode = Mode::Playing;
+            m_paused = false;
+            m_ended = false;
+            resetBuffer(start > 0 ? start : 0);
+        }
         command(QStringLiteral("play"), {AmfValue(name), AmfValue(wireStart(start)),
                                          AmfValue(length < 0 ? -1000.0 : length * 1000), AmfValue(reset)});
     });
@@ -134,18 +151,24 @@ void NetStream::play(const QString &name, double start, double length, bool rese
 
 void NetStream::pause()
 {
+    QMutexLocker lock(&m_clock);
     if (m_mode != Mode::Playing || m_paused)
         return;
     m_headBase = headMs();
     m_paused = true;
-    command(QStringLiteral("pause"), {AmfValue(true), AmfValue(double(m_headBase))});
+    const double head = double(m_headBase);
+    lock.unlock();
+    command(QStringLiteral("pause"), {AmfValue(true), AmfValue(head)});
 }
 
 void NetStream::resume()
 {
+    QMutexLocker lock(&m_clock);
     if (m_mode != Mode::Playing || !m_paused)
         return;
-    command(QStringLiteral("pause"), {AmfValue(false), AmfValue(double(headMs()))});
+    const double head = double(headMs());
+    lock.unlock();
+    command(QStringLiteral("pause"), {AmfValue(false), AmfValue(head)});
 }
 
 void NetStream::togglePause()
@@ -170,14 +193,36 @@ void NetStream::close()
     m_timer->stop();
     m_drainArmed = false;
     m_queued.clear();
+    if (m_tapped && m_connection)
+        m_connection->removeMediaTap(this);
+    m_tapped = false;
     if (m_connection && m_streamId) {
         command(QStringLiteral("closeStream"), {});
         m_connection->sendCommand(0, QStringLiteral("deleteStream"), 0,
                                   {AmfValue(nullptr), AmfValue(double(m_streamId))});
     }
     m_streamId = 0;
+    QMutexLocker lock(&m_clock);
     m_mode = Mode::Idle;
     m_paused = false;
+    m_tapDueAt = -1;
+}
+
+void NetStream::setMediaHandler(MediaHandler handler)
+{
+    if (m_tapped && m_connection)
+        m_connection->removeMediaTap(this);
+    m_tapped = false;
+    m_mediaHandler = std::move(handler);
+    updateTap();
+}
+
+void NetStream::updateTap()
+{
+    if (m_tapped || !m_mediaHandler || !m_connection || !m_streamId)
+        return;
+    m_tapped = true;
+    m_connection->addMediaTap(m_streamId, this);
 }
 
 void NetStream::receiveAudio(bool on)
@@ -198,7 +243,10 @@ void NetStream::receiveVideoFPS(double fps)
 
 void NetStream::setBufferTime(double seconds)
 {
-    m_bufferTime = qMax(0.0, seconds);
+    {
+        QMutexLocker lock(&m_clock);
+        m_bufferTime = qMax(0.0, seconds);
+    }
     if (m_streamId)
         sendBufferLength();
 }
@@ -223,6 +271,7 @@ quint32 NetStream::headMsAt(qint64 nowNs) const
 
 double NetStream::time() const
 {
+    QMutexLocker lock(&m_clock);
     if (m_mode == Mode::Publishing)
         return m_sentTimestamp / 1000.0;
     return headMs() / 1000.0;
@@ -230,6 +279,7 @@ double NetStream::time() const
 
 double NetStream::bufferLength() const
 {
+    QMutexLocker lock(&m_clock);
     if (!m_haveData)
         return 0;
     const quint32 head = headMs();
@@ -301,26 +351,34 @@ bool NetStream::handleCommand(RtmpConnection *, const RtmpMessage &message, cons
 
 void NetStream::handleStatus(const AmfValue &info)
 {
-    const QString code = info[u"code"].toString();
-    if (code == QLatin1String("NetStream.Play.Reset") || code == QLatin1String("NetStream.Seek.Notify")) {
-        m_ended = false;
-        resetBuffer(code == QLatin1String("NetStream.Seek.Notify") ? m_seekTarget / 1000.0
-                                                                   : m_headBase / 1000.0);
-    } else if (code == QLatin1String("NetStream.Play.Start")) {
-        m_ended = false;
-    } else if (code == QLatin1String("NetStream.Pause.Notify")) {
-        m_headBase = headMs();
-        m_paused = true;
-    } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
-        m_paused = false;
-        m_headStart = clockNs();
-        armDrainTimer();
-    } else if (code == QLatin1String("NetStream.Play.Stop") ||
-               code == QLatin1String("NetStream.Play.UnpublishNotify")) {
-        m_ended = true;
+    const AmfValue &code = info.memberRef(u"code");
+    bool unpaused = false;
+    bool ended;
+    {
+        QMutexLocker lock(&m_clock);
+        if (textIs(code, u"NetStream.Play.Reset") || textIs(code, u"NetStream.Seek.Notify")) {
+            m_ended = false;
+            resetBuffer(textIs(code, u"NetStream.Seek.Notify") ? m_seekTarget / 1000.0
+                                                                       : m_headBase / 1000.0);
+        } else if (textIs(code, u"NetStream.Play.Start")) {
+            m_ended = false;
+        } else if (textIs(code, u"NetStream.Pause.Notify")) {
+            m_headBase = headMs();
+            m_paused = true;
+        } else if (textIs(code, u"NetStream.Unpause.Notify")) {
+            m_paused = false;
+            m_headStart = clockNs();
+            unpaused = true;
+        } else if (textIs(code, u"NetStream.Play.Stop") ||
+                   textIs(code, u"NetStream.Play.UnpublishNotify")) {
+            m_ended = true;
+        }
+        ended = m_ended;
     }
+    if (unpaused)
+        armDrainTimer();
     Q_EMIT netStatus(info);
-    if (m_ended)
+    if (ended)
         flushBuffer();
 }
 
@@ -346,8 +404,8 @@ void NetStream::onMessage(const RtmpMessage &message)
             handler = args[0].toString();
             args.removeFirst();
         }
-        const bool complete = handler == QLatin1String("onPlayStatus") &&
-                              args.value(0)[u"code"].toString() == QLatin1String("NetStream.Play.Complete");
+        const bool complete = handler == QLatin1String("onPlayStatus") && !args.isEmpty() &&
+                              textIs(args.first().memberRef(u"code"), u"NetStream.Play.Complete");
         if (m_mode == Mode::Playing)
             onMedia({FlvTag::Script, message.timestamp,
                      message.type == MessageType::DataAmf0 ? message.payload : message.payload.mid(1)});
@@ -371,72 +429,155 @@ void NetStream::onMessage(const RtmpMessage &message)
     }
 }
 
+bool NetStream::clockTag(quint32 timestamp, qint64 nowNs)
+{
+    if (!m_haveData) {
+        m_haveData = true;
+        m_headBase = timestamp;
+        m_lastTimestamp = timestamp;
+    }
+    if (timestamp > m_lastTimestamp)
+        m_lastTimestamp = timestamp;
+    if (m_buffering && (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
+        m_buffering = false;
+        m_headStart = nowNs;
+        return true;
+    }
+    return false;
+}
+
+qint64 NetStream::drainAtMs(qint64 nowNs) const
+{
+    const quint32 head = headMsAt(nowNs);
+    const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
+    return nowNs / 1000000 + wait;
+}
+
 void NetStream::onMedia(const FlvTag &tag)
 {
     if (tag.type != FlvTag::Script) {
-        if (!m_haveData) {
-            m_haveData = true;
-            m_headBase = tag.timestamp;
-            m_lastTimestamp = tag.timestamp;
+        bool full;
+        {
+            QMutexLocker lock(&m_clock);
+            full = clockTag(tag.timestamp, clockNs());
         }
-        if (tag.timestamp > m_lastTimestamp)
-            m_lastTimestamp = tag.timestamp;
-        if (m_buffering &&
-            (m_lastTimestamp - m_headBase >= quint32(m_bufferTime * 1000) || m_bufferTime <= 0)) {
-            m_buffering = false;
-            m_headStart = clockNs();
+        if (full)
             emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status"));
-        }
         armDrainTimer();
     }
     Q_EMIT tagReceived(tag);
 }
 
+void NetStream::media(const RtmpMessage &message)
+{
+    const qint64 nowNs = clockNs();
+    bool full;
+    // Before the connection's media thread starts, the tap is called on this one.
+    const bool here = QThread::currentThread() == thread();
+    {
+        QMutexLocker lock(&m_clock);
+        full = clockTag(message.timestamp, nowNs);
+        if (!here && !m_buffering && !m_paused)
+            m_tapDueAt = drainAtMs(nowNs);
+    }
+    if (full)
+        QMetaObject::invokeMethod(
+            this, [this] { emitStatus(QStringLiteral("NetStream.Buffer.Full"), QStringLiteral("status")); },
+            Qt::QueuedConnection);
+    if (here)
+        armDrainTimer();
+    m_mediaHandler({message.type, message.timestamp, message.payload});
+}
+
+qint64 NetStream::dueAtMs() const
+{
+    QMutexLocker lock(&m_clock);
+    return m_tapDueAt;
+}
+
+// On the media I/O thread: the head would have caught up with the data by now.
+void NetStream::due(qint64 nowMs)
+{
+    Q_UNUSED(nowMs);
+    const qint64 nowNs = clockNs();
+    QMutexLocker lock(&m_clock);
+    m_tapDueAt = -1;
+    if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
+        return;
+    const quint32 head = headMsAt(nowNs);
+    if (head >= m_lastTimestamp && m_headStart >= 0 &&
+        quint64(m_headBase) + quint64((nowNs - m_headStart) / 1000000) > quint64(m_lastTimestamp) + 100) {
+        m_headBase = m_lastTimestamp;
+        m_buffering = true;
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            this, [this] { emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_tapDueAt = drainAtMs(nowNs);
+}
+
 // One single-shot timer for the moment the head would catch up with the data. Arrivals move
 // that moment later; the timer follows only once it is due within 75 ms (a few times a second,
 // not for every tag), so that while data flows it never fires: a wake-up costs far more than
-// moving a timer. Should it fire early all the same, tick() arms it again for the rest.
+// moving a timer. Should it fire early all the same, tick() arms it again for the rest. Media
+// read on the media I/O thread leave it to that thread's loop.
 void NetStream::armDrainTimer()
 {
+    QMutexLocker lock(&m_clock);
     if (m_buffering || m_paused)
         return;
     const qint64 nowNs = clockNs();
-    const quint32 head = headMsAt(nowNs);
-    const int wait = int(qMin<quint32>(m_lastTimestamp - qMin(head, m_lastTimestamp), 60000)) + 150;
+    if (m_tapped && m_connection && m_connection->session() &&
+        m_connection->session()->transport() && m_connection->session()->transport()->hasSinkThread()) {
+        m_tapDueAt = drainAtMs(nowNs);
+        lock.unlock();
+        m_connection->wakeMediaReader();
+        return;
+    }
+    const qint64 at = drainAtMs(nowNs);
     const qint64 now = nowNs / 1000000;
-    const qint64 at = now + wait;
     if (m_drainArmed && m_drainAt <= at && m_drainAt - now > 75)
         return;
     m_drainAt = at;
     m_drainArmed = true;
-    m_timer->start(wait);
+    lock.unlock();
+    m_timer->start(int(at - now));
 }
 
 void NetStream::flushBuffer()
 {
     // No more data will come: play out what is there even if it is less than the buffer time.
-    if (m_mode != Mode::Playing || !m_buffering || !m_haveData || m_lastTimestamp <= m_headBase)
-        return;
-    m_buffering = false;
-    m_headStart = clockNs();
+    {
+        QMutexLocker lock(&m_clock);
+        if (m_mode != Mode::Playing || !m_buffering || !m_haveData || m_lastTimestamp <= m_headBase)
+            return;
+        m_buffering = false;
+        m_headStart = clockNs();
+    }
     emitStatus(QStringLiteral("NetStream.Buffer.Flush"), QStringLiteral("status"));
     armDrainTimer();
 }
 
 void NetStream::tick()
 {
-    m_drainArmed = false;
-    if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
-        return;
-    // The head caught up with the data: the buffer ran dry.
-    const qint64 nowNs = clockNs();
-    const quint32 head = headMsAt(nowNs);
-    if (head >= m_lastTimestamp && m_headStart >= 0 &&
-        quint64(m_headBase) + quint64((nowNs - m_headStart) / 1000000) > quint64(m_lastTimestamp) + 100) {
-        m_headBase = m_lastTimestamp;
-        m_buffering = true;
-        emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status"));
-        return;
+    {
+        QMutexLocker lock(&m_clock);
+        m_drainArmed = false;
+        if (m_mode != Mode::Playing || m_buffering || m_paused || !m_haveData)
+            return;
+        // The head caught up with the data: the buffer ran dry.
+        const qint64 nowNs = clockNs();
+        const quint32 head = headMsAt(nowNs);
+        if (head >= m_lastTimestamp && m_headStart >= 0 &&
+            quint64(m_headBase) + quint64((nowNs - m_headStart) / 1000000) > quint64(m_lastTimestamp) + 100) {
+            m_headBase = m_lastTimestamp;
+            m_buffering = true;
+            lock.unlock();
+            emitStatus(QStringLiteral("NetStream.Buffer.Empty"), QStringLiteral("status"));
+            return;
+        }
     }
     armDrainTimer();
 }

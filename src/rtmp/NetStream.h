@@ -5,6 +5,7 @@
 #include "rtmp/FlvTag.h"
 #include "rtmp/RtmpConnection.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
@@ -16,7 +17,7 @@ class RearmTimer;
 
 // A stream on a connection: publish (live, record, append) or play, with the player's view of
 // buffer, time and status events. Media stays opaque: FLV-style tags in and out.
-class NetStream : public QObject, public CommandHandler, private StreamMessageReceiver
+class NetStream : public QObject, public CommandHandler, private StreamMessageReceiver, private MediaTap
 {
     Q_OBJECT
 public:
@@ -44,6 +45,14 @@ public:
     // Video frames per second the server should send; negative asks for every frame.
     void receiveVideoFPS(double fps);
     double receivedVideoFPS() const { return m_receiveFps; }
+
+    // The played stream's audio and video go to handler from now on instead of tagReceived, as
+    // views of the reader's blocks, called where the connection reads: on its media I/O thread
+    // once it reads on one (this thread then sleeps through the media), before that on this
+    // thread. Data tags, status events and the buffer's events stay on this thread. Returns once
+    // no call to the handler set before runs; an empty handler goes back to tagReceived.
+    using MediaHandler = std::function<void(const FlvTag &)>;
+    void setMediaHandler(MediaHandler handler);
 
     void setBufferTime(double seconds);
     double bufferTime() const { return m_bufferTime; }
@@ -83,6 +92,15 @@ private:
     void streamMessage(const RtmpMessage &message) override { onMessage(message); }
     void onMessage(const RtmpMessage &message);
     void onMedia(const FlvTag &tag);
+    // The media from the tap, where the connection reads.
+    void media(const RtmpMessage &message) override;
+    qint64 dueAtMs() const override;
+    void due(qint64 nowMs) override;
+    void updateTap();
+    // The player clock's step for a media tag; true when the buffer just filled. Under m_clock.
+    bool clockTag(quint32 timestamp, qint64 nowNs);
+    // When the head would catch up with the data, in ms of the steady clock. Under m_clock.
+    qint64 drainAtMs(qint64 nowNs) const;
     void emitStatus(const QString &code, const QString &level, const QString &description = {});
     void handleStatus(const AmfValue &info);
     void tick();
@@ -122,6 +140,12 @@ private:
     qint64 m_drainAt = 0;
     // Whether m_timer runs, kept here: asking the timer costs a look into its private data per tag.
     bool m_drainArmed = false;
+    MediaHandler m_mediaHandler;
+    bool m_tapped = false;
+    // The player clock (mode, pause, buffer and head) is shared with the media I/O thread.
+    mutable QMutex m_clock;
+    // On the media I/O thread the head's catching up is found by its reading loop, not m_timer.
+    qint64 m_tapDueAt = -1;
 };
 
 } // namespace rtmp

@@ -17,8 +17,11 @@ RtmpConnection::RtmpConnection(QObject *parent) : QObject(parent) {}
 
 RtmpConnection::~RtmpConnection()
 {
-    // Handlers must not run against a half-destroyed connection.
+    // Handlers must not run against a half-destroyed connection, nor taps against streams
+    // going with it.
     m_pending.clear();
+    if (m_session)
+        m_session->removeAllMediaTaps();
 }
 
 void RtmpConnection::connectNotify(const QMetaMethod &signal)
@@ -34,6 +37,8 @@ void RtmpConnection::disconnectNotify(const QMetaMethod &signal)
 void RtmpConnection::attachSession(MessageSession *session)
 {
     if (m_session) {
+        // Its streams end with it: nothing more reaches their taps.
+        m_session->removeAllMediaTaps();
         m_bytesInBase += m_session->bytesIn();
         m_bytesOutBase += m_session->bytesOut();
         m_session->disconnect(this);
@@ -176,6 +181,24 @@ void RtmpConnection::removeStreamReceiver(StreamMessageReceiver *receiver)
     m_streamReceivers.removeAll(receiver);
 }
 
+void RtmpConnection::addMediaTap(quint32 streamId, MediaTap *tap)
+{
+    if (m_session)
+        m_session->addMediaTap(streamId, tap);
+}
+
+void RtmpConnection::removeMediaTap(MediaTap *tap)
+{
+    if (m_session)
+        m_session->removeMediaTap(tap);
+}
+
+void RtmpConnection::wakeMediaReader()
+{
+    if (m_session)
+        m_session->wakeMediaReader();
+}
+
 bool RtmpConnection::failPendingCalls(const QString &why)
 {
     const auto pending = std::move(m_pending);
@@ -225,7 +248,13 @@ void RtmpConnection::onMessage(const RtmpMessage &message)
                                                  : decoded.error);
         return;
     }
-    const QString name = decoded.values.at(0).toString();
+    // Most commands a client gets answer its calls: their names are matched on the bytes and
+    // never converted.
+    static const QString result = QStringLiteral("_result"), error = QStringLiteral("_error");
+    const AmfValue &nameValue = decoded.values.at(0);
+    const QString name = nameValue.isString(u"_result") ? result
+                         : nameValue.isString(u"_error") ? error
+                                                         : nameValue.toString();
     const double txn = decoded.values.at(1).toDouble();
     const QList<AmfValue> args = decoded.values.mid(2);
     if (!admitMessage(message, &name))

@@ -74,6 +74,13 @@ public:
     void removeCommandHandler(CommandHandler *handler);
     void addStreamReceiver(StreamMessageReceiver *receiver);
     void removeStreamReceiver(StreamMessageReceiver *receiver);
+    // A stream's audio and video straight from the reader (see MessageSession::addMediaTap): they
+    // then skip the stream receivers and messageReceived. Taps belong to the session of the
+    // moment: a new session starts without them.
+    void addMediaTap(quint32 streamId, MediaTap *tap);
+    // Returns once no call into tap runs.
+    void removeMediaTap(MediaTap *tap);
+    void wakeMediaReader();
 
     // 0 (AMF0) or 3 (AMF3).
     int objectEncoding() const { return m_objectEncoding; }

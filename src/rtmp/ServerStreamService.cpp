@@ -22,6 +22,12 @@
 namespace rtmp {
 
 namespace {
+// As v.toString() == text, without converting a string value.
+bool textIs(const AmfValue &v, QAnyStringView text)
+{
+    return v.isString() ? v.isString(text) : QAnyStringView::equal(v.toString(), text);
+}
+
 constexpr quint32 StatusChunkStream = 5;
 constexpr quint32 AudioChunkStream = 6;
 constexpr quint32 VideoChunkStream = 7;
@@ -387,7 +393,7 @@ void ServerStreamService::sourceTag(const QString &name, const FlvTag &tag)
         return;
     if (tag.type == FlvTag::Script) {
         const AmfDecodeResult r = decodeAmfValues(tag.data);
-        if (r.ok() && r.values.size() >= 2 && r.values[0].toString() == QLatin1String("onMetaData")) {
+        if (r.ok() && r.values.size() >= 2 && textIs(r.values[0], u"onMetaData")) {
             if (Live *l = m_live.value(s->key))
                 l->metadata = tag.data;
         }
@@ -706,14 +712,14 @@ void ServerStreamService::publisherData(Stream *s, const RtmpMessage &message)
     if (!r.ok() || r.values.isEmpty() || !r.values[0].isString())
         return;
     Live *l = m_live.value(s->key);
-    if (r.values[0].toString() == QLatin1String("@setDataFrame")) {
+    if (r.values[0].isString(u"@setDataFrame")) {
         // Metadata is kept for players that join later, without the marker.
         if (r.values.size() < 3)
             return;
         payload = Amf0Writer::encodeAll(r.values.mid(1));
-        if (l && r.values[1].toString() == QLatin1String("onMetaData"))
+        if (l && textIs(r.values[1], u"onMetaData"))
             l->metadata = payload;
-    } else if (r.values[0].toString() == QLatin1String("@clearDataFrame")) {
+    } else if (r.values[0].isString(u"@clearDataFrame")) {
         if (l)
             l->metadata.clear();
         return;

@@ -7,9 +7,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #if defined(Q_OS_LINUX)
 #include <linux/sockios.h>
@@ -41,6 +45,116 @@ protected:
 
 private:
     TcpTransport *m_owner;
+};
+
+// The sink's reads on a thread of their own: poll() on our copy of the descriptor and a wake-up
+// pipe, then one plain read() into the sink's space per wake-up (a second one only after a full
+// read). The owner's thread sleeps through it; the end of the pipe is handed back to it.
+class TcpTransport::ReadThread
+{
+public:
+    ReadThread(TcpTransport *owner, int fd, Sink *sink) : m_owner(owner), m_fd(fd), m_sink(sink) {}
+    ~ReadThread() { stop(); }
+
+    bool start()
+    {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // Returns once the thread is gone (its sink calls included).
+    void stop()
+    {
+        if (m_thread.joinable()) {
+            m_stop.store(true, std::memory_order_relaxed);
+            wake();
+            m_thread.join();
+        }
+        for (int &fd : m_wake) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+
+    void wake()
+    {
+        if (m_wake[1] >= 0) {
+            const char c = 0;
+            [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &c, 1);
+        }
+    }
+
+private:
+    static qint64 nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void run()
+    {
+        QString error;
+        for (;;) {
+            const qint64 due = m_sink->readDueAtMs();
+            int timeout = -1;
+            if (due >= 0)
+                timeout = int(qBound(qint64(0), qint64(due - nowMs()), qint64(60000)));
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            const int n = ::poll(fds, 2, timeout);
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = qt_error_string(errno);
+                break;
+            }
+            if (fds[1].revents) {
+                char drain[64];
+                while (::read(m_wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+            if (due >= 0 && nowMs() >= due)
+                m_sink->readDue();
+            if (!fds[0].revents)
+                continue;
+            bool ended = false;
+            for (;;) {
+                qsizetype room = ReadSize;
+                char *into = m_sink->receiveSpace(&room);
+                const ssize_t got = ::read(m_fd, into, size_t(room));
+                if (got > 0) {
+                    m_sink->received(got);
+                    if (got < room)
+                        break;
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                if (got < 0)
+                    error = qt_error_string(errno);
+                ended = true;
+                break;
+            }
+            if (ended)
+                break;
+        }
+        TcpTransport *owner = m_owner;
+        QMetaObject::invokeMethod(owner, [owner, error] { owner->onThreadEnded(error); }, Qt::QueuedConnection);
+    }
+
+    TcpTransport *m_owner;
+    int m_fd;
+    Sink *m_sink;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 TcpTransport::TcpTransport(QObject *parent) : Transport(parent), m_socket(new QTcpSocket(this))
@@ -90,6 +204,8 @@ void TcpTransport::wire()
 
 void TcpTransport::readAvailable()
 {
+    if (m_readThread)
+        return;
     if (!m_readNotifier && !(m_socket->openMode() & QIODevice::Unbuffered)) {
         const QByteArray data = m_socket->readAll();
         if (!data.isEmpty())
@@ -131,7 +247,7 @@ void TcpTransport::readAvailable()
             data.truncate(n);
             Q_EMIT dataReceived(data);
         }
-        if (!alive || m_finished || (n < room && ++shortReads > 1))
+        if (!alive || m_finished || m_readThread || (n < room && ++shortReads > 1))
             return;
     }
 }
@@ -183,7 +299,7 @@ bool TcpTransport::setSink(Sink *sink)
         disconnect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
         m_readFd = own;
         m_readNotifier = new ReadNotifier(own, this);
-    } else if (!sink && m_readNotifier) {
+    } else if (!sink && (m_readNotifier || m_readThread)) {
         stopOwnReads();
         connect(m_socket, &QTcpSocket::readyRead, this, &TcpTransport::readAvailable);
         // What came meanwhile is not announced again by the socket.
@@ -192,14 +308,57 @@ bool TcpTransport::setSink(Sink *sink)
     return true;
 }
 
-void TcpTransport::stopOwnReads()
+bool TcpTransport::setSinkThread()
 {
-    if (!m_readNotifier)
-        return;
+    if (m_readThread)
+        return true;
+    // Only from the event loop, never from inside a read of our own.
+    if (!m_sink || !m_readNotifier || m_finished || m_reading || m_readFd < 0)
+        return false;
+    auto *thread = new ReadThread(this, m_readFd, m_sink);
+    // The notifier goes first: from here on only the thread reads.
     m_readNotifier->setEnabled(false);
     m_readNotifier->deleteLater();
     m_readNotifier = nullptr;
-    ::close(m_readFd);
+    m_readThread = thread;
+    m_sinkThread = true;
+    if (!thread->start()) {
+        delete thread;
+        m_readThread = nullptr;
+        m_sinkThread = false;
+        m_readNotifier = new ReadNotifier(m_readFd, this);
+        return false;
+    }
+    return true;
+}
+
+void TcpTransport::wakeReader()
+{
+    if (m_readThread)
+        m_readThread->wake();
+}
+
+void TcpTransport::onThreadEnded(const QString &error)
+{
+    if (!m_readThread)
+        return;
+    finish(error);
+}
+
+void TcpTransport::stopOwnReads()
+{
+    if (m_readThread) {
+        m_readThread->stop();
+        delete m_readThread;
+        m_readThread = nullptr;
+    }
+    if (m_readNotifier) {
+        m_readNotifier->setEnabled(false);
+        m_readNotifier->deleteLater();
+        m_readNotifier = nullptr;
+    }
+    if (m_readFd >= 0)
+        ::close(m_readFd);
     m_readFd = -1;
 }
 

@@ -24,6 +24,10 @@ public:
     public:
         virtual char *receiveSpace(qsizetype *room) = 0;
         virtual void received(qsizetype size) = 0;
+        // With reads on the pipe's own thread (setSinkThread), called there: the moment, in ms
+        // of the steady clock, at which readDue() is wanted if nothing arrives first; -1 for none.
+        virtual qint64 readDueAtMs() { return -1; }
+        virtual void readDue() {}
 
     protected:
         ~Sink() = default;
@@ -48,6 +52,15 @@ public:
         Q_UNUSED(sink);
         return false;
     }
+    // Makes the sink's reads on a thread of the pipe's own, a small loop over the socket, from
+    // now on: the sink is then called there, never on the owner's thread. False when the pipe
+    // cannot (no sink, or one that does not read itself); it then goes on as before. Only an
+    // end of the pipe (close, closed, setSink(nullptr)) stops the thread, after which the sink
+    // is not called again.
+    virtual bool setSinkThread() { return false; }
+    bool hasSinkThread() const { return m_sinkThread; }
+    // Has the reading thread ask the sink for readDueAtMs() again.
+    virtual void wakeReader() {}
 
 Q_SIGNALS:
     void connected();
@@ -56,6 +69,7 @@ Q_SIGNALS:
     void closed(const QString &error);
 
 protected:
+    bool m_sinkThread = false;
     // What the socket still buffers plus, where the system tells, the kernel's unsent queue.
     static qint64 socketQueuedBytes(const QTcpSocket *socket);
 };
@@ -84,14 +98,18 @@ public:
     QString peerAddress() const override;
     void setReadGathering(int maxDelayMs) override;
     bool setSink(Sink *sink) override;
+    bool setSinkThread() override;
+    void wakeReader() override;
     qint64 queuedBytes() const override;
 
 private:
     class ReadNotifier;
+    class ReadThread;
 
     void applyGathering();
     void wire();
     void readAvailable();
+    void onThreadEnded(const QString &error);
     qint64 readSome(char *into, qint64 room, QString *error);
     void stopOwnReads();
     void finish(const QString &error);
@@ -105,6 +123,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     // Our own descriptor of the socket while m_readNotifier reads it.
     int m_readFd = -1;
+    ReadThread *m_readThread = nullptr;
     LifeGuard m_life;
 };
 

@@ -21,7 +21,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace peers {
@@ -176,15 +178,26 @@ public:
     }
 };
 
-// Collects what a playing NetStream receives.
+// Collects what a playing NetStream receives. With mediaHandler its audio and video come
+// through the stream's media handler (where the connection reads: its media I/O thread), and
+// are handed to the test's thread in their order.
 struct Receiver
 {
     QList<rtmp::FlvTag> tags;
     QList<QPair<QString, QList<rtmp::AmfValue>>> data;
-    explicit Receiver(rtmp::NetStream *ns)
+    // Media handler calls on the test's thread and on another one.
+    std::atomic<int> mediaHere{0}, mediaElsewhere{0};
+    explicit Receiver(rtmp::NetStream *ns, bool mediaHandler = false)
     {
         QObject::connect(ns, &rtmp::NetStream::tagReceived, ns,
                          [this](const rtmp::FlvTag &t) { tags.append(t); });
+        if (mediaHandler) {
+            QThread *here = QThread::currentThread();
+            ns->setMediaHandler([this, ns, here](const rtmp::FlvTag &t) {
+                ++(QThread::currentThread() == here ? mediaHere : mediaElsewhere);
+                QMetaObject::invokeMethod(ns, [this, t] { tags.append(t); }, Qt::QueuedConnection);
+            });
+        }
         QObject::connect(ns, &rtmp::NetStream::dataReceived, ns,
                          [this](const QString &h, const QList<rtmp::AmfValue> &a) {
                              data.append({h, a});

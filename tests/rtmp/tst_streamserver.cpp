@@ -75,12 +75,16 @@ private Q_SLOTS:
     void liveRelay_data()
     {
         QTest::addColumn<int>("encoding");
-        QTest::newRow("amf0") << 0;
-        QTest::newRow("amf3") << 3;
+        QTest::addColumn<bool>("mediaThread");
+        QTest::newRow("amf0") << 0 << false;
+        QTest::newRow("amf3") << 3 << false;
+        QTest::newRow("amf0, media on the media thread") << 0 << true;
+        QTest::newRow("amf3, media on the media thread") << 3 << true;
     }
     void liveRelay()
     {
         QFETCH(int, encoding);
+        QFETCH(bool, mediaThread);
         Rig rig;
         QVERIFY(rig.start());
         NetConnection pubConn, playConn;
@@ -90,7 +94,7 @@ private Q_SLOTS:
         NetStream player(&playConn);
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
-        Receiver got(&player);
+        Receiver got(&player, mediaThread);
         player.play(QStringLiteral("Ann~3"), -1); // before the publisher: waits for it
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start")));
 
@@ -110,10 +114,13 @@ private Q_SLOTS:
         QVERIFY(got.gotData(QStringLiteral("onCuePointEvent")));
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Buffer.Full")));
         QVERIFY(player.time() > 0);
+        // Off the event loop: the media thread reads the stream, the commands still come here.
+        if (mediaThread)
+            QVERIFY2(got.mediaElsewhere > 0, qPrintable(QString::number(got.mediaHere)));
 
         // a late player gets metadata and codec headers first, then starts at a key frame
         NetStream late(&playConn);
-        Receiver lateGot(&late);
+        Receiver lateGot(&late, mediaThread);
         late.play(QStringLiteral("Ann~3"), -1);
         QTRY_VERIFY(lateGot.gotData(QStringLiteral("onMetaData")));
         publishPaced(&publisher, sampleMedia(900, 'b'), 4);
@@ -127,9 +134,21 @@ private Q_SLOTS:
             }
         }
 
+        if (mediaThread)
+            QCOMPARE(lateGot.mediaHere.load(), 0);
+
         publisher.close();
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify")));
         QTRY_VERIFY(!rig.app.streams.isPublished(QStringLiteral("Ann~3")));
+        // The stream's buffer runs dry after the end: found by the media thread's own loop.
+        QVERIFY2(waitForStatus(playStatus, QStringLiteral("NetStream.Buffer.Empty")),
+                 qPrintable(codes(playStatus).join(u' ')));
+        // A closed stream's handler is never called again.
+        const int calls = got.mediaHere + got.mediaElsewhere;
+        player.close();
+        publishPaced(&publisher, sampleMedia(200, 'c'), 4);
+        QTest::qWait(50);
+        QCOMPARE(got.mediaHere + got.mediaElsewhere, calls);
     }
 
     void publishRefusals_data()
@@ -168,8 +187,15 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(rig.records.path() + QStringLiteral("/../x.flv")));
     }
 
+    void appendRecordingPlaysBackWithSeek_data()
+    {
+        QTest::addColumn<bool>("mediaThread");
+        QTest::newRow("event loop") << false;
+        QTest::newRow("media thread") << true;
+    }
     void appendRecordingPlaysBackWithSeek()
     {
+        QFETCH(bool, mediaThread);
         Rig rig;
         QVERIFY(rig.start());
         NetConnection nc;
@@ -206,7 +232,7 @@ private Q_SLOTS:
         NetStream player(&nc);
         player.setBufferTime(0.5);
         QSignalSpy st(&player, &NetStream::netStatus);
-        Receiver got(&player);
+        Receiver got(&player, mediaThread);
         player.play(name, 0);
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Play.Start")));
         QTRY_VERIFY(got.gotData(QStringLiteral("onTimeCodeEvent")));
@@ -241,6 +267,8 @@ private Q_SLOTS:
         }
         QVERIFY2(waitForStatus(st, QStringLiteral("NetStream.Buffer.Empty")),
                  qPrintable(codes(st).join(u' ')));
+        if (mediaThread)
+            QCOMPARE(got.mediaHere.load(), 0);
     }
 
     void droppedPublisherFreesItsName()
@@ -278,16 +306,23 @@ private Q_SLOTS:
         QTRY_COMPARE(codes(playStatus).count(QStringLiteral("NetStream.Play.PublishNotify")), 2);
     }
 
+    void aggregateMessagesAreSplit_data()
+    {
+        QTest::addColumn<bool>("mediaThread");
+        QTest::newRow("event loop") << false;
+        QTest::newRow("media thread") << true;
+    }
     void aggregateMessagesAreSplit()
     {
         // Servers of this family may bundle tags into one aggregate message; a cut last tag is dropped.
+        QFETCH(bool, mediaThread);
         Rig rig;
         QVERIFY(rig.start());
         NetConnection nc;
         QVERIFY(connectTo(nc, rig.url()));
         NetStream pub(&nc), player(&nc);
         QSignalSpy st(&pub, &NetStream::netStatus), ps(&player, &NetStream::netStatus);
-        Receiver got(&player);
+        Receiver got(&player, mediaThread);
         player.play(QStringLiteral("agg"), -1);
         QVERIFY(waitForStatus(ps, QStringLiteral("NetStream.Play.Start")));
         pub.publish(QStringLiteral("agg"));
@@ -320,6 +355,39 @@ private Q_SLOTS:
         QSignalSpy st(&player, &NetStream::netStatus);
         player.play(QStringLiteral("nobody"), 0);
         QVERIFY(waitForStatus(st, QStringLiteral("NetStream.Play.StreamNotFound")));
+    }
+
+    void mediaThreadAfterALoopInsideARead()
+    {
+        // The stream's ready handler runs an event loop of its own (as a dialog would) inside
+        // the read that brought the stream, where its media tap is set up: the media thread
+        // starts once that read is over, and the media arrive whole and in order.
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection pubConn, playConn;
+        QVERIFY(connectTo(pubConn, rig.url()));
+        QVERIFY(connectTo(playConn, rig.url()));
+        NetStream player(&playConn);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true);
+        bool waited = false;
+        QObject::connect(&player, &NetStream::ready, &player, [&] {
+            QTest::qWait(300);
+            waited = true;
+        });
+        player.play(QStringLiteral("nested"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start")));
+        QTRY_VERIFY(waited);
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("nested"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start")));
+        const QList<FlvTag> sent = sampleMedia(800);
+        publishPaced(&publisher, sent, 4);
+        QTRY_COMPARE(got.media(), int(mediaOnly(sent).size()));
+        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+        QCOMPARE(got.mediaHere.load(), 0);
+        QVERIFY(got.mediaElsewhere > 0);
     }
 
     void receiveFilters()

@@ -21,6 +21,13 @@ using rtmp::AmfValue;
 using rtmp::ConnectDecision;
 
 namespace {
+// As v.toString() == text, without converting a string value: the connect record's and the
+// slots' fields are read per participant.
+bool textIs(const AmfValue &v, QAnyStringView text)
+{
+    return v.isString() ? v.isString(text) : QAnyStringView::equal(v.toString(), text);
+}
+
 
 const QStringList knownRoles{QStringLiteral("student"), QStringLiteral("coordinator"),
                              QStringLiteral("cohost"), QStringLiteral("admin")};
@@ -141,7 +148,7 @@ KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *paren
             const auto state = m_roomState.constFind(room);
             if (state != m_roomState.cend()) {
                 for (const Scripted &s : state->scripted) {
-                    if (s.slot.member(u"role").toString() == QLatin1String("coordinator"))
+                    if (textIs(s.slot.memberRef(u"role"), u"coordinator"))
                         r.scriptedHost = s.userName;
                 }
             }
@@ -698,7 +705,7 @@ void KavantApp::runStep(const QString &room, const QJsonObject &step)
         // The consultant hands the drawing right to the room's students.
         for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
             if (it->room == room &&
-                it.key()->connectArgs().value(0).member(u"role").toString() == QLatin1String("student"))
+                textIs(it.key()->connectArgs().value(0).memberRef(u"role"), u"student"))
                 setSlotField(room, it->userName, QStringLiteral("whiteboard"), QStringLiteral("1"));
         }
     } else if (action == QLatin1String("draw")) {
@@ -776,10 +783,11 @@ bool KavantApp::mayDrawOnBoard(rtmp::ServerConnection *connection) const
 {
     if (!m_participants.contains(connection))
         return false;
-    const QString role = connection->connectArgs().value(0).member(u"role").toString();
-    if (role == QLatin1String("coordinator") || role == QLatin1String("cohost") || role == QLatin1String("admin"))
+    const AmfValue record = connection->connectArgs().value(0);
+    const AmfValue &role = record.memberRef(u"role");
+    if (textIs(role, u"coordinator") || textIs(role, u"cohost") || textIs(role, u"admin"))
         return true;
-    return m_slots.value(connection).member(u"whiteboard").toString() == QLatin1String("1");
+    return textIs(m_slots.value(connection).memberRef(u"whiteboard"), u"1");
 }
 
 // The media server's own bandwidth check: a few "onBWCheck" round trips, then "onBWDone".
@@ -821,7 +829,7 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
             const int page = int(m_boards->state(p.room, board).value(QStringLiteral("c")).toDouble(-1));
             for (auto it = m_participants.cbegin(); it != m_participants.cend(); ++it) {
                 if (it.key() != connection && it->room == p.room &&
-                    it.key()->connectArgs().value(0).member(u"role").toString() == QLatin1String("student"))
+                    textIs(it.key()->connectArgs().value(0).memberRef(u"role"), u"student"))
                     callClient(it.key(), QStringLiteral("whiteboardChangedFromSrvr"),
                                {AmfValue(p.userName), AmfValue::number(page)});
             }

@@ -52,10 +52,12 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
         m_decoder = new StreamDecodeWorker(this);
         m_audio = new AudioPlayer(this);
         QObject::connect(m_decoder, &StreamDecodeWorker::picture, this, [this](const QImage &picture) {
+            takeReceivedCounts();
             if (!m_down && m_tile->hasCamera && m_tile->isReceivingVideo())
                 m_tile->video()->showPicture(picture);
         });
         QObject::connect(m_decoder, &StreamDecodeWorker::audio, this, [this](const QByteArray &pcm) {
+            takeReceivedCounts();
             if (!m_down)
                 m_audio->play(pcm);
         });
@@ -65,12 +67,25 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
                 m_tile->video()->showPlaceholder(
                     KavantModelLocator::getInstance()->text(QStringLiteral("lblVideoUnavailable")));
         });
+        // Audio and video go from the connection's media thread straight to the decoder's; this
+        // thread gets their pictures and sound. The data tags still come here.
+        StreamDecodeWorker *decoder = m_decoder;
+        m_stream->setMediaHandler([this, decoder](const rtmp::FlvTag &tag) {
+            (tag.type == rtmp::FlvTag::Video ? m_receivedVideo : m_receivedAudio)
+                .fetch_add(tag.data.size(), std::memory_order_relaxed);
+            decoder->feed(tag);
+        });
         QObject::connect(m_stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
             if (!m_down) {
+                takeReceivedCounts();
                 countTag(tag);
                 m_decoder->feed(tag);
             }
         });
+        // The figures stay current for a stream nothing of which can be decoded.
+        auto *counts = new QTimer(this);
+        QObject::connect(counts, &QTimer::timeout, this, &TileStream::takeReceivedCounts);
+        counts->start(1000);
         QObject::connect(tile, &VideoDisplay::videoReceivingChanged, this, [this](bool on) {
             if (m_stream)
                 m_stream->receiveVideo(on);
@@ -199,12 +214,26 @@ void TileStream::onSamples(const QByteArray &pcm)
 
 void TileStream::countTag(const rtmp::FlvTag &tag)
 {
+    countBytes(tag.type, double(tag.data.size()));
+}
+
+void TileStream::takeReceivedCounts()
+{
+    if (m_down)
+        return;
+    if (const qint64 video = m_receivedVideo.exchange(0, std::memory_order_relaxed))
+        countBytes(rtmp::FlvTag::Video, double(video));
+    if (const qint64 audio = m_receivedAudio.exchange(0, std::memory_order_relaxed))
+        countBytes(rtmp::FlvTag::Audio, double(audio));
+}
+
+void TileStream::countBytes(quint8 type, double size)
+{
     VideoDisplay::StreamInfo &info = m_tile->streamInfo;
-    const double size = double(tag.data.size());
-    if (tag.type == rtmp::FlvTag::Video) {
+    if (type == rtmp::FlvTag::Video) {
         info.videoBytes += size;
         m_windowVideo += size;
-    } else if (tag.type == rtmp::FlvTag::Audio) {
+    } else if (type == rtmp::FlvTag::Audio) {
         info.audioBytes += size;
         m_windowAudio += size;
     } else {

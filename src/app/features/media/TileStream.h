@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
 class AudioPlayer;
@@ -54,6 +55,9 @@ private:
     quint32 now() const;
     // The tile's stream figures (bytes by kind and their rates over the last second).
     void countTag(const rtmp::FlvTag &tag);
+    void countBytes(quint8 type, double size);
+    // Played: the media's bytes counted on the connection's media thread, into the figures here.
+    void takeReceivedCounts();
     // Publishing: how long what the connection still queues takes to leave at the stream's rate.
     void updateLiveDelay();
 
@@ -74,4 +78,5 @@ private:
     qint64 m_tagsSent = 0;
     QElapsedTimer m_rateWindow;
     double m_windowVideo = 0, m_windowAudio = 0, m_windowData = 0;
+    std::atomic<qint64> m_receivedVideo{0}, m_receivedAudio{0};
 };
