@@ -228,6 +228,10 @@ void WhiteboardController::buildView()
             m_sharing.whiteboardMouseTrack(at);
     });
     connect(m_view, &Whiteboard::modesChanged, this, &WhiteboardController::syncModes);
+    m_board.resetWBButtons = [this] {
+        if (m_view)
+            m_view->resetWBButtons();
+    };
     if (env.stage)
         connect(env.stage, &StageTransform::changed, this, &WhiteboardController::followStageTransform);
     // The right as it stands now (the first call of the class may have come already).
@@ -254,6 +258,14 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
         wb::ShapeController *shapes = m_board.getShapeController();
         m_board.getKeyController()->registerShortcut(
             wb::WhiteboardManager::KEY_ESCAPE, [shapes] { shapes->deselectShapes(); }, true);
+        // The clipboard's keys, while the board has the focus.
+        wb::KeyController *keys = m_board.getKeyController();
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('C')),
+                                       [this] { m_commands.copySelection(); }, true);
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('X')),
+                                       [this] { m_commands.cutSelection(); }, true);
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('V')),
+                                       [this] { m_commands.paste(); }, true);
     }
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);
@@ -403,6 +415,7 @@ wb::DrawingStage *WhiteboardController::stage() const
 void WhiteboardController::syncModes()
 {
     m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
+    m_board.showWBMouseFlag = m_sharing.showWBMouseFlag;
     if (m_stage)
         m_stage->setMouseMode(m_sharing.showWBMouseFlag);
 }

@@ -90,6 +90,13 @@ public:
     }
     // The pointer in the node's own coordinates.
     virtual QPointF pointerPos() const { return {}; }
+    // Where the node stands (its origin in the stage's coordinates).
+    virtual QPointF position() const { return {}; }
+    // The selection's glow around the drawing.
+    virtual void setGlow(bool on) { Q_UNUSED(on) }
+    // An Image shape's picture: whether it came, and its natural size.
+    virtual bool pictureLoaded() const { return false; }
+    virtual QSizeF pictureSize() const { return {}; }
 
     // The link back to the shape and its tool.
     ShapeRef *shape = nullptr;

@@ -32,6 +32,7 @@ public:
             moved(old);
         }
         QRectF bounds() const override { return m_box.translated(m_x, m_y); }
+        QPointF position() const override { return {m_x, m_y}; }
         bool isVisible() const { return m_visible; }
         int draws() const { return m_draws; }
         double x() const { return m_x; }

@@ -5,6 +5,8 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/board/ShapeRef.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
+#include "features/whiteboard/board/edit/ShapeEditor.h"
+#include "features/whiteboard/stage/BoardLook.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -98,6 +100,68 @@ public:
     double k = 1; // cache pixels per board unit
 };
 
+// Paints the open editor: its outlines and handles, at the editor's place in the editor layer.
+class DrawingStage::EditorItem : public QGraphicsItem
+{
+public:
+    explicit EditorItem(QGraphicsItem *parent) : QGraphicsItem(parent) { setAcceptedMouseButtons(Qt::NoButton); }
+    void show(const ShapeEditor *editor)
+    {
+        prepareGeometryChange();
+        m_editor = editor;
+        if (!editor || !editor->isVisible()) {
+            m_box = QRectF();
+            QGraphicsItem::setVisible(false);
+            return;
+        }
+        QRectF box;
+        for (const EditorOutline &o : editor->outlines())
+            box |= o.rect.normalized();
+        for (const EditorHandle &h : editor->handles())
+            box |= QRectF(h.pos, QSizeF(h.size, h.size));
+        m_box = box.adjusted(-6, -6, 6, 6);
+        setPos(editor->pos());
+        QGraphicsItem::setVisible(true);
+        update();
+    }
+    QRectF boundingRect() const override { return m_box; }
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (!m_editor)
+            return;
+        p->setRenderHint(QPainter::Antialiasing);
+        for (const EditorOutline &o : m_editor->outlines()) {
+            QColor c = QColor::fromRgb(QRgb(o.color & 0xFFFFFF));
+            c.setAlphaF(float(o.alpha));
+            if (m_editor->glows()) {
+                // The group box in the board's selection colour, with a soft halo.
+                p->setPen(QPen(BoardLook::selection(60), 5));
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(o.rect);
+                c = BoardLook::selection();
+            }
+            QPen pen(c, 1);
+            pen.setCosmetic(true);
+            p->setPen(pen);
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(o.rect);
+        }
+        for (const EditorHandle &h : m_editor->handles()) {
+            const QRectF r(h.pos, QSizeF(h.size, h.size));
+            p->setPen(QPen(BoardLook::selection(), 2));
+            p->setBrush(Qt::white);
+            if (h.round)
+                p->drawEllipse(r);
+            else
+                p->drawRect(r);
+        }
+    }
+
+private:
+    const ShapeEditor *m_editor = nullptr;
+    QRectF m_box;
+};
+
 int boardKeyCode(int key)
 {
     switch (key) {
@@ -157,6 +221,7 @@ DrawingStage::DrawingStage(QWidget *parent)
 DrawingStage::~DrawingStage()
 {
     QObject::disconnect(m_shapeEvents);
+    QObject::disconnect(m_editorEvents);
     m_currentShape.reset();
     // The board's shapes own their drawings: they leave with the board's table, before the scene.
     if (m_board && m_board->getStageManager() == this)
@@ -179,6 +244,8 @@ void DrawingStage::build()
     connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
+    m_editorItem = new EditorItem(m_editorArea);
+    m_editorItem->QGraphicsItem::setVisible(false);
     m_marquee = std::make_unique<StageNode>(this);
     m_marquee->setParentItem(m_stageMC);
     m_marquee->QGraphicsItem::setVisible(false);
@@ -187,9 +254,15 @@ void DrawingStage::build()
 void DrawingStage::attach(WhiteboardManager *board)
 {
     QObject::disconnect(m_shapeEvents);
+    QObject::disconnect(m_editorEvents);
     m_board = board;
     if (!board)
         return;
+    // Only the open editor is painted; a closed one changing (cleared, moved home) shows nothing.
+    m_editorEvents = connect(board, &WhiteboardManager::editorChanged, this, [this](ShapeEditor *) {
+        SelectionManager *sel = m_board ? m_board->getSelectionManager() : nullptr;
+        m_editorItem->show(sel ? sel->getLastEditor() : nullptr);
+    });
     m_shapeEvents = connect(board->getShapeController(), &ShapeController::shapeEvent, this,
                             [this](const ShapeEvent &e) { onShapeEvent(e); });
     const QSizeF a = areaSize();
@@ -329,6 +402,11 @@ QGraphicsItem *DrawingStage::container() const
     return m_stageMC;
 }
 
+QGraphicsItem *DrawingStage::editorOverlay() const
+{
+    return m_editorItem;
+}
+
 QSizeF DrawingStage::areaSize() const
 {
     if (m_area.isValid())
@@ -404,6 +482,9 @@ void DrawingStage::applyTransform()
     }
     m_stageMC->setScale(s);
     m_stageMC->setPos(m_pan);
+    // A handle takes presses at least 12 pixels across, whatever the zoom.
+    if (m_board && s > 0)
+        m_board->setHandleReach(std::max(0.0, (12 / s - 6) / 2));
     m_stageBack->setScale(s);
     m_stageBack->setPos(m_pan);
     const QSizeF v = viewport()->size();
@@ -595,6 +676,9 @@ void DrawingStage::moveStep()
         if (table)
             table->resetBounds(true);
     }
+    // Single drags and the open editor's handle and group drags.
+    if (SelectionManager *sel = m_board->getSelectionManager())
+        sel->handleMouseMove(int(std::lround(m_pointer.x())), int(std::lround(m_pointer.y())));
 }
 
 void DrawingStage::onMouseUp()
@@ -602,6 +686,8 @@ void DrawingStage::onMouseUp()
     if (!m_board)
         return;
     onSimulateMouse();
+    if (SelectionManager *sel = m_board->getSelectionManager())
+        sel->releaseDrag();
     if (pointerMode() && m_lastRectShape) {
         ShapeRef *old = m_lastRectShape;
         m_lastRectShape = nullptr;
@@ -727,14 +813,19 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
     m_pressed = true;
     Q_EMIT pointerPressed(m_pointer);
     if (!m_board)
         return;
     m_board->focusChanged(true);
     m_board->pointerDown(m_pointer.x(), m_pointer.y());
+    // The editor layer lies above the shapes: its handles and grab area take the press first.
+    SelectionManager *sel = m_board->getSelectionManager();
+    if (sel && sel->pressEditor(m_pointer)) {
+        m_lastX = m_lastY = std::numeric_limits<double>::infinity();
+        return;
+    }
     StageNode *hit = shapeNodeAt(m_pointer);
     if (hit && m_board->getShapeManager())
         m_board->getShapeManager()->handleDown(static_cast<BoardNode *>(hit)->shape);
@@ -742,10 +833,19 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         onMouseDown();
 }
 
+void DrawingStage::followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers)
+{
+    m_pointer = toBoard(viewPos);
+    m_modifiers = modifiers;
+    if (m_board) {
+        m_board->setPointerPos(m_pointer);
+        m_board->syncModifiers(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+    }
+}
+
 void DrawingStage::mouseMoveEvent(QMouseEvent *event)
 {
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
     if (m_pressed || m_mouseMode)
         Q_EMIT pointerMoved(m_pointer);
 }
@@ -756,8 +856,7 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
     m_pressed = false;
     Q_EMIT pointerReleased(m_pointer);
     if (m_board)
@@ -772,6 +871,7 @@ void DrawingStage::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_board->focusChanged(true);
+    m_board->syncModifiers(event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     m_board->keyDown(code);
     event->accept();
 }

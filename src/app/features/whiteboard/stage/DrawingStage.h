@@ -92,6 +92,8 @@ public:
     QRectF marqueeRect() const;
     bool inGesture() const { return m_inMove; }
     QGraphicsItem *container() const;
+    // The open editor's overlay as painted (its box in the stage container), for tests.
+    QGraphicsItem *editorOverlay() const;
 
 Q_SIGNALS:
     // A press, a move while pressed (or always in mouse mode) and a release, in board-canvas
@@ -123,6 +125,10 @@ private:
     void applyTransform();
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
+    void followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers);
+    class EditorItem;
+    EditorItem *m_editorItem = nullptr;
+    QMetaObject::Connection m_editorEvents;
 
     QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;

@@ -4,6 +4,7 @@
 #include "features/whiteboard/stage/StagePictures.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QTextOption>
 
@@ -26,6 +27,32 @@ StageNode::StageNode(StageHost *host) : m_host(host)
 }
 
 StageNode::~StageNode() = default;
+
+void StageNode::setGlow(bool on)
+{
+    if (!on) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    if (graphicsEffect())
+        return;
+    // The selection's soft shadow: black at 0.4, blurred 4 units.
+    auto *glow = new QGraphicsDropShadowEffect;
+    glow->setColor(QColor(0, 0, 0, 102));
+    glow->setBlurRadius(8);
+    glow->setOffset(0, 0);
+    setGraphicsEffect(glow);
+}
+
+bool StageNode::pictureLoaded() const
+{
+    return m_image && m_image->isLoaded();
+}
+
+QSizeF StageNode::pictureSize() const
+{
+    return m_image ? m_image->getAspect() : QSizeF();
+}
 
 void StageNode::clearDrawing()
 {

@@ -29,6 +29,10 @@ public:
     void clearDrawing() override;
     void setDrawnBox(const QRectF &box) override;
     QRectF bounds() const override;
+    QPointF position() const override { return QGraphicsItem::pos(); }
+    void setGlow(bool on) override;
+    bool pictureLoaded() const override;
+    QSizeF pictureSize() const override;
 
     void lineStyle(double thickness, int color, double alpha) override;
     void noLine() override;
