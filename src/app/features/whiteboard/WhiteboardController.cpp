@@ -4,7 +4,9 @@
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/whiteboard/board/BoardLink.h"
+#include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/board/edit/ShapeEditor.h"
 #include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/ClientCallTable.h"
@@ -86,6 +88,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
         recordNewShape(shape, action);
     };
     m_board.whiteboardPointerTrack = [this](double x, double y) { pointerTrack(x, y); };
+    m_board.textDelayMode = [this] { return m_classroom.textDelayMode; };
     m_ctx.neighbours.connectWhiteboardComponents = [this](const QString &room) {
         connectWhiteboardomponents(room);
     };
@@ -197,6 +200,13 @@ void WhiteboardController::buildView()
     env.error = [this](const QString &text) { m_shell.errorText(text); };
     env.lastEmptyTextShape = [this]() -> QString & { return lastEmptyTextShape; };
     env.lastRectShape = [this]() -> QString & { return lastRectShape; };
+    // Lets a text box being edited go, which sends and records a pending edit.
+    env.deselectTextEditor = [this] {
+        wb::SelectionManager *sel = m_board.getSelectionManager();
+        wb::ShapeEditor *editor = sel ? sel->getLastEditor() : nullptr;
+        if (editor && editor->getName() == QLatin1String("textEditor"))
+            editor->onDeselect();
+    };
     m_view = new Whiteboard(env, buttons, m_pageUi.wbCntrForm, column);
     auto *layout = qobject_cast<QBoxLayout *>(column->layout());
     if (!layout) {

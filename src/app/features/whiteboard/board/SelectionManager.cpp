@@ -47,11 +47,12 @@ bool SelectionManager::focusSingleShape(ShapeRef *shape)
     }
     m_group.reset();
     m_owner->getToolManager()->showMenu(tool->getName(), shape);
+    // The open editor first: whoever follows its changes reads it from here.
+    m_lastEditor = editor;
+    m_selected = {shape};
     editor->onSelect(shape);
     editor->setPos(prop(shape, X), prop(shape, Y));
     editor->setVisible(true);
-    m_lastEditor = editor;
-    m_selected = {shape};
     changed();
     return true;
 }
@@ -71,8 +72,8 @@ bool SelectionManager::focusMultiple(const QList<ShapeRef *> &shapes)
     if (m_lastEditor && m_lastEditor != editor)
         closeEditor(false);
     m_selected = list;
-    editor->onSelectMultiple(list, m_owner->getShapeManager());
     m_lastEditor = editor;
+    editor->onSelectMultiple(list, m_owner->getShapeManager());
     editor->setVisible(true);
     changed();
     if (areShapesSameType(list)) {

@@ -6,6 +6,7 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/board/edit/MoveEditors.h"
 #include "features/whiteboard/board/edit/ResizeEditors.h"
+#include "features/whiteboard/board/edit/TextEditor.h"
 
 namespace wb {
 
@@ -22,7 +23,7 @@ WhiteboardManager::WhiteboardManager(QObject *parent)
     registerEditor(std::make_unique<LineEditor>(this));
     registerEditor(makeStandardEditor(this));
     registerEditor(std::make_unique<BlankEditor>(this));
-    registerEditor(makeTextBoxEditor(this));
+    registerEditor(std::make_unique<TextEditor>(this));
     registerEditor(makeFixedSizeEditor(this));
     registerEditor(makeImageEditor(this));
     // While a button is held on the focused board, the stage follows the pointer each frame.

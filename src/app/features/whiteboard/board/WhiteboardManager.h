@@ -109,6 +109,8 @@ public:
     bool isPlayback = false;
     // Pointer mode: a Rectangle is the pointer's outline and is drawn without fill.
     bool showWBPointerFlag = false;
+    // Demonstration rooms: the text editor sends a text box once, when it is let go.
+    std::function<bool()> textDelayMode;
     // Mouse sharing: a drag keeps the current tool.
     bool showWBMouseFlag = false;
     // A drag of a shape puts the board view's tool buttons back.

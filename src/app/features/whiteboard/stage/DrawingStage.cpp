@@ -10,6 +10,9 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -28,11 +31,6 @@ constexpr int KEY_RIGHT = 39;
 constexpr int KEY_DOWN = 40;
 constexpr int TOOL_TEXT = 7;
 constexpr double POINTER_MIN = 10;
-
-double roundHalfUp(double v)
-{
-    return std::floor(v + 0.5);
-}
 
 // The board's edge correction of a position: a negative one is pulled back to 0.
 double corrected(const WhiteboardManager *board, double v, bool horizontal)
@@ -162,6 +160,59 @@ private:
     QRectF m_box;
 };
 
+// The field of a text box being edited: the toolkit's own text input (keys, caret, selection,
+// its own clipboard paste), laid over the box; each change is reported with carriage returns
+// for line breaks.
+class DrawingStage::TextInput : public QGraphicsTextItem
+{
+public:
+    explicit TextInput(QGraphicsItem *parent) : QGraphicsTextItem(parent)
+    {
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+        QObject::connect(document(), &QTextDocument::contentsChanged, document(), [this] {
+            if (m_quiet || !m_changed)
+                return;
+            QString t = toPlainText();
+            t.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+            t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            m_changed(t);
+        });
+    }
+    void open(StageNode *node, std::function<void(const QString &)> changed)
+    {
+        m_node = node;
+        m_quiet = true;
+        const NodeText &f = static_cast<BoardNode *>(node)->textFormat;
+        setFont(StageNode::fontOf(f));
+        setDefaultTextColor(QColor::fromRgb(QRgb(f.color & 0xFFFFFF)));
+        QString shown = f.text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        setPlainText(shown);
+        document()->setDocumentMargin(2);
+        setTextWidth(std::max(1.0, f.width));
+        setPos(node->pos());
+        m_quiet = false;
+        m_changed = std::move(changed);
+        QTextCursor c = textCursor();
+        c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+        QGraphicsItem::setVisible(true);
+    }
+    void close()
+    {
+        m_changed = nullptr;
+        m_node = nullptr;
+        clearFocus();
+        QGraphicsItem::setVisible(false);
+    }
+    StageNode *node() const { return m_node; }
+
+private:
+    std::function<void(const QString &)> m_changed;
+    StageNode *m_node = nullptr;
+    bool m_quiet = false;
+};
+
 int boardKeyCode(int key)
 {
     switch (key) {
@@ -244,6 +295,8 @@ void DrawingStage::build()
     connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
+    m_textInput = new TextInput(m_editorArea);
+    m_textInput->QGraphicsItem::setVisible(false);
     m_editorItem = new EditorItem(m_editorArea);
     m_editorItem->QGraphicsItem::setVisible(false);
     m_marquee = std::make_unique<StageNode>(this);
@@ -289,6 +342,36 @@ std::unique_ptr<ImageHolder> DrawingStage::makeImageHolder(StageNode *node)
     connect(holder, &ImageHolder::imgLoad, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), true); });
     connect(holder, &ImageHolder::imgFailed, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), false); });
     return h;
+}
+
+bool DrawingStage::beginTextInput(StageNode *node, std::function<void(const QString &)> changed)
+{
+    m_textInput->open(node, std::move(changed));
+    if (isVisible()) {
+        m_scene->setFocusItem(m_textInput, Qt::OtherFocusReason);
+        m_textInput->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void DrawingStage::endTextInput(StageNode *node)
+{
+    if (m_textInput->node() == node)
+        m_textInput->close();
+}
+
+QGraphicsTextItem *DrawingStage::textInput() const
+{
+    return m_textInput->isVisible() ? m_textInput : nullptr;
+}
+
+bool DrawingStage::textInputAt(const QPointF &p) const
+{
+    if (!m_textInput->isVisible() || !m_textInput->node())
+        return false;
+    const NodeText &f = static_cast<BoardNode *>(m_textInput->node())->textFormat;
+    // The box's inside; its border and handles belong to the editor.
+    return QRectF(m_textInput->pos(), QSizeF(f.width, f.height)).adjusted(3, 3, -3, -3).contains(p);
 }
 
 // --- display list ---
@@ -615,7 +698,12 @@ void DrawingStage::onMouseDown()
     if (tool->expectsProperty(QStringLiteral("height")))
         bag.setProperty(QStringLiteral("height"), Value(1));
     IWhiteboardMenuBar *menu = tools->getSelectedMenu();
+    // The bar also shows a selected shape's place and size; a new shape takes only its style.
+    static const QStringList geometry{QStringLiteral("x"),     QStringLiteral("y"),      QStringLiteral("depth"),
+                                      QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("sID")};
     for (const ToolProperty &p : tool->getPropertyBagSource()) {
+        if (geometry.contains(p.name))
+            continue;
         const Value v = menu->getValue(p.name);
         if (!v.isUndefined() && !v.isNull())
             bag.setProperty(p.name, v);
@@ -814,6 +902,12 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     followPointer(event->position(), event->modifiers());
+    // A press inside the box being edited places the caret: it is the field's alone.
+    if (textInputAt(m_pointer)) {
+        m_textPress = true;
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
     m_pressed = true;
     Q_EMIT pointerPressed(m_pointer);
     if (!m_board)
@@ -846,6 +940,10 @@ void DrawingStage::followPointer(const QPointF &viewPos, Qt::KeyboardModifiers m
 void DrawingStage::mouseMoveEvent(QMouseEvent *event)
 {
     followPointer(event->position(), event->modifiers());
+    if (m_textPress) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
     if (m_pressed || m_mouseMode)
         Q_EMIT pointerMoved(m_pointer);
 }
@@ -857,6 +955,11 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     followPointer(event->position(), event->modifiers());
+    if (m_textPress) {
+        m_textPress = false;
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
     m_pressed = false;
     Q_EMIT pointerReleased(m_pointer);
     if (m_board)
@@ -865,6 +968,11 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
 
 void DrawingStage::keyPressEvent(QKeyEvent *event)
 {
+    // Keys typed into a text box stop at its field: no shortcut, deletion or nudge sees them.
+    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
     const int code = boardKeyCode(event->key());
     if (!m_board || code == 0) {
         QGraphicsView::keyPressEvent(event);
@@ -878,7 +986,13 @@ void DrawingStage::keyPressEvent(QKeyEvent *event)
 
 void DrawingStage::keyReleaseEvent(QKeyEvent *event)
 {
+    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+        QGraphicsView::keyReleaseEvent(event);
+        return;
+    }
     const int code = boardKeyCode(event->key());
+    if (m_board)
+        m_board->syncModifiers(event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     if (m_board && code != 0)
         m_board->keyUp(code);
     QGraphicsView::keyReleaseEvent(event);

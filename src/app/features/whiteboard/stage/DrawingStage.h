@@ -13,6 +13,7 @@
 #include <memory>
 
 class QGraphicsScene;
+class QGraphicsTextItem;
 
 namespace wb {
 
@@ -115,6 +116,14 @@ protected:
 
     QPointF pointerInContainer() const override { return m_pointer; }
     std::unique_ptr<ImageHolder> makeImageHolder(StageNode *node) override;
+    bool beginTextInput(StageNode *node, std::function<void(const QString &)> changed) override;
+    void endTextInput(StageNode *node) override;
+
+public:
+    // The text field of the box being edited in place, or none.
+    QGraphicsTextItem *textInput() const;
+
+protected:
 
 private:
     void build();
@@ -128,6 +137,10 @@ private:
     void followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers);
     class EditorItem;
     EditorItem *m_editorItem = nullptr;
+    class TextInput;
+    TextInput *m_textInput = nullptr;
+    bool m_textPress = false;
+    bool textInputAt(const QPointF &containerPos) const;
     QMetaObject::Connection m_editorEvents;
 
     QPointer<WhiteboardManager> m_board;

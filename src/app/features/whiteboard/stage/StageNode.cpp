@@ -44,6 +44,26 @@ void StageNode::setGlow(bool on)
     setGraphicsEffect(glow);
 }
 
+bool StageNode::beginTextInput(std::function<void(const QString &)> changed)
+{
+    if (!m_text || !m_host || !m_host->beginTextInput(this, std::move(changed)))
+        return false;
+    // The field over the node shows the text while it is edited.
+    m_editing = true;
+    update();
+    return true;
+}
+
+void StageNode::endTextInput()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    if (m_host)
+        m_host->endTextInput(this);
+    update();
+}
+
 bool StageNode::pictureLoaded() const
 {
     return m_image && m_image->isLoaded();
@@ -300,7 +320,7 @@ void StageNode::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
             painter->drawPath(pic);
         }
     }
-    if (m_text) {
+    if (m_text && !m_editing) {
         const QRectF box(0, 0, m_text->width, m_text->height);
         if (m_text->border) {
             painter->setPen(QPen(Qt::black, 1));

@@ -274,16 +274,4 @@ std::unique_ptr<ResizeEditor> makeFixedSizeEditor(WhiteboardManager *board)
     return std::make_unique<ResizeEditor>(board, r);
 }
 
-std::unique_ptr<ResizeEditor> makeTextBoxEditor(WhiteboardManager *board)
-{
-    ResizeEditor::Rules r{QStringLiteral("textEditor")};
-    r.minWidth = 45;
-    r.minHeight = 20;
-    r.shift = ResizeEditor::ShiftRule::None;
-    r.glow = false;
-    r.fillGrabs = false;
-    r.centerHook = true;
-    return std::make_unique<ResizeEditor>(board, r);
-}
-
 } // namespace wb

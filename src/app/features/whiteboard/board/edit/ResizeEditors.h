@@ -2,6 +2,8 @@
 
 #include "features/whiteboard/board/edit/ShapeEditor.h"
 
+#include <memory>
+
 namespace wb {
 
 // The eight-handle box that reshapes an outline shape edge by edge. The siblings differ only in
@@ -68,6 +70,5 @@ private:
 std::unique_ptr<ResizeEditor> makeStandardEditor(WhiteboardManager *board);
 std::unique_ptr<ResizeEditor> makeImageEditor(WhiteboardManager *board);
 std::unique_ptr<ResizeEditor> makeFixedSizeEditor(WhiteboardManager *board);
-std::unique_ptr<ResizeEditor> makeTextBoxEditor(WhiteboardManager *board);
 
 } // namespace wb

@@ -7,6 +7,7 @@
 
 namespace wb {
 
+class BoardNode;
 class ShapeManager;
 class ShapeRef;
 class WhiteboardManager;
