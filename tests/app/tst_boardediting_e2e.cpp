@@ -18,6 +18,7 @@
 #include "features/whiteboard/view/Whiteboard.h"
 #include "ui/Lumora.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -305,6 +306,16 @@ void TestBoardEditingE2E::handlesReshapeForEveryone()
     QTRY_COMPARE(selection()->selectedIds(), QStringList{id});
     QCOMPARE(selection()->getLastEditor()->getName(), editor);
     QVERIFY(stage()->editorOverlay()->isVisible());
+    // The handle is painted as the board paints what is selected: white, in the selection colour.
+    {
+        const wb::EditorHandle *h = selection()->getLastEditor()->handle(handle);
+        const QPointF at = selection()->getLastEditor()->pos() + h->pos;
+        const QImage shot = stage()->grab().toImage();
+        const QColor inside = shot.pixelColor(view(at + QPointF(h->size / 2, h->size / 2)));
+        const QColor rim = shot.pixelColor(view(at + QPointF(-0.5, h->size / 2)));
+        QCOMPARE(inside, QColor(Qt::white));
+        QVERIFY2(rim.blue() > 180 && rim.red() < 120, qPrintable(rim.name()));
+    }
     const int before = calls(QStringLiteral("u")).size();
 
     const QPointF grab = handleCentre(handle);
