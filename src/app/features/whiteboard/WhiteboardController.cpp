@@ -279,6 +279,9 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
     }
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);
+    // The class shows its board: the column is laid into the class page hidden.
+    if (m_ui.whiteboard && m_ui.whiteboard->isHidden() && m_ui.whiteboard->parentWidget())
+        m_ui.whiteboard->show();
     m_board.setDrawMode(wb::WhiteboardManager::DRAW_MODE_SCROLLING);
     if (auto *stage = m_ctx.root.findChild<StageTransform *>(QStringLiteral("whiteboardStage")))
         stage->reset(LayoutScale::dpiRate);
