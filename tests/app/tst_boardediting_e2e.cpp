@@ -130,8 +130,8 @@ class TestBoardEditingE2E : public QObject
     }
     QString rect(double x, double y, double w, double h)
     {
-        return hostDraws(2, {entry(0, x), entry(1, y), entry(3, w), entry(4, h), entry(5, 2), entry(6, 0x2060c0),
-                             entry(7, -1)});
+        return hostDraws(2, {entry(0, x), entry(1, y), entry(3, w), entry(4, h), entry(5, 2),
+                             entry(6, 0x2060c0), entry(7, -1)});
     }
     wb::ShapeRef *mine(const QString &id) { return board().getShapeManager()->getShape(id); }
     wb::ShapeRef *theirs(const QString &id) { return m_hostBoard->getShapeManager()->getShape(id); }
@@ -139,7 +139,9 @@ class TestBoardEditingE2E : public QObject
     bool converged(const QString &id, const QList<double> &expected)
     {
         return QTest::qWaitFor(
-            [&] { return mine(id) && theirs(id) && boxOf(mine(id)) == expected && boxOf(theirs(id)) == expected; },
+            [&] {
+                return mine(id) && theirs(id) && boxOf(mine(id)) == expected && boxOf(theirs(id)) == expected;
+            },
             10000);
     }
     QPoint view(const QPointF &boardPos) { return stage()->toView(boardPos); }
@@ -158,8 +160,8 @@ class TestBoardEditingE2E : public QObject
             move(points.at(i), mods);
         // Sent as the window sends it, also where the pointer has left the widget.
         const QPoint at = view(points.last());
-        QMouseEvent up(QEvent::MouseButtonRelease, at, surface()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                       mods);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, surface()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, mods);
         QCoreApplication::sendEvent(surface(), &up);
         QTest::qWait(20);
     }
@@ -258,26 +260,28 @@ void TestBoardEditingE2E::handlesReshapeForEveryone_data()
     QTest::addColumn<QList<double>>("expected");
     using R = wb::ResizeEditor;
     const QList<double> r{100, 100, 120, 60};
-    QTest::newRow("rectangle, right edge") << 2 << r << "standardEditor" << R::RIGHT_MIDDLE << QPointF(260, 130)
-                                           << false << QList<double>{100, 100, 160, 60};
-    QTest::newRow("rectangle, Shift squares") << 2 << r << "standardEditor" << R::RIGHT_BOTTOM << QPointF(250, 300)
-                                              << true << QList<double>{100, 100, 150, 150};
-    QTest::newRow("rectangle, top left") << 2 << r << "standardEditor" << R::TOP_LEFT << QPointF(130, 120) << false
-                                         << QList<double>{130, 120, 90, 40};
-    QTest::newRow("rectangle, left edge past the board's") << 2 << r << "standardEditor" << R::MIDDLE_LEFT
-                                                           << QPointF(-20, 130) << false
-                                                           << QList<double>{0, 100, 220, 60};
-    QTest::newRow("rectangle, past its far corner") << 2 << r << "standardEditor" << R::RIGHT_BOTTOM
-                                                    << QPointF(60, 80) << false << QList<double>{100, 100, -40, -20};
-    QTest::newRow("stamp, held at 20 x 20") << 8 << QList<double>{300, 100, 60, 60} << "fixedSizeEditor"
-                                            << R::RIGHT_BOTTOM << QPointF(305, 105) << false
-                                            << QList<double>{300, 100, 20, 20};
-    QTest::newRow("text box, held at 45 x 20") << 7 << QList<double>{300, 250, 200, 60} << "textEditor"
-                                               << R::RIGHT_BOTTOM << QPointF(310, 255) << true
-                                               << QList<double>{300, 250, 45, 20};
-    QTest::newRow("line, end past the start") << 1 << QList<double>{100, 300, 150, -50} << "lineEditor"
-                                              << QStringLiteral("hook2") << QPointF(50, 250) << true
-                                              << QList<double>{100, 300, -50, -50};
+    QTest::newRow("rectangle, right edge") << 2 << r << "standardEditor" << R::RIGHT_MIDDLE
+                                           << QPointF(260, 130) << false << QList<double>{100, 100, 160, 60};
+    QTest::newRow("rectangle, Shift squares")
+        << 2 << r << "standardEditor" << R::RIGHT_BOTTOM << QPointF(250, 300) << true
+        << QList<double>{100, 100, 150, 150};
+    QTest::newRow("rectangle, top left") << 2 << r << "standardEditor" << R::TOP_LEFT << QPointF(130, 120)
+                                         << false << QList<double>{130, 120, 90, 40};
+    QTest::newRow("rectangle, left edge past the board's")
+        << 2 << r << "standardEditor" << R::MIDDLE_LEFT << QPointF(-20, 130) << false
+        << QList<double>{0, 100, 220, 60};
+    QTest::newRow("rectangle, past its far corner")
+        << 2 << r << "standardEditor" << R::RIGHT_BOTTOM << QPointF(60, 80) << false
+        << QList<double>{100, 100, -40, -20};
+    QTest::newRow("stamp, held at 20 x 20")
+        << 8 << QList<double>{300, 100, 60, 60} << "fixedSizeEditor" << R::RIGHT_BOTTOM << QPointF(305, 105)
+        << false << QList<double>{300, 100, 20, 20};
+    QTest::newRow("text box, held at 45 x 20")
+        << 7 << QList<double>{300, 250, 200, 60} << "textEditor" << R::RIGHT_BOTTOM << QPointF(310, 255)
+        << true << QList<double>{300, 250, 45, 20};
+    QTest::newRow("line, end past the start")
+        << 1 << QList<double>{100, 300, 150, -50} << "lineEditor" << QStringLiteral("hook2")
+        << QPointF(50, 250) << true << QList<double>{100, 300, -50, -50};
 }
 
 void TestBoardEditingE2E::handlesReshapeForEveryone()
@@ -439,9 +443,9 @@ void TestBoardEditingE2E::groupMoveFlipAndFront()
     QTRY_COMPARE_WITH_TIMEOUT(order(board()), (QStringList{b, a}), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(order(*m_hostBoard), (QStringList{b, a}), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(calls(QStringLiteral("r")).size(), fronts + 1, 10000);
-    QCOMPARE(textsOf(QJsonObject{{"items", QJsonArray{calls(QStringLiteral("r")).last()[QStringLiteral("args")]
-                                                          .toArray()
-                                                          .at(0)}}}),
+    QCOMPARE(textsOf(QJsonObject{
+                 {"items",
+                  QJsonArray{calls(QStringLiteral("r")).last()[QStringLiteral("args")].toArray().at(0)}}}),
              QStringList{a});
 }
 
@@ -466,9 +470,11 @@ void TestBoardEditingE2E::copyCutAndPaste()
     QVERIFY(!copies.contains(a) && !copies.contains(b));
     QVERIFY(converged(copies.at(0), (QList<double>{110, 110, 60, 40})));
     QVERIFY(converged(copies.at(1), (QList<double>{210, 110, 40, 40})));
-    const QJsonArray records = calls(QStringLiteral("ps")).last()[QStringLiteral("args")].toArray().at(0)
-                                   [QStringLiteral("items")]
-                                       .toArray();
+    const QJsonArray records = calls(QStringLiteral("ps"))
+                                   .last()[QStringLiteral("args")]
+                                   .toArray()
+                                   .at(0)[QStringLiteral("items")]
+                                   .toArray();
     QCOMPARE(records.size(), 2);
     for (const QJsonValue &r : records) {
         for (const QJsonValue &m : r[QStringLiteral("members")].toArray()) {
@@ -500,8 +506,8 @@ void TestBoardEditingE2E::copyCutAndPaste()
 void TestBoardEditingE2E::textEditedInPlace()
 {
     const QString t = hostDraws(7, {entry(0, 300), entry(1, 250), entry(3, 200), entry(4, 60), entry(5, 0),
-                                    entry(6, QStringLiteral("Hel\u0016lo")), entry(7, QStringLiteral("_sans")),
-                                    entry(8, 8)});
+                                    entry(6, QStringLiteral("Hel\u0016lo")),
+                                    entry(7, QStringLiteral("_sans")), entry(8, 8)});
     QVERIFY(!t.isEmpty());
     click(QPointF(400, 280));
     QTRY_COMPARE(selection()->selectedIds(), QStringList{t});
@@ -534,7 +540,8 @@ void TestBoardEditingE2E::textEditedInPlace()
     click(QPointF(100, 500));
     QVERIFY(!stage()->textInput());
     QVERIFY(selection()->selectedIds().isEmpty());
-    QCOMPARE(mine(t)->propertyBag.getProperty(QStringLiteral("text")).toString(), QStringLiteral("Hello the"));
+    QCOMPARE(mine(t)->propertyBag.getProperty(QStringLiteral("text")).toString(),
+             QStringLiteral("Hello the"));
 }
 
 QTEST_MAIN(TestBoardEditingE2E)

@@ -42,7 +42,13 @@ struct EditBoard : BoardFixture
     wb::ShapeRef *text(const QString &id, double x, double y, double w, double h)
     {
         return shape(id, 7, 0,
-                     {{0, x}, {1, y}, {3, w}, {4, h}, {5, 0}, {6, QStringLiteral("Hi")}, {7, QStringLiteral("_sans")},
+                     {{0, x},
+                      {1, y},
+                      {3, w},
+                      {4, h},
+                      {5, 0},
+                      {6, QStringLiteral("Hi")},
+                      {7, QStringLiteral("_sans")},
                       {8, 8}});
     }
     wb::ShapeRef *line(const QString &id, double x, double y, double w, double h)
@@ -142,10 +148,11 @@ void TestBoardEditing::handlesSitOnTheBox_data()
     QTest::addColumn<QList<double>>("columns"); // left, middle, right handle x
     QTest::addColumn<QList<double>>("rows");    // top, middle, bottom handle y
     QTest::addColumn<double>("areaWidth");
-    QTest::newRow("inside") << 10.0 << 100.0 << QList<double>{-3, 47, 97} << QList<double>{-3, 22, 47} << 100.0;
+    QTest::newRow("inside") << 10.0 << 100.0 << QList<double>{-3, 47, 97} << QList<double>{-3, 22, 47}
+                            << 100.0;
     // Near the largest extent only the overlay is held inside; the shape keeps its width.
-    QTest::newRow("past the extent") << 1700.0 << 100.0 << QList<double>{-3, 21, 44} << QList<double>{-3, 22, 47}
-                                     << 47.0;
+    QTest::newRow("past the extent") << 1700.0 << 100.0 << QList<double>{-3, 21, 44}
+                                     << QList<double>{-3, 22, 47} << 47.0;
 }
 
 void TestBoardEditing::handlesSitOnTheBox()
@@ -187,33 +194,33 @@ void TestBoardEditing::handleDrags_data()
     // A rectangle 100 x 50 at (10, 20).
     QTest::newRow("right edge") << "rect" << R::RIGHT_MIDDLE << QPointF(150, 40) << false
                                 << QList<double>{10, 20, 140, 50};
-    QTest::newRow("right edge, Shift squares") << "rect" << R::RIGHT_MIDDLE << QPointF(150, 40) << true
-                                               << QList<double>{10, 20, 140, 140};
+    QTest::newRow("right edge, Shift squares")
+        << "rect" << R::RIGHT_MIDDLE << QPointF(150, 40) << true << QList<double>{10, 20, 140, 140};
     // Above the top the height is the negated width, held at the board's top edge.
-    QTest::newRow("Shift above the top negates") << "rect" << R::RIGHT_MIDDLE << QPointF(150, 10) << true
-                                                 << QList<double>{10, 20, 140, -20};
-    QTest::newRow("bottom, Shift from the height") << "rect" << R::MIDDLE_BOTTOM << QPointF(60, 100) << true
-                                                   << QList<double>{10, 20, 80, 80};
-    QTest::newRow("top left keeps the far edges") << "rect" << R::TOP_LEFT << QPointF(30, 35) << false
-                                                  << QList<double>{30, 35, 80, 35};
-    QTest::newRow("Shift does nothing on the top left") << "rect" << R::TOP_LEFT << QPointF(30, 35) << true
-                                                        << QList<double>{30, 35, 80, 35};
-    QTest::newRow("left edge past the board's edge") << "rect" << R::MIDDLE_LEFT << QPointF(-30.5, 40) << false
-                                                     << QList<double>{-0.5, 20, 110.5, 50};
+    QTest::newRow("Shift above the top negates")
+        << "rect" << R::RIGHT_MIDDLE << QPointF(150, 10) << true << QList<double>{10, 20, 140, -20};
+    QTest::newRow("bottom, Shift from the height")
+        << "rect" << R::MIDDLE_BOTTOM << QPointF(60, 100) << true << QList<double>{10, 20, 80, 80};
+    QTest::newRow("top left keeps the far edges")
+        << "rect" << R::TOP_LEFT << QPointF(30, 35) << false << QList<double>{30, 35, 80, 35};
+    QTest::newRow("Shift does nothing on the top left")
+        << "rect" << R::TOP_LEFT << QPointF(30, 35) << true << QList<double>{30, 35, 80, 35};
+    QTest::newRow("left edge past the board's edge")
+        << "rect" << R::MIDDLE_LEFT << QPointF(-30.5, 40) << false << QList<double>{-0.5, 20, 110.5, 50};
     QTest::newRow("right past the left edge goes negative")
         << "rect" << R::RIGHT_BOTTOM << QPointF(4, 8) << false << QList<double>{10, 20, -6, -12};
-    QTest::newRow("top past the bottom goes negative") << "rect" << R::TOP_MIDDLE << QPointF(50, 90) << false
-                                                       << QList<double>{10, 90, 100, -20};
+    QTest::newRow("top past the bottom goes negative")
+        << "rect" << R::TOP_MIDDLE << QPointF(50, 90) << false << QList<double>{10, 90, 100, -20};
     // A stamp 40 x 40 at (100, 100): never below 20 x 20.
-    QTest::newRow("stamp onto its own corner") << "stamp" << R::RIGHT_BOTTOM << QPointF(100, 100) << false
-                                               << QList<double>{100, 100, 20, 20};
-    QTest::newRow("stamp's left edge pushes it along") << "stamp" << R::MIDDLE_LEFT << QPointF(150, 120) << false
-                                                       << QList<double>{150, 100, 20, 40};
+    QTest::newRow("stamp onto its own corner")
+        << "stamp" << R::RIGHT_BOTTOM << QPointF(100, 100) << false << QList<double>{100, 100, 20, 20};
+    QTest::newRow("stamp's left edge pushes it along")
+        << "stamp" << R::MIDDLE_LEFT << QPointF(150, 120) << false << QList<double>{150, 100, 20, 40};
     QTest::newRow("stamp squared") << "stamp" << R::RIGHT_MIDDLE << QPointF(160, 120) << true
                                    << QList<double>{100, 100, 60, 60};
     // A text box 200 x 60 at (50, 50): 45 x 20 at least, no Shift rule.
-    QTest::newRow("text box at its minimum") << "text" << R::RIGHT_BOTTOM << QPointF(60, 55) << true
-                                             << QList<double>{50, 50, 45, 20};
+    QTest::newRow("text box at its minimum")
+        << "text" << R::RIGHT_BOTTOM << QPointF(60, 55) << true << QList<double>{50, 50, 45, 20};
     QTest::newRow("text box wider") << "text" << R::RIGHT_MIDDLE << QPointF(300, 20) << true
                                     << QList<double>{50, 50, 250, 60};
 }
@@ -288,7 +295,8 @@ void TestBoardEditing::lineEndPoints_data()
     QTest::addColumn<QList<double>>("expected");
     // A line from (50, 50) to (150, 100).
     QTest::newRow("start moves, end stays") << 1 << QPointF(70, 40) << QList<double>{70, 40, 80, 60};
-    QTest::newRow("start past the left edge") << 1 << QPointF(-20.25, 60) << QList<double>{-0.25, 60, 150.25, 40};
+    QTest::newRow("start past the left edge")
+        << 1 << QPointF(-20.25, 60) << QList<double>{-0.25, 60, 150.25, 40};
     QTest::newRow("end past the start") << 2 << QPointF(20, 30) << QList<double>{50, 50, -30, -20};
 }
 
@@ -387,7 +395,10 @@ void TestBoardEditing::strokeIsMovedNotReshaped()
 {
     EditBoard b;
     wb::ShapeRef *s = b.shape("F", 6, 0,
-                              {{0, 100}, {1, 100}, {3, 4}, {4, 0},
+                              {{0, 100},
+                               {1, 100},
+                               {3, 4},
+                               {4, 0},
                                {5, Value::strictArray({Value::object({{"x", -20}, {"y", 0}}),
                                                        Value::object({{"x", 30}, {"y", 40}})})}});
     b.board.getToolManager()->setTool(QStringLiteral("Select"));
@@ -413,14 +424,16 @@ void TestBoardEditing::nudges_data()
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("shift");
-    QTest::addColumn<QString>("call");      // "u", "bm" or "" for nothing sent
-    QTest::addColumn<QPointF>("moved");     // how far the first selected shape moved
+    QTest::addColumn<QString>("call");  // "u", "bm" or "" for nothing sent
+    QTest::addColumn<QPointF>("moved"); // how far the first selected shape moved
     // A at (10, 4), B at (60, 50).
     QTest::newRow("Right on one shape") << QStringList{"A"} << 39 << false << "u" << QPointF(1, 0);
     QTest::newRow("Shift+Left on one, ten units") << QStringList{"A"} << 37 << true << "u" << QPointF(-10, 0);
-    QTest::newRow("Shift+Up on a group, top at 4") << QStringList{"A", "B"} << 38 << true << "bm" << QPointF(0, -4);
+    QTest::newRow("Shift+Up on a group, top at 4")
+        << QStringList{"A", "B"} << 38 << true << "bm" << QPointF(0, -4);
     QTest::newRow("Down on a group") << QStringList{"B", "A"} << 40 << false << "bm" << QPointF(0, 1);
-    QTest::newRow("Left on a group at the edge") << QStringList{"C", "B"} << 37 << false << "" << QPointF(0, 0);
+    QTest::newRow("Left on a group at the edge")
+        << QStringList{"C", "B"} << 37 << false << "" << QPointF(0, 0);
 }
 
 void TestBoardEditing::nudges()
@@ -488,7 +501,8 @@ void TestBoardEditing::selectionRules()
     QVERIFY(!changes.isEmpty());
     // A change list touching two selected shapes rebuilds once.
     const int before = b.sel()->refocusCount();
-    b.page({{QStringLiteral("A.6"), 0x00ff00}, {QStringLiteral("R.6"), 0x00ff00}, {QStringLiteral("R.5"), 4}});
+    b.page(
+        {{QStringLiteral("A.6"), 0x00ff00}, {QStringLiteral("R.6"), 0x00ff00}, {QStringLiteral("R.5"), 4}});
     QCOMPARE(b.sel()->refocusCount(), before + 1);
     // Removing one leaves the other selected alone, with its own editor.
     b.sel()->removeShapeFromFocus(a);
@@ -502,9 +516,9 @@ void TestBoardEditing::selectionRules()
     QVERIFY(!e->isVisible());
     QCOMPARE(changes.size(), 1);
     // The slide is never selected.
-    wb::ShapeRef *slide = b.shape("S", 10, 0,
-                                  {{0, 0}, {1, 0}, {3, 700}, {4, 500}, {5, QStringLiteral("http://x/1.png")},
-                                   {6, 0}, {7, 0}, {8, 1}});
+    wb::ShapeRef *slide = b.shape(
+        "S", 10, 0,
+        {{0, 0}, {1, 0}, {3, 700}, {4, 500}, {5, QStringLiteral("http://x/1.png")}, {6, 0}, {7, 0}, {8, 1}});
     QVERIFY(slide->isMaterial());
     QVERIFY(!b.sel()->focusSingleShape(slide));
     QVERIFY(b.sel()->focusMultiple({slide, c}));
@@ -520,10 +534,11 @@ void TestBoardEditing::flips_data()
                                    << QList<QList<double>>{{60, -50}};
     QTest::newRow("two rectangles") << QList<QList<double>>{{0, 10}, {30, 10}} << QList<int>{2, 2}
                                     << QList<QList<double>>{{40, -10}, {10, -10}};
-    QTest::newRow("a stamp moves, keeps its width") << QList<QList<double>>{{0, 10}, {30, 20}} << QList<int>{2, 8}
-                                                    << QList<QList<double>>{{50, -10}, {0, 20}};
-    QTest::newRow("a text box alone stays") << QList<QList<double>>{{10, 50}} << QList<int>{7}
-                                            << QList<QList<double>>{{10, 50}};
+    QTest::newRow("a stamp moves, keeps its width")
+        << QList<QList<double>>{{0, 10}, {30, 20}} << QList<int>{2, 8}
+        << QList<QList<double>>{{50, -10}, {0, 20}};
+    QTest::newRow("a text box alone stays")
+        << QList<QList<double>>{{10, 50}} << QList<int>{7} << QList<QList<double>>{{10, 50}};
 }
 
 void TestBoardEditing::flips()
@@ -602,8 +617,9 @@ void TestBoardEditing::createByToolName_data()
     using C = wb::ShapeOperations::Created;
     const QStringList all{"x", "y", "width", "height", "lineSize", "lineColor", "fillColor"};
     QTest::newRow("rectangle") << "Rectangle" << all << true << int(C::Sent);
-    QTest::newRow("without lineSize") << "Rectangle" << QStringList{"x", "y", "width", "height", "lineColor", "fillColor"}
-                                      << true << int(C::MissingRequired);
+    QTest::newRow("without lineSize")
+        << "Rectangle" << QStringList{"x", "y", "width", "height", "lineColor", "fillColor"} << true
+        << int(C::MissingRequired);
     QTest::newRow("no such tool") << "Hexagon" << all << true << int(C::NoSuchTool);
     QTest::newRow("creation off, before the name") << "Hexagon" << all << false << int(C::CreationOff);
 }
@@ -644,12 +660,12 @@ void TestBoardEditing::clipboard_data()
     QTest::addColumn<bool>("atPoint");
     QTest::addColumn<QPointF>("where");
     QTest::addColumn<QList<double>>("pastedX");
-    QTest::newRow("a group to the point") << QList<QList<double>>{{20, 10}, {60, 10}} << true << QPointF(100, 50)
-                                          << QList<double>{100, 140};
-    QTest::newRow("a group reaching left of the board") << QList<QList<double>>{{-10, 10}, {30, 10}} << true
-                                                        << QPointF(100, 50) << QList<double>{90, 130};
-    QTest::newRow("by an offset, left edge held at 0") << QList<QList<double>>{{0, -30}} << false << QPointF(10, 10)
-                                                       << QList<double>{30};
+    QTest::newRow("a group to the point")
+        << QList<QList<double>>{{20, 10}, {60, 10}} << true << QPointF(100, 50) << QList<double>{100, 140};
+    QTest::newRow("a group reaching left of the board")
+        << QList<QList<double>>{{-10, 10}, {30, 10}} << true << QPointF(100, 50) << QList<double>{90, 130};
+    QTest::newRow("by an offset, left edge held at 0")
+        << QList<QList<double>>{{0, -30}} << false << QPointF(10, 10) << QList<double>{30};
 }
 
 void TestBoardEditing::clipboard()

@@ -191,8 +191,8 @@ void SelectionManager::startSingleDrag(ShapeRef *shape)
     if (!shape)
         return;
     disposeEditor();
-    const bool keepTool = m_owner->showWBPointerFlag || m_owner->showWBMouseFlag ||
-                          (m_owner->textMode && m_owner->textMode());
+    const bool keepTool =
+        m_owner->showWBPointerFlag || m_owner->showWBMouseFlag || (m_owner->textMode && m_owner->textMode());
     if (!keepTool) {
         if (m_owner->resetWBButtons)
             m_owner->resetWBButtons();
@@ -284,11 +284,20 @@ void SelectionManager::keyNavigate(int keyCode)
     const double step = m_owner->isKeyDown(WhiteboardManager::KEY_SHIFT) ? 10 : 1;
     double dx = 0, dy = 0;
     switch (keyCode) {
-    case 37: dx = -step; break;
-    case 38: dy = -step; break;
-    case 39: dx = step; break;
-    case 40: dy = step; break;
-    default: return;
+    case 37:
+        dx = -step;
+        break;
+    case 38:
+        dy = -step;
+        break;
+    case 39:
+        dx = step;
+        break;
+    case 40:
+        dy = step;
+        break;
+    default:
+        return;
     }
     if (m_selected.isEmpty())
         return;

@@ -69,7 +69,8 @@ void LineEditor::step()
     if (m_dragNode == HOOK1) {
         // The start point follows the pointer; the end point stays where it was.
         const QPointF n(p.x() + cx(p.x()), p.y() + cy(p.y()));
-        const QPointF at = shape->sprite ? shape->sprite->position() : QPointF(prop(shape, X), prop(shape, Y));
+        const QPointF at =
+            shape->sprite ? shape->sprite->position() : QPointF(prop(shape, X), prop(shape, Y));
         const QPointF d = at - n;
         if (shape->sprite)
             shape->sprite->setPos(n.x(), n.y());

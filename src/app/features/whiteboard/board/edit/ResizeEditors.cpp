@@ -18,7 +18,8 @@ const QString W = QStringLiteral("width");
 const QString H = QStringLiteral("height");
 } // namespace
 
-ResizeEditor::ResizeEditor(WhiteboardManager *board, Rules rules) : ShapeEditor(board), m_rules(std::move(rules))
+ResizeEditor::ResizeEditor(WhiteboardManager *board, Rules rules)
+    : ShapeEditor(board), m_rules(std::move(rules))
 {
     for (const QString &n : {TOP_LEFT, MIDDLE_LEFT, BOTTOM_LEFT, TOP_MIDDLE, TOP_RIGHT, RIGHT_MIDDLE,
                              RIGHT_BOTTOM, MIDDLE_BOTTOM})
@@ -91,7 +92,8 @@ bool ResizeEditor::pressAt(const QPointF &boardPos)
     const QPointF l = boardPos - m_pos;
     const QRectF box = m_outlines.value(0).rect.normalized();
     const double band = std::max(2.0, m_owner->handleReach() + 1);
-    if (box.adjusted(-band, -band, band, band).contains(l) && !box.adjusted(band, band, -band, -band).contains(l)) {
+    if (box.adjusted(-band, -band, band, band).contains(l) &&
+        !box.adjusted(band, band, -band, -band).contains(l)) {
         grabWhole();
         return true;
     }
@@ -192,7 +194,8 @@ void ResizeEditor::leftEdge()
 void ResizeEditor::topEdge()
 {
     const QPointF p = pointer();
-    const double n = p.y() + (m_rules.minHeight > 0 && p.y() >= 0 ? cy(p.y() + m_rules.minHeight) : cy(p.y()));
+    const double n =
+        p.y() + (m_rules.minHeight > 0 && p.y() >= 0 ? cy(p.y() + m_rules.minHeight) : cy(p.y()));
     const double drawingY = m_shape->sprite ? m_shape->sprite->position().y() : prop(m_shape, Y);
     const double d = drawingY - n;
     if (m_shape->sprite)

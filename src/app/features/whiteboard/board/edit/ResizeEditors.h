@@ -20,7 +20,7 @@ public:
     struct Rules
     {
         QString name;
-        bool holdInside = true; // the overlay is kept within the largest board extent
+        bool holdInside = true;             // the overlay is kept within the largest board extent
         double minWidth = 0, minHeight = 0; // 0: no minimum
         ShiftRule shift = ShiftRule::Square;
         bool glowWhenLoadedOnly = false;
