@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include <memory>
 
 // The run command's own configuration, end to end: the program as built, started with the
@@ -491,8 +493,26 @@ void TestRunCommandE2e::lessonToClassConnection()
             out.sort();
             return out;
         };
+        const QStringList drawn = ids;
         ids.sort();
         QTRY_COMPARE_WITH_TIMEOUT(shapesOnPage(), ids, 10000);
+        // The member drags the consultant's rectangle (60, 50, 220 x 120) by 40 and 30: the
+        // room's page, which the second client reads, has it at its new place.
+        const QString rectangle = drawn.at(tools.indexOf(2));
+        const QJsonObject dragged = ask(QStringLiteral("boardDrag 170 110 210 140"));
+        QVERIFY2(dragged.value("ok").toBool(), qPrintable(dragged.value("error").toString()));
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 2; };
+        QTRY_VERIFY_WITH_TIMEOUT(near(page.property(rectangle + QStringLiteral(".0")).toDouble(), 100) &&
+                                     near(page.property(rectangle + QStringLiteral(".1")).toDouble(), 80),
+                                 10000);
+        QVERIFY2(waitFor([&](const QJsonObject &s) {
+                     for (const QJsonValue &v : s.value("board").toObject().value("shapes").toArray()) {
+                         if (v.toArray().at(0).toString() == rectangle)
+                             return near(v.toArray().at(2).toDouble(), 100) && near(v.toArray().at(3).toDouble(), 80);
+                     }
+                     return false;
+                 }),
+                 qPrintable(lastState()));
     }
 
     // A newcomer chats and asks for help: the scripted consultant's answer reaches the member's

@@ -380,7 +380,10 @@ void TestBoardTable::pressRouting()
     QCOMPARE(stage.downs, 1);
     QVERIFY(table->getSelectionManager()->selected().isEmpty());
     board.getToolManager()->setTool(QStringLiteral("Select"));
+    // The Select tool: a press starts a drag of the shape, the release selects it.
     table->handleDown(a);
+    QVERIFY(table->getSelectionManager()->isDragging());
+    table->getSelectionManager()->releaseDrag();
     QCOMPARE(table->getSelectionManager()->selected(), QList<wb::ShapeRef *>{a});
     // Shift adds.
     board.keyDown(wb::WhiteboardManager::KEY_SHIFT);

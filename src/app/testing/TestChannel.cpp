@@ -7,6 +7,7 @@
 #include "features/media/codec/CounterPicture.h" // media
 #include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/stage/ImageHolder.h" // slides
 #include "features/whiteboard/stage/StageNode.h"  // slides
 #include "features/whiteboard/view/Whiteboard.h"
@@ -28,6 +29,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -145,6 +147,46 @@ QByteArray TestChannel::handle(const QString &line)
                       {"data", QJsonArray{m_app.getUserDisplayVersion(), m_app.ui.lblLoginUsername->text(),
                                           m_app.classroom().tools().welcomeText}},
                       {"texts", texts}});
+    }
+    // A drag over the class's board between two board positions, as a hand makes it: a press,
+    // moves a displayed frame apart, a release. The reply comes at once; the state shows the end.
+    if (command == QLatin1String("boardDrag")) {
+        QList<double> v;
+        for (const QString &part : line.section(QLatin1Char(' '), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            v.append(part.toDouble(&ok));
+            if (!ok)
+                return failure(QStringLiteral("boardDrag takes x1 y1 x2 y2"));
+        }
+        wb::DrawingStage *stage = m_app.whiteboard().stage();
+        if (v.size() != 4)
+            return failure(QStringLiteral("boardDrag takes x1 y1 x2 y2"));
+        if (!stage || !stage->isVisible()) {
+            QStringList hidden;
+            for (QWidget *w = stage; w; w = w->parentWidget()) {
+                if (w->isHidden())
+                    hidden.append(w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className()));
+            }
+            return failure(QStringLiteral("no board shown; hidden: ") + hidden.join(QLatin1Char(' ')));
+        }
+        QPointer<QWidget> surface = stage->viewport();
+        const auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            if (!surface)
+                return;
+            QMouseEvent e(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(surface, &e);
+        };
+        const QPointF from(v[0], v[1]), to(v[2], v[3]);
+        send(QEvent::MouseButtonPress, stage->toView(from), Qt::LeftButton, Qt::LeftButton);
+        constexpr int steps = 4;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint at = stage->toView(from + (to - from) * i / steps);
+            QTimer::singleShot(40 * i, surface, [send, at] { send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); });
+        }
+        const QPoint end = stage->toView(to);
+        QTimer::singleShot(40 * (steps + 1), surface,
+                           [send, end] { send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton); });
+        return reply({{"ok", true}});
     }
     // A shorter preview count for the classes entered from now on.
     if (command == QLatin1String("previewCount")) {
@@ -274,7 +316,9 @@ QByteArray TestChannel::state() const
         QJsonArray slides;
         if (const wb::ShapeManager *table = wbc.whiteboard().getShapeManager()) {
             for (const wb::ShapeRef *s : table->displayOrder()) {
-                shapes.append(QJsonArray{s->sID, s->shapeType.value_or(-1)});
+                shapes.append(QJsonArray{s->sID, s->shapeType.value_or(-1),
+                                         wb::toNumber(s->propertyBag.getProperty(QStringLiteral("x"))),
+                                         wb::toNumber(s->propertyBag.getProperty(QStringLiteral("y")))});
                 const auto *node = s->isMaterial() ? dynamic_cast<const wb::StageNode *>(s->node.get()) : nullptr;
                 if (const wb::ImageHolder *holder = node ? node->imageHolder() : nullptr)
                     slides.append(QJsonObject{{"src", holder->src()},

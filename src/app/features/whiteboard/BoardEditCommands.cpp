@@ -32,7 +32,22 @@ void BoardEditCommands::removeAllPages(bool force)
 void BoardEditCommands::cutSelection()
 {
     if (m_mayEdit())
-        m_board.getShapeController()->deleteSelected();
+        m_board.getShapeController()->cut();
+}
+
+void BoardEditCommands::copySelection()
+{
+    if (m_mayEdit())
+        m_board.getShapeController()->copy();
+}
+
+bool BoardEditCommands::paste()
+{
+    if (!m_mayEdit())
+        return false;
+    wb::ShapeController *shapes = m_board.getShapeController();
+    const int offset = shapes->clipboard().isCut() ? 0 : 10;
+    return shapes->pasteAtOffset(offset, offset);
 }
 
 void BoardEditCommands::deleteSelected()

@@ -23,6 +23,9 @@ public:
     void removeAllPages(bool force = false);
     void cutSelection();
     void deleteSelected();
+    void copySelection();
+    // A copy lands 10 units right of and below its original; a cut comes back where it was.
+    bool paste();
 
 private:
     wb::WhiteboardManager &m_board;

@@ -6,7 +6,9 @@
 #include "features/playback/core/RecordingEvent.h"
 #include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/board/BoardLink.h"
+#include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/board/edit/ShapeEditor.h"
 #include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "rtmp/ClientCallTable.h"
@@ -92,6 +94,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
         recordNewShape(shape, action);
     };
     m_board.whiteboardPointerTrack = [this](double x, double y) { pointerTrack(x, y); };
+    m_board.textDelayMode = [this] { return m_classroom.textDelayMode; };
     m_ctx.neighbours.connectWhiteboardComponents = [this](const QString &room) {
         connectWhiteboardomponents(room);
     };
@@ -291,6 +294,13 @@ void WhiteboardController::buildView()
     env.error = [this](const QString &text) { m_shell.errorText(text); };
     env.lastEmptyTextShape = [this]() -> QString & { return lastEmptyTextShape; };
     env.lastRectShape = [this]() -> QString & { return lastRectShape; };
+    // Lets a text box being edited go, which sends and records a pending edit.
+    env.deselectTextEditor = [this] {
+        wb::SelectionManager *sel = m_board.getSelectionManager();
+        wb::ShapeEditor *editor = sel ? sel->getLastEditor() : nullptr;
+        if (editor && editor->getName() == QLatin1String("textEditor"))
+            editor->onDeselect();
+    };
     m_view = new Whiteboard(env, buttons, m_pageUi.wbCntrForm, column);
     auto *layout = qobject_cast<QBoxLayout *>(column->layout());
     if (!layout) {
@@ -336,6 +346,10 @@ void WhiteboardController::buildView()
             m_sharing.whiteboardMouseTrack(at);
     });
     connect(m_view, &Whiteboard::modesChanged, this, &WhiteboardController::syncModes);
+    m_board.resetWBButtons = [this] {
+        if (m_view)
+            m_view->resetWBButtons();
+    };
     if (env.stage)
         connect(env.stage, &StageTransform::changed, this, &WhiteboardController::followStageTransform);
     // The right as it stands now (the first call of the class may have come already).
@@ -362,10 +376,21 @@ void WhiteboardController::connectWhiteboardomponents(const QString &room)
         wb::ShapeController *shapes = m_board.getShapeController();
         m_board.getKeyController()->registerShortcut(
             wb::WhiteboardManager::KEY_ESCAPE, [shapes] { shapes->deselectShapes(); }, true);
+        // The clipboard's keys, while the board has the focus.
+        wb::KeyController *keys = m_board.getKeyController();
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('C')),
+                                       [this] { m_commands.copySelection(); }, true);
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('X')),
+                                       [this] { m_commands.cutSelection(); }, true);
+        keys->registerShortcutWithCtrl(wb::KeyController::charToKeycode(QLatin1Char('V')),
+                                       [this] { m_commands.paste(); }, true);
     }
     showMaterialButtons();
     m_link = std::make_unique<wb::NetBoardLink>(m_classroom.nc);
     m_board.connectAs(m_link.get(), room);
+    // The class shows its board: the column is laid into the class page hidden.
+    if (m_ui.whiteboard && m_ui.whiteboard->isHidden() && m_ui.whiteboard->parentWidget())
+        m_ui.whiteboard->show();
     m_board.setDrawMode(wb::WhiteboardManager::DRAW_MODE_SCROLLING);
     if (auto *stage = m_ctx.root.findChild<StageTransform *>(QStringLiteral("whiteboardStage")))
         stage->reset(LayoutScale::dpiRate);
@@ -511,6 +536,7 @@ wb::DrawingStage *WhiteboardController::stage() const
 void WhiteboardController::syncModes()
 {
     m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
+    m_board.showWBMouseFlag = m_sharing.showWBMouseFlag;
     if (m_stage)
         m_stage->setMouseMode(m_sharing.showWBMouseFlag);
 }

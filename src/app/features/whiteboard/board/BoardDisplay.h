@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace wb {
@@ -90,6 +91,21 @@ public:
     }
     // The pointer in the node's own coordinates.
     virtual QPointF pointerPos() const { return {}; }
+    // Where the node stands (its origin in the stage's coordinates).
+    virtual QPointF position() const { return {}; }
+    // The text field takes input in place; each change of its text is reported (line breaks as
+    // carriage returns). False when the node has no field to edit.
+    virtual bool beginTextInput(std::function<void(const QString &text)> changed)
+    {
+        Q_UNUSED(changed)
+        return false;
+    }
+    virtual void endTextInput() {}
+    // The selection's glow around the drawing.
+    virtual void setGlow(bool on) { Q_UNUSED(on) }
+    // An Image shape's picture: whether it came, and its natural size.
+    virtual bool pictureLoaded() const { return false; }
+    virtual QSizeF pictureSize() const { return {}; }
 
     // The link back to the shape and its tool.
     ShapeRef *shape = nullptr;

@@ -339,6 +339,21 @@ private:
     QList<QPointF> m_points; // the stroke being drawn
 };
 
+// A text from the room as a field shows it: control characters other than line breaks are
+// dropped, so none reaches the field, its editing or the member's clipboard.
+QString shownText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\r' && u != u'\n') || u == 0x7f)
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 class TextTool : public ListedTool
 {
 public:
@@ -371,7 +386,7 @@ public:
             h = MAX_SLIDE_HEIGHT - y - CLAMP_MARGIN;
         if (clip->hasTextField) {
             const Value t = bag.getProperty(QStringLiteral("text"));
-            const QString text = t.isNullOrUndefined() ? QString() : t.toString();
+            const QString text = t.isNullOrUndefined() ? QString() : shownText(t.toString());
             if (getManager() && getManager()->isPlayback) {
                 const double fitted = fittedHeight(clip, text, w);
                 if (h > fitted) {

@@ -32,6 +32,20 @@ public:
             moved(old);
         }
         QRectF bounds() const override { return m_box.translated(m_x, m_y); }
+        QPointF position() const override { return {m_x, m_y}; }
+        // Input without a screen: a test types through typeText.
+        bool beginTextInput(std::function<void(const QString &)> changed) override
+        {
+            m_input = hasTextField ? std::move(changed) : nullptr;
+            return hasTextField;
+        }
+        void endTextInput() override { m_input = nullptr; }
+        bool takesInput() const { return bool(m_input); }
+        void typeText(const QString &text)
+        {
+            if (m_input)
+                m_input(text);
+        }
         bool isVisible() const { return m_visible; }
         int draws() const { return m_draws; }
         double x() const { return m_x; }
@@ -44,6 +58,7 @@ public:
             if (m_list)
                 m_list->nodeMoved(old, bounds());
         }
+        std::function<void(const QString &)> m_input;
         double m_x = 0, m_y = 0;
         bool m_visible = true;
         int m_draws = 0;

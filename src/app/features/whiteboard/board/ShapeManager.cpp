@@ -221,6 +221,7 @@ void ShapeManager::removeShape(ShapeRef *shape)
     if (m_lastShape == shape)
         m_lastShape = nullptr;
     m_selection->disposeEditor();
+    m_selection->shapeGone(shape);
     m_boundsPending = true;
     delete shape;
 }
@@ -230,7 +231,7 @@ void ShapeManager::clear()
     if (m_display)
         m_display->clear();
     m_order.clear();
-    m_selection->disposeEditor();
+    m_selection->clearAll();
     const QList<ShapeRef *> old = m_shapesArray;
     m_lastShape = nullptr;
     m_shapes.clear();

@@ -118,21 +118,26 @@ GroupShapeRef::GroupShapeRef(const QList<ShapeRef *> &shapes)
         _owner = shapes.first()->_owner;
 }
 
+// Each shape's save rebuilds the selection, which may let this group go: the loops run over a
+// copy and touch nothing of the group after they start.
 void GroupShapeRef::save(bool redrawFirst)
 {
-    for (ShapeRef *s : std::as_const(_shapes))
+    const QList<ShapeRef *> shapes = _shapes;
+    for (ShapeRef *s : shapes)
         s->save(redrawFirst);
 }
 
 void GroupShapeRef::saveWithoutSync(bool redraw)
 {
-    for (ShapeRef *s : std::as_const(_shapes))
+    const QList<ShapeRef *> shapes = _shapes;
+    for (ShapeRef *s : shapes)
         s->saveWithoutSync(redraw);
 }
 
 void GroupShapeRef::redraw()
 {
-    for (ShapeRef *s : std::as_const(_shapes))
+    const QList<ShapeRef *> shapes = _shapes;
+    for (ShapeRef *s : shapes)
         s->redraw();
 }
 

@@ -63,6 +63,8 @@ bool ToolManager::setTool(const QString &name)
                 // The bar shows the first shape and writes to all of them.
                 auto group = std::make_unique<GroupShapeRef>(selected);
                 showMenu(own->getName(), group.get());
+                if (m_group)
+                    m_lastGroup = std::move(m_group);
                 m_group = std::move(group);
             } else {
                 showMenu(name);
@@ -107,7 +109,8 @@ void ToolManager::onDisposeEditor()
     if (m_selectedMenu)
         m_selectedMenu->setSelectedShape(nullptr);
     // The bar no longer writes to the selection, whose shapes may leave the table now.
-    m_group.reset();
+    if (m_group)
+        m_lastGroup = std::move(m_group);
 }
 
 } // namespace wb

@@ -40,6 +40,8 @@ private:
     MenuStack *m_menuStack = nullptr;
     // The multi-selection the shown bar writes to; lives while the bar shows it.
     std::unique_ptr<class GroupShapeRef> m_group;
+    // The group the bar let go last: a save through it may still be running.
+    std::unique_ptr<class GroupShapeRef> m_lastGroup;
 };
 
 } // namespace wb

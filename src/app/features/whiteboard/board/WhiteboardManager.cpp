@@ -4,6 +4,9 @@
 #include "features/whiteboard/board/BoardSeams.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
+#include "features/whiteboard/board/edit/MoveEditors.h"
+#include "features/whiteboard/board/edit/ResizeEditors.h"
+#include "features/whiteboard/board/edit/TextEditor.h"
 
 namespace wb {
 
@@ -16,6 +19,13 @@ WhiteboardManager::WhiteboardManager(QObject *parent)
 {
     for (auto &tool : makeBoardTools())
         m_tools.registerTool(std::move(tool));
+    registerEditor(std::make_unique<GroupEditor>(this));
+    registerEditor(std::make_unique<LineEditor>(this));
+    registerEditor(makeStandardEditor(this));
+    registerEditor(std::make_unique<BlankEditor>(this));
+    registerEditor(std::make_unique<TextEditor>(this));
+    registerEditor(makeFixedSizeEditor(this));
+    registerEditor(makeImageEditor(this));
     // While a button is held on the focused board, the stage follows the pointer each frame.
     m_frame.setInterval(16);
     QObject::connect(&m_frame, &QTimer::timeout, this, [this] {
@@ -28,6 +38,22 @@ WhiteboardManager::~WhiteboardManager()
 {
     // The table's shapes go before the controllers they report to.
     m_shapeManager.reset();
+}
+
+void WhiteboardManager::registerEditor(std::unique_ptr<ShapeEditor> editor)
+{
+    const QString name = editor->getName();
+    if (m_editorRef.contains(name))
+        return;
+    m_editorRef.insert(name, editor.get());
+    m_editorNames.append(name);
+    m_editors.push_back(std::move(editor));
+}
+
+void WhiteboardManager::syncModifiers(bool shift, bool control)
+{
+    m_keyHash.insert(KEY_SHIFT, shift);
+    m_keyHash.insert(KEY_CONTROL, control);
 }
 
 SelectionManager *WhiteboardManager::getSelectionManager() const

@@ -7,10 +7,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointF>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wb {
 
@@ -19,6 +22,7 @@ class BoardLink;
 class BoardStage;
 class MenuStack;
 class SelectionManager;
+class ShapeEditor;
 class ShapeManager;
 
 // The whiteboard as one component: it owns the tool registry, the synchronisation, the shape
@@ -57,6 +61,10 @@ public:
     BoardStage *getStageManager() const { return m_stage; }
     ShapeManager *getShapeManager() const { return m_shapeManager.get(); }
     SelectionManager *getSelectionManager() const;
+    // The shape editors, one of each kind, by the name a tool gives.
+    void registerEditor(std::unique_ptr<ShapeEditor> editor);
+    ShapeEditor *getEditor(const QString &name) const { return m_editorRef.value(name); }
+    QStringList editorNames() const { return m_editorNames; }
 
     QString drawMode() const { return m_drawMode; }
     void setDrawMode(const QString &mode);
@@ -81,6 +89,14 @@ public:
     void keyDown(int keyCode);
     void keyUp(int keyCode) { m_keyHash.insert(keyCode, false); }
     bool isPolling() const { return m_frame.isActive(); }
+    // The pointer in board units, as the stage saw it last; the editors follow it.
+    QPointF pointerPos() const { return m_pointer; }
+    void setPointerPos(const QPointF &p) { m_pointer = p; }
+    // Shift and Control as the last pointer or key event held them.
+    void syncModifiers(bool shift, bool control);
+    // How far around its square a handle takes a press, in board units.
+    double handleReach() const { return m_handleReach; }
+    void setHandleReach(double units) { m_handleReach = units > 0 ? units : 0; }
 
     // What the board asks of the application (set by the classroom's wiring).
     std::function<void(ShapeRef *, const QString &action)> recordNewShape;
@@ -93,6 +109,16 @@ public:
     bool isPlayback = false;
     // Pointer mode: a Rectangle is the pointer's outline and is drawn without fill.
     bool showWBPointerFlag = false;
+    // Demonstration rooms: the text editor sends a text box once, when it is let go.
+    std::function<bool()> textDelayMode;
+    // Mouse sharing: a drag keeps the current tool.
+    bool showWBMouseFlag = false;
+    // A drag of a shape puts the board view's tool buttons back.
+    std::function<void()> resetWBButtons;
+
+Q_SIGNALS:
+    // What an editor shows changed (placement, handles, outlines).
+    void editorChanged(wb::ShapeEditor *editor);
 
 private:
     ToolManager m_tools;
@@ -112,6 +138,11 @@ private:
     bool m_enableCreation = true;
     bool m_enableSelection = true;
     QTimer m_frame;
+    std::vector<std::unique_ptr<ShapeEditor>> m_editors;
+    QHash<QString, ShapeEditor *> m_editorRef;
+    QStringList m_editorNames;
+    QPointF m_pointer;
+    double m_handleReach = 0;
 };
 
 } // namespace wb

@@ -5,9 +5,14 @@
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/board/ShapeRef.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
+#include "features/whiteboard/board/edit/ShapeEditor.h"
+#include "features/whiteboard/stage/BoardLook.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -26,11 +31,6 @@ constexpr int KEY_RIGHT = 39;
 constexpr int KEY_DOWN = 40;
 constexpr int TOOL_TEXT = 7;
 constexpr double POINTER_MIN = 10;
-
-double roundHalfUp(double v)
-{
-    return std::floor(v + 0.5);
-}
 
 // The board's edge correction of a position: a negative one is pulled back to 0.
 double corrected(const WhiteboardManager *board, double v, bool horizontal)
@@ -98,6 +98,121 @@ public:
     double k = 1; // cache pixels per board unit
 };
 
+// Paints the open editor: its outlines and handles, at the editor's place in the editor layer.
+class DrawingStage::EditorItem : public QGraphicsItem
+{
+public:
+    explicit EditorItem(QGraphicsItem *parent) : QGraphicsItem(parent) { setAcceptedMouseButtons(Qt::NoButton); }
+    void show(const ShapeEditor *editor)
+    {
+        prepareGeometryChange();
+        m_editor = editor;
+        if (!editor || !editor->isVisible()) {
+            m_box = QRectF();
+            QGraphicsItem::setVisible(false);
+            return;
+        }
+        QRectF box;
+        for (const EditorOutline &o : editor->outlines())
+            box |= o.rect.normalized();
+        for (const EditorHandle &h : editor->handles())
+            box |= QRectF(h.pos, QSizeF(h.size, h.size));
+        m_box = box.adjusted(-6, -6, 6, 6);
+        setPos(editor->pos());
+        QGraphicsItem::setVisible(true);
+        update();
+    }
+    QRectF boundingRect() const override { return m_box; }
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (!m_editor)
+            return;
+        p->setRenderHint(QPainter::Antialiasing);
+        for (const EditorOutline &o : m_editor->outlines()) {
+            QColor c = QColor::fromRgb(QRgb(o.color & 0xFFFFFF));
+            c.setAlphaF(float(o.alpha));
+            if (m_editor->glows()) {
+                // The group box in the board's selection colour, with a soft halo.
+                p->setPen(QPen(BoardLook::selection(60), 5));
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(o.rect);
+                c = BoardLook::selection();
+            }
+            QPen pen(c, 1);
+            pen.setCosmetic(true);
+            p->setPen(pen);
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(o.rect);
+        }
+        for (const EditorHandle &h : m_editor->handles()) {
+            const QRectF r(h.pos, QSizeF(h.size, h.size));
+            p->setPen(QPen(BoardLook::selection(), 2));
+            p->setBrush(Qt::white);
+            if (h.round)
+                p->drawEllipse(r);
+            else
+                p->drawRect(r);
+        }
+    }
+
+private:
+    const ShapeEditor *m_editor = nullptr;
+    QRectF m_box;
+};
+
+// The field of a text box being edited: the toolkit's own text input (keys, caret, selection,
+// its own clipboard paste), laid over the box; each change is reported with carriage returns
+// for line breaks.
+class DrawingStage::TextInput : public QGraphicsTextItem
+{
+public:
+    explicit TextInput(QGraphicsItem *parent) : QGraphicsTextItem(parent)
+    {
+        setTextInteractionFlags(Qt::TextEditorInteraction);
+        QObject::connect(document(), &QTextDocument::contentsChanged, document(), [this] {
+            if (m_quiet || !m_changed)
+                return;
+            QString t = toPlainText();
+            t.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+            t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            m_changed(t);
+        });
+    }
+    void open(StageNode *node, std::function<void(const QString &)> changed)
+    {
+        m_node = node;
+        m_quiet = true;
+        const NodeText &f = static_cast<BoardNode *>(node)->textFormat;
+        setFont(StageNode::fontOf(f));
+        setDefaultTextColor(QColor::fromRgb(QRgb(f.color & 0xFFFFFF)));
+        QString shown = f.text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        setPlainText(shown);
+        document()->setDocumentMargin(2);
+        setTextWidth(std::max(1.0, f.width));
+        setPos(node->pos());
+        m_quiet = false;
+        m_changed = std::move(changed);
+        QTextCursor c = textCursor();
+        c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+        QGraphicsItem::setVisible(true);
+    }
+    void close()
+    {
+        m_changed = nullptr;
+        m_node = nullptr;
+        clearFocus();
+        QGraphicsItem::setVisible(false);
+    }
+    StageNode *node() const { return m_node; }
+
+private:
+    std::function<void(const QString &)> m_changed;
+    StageNode *m_node = nullptr;
+    bool m_quiet = false;
+};
+
 int boardKeyCode(int key)
 {
     switch (key) {
@@ -157,6 +272,7 @@ DrawingStage::DrawingStage(QWidget *parent)
 DrawingStage::~DrawingStage()
 {
     QObject::disconnect(m_shapeEvents);
+    QObject::disconnect(m_editorEvents);
     m_currentShape.reset();
     // The board's shapes own their drawings: they leave with the board's table, before the scene.
     if (m_board && m_board->getStageManager() == this)
@@ -179,6 +295,10 @@ void DrawingStage::build()
     connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
+    m_textInput = new TextInput(m_editorArea);
+    m_textInput->QGraphicsItem::setVisible(false);
+    m_editorItem = new EditorItem(m_editorArea);
+    m_editorItem->QGraphicsItem::setVisible(false);
     m_marquee = std::make_unique<StageNode>(this);
     m_marquee->setParentItem(m_stageMC);
     m_marquee->QGraphicsItem::setVisible(false);
@@ -187,9 +307,15 @@ void DrawingStage::build()
 void DrawingStage::attach(WhiteboardManager *board)
 {
     QObject::disconnect(m_shapeEvents);
+    QObject::disconnect(m_editorEvents);
     m_board = board;
     if (!board)
         return;
+    // Only the open editor is painted; a closed one changing (cleared, moved home) shows nothing.
+    m_editorEvents = connect(board, &WhiteboardManager::editorChanged, this, [this](ShapeEditor *) {
+        SelectionManager *sel = m_board ? m_board->getSelectionManager() : nullptr;
+        m_editorItem->show(sel ? sel->getLastEditor() : nullptr);
+    });
     m_shapeEvents = connect(board->getShapeController(), &ShapeController::shapeEvent, this,
                             [this](const ShapeEvent &e) { onShapeEvent(e); });
     const QSizeF a = areaSize();
@@ -216,6 +342,36 @@ std::unique_ptr<ImageHolder> DrawingStage::makeImageHolder(StageNode *node)
     connect(holder, &ImageHolder::imgLoad, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), true); });
     connect(holder, &ImageHolder::imgFailed, this, [this, holder] { Q_EMIT pictureSettled(holder->src(), false); });
     return h;
+}
+
+bool DrawingStage::beginTextInput(StageNode *node, std::function<void(const QString &)> changed)
+{
+    m_textInput->open(node, std::move(changed));
+    if (isVisible()) {
+        m_scene->setFocusItem(m_textInput, Qt::OtherFocusReason);
+        m_textInput->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void DrawingStage::endTextInput(StageNode *node)
+{
+    if (m_textInput->node() == node)
+        m_textInput->close();
+}
+
+QGraphicsTextItem *DrawingStage::textInput() const
+{
+    return m_textInput->isVisible() ? m_textInput : nullptr;
+}
+
+bool DrawingStage::textInputAt(const QPointF &p) const
+{
+    if (!m_textInput->isVisible() || !m_textInput->node())
+        return false;
+    const NodeText &f = static_cast<BoardNode *>(m_textInput->node())->textFormat;
+    // The box's inside; its border and handles belong to the editor.
+    return QRectF(m_textInput->pos(), QSizeF(f.width, f.height)).adjusted(3, 3, -3, -3).contains(p);
 }
 
 // --- display list ---
@@ -329,6 +485,11 @@ QGraphicsItem *DrawingStage::container() const
     return m_stageMC;
 }
 
+QGraphicsItem *DrawingStage::editorOverlay() const
+{
+    return m_editorItem;
+}
+
 QSizeF DrawingStage::areaSize() const
 {
     if (m_area.isValid())
@@ -404,6 +565,9 @@ void DrawingStage::applyTransform()
     }
     m_stageMC->setScale(s);
     m_stageMC->setPos(m_pan);
+    // A handle takes presses at least 12 pixels across, whatever the zoom.
+    if (m_board && s > 0)
+        m_board->setHandleReach(std::max(0.0, (12 / s - 6) / 2));
     m_stageBack->setScale(s);
     m_stageBack->setPos(m_pan);
     const QSizeF v = viewport()->size();
@@ -534,7 +698,12 @@ void DrawingStage::onMouseDown()
     if (tool->expectsProperty(QStringLiteral("height")))
         bag.setProperty(QStringLiteral("height"), Value(1));
     IWhiteboardMenuBar *menu = tools->getSelectedMenu();
+    // The bar also shows a selected shape's place and size; a new shape takes only its style.
+    static const QStringList geometry{QStringLiteral("x"),     QStringLiteral("y"),      QStringLiteral("depth"),
+                                      QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("sID")};
     for (const ToolProperty &p : tool->getPropertyBagSource()) {
+        if (geometry.contains(p.name))
+            continue;
         const Value v = menu->getValue(p.name);
         if (!v.isUndefined() && !v.isNull())
             bag.setProperty(p.name, v);
@@ -595,6 +764,9 @@ void DrawingStage::moveStep()
         if (table)
             table->resetBounds(true);
     }
+    // Single drags and the open editor's handle and group drags.
+    if (SelectionManager *sel = m_board->getSelectionManager())
+        sel->handleMouseMove(int(std::lround(m_pointer.x())), int(std::lround(m_pointer.y())));
 }
 
 void DrawingStage::onMouseUp()
@@ -602,6 +774,8 @@ void DrawingStage::onMouseUp()
     if (!m_board)
         return;
     onSimulateMouse();
+    if (SelectionManager *sel = m_board->getSelectionManager())
+        sel->releaseDrag();
     if (pointerMode() && m_lastRectShape) {
         ShapeRef *old = m_lastRectShape;
         m_lastRectShape = nullptr;
@@ -727,14 +901,25 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
+    // A press inside the box being edited places the caret: it is the field's alone.
+    if (textInputAt(m_pointer)) {
+        m_textPress = true;
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
     m_pressed = true;
     Q_EMIT pointerPressed(m_pointer);
     if (!m_board)
         return;
     m_board->focusChanged(true);
     m_board->pointerDown(m_pointer.x(), m_pointer.y());
+    // The editor layer lies above the shapes: its handles and grab area take the press first.
+    SelectionManager *sel = m_board->getSelectionManager();
+    if (sel && sel->pressEditor(m_pointer)) {
+        m_lastX = m_lastY = std::numeric_limits<double>::infinity();
+        return;
+    }
     StageNode *hit = shapeNodeAt(m_pointer);
     if (hit && m_board->getShapeManager())
         m_board->getShapeManager()->handleDown(static_cast<BoardNode *>(hit)->shape);
@@ -742,10 +927,23 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         onMouseDown();
 }
 
+void DrawingStage::followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers)
+{
+    m_pointer = toBoard(viewPos);
+    m_modifiers = modifiers;
+    if (m_board) {
+        m_board->setPointerPos(m_pointer);
+        m_board->syncModifiers(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+    }
+}
+
 void DrawingStage::mouseMoveEvent(QMouseEvent *event)
 {
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
+    if (m_textPress) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
     if (m_pressed || m_mouseMode)
         Q_EMIT pointerMoved(m_pointer);
 }
@@ -756,8 +954,12 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    m_pointer = toBoard(event->position());
-    m_modifiers = event->modifiers();
+    followPointer(event->position(), event->modifiers());
+    if (m_textPress) {
+        m_textPress = false;
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
     m_pressed = false;
     Q_EMIT pointerReleased(m_pointer);
     if (m_board)
@@ -766,19 +968,31 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
 
 void DrawingStage::keyPressEvent(QKeyEvent *event)
 {
+    // Keys typed into a text box stop at its field: no shortcut, deletion or nudge sees them.
+    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
     const int code = boardKeyCode(event->key());
     if (!m_board || code == 0) {
         QGraphicsView::keyPressEvent(event);
         return;
     }
     m_board->focusChanged(true);
+    m_board->syncModifiers(event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     m_board->keyDown(code);
     event->accept();
 }
 
 void DrawingStage::keyReleaseEvent(QKeyEvent *event)
 {
+    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+        QGraphicsView::keyReleaseEvent(event);
+        return;
+    }
     const int code = boardKeyCode(event->key());
+    if (m_board)
+        m_board->syncModifiers(event->modifiers() & Qt::ShiftModifier, event->modifiers() & Qt::ControlModifier);
     if (m_board && code != 0)
         m_board->keyUp(code);
     QGraphicsView::keyReleaseEvent(event);

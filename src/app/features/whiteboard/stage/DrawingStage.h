@@ -13,6 +13,7 @@
 #include <memory>
 
 class QGraphicsScene;
+class QGraphicsTextItem;
 
 namespace wb {
 
@@ -92,6 +93,8 @@ public:
     QRectF marqueeRect() const;
     bool inGesture() const { return m_inMove; }
     QGraphicsItem *container() const;
+    // The open editor's overlay as painted (its box in the stage container), for tests.
+    QGraphicsItem *editorOverlay() const;
 
 Q_SIGNALS:
     // A press, a move while pressed (or always in mouse mode) and a release, in board-canvas
@@ -113,6 +116,14 @@ protected:
 
     QPointF pointerInContainer() const override { return m_pointer; }
     std::unique_ptr<ImageHolder> makeImageHolder(StageNode *node) override;
+    bool beginTextInput(StageNode *node, std::function<void(const QString &)> changed) override;
+    void endTextInput(StageNode *node) override;
+
+public:
+    // The text field of the box being edited in place, or none.
+    QGraphicsTextItem *textInput() const;
+
+protected:
 
 private:
     void build();
@@ -123,6 +134,14 @@ private:
     void applyTransform();
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
+    void followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers);
+    class EditorItem;
+    EditorItem *m_editorItem = nullptr;
+    class TextInput;
+    TextInput *m_textInput = nullptr;
+    bool m_textPress = false;
+    bool textInputAt(const QPointF &containerPos) const;
+    QMetaObject::Connection m_editorEvents;
 
     QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;

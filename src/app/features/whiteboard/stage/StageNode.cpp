@@ -4,6 +4,7 @@
 #include "features/whiteboard/stage/StagePictures.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QTextOption>
 
@@ -26,6 +27,52 @@ StageNode::StageNode(StageHost *host) : m_host(host)
 }
 
 StageNode::~StageNode() = default;
+
+void StageNode::setGlow(bool on)
+{
+    if (!on) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    if (graphicsEffect())
+        return;
+    // The selection's soft shadow: black at 0.4, blurred 4 units.
+    auto *glow = new QGraphicsDropShadowEffect;
+    glow->setColor(QColor(0, 0, 0, 102));
+    glow->setBlurRadius(8);
+    glow->setOffset(0, 0);
+    setGraphicsEffect(glow);
+}
+
+bool StageNode::beginTextInput(std::function<void(const QString &)> changed)
+{
+    if (!m_text || !m_host || !m_host->beginTextInput(this, std::move(changed)))
+        return false;
+    // The field over the node shows the text while it is edited.
+    m_editing = true;
+    update();
+    return true;
+}
+
+void StageNode::endTextInput()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    if (m_host)
+        m_host->endTextInput(this);
+    update();
+}
+
+bool StageNode::pictureLoaded() const
+{
+    return m_image && m_image->isLoaded();
+}
+
+QSizeF StageNode::pictureSize() const
+{
+    return m_image ? m_image->getAspect() : QSizeF();
+}
 
 void StageNode::clearDrawing()
 {
@@ -273,7 +320,7 @@ void StageNode::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
             painter->drawPath(pic);
         }
     }
-    if (m_text) {
+    if (m_text && !m_editing) {
         const QRectF box(0, 0, m_text->width, m_text->height);
         if (m_text->border) {
             painter->setPen(QPen(Qt::black, 1));

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,13 @@ public:
     void clearDrawing() override;
     void setDrawnBox(const QRectF &box) override;
     QRectF bounds() const override;
+    QPointF position() const override { return QGraphicsItem::pos(); }
+    void setGlow(bool on) override;
+    bool beginTextInput(std::function<void(const QString &)> changed) override;
+    void endTextInput() override;
+    bool editing() const { return m_editing; }
+    bool pictureLoaded() const override;
+    QSizeF pictureSize() const override;
 
     void lineStyle(double thickness, int color, double alpha) override;
     void noLine() override;
@@ -82,6 +90,7 @@ private:
         QColor color;
     };
     std::optional<Stamp> m_stamp;
+    bool m_editing = false;
 };
 
 // What a node asks of the stage it lies on.
@@ -92,6 +101,13 @@ public:
     // The pointer in the stage container's coordinates.
     virtual QPointF pointerInContainer() const = 0;
     virtual std::unique_ptr<ImageHolder> makeImageHolder(StageNode *node) = 0;
+    // The node's text field edited in place over it; false when the stage cannot.
+    virtual bool beginTextInput(StageNode *node, std::function<void(const QString &)> changed)
+    {
+        Q_UNUSED(node) Q_UNUSED(changed)
+        return false;
+    }
+    virtual void endTextInput(StageNode *node) { Q_UNUSED(node) }
 };
 
 } // namespace wb

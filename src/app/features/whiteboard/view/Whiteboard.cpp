@@ -7,6 +7,7 @@
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/board/WhiteboardManager.h"
+#include "features/whiteboard/stage/BoardLook.h"
 #include "widgets/ButtonSkins.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/PageIndicator.h"
@@ -41,7 +42,7 @@ protected:
         p.setOpacity(b->property("alpha").isValid() ? b->property("alpha").toDouble() : 1.0);
         if (b->isChecked()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x3d, 0x8b, 0xd9, 90));
+            p.setBrush(BoardLook::selection(90));
             p.drawRoundedRect(QRectF(b->rect()).adjusted(2, 2, -2, -2), 4, 4);
         }
         const QSize size = b->iconSize().boundedTo(b->size());
@@ -51,7 +52,7 @@ protected:
 };
 
 // The pictures of the tool box, the arrows and the shared icons, drawn on a 32-unit grid.
-QPixmap glyph(const QString &name, int side, const QColor &ink = QColor(0x33, 0x33, 0x33))
+QPixmap glyph(const QString &name, int side, const QColor &ink = BoardLook::ink())
 {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
@@ -533,7 +534,7 @@ void Whiteboard::cutShape()
         m_env.error(m_env.text(QStringLiteral("lblSelectShape")));
         return;
     }
-    m_env.board->getShapeController()->deleteSelected();
+    m_env.board->getShapeController()->cut();
 }
 
 void Whiteboard::clearAllShapes()
@@ -687,7 +688,7 @@ void Whiteboard::changeCursor()
         drawingArea->unsetCursor();
     } else {
         const QPixmap pm = glyph(QLatin1String(pictures[type]), qRound(24 * LayoutScale::dpiRate),
-                                 type == ToolButtons::RedHand ? QColor(Qt::red) : QColor(0x33, 0x33, 0x33));
+                                 type == ToolButtons::RedHand ? QColor(Qt::red) : BoardLook::ink());
         QPoint hot(0, 0);
         if (type == ToolButtons::Shape)
             hot = QPoint(12, 12);
