@@ -3,6 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/whiteboard/bars/BoardBars.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/DrawingStage.h"
@@ -215,6 +216,7 @@ void WhiteboardController::buildView()
     connect(m_stage, &wb::DrawingStage::pictureSettled, &m_slides,
             [this](const QString &src, bool) { m_slides.pictureSettled(src); }, Qt::QueuedConnection);
     m_view->pager.setPageList(&m_pages);
+    m_bars = std::make_unique<BoardBars>(m_board);
     // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
     // tool keeps the touches for drawing.
     m_stage->setProperty("gestureSurface", true);

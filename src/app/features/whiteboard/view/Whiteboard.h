@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/whiteboard/view/BoardMenuStack.h"
 #include "features/whiteboard/view/BoardPager.h"
 #include "features/whiteboard/view/ToolButtons.h"
 
@@ -11,6 +10,7 @@
 #include <functional>
 
 class BoardCues;
+class WhiteboardCntrForm;
 class PageIndicator;
 class PointerSharing;
 class QLabel;
@@ -101,6 +101,8 @@ public:
     QPushButton *imgNextPage = nullptr;
     PageIndicator *piWhiteboard = nullptr;
     QWidget *wbCntrForm = nullptr;
+    // The form's content: the title and the stack of the property bars.
+    WhiteboardCntrForm *cntrForm = nullptr;
     QLabel *imgLogo = nullptr;
     QLabel *lblRaiseYourHandCount = nullptr;
     QLabel *imgPointer = nullptr;
@@ -108,7 +110,6 @@ public:
 
     ToolButtons buttons;
     BoardPager pager;
-    BoardMenuStack menuStack;
     bool textMode = false;
     static constexpr int FORM_WIDTH = 200;
 
@@ -133,7 +134,6 @@ private:
     Env m_env;
     QHash<QString, QPushButton *> m_buttons;
     QHash<QString, double> m_alpha;
-    QLabel *m_formTitle = nullptr;
     bool m_initDone = false;
     QString m_pressing;
 };
