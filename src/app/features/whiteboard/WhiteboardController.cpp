@@ -217,6 +217,12 @@ void WhiteboardController::buildView()
             [this](const QString &src, bool) { m_slides.pictureSettled(src); }, Qt::QueuedConnection);
     m_view->pager.setPageList(&m_pages);
     m_bars = std::make_unique<BoardBars>(m_board);
+    // Selecting shapes that a bar edits opens the form on it, for a member who may draw; not
+    // for the pointer's marks.
+    m_bars->showBar = [this](const QString &tool) {
+        if (m_view && hasDrawPermission() && !m_sharing.showWBPointerFlag && !m_sharing.showWBMouseFlag)
+            m_view->showFormFor(tool);
+    };
     // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
     // tool keeps the touches for drawing.
     m_stage->setProperty("gestureSurface", true);

@@ -59,7 +59,7 @@ public:
     int selectedColor() const { return m_color; }
     void setSelectedColor(int color);
     // The palette while it is open (null before the first opening).
-    ColorPalette *palette() const { return m_palette; }
+    ColorPalette *colorPalette() const { return m_palette; }
     void openPalette();
 
 Q_SIGNALS:

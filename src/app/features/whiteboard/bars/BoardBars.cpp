@@ -46,8 +46,11 @@ void BoardBars::selectionChanged()
         return;
     }
     if (shapes.size() == 1) {
-        if (!(shown && shown->getSelectedShape() == shapes.first()))
+        if (!(shown && shown->getSelectedShape() == shapes.first())) {
             tools->showMenu(tool->getName(), shapes.first());
+            if (showBar)
+                showBar(tool->getName());
+        }
         m_group.reset();
         return;
     }
@@ -58,4 +61,6 @@ void BoardBars::selectionChanged()
     // The bar lets go of the old group before it goes.
     tools->showMenu(tool->getName(), group.get());
     m_group = std::move(group);
+    if (showBar)
+        showBar(tool->getName());
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace wb {
@@ -29,6 +30,9 @@ public:
     wb::GroupShapeRef *group() const { return m_group.get(); }
 
     void selectionChanged();
+
+    // Asked to put the form on screen for a tool's bar when a selection binds it.
+    std::function<void(const QString &tool)> showBar;
 
 private:
     wb::WhiteboardManager &m_board;

@@ -75,6 +75,9 @@ public:
     void resetWBButtons();
     void deselectTextEditor();
     void showCntrBar(const QString &button);
+    // Opens the form on a tool's bar for the shapes just selected: beside the tool's button, or
+    // at the top of the tool box for a tool without one.
+    void showFormFor(const QString &tool);
 
     // Pages (the room's page for the host and a drawer, an own visited page for the others).
     void prevPage() { pager.prevPage(); }
