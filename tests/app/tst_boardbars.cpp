@@ -455,6 +455,21 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
         QVERIFY2(recorded.at(i).startsWith(QStringLiteral("s-u|2|")) && recorded.at(i).endsWith(shapes.at(i)->sID),
                  qPrintable(recorded.at(i)));
 
+    // A thicker outline for both: sent for each without echo, recorded for none.
+    applied.clear();
+    auto *stepper = b.control<LineStepper>(QStringLiteral("Rectangle"), QStringLiteral("lineThickness"));
+    const int thickness = stepper->value();
+    QTest::mouseClick(stepper->incrementButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(calls(b.me, b.prefix + QStringLiteral("u")).size(), 4, 10000);
+    for (wb::ShapeRef *s : shapes) {
+        QCOMPARE(s->propertyBag.getProperty(QStringLiteral("lineSize")).toInt(), thickness + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(b.page->property(s->sID + QStringLiteral(".5")).toInt(), thickness + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(s->sID + QStringLiteral(".5")),
+                                  0, 10000);
+    }
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(cuesBetween(b, QStringLiteral("mark-g2"), QStringLiteral("mark-g3")), QStringList());
+
     // A rectangle and a line together: no bar edits them.
     b.host.nc.call(b.prefix + QStringLiteral("p"), nullptr,
                    {AmfValue(QStringLiteral("1")),

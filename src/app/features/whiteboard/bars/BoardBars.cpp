@@ -27,8 +27,11 @@ void BoardBars::selectionChanged()
     wb::ToolManager *tools = m_board.getToolManager();
     wb::ShapeManager *table = m_board.getShapeManager();
     QList<wb::ShapeRef *> shapes;
-    if (m_selection && table) {
-        for (const QString &id : m_selection->selectedIds()) {
+    const QStringList ids = m_selection ? m_selection->selectedIds() : QStringList();
+    const bool isNew = ids != m_lastIds;
+    m_lastIds = ids;
+    if (table) {
+        for (const QString &id : ids) {
             if (wb::ShapeRef *s = table->getShape(id); s && !s->isMaterial() && !shapes.contains(s))
                 shapes.append(s);
         }
@@ -46,21 +49,21 @@ void BoardBars::selectionChanged()
         return;
     }
     if (shapes.size() == 1) {
-        if (!(shown && shown->getSelectedShape() == shapes.first())) {
+        // The selection's owner may have shown the bar for it already.
+        if (!(shown && shown->getSelectedShape() == shapes.first()))
             tools->showMenu(tool->getName(), shapes.first());
-            if (showBar)
-                showBar(tool->getName());
-        }
         m_group.reset();
+        if (isNew && showBar)
+            showBar(tool->getName());
         return;
     }
     auto *current = shown ? dynamic_cast<wb::GroupShapeRef *>(shown->getSelectedShape()) : nullptr;
-    if (current && current->_shapes == shapes)
-        return;
-    auto group = std::make_unique<wb::GroupShapeRef>(shapes);
-    // The bar lets go of the old group before it goes.
-    tools->showMenu(tool->getName(), group.get());
-    m_group = std::move(group);
-    if (showBar)
+    if (!current || current->_shapes != shapes) {
+        auto group = std::make_unique<wb::GroupShapeRef>(shapes);
+        // The bar lets go of the old group before it goes.
+        tools->showMenu(tool->getName(), group.get());
+        m_group = std::move(group);
+    }
+    if (isNew && showBar)
         showBar(tool->getName());
 }

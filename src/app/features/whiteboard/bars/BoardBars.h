@@ -40,4 +40,6 @@ private:
     QPointer<BarSelection> m_selection;
     QMetaObject::Connection m_listening;
     std::unique_ptr<wb::GroupShapeRef> m_group;
+    // The selection last seen: the form opens for a new one only, not for every refocus.
+    QStringList m_lastIds;
 };
