@@ -269,6 +269,9 @@ void TestBoardBars::barSeedsTheNextShape()
     QCOMPARE(b.board->getToolController()->selectedTool(), tool);
     WhiteboardMenuBar *bar = b.bar(tool);
     QTRY_VERIFY(bar->isVisible());
+    // The board fills the window here: the form opens beside the tool box, inside the window.
+    QWidget *panel = b.view->wbCntrForm;
+    QVERIFY(b.app.rect().contains(QRect(panel->mapTo(&b.app, QPoint()), panel->size())));
     QCOMPARE(b.view->cntrForm->menuStack->selectedChildWidget()->objectName(), tool);
     QCOMPARE(static_cast<wb::IWhiteboardMenuBar *>(bar), b.board->getToolManager()->getSelectedMenu());
 

@@ -23,6 +23,12 @@ WhiteboardCntrForm::WhiteboardCntrForm(WhiteboardMenuBar::Texts texts, QWidget *
     : QWidget(panel), m_texts(std::move(texts)), m_panel(panel)
 {
     setObjectName(QStringLiteral("whiteboardCntrForm"));
+    // The panel floats over the video column and the board: a card of its own.
+    if (panel->objectName().isEmpty())
+        panel->setObjectName(QStringLiteral("wbCntrForm"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #D0D4DA; border-radius: 6px; }")
+                             .arg(panel->objectName()));
     const double dpi = LayoutScale::dpiRate;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);

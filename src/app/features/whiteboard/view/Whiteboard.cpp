@@ -633,6 +633,11 @@ void Whiteboard::showForm(int height, QPoint pressAt)
     cntrForm->title()->setProperty("bundleKey", keys.value(m_pressing));
     cntrForm->setTitle(m_env.text(keys.value(m_pressing)));
     QPoint at(pressAt.x() - wbCntrForm->width() - 25, pressAt.y());
+    // With no room left of the tool box (the board in full width) the form opens right of it,
+    // and never below the window's bottom, so its controls stay in reach.
+    if (at.x() < 0)
+        at.setX(toolBox->mapTo(window(), QPoint(toolBox->width(), 0)).x() + 4);
+    at.setY(qMax(0, qMin(at.y(), window()->height() - wbCntrForm->height())));
     if (QWidget *host = wbCntrForm->parentWidget())
         at = host->mapFrom(window(), at);
     wbCntrForm->move(at);
