@@ -25,10 +25,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,7 +46,8 @@ AmfValue entry(int i, const AmfValue &v)
 QHash<int, QJsonValue> entriesOf(const QJsonObject &call)
 {
     QHash<int, QJsonValue> out;
-    const QJsonArray items = call.value(QStringLiteral("args")).toArray().at(1).toObject().value("items").toArray();
+    const QJsonArray items =
+        call.value(QStringLiteral("args")).toArray().at(1).toObject().value("items").toArray();
     for (const QJsonValue &item : items) {
         int index = -1;
         QJsonValue value = QJsonValue::Null;
@@ -65,7 +66,12 @@ QHash<int, QJsonValue> entriesOf(const QJsonObject &call)
 
 QString firstArg(const QJsonObject &call)
 {
-    return call.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("value")).toString();
+    return call.value(QStringLiteral("args"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("value"))
+        .toString();
 }
 
 // The member's class with the board shown in a window, and the consultant on a second
@@ -83,8 +89,7 @@ struct ClassBoard
     QString prefix;
 
     WhiteboardMenuBar *bar(const QString &tool) const { return view->cntrForm->bar(tool); }
-    template<typename T>
-    T *control(const QString &tool, const QString &name) const
+    template <typename T> T *control(const QString &tool, const QString &name) const
     {
         return bar(tool)->findChild<T *>(name);
     }
@@ -153,7 +158,8 @@ class TestBoardBars : public QObject
         b.prefix = b.board->getConnectionManager()->prefix();
         rtmp::AmfMembers record =
             classConnectRecord(QStringLiteral("5001"), QLatin1String(HOST), QStringLiteral("coordinator"));
-        b.host.open("rtmp://" + m_service.mediaHost() + "/kavant/" + QLatin1String(ROOM), {AmfValue::object(record)});
+        b.host.open("rtmp://" + m_service.mediaHost() + "/kavant/" + QLatin1String(ROOM),
+                    {AmfValue::object(record)});
         QCOMPARE(b.host.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
         b.page = std::make_unique<rtmp::SharedObject>(b.prefix + QStringLiteral("p0"), true);
         QVERIFY(b.page->connectTo(&b.host.nc));
@@ -224,26 +230,61 @@ void TestBoardBars::barSeedsTheNextShape_data()
     QTest::addColumn<QVariant>("expected"); // as the service received it
 
     const QString none;
-    QTest::newRow("Line colour") << "btnLine" << "Line" << "pick:0000FF" << 6 << QVariant(255);
-    QTest::newRow("Line thickness") << "btnLine" << "Line" << "thicker:3" << 5 << QVariant(5);
-    QTest::newRow("Line arrows") << "btnLine" << "Line" << "typeLink2" << 7 << QVariant(2);
-    QTest::newRow("Rectangle outline colour") << "btnRect" << "Rectangle" << "pick:00C000" << 6 << QVariant(0xC000);
-    QTest::newRow("Rectangle fill") << "btnRect" << "Rectangle" << "fill:FFFF00" << 7 << QVariant(0xFFFF00);
-    QTest::newRow("Rectangle thickness") << "btnRect" << "Rectangle" << "thicker:1" << 5 << QVariant(3);
-    QTest::newRow("Circle without outline") << "btnCircle" << "Circle" << "lineLabel" << 6 << QVariant(-1);
-    QTest::newRow("Triangle right-angled") << "btnTriangle" << "Triangle" << "typeItem1" << 8 << QVariant(1);
-    QTest::newRow("Triangle fill") << "btnTriangle" << "Triangle" << "fill:FF00FF" << 7 << QVariant(0xFF00FF);
-    QTest::newRow("Polygon sides") << none << "Polygon" << "track:end" << 8 << QVariant(12);
-    QTest::newRow("Polygon colour") << none << "Polygon" << "pick:FF8000" << 6 << QVariant(0xFF8000);
-    QTest::newRow("Wedge sweep") << none << "Wedge" << "track:end" << 8 << QVariant(360);
-    QTest::newRow("Wedge thickness") << none << "Wedge" << "thicker:2" << 5 << QVariant(4);
-    QTest::newRow("Freehand colour") << "btnFreehand" << "Freehand" << "pick:0000FF" << 4 << QVariant(255);
-    QTest::newRow("Freehand thickness") << "btnFreehand" << "Freehand" << "thicker:2" << 3 << QVariant(6);
-    QTest::newRow("Marker thickness") << "btnHighlighter" << "Marker" << "thinner:6" << 3 << QVariant(10);
-    QTest::newRow("Text colour") << "btnText" << "Text" << "pick:8000FF" << 5 << QVariant(0x8000FF);
-    QTest::newRow("Text bold") << "btnText" << "Text" << "boldButton" << 9 << QVariant(true);
-    QTest::newRow("Text size") << "btnText" << "Text" << "size:down" << 8 << QVariant(9);
-    QTest::newRow("Picture outline colour") << none << "Image" << "pick:FF0000" << 7 << QVariant(0xFF0000);
+    QTest::newRow("Line colour") << "btnLine"
+                                 << "Line"
+                                 << "pick:0000FF" << 6 << QVariant(255);
+    QTest::newRow("Line thickness") << "btnLine"
+                                    << "Line"
+                                    << "thicker:3" << 5 << QVariant(5);
+    QTest::newRow("Line arrows") << "btnLine"
+                                 << "Line"
+                                 << "typeLink2" << 7 << QVariant(2);
+    QTest::newRow("Rectangle outline colour") << "btnRect"
+                                              << "Rectangle"
+                                              << "pick:00C000" << 6 << QVariant(0xC000);
+    QTest::newRow("Rectangle fill") << "btnRect"
+                                    << "Rectangle"
+                                    << "fill:FFFF00" << 7 << QVariant(0xFFFF00);
+    QTest::newRow("Rectangle thickness") << "btnRect"
+                                         << "Rectangle"
+                                         << "thicker:1" << 5 << QVariant(3);
+    QTest::newRow("Circle without outline") << "btnCircle"
+                                            << "Circle"
+                                            << "lineLabel" << 6 << QVariant(-1);
+    QTest::newRow("Triangle right-angled") << "btnTriangle"
+                                           << "Triangle"
+                                           << "typeItem1" << 8 << QVariant(1);
+    QTest::newRow("Triangle fill") << "btnTriangle"
+                                   << "Triangle"
+                                   << "fill:FF00FF" << 7 << QVariant(0xFF00FF);
+    QTest::newRow("Polygon sides") << none << "Polygon"
+                                   << "track:end" << 8 << QVariant(12);
+    QTest::newRow("Polygon colour") << none << "Polygon"
+                                    << "pick:FF8000" << 6 << QVariant(0xFF8000);
+    QTest::newRow("Wedge sweep") << none << "Wedge"
+                                 << "track:end" << 8 << QVariant(360);
+    QTest::newRow("Wedge thickness") << none << "Wedge"
+                                     << "thicker:2" << 5 << QVariant(4);
+    QTest::newRow("Freehand colour") << "btnFreehand"
+                                     << "Freehand"
+                                     << "pick:0000FF" << 4 << QVariant(255);
+    QTest::newRow("Freehand thickness") << "btnFreehand"
+                                        << "Freehand"
+                                        << "thicker:2" << 3 << QVariant(6);
+    QTest::newRow("Marker thickness") << "btnHighlighter"
+                                      << "Marker"
+                                      << "thinner:6" << 3 << QVariant(10);
+    QTest::newRow("Text colour") << "btnText"
+                                 << "Text"
+                                 << "pick:8000FF" << 5 << QVariant(0x8000FF);
+    QTest::newRow("Text bold") << "btnText"
+                               << "Text"
+                               << "boldButton" << 9 << QVariant(true);
+    QTest::newRow("Text size") << "btnText"
+                               << "Text"
+                               << "size:down" << 8 << QVariant(9);
+    QTest::newRow("Picture outline colour") << none << "Image"
+                                            << "pick:FF0000" << 7 << QVariant(0xFF0000);
 }
 
 void TestBoardBars::barSeedsTheNextShape()
@@ -284,7 +325,8 @@ void TestBoardBars::barSeedsTheNextShape()
         pickColor(b.control<ColorPicker>(tool, QStringLiteral("fillColorPicker")), arg.toInt(nullptr, 16));
     } else if (kind == QLatin1String("thicker") || kind == QLatin1String("thinner")) {
         auto *stepper = b.control<LineStepper>(tool, QStringLiteral("lineThickness"));
-        QPushButton *step = kind == QLatin1String("thicker") ? stepper->incrementButton() : stepper->decrementButton();
+        QPushButton *step =
+            kind == QLatin1String("thicker") ? stepper->incrementButton() : stepper->decrementButton();
         for (int i = 0; i < arg.toInt(); ++i)
             QTest::mouseClick(step, Qt::LeftButton);
     } else if (kind == QLatin1String("track")) {
@@ -306,7 +348,8 @@ void TestBoardBars::barSeedsTheNextShape()
     const int toolId = b.board->getToolManager()->getToolByName(tool)->numericId();
     QCOMPARE(firstArg(created), QString::number(toolId));
     const auto matches = [&expected](double v) {
-        return expected.typeId() == QMetaType::Bool ? (v != 0) == expected.toBool() : v == expected.toDouble();
+        return expected.typeId() == QMetaType::Bool ? (v != 0) == expected.toBool()
+                                                    : v == expected.toDouble();
     };
     const QJsonValue got = entriesOf(created).value(index);
     QVERIFY2(matches(got.isBool() ? double(got.toBool()) : got.toDouble()),
@@ -342,7 +385,8 @@ void TestBoardBars::barEditsTheSelectedShape()
     wb::ShapeRef *shape = b.board->getShapeManager()->displayOrder().first();
     const QString sID = shape->sID;
     WhiteboardMenuBar *bar = b.bar(QStringLiteral("Rectangle"));
-    QTRY_COMPARE_WITH_TIMEOUT(b.board->getSelectionManager()->selected(), QList<wb::ShapeRef *>{shape}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.board->getSelectionManager()->selected(), QList<wb::ShapeRef *>{shape},
+                              10000);
     QCOMPARE(bar->getSelectedShape(), shape);
     QTRY_VERIFY(bar->isVisible());
     QCOMPARE(b.view->cntrForm->title()->text(), QStringLiteral("Rectangle"));
@@ -352,19 +396,21 @@ void TestBoardBars::barEditsTheSelectedShape()
     // room's page and the second client with it, and the shape recorded as "a".
     pickColor(b.control<ColorPicker>(QStringLiteral("Rectangle"), QStringLiteral("colorPicker")), 0x0000FF);
     QCOMPARE(shape->propertyBag.getProperty(QStringLiteral("lineColor")).toInt(), 0x0000FF);
-    QCOMPARE(b.control<LineStepper>(QStringLiteral("Rectangle"), QStringLiteral("lineThickness"))->color(), 0x0000FF);
+    QCOMPARE(b.control<LineStepper>(QStringLiteral("Rectangle"), QStringLiteral("lineThickness"))->color(),
+             0x0000FF);
     QTRY_COMPARE_WITH_TIMEOUT(calls(b.me, b.prefix + QStringLiteral("u")).size(), 1, 10000);
     QJsonObject update = calls(b.me, b.prefix + QStringLiteral("u")).last().toObject();
     QCOMPARE(firstArg(update), sID);
     QCOMPARE(entriesOf(update).keys(), QList<int>{6});
     QCOMPARE(entriesOf(update).value(6).toDouble(), 255.0);
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(sID + QStringLiteral(".6")).toInt(), 255, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".6")), 0,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".6")),
+                              0, 10000);
     QVERIFY(b.board->isFocused()); // the board's keys work again
     QStringList recorded = cuesBetween(b, QStringLiteral("mark-1"), QStringLiteral("mark-2"));
     QCOMPARE(recorded.size(), 1);
-    QVERIFY2(recorded.first().startsWith(QStringLiteral("s-a|2|")) && recorded.first().endsWith(QLatin1Char('|') + sID),
+    QVERIFY2(recorded.first().startsWith(QStringLiteral("s-a|2|")) &&
+                 recorded.first().endsWith(QLatin1Char('|') + sID),
              qPrintable(recorded.first()));
     QVERIFY(recorded.first().contains(QStringLiteral("|255|")));
 
@@ -378,8 +424,8 @@ void TestBoardBars::barEditsTheSelectedShape()
     update = calls(b.me, b.prefix + QStringLiteral("u")).last().toObject();
     QCOMPARE(entriesOf(update).value(5).toDouble(), double(thickness + 1));
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(sID + QStringLiteral(".5")).toInt(), thickness + 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".5")), 0,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".5")),
+                              0, 10000);
     QCOMPARE(applied.count(), 0);
     QCOMPARE(cuesBetween(b, QStringLiteral("mark-2"), QStringLiteral("mark-3")), QStringList());
 
@@ -390,12 +436,14 @@ void TestBoardBars::barEditsTheSelectedShape()
     QTest::mouseClick(b.control<QPushButton>(QStringLiteral("Rectangle"), QStringLiteral("fillLabel")),
                       Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(sID + QStringLiteral(".7")).toInt(), -1, 10000);
-    QVERIFY(!b.control<ColorPicker>(QStringLiteral("Rectangle"), QStringLiteral("fillColorPicker"))->isEnabled());
+    QVERIFY(
+        !b.control<ColorPicker>(QStringLiteral("Rectangle"), QStringLiteral("fillColorPicker"))->isEnabled());
 
     // The consultant changes the colour: the member's board and bar follow the room.
     b.host.nc.call(b.prefix + QStringLiteral("u"), nullptr,
                    {AmfValue(sID), AmfValue::strictArray({entry(6, 0xFF00FF)})});
-    QTRY_COMPARE_WITH_TIMEOUT(shape->propertyBag.getProperty(QStringLiteral("lineColor")).toInt(), 0xFF00FF, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shape->propertyBag.getProperty(QStringLiteral("lineColor")).toInt(), 0xFF00FF,
+                              10000);
 
     // Let go of the selection: the bar keeps the shape's last values for the next rectangle (the
     // Select tool showed them once more) and sends nothing.
@@ -425,8 +473,8 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
     for (int x : {150, 260}) {
         b.host.nc.call(b.prefix + QStringLiteral("p"), nullptr,
                        {AmfValue(QStringLiteral("2")),
-                        AmfValue::strictArray({entry(0, x), entry(1, 150), entry(3, 60), entry(4, 40), entry(5, 2),
-                                               entry(6, 0), entry(7, -1)})});
+                        AmfValue::strictArray({entry(0, x), entry(1, 150), entry(3, 60), entry(4, 40),
+                                               entry(5, 2), entry(6, 0), entry(7, -1)})});
     }
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getShapeManager()->drawnCount(), 2, 10000);
     const QList<wb::ShapeRef *> shapes = b.board->getShapeManager()->displayOrder();
@@ -455,7 +503,8 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
     const QStringList recorded = cuesBetween(b, QStringLiteral("mark-g1"), QStringLiteral("mark-g2"));
     QCOMPARE(recorded.size(), 2);
     for (int i = 0; i < 2; ++i)
-        QVERIFY2(recorded.at(i).startsWith(QStringLiteral("s-u|2|")) && recorded.at(i).endsWith(shapes.at(i)->sID),
+        QVERIFY2(recorded.at(i).startsWith(QStringLiteral("s-u|2|")) &&
+                     recorded.at(i).endsWith(shapes.at(i)->sID),
                  qPrintable(recorded.at(i)));
 
     // A thicker outline for both: sent for each without echo, recorded for none.
@@ -466,9 +515,10 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
     QTRY_COMPARE_WITH_TIMEOUT(calls(b.me, b.prefix + QStringLiteral("u")).size(), 4, 10000);
     for (wb::ShapeRef *s : shapes) {
         QCOMPARE(s->propertyBag.getProperty(QStringLiteral("lineSize")).toInt(), thickness + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(b.page->property(s->sID + QStringLiteral(".5")).toInt(), thickness + 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(s->sID + QStringLiteral(".5")),
-                                  0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.page->property(s->sID + QStringLiteral(".5")).toInt(), thickness + 1,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            b.board->getConnectionManager()->pendingOwnWrites(s->sID + QStringLiteral(".5")), 0, 10000);
     }
     QCOMPARE(applied.count(), 0);
     QCOMPARE(cuesBetween(b, QStringLiteral("mark-g2"), QStringLiteral("mark-g3")), QStringList());
@@ -476,8 +526,8 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
     // A rectangle and a line together: no bar edits them.
     b.host.nc.call(b.prefix + QStringLiteral("p"), nullptr,
                    {AmfValue(QStringLiteral("1")),
-                    AmfValue::strictArray({entry(0, 150), entry(1, 240), entry(3, 80), entry(4, 30), entry(5, 2),
-                                           entry(6, 0), entry(7, 0)})});
+                    AmfValue::strictArray({entry(0, 150), entry(1, 240), entry(3, 80), entry(4, 30),
+                                           entry(5, 2), entry(6, 0), entry(7, 0)})});
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getShapeManager()->drawnCount(), 3, 10000);
     b.drag(QPointF(120, 170), QPointF(240, 290));
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getSelectionManager()->selected().size(), 2, 10000);
@@ -493,8 +543,8 @@ void TestBoardBars::sliderPreviewsWhileHeld()
         return;
     b.host.nc.call(b.prefix + QStringLiteral("p"), nullptr,
                    {AmfValue(QStringLiteral("9")),
-                    AmfValue::strictArray({entry(0, 150), entry(1, 150), entry(3, 100), entry(4, 100), entry(5, 2),
-                                           entry(6, 0), entry(7, 0xFFFF00), entry(8, 90)})});
+                    AmfValue::strictArray({entry(0, 150), entry(1, 150), entry(3, 100), entry(4, 100),
+                                           entry(5, 2), entry(6, 0), entry(7, 0xFFFF00), entry(8, 90)})});
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getShapeManager()->drawnCount(), 1, 10000);
     wb::ShapeRef *wedge = b.board->getShapeManager()->displayOrder().first();
     // A tap on the wedge: its bar opens filled from it.
@@ -506,8 +556,9 @@ void TestBoardBars::sliderPreviewsWhileHeld()
     QCOMPARE(bar->getSelectedShape(), wedge);
     auto *slider = b.control<BarSlider>(QStringLiteral("Wedge"), QStringLiteral("points"));
     QCOMPARE(slider->value(), 90);
-    QCOMPARE(b.control<ColorPicker>(QStringLiteral("Wedge"), QStringLiteral("fillColorPicker"))->selectedColor(),
-             0xFFFF00);
+    QCOMPARE(
+        b.control<ColorPicker>(QStringLiteral("Wedge"), QStringLiteral("fillColorPicker"))->selectedColor(),
+        0xFFFF00);
 
     // Dragging the thumb towards 180: the wedge follows while held, nothing is sent before the
     // release, then the value the thumb stopped at.
@@ -568,13 +619,15 @@ void TestBoardBars::barsWearTheBundleTexts()
             const QString key = w->property("bundleKey").toString();
             const QString tip = w->property("bundleToolTip").toString();
             if (!key.isEmpty()) {
-                QVERIFY2(!texts.value(key).toString().isEmpty(), qPrintable(QLatin1String(bundle) + ' ' + key));
+                QVERIFY2(!texts.value(key).toString().isEmpty(),
+                         qPrintable(QLatin1String(bundle) + ' ' + key));
                 const QString shown = qobject_cast<QLabel *>(w) ? static_cast<QLabel *>(w)->text()
                                                                 : static_cast<QPushButton *>(w)->text();
                 QCOMPARE(shown, texts.value(key).toString());
             }
             if (!tip.isEmpty()) {
-                QVERIFY2(!texts.value(tip).toString().isEmpty(), qPrintable(QLatin1String(bundle) + ' ' + tip));
+                QVERIFY2(!texts.value(tip).toString().isEmpty(),
+                         qPrintable(QLatin1String(bundle) + ' ' + tip));
                 QCOMPARE(w->toolTip(), texts.value(tip).toString());
             }
             if (auto *button = qobject_cast<QPushButton *>(w))
@@ -590,8 +643,10 @@ void TestBoardBars::barsWearTheBundleTexts()
     }
     QCOMPARE(names, WhiteboardCntrForm::toolNames());
     QVERIFY(form->bar(QStringLiteral("Rectangle")) != form->bar(QStringLiteral("Circle")));
-    QCOMPARE(form->bar(QStringLiteral("Rectangle"))->property("barName").toString(), QStringLiteral("_menuStandard"));
-    QCOMPARE(form->bar(QStringLiteral("Circle"))->property("barName").toString(), QStringLiteral("_menuStandard"));
+    QCOMPARE(form->bar(QStringLiteral("Rectangle"))->property("barName").toString(),
+             QStringLiteral("_menuStandard"));
+    QCOMPARE(form->bar(QStringLiteral("Circle"))->property("barName").toString(),
+             QStringLiteral("_menuStandard"));
 }
 
 void TestBoardBars::stepperKeepsItsBounds()

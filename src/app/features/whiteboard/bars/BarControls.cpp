@@ -58,7 +58,7 @@ QPixmap barGlyph(const QString &name, int side)
         f.setUnderline(name == QLatin1String("underline"));
         p.setFont(f);
         p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter,
-                   name == QLatin1String("bold") ? QStringLiteral("B")
+                   name == QLatin1String("bold")     ? QStringLiteral("B")
                    : name == QLatin1String("italic") ? QStringLiteral("I")
                                                      : QStringLiteral("U"));
     } else if (name == QLatin1String("close")) {
@@ -132,7 +132,8 @@ ColorPalette::ColorPalette(QWidget *parent) : QFrame(parent, Qt::Popup)
     int n = 0;
     for (int c : colors()) {
         auto *b = new QPushButton(this);
-        b->setObjectName(QStringLiteral("swatch_") + QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toUpper());
+        b->setObjectName(QStringLiteral("swatch_") +
+                         QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toUpper());
         b->setProperty("swatch", c);
         b->setFixedSize(side, side);
         new BarButtonSkin(b);

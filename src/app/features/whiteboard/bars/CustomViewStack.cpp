@@ -8,7 +8,8 @@ CustomViewStack::CustomViewStack(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("menuStack"));
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#menuStack { border: 1px solid #D0D4DA; border-radius: 4px; background: white; }"));
+    setStyleSheet(
+        QStringLiteral("#menuStack { border: 1px solid #D0D4DA; border-radius: 4px; background: white; }"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(3, 3, 3, 3);
 }

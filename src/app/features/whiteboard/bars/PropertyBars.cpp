@@ -73,7 +73,7 @@ QPushButton *linkToggle(const QString &name, const QString &key, QWidget *parent
 }
 
 ColorPicker *makePicker(const QString &name, const QString &tipKey, QWidget *parent,
-                    const std::function<QString(const QString &)> &text)
+                        const std::function<QString(const QString &)> &text)
 {
     auto *p = new ColorPicker(parent);
     p->setObjectName(name);
@@ -131,8 +131,9 @@ OutlineBar::OutlineBar(const Options &options, Texts texts, QWidget *parent)
         m_types->setExclusive(true);
         const char *tips[] = {"lblWBIsosceles", "lblWBRightAngled"};
         for (int i = 0; i < 2; ++i) {
-            QPushButton *b = pictureButton(QStringLiteral("typeItem%1").arg(i), QStringLiteral("triangle%1").arg(i),
-                                           QLatin1String(tips[i]), link, tx);
+            QPushButton *b =
+                pictureButton(QStringLiteral("typeItem%1").arg(i), QStringLiteral("triangle%1").arg(i),
+                              QLatin1String(tips[i]), link, tx);
             m_types->addButton(b, i);
             items->addWidget(b);
         }
@@ -152,7 +153,8 @@ OutlineBar::OutlineBar(const Options &options, Texts texts, QWidget *parent)
     if (m_o.fill) {
         QHBoxLayout *row = addRow(this);
         m_fillLabel = linkToggle(QStringLiteral("fillLabel"), QStringLiteral("lblWBFill"), this, tx);
-        m_fillPicker = makePicker(QStringLiteral("fillColorPicker"), QStringLiteral("lblWBFillColor"), this, tx);
+        m_fillPicker =
+            makePicker(QStringLiteral("fillColorPicker"), QStringLiteral("lblWBFillColor"), this, tx);
         row->addWidget(m_fillLabel, 1);
         row->addWidget(m_fillPicker);
         // The kinds with a fill start without one.
@@ -251,8 +253,8 @@ StrokeBar::StrokeBar(const QString &barName, bool lineTypes, bool pointList, Tex
         QHBoxLayout *types = addRow(this);
         const char *tips[] = {"lblWBTypePlain", "lblWBTypeArrowStart", "lblWBTypeArrows"};
         for (int n = 0; n < 3; ++n) {
-            QPushButton *b = pictureButton(QStringLiteral("typeLink%1").arg(n), QStringLiteral("line%1").arg(n),
-                                           QLatin1String(tips[n]), this, tx);
+            QPushButton *b = pictureButton(QStringLiteral("typeLink%1").arg(n),
+                                           QStringLiteral("line%1").arg(n), QLatin1String(tips[n]), this, tx);
             m_typeButtons.append(b);
             types->addWidget(b);
             connect(b, &QPushButton::clicked, this, [this, n] {
@@ -328,19 +330,21 @@ TextBar::TextBar(Texts texts, QWidget *parent) : WhiteboardMenuBar(std::move(tex
     m_size->setMinimumHeight(qRound(28 * LayoutScale::dpiRate));
     row->addWidget(m_size);
     QHBoxLayout *styles = addRow(this);
-    m_bold = pictureButton(QStringLiteral("boldButton"), QStringLiteral("bold"), QStringLiteral("lblWBBold"), this, tx);
-    m_italic = pictureButton(QStringLiteral("italicButton"), QStringLiteral("italic"), QStringLiteral("lblWBItalic"),
-                             this, tx);
+    m_bold = pictureButton(QStringLiteral("boldButton"), QStringLiteral("bold"), QStringLiteral("lblWBBold"),
+                           this, tx);
+    m_italic = pictureButton(QStringLiteral("italicButton"), QStringLiteral("italic"),
+                             QStringLiteral("lblWBItalic"), this, tx);
     m_underline = pictureButton(QStringLiteral("underlineButton"), QStringLiteral("underline"),
                                 QStringLiteral("lblWBUnderline"), this, tx);
-    for (auto [b, property] : {std::pair{m_bold, "bold"}, std::pair{m_italic, "italic"},
-                               std::pair{m_underline, "underline"}}) {
+    for (auto [b, property] :
+         {std::pair{m_bold, "bold"}, std::pair{m_italic, "italic"}, std::pair{m_underline, "underline"}}) {
         styles->addWidget(b);
         const QString name = QLatin1String(property);
         connect(b, &QPushButton::clicked, this, [this, name](bool on) { updateValue(name, Value(on)); });
     }
     styles->addStretch(1);
-    connect(m_picker, &ColorPicker::change, this, [this](int c) { updateValue(QStringLiteral("color"), Value(c)); });
+    connect(m_picker, &ColorPicker::change, this,
+            [this](int c) { updateValue(QStringLiteral("color"), Value(c)); });
     // A new size reaches the text shapes made afterwards only.
 }
 

@@ -12,10 +12,11 @@
 
 const QStringList &WhiteboardCntrForm::toolNames()
 {
-    static const QStringList names{QStringLiteral("Line"),     QStringLiteral("Rectangle"), QStringLiteral("Circle"),
-                                   QStringLiteral("Triangle"), QStringLiteral("Polygon"),   QStringLiteral("Freehand"),
-                                   QStringLiteral("Text"),     QStringLiteral("Wedge"),     QStringLiteral("Image"),
-                                   QStringLiteral("Marker")};
+    static const QStringList names{QStringLiteral("Line"),    QStringLiteral("Rectangle"),
+                                   QStringLiteral("Circle"),  QStringLiteral("Triangle"),
+                                   QStringLiteral("Polygon"), QStringLiteral("Freehand"),
+                                   QStringLiteral("Text"),    QStringLiteral("Wedge"),
+                                   QStringLiteral("Image"),   QStringLiteral("Marker")};
     return names;
 }
 
@@ -27,8 +28,9 @@ WhiteboardCntrForm::WhiteboardCntrForm(WhiteboardMenuBar::Texts texts, QWidget *
     if (panel->objectName().isEmpty())
         panel->setObjectName(QStringLiteral("wbCntrForm"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #D0D4DA; border-radius: 6px; }")
-                             .arg(panel->objectName()));
+    panel->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border: 1px solid #D0D4DA; border-radius: 6px; }")
+            .arg(panel->objectName()));
     const double dpi = LayoutScale::dpiRate;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
@@ -58,10 +60,10 @@ WhiteboardCntrForm::WhiteboardCntrForm(WhiteboardMenuBar::Texts texts, QWidget *
     menuStack = new CustomViewStack(this);
     column->addWidget(menuStack, 1);
     const auto t = m_texts;
-    const auto O = [](const char *name, const char *slider = "", const char *label = "", int min = 0, int max = 0,
-                      bool types = false, bool fill = true) {
-        return OutlineBar::Options{QLatin1String(name), QLatin1String(slider), QLatin1String(label), min, max, types,
-                                   fill};
+    const auto O = [](const char *name, const char *slider = "", const char *label = "", int min = 0,
+                      int max = 0, bool types = false, bool fill = true) {
+        return OutlineBar::Options{
+            QLatin1String(name), QLatin1String(slider), QLatin1String(label), min, max, types, fill};
     };
     QList<QWidget *> content;
     for (const QString &tool : toolNames()) {
@@ -83,11 +85,9 @@ WhiteboardCntrForm::WhiteboardCntrForm(WhiteboardMenuBar::Texts texts, QWidget *
         else if (tool == QLatin1String("Triangle"))
             bar = new OutlineBar(O("_menuTriangle", "", "", 0, 0, true), t, entry);
         else if (tool == QLatin1String("Polygon"))
-            bar = new OutlineBar(O("_menuPolygon", "points", "lblWBSides", 3, 12),
-                                 t, entry);
+            bar = new OutlineBar(O("_menuPolygon", "points", "lblWBSides", 3, 12), t, entry);
         else if (tool == QLatin1String("Wedge"))
-            bar = new OutlineBar(O("_menuWedge", "angle", "lblWBAngle", 10, 360),
-                                 t, entry);
+            bar = new OutlineBar(O("_menuWedge", "angle", "lblWBAngle", 10, 360), t, entry);
         else if (tool == QLatin1String("Image"))
             bar = new OutlineBar(O("_menuImage", "", "", 0, 0, false, false), t, entry);
         holder->addWidget(bar);

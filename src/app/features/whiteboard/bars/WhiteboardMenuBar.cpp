@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-WhiteboardMenuBar::WhiteboardMenuBar(Texts texts, QWidget *parent) : QWidget(parent), m_texts(std::move(texts))
+WhiteboardMenuBar::WhiteboardMenuBar(Texts texts, QWidget *parent)
+    : QWidget(parent), m_texts(std::move(texts))
 {
     setObjectName(QStringLiteral("menu"));
     auto *column = new QVBoxLayout(this);

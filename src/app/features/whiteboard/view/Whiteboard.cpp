@@ -492,9 +492,12 @@ void Whiteboard::showFormFor(const QString &tool)
     if (!m_env.loggedIn() || !wbCntrForm || toolBox->isHidden())
         return;
     static const QHash<QString, QString> buttonOf{
-        {QStringLiteral("Freehand"), QStringLiteral("btnFreehand")}, {QStringLiteral("Marker"), QStringLiteral("btnHighlighter")},
-        {QStringLiteral("Line"), QStringLiteral("btnLine")},         {QStringLiteral("Rectangle"), QStringLiteral("btnRect")},
-        {QStringLiteral("Circle"), QStringLiteral("btnCircle")},     {QStringLiteral("Triangle"), QStringLiteral("btnTriangle")},
+        {QStringLiteral("Freehand"), QStringLiteral("btnFreehand")},
+        {QStringLiteral("Marker"), QStringLiteral("btnHighlighter")},
+        {QStringLiteral("Line"), QStringLiteral("btnLine")},
+        {QStringLiteral("Rectangle"), QStringLiteral("btnRect")},
+        {QStringLiteral("Circle"), QStringLiteral("btnCircle")},
+        {QStringLiteral("Triangle"), QStringLiteral("btnTriangle")},
         {QStringLiteral("Text"), QStringLiteral("btnText")}};
     // The kinds only the room draws: their bars' heights, and the tool box's top as the place.
     static const QHash<QString, int> otherHeights{
@@ -503,7 +506,8 @@ void Whiteboard::showFormFor(const QString &tool)
     const int height = button.isEmpty() ? otherHeights.value(tool) : ToolButtons::formHeight(button);
     if (height == 0)
         return;
-    QPoint at = button.isEmpty() ? toolBox->mapTo(window(), QPoint(toolBox->width() / 2, 0)) : pressPoint(button);
+    QPoint at =
+        button.isEmpty() ? toolBox->mapTo(window(), QPoint(toolBox->width() / 2, 0)) : pressPoint(button);
     m_pressing = button.isEmpty() ? tool : button;
     showForm(height, at);
 }
@@ -620,16 +624,17 @@ void Whiteboard::showForm(int height, QPoint pressAt)
         return;
     const double dpi = LayoutScale::dpiRate;
     wbCntrForm->setFixedHeight(qRound(height * dpi));
-    static const QHash<QString, QString> keys{{QStringLiteral("btnFreehand"), QStringLiteral("lblFreehand")},
-                                              {QStringLiteral("btnHighlighter"), QStringLiteral("lblHighlighter")},
-                                              {QStringLiteral("btnLine"), QStringLiteral("lblLine")},
-                                              {QStringLiteral("btnRect"), QStringLiteral("lblRect")},
-                                              {QStringLiteral("btnCircle"), QStringLiteral("lblCircle")},
-                                              {QStringLiteral("btnTriangle"), QStringLiteral("lblTriangle")},
-                                              {QStringLiteral("btnText"), QStringLiteral("lblText")},
-                                              {QStringLiteral("Polygon"), QStringLiteral("lblWBPolygon")},
-                                              {QStringLiteral("Wedge"), QStringLiteral("lblWBWedge")},
-                                              {QStringLiteral("Image"), QStringLiteral("lblWBImage")}};
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("btnFreehand"), QStringLiteral("lblFreehand")},
+        {QStringLiteral("btnHighlighter"), QStringLiteral("lblHighlighter")},
+        {QStringLiteral("btnLine"), QStringLiteral("lblLine")},
+        {QStringLiteral("btnRect"), QStringLiteral("lblRect")},
+        {QStringLiteral("btnCircle"), QStringLiteral("lblCircle")},
+        {QStringLiteral("btnTriangle"), QStringLiteral("lblTriangle")},
+        {QStringLiteral("btnText"), QStringLiteral("lblText")},
+        {QStringLiteral("Polygon"), QStringLiteral("lblWBPolygon")},
+        {QStringLiteral("Wedge"), QStringLiteral("lblWBWedge")},
+        {QStringLiteral("Image"), QStringLiteral("lblWBImage")}};
     cntrForm->title()->setProperty("bundleKey", keys.value(m_pressing));
     cntrForm->setTitle(m_env.text(keys.value(m_pressing)));
     QPoint at(pressAt.x() - wbCntrForm->width() - 25, pressAt.y());
