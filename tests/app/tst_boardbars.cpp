@@ -16,6 +16,8 @@
 #include "features/whiteboard/bars/LineStepper.h"
 #include "features/whiteboard/bars/PropertyBars.h"
 #include "features/whiteboard/bars/WhiteboardCntrForm.h"
+#include "features/whiteboard/board/BoardLink.h"
+#include "features/whiteboard/board/OffscreenDisplay.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
 #include "features/whiteboard/stage/DrawingStage.h"
@@ -85,6 +87,10 @@ struct ClassBoard
     wb::DrawingStage *stage = nullptr;
     MediaClient host;
     std::unique_ptr<rtmp::SharedObject> page;
+    // The consultant's own board on that connection: the second client that must converge.
+    std::unique_ptr<wb::NetBoardLink> hostLink;
+    wb::OffscreenDisplay hostDisplay{QSizeF(800, 600)};
+    wb::WhiteboardManager hostBoard;
     QString me;
     QString prefix;
 
@@ -94,6 +100,12 @@ struct ClassBoard
         return bar(tool)->findChild<T *>(name);
     }
     QPoint at(double x, double y) const { return stage->toView(QPointF(x, y)); }
+    // A property of a shape as the consultant's board holds it (undefined while it has none).
+    AmfValue theirs(const QString &sID, const char *name) const
+    {
+        const wb::ShapeRef *s = hostBoard.getShapeManager() ? hostBoard.getShapeManager()->getShape(sID) : nullptr;
+        return s && s->isDrawn ? s->propertyBag.getProperty(QLatin1String(name)) : AmfValue();
+    }
     // A press, four moves a frame apart and a release on the stage, in board units.
     void drag(QPointF from, QPointF to) const
     {
@@ -163,6 +175,10 @@ class TestBoardBars : public QObject
         QCOMPARE(b.host.firstCode(), QStringLiteral("NetConnection.Connect.Success"));
         b.page = std::make_unique<rtmp::SharedObject>(b.prefix + QStringLiteral("p0"), true);
         QVERIFY(b.page->connectTo(&b.host.nc));
+        b.hostLink = std::make_unique<wb::NetBoardLink>(&b.host.nc);
+        b.hostBoard.registerDrawingArea(&b.hostDisplay, 800, 600);
+        b.hostBoard.connectAs(b.hostLink.get(), b.prefix.section(QLatin1Char('.'), 1, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(b.hostBoard.getConnectionManager()->getSelectedPage(), 0, 10000);
     }
     QJsonArray calls(const QString &user, const QString &name) const
     {
@@ -404,6 +420,7 @@ void TestBoardBars::barEditsTheSelectedShape()
     QCOMPARE(entriesOf(update).keys(), QList<int>{6});
     QCOMPARE(entriesOf(update).value(6).toDouble(), 255.0);
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(sID + QStringLiteral(".6")).toInt(), 255, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.theirs(sID, "lineColor").toInt(), 255, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".6")),
                               0, 10000);
     QVERIFY(b.board->isFocused()); // the board's keys work again
@@ -424,6 +441,7 @@ void TestBoardBars::barEditsTheSelectedShape()
     update = calls(b.me, b.prefix + QStringLiteral("u")).last().toObject();
     QCOMPARE(entriesOf(update).value(5).toDouble(), double(thickness + 1));
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(sID + QStringLiteral(".5")).toInt(), thickness + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.theirs(sID, "lineSize").toInt(), thickness + 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(b.board->getConnectionManager()->pendingOwnWrites(sID + QStringLiteral(".5")),
                               0, 10000);
     QCOMPARE(applied.count(), 0);
@@ -497,8 +515,10 @@ void TestBoardBars::barEditsEveryShapeOfAGroup()
     QCOMPARE(firstArg(updates.at(1).toObject()), shapes.at(1)->sID);
     for (const QJsonValue &u : updates)
         QCOMPARE(entriesOf(u.toObject()).value(6).toDouble(), double(0xFF0000));
-    for (wb::ShapeRef *s : shapes)
+    for (wb::ShapeRef *s : shapes) {
         QTRY_COMPARE_WITH_TIMEOUT(b.page->property(s->sID + QStringLiteral(".6")).toInt(), 0xFF0000, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.theirs(s->sID, "lineColor").toInt(), 0xFF0000, 10000);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 10000);
     const QStringList recorded = cuesBetween(b, QStringLiteral("mark-g1"), QStringLiteral("mark-g2"));
     QCOMPARE(recorded.size(), 2);
@@ -591,6 +611,7 @@ void TestBoardBars::sliderPreviewsWhileHeld()
     QCOMPARE(entriesOf(calls(b.me, b.prefix + QStringLiteral("u")).last().toObject()).value(8).toDouble(),
              double(held));
     QTRY_COMPARE_WITH_TIMEOUT(b.page->property(wedge->sID + QStringLiteral(".8")).toInt(), held, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.theirs(wedge->sID, "angle").toInt(), held, 10000);
 
     // A press on the track far from the thumb sends at once.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(thumb.width() / 2, thumb.center().y()));
