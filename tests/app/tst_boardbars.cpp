@@ -103,7 +103,8 @@ struct ClassBoard
     // A property of a shape as the consultant's board holds it (undefined while it has none).
     AmfValue theirs(const QString &sID, const char *name) const
     {
-        const wb::ShapeRef *s = hostBoard.getShapeManager() ? hostBoard.getShapeManager()->getShape(sID) : nullptr;
+        const wb::ShapeRef *s =
+            hostBoard.getShapeManager() ? hostBoard.getShapeManager()->getShape(sID) : nullptr;
         return s && s->isDrawn ? s->propertyBag.getProperty(QLatin1String(name)) : AmfValue();
     }
     // A press, four moves a frame apart and a release on the stage, in board units.
