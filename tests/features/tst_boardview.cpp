@@ -7,6 +7,7 @@
 #include "features/whiteboard/BoardCues.h"
 #include "features/whiteboard/BoardEditCommands.h"
 #include "features/whiteboard/PointerSharing.h"
+#include "features/whiteboard/bars/WhiteboardCntrForm.h"
 #include "features/whiteboard/view/BoardPager.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "widgets/LayoutScale.h"
@@ -181,7 +182,7 @@ void TestBoardView::pointerModeMarksWithARedRectangle()
     QCOMPARE(f.sharing.pointerPos(), QPointF(-100, -100));
     QVERIFY(!f.view->imgPointer->isHidden());
     QCOMPARE(f.board.board.getToolController()->selectedTool(), QStringLiteral("Rectangle"));
-    BoardMenuStack::ValueBar *bar = f.view->menuStack.bar(QStringLiteral("Rectangle"));
+    WhiteboardMenuBar *bar = f.view->cntrForm->bar(QStringLiteral("Rectangle"));
     QCOMPARE(bar->getValue(QStringLiteral("lineColor")).toInt(), 0xFF0000);
     QCOMPARE(bar->getValue(QStringLiteral("lineSize")).toInt(), 3);
     // The rectangle of the last tap goes with the buttons' reset.
@@ -210,7 +211,7 @@ void TestBoardView::toolsStartFromTheClassDefaults()
 {
     ViewFixture f;
     const auto value = [&f](const char *tool, const char *name) {
-        return f.view->menuStack.bar(QLatin1String(tool))->getValue(QLatin1String(name)).toInt();
+        return f.view->cntrForm->bar(QLatin1String(tool))->getValue(QLatin1String(name)).toInt();
     };
     QCOMPARE(value("Text", "color"), 0xFF0000);
     QCOMPARE(value("Text", "fontSize"), 8);
@@ -223,7 +224,7 @@ void TestBoardView::toolsStartFromTheClassDefaults()
     // The menu bar shown is the selected tool's.
     f.click(QStringLiteral("btnHighlighter"));
     QCOMPARE(f.board.board.getToolManager()->getSelectedMenu(),
-             f.view->menuStack.bar(QStringLiteral("Marker")));
+             static_cast<wb::IWhiteboardMenuBar *>(f.view->cntrForm->bar(QStringLiteral("Marker"))));
 }
 
 void TestBoardView::enabling_data()

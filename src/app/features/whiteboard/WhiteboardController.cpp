@@ -5,6 +5,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/playback/core/RecordingEvent.h"
 #include "features/whiteboard/MaterialViewer.h"
+#include "features/whiteboard/bars/BoardBars.h"
 #include "features/whiteboard/board/BoardLink.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
@@ -333,6 +334,13 @@ void WhiteboardController::buildView()
             downloadDemoPng();
     });
     showMaterialButtons();
+    m_bars = std::make_unique<BoardBars>(m_board);
+    // Selecting shapes that a bar edits opens the form on it, for a member who may draw; not
+    // for the pointer's marks.
+    m_bars->showBar = [this](const QString &tool) {
+        if (m_view && hasDrawPermission() && !m_sharing.showWBPointerFlag && !m_sharing.showWBMouseFlag)
+            m_view->showFormFor(tool);
+    };
     // The swipe, pinch and double tap reach the board while the Select tool is on; a drawing
     // tool keeps the touches for drawing.
     m_stage->setProperty("gestureSurface", true);

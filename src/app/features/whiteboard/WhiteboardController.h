@@ -16,6 +16,7 @@
 #include <memory>
 
 class AppShell;
+class BoardBars;
 class MaterialViewer;
 class ClassroomController;
 class Whiteboard;
@@ -48,6 +49,8 @@ public:
     // The drawing stage in the view's drawing area.
     wb::DrawingStage *stage() const;
     PointerSharing &sharing() { return m_sharing; }
+    // The property bars' tie to the selection, once the board view is built.
+    BoardBars *bars() const { return m_bars.get(); }
     BoardCues &cues() { return m_cues; }
     BoardEditCommands &commands() { return m_commands; }
     // The page list (`materialPageCol`) and the slide loader.
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<wb::NetBoardLink> m_link;
     QPointer<Whiteboard> m_view;
     QPointer<wb::DrawingStage> m_stage;
+    std::unique_ptr<BoardBars> m_bars;
     QPointF m_stagePan;
     bool m_escapeRegistered = false;
 };

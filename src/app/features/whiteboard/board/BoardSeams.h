@@ -31,6 +31,7 @@ public:
     virtual void setSelectedShape(ShapeRef *shape) = 0;
     virtual void setValue(const QString &name, const Value &value) = 0;
     virtual Value getValue(const QString &name) const = 0;
+    virtual ShapeRef *getSelectedShape() const { return nullptr; }
 };
 
 // The tool control form's stack: children by name, each holding its menu bar (or nothing).

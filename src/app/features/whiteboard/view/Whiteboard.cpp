@@ -3,6 +3,8 @@
 #include "core/KavantConstants.h"
 #include "features/whiteboard/BoardCues.h"
 #include "features/whiteboard/PointerSharing.h"
+#include "features/whiteboard/bars/CustomViewStack.h"
+#include "features/whiteboard/bars/WhiteboardCntrForm.h"
 #include "features/whiteboard/board/BoardControllers.h"
 #include "features/whiteboard/board/SelectionManager.h"
 #include "features/whiteboard/board/ShapeManager.h"
@@ -169,10 +171,6 @@ Whiteboard::Whiteboard(Env env, const QList<QPushButton *> &toolButtons, QWidget
                     m_env.cues->recordPage(page);
                 }},
             this),
-      menuStack({QStringLiteral("Select"), QStringLiteral("Line"), QStringLiteral("Rectangle"),
-                 QStringLiteral("Circle"), QStringLiteral("Triangle"), QStringLiteral("Polygon"),
-                 QStringLiteral("Freehand"), QStringLiteral("Text"), QStringLiteral("Stamp"),
-                 QStringLiteral("Wedge"), QStringLiteral("Image"), QStringLiteral("Marker")}),
       m_env(std::move(env))
 {
     setObjectName(QStringLiteral("whiteboardView"));
@@ -300,22 +298,17 @@ Whiteboard::Whiteboard(Env env, const QList<QPushButton *> &toolButtons, QWidget
     if (m_env.sharing)
         m_env.sharing->setIcons(imgMouse, imgPointer, dpi);
 
-    wbCntrForm = form;
-    if (wbCntrForm) {
-        wbCntrForm->setAttribute(Qt::WA_StyledBackground);
-        wbCntrForm->setProperty("role", QStringLiteral("panel"));
-        wbCntrForm->setFixedWidth(qRound(FORM_WIDTH * dpi));
-        auto *formLayout = qobject_cast<QVBoxLayout *>(wbCntrForm->layout());
-        if (!formLayout) {
-            formLayout = new QVBoxLayout(wbCntrForm);
-            formLayout->setContentsMargins(8, 8, 8, 8);
-        }
-        m_formTitle = new QLabel(wbCntrForm);
-        m_formTitle->setObjectName(QStringLiteral("lblToolName"));
-        formLayout->addWidget(m_formTitle);
-        formLayout->addStretch(1);
-        wbCntrForm->hide();
+    // Without the class page's panel the view keeps one of its own, so the bars still exist.
+    wbCntrForm = form ? form : new QWidget(this);
+    wbCntrForm->setAttribute(Qt::WA_StyledBackground);
+    wbCntrForm->setProperty("role", QStringLiteral("panel"));
+    wbCntrForm->setFixedWidth(qRound(FORM_WIDTH * dpi));
+    if (!wbCntrForm->layout()) {
+        auto *formLayout = new QVBoxLayout(wbCntrForm);
+        formLayout->setContentsMargins(4, 4, 4, 4);
     }
+    cntrForm = new WhiteboardCntrForm(m_env.text, wbCntrForm);
+    wbCntrForm->hide();
     init();
 }
 
@@ -327,7 +320,7 @@ void Whiteboard::init()
         return;
     m_initDone = true;
     wb::WhiteboardManager &board = *m_env.board;
-    board.registerMenuStack(&menuStack);
+    board.registerMenuStack(cntrForm->menuStack);
     board.getToolController()->registerButton(QStringLiteral("Line"),
                                               m_buttons.value(QStringLiteral("btnLine")));
     board.getToolController()->registerButton(QStringLiteral("Rectangle"),
@@ -526,6 +519,31 @@ void Whiteboard::showCntrBar(const QString &button)
         wbCntrForm->show();
 }
 
+void Whiteboard::showFormFor(const QString &tool)
+{
+    if (!m_env.loggedIn() || !wbCntrForm || toolBox->isHidden())
+        return;
+    static const QHash<QString, QString> buttonOf{
+        {QStringLiteral("Freehand"), QStringLiteral("btnFreehand")},
+        {QStringLiteral("Marker"), QStringLiteral("btnHighlighter")},
+        {QStringLiteral("Line"), QStringLiteral("btnLine")},
+        {QStringLiteral("Rectangle"), QStringLiteral("btnRect")},
+        {QStringLiteral("Circle"), QStringLiteral("btnCircle")},
+        {QStringLiteral("Triangle"), QStringLiteral("btnTriangle")},
+        {QStringLiteral("Text"), QStringLiteral("btnText")}};
+    // The kinds only the room draws: their bars' heights, and the tool box's top as the place.
+    static const QHash<QString, int> otherHeights{
+        {QStringLiteral("Polygon"), 190}, {QStringLiteral("Wedge"), 190}, {QStringLiteral("Image"), 110}};
+    const QString button = buttonOf.value(tool);
+    const int height = button.isEmpty() ? otherHeights.value(tool) : ToolButtons::formHeight(button);
+    if (height == 0)
+        return;
+    QPoint at =
+        button.isEmpty() ? toolBox->mapTo(window(), QPoint(toolBox->width() / 2, 0)) : pressPoint(button);
+    m_pressing = button.isEmpty() ? tool : button;
+    showForm(height, at);
+}
+
 void Whiteboard::cutShape()
 {
     buttons.selectButton(QStringLiteral("btnRemoveShapes"), pressPoint(QStringLiteral("btnRemoveShapes")));
@@ -639,18 +657,25 @@ void Whiteboard::showForm(int height, QPoint pressAt)
         return;
     const double dpi = LayoutScale::dpiRate;
     wbCntrForm->setFixedHeight(qRound(height * dpi));
-    if (m_formTitle) {
-        static const QHash<QString, QString> keys{
-            {QStringLiteral("btnFreehand"), QStringLiteral("lblFreehand")},
-            {QStringLiteral("btnHighlighter"), QStringLiteral("lblHighlighter")},
-            {QStringLiteral("btnLine"), QStringLiteral("lblLine")},
-            {QStringLiteral("btnRect"), QStringLiteral("lblRect")},
-            {QStringLiteral("btnCircle"), QStringLiteral("lblCircle")},
-            {QStringLiteral("btnTriangle"), QStringLiteral("lblTriangle")},
-            {QStringLiteral("btnText"), QStringLiteral("lblText")}};
-        m_formTitle->setText(m_env.text(keys.value(m_pressing)));
-    }
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("btnFreehand"), QStringLiteral("lblFreehand")},
+        {QStringLiteral("btnHighlighter"), QStringLiteral("lblHighlighter")},
+        {QStringLiteral("btnLine"), QStringLiteral("lblLine")},
+        {QStringLiteral("btnRect"), QStringLiteral("lblRect")},
+        {QStringLiteral("btnCircle"), QStringLiteral("lblCircle")},
+        {QStringLiteral("btnTriangle"), QStringLiteral("lblTriangle")},
+        {QStringLiteral("btnText"), QStringLiteral("lblText")},
+        {QStringLiteral("Polygon"), QStringLiteral("lblWBPolygon")},
+        {QStringLiteral("Wedge"), QStringLiteral("lblWBWedge")},
+        {QStringLiteral("Image"), QStringLiteral("lblWBImage")}};
+    cntrForm->title()->setProperty("bundleKey", keys.value(m_pressing));
+    cntrForm->setTitle(m_env.text(keys.value(m_pressing)));
     QPoint at(pressAt.x() - wbCntrForm->width() - 25, pressAt.y());
+    // With no room left of the tool box (the board in full width) the form opens right of it,
+    // and never below the window's bottom, so its controls stay in reach.
+    if (at.x() < 0)
+        at.setX(toolBox->mapTo(window(), QPoint(toolBox->width(), 0)).x() + 4);
+    at.setY(qMax(0, qMin(at.y(), window()->height() - wbCntrForm->height())));
     if (QWidget *host = wbCntrForm->parentWidget())
         at = host->mapFrom(window(), at);
     wbCntrForm->move(at);

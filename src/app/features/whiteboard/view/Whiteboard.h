@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/whiteboard/view/BoardMenuStack.h"
 #include "features/whiteboard/view/BoardPager.h"
 #include "features/whiteboard/view/PageCombo.h"
 #include "features/whiteboard/view/ToolButtons.h"
@@ -12,6 +11,7 @@
 #include <functional>
 
 class BoardCues;
+class WhiteboardCntrForm;
 class PageIndicator;
 class PointerSharing;
 class QLabel;
@@ -76,6 +76,9 @@ public:
     void resetWBButtons();
     void deselectTextEditor();
     void showCntrBar(const QString &button);
+    // Opens the form on a tool's bar for the shapes just selected: beside the tool's button, or
+    // at the top of the tool box for a tool without one.
+    void showFormFor(const QString &tool);
 
     // Pages (the room's page for the host and a drawer, an own visited page for the others).
     void prevPage() { pager.prevPage(); }
@@ -107,6 +110,8 @@ public:
     QPushButton *imgNextPage = nullptr;
     PageIndicator *piWhiteboard = nullptr;
     QWidget *wbCntrForm = nullptr;
+    // The form's content: the title and the stack of the property bars.
+    WhiteboardCntrForm *cntrForm = nullptr;
     QLabel *imgLogo = nullptr;
     QLabel *lblRaiseYourHandCount = nullptr;
     QLabel *imgPointer = nullptr;
@@ -114,7 +119,6 @@ public:
 
     ToolButtons buttons;
     BoardPager pager;
-    BoardMenuStack menuStack;
     bool textMode = false;
     static constexpr int FORM_WIDTH = 200;
 
@@ -143,7 +147,6 @@ private:
     Env m_env;
     QHash<QString, QPushButton *> m_buttons;
     QHash<QString, double> m_alpha;
-    QLabel *m_formTitle = nullptr;
     bool m_initDone = false;
     QString m_pressing;
 };
