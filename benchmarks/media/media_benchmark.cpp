@@ -428,6 +428,7 @@ struct DecodeCpu
     double showSeconds = 0; // of which showing and painting the pictures
     int pictures = 0;
     int paints = 0;
+    long pageFaults = 0; // minor faults: pages the run touched for the first time
 };
 
 // Decodes every tag of the files and shows each picture in a video surface of its tile's size
@@ -446,6 +447,8 @@ DecodeCpu ourDecode(const QStringList &files, const QList<QSize> &surfaces)
     for (auto &surface : shown)
         surface->installEventFilter(&painted);
     const double start = cpuSeconds(RUSAGE_SELF);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     qint64 showNs = 0;
     for (int i = 0; i < files.size(); ++i) {
         QFile f(files[i]);
@@ -470,6 +473,9 @@ DecodeCpu ourDecode(const QStringList &files, const QList<QSize> &surfaces)
             decoder.feed(tag);
     }
     out.seconds = cpuSeconds(RUSAGE_SELF) - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    out.pageFaults = after.ru_minflt - before.ru_minflt;
     out.showSeconds = double(showNs) / 1e9;
     out.paints = painted.paints;
     return out;
@@ -647,10 +653,10 @@ int main(int argc, char **argv)
         } else {
             std::printf(
                 "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
-                "ours %.2f s CPU for %d pictures decoded and shown in tiles on screen (%d paints; showing and "
-                "painting %.2f s, reading, decoding and converting %.2f s), ffmpeg -threads 1 -benchmark -i FILE "
+                "ours %.2f s CPU for %d pictures decoded and shown in tiles on screen (%d paints, %ld page faults; "
+                "showing and painting %.2f s, reading, decoding and converting %.2f s), ffmpeg -threads 1 -benchmark -i FILE "
                 "-f null - per file %.2f s CPU; ratio %.2f, decoding alone %.2f\n",
-                ours, run.pictures, run.paints, run.showSeconds, ours - run.showSeconds, theirs, ours / theirs,
+                ours, run.pictures, run.paints, run.pageFaults, run.showSeconds, ours - run.showSeconds, theirs, ours / theirs,
                 (ours - run.showSeconds) / theirs);
             targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.0x",
                         ours / theirs <= 1.0);
