@@ -74,6 +74,12 @@ double percentile(QList<double> v, double p)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Chat: a line from one client of the local service's class to the other's list, and one append "
+                   "to a list of 5,000 lines",
+                   "relay: from the sender's msgFromClient call to the relayed line parsed and appended to the other "
+                   "client's shown list; append: around the append and the layout that scrolling to it forces",
+                   "relay: the same call's bare round trip, the line going to nobody; append: a plain QListWidget "
+                   "append; both in the same run, the targets against their goals");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

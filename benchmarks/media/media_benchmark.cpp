@@ -1,9 +1,12 @@
 // Three figures of the classroom media.
-// 1. Camera picture to painted tile, in one process: the synthetic camera's picture, with its
-//    counter burned in, goes through the camera path, is published by one tile through
-//    nginx-rtmp (buffer 0) and shown by another client's tile, which is on screen. The clock
-//    starts when the camera makes the picture and stops once the tile has painted it and the
-//    counter has been read back from the painted pixels. Not glass to glass across processes.
+// 1. Glass to glass across processes: a publisher process takes the member's camera as the app
+//    does (the platform's camera list, where this machine has only the synthetic camera, whose
+//    pictures carry their counter as blocks) at the class's default capture settings and
+//    publishes it from its own tile into the local service's class; a player process shows the
+//    stream in a tile on screen at the app's default buffer. The clock starts when the camera
+//    hands the picture out and stops when the player's tile has painted it: the counter is read
+//    back from the window's backing store once the paint has reached it. Both stamps are on the
+//    machine's monotonic clock.
 // 2. CPU of decoding and showing a 640x480 main video at 25 fps and six 158x134 tiles (Sorenson
 //    H.263 with Nellymoser, as the clients publish), each file decoded into a tile on screen and
 //    painted there; against "ffmpeg -threads 1 -benchmark -i FILE -f null -" run once per file,
@@ -19,9 +22,14 @@
 #include "ProcessFigures.h"
 #include "../common/TargetLines.h"
 #include "NginxRtmp.h"
+#include "../common/LocalServiceProcess.h"
+#include "../common/StudentRecord.h"
 
+#include "core/state/BandwidthState.h"
+#include "features/media/CameraList.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/TileStream.h"
+#include "features/media/TileStreams.h"
 #include "features/media/codec/CounterPicture.h"
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/StreamDecodeWorker.h"
@@ -31,17 +39,22 @@
 #include "widgets/VideoSurface.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <time.h>
@@ -50,44 +63,35 @@
 
 namespace {
 
-// The synthetic camera's picture, stamped with the moment it is made (before any encoding).
-class StampedCamera : public FrameSource
-{
-public:
-    QString name() const override { return QStringLiteral("stamped"); }
-    Position position() const override { return Position::Back; }
-    void start(int width, int height, int fps) override
-    {
-        m_size = QSize(width, height);
-        m_timer.start(1000 / fps);
-    }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
-    StampedCamera()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const QImage picture = CounterPicture::draw(m_size.width(), m_size.height(), m_counter);
-            madeAt.insert(m_counter++, clock.nsecsElapsed());
-            Q_EMIT frameReady(picture);
-        });
-        clock.start();
-    }
-    QHash<qint64, qint64> madeAt;
-    QElapsedTimer clock;
-
-private:
-    QTimer m_timer;
-    QSize m_size;
-    quint32 m_counter = 0;
-};
-
 double cpuSeconds(int who)
 {
     rusage u{};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Turns the event loop, asleep while nothing happens as the app's loop is, until done() holds
+// (looked at every 10 ms) or ms have passed.
+bool runUntil(const std::function<bool()> &done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void runFor(int ms)
+{
+    runUntil([] { return false; }, ms);
 }
 
 bool connectTo(rtmp::NetConnection &nc, const QString &url)
@@ -98,69 +102,281 @@ bool connectTo(rtmp::NetConnection &nc, const QString &url)
         ok = info.member("code").toString() == QLatin1String("NetConnection.Connect.Success");
     });
     nc.connect(url);
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runUntil([&] { return done; }, 10000);
     return ok;
 }
 
-void runFor(int ms)
+// --- 1. Glass to glass, across processes through the local service.
+
+const QString PublisherName = QStringLiteral("Camera~30001");
+const QString ViewerName = QStringLiteral("Viewer~30002");
+
+// The machine's monotonic clock, which every process reads alike, in nanoseconds.
+qint64 monotonicNs()
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Median and 95th percentile of the latencies, in milliseconds; false without samples.
-bool latency(NginxRtmp &nginx, double *median, double *p95, int *samples)
+void printLine(const char *fmt, ...)
 {
-    rtmp::NetConnection pubNc, playNc;
-    if (!connectTo(pubNc, nginx.url(QStringLiteral("live"))) ||
-        !connectTo(playNc, nginx.url(QStringLiteral("live"))))
-        return false;
-    auto *source = new StampedCamera;
-    MediaCamera camera(source);
-    camera.setMode(320, 240, 25);
-    camera.setQuality(0, 80);
-    camera.setKeyFrameInterval(25);
-    const QHash<qint64, qint64> &madeAt = source->madeAt;
-    const QElapsedTimer &clock = source->clock;
-    VideoDisplay own, other;
-    own.nc = &pubNc;
-    own.userName = own.publishName = QStringLiteral("latency");
-    own.isSender = own.hasCamera = true;
-    own.connect();
-    new TileStream(&own, &pubNc, &camera, nullptr, 0);
-    other.nc = &playNc;
-    other.userName = QStringLiteral("latency");
-    other.hasCamera = true;
-    other.resize(320, 260);
-    other.connect();
-    new TileStream(&other, &playNc, nullptr, nullptr, 0);
-    other.show();
-    QList<double> ms;
-    QObject::connect(other.video(), &VideoSurface::pictureShown, [&] {
-        // Painted by the tile's own paint, then read back from the painted pixels.
-        VideoSurface *surface = other.video();
-        const QImage painted = surface->grab(surface->pictureRect()).toImage();
-        const qint64 counter = CounterPicture::read(painted);
-        if (counter >= 0 && madeAt.contains(counter))
-            ms << double(clock.nsecsElapsed() - madeAt.value(counter)) / 1e6;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::fflush(stdout);
+}
+
+// A participant of the local service's class 5001 that answers the service's pings.
+bool enterClass(rtmp::NetConnection &nc, rtmp::ClientCallTable &calls, const QString &address, const QString &name,
+                const QString &sn)
+{
+    calls.add(QStringLiteral("pingFromSvr"), rtmp::ClientCallTable::AnyCount,
+              [](const QList<rtmp::AmfValue> &) { return rtmp::AmfValue(true); });
+    nc.setClient(&calls);
+    bool done = false, ok = false;
+    QObject::connect(&nc, &rtmp::NetConnection::netStatus, &nc, [&](const rtmp::AmfValue &info) {
+        done = true;
+        ok = info.member(u"code").toString() == QLatin1String("NetConnection.Connect.Success");
     });
-    runFor(2000); // the first key frame and the player's start
-    ms.clear();
-    runFor(6000);
+    nc.connect(address, {studentConnectRecord(name, sn)});
+    runUntil([&] { return done; }, 10000);
+    QObject::disconnect(&nc, &rtmp::NetConnection::netStatus, nullptr, nullptr);
+    return ok;
+}
+
+// The publishing process: the member's camera as the app takes it (the platform's camera list,
+// where this machine has only the synthetic camera) at the class's default capture settings,
+// previewed in the own tile and published by it. Every picture's counter and the moment it
+// leaves the camera go to standard output.
+int runPublisher(const QString &address, int seconds)
+{
+    rtmp::ClientCallTable calls;
+    rtmp::NetConnection nc;
+    if (!enterClass(nc, calls, address, PublisherName, QStringLiteral("30001"))) {
+        printLine("FAILED the publisher could not enter the class\n");
+        return 1;
+    }
+    FrameSource *source = CameraList::platformCameras().takeBackCamera();
+    if (!source) {
+        printLine("FAILED no camera\n");
+        return 1;
+    }
+    // Connected before the camera's own users, so the stamp is taken as the picture leaves the
+    // source, before the preview and the encoder see it.
+    QObject::connect(source, &FrameSource::frameReady, [](const QImage &picture) {
+        const qint64 at = monotonicNs();
+        const qint64 counter = CounterPicture::read(picture);
+        if (counter >= 0)
+            printLine("CAPTURED %lld %lld\n", counter, at);
+    });
+    MediaCamera camera(source);
+    const BandwidthState defaults;
+    camera.setMotionLevel(100);
+    camera.setQuality(int(defaults.videoBandwidth), int(defaults.videoQuality));
+    camera.setMode(int(defaults.videoWinWidth), int(defaults.videoWinHeight), int(defaults.sendVideoFPS));
+    camera.setKeyFrameInterval(int(defaults.keyFrameInterval));
+    VideoDisplay own;
+    own.nc = &nc;
+    own.userName = own.displayName = own.publishName = PublisherName;
+    own.isSender = own.hasCamera = true;
+    own.setPictureSize(QSize(camera.width(), camera.height()));
+    own.connect();
+    new TileStream(&own, &nc, &camera, nullptr, 0);
+    own.show();
+    printLine("PUBLISHING %s %dx%d at %d fps, quality %d, %d bytes/s, key frame every %d\n",
+              qPrintable(source->name()), camera.width(), camera.height(), camera.fps(), camera.quality(),
+              camera.bandwidth(), camera.keyFrameInterval());
+    runFor(seconds * 1000);
     own.close();
-    other.close();
-    if (ms.isEmpty())
+    return 0;
+}
+
+// What the tile's window holds under the surface's picture box after a paint: the window's
+// backing store, which the offscreen platform keeps as an image as a screen's would be.
+QImage paintedPicture(VideoSurface *surface)
+{
+    QWidget *window = surface->window();
+    QBackingStore *store = window->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const QImage &image = *static_cast<QImage *>(device);
+    const qreal dpr = image.devicePixelRatio();
+    const QRect box(surface->mapTo(window, surface->pictureRect().topLeft()), surface->pictureRect().size());
+    return image.copy(QRect(QPoint(qRound(box.left() * dpr), qRound(box.top() * dpr)),
+                            QSize(qRound(box.width() * dpr), qRound(box.height() * dpr))));
+}
+
+// Reads the counter back from the backing store once each paint of the surface has reached it
+// (the paint and the window's flush have run), and prints each new counter with that moment.
+class PaintedCounters : public QObject
+{
+public:
+    explicit PaintedCounters(VideoSurface *surface) : m_surface(surface) { surface->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            QMetaObject::invokeMethod(this, &PaintedCounters::readBack, Qt::QueuedConnection);
+        }
         return false;
-    std::sort(ms.begin(), ms.end());
-    *median = ms.at(ms.size() / 2);
-    *p95 = ms.at(qMin(ms.size() - 1, qsizetype(ms.size() * 95 / 100)));
-    *samples = int(ms.size());
+    }
+    int paints = 0;
+    int counters = 0;
+
+private:
+    void readBack()
+    {
+        const qint64 at = monotonicNs();
+        const qint64 counter = CounterPicture::read(paintedPicture(m_surface));
+        if (counter < 0 || counter == m_last)
+            return;
+        m_last = counter;
+        ++counters;
+        printLine("PAINTED %lld %lld\n", counter, at);
+    }
+
+    VideoSurface *m_surface;
+    qint64 m_last = -1;
+};
+
+// The playing process: a participant's tile of the class playing the publisher's stream at the
+// app's default buffer, on screen.
+int runPlayer(const QString &address, int seconds)
+{
+    rtmp::ClientCallTable calls;
+    rtmp::NetConnection nc;
+    if (!enterClass(nc, calls, address, ViewerName, QStringLiteral("30002"))) {
+        printLine("FAILED the player could not enter the class\n");
+        return 1;
+    }
+    const BandwidthState defaults;
+    VideoDisplay tile;
+    tile.nc = &nc;
+    tile.userName = tile.displayName = PublisherName;
+    tile.hasCamera = true;
+    tile.setPictureSize(QSize(int(defaults.videoWinWidth), int(defaults.videoWinHeight)));
+    tile.connect();
+    auto *stream = new TileStream(&tile, &nc, nullptr, nullptr, TileStreams::DefaultBuffer);
+    tile.show();
+    PaintedCounters painted(tile.video());
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    runFor(seconds * 1000);
+    printLine("PLAYED paints=%d counters=%d pictures=%llu cpu=%.3f buffer=%.1f\n", painted.paints,
+              painted.counters, (unsigned long long)tile.video()->pictureCount(),
+              cpuSeconds(RUSAGE_SELF) - cpuBefore, stream->netStream()->bufferTime());
+    tile.close();
+    return 0;
+}
+
+struct GlassFigures
+{
+    QList<double> ms;
+    int captured = 0;
+    int paints = 0;
+    QString camera, played;
+};
+
+// Starts the local service, then the publisher, then the player, each a process of its own, and
+// pairs the player's painted counters with the publisher's capture moments. The first two
+// seconds of painted pictures (the first key frame, the player's start) are left out.
+bool glassToGlass(const QString &self, int seconds, GlassFigures *out, QString *why)
+{
+    QProcess service;
+    service.setStandardErrorFile(QProcess::nullDevice());
+    const QString ready = startLocalServiceProcess(service, QStringLiteral(LUMORA_SERVICE_EXE));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("rtmp=rtmp://([0-9.:]+)")).match(ready);
+    if (!m.hasMatch()) {
+        *why = QStringLiteral("the local service did not start");
+        return false;
+    }
+    const QString address = QStringLiteral("rtmp://") + m.captured(1) + QStringLiteral("/kavant/room5001_5001");
+    QHash<qint64, qint64> capturedAt; // counter -> ns
+    QList<QPair<qint64, qint64>> paintedAt;
+    QProcess publisher, player;
+    bool publishing = false, played = false;
+    const auto reader = [&](QProcess &p) {
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine().trimmed();
+            const QList<QByteArray> f = line.split(' ');
+            if (line.startsWith("CAPTURED ") && f.size() == 3)
+                capturedAt.insert(f[1].toLongLong(), f[2].toLongLong());
+            else if (line.startsWith("PAINTED ") && f.size() == 3)
+                paintedAt.append({f[1].toLongLong(), f[2].toLongLong()});
+            else if (line.startsWith("PUBLISHING ")) {
+                publishing = true;
+                out->camera = QString::fromUtf8(line.mid(11));
+            } else if (line.startsWith("PLAYED ")) {
+                played = true;
+                out->played = QString::fromUtf8(line.mid(7));
+                const qsizetype at = line.indexOf("paints=");
+                out->paints = line.mid(at + 7).split(' ').value(0).toInt();
+            } else if (line.startsWith("FAILED "))
+                *why = QString::fromUtf8(line.mid(7));
+        }
+    };
+    QObject::connect(&publisher, &QProcess::readyReadStandardOutput, [&] { reader(publisher); });
+    QObject::connect(&player, &QProcess::readyReadStandardOutput, [&] { reader(player); });
+    // Their warnings (no sound server, no size hints offscreen) are shown only when a run fails.
+    QByteArray warnings;
+    for (QProcess *p : {&publisher, &player})
+        QObject::connect(p, &QProcess::readyReadStandardError, [&warnings, p] { warnings += p->readAllStandardError(); });
+    publisher.start(self, {QStringLiteral("--publisher"), address, QString::number(seconds + 10)});
+    runUntil([&] { return publishing || publisher.state() == QProcess::NotRunning; }, 15000);
+    if (publishing) {
+        player.start(self, {QStringLiteral("--player"), address, QString::number(seconds + 2)});
+        runUntil([&] { return played || player.state() == QProcess::NotRunning; }, (seconds + 20) * 1000);
+        player.waitForFinished(5000);
+        reader(player);
+    }
+    for (QProcess *p : {&player, &publisher}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    reader(publisher);
+    service.closeWriteChannel(); // --watch-stdin
+    if (!service.waitForFinished(3000))
+        service.kill();
+    if (!played)
+        std::fprintf(stderr, "%s", warnings.constData());
+    if (!played) {
+        if (why->isEmpty())
+            *why = publishing ? QStringLiteral("the player did not finish") : QStringLiteral("the publisher did not start");
+        return false;
+    }
+    if (paintedAt.isEmpty()) {
+        *why = QStringLiteral("no picture was painted");
+        return false;
+    }
+    const qint64 from = paintedAt.first().second + 2000000000LL;
+    qint64 firstCounter = -1, lastCounter = -1;
+    for (const auto &[counter, at] : paintedAt) {
+        if (at < from || !capturedAt.contains(counter))
+            continue;
+        if (firstCounter < 0)
+            firstCounter = counter;
+        lastCounter = counter;
+        out->ms << double(at - capturedAt.value(counter)) / 1e6;
+    }
+    // Pictures the camera made while the measured ones were painted.
+    out->captured = firstCounter < 0 ? 0 : int(lastCounter - firstCounter + 1);
+    if (out->ms.isEmpty()) {
+        *why = QStringLiteral("no painted picture matched a captured one");
+        return false;
+    }
+    std::sort(out->ms.begin(), out->ms.end());
     return true;
+}
+
+double percentileOf(const QList<double> &sorted, double p)
+{
+    return sorted.at(qMin(sorted.size() - 1, qsizetype(double(sorted.size()) * p)));
 }
 
 bool makeClip(const QString &file, int w, int h, int seconds)
@@ -193,32 +409,62 @@ bool makeClip(const QString &file, int w, int h, int seconds)
     return p.waitForFinished(120000) && p.exitCode() == 0;
 }
 
-// Decodes every tag of the files and shows each picture in a video surface of its tile's size
-// that is on screen, painted before the next picture comes; the CPU seconds of it.
-double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pictures)
+// Counts the paints a widget receives.
+class PaintCount : public QObject
 {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+struct DecodeCpu
+{
+    double seconds = -1; // the process's CPU for the whole run
+    double showSeconds = 0; // of which showing and painting the pictures
+    int pictures = 0;
+    int paints = 0;
+    long pageFaults = 0; // minor faults: pages the run touched for the first time
+};
+
+// Decodes every tag of the files and shows each picture in a video surface of its tile's size
+// that is on screen, painted before the next picture comes.
+DecodeCpu ourDecode(const QStringList &files, const QList<QSize> &surfaces)
+{
+    DecodeCpu out;
     std::vector<std::unique_ptr<VideoSurface>> shown;
+    PaintCount painted;
     for (const QSize &size : surfaces) {
         shown.push_back(std::make_unique<VideoSurface>());
         shown.back()->resize(size);
         shown.back()->show();
     }
     runFor(200);
+    for (auto &surface : shown)
+        surface->installEventFilter(&painted);
     const double start = cpuSeconds(RUSAGE_SELF);
-    *pictures = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    qint64 showNs = 0;
     for (int i = 0; i < files.size(); ++i) {
         QFile f(files[i]);
         if (!f.open(QIODevice::ReadOnly))
-            return -1;
+            return out;
         rtmp::FlvReader reader(&f, rtmp::FlvLimits{1 << 22});
         if (!reader.readHeader())
-            return -1;
+            return out;
         FlvMediaDecoder decoder;
         VideoSurface *surface = shown[size_t(i)].get();
         decoder.onPicture = [&](const QImage &picture, quint32) {
+            const qint64 before = figures::threadCpuNs();
             surface->showPicture(picture);
             surface->repaint();
-            ++*pictures;
+            showNs += figures::threadCpuNs() - before;
+            ++out.pictures;
         };
         qint64 sound = 0;
         decoder.onAudio = [&](const QByteArray &pcm, quint32) { sound += pcm.size(); };
@@ -226,7 +472,13 @@ double ourDecode(const QStringList &files, const QList<QSize> &surfaces, int *pi
         while (reader.readTag(&tag) == rtmp::FlvReader::Result::Tag)
             decoder.feed(tag);
     }
-    return cpuSeconds(RUSAGE_SELF) - start;
+    out.seconds = cpuSeconds(RUSAGE_SELF) - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    out.pageFaults = after.ru_minflt - before.ru_minflt;
+    out.showSeconds = double(showNs) / 1e9;
+    out.paints = painted.paints;
+    return out;
 }
 
 // One "ffmpeg -threads 1 -benchmark -i FILE -f null -" per file; the sum of the user and system
@@ -305,10 +557,7 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
         });
         pace.start(5);
         VideoSurface *good = tiles.front()->video();
-        QElapsedTimer wait;
-        wait.start();
-        while (CounterPicture::read(good->picture()) < 0 && wait.elapsed() < 15000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runUntil([&] { return CounterPicture::read(good->picture()) >= 0; }, 15000);
         QSet<qint64> counters;
         QObject::connect(good, &VideoSurface::pictureShown,
                          [&] { counters.insert(CounterPicture::read(good->picture())); });
@@ -335,10 +584,7 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
         for (auto &tile : tiles)
             tile->close();
     }
-    QElapsedTimer wait;
-    wait.start();
-    while (StreamDecodeWorker::runningThreads() > threadsBefore && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runUntil([&] { return StreamDecodeWorker::runningThreads() <= threadsBefore; }, 10000);
     runFor(500);
     out->memoryAfter = figures::residentBytes();
     return out->pictures > 0;
@@ -348,32 +594,45 @@ bool playBeside(NginxRtmp &nginx, const QList<QList<rtmp::FlvTag>> &streams, con
 
 int main(int argc, char **argv)
 {
-    bench::heading("Classroom media: camera picture to painted tile, decode and show CPU, a good tile beside hostile streams",
-                   "latency: from the camera making the picture to the tile on screen having painted it (counter read back from the painted pixels), one process; CPU: process CPU while every file is decoded into a shown, painted tile",
-                   "CPU: \"ffmpeg -threads 1 -benchmark -i FILE -f null -\" once per file, its own bench: CPU; latency and hostile streams: none, the goals alone");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && (args[1] == QLatin1String("--publisher") || args[1] == QLatin1String("--player"))) {
+        const int seconds = qBound(1, args[3].toInt(), 600);
+        return args[1] == QLatin1String("--publisher") ? runPublisher(args[2], seconds) : runPlayer(args[2], seconds);
+    }
+    bench::heading(
+        "Classroom media: glass to glass across processes, decode and show CPU, a good tile beside hostile streams",
+        "glass to glass: from the moment the synthetic camera hands a picture out (publisher process: camera list, "
+        "class capture settings, own tile's encoder, local service) to the moment the player process's tile on "
+        "screen has painted it (its counter read back from the window's backing store after the paint), both on "
+        "the machine's monotonic clock; CPU: process CPU while every file is decoded into a shown, painted tile",
+        "glass to glass and hostile streams: none, the goals alone; CPU: \"ffmpeg -threads 1 -benchmark -i FILE -f "
+        "null -\" once per file, its own bench: CPU");
     bench::TargetLines targets;
 
     QString why;
-    NginxRtmp nginx;
-    double median = 0, p95 = 0;
-    int samples = 0;
-    if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
-        targets.unmeasured("camera to painted tile latency, one process", "< 150 ms", why.toStdString());
-    } else if (!latency(nginx, &median, &p95, &samples)) {
-        targets.unmeasured("camera to painted tile latency, one process", "< 150 ms", "no picture came through");
-    } else {
-        std::printf("camera picture made to tile painted, one process over loopback nginx-rtmp, 320x240 at 25 fps, "
-                    "buffer 0: median %.1f ms, "
-                    "95th percentile %.1f ms (%d pictures)\n",
-                    median, p95, samples);
-        targets.add("camera to painted tile latency, one process", bench::format("median %.1f ms", median), "< 150 ms",
-                    median < 150);
+    {
+        constexpr int Seconds = 20;
+        GlassFigures glass;
+        if (!glassToGlass(app.applicationFilePath(), Seconds, &glass, &why)) {
+            targets.unmeasured("glass to glass latency, median", "< 150 ms", why.toStdString());
+            targets.unmeasured("glass to glass latency, 95th percentile", "< 250 ms", why.toStdString());
+        } else {
+            const double median = percentileOf(glass.ms, 0.5), p95 = percentileOf(glass.ms, 0.95);
+            std::printf("glass to glass over the local service, two processes, camera %s; player: %s\n"
+                        "  %d pictures painted of %d the camera made meanwhile: median %.1f ms, 95th percentile "
+                        "%.1f ms, fastest %.1f ms, slowest %.1f ms\n",
+                        qPrintable(glass.camera), qPrintable(glass.played), int(glass.ms.size()), glass.captured,
+                        median, p95, glass.ms.first(), glass.ms.last());
+            targets.add("glass to glass latency, median", bench::format("%.1f ms", median), "< 150 ms", median < 150);
+            targets.add("glass to glass latency, 95th percentile", bench::format("%.1f ms", p95), "< 250 ms",
+                        p95 < 250);
+        }
     }
-    nginx.stop();
 
+    NginxRtmp nginx;
     QTemporaryDir dir;
     QStringList files{dir.filePath(QStringLiteral("main.flv"))};
     QList<QSize> surfaces{QSize(640, 480)};
@@ -386,17 +645,19 @@ int main(int argc, char **argv)
     if (!made) {
         targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "ffmpeg could not make the clips");
     } else {
-        int pictures = 0;
-        const double ours = ourDecode(files, surfaces, &pictures);
+        const DecodeCpu run = ourDecode(files, surfaces);
+        const double ours = run.seconds;
         const double theirs = ffmpegDecode(files);
         if (ours < 0 || theirs <= 0) {
             targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "a decode run failed");
         } else {
             std::printf(
                 "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
-                "ours %.2f s CPU for %d pictures decoded and painted in tiles on screen, "
-                "ffmpeg -threads 1 -benchmark -i FILE -f null - per file %.2f s CPU, ratio %.2f\n",
-                ours, pictures, theirs, ours / theirs);
+                "ours %.2f s CPU for %d pictures decoded and shown in tiles on screen (%d paints, %ld page faults; "
+                "showing and painting %.2f s, reading, decoding and converting %.2f s), ffmpeg -threads 1 -benchmark -i FILE "
+                "-f null - per file %.2f s CPU; ratio %.2f, decoding alone %.2f\n",
+                ours, run.pictures, run.paints, run.pageFaults, run.showSeconds, ours - run.showSeconds, theirs, ours / theirs,
+                (ours - run.showSeconds) / theirs);
             targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.0x",
                         ours / theirs <= 1.0);
         }

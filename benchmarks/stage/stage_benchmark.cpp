@@ -126,6 +126,12 @@ double timeMs(const std::function<void()> &f)
 
 int main(int argc, char **argv)
 {
+    bench::heading("Drawing stage frames at 1080 x 1920 over a page of 5,000 shapes",
+                   "full redraw: from before the viewport is repainted whole to the repaint's return; pan: from "
+                   "before the canvas moves a few pixels to its repaint's return; drawing: from before one pointer "
+                   "move of a Freehand stroke is fed to the stage to the repaint of what changed returning",
+                   "the same shapes as plain QPainter paths and texts painted into an image of the same size (clipped "
+                   "to the same region for the drawing frame), in the same run; the targets against 16.7 ms");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // A shorter run for a quick look: the frame count as the one argument.

@@ -1,7 +1,9 @@
 // Launches the application (against the local service) and a bare one-window Qt Widgets
 // program in turn, and measures for each the time from process start to its "settled" line
-// (home page shown, bundle applied, spinner off, event loop idle), the processor time spent by
-// then and the peak resident memory of the child (getrusage via wait4). The reference is the
+// (the app prints it once the settled home page, bundle texts applied and spinner off, has been
+// painted: its window's first frame; the bare window once its first paint is done), the
+// processor time spent by then and the peak resident memory of the child (getrusage via
+// wait4). The reference is the
 // bare window that shows one line of text in the same fonts; the window without text is printed
 // beside it, for what loading fonts costs. Prints medians, the ratios and the targets (at most
 // 1.5x the window with text, by time and by peak memory).
@@ -146,7 +148,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     bench::heading("Application start-up against the local service",
-                   "from process start (posix_spawn) to its \"settled\" line (home page shown and painted, bundle applied, event loop idle); peak resident memory from wait4",
+                   "from process start (posix_spawn) to its \"settled\" line, printed once the settled home page (bundle texts applied, spinner off) has been painted, the bare window once its first paint is done; peak resident memory from wait4",
                    "startup_bare --label (one phone-sized window with one line of text, same fonts), in the same run");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;

@@ -3,6 +3,7 @@
 #include "core/config/Deployment.h"
 #include "core/platform/Platform.h"
 #include "core/platform/SingleInstance.h"
+#include "ui/FirstFrame.h"
 #include "ui/Lumora.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@
 #endif
 
 namespace {
+
+// A start-up still loading by then shows its window as it is, spinner and all.
+constexpr int FirstFrameLatestMs = 1000;
 
 // The desktop stands in for a phone: the screen as it is when it is phone-shaped (portrait), else
 // a portrait screen that fits the desktop, unless --screen names one.
@@ -148,23 +152,28 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         });
+    // The window comes up with the settled home page as its first frame; the stored sign-in's
+    // secure-store read (its library, its bus connection) waits for that frame.
+    const QScreen *shown = QGuiApplication::primaryScreen();
+    const bool fullScreen = !parser.isSet(screen) && shown && resolution == shown->availableSize();
+    FirstFrame firstFrame(
+        lumora, [&lumora, fullScreen] { fullScreen ? lumora.showFullScreen() : lumora.show(); },
+        FirstFrameLatestMs);
+    lumora.holdStoredSignIn();
+    QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora,
+                     [&lumora] { lumora.startStoredSignIn(); });
+    QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {
+        QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+        if (!report)
+            return;
+        std::printf("STARTUP settled page=%d web=%s fms=%s\n", lumora.curMobilePage,
+                    qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
+        std::fflush(stdout);
+    });
     {
-        // Settled: the home page is up, the labels carry the bundle, the spinner is off; the
-        // zero timer fires once the events queued by then have run.
-        auto check = [&lumora, report] {
-            static bool settled = false;
-            if (settled || !lumora.uiInitLoaded || lumora.bundleLoaded || !lumora.model->hasBundle() ||
-                lumora.getCurrentSkinState() != Lumora::VIEW_MODE_NORMAL)
-                return;
-            settled = true;
-            QTimer::singleShot(0, &lumora, [&lumora, report] {
-                QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
-                if (!report)
-                    return;
-                std::printf("STARTUP settled page=%d web=%s fms=%s\n", lumora.curMobilePage,
-                            qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
-                std::fflush(stdout);
-            });
+        auto check = [&lumora, &firstFrame] {
+            if (lumora.isStartupSettled())
+                firstFrame.settle();
         };
         QObject::connect(&lumora, &Lumora::viewModeChanged, &lumora, check);
         QObject::connect(&lumora, &Lumora::labelsUpdated, &lumora, check);
@@ -181,12 +190,8 @@ int main(int argc, char **argv)
 #endif
     lumora.setWindowTitle(AppInfo::packageName());
     lumora.resize(resolution);
+    // On a phone-shaped screen the window is the whole screen, as the app is on a phone; it is
+    // shown by firstFrame.
     lumora.start();
-    // On a phone-shaped screen the window is the whole screen, as the app is on a phone.
-    const QScreen *shown = QGuiApplication::primaryScreen();
-    if (!parser.isSet(screen) && shown && resolution == shown->availableSize())
-        lumora.showFullScreen();
-    else
-        lumora.show();
     return app.exec();
 }

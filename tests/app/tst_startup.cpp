@@ -6,6 +6,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/LocalStores.h"
 #include "core/store/PlainStore.h"
+#include "ui/FirstFrame.h"
 #include "ui/Lumora.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
@@ -14,7 +15,9 @@
 #include "ui/dialogs/TapGlow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGraphicsEffect>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void storedSignIn_data();
     void storedSignIn();
     void spinnerAndFaultHandler();
+    void firstFrame_data();
+    void firstFrame();
     void messageForwarders();
     void otherPagesOnFirstUse_data();
     void otherPagesOnFirstUse();
@@ -450,6 +455,87 @@ void TestStartup::storedSignIn()
         QTRY_VERIFY_WITH_TIMEOUT(!app->member().autoLoginFlag, 10000);
         QVERIFY(!app->ui.pnlSpinner->isVisible());
     }
+}
+
+void TestStartup::firstFrame_data()
+{
+    QTest::addColumn<int>("initDelayMs");
+    QTest::addColumn<int>("latestMs");
+    QTest::addColumn<bool>("settledAtFirstFrame");
+    // The configuration comes quickly: the window's first frame is the settled page.
+    QTest::newRow("settled first") << 0 << 5000 << true;
+    // It comes late: the window shows the loading page at the latest, the settled one later.
+    QTest::newRow("loading at the latest") << 1500 << 300 << false;
+}
+
+void TestStartup::firstFrame()
+{
+    QFETCH(int, initDelayMs);
+    QFETCH(int, latestMs);
+    QFETCH(bool, settledAtFirstFrame);
+    if (initDelayMs > 0)
+        m_service.putReply(QStringLiteral("/kavant/config/kavant_init.txt"), QByteArrayLiteral("{}"), 200,
+                           initDelayMs);
+    storeSignIn(QStringLiteral("stored.member|secret"));
+    auto app = makeApp(serviceBootstrap());
+    QSignalSpy signIn(&app->member(), &MemberController::signInStarted);
+    FirstFrame frame(
+        *app, [&app] { app->show(); }, latestMs);
+    app->holdStoredSignIn();
+    // What the window holds when a frame of it has been painted.
+    struct Frame
+    {
+        bool spinner = false;
+        QStringList wrongTexts; // labels whose text is not their bundle text
+        int signIns = 0;
+        bool painted = false;
+    };
+    const auto look = [&] {
+        Frame f;
+        f.spinner = app->ui.pnlSpinner->isVisible();
+        for (QLabel *l : app->findChildren<QLabel *>()) {
+            const QString key = l->property("bundleKey").toString();
+            if (l->isVisible() && !key.isEmpty() && l->text() != app->model->text(key))
+                f.wrongTexts << key;
+        }
+        f.signIns = int(signIn.size());
+        // The window's own pixels: the paint reached its backing store.
+        QBackingStore *store = app->backingStore();
+        QPaintDevice *device = store ? store->paintDevice() : nullptr;
+        if (device && device->devType() == QInternal::Image) {
+            const QImage &image = *static_cast<QImage *>(device);
+            f.painted = !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != 0;
+        }
+        return f;
+    };
+    std::optional<Frame> first, settledFrame;
+    connect(&frame, &FirstFrame::firstFramePainted, this, [&] {
+        first = look();
+        app->startStoredSignIn();
+    });
+    connect(&frame, &FirstFrame::settledFramePainted, this, [&] { settledFrame = look(); });
+    const auto check = [&] {
+        if (app->isStartupSettled())
+            frame.settle();
+    };
+    connect(app.get(), &Lumora::viewModeChanged, this, check);
+    connect(app.get(), &Lumora::labelsUpdated, this, check);
+    app->start();
+    QVERIFY(!app->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(first.has_value(), 10000);
+    QVERIFY(first->painted);
+    // The stored sign-in's secure-store read waits for the first frame.
+    QCOMPARE(first->signIns, 0);
+    QCOMPARE(first->spinner, !settledAtFirstFrame);
+    if (settledAtFirstFrame)
+        QCOMPARE(first->wrongTexts, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(settledFrame.has_value(), 10000);
+    QVERIFY(settledFrame->painted);
+    QVERIFY(!settledFrame->spinner);
+    QCOMPARE(settledFrame->wrongTexts, QStringList());
+    QVERIFY(app->isStartupSettled());
+    QTRY_COMPARE_WITH_TIMEOUT(signIn.size(), 1, 15000);
+    QCOMPARE(signIn.at(0).at(0).toString(), QStringLiteral("stored.member"));
 }
 
 void TestStartup::spinnerAndFaultHandler()

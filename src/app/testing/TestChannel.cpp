@@ -353,7 +353,8 @@ QByteArray TestChannel::state() const
          {"viewer", viewer},
          {"chat", chat},
          {"page", m_app.curMobilePage},
-         {"spinner", m_app.ui.pnlSpinner->isVisible()},
+         // On in the window, also while start-up holds the window back for its first frame.
+         {"spinner", m_app.ui.pnlSpinner->isVisibleTo(&m_app)},
          {"labels", m_app.model->hasBundle() && !m_app.bundleLoaded},
          {"signedIn", m_app.member().loginSuccessFlag},
          {"storePending", m_app.localStores() ? m_app.localStores()->secureStore()->pendingJobs() : 0},

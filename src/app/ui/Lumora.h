@@ -76,6 +76,14 @@ public:
     void uiInit();
     void commInit();
     void dataInit();
+    // The stored sign-in's secure-store read loads the store's library and opens its bus
+    // connection. Held, dataInit() leaves it for startStoredSignIn(), which the program calls
+    // once the first frame is out; it runs once.
+    void holdStoredSignIn() { m_storedSignInHeld = true; }
+    void startStoredSignIn();
+    // Start-up has settled: the home page is built, the bundle's texts are applied and the
+    // spinner is off (the configuration has come, or its fault is shown).
+    bool isStartupSettled() const;
     void setDpiRate();
     static QString getDevice();
     static QString deviceKindFor(const QString &osText);
@@ -361,6 +369,8 @@ private:
     QHash<const QWidget *, double> m_pageTop;
     QString m_pendingFaultKey;
     bool m_started = false;
+    bool m_storedSignInHeld = false;
+    bool m_storedSignInDue = false;
     bool m_awakeHandlers = false;
     // Shell toggles, gestures and the skin (LumoraGestures.cpp, LumoraLayout.cpp).
     void makeShellToggles();

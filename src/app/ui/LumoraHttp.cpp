@@ -75,7 +75,8 @@ void Lumora::handleHttpServiceFault(const HttpFault &fault)
     // status) stays silent; a request the application itself had to end (too slow, too large,
     // sent elsewhere) tells the member who waited for it, or the page would just give up. The
     // fault text is not logged; it may stem from an address that carries a password.
-    const bool waited = ui.pnlSpinner->isVisible();
+    // Visible to the window: before the first frame the window itself is not shown yet.
+    const bool waited = ui.pnlSpinner->isVisibleTo(this);
     showSpinner(false);
     // Buttons of pages not built yet are enabled.
     for (QPushButton *b : {builtControl(ui.btnLogin), builtControl(ui.btnSubmitContactInfo)}) {
@@ -84,7 +85,7 @@ void Lumora::handleHttpServiceFault(const HttpFault &fault)
             setAlpha(b, KavantConstants::ENABLED_ALPHA);
         }
     }
-    if (ui.pnlSpinner->isVisible())
+    if (ui.pnlSpinner->isVisibleTo(this))
         showSpinner(false);
     if (!ui.btnGoRefresh->isEnabled())
         ui.btnGoRefresh->setEnabled(true);

@@ -15,7 +15,7 @@ void Lumora::showAlertMsg(const QString &text, const Callback &okCallback, const
                           bool confirm, int variant)
 {
     ui.pnlAlertMsg->showAlertMsg(text, okCallback, cancelCallback, confirm, variant);
-    if (ui.pnlAlertMsg->isVisible())
+    if (ui.pnlAlertMsg->isVisibleTo(this))
         ui.pnlAlertMsg->raise();
 }
 
@@ -27,7 +27,7 @@ void Lumora::closeAlertForm()
 void Lumora::closeAlertFormShowing(const QString &text)
 {
     const AlertForm *form = ui.pnlAlertMsg->alertMsgForm();
-    if (form && form->isVisible() && form->message() == text)
+    if (form && form->isVisibleTo(this) && form->message() == text)
         closeAlertForm();
 }
 

@@ -318,6 +318,22 @@ void Lumora::dataInit()
                     ? KavantConstants::OS_IOS
                     : KavantConstants::OS_ANDROID;
     // The secure store answers later; start-up goes on without waiting for it.
+    m_storedSignInDue = true;
+    if (!m_storedSignInHeld)
+        startStoredSignIn();
+}
+
+bool Lumora::isStartupSettled() const
+{
+    return uiInitLoaded && !bundleLoaded && model->hasBundle() && _viewMode == VIEW_MODE_NORMAL;
+}
+
+void Lumora::startStoredSignIn()
+{
+    m_storedSignInHeld = false;
+    if (!m_storedSignInDue)
+        return;
+    m_storedSignInDue = false;
     member().signInFromStore();
 }
 

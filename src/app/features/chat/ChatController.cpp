@@ -273,8 +273,11 @@ void ChatController::reloadChatUserList(const QString &keep)
     in.ownName = ownFullName();
     for (const UserPtr &u : c.vidConfUsers)
         in.participants.append({u->name, u->role});
-    if (auto *online = m_classroom.participantPanel()->findChild<QAbstractItemView *>(
-            QStringLiteral("participantList"))) {
+    // A panel not built yet has no selection; building it here built the whole class panel when
+    // start-up applied the bundle.
+    QWidget *panel = m_classroom.builtParticipantPanel();
+    if (auto *online =
+            panel ? panel->findChild<QAbstractItemView *>(QStringLiteral("participantList")) : nullptr) {
         const int row = online->currentIndex().row();
         if (row >= 0 && row < c.vidConfUsers.size())
             in.onlineSelected = c.vidConfUsers.at(row)->name;

@@ -138,6 +138,8 @@ public:
     // The class page's participant views: the main video, the attendee tiles and the list. The
     // shell places the panel in the class view.
     QWidget *participantPanel();
+    // The panel when it has been built, else null (it is not built for the asking).
+    QWidget *builtParticipantPanel() const { return m_participantPanel; }
     TileGroup *tileWebconf();
     VideoDisplay *mainVideo() const { return m_mainTile; }
 

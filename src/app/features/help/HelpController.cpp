@@ -19,12 +19,42 @@
 #include "widgets/PageControls.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 
 using K = KavantConstants;
 using Arg = rtmp::ClientCallTable::Arg;
+
+namespace {
+
+// A picture file as an icon loads the SVG icon plug-in: the class bar's info button, hidden
+// until a class, takes its picture when it is first shown, not at start-up.
+class IconOnFirstShow : public QObject
+{
+public:
+    IconOnFirstShow(QPushButton *button, const QString &file) : QObject(button), m_file(file)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            static_cast<QPushButton *>(watched)->setIcon(QIcon(m_file));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString m_file;
+};
+
+} // namespace
 
 HelpController::HelpController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                MediaController &media, LumoraControls &controls, PageControls &pageControls)
@@ -111,7 +141,7 @@ void HelpController::buildControls()
     m_btnInfo->setIconSize(QSize(side, side));
     m_btnInfo->setFlat(true);
     m_btnInfo->setProperty("image", QStringLiteral("iconInfo"));
-    m_btnInfo->setIcon(QIcon(QStringLiteral(":/pictures/iconInfo.svg")));
+    new IconOnFirstShow(m_btnInfo, QStringLiteral(":/pictures/iconInfo.svg"));
     new ImageButtonSkin(m_btnInfo);
     if (auto *bar = qobject_cast<QBoxLayout *>(ui.hboxBarClass->layout()))
         bar->addWidget(m_btnInfo);

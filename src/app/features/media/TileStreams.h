@@ -24,7 +24,9 @@ public:
     static bool swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo);
     // Re-entering the class on a refused publish name happens once per run of the application.
     bool badPublishNameRetry = true;
-    double streamBuffer = 0;
+    // Played streams' buffer in seconds: none, each picture is shown as it comes.
+    static constexpr double DefaultBuffer = 0;
+    double streamBuffer = DefaultBuffer;
 
 Q_SIGNALS:
     void streamStatus(VideoDisplay *tile, const QString &code);

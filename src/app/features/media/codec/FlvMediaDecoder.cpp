@@ -210,6 +210,9 @@ struct FlvMediaDecoder::Private
     int avcLengthSize = 4;
     bool avcOversized = false;
     QByteArray aacConfig; // the latest AAC sequence header
+    // Pictures handed out before. One that only this decoder still holds is written again:
+    // a fresh picture of a main video each frame is a megabyte of new pages to fault in.
+    QList<QImage> pictures;
 
     ~Private() { av_channel_layout_uninit(&swrLayout); }
 };
@@ -396,13 +399,21 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         // swscale's vector stores run past a line's end (and the last line's) when the width
         // is no multiple of 16: each line gets room to 32 pixels, the buffer a spare line.
         const qsizetype stride = qsizetype((w + 31) & ~31) * 4;
-        auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(h + 1) + 64));
-        if (!buffer) {
-            av_frame_unref(frame);
-            continue;
+        QImage picture = reusablePicture(w, h, stride);
+        if (picture.isNull()) {
+            auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(h + 1) + 64));
+            if (!buffer) {
+                av_frame_unref(frame);
+                continue;
+            }
+            picture = QImage(
+                buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+            if (d->pictures.size() >= KeptPictures)
+                d->pictures.removeFirst();
+            d->pictures.append(picture);
         }
-        QImage picture(
-            buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+        // The buffer's own address: bits() of a shared picture would copy it.
+        uint8_t *buffer = const_cast<uint8_t *>(picture.constBits());
         uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
         int dstStride[4] = {int(stride), 0, 0, 0};
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
@@ -413,6 +424,17 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         if (onPicture)
             onPicture(picture, ts);
     }
+}
+
+QImage FlvMediaDecoder::reusablePicture(int width, int height, qsizetype stride)
+{
+    for (QImage &kept : d->pictures) {
+        // Held by the list alone: no one shows or reads it any more, and no one can come to.
+        if (kept.isDetached() && kept.width() == width && kept.height() == height &&
+            kept.bytesPerLine() == stride)
+            return kept;
+    }
+    return {};
 }
 
 void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)

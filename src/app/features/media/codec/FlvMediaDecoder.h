@@ -51,6 +51,10 @@ public:
     int picturesRefused() const { return m_refused; }
 
 private:
+    // Pictures kept for writing again once their viewers have let them go: the one shown, the
+    // one on its way to be shown, and one more.
+    static constexpr int KeptPictures = 3;
+    QImage reusablePicture(int width, int height, qsizetype stride);
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);
