@@ -14,6 +14,12 @@ BoardBars::BoardBars(wb::WhiteboardManager &board, QObject *parent)
 
 BoardBars::~BoardBars() = default;
 
+wb::GroupShapeRef *BoardBars::group() const
+{
+    const wb::IWhiteboardMenuBar *shown = m_board.getToolManager()->getSelectedMenu();
+    return shown ? dynamic_cast<wb::GroupShapeRef *>(shown->getSelectedShape()) : nullptr;
+}
+
 void BoardBars::setSelection(BarSelection *selection)
 {
     QObject::disconnect(m_listening);

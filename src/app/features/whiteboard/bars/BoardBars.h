@@ -26,8 +26,9 @@ public:
     // Follows another selection from now on (null: the board's own again).
     void setSelection(BarSelection *selection);
     BarSelection *selection() const { return m_selection; }
-    // The group the shown bar edits, while there is one.
-    wb::GroupShapeRef *group() const { return m_group.get(); }
+    // The group the shown bar edits, while there is one: its own, or the one the selection's
+    // owner handed the bar.
+    wb::GroupShapeRef *group() const;
 
     void selectionChanged();
 
