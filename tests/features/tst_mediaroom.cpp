@@ -829,7 +829,7 @@ void TestMediaRoom::presenterReconnects()
     classroom.presenterVideo = host;
     QVERIFY(TileStream::streamOf(host));
     classroom.nc = &nc;
-    classroom.reconnectPresenterNetStream();
+    classroom.participants().reconnectPresenterNetStream();
     QVERIFY(!classroom.presenterVideo);
     QVERIFY(!host->isStreaming());
     // A second later the tile connects again and comes back as the shown presenter.
@@ -837,8 +837,8 @@ void TestMediaRoom::presenterReconnects()
     QVERIFY(host->isStreaming());
     QVERIFY(TileStream::streamOf(host));
     QCOMPARE(classroom.mainVideo(), host);
-    classroom.reconnectPresenterNetStream();
-    classroom.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.participants().reconnectPresenterNetStream();
+    classroom.participants().reconnectPresenterNetStream(); // without a presenter: nothing
     classroom.nc = nullptr;
     classroom.removeMainVideo(false);
 }

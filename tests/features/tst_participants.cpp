@@ -180,11 +180,11 @@ void TestParticipants::changeLists()
                                                       : QStringLiteral("users_so"));
     QObject::connect(&object.so, &rtmp::SharedObject::sync, &classroom, [&](const auto &changes) {
         if (kind == QLatin1String("webcast"))
-            classroom.webcastUserSyncHandler(object.so, changes);
+            classroom.participants().webcastUserSyncHandler(object.so, changes);
         else if (kind == QLatin1String("playback"))
-            classroom.playbackUserSyncHandler(object.so, changes);
+            classroom.participants().playbackUserSyncHandler(object.so, changes);
         else
-            classroom.userSyncHandler(object.so, changes);
+            classroom.participants().userSyncHandler(object.so, changes);
     });
     for (const QStringList &message : events) {
         QList<SharedObjectEvent> list;
@@ -228,7 +228,7 @@ void TestParticipants::shownAsPlainText()
     classroom.allVideoEnabled = true;
     ParticipantObject object(QStringLiteral("users_so"));
     QObject::connect(&object.so, &rtmp::SharedObject::sync, &classroom,
-                     [&](const auto &changes) { classroom.userSyncHandler(object.so, changes); });
+                     [&](const auto &changes) { classroom.participants().userSyncHandler(object.so, changes); });
     object.send({eventFor(QStringLiteral("+<b>Eve</b>~3 student ip=10.1.2.3"))});
     VideoDisplay *tile = classroom.tileWebconf()->tile(QStringLiteral("<b>Eve</b>~3"));
     QVERIFY(tile);

@@ -3,7 +3,6 @@
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/classroom/ParticipantList.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 #include "widgets/TileGroup.h"
@@ -103,16 +102,7 @@ void ClassroomController::logout(int source)
                      },
                      {AmfValue(cue), AmfValue(0.0)});
         }
-        if (m_tileGroup) {
-            for (VideoDisplay *tile : m_tileGroup->tiles())
-                dropTile(tile);
-        }
-        // The main tile and a presenter tile set aside play on this connection: they go with it,
-        // so the next class (or the re-entry) shows its own picture, never this one's last frame.
-        if (m_mainTile)
-            dropTile(m_mainTile);
-        if (presenterVideo)
-            dropTile(presenterVideo);
+        m_participants->dropConnectionTiles();
         if (!m_ctx.nav.isPlayback)
             callServer(QStringLiteral("setLoadPptInProgressFromClient"), {AmfValue(false)});
         if (integrationMode && loggedUser) {
@@ -133,7 +123,7 @@ void ClassroomController::logout(int source)
     }
     participantPanel();
     if (allVideoEnabled && !m_ctx.nav.isPlayback)
-        removeAllVideoByName(loggedInSuccessUserName);
+        m_participants->removeAllVideoByName(loggedInSuccessUserName);
     else
         removeMainVideo(false);
     closeSharedObject(users_so);
@@ -182,9 +172,7 @@ void ClassroomController::reset(int source)
     loggedUser.reset();
     loggedPresenter.reset();
     presenterVideo = nullptr;
-    participantPanel();
-    m_mainVideoTitle->clear();
-    m_mainVideoTitle->hide();
+    m_participants->clearMainVideoTitle();
     // The shared tab goes back to the whiteboard, under the same rule as every tab change.
     m_services->changeNavTab(K::TAB_WHITE_BOARD);
     chatHistory.clear();

@@ -1,6 +1,6 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/classroom/ClassTimers.h"
-#include "features/classroom/ParticipantList.h"
+#include "widgets/VideoDisplay.h"
 
 #include <QMetaMethod>
 
@@ -66,7 +66,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
          },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
          [this](const QString &protocol) { return m_connection->findFMSProtocolIndex(protocol); },
-         [this] { reconnectPresenterNetStream(); }},
+         [this] { m_participants->reconnectPresenterNetStream(); }},
         m_shell, m_roles, *this, *this, *m_bandwidthTest, this);
     connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
     m_moderation = new Moderation(
@@ -94,6 +94,17 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                               [this] { return pdfButtonEnabled; }},
                              m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
+    m_participants = new Participants({[this]() -> QWidget * { return m_tools->classTools(); },
+                                       [this] { return m_bandwidthTest->receiveVideoFPS; }},
+                                      m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, this);
+    connect(m_participants, &Participants::participantsSynced, this, &ClassroomController::participantsSynced);
+    connect(m_participants, &Participants::userSyncEnded, this, &ClassroomController::afterUserSyncHandler);
+    connect(m_participants, &Participants::participantPanelBuilt, this,
+            &ClassroomController::participantPanelBuilt);
+    connect(m_participants, &Participants::chatRecipientsChanged, this,
+            &ClassroomController::chatRecipientsChanged);
+    connect(m_participants, &Participants::doorBellRang, this, &ClassroomController::doorBellRang);
+    connect(m_participants, &Participants::tileCreated, this, &ClassroomController::tileCreated);
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { m_classEntry->processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
@@ -133,11 +144,7 @@ void ClassroomController::resetClassroomGroups()
     resetClassConnection();
     resetClassSessionOptions();
     resetClassClockModeration();
-    if (m_participantModel)
-        m_participantModel->resetting();
-    resetClassroomObjects();
-    if (m_participantModel)
-        m_participantModel->reset();
+    m_participants->resetClassroomObjects();
     startLoadingPpt = false;
     m_tools->resetClassTools();
     // Fields of the class entry and page groups that end with the class.

@@ -25,6 +25,7 @@
 #include "features/classroom/ClassTools.h"
 #include "features/classroom/DelayedLogout.h"
 #include "features/classroom/Moderation.h"
+#include "features/classroom/Participants.h"
 #include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
 
@@ -39,7 +40,6 @@
 
 #include <optional>
 
-class ParticipantList;
 class QLabel;
 class QTimer;
 class QListView;
@@ -66,7 +66,8 @@ class ClassroomController : public QObject,
                             public ClassSessionOptionsState,
                             public ClassClockModerationState,
                             public ClassroomObjectsState,
-                            public ConnectionAttemptState
+                            public ConnectionAttemptState,
+                            public ClassParticipantsState
 {
     Q_OBJECT
 public:
@@ -115,36 +116,21 @@ public:
     bool hasDrawPermission() const { return m_roles.hasDrawPermission(); }
     bool isLoggedIn() const { return m_roles.isLoggedIn(); }
 
-    // --- participants (Participants.cpp)
-    void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
-    void webcastUserSyncHandler(const rtmp::SharedObject &so,
-                                const QList<rtmp::SharedObject::Change> &changes);
-    void playbackUserSyncHandler(const rtmp::SharedObject &so,
-                                 const QList<rtmp::SharedObject::Change> &changes);
-    void afterUserSyncHandler();
-    UserPtr findVidConfUser(const QString &name) const;
-    UserPtr findUser(const QString &name) const;
-    UserPtr removeVidConfUser(QList<UserPtr> &list, const QString &name);
-    VideoDisplay *findUserVideoDisplay(const QString &name) const;
-    const ChatUser *findChatUser(const QString &key) const;
-    void removeChatUser(const QString &key);
-    void reloadChatUserList(const QString &keep = {});
-    void showMainVideo(VideoDisplay *tile, bool giveBack);
-    void removeMainVideo(bool giveBack);
-    void removeAllVideoByName(const QString &name);
-    void enablePDFButton(bool on = true);
-    // The class page's participant views: the main video, the attendee tiles and the list. The
-    // shell places the panel in the class view.
-    QWidget *participantPanel();
-    TileGroup *tileWebconf();
-    VideoDisplay *mainVideo() const { return m_mainTile; }
-
-    QList<ChatUser> chatUserList;
-    QString selectedChatUser;
-    bool itReadyForChatFlag = false;
-    QHash<QString, bool> userMicActMap;
-    bool pdfButtonEnabled = true; // the whiteboard's PDF download button reads it
-    int doorBellCount = 0;
+    // --- participants and tiles, with the participant panel
+    Participants &participants() { return *m_participants; }
+    const Participants &participants() const { return *m_participants; }
+    UserPtr findVidConfUser(const QString &name) const { return m_participants->findVidConfUser(name); }
+    UserPtr findUser(const QString &name) const { return m_participants->findUser(name); }
+    VideoDisplay *findUserVideoDisplay(const QString &name) const
+    {
+        return m_participants->findUserVideoDisplay(name);
+    }
+    void reloadChatUserList(const QString &keep = {}) { m_participants->reloadChatUserList(keep); }
+    void showMainVideo(VideoDisplay *tile, bool giveBack) { m_participants->showMainVideo(tile, giveBack); }
+    void removeMainVideo(bool giveBack) { m_participants->removeMainVideo(giveBack); }
+    QWidget *participantPanel() { return m_participants->participantPanel(); }
+    TileGroup *tileWebconf() { return m_participants->tileWebconf(); }
+    VideoDisplay *mainVideo() const { return m_participants->mainVideo(); }
     int afterSyncCount = 0;
 
     // --- set-up after connect (SetUp.cpp)
@@ -215,8 +201,6 @@ public:
     int loadedLangId() const;
     // The re-entry and the server's re-entry and relogin requests.
     Reentry &reentry() { return *m_reentry; }
-    // The presenter's stream played again on the class connection, at the receive rate in force.
-    void reconnectPresenterNetStream();
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
     ClassTimers &timers() { return *m_timers; }
     const ClassTimers &timers() const { return *m_timers; }
@@ -321,36 +305,14 @@ private:
     void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
 
-    enum class TileKind
-    {
-        Host,
-        CoHost,
-        Attendee,
-        PlaybackAttendee
-    };
-    static UserPtr userFromSlot(const QString &name, const rtmp::AmfValue &slot);
-    static void updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName);
-    bool isOwnSlot(const QString &name) const;
-    VideoDisplay *createTile(const User &user, TileKind kind, QObject *connection);
-    void dropTile(VideoDisplay *tile);
-    void appendVidConfUser(const UserPtr &user);
-    void clearVidConfUsers();
-    void userChanged(const UserPtr &user);
-    void ringDoorBell();
-    void takeHost(const UserPtr &user);
-    void watchParticipants();
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
     void setMute(bool mute, const QString &source);
     void applyChatInput();
+    void watchParticipants();
+    void afterUserSyncHandler();
 
-    QPointer<QWidget> m_participantPanel;
-    QWidget *m_mainVideoBox = nullptr;
-    QLabel *m_mainVideoTitle = nullptr;
-    TileGroup *m_tileGroup = nullptr;
-    ParticipantList *m_participantModel = nullptr;
-    QListView *m_participantView = nullptr;
-    VideoDisplay *m_mainTile = nullptr;
+    Participants *m_participants = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }

@@ -205,13 +205,7 @@ void ClassroomController::applySessionRecord(const ClassSessionRecord &r)
     userSessionData = kept;
     if (webcast)
         reloadChatUserList();
-    if (is("memberArea", "N")) {
-        participantPanel()->setFixedHeight(0);
-        participantPanel()->hide();
-    } else if (m_participantPanel) {
-        m_participantPanel->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_participantPanel->setMinimumHeight(0);
-    }
+    m_participants->showMemberArea(!is("memberArea", "N"));
     Q_EMIT sessionRecordApplied();
 }
 

@@ -52,15 +52,15 @@ void ClassroomController::watchParticipants()
     if (webinar_users_so && isWebcastSession()) {
         rtmp::SharedObject *so = webinar_users_so;
         connect(so, &rtmp::SharedObject::sync, this,
-                [this, so](const Changes &c) { webcastUserSyncHandler(*so, c); });
+                [this, so](const Changes &c) { m_participants->webcastUserSyncHandler(*so, c); });
     } else if (users_so) {
         rtmp::SharedObject *so = users_so;
         const bool playback = m_ctx.nav.isPlayback;
         connect(so, &rtmp::SharedObject::sync, this, [this, so, playback](const Changes &c) {
             if (playback)
-                playbackUserSyncHandler(*so, c);
+                m_participants->playbackUserSyncHandler(*so, c);
             else
-                userSyncHandler(*so, c);
+                m_participants->userSyncHandler(*so, c);
         });
     }
 }
