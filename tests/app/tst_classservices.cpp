@@ -722,7 +722,7 @@ void TestClassServices::reportsAfterConnect()
         [&] {
             for (const QStringList &r : webRequests(QStringLiteral("addSessionLog"))) {
                 if (r.contains(QStringLiteral("event=Login")))
-                    return r.contains(QStringLiteral("content=") + c.getUserSystemInfo());
+                    return r.contains(QStringLiteral("content=") + c.setUp().getUserSystemInfo());
             }
             return false;
         }(),

@@ -527,7 +527,7 @@ void TestMediaStreams::publishedSizeFollowsWindow()
                                              return s.at(1).toString() == u"NetStream.Publish.Start";
                                          }),
                              10000);
-    classroom.videoWinSizeCallResult(reply);
+    classroom.setUp().videoWinSizeCallResult(reply);
 
     const QByteArray probe = runToEnd(
         QStringLiteral("ffprobe"),

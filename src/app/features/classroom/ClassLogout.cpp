@@ -177,7 +177,7 @@ void ClassroomController::reset(int source)
     m_services->changeNavTab(K::TAB_WHITE_BOARD);
     chatHistory.clear();
     chatInputEnabled = true;
-    applyChatInput();
+    m_setUp->applyChatInput();
     materialPages = AmfValue();
     userMicActMap.clear();
     micMuteButtonVisible = false;

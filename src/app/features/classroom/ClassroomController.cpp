@@ -1,5 +1,6 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/classroom/ClassTimers.h"
+#include "rtmp/NetConnection.h"
 #include "widgets/VideoDisplay.h"
 
 #include <QMetaMethod>
@@ -18,7 +19,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         {[this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
          [this] { return m_classEntry->invalidSessionText(); }, [this] { return serverCallTable(); }},
         m_ctx, m_shell, *this, *this, *this, *this, *this, *this, *this, this);
-    connect(m_connection, &ClassConnection::connected, this, &ClassroomController::loginSuccess);
+    connect(m_connection, &ClassConnection::connected, this, [this] { m_setUp->loginSuccess(); });
     connect(m_connection, &ClassConnection::playbackConnected, this, [this] {
         connectUserSharedObject();
         Q_EMIT playbackConnected();
@@ -46,7 +47,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
          [this] { m_classEntry->login(); },
          [this](double serverToClient, double clientToServer) {
-             setBandwidthLimit(serverToClient, clientToServer);
+             m_setUp->setBandwidthLimit(serverToClient, clientToServer);
          },
          call},
         *this, *this, *this, *this, this);
@@ -61,8 +62,8 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
              nc = m_connection->createFMSNetConnection(currentClassRoom, loginUsername, loginPassword, loginRole, liveDelay);
          },
          [this] {
-             reduceServerToClientBW();
-             setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+             m_setUp->reduceServerToClientBW();
+             m_setUp->setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
          },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
          [this](const QString &protocol) { return m_connection->findFMSProtocolIndex(protocol); },
@@ -71,7 +72,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
     m_moderation = new Moderation(
         {[this](const QString &name) { return findVidConfUser(name); },
-         [this](bool mute, const QString &source) { setMute(mute, source); },
+         [this](bool mute, const QString &source) { m_setUp->setMute(mute, source); },
          [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
          [this](const QString &host, const QString &room) { m_connection->transferClassRoom(host, room); },
          [this] { reloadChatUserList(); },
@@ -98,7 +99,19 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                                        [this] { return m_bandwidthTest->receiveVideoFPS; }},
                                       m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, this);
     connect(m_participants, &Participants::participantsSynced, this, &ClassroomController::participantsSynced);
-    connect(m_participants, &Participants::userSyncEnded, this, &ClassroomController::afterUserSyncHandler);
+    m_setUp = new ClassSetUp({call, [this] { connectUserSharedObject(); }, [this] { return account().demoForAndroidFlag; }},
+                             {*m_participants, *m_moderation, *m_tools, *m_services, *m_bandwidthTest, *m_reports,
+                              *m_timers},
+                             m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, *this, *this,
+                             *this, this);
+    connect(m_participants, &Participants::userSyncEnded, m_setUp, &ClassSetUp::afterUserSyncHandler);
+    connect(m_setUp, &ClassSetUp::classConnected, this, &ClassroomController::classConnected);
+    connect(m_setUp, &ClassSetUp::microphoneChanged, this, &ClassroomController::microphoneChanged);
+    connect(m_setUp, &ClassSetUp::muteChanged, this, &ClassroomController::muteChanged);
+    connect(m_setUp, &ClassSetUp::videoWinSizeReplied, this, &ClassroomController::videoWinSizeReplied);
+    connect(m_setUp, &ClassSetUp::chatHistoryLoaded, this, &ClassroomController::chatHistoryLoaded);
+    connect(m_setUp, &ClassSetUp::materialPagesLoaded, this, &ClassroomController::materialPagesLoaded);
+    connect(m_setUp, &ClassSetUp::materialLoadWanted, this, &ClassroomController::materialLoadWanted);
     connect(m_participants, &Participants::participantPanelBuilt, this,
             &ClassroomController::participantPanelBuilt);
     connect(m_participants, &Participants::chatRecipientsChanged, this,
@@ -135,6 +148,21 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
 }
 
 ClassroomController::~ClassroomController() = default;
+
+void ClassroomController::callServer(const QString &name, const QList<rtmp::AmfValue> &args,
+                                     const std::function<void(const rtmp::AmfValue &)> &onResult)
+{
+    if (!nc)
+        return;
+    rtmp::ResultHandler handler;
+    if (onResult) {
+        handler = [onResult](const rtmp::CallResult &r) {
+            if (r.ok)
+                onResult(r.value);
+        };
+    }
+    nc->call(name, handler, args);
+}
 
 // What survives the class-state reset: the hosts, the protocol list, the bandwidth settings in
 // force and the re-login counts of the run.

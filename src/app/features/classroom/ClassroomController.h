@@ -21,6 +21,7 @@
 #include "features/classroom/ClassEntry.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
+#include "features/classroom/ClassSetUp.h"
 #include "features/classroom/ClassTimers.h"
 #include "features/classroom/ClassTools.h"
 #include "features/classroom/DelayedLogout.h"
@@ -67,7 +68,8 @@ class ClassroomController : public QObject,
                             public ClassClockModerationState,
                             public ClassroomObjectsState,
                             public ConnectionAttemptState,
-                            public ClassParticipantsState
+                            public ClassParticipantsState,
+                            public ClassSetUpState
 {
     Q_OBJECT
 public:
@@ -87,13 +89,11 @@ public:
     // --- class entry and class login with the session record
     ClassEntry &entry() { return *m_classEntry; }
     const ClassEntry &entry() const { return *m_classEntry; }
-    void navTabResult(int tab);
 
     // --- class and playback connections with their fall-back, relay and lost connection
     ClassConnection &connection() { return *m_connection; }
     const ClassConnection &connection() const { return *m_connection; }
-    // The set-up after the class connection is up, and the shared objects it joins (SharedObjects.cpp).
-    void loginSuccess();
+    // The shared objects the set-up after connect joins (SharedObjects.cpp).
     void connectUserSharedObject();
 
     // --- server calls (ServerCalls.cpp)
@@ -131,42 +131,13 @@ public:
     QWidget *participantPanel() { return m_participants->participantPanel(); }
     TileGroup *tileWebconf() { return m_participants->tileWebconf(); }
     VideoDisplay *mainVideo() const { return m_participants->mainVideo(); }
-    int afterSyncCount = 0;
 
-    // --- set-up after connect (SetUp.cpp)
-    void setBandwidthLimit(double serverToClient, double clientToServer);
-    void muteMicrophoneFromBtn(const QString &source);
-    void enableWhiteboard(bool on = true);
-    void videoWinSizeCallResult(const QString &text);
-    void getWebinarStartCallResult(bool started);
-    void getChatHistory();
-    QString getUserSystemInfo() const;
-    void setSystemInfo();
-    void classPending();
-    void classUnPending();
-    void reduceServerToClientBW();
-
-    bool loginFailFlag = false;
-    int micVolume = 0;
-    int speakerVolume = 0;
-    QString curSpkrMute = QStringLiteral("-1");
-    QString curMicMute = QStringLiteral("-1");
-    QString curMicBoost = QStringLiteral("-1");
-    // The microphone gain the media features apply; 0 silences it while the class is pending.
-    double micGain = 80;
-    double pendingMicGain = 0;
-    // Set while unpending opens the microphone: the gain pending took, given back on unmute.
-    double unmuteMicGain = 0;
-    double micSilenceLevel = 0;
-    bool chatInputEnabled = true;
-    bool whiteboardEnabled = false;
-    bool drawPermission = false;
-    bool webinarStarted = false;
-    QStringList chatHistory;
-    rtmp::AmfValue materialPages;
-    bool BWColVisible = false;
-    bool ITColVisible = false;
-    bool MicSpeakerColVisible = true;
+    // --- set-up after connect
+    ClassSetUp &setUp() { return *m_setUp; }
+    const ClassSetUp &setUp() const { return *m_setUp; }
+    void muteMicrophoneFromBtn(const QString &source) { m_setUp->muteMicrophoneFromBtn(source); }
+    void enableWhiteboard(bool on = true) { m_setUp->enableWhiteboard(on); }
+    void getWebinarStartCallResult(bool started) { m_setUp->getWebinarStartCallResult(started); }
 
     // --- moderation
     Moderation &moderation() { return *m_moderation; }
@@ -204,7 +175,6 @@ public:
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
     ClassTimers &timers() { return *m_timers; }
     const ClassTimers &timers() const { return *m_timers; }
-    bool startLoadingPpt = false;
     bool lowBWFlag = false;
     bool invalidSessionFlag = false;
     bool ITLoginFromConsole = false;
@@ -307,12 +277,10 @@ private:
 
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
-    void setMute(bool mute, const QString &source);
-    void applyChatInput();
     void watchParticipants();
-    void afterUserSyncHandler();
 
     Participants *m_participants = nullptr;
+    ClassSetUp *m_setUp = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }

@@ -44,11 +44,11 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         return rtmp::AmfValue();
     });
     add("classPending", {}, [this](const QList<rtmp::AmfValue> &) {
-        classPending();
+        m_setUp->classPending();
         return rtmp::AmfValue();
     });
     add("classUnPending", {}, [this](const QList<rtmp::AmfValue> &) {
-        classUnPending();
+        m_setUp->classUnPending();
         return rtmp::AmfValue();
     });
     add("isClassPending", {Arg::Boolean}, [this](const QList<rtmp::AmfValue> &a) {
