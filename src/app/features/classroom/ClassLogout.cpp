@@ -36,16 +36,6 @@ QString webAuthHostOf(const AppContext &ctx)
 {
     return ctx.hosts.webAuthHostName.isEmpty() ? ctx.startup.webHostName : ctx.hosts.webAuthHostName;
 }
-
-void closeSharedObject(rtmp::SharedObject *&slot)
-{
-    if (!slot)
-        return;
-    slot->close();
-    slot->deleteLater();
-    slot = nullptr;
-}
-
 } // namespace
 
 int ClassroomController::loadedLangId() const
@@ -126,13 +116,7 @@ void ClassroomController::logout(int source)
         m_participants->removeAllVideoByName(loggedInSuccessUserName);
     else
         removeMainVideo(false);
-    closeSharedObject(users_so);
-    closeSharedObject(webinar_users_so);
-    closeSharedObject(raise_hand_so);
-    closeSharedObject(bw_so);
-    closeSharedObject(mic_vol_so);
-    closeSharedObject(spkr_vol_so);
-    closeSharedObject(custsup_users_so);
+    m_sharedObjects->closeAll();
     Q_EMIT sessionMusicStopWanted();
     Q_EMIT whiteboardDisconnectWanted();
     if (isCleanup)

@@ -21,7 +21,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         m_ctx, m_shell, *this, *this, *this, *this, *this, *this, *this, this);
     connect(m_connection, &ClassConnection::connected, this, [this] { m_setUp->loginSuccess(); });
     connect(m_connection, &ClassConnection::playbackConnected, this, [this] {
-        connectUserSharedObject();
+        m_sharedObjects->connectUserSharedObject();
         Q_EMIT playbackConnected();
     });
     connect(m_connection, &ClassConnection::connectionStatus, this, &ClassroomController::connectionStatus);
@@ -99,7 +99,8 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
                                        [this] { return m_bandwidthTest->receiveVideoFPS; }},
                                       m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, this);
     connect(m_participants, &Participants::participantsSynced, this, &ClassroomController::participantsSynced);
-    m_setUp = new ClassSetUp({call, [this] { connectUserSharedObject(); }, [this] { return account().demoForAndroidFlag; }},
+    m_sharedObjects = new SharedObjects(m_ctx, m_roles, *this, *this, *this, *m_participants, this);
+    m_setUp = new ClassSetUp({call, [this] { m_sharedObjects->connectUserSharedObject(); }, [this] { return account().demoForAndroidFlag; }},
                              {*m_participants, *m_moderation, *m_tools, *m_services, *m_bandwidthTest, *m_reports,
                               *m_timers},
                              m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, *this, *this,

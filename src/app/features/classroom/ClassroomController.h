@@ -29,6 +29,7 @@
 #include "features/classroom/Participants.h"
 #include "features/classroom/Reentry.h"
 #include "features/classroom/SessionServices.h"
+#include "features/classroom/SharedObjects.h"
 
 #include "rtmp/SharedObject.h"
 
@@ -93,8 +94,6 @@ public:
     // --- class and playback connections with their fall-back, relay and lost connection
     ClassConnection &connection() { return *m_connection; }
     const ClassConnection &connection() const { return *m_connection; }
-    // The shared objects the set-up after connect joins (SharedObjects.cpp).
-    void connectUserSharedObject();
 
     // --- server calls (ServerCalls.cpp)
     rtmp::ClientCallTable *serverCallTable();
@@ -272,15 +271,14 @@ private:
     // ===== end
     ClassConnection *m_connection = nullptr;
     ClassEntry *m_classEntry = nullptr;
-    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
     void applySessionRecord(const ClassSessionRecord &record);
 
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
-    void watchParticipants();
 
     Participants *m_participants = nullptr;
     ClassSetUp *m_setUp = nullptr;
+    SharedObjects *m_sharedObjects = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
