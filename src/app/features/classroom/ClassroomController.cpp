@@ -134,7 +134,12 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         micVolume = 10;
         Q_EMIT classPrepared();
     });
-    connect(m_classEntry, &ClassEntry::sessionRecordAccepted, this, &ClassroomController::applySessionRecord);
+    m_sessionRecord = new SessionRecord({*m_participants, *m_moderation, *m_tools, *m_timers, *m_classEntry, *m_connection},
+                                        m_ctx, m_shell, m_roles, *this, *this, *this, *this, *this, *this, *this, *this,
+                                        *this, this);
+    connect(m_classEntry, &ClassEntry::sessionRecordAccepted, m_sessionRecord, &SessionRecord::applySessionRecord);
+    connect(m_sessionRecord, &SessionRecord::microphoneChanged, this, &ClassroomController::microphoneChanged);
+    connect(m_sessionRecord, &SessionRecord::sessionRecordApplied, this, &ClassroomController::sessionRecordApplied);
     m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.

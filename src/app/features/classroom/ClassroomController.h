@@ -28,6 +28,7 @@
 #include "features/classroom/Moderation.h"
 #include "features/classroom/Participants.h"
 #include "features/classroom/Reentry.h"
+#include "features/classroom/SessionRecord.h"
 #include "features/classroom/SessionServices.h"
 #include "features/classroom/SharedObjects.h"
 
@@ -70,7 +71,8 @@ class ClassroomController : public QObject,
                             public ClassroomObjectsState,
                             public ConnectionAttemptState,
                             public ClassParticipantsState,
-                            public ClassSetUpState
+                            public ClassSetUpState,
+                            public ClassPageSwitches
 {
     Q_OBJECT
 public:
@@ -178,16 +180,6 @@ public:
     bool invalidSessionFlag = false;
     bool ITLoginFromConsole = false;
     bool audioBytesFlag = false;
-    bool webinarSessionVideoOffFlag = false;
-    bool SeqNumColVisible = true;
-    // The class page's switches from the class session record; the whiteboard, poll and help
-    // controls read them as they are built.
-    bool demoPictureButtonVisible = false;
-    bool materialReloadVisible = true;
-    bool pageButtonsEnabled = true;
-    double helpBarAlpha = 1;
-    bool micMuteButtonVisible = true;
-    bool teachingNotesVisible = false;
     int logoutCount = 0; // logouts run in this run, for the soak figures
     // ===== end of leaving and re-entering a class =====
 
@@ -271,7 +263,6 @@ private:
     // ===== end
     ClassConnection *m_connection = nullptr;
     ClassEntry *m_classEntry = nullptr;
-    void applySessionRecord(const ClassSessionRecord &record);
 
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
@@ -279,6 +270,7 @@ private:
     Participants *m_participants = nullptr;
     ClassSetUp *m_setUp = nullptr;
     SharedObjects *m_sharedObjects = nullptr;
+    SessionRecord *m_sessionRecord = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
