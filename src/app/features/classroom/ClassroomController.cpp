@@ -27,7 +27,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_connection, &ClassConnection::connectionStatus, this, &ClassroomController::connectionStatus);
     connect(m_connection, &ClassConnection::webKavantOpened, this, &ClassroomController::webKavantOpened);
     connect(m_connection, &ClassConnection::exitDue, this, [this](int code) {
-        exitApp(code);
+        m_logout->exitApp(code);
         Q_EMIT classExitRequested(code);
     });
     const ClassCall call = [this](const QString &name, const QList<rtmp::AmfValue> &args,
@@ -37,7 +37,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     m_timers = new ClassTimers(
         {[this] { return isMeetingHost() || isStudent(); }, [this] { return loggedInSuccessUserName; }, call},
         this);
-    connect(m_timers, &ClassTimers::talkTimeDue, this, &ClassroomController::updateTalkTime);
+    connect(m_timers, &ClassTimers::talkTimeDue, this, [this](double count) { m_logout->updateTalkTime(count); });
     connect(m_timers, &ClassTimers::playbackBandwidthBarDue, this,
             &ClassroomController::playbackBandwidthBarDue);
     connect(m_timers, &ClassTimers::timeCodeSyncDue, this, &ClassroomController::timeCodeSyncDue);
@@ -91,7 +91,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
             &ClassroomController::supportConnectionCloseWanted);
     connect(m_services, &SessionServices::navTabChosen, this, &ClassroomController::navTabChosen);
     connect(m_services, &SessionServices::videoPreviewDue, this, &ClassroomController::videoPreviewDue);
-    m_tools = new ClassTools({[this] { m_reports->getTeachingNotes(); }, [this] { clapHands(); },
+    m_tools = new ClassTools({[this] { m_reports->getTeachingNotes(); }, [this] { m_logout->clapHands(); },
                               [this] { return pdfButtonEnabled; }},
                              m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_tools, &ClassTools::classToolsChanged, this, &ClassroomController::classToolsChanged);
@@ -140,8 +140,24 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_classEntry, &ClassEntry::sessionRecordAccepted, m_sessionRecord, &SessionRecord::applySessionRecord);
     connect(m_sessionRecord, &SessionRecord::microphoneChanged, this, &ClassroomController::microphoneChanged);
     connect(m_sessionRecord, &SessionRecord::sessionRecordApplied, this, &ClassroomController::sessionRecordApplied);
+    m_logout = new ClassLogout(
+        {call, [this](const QString &code, const QString &payload) { sendCuePointEvent(code, payload); },
+         [this] { resetClassroomGroups(); }},
+        {*m_participants, *m_sharedObjects, *m_setUp, *m_connection, *m_delayedLogout, *m_timers, *m_services,
+         *m_reports},
+        {*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this}, m_ctx, m_shell, m_roles, this);
+    connect(m_logout, &ClassLogout::loggedOut, this, &ClassroomController::loggedOut);
+    connect(m_logout, &ClassLogout::custSuptMsgWanted, this, &ClassroomController::custSuptMsgWanted);
+    connect(m_logout, &ClassLogout::sessionMusicStopWanted, this, &ClassroomController::sessionMusicStopWanted);
+    connect(m_logout, &ClassLogout::whiteboardDisconnectWanted, this,
+            &ClassroomController::whiteboardDisconnectWanted);
+    connect(m_logout, &ClassLogout::supportConnectionCloseWanted, this,
+            &ClassroomController::supportConnectionCloseWanted);
+    connect(m_logout, &ClassLogout::classReset, this, &ClassroomController::classReset);
+    connect(m_logout, &ClassLogout::textMessageWanted, this, &ClassroomController::textMessageWanted);
+    connect(m_logout, &ClassLogout::clapSounded, this, &ClassroomController::clapSounded);
     m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
-    m_ctx.neighbours.updateTalkTime = [this](double count) { updateTalkTime(count); };
+    m_ctx.neighbours.updateTalkTime = [this](double count) { m_logout->updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.
     for (RequestObject *r : {static_cast<RequestObject *>(m_ctx.requests.updateUserService),
                              static_cast<RequestObject *>(m_ctx.requests.updateUserTalkTimeService)}) {

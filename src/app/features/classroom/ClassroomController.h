@@ -19,6 +19,7 @@
 #include "features/classroom/BandwidthTest.h"
 #include "features/classroom/ClassConnection.h"
 #include "features/classroom/ClassEntry.h"
+#include "features/classroom/ClassLogout.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassSetUp.h"
@@ -72,7 +73,8 @@ class ClassroomController : public QObject,
                             public ConnectionAttemptState,
                             public ClassParticipantsState,
                             public ClassSetUpState,
-                            public ClassPageSwitches
+                            public ClassPageSwitches,
+                            public ClassLogoutState
 {
     Q_OBJECT
 public:
@@ -101,7 +103,6 @@ public:
     rtmp::ClientCallTable *serverCallTable();
 
     // --- recording cue events (RecordingCue.cpp)
-    static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
 
     // --- role tests; without a user they speak of the member's own record
@@ -151,36 +152,28 @@ public:
     // the class logout adds the chat, slide and volume renewals of its features.
     void resetClassroomGroups();
 
-    // ===== leaving and re-entering a class (ClassLogout.cpp, ClassTimers.h, Reentry.h) =====
+    // ===== leaving and re-entering a class (ClassLogout.h, ClassTimers.h, Reentry.h) =====
     // Logout source codes.
-    static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
-                         LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
-    void logout(int source);
+    static constexpr int LOGOUT_EXPIRED = ClassLogout::LOGOUT_EXPIRED, LOGOUT_EJECTED = ClassLogout::LOGOUT_EJECTED,
+                         LOGOUT_TRANSFER = ClassLogout::LOGOUT_TRANSFER,
+                         LOGOUT_PAGE_LEFT = ClassLogout::LOGOUT_PAGE_LEFT,
+                         LOGOUT_REENTRY = ClassLogout::LOGOUT_REENTRY, LOGOUT_FOR_GOOD = ClassLogout::LOGOUT_FOR_GOOD,
+                         LOGOUT_CLASS_PAGE_LEFT = ClassLogout::LOGOUT_CLASS_PAGE_LEFT;
+    // The logout with its report, the class-state reset, the exits, the clean-up and the clap.
+    ClassLogout &classLogout() { return *m_logout; }
+    const ClassLogout &classLogout() const { return *m_logout; }
+    void logout(int source) { m_logout->logout(source); }
+    void reset(int source = -1) { m_logout->reset(source); }
+    void onLogoutNetCallSucceed() { m_logout->onLogoutNetCallSucceed(); }
+    void onLogoutNetCallFail() { m_logout->onLogoutNetCallFail(); }
     // The page switch's logout one second later (the page model asks for it).
     DelayedLogout &delayedLogout() { return *m_delayedLogout; }
     const DelayedLogout &delayedLogout() const { return *m_delayedLogout; }
-    void reset(int source = -1);
-    void onLogoutNetCallSucceed();
-    void onLogoutNetCallFail();
-    void updateTalkTime(double count);
-    void exitApp(int code);
-    void cleanup();
-    void clapHands();
-    void clapHandsFromSrvr(const QString &name);
-    // The user-update fields of the logout report, in the order the classroom web application reads.
-    HttpParams userUpdateParams() const;
-    // The id of the loaded language bundle: 2 traditional, 3 simplified Chinese, else 1.
-    int loadedLangId() const;
     // The re-entry and the server's re-entry and relogin requests.
     Reentry &reentry() { return *m_reentry; }
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
     ClassTimers &timers() { return *m_timers; }
     const ClassTimers &timers() const { return *m_timers; }
-    bool lowBWFlag = false;
-    bool invalidSessionFlag = false;
-    bool ITLoginFromConsole = false;
-    bool audioBytesFlag = false;
-    int logoutCount = 0; // logouts run in this run, for the soak figures
     // ===== end of leaving and re-entering a class =====
 
 Q_SIGNALS:
@@ -252,7 +245,6 @@ Q_SIGNALS:
 private:
     // ===== leaving and re-entering a class
     DelayedLogout *m_delayedLogout = nullptr;
-    bool m_closingForLogout = false;
     ClassRoles m_roles;
     ClassTimers *m_timers = nullptr;
     Moderation *m_moderation = nullptr;
@@ -271,6 +263,7 @@ private:
     ClassSetUp *m_setUp = nullptr;
     SharedObjects *m_sharedObjects = nullptr;
     SessionRecord *m_sessionRecord = nullptr;
+    ClassLogout *m_logout = nullptr;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }

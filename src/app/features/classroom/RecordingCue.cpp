@@ -1,10 +1,6 @@
 #include "features/classroom/ClassroomController.h"
+#include "features/classroom/RecordingCue.h"
 #include "rtmp/NetConnection.h"
-
-QString ClassroomController::recordingCueText(const QString &code, const QString &payload)
-{
-    return code + QLatin1Char('-') + payload;
-}
 
 void ClassroomController::sendCuePointEvent(const QString &code, const QString &payload)
 {

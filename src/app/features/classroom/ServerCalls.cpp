@@ -64,12 +64,6 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         return rtmp::AmfValue();
     });
     // Moderation.
-    const auto text1 = [this](void (ClassroomController::*f)(const QString &)) {
-        return [this, f](const QList<rtmp::AmfValue> &a) {
-            (this->*f)(a[0].toString());
-            return rtmp::AmfValue();
-        };
-    };
     const auto moderation1 = [this](void (Moderation::*f)(const QString &)) {
         return [this, f](const QList<rtmp::AmfValue> &a) {
             (m_moderation->*f)(a[0].toString());
@@ -121,14 +115,17 @@ rtmp::ClientCallTable *ClassroomController::serverCallTable()
         return rtmp::AmfValue();
     });
     add("cleanup", {}, [this](const QList<rtmp::AmfValue> &) {
-        cleanup();
+        m_logout->cleanup();
         return rtmp::AmfValue();
     });
     add("exitApp", {Arg::Number}, [this](const QList<rtmp::AmfValue> &a) {
-        exitApp(a[0].toInt());
+        m_logout->exitApp(a[0].toInt());
         return rtmp::AmfValue();
     });
-    add("clapHandsFromSrvr", {Arg::String}, text1(&ClassroomController::clapHandsFromSrvr));
+    add("clapHandsFromSrvr", {Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
+        m_logout->clapHandsFromSrvr(a[0].toString());
+        return rtmp::AmfValue();
+    });
     serverCalls.add(QStringLiteral("enableClapHands"), rtmp::ClientCallTable::AnyCount, none);
     add("bwStatReqFromSrvr", {Arg::String}, [this](const QList<rtmp::AmfValue> &a) {
         m_bandwidthTest->bwStatReqFromSrvr(a[0].toString());
