@@ -156,6 +156,9 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_logout, &ClassLogout::classReset, this, &ClassroomController::classReset);
     connect(m_logout, &ClassLogout::textMessageWanted, this, &ClassroomController::textMessageWanted);
     connect(m_logout, &ClassLogout::clapSounded, this, &ClassroomController::clapSounded);
+    m_serverCalls = std::make_unique<ServerCalls>(
+        ServerCalls::Pieces{*m_services, *m_moderation, *m_reentry, *m_bandwidthTest, *m_setUp, *m_logout}, *this,
+        *this);
     m_ctx.neighbours.logoutKavantSessionWithDelay = [this](int source) { m_delayedLogout->request(source); };
     m_ctx.neighbours.updateTalkTime = [this](double count) { m_logout->updateTalkTime(count); };
     // The user update and the talk time are not read back; their faults end at the shared handler.

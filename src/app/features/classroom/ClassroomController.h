@@ -29,6 +29,7 @@
 #include "features/classroom/Moderation.h"
 #include "features/classroom/Participants.h"
 #include "features/classroom/Reentry.h"
+#include "features/classroom/ServerCalls.h"
 #include "features/classroom/SessionRecord.h"
 #include "features/classroom/SessionServices.h"
 #include "features/classroom/SharedObjects.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -99,8 +101,8 @@ public:
     ClassConnection &connection() { return *m_connection; }
     const ClassConnection &connection() const { return *m_connection; }
 
-    // --- server calls (ServerCalls.cpp)
-    rtmp::ClientCallTable *serverCallTable();
+    // --- server calls: the connections' table, which other rooms add their rows to
+    rtmp::ClientCallTable *serverCallTable() { return m_serverCalls->serverCallTable(); }
 
     // --- recording cue events (RecordingCue.cpp)
     void sendCuePointEvent(const QString &code, const QString &payload);
@@ -264,6 +266,7 @@ private:
     SharedObjects *m_sharedObjects = nullptr;
     SessionRecord *m_sessionRecord = nullptr;
     ClassLogout *m_logout = nullptr;
+    std::unique_ptr<ServerCalls> m_serverCalls;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
