@@ -168,7 +168,7 @@ void ClassLogout::reset(int source)
             m_ctx.neighbours.emptyChatList();
         return;
     }
-    m_hooks.resetClassroomGroups();
+    m_hooks.resetClassroomGroupsHook();
     m_g.login.authFlag = QStringLiteral("1");
     m_g.connection.loginRetry = true;
     if (m_g.objects.microphone)
@@ -251,7 +251,7 @@ void ClassLogout::clapHands()
     if (m_g.participants.selectedChatUser == K::EVERYONE)
         Q_EMIT textMessageWanted(bundleText(QStringLiteral("lblClap")));
     if (m_g.options.recordStatus)
-        m_hooks.sendCuePointEvent(K::PLAYBACK_CLAP_HANDS_EVENT, QStringLiteral("1"));
+        m_hooks.sendCuePointEventHook(K::PLAYBACK_CLAP_HANDS_EVENT, QStringLiteral("1"));
 }
 
 void ClassLogout::clapHandsFromSrvr(const QString &name)

@@ -52,10 +52,10 @@ public:
 
     struct Hooks
     {
-        ClassCall callServer;
-        std::function<void(const QString &code, const QString &payload)> sendCuePointEvent;
+        ClassCall callServerHook;
+        std::function<void(const QString &code, const QString &payload)> sendCuePointEventHook;
         // The state groups' part of the class-state reset.
-        std::function<void()> resetClassroomGroups;
+        std::function<void()> resetClassroomGroupsHook;
     };
     struct Pieces
     {
@@ -115,7 +115,7 @@ Q_SIGNALS:
 private:
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {})
     {
-        m_hooks.callServer(name, args, {});
+        m_hooks.callServerHook(name, args, {});
     }
     QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
 

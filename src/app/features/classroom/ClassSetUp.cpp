@@ -127,7 +127,7 @@ void ClassSetUp::loginSuccess()
         m_conn.loginFlag = true;
     m_conn.logoutFlag = false;
     m_login.loggedInSuccessUserName = m_login.loginUsername;
-    m_hooks.joinSharedObjects();
+    m_hooks.joinSharedObjectsHook();
     if (m_ctx.neighbours.connectWhiteboardComponents)
         m_ctx.neighbours.connectWhiteboardComponents(m_entry.sessionRoomId);
     if (m_roles.isWebcastSession()) {
@@ -140,7 +140,7 @@ void ClassSetUp::loginSuccess()
         m_pieces.bandwidthTest.lowerServerToClientBW = false;
         reduceServerToClientBW();
     }
-    if (m_hooks.demoForAndroid()) {
+    if (m_hooks.demoForAndroidHook()) {
         m_bandwidth.serverToClientBW = 120000;
         setBandwidthLimit(120000, 120000);
     } else {

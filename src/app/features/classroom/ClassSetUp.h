@@ -68,11 +68,11 @@ class ClassSetUp : public QObject
 public:
     struct Hooks
     {
-        ClassCall callServer;
+        ClassCall callServerHook;
         // The class's shared objects joined on the connection up now.
-        std::function<void()> joinSharedObjects;
+        std::function<void()> joinSharedObjectsHook;
         // The member account is a local demonstration account of the Android build.
-        std::function<bool()> demoForAndroid;
+        std::function<bool()> demoForAndroidHook;
     };
     struct Pieces
     {
@@ -126,7 +126,7 @@ private:
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {})
     {
-        m_hooks.callServer(name, args, onResult);
+        m_hooks.callServerHook(name, args, onResult);
     }
 
     Hooks m_hooks;

@@ -155,7 +155,7 @@ QWidget *Participants::participantPanel()
     connect(m_participantModel, &QAbstractItemModel::modelReset, m_participantView, fitList);
     connect(m_participantModel, &QAbstractItemModel::layoutChanged, m_participantView, fitList);
     fitList();
-    v->addWidget(m_hooks.classTools());
+    v->addWidget(m_hooks.classToolsHook());
     v->addWidget(nameRow);
     v->addWidget(m_mainVideoBox);
     v->addWidget(scroll);
@@ -458,7 +458,7 @@ void Participants::takeHost(const UserPtr &user)
     showMainVideo(tile, false);
     m_objects.presenterVideo = tile;
     if (tile != m_objects.loggedInUserVideo && tile->isStreaming() && !m_moderation.enableMainVideoFlag)
-        tile->receiveVideoFPS = m_hooks.receiveVideoFPS();
+        tile->receiveVideoFPS = m_hooks.receiveVideoFPSHook();
 }
 
 void Participants::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
@@ -640,7 +640,7 @@ void Participants::reconnectPresenterNetStream()
     m_objects.presenterVideo = nullptr;
     tile->close();
     tile->nc = m_conn.nc;
-    tile->receiveVideoFPS = m_hooks.receiveVideoFPS();
+    tile->receiveVideoFPS = m_hooks.receiveVideoFPSHook();
     tile->connectWithDelay();
 }
 

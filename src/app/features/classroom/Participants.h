@@ -47,9 +47,9 @@ public:
     struct Hooks
     {
         // The class tool bar, placed at the top of the panel.
-        std::function<QWidget *()> classTools;
+        std::function<QWidget *()> classToolsHook;
         // The receive rate the bandwidth test set for the presenter's picture.
-        std::function<double()> receiveVideoFPS;
+        std::function<double()> receiveVideoFPSHook;
     };
     Participants(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
                  ClassParticipantsState &state, const ClassEntryData &entry, ClassLoginState &login,

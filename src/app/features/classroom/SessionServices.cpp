@@ -27,7 +27,7 @@ void SessionServices::pingFromSvr(const AmfValue &date, double timeCode, double 
     if (m_ctx.nav.isPlayback)
         return;
     if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc)
-        m_hooks.sendCuePointEvent(K::PLAYBACK_TIME_EVENT, QString::number(qint64(timeCode)));
+        m_hooks.sendCuePointEventHook(K::PLAYBACK_TIME_EVENT, QString::number(qint64(timeCode)));
     if (date.isDate())
         setClockDateTimeByTime(date.dateMs());
     m_clock.classTotalMinutes = minute;
