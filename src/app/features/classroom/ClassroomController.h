@@ -60,10 +60,11 @@ class NetConnection;
 class SharedObject;
 } // namespace rtmp
 
-// The classroom: the session record applied, the set-up after connect, the participants, the logout, the recording cue events and the server calls the
-// connections allow. It owns the classroom's state groups and
-// builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
-// bar, reports, re-entry, delayed logout, connection, entry); the shell owns it.
+// The classroom. It holds the classroom's state groups, builds its pieces (roles, timers, bandwidth
+// test, moderation, session services, tool bar, reports, re-entry, delayed logout, connection,
+// entry, session record, participants, shared objects, set-up after connect, logout, server calls),
+// wires them to each other and to the shell, relays their signals and offers the few commands other
+// rooms call; the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -150,8 +151,8 @@ public:
     SessionServices &services() { return *m_services; }
     const SessionServices &services() const { return *m_services; }
 
-    // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
-    // the class logout adds the chat, slide and volume renewals of its features.
+    // --- the state groups' part of the class-state reset; the class logout adds the chat, slide
+    // and volume renewals of its features.
     void resetClassroomGroups();
 
     // ===== leaving and re-entering a class (ClassLogout.h, ClassTimers.h, Reentry.h) =====
