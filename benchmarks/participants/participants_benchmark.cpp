@@ -118,7 +118,7 @@ int main(int argc, char **argv)
         so.join();
         QObject::connect(
             &so, &rtmp::SharedObject::sync, &classroom,
-            [&](const QList<rtmp::SharedObject::Change> &c) { classroom.webcastUserSyncHandler(so, c); });
+            [&](const QList<rtmp::SharedObject::Change> &c) { classroom.participants().webcastUserSyncHandler(so, c); });
         auto *view = panel->findChild<QListView *>(QStringLiteral("participantList"));
         QElapsedTimer t;
         t.start();

@@ -454,7 +454,7 @@ void TestClassLeaveE2e::talkTimeReports()
         names << f.section(QLatin1Char('='), 0, 0);
     QCOMPARE(names, QStringList({"action", "userSn", "userType", "comp_status", "sessionSn", "talkTime"}));
     QCOMPARE(reports.first().last(), QStringLiteral("talkTime=") + reportTalk);
-    c.updateTalkTime(0); // nothing to report
+    c.classLogout().updateTalkTime(0); // nothing to report
     c.timers().microphoneTalkCount = count;
     c.logout(12);
     QList<QStringList> updates;
@@ -473,10 +473,10 @@ void TestClassLeaveE2e::clap()
     QSignalSpy sounded(&c, &ClassroomController::clapSounded);
     QSignalSpy chat(&c, &ClassroomController::textMessageWanted);
     c.selectedChatUser = QStringLiteral("Teacher Tom~80001");
-    c.clapHands();
+    c.classLogout().clapHands();
     QCOMPARE(chat.size(), 0);
     c.selectedChatUser = K::EVERYONE;
-    c.clapHands();
+    c.classLogout().clapHands();
     QCOMPARE(chat.size(), 1);
     QTRY_COMPARE(mediaCalls(QStringLiteral("clapHandsFromClient")).size(), 2);
     QTRY_COMPARE(mediaCalls(QStringLiteral("sendCuePointEvent")).size() >= 2, true);

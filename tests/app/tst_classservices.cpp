@@ -722,7 +722,7 @@ void TestClassServices::reportsAfterConnect()
         [&] {
             for (const QStringList &r : webRequests(QStringLiteral("addSessionLog"))) {
                 if (r.contains(QStringLiteral("event=Login")))
-                    return r.contains(QStringLiteral("content=") + c.getUserSystemInfo());
+                    return r.contains(QStringLiteral("content=") + c.setUp().getUserSystemInfo());
             }
             return false;
         }(),
@@ -1126,7 +1126,7 @@ void TestClassServices::cueTexts()
              {"user", user},
              {"args", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}});
     } else if (step == QLatin1String("clap")) {
-        c.clapHands();
+        c.classLogout().clapHands();
     } else {
         // The logout closes the connection at once: a ping first tells when the call went out.
         c.logout(ClassroomController::LOGOUT_CLASS_PAGE_LEFT);

@@ -312,7 +312,7 @@ void TestClassSetup::moderation()
     call(QStringLiteral("disableChatFromSrv"),
          {AmfValue(c.loggedInSuccessUserName), AmfValue(QStringLiteral("0"))});
     QVERIFY(c.permissionToChat);
-    QVERIFY(c.findChatUser(K::EVERYONE));
+    QVERIFY(c.participants().findChatUser(K::EVERYONE));
 }
 
 QTEST_MAIN(TestClassSetup)

@@ -829,7 +829,7 @@ void TestMediaRoom::presenterReconnects()
     classroom.presenterVideo = host;
     QVERIFY(TileStream::streamOf(host));
     classroom.nc = &nc;
-    classroom.reconnectPresenterNetStream();
+    classroom.participants().reconnectPresenterNetStream();
     QVERIFY(!classroom.presenterVideo);
     QVERIFY(!host->isStreaming());
     // A second later the tile connects again and comes back as the shown presenter.
@@ -837,8 +837,8 @@ void TestMediaRoom::presenterReconnects()
     QVERIFY(host->isStreaming());
     QVERIFY(TileStream::streamOf(host));
     QCOMPARE(classroom.mainVideo(), host);
-    classroom.reconnectPresenterNetStream();
-    classroom.reconnectPresenterNetStream(); // without a presenter: nothing
+    classroom.participants().reconnectPresenterNetStream();
+    classroom.participants().reconnectPresenterNetStream(); // without a presenter: nothing
     classroom.nc = nullptr;
     classroom.removeMainVideo(false);
 }
@@ -994,7 +994,7 @@ void TestMediaRoom::windowSizeReplyRetunesCamera()
     media.devices().makeFrameSource = [] { return static_cast<FrameSource *>(new SyntheticCamera); };
     media.devices().initCamera();
     classroom.loggedInSuccessUserName = QStringLiteral("ann~7");
-    classroom.videoWinSizeCallResult(reply);
+    classroom.setUp().videoWinSizeCallResult(reply);
     QCOMPARE(QSize(media.devices().camera()->width(), media.devices().camera()->height()), size);
     QCOMPARE(media.devices().camera()->fps(), fps);
     QCOMPARE(media.devices().camera()->quality(), quality);
@@ -1030,7 +1030,7 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     classroom.showMainVideo(host, false);
     classroom.presenterVideo = host;
 
-    classroom.videoWinSizeCallResult(QStringLiteral("320|240"));
+    classroom.setUp().videoWinSizeCallResult(QStringLiteral("320|240"));
     QCOMPARE(media.devices().camera()->width(), 320);
     QCOMPARE(classroom.mainVideo(), host);
     QCOMPARE(classroom.presenterVideo, host);
@@ -1059,10 +1059,10 @@ void TestMediaRoom::unpendingOpensMicrophone()
     classroom.oldMicGain = 60; // the staff's gain
     classroom.micGain = 70;    // the member's own, from the slider
     media.devices().applyMicrophoneState();
-    classroom.classPending();
+    classroom.setUp().classPending();
     QCOMPARE(media.devices().microphone()->silenceLevel(), 100.0);
     QCOMPARE(media.devices().microphone()->gain(), 0.0);
-    classroom.classUnPending();
+    classroom.setUp().classUnPending();
     QCOMPARE(media.devices().microphone()->silenceLevel(), 0.0);
     QCOMPARE(media.devices().microphone()->gain(), 70.0);
     QVERIFY(!classroom.isMute);

@@ -466,7 +466,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
         rtmp::AmfValue::object({{QStringLiteral("role"), rtmp::AmfValue(QStringLiteral("student"))},
                                 {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
     users.handleMessage({users.name(), 2, false, {{rtmp::SharedObjectEvent::Change, name, slot, {}}}});
-    classroom.userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
+    classroom.participants().userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
     VideoDisplay *tile = classroom.tileWebconf()->tile(name);
     QVERIFY(tile);
     TileStream *stream = TileStream::streamOf(tile);
@@ -476,7 +476,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
     QTRY_COMPARE_WITH_TIMEOUT(m_pulse.list(QStringLiteral("sink-inputs")).size(), 1, 20000);
 
     users.handleMessage({users.name(), 3, false, {{rtmp::SharedObjectEvent::Remove, name, {}, {}}}});
-    classroom.userSyncHandler(users, {{QStringLiteral("delete"), name, slot, true}});
+    classroom.participants().userSyncHandler(users, {{QStringLiteral("delete"), name, slot, true}});
     QVERIFY(!classroom.tileWebconf()->tile(name));
     // Gone at once, before the tile itself is deleted.
     QCOMPARE(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0);
@@ -527,7 +527,7 @@ void TestMediaStreams::publishedSizeFollowsWindow()
                                              return s.at(1).toString() == u"NetStream.Publish.Start";
                                          }),
                              10000);
-    classroom.videoWinSizeCallResult(reply);
+    classroom.setUp().videoWinSizeCallResult(reply);
 
     const QByteArray probe = runToEnd(
         QStringLiteral("ffprobe"),

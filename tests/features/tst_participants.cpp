@@ -3,7 +3,9 @@
 #include "FakeShell.h"
 
 #include "core/KavantConstants.h"
+#include "features/classroom/ClassRoles.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/classroom/Participants.h"
 #include "rtmp/SharedObject.h"
 #include "widgets/TileGroup.h"
 #include "widgets/VideoDisplay.h"
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void changeLists_data();
     void changeLists();
     void shownAsPlainText();
+    void pieceAloneJoinLeaveOrder();
 };
 
 void TestParticipants::changeLists_data()
@@ -180,11 +183,11 @@ void TestParticipants::changeLists()
                                                       : QStringLiteral("users_so"));
     QObject::connect(&object.so, &rtmp::SharedObject::sync, &classroom, [&](const auto &changes) {
         if (kind == QLatin1String("webcast"))
-            classroom.webcastUserSyncHandler(object.so, changes);
+            classroom.participants().webcastUserSyncHandler(object.so, changes);
         else if (kind == QLatin1String("playback"))
-            classroom.playbackUserSyncHandler(object.so, changes);
+            classroom.participants().playbackUserSyncHandler(object.so, changes);
         else
-            classroom.userSyncHandler(object.so, changes);
+            classroom.participants().userSyncHandler(object.so, changes);
     });
     for (const QStringList &message : events) {
         QList<SharedObjectEvent> list;
@@ -228,7 +231,7 @@ void TestParticipants::shownAsPlainText()
     classroom.allVideoEnabled = true;
     ParticipantObject object(QStringLiteral("users_so"));
     QObject::connect(&object.so, &rtmp::SharedObject::sync, &classroom,
-                     [&](const auto &changes) { classroom.userSyncHandler(object.so, changes); });
+                     [&](const auto &changes) { classroom.participants().userSyncHandler(object.so, changes); });
     object.send({eventFor(QStringLiteral("+<b>Eve</b>~3 student ip=10.1.2.3"))});
     VideoDisplay *tile = classroom.tileWebconf()->tile(QStringLiteral("<b>Eve</b>~3"));
     QVERIFY(tile);
@@ -240,6 +243,57 @@ void TestParticipants::shownAsPlainText()
     auto *view = classroom.participantPanel()->findChild<QListView *>(QStringLiteral("participantList"));
     const QString row = view->model()->index(0, 0).data().toString();
     QCOMPARE(row, QStringLiteral("<b>Eve</b>"));
+}
+
+// The piece alone, over plain state groups: what it tells the class on each change list, in
+// order. The set-up after connect hangs on the end of a live list, after the list was announced.
+void TestParticipants::pieceAloneJoinLeaveOrder()
+{
+    FakeWorld world;
+    ClassParticipantsState state;
+    ClassEntryData entry;
+    ClassLoginState login;
+    ClassConnectionState connection;
+    ClassSessionOptionsState options;
+    ClassClockModerationState moderation;
+    ClassroomObjectsState objects;
+    ClassRoles roles(login, options, connection);
+    QWidget toolBar;
+    Participants participants({[&]() -> QWidget * { return &toolBar; }, [] { return 3.0; }}, world.context,
+                              world.shell, roles, state, entry, login, connection, options, moderation, objects,
+                              nullptr);
+    login.loginRole = K::ROLE_COORDINATOR;
+    login.loggedInSuccessUserName = QStringLiteral("Me~9");
+    entry.integrationMode = true;
+    options.userSessionData = QJsonObject{{QStringLiteral("secretTalkToStaff"), QStringLiteral("Y")}};
+
+    QStringList heard;
+    const auto note = [&](const char *what) { return [&heard, what] { heard << QString::fromLatin1(what); }; };
+    QObject::connect(&participants, &Participants::participantsSynced, note("synced"));
+    QObject::connect(&participants, &Participants::userSyncEnded, note("ended"));
+    QObject::connect(&participants, &Participants::chatRecipientsChanged, note("recipients"));
+    QObject::connect(&participants, &Participants::doorBellRang, note("bell"));
+    QObject::connect(&participants, &Participants::tileCreated, [&](VideoDisplay *tile) {
+        heard << QStringLiteral("tile ") + tile->userName;
+    });
+
+    ParticipantObject object(QStringLiteral("users_so"));
+    QObject::connect(&object.so, &rtmp::SharedObject::sync, &participants,
+                     [&](const auto &changes) { participants.userSyncHandler(object.so, changes); });
+    object.send({eventFor(QStringLiteral("+Me~9 coordinator")), eventFor(QStringLiteral("+Ann~3 admin"))});
+    QCOMPARE(heard, (QStringList{"tile Me~9", "recipients", "tile Ann~3", "bell", "recipients", "synced",
+                                 "ended"}));
+    QCOMPARE(participants.mainVideo() ? participants.mainVideo()->userName : QString(), QStringLiteral("Me~9"));
+    QCOMPARE(state.chatUserList.size(), 3); // everyone, the support desk and the staff member
+    QCOMPARE(state.chatUserList.at(2).name, QStringLiteral("Ann~3"));
+
+    heard.clear();
+    object.send({eventFor(QStringLiteral("-Ann~3"))});
+    QCOMPARE(heard, (QStringList{"bell", "recipients", "synced", "ended"}));
+    QCOMPARE(state.doorBellCount, 2);
+    QCOMPARE(state.chatUserList.size(), 2);
+    QVERIFY(!participants.tileWebconf()->tile(QStringLiteral("Ann~3")));
+    QCOMPARE(state.userMicActMap.value(QStringLiteral("Ann~3"), true), false);
 }
 
 QTEST_MAIN(TestParticipants)

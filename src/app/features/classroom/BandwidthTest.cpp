@@ -97,7 +97,7 @@ void BandwidthTest::testBandwidthSpeed()
 void BandwidthTest::connectBWCheck()
 {
     dropBWConnection();
-    bwUrl = QStringLiteral("rtmp://") + m_hooks.fmsHost() + QLatin1Char('/') + K::DEVICE_CHECK_APP_NAME +
+    bwUrl = QStringLiteral("rtmp://") + m_hooks.fmsHostHook() + QLatin1Char('/') + K::DEVICE_CHECK_APP_NAME +
             QLatin1Char('/') + K::DEVICE_CHECK_INSTANCE_NAME_1;
     bw_nc = new rtmp::NetConnection(this);
     bw_nc->setObjectEncoding(3);
@@ -127,7 +127,7 @@ void BandwidthTest::BWNetStatusHandler(const AmfValue &info)
         startBWTest();
     } else if (code == QLatin1String("NetConnection.Connect.Failed")) {
         dropBWConnection();
-        m_hooks.addSessionLog(K::LOG_LOGIN_FAIL, QStringLiteral("Error : 107"));
+        m_hooks.addSessionLogHook(K::LOG_LOGIN_FAIL, QStringLiteral("Error : 107"));
         loginAfterBWFailure();
     } else if (code == QLatin1String("NetConnection.Connect.Rejected") ||
                code == QLatin1String("NetConnection.Connect.Closed")) {
@@ -141,7 +141,7 @@ void BandwidthTest::BWNetStatusHandler(const AmfValue &info)
 void BandwidthTest::loginAfterBWFailure()
 {
     if (!m_connection.logoutFlag)
-        m_hooks.login();
+        m_hooks.loginHook();
 }
 
 void BandwidthTest::startBWTest()
@@ -227,14 +227,14 @@ void BandwidthTest::onBWTimeout()
 
     const double count = testUpload ? bwOutCtr : bwInCtr;
     if (count == 0) {
-        m_hooks.addSessionLog(K::LOG_BANDWIDTH, testUpload ? QStringLiteral("unable to send data to server")
+        m_hooks.addSessionLogHook(K::LOG_BANDWIDTH, testUpload ? QStringLiteral("unable to send data to server")
                                                            : QStringLiteral("unable to test bandwidth"));
         loginAfterBWFailure();
         Q_EMIT bandwidthTested();
         return;
     }
     const auto sendLimits = [this] {
-        m_hooks.setBandwidthLimit(m_settings.serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
+        m_hooks.setBandwidthLimitHook(m_settings.serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
     };
     if (testUpload) {
         const double average = ringAverage(bwOutHistory, bwOutCtr);
@@ -254,7 +254,7 @@ void BandwidthTest::onBWTimeout()
             m_settings.serverToClientBW = K::LOW_SERVER_TO_CLIENT_BANDWIDTH;
             sendLimits();
         }
-        m_hooks.addSessionLog(K::LOG_BANDWIDTH, QStringLiteral("Up %1 Down %2 Video %3")
+        m_hooks.addSessionLogHook(K::LOG_BANDWIDTH, QStringLiteral("Up %1 Down %2 Video %3")
                                                     .arg(qint64(bwUpload))
                                                     .arg(qint64(bwDownload))
                                                     .arg(qint64(m_settings.videoBandwidth)));
@@ -285,10 +285,10 @@ void BandwidthTest::onBWTimeout()
                            .arg(qint64(m_settings.serverToClientBW));
         if (lowBWUser)
             text += QStringLiteral(" lowBWUser ");
-        m_hooks.addSessionLog(K::LOG_BANDWIDTH, text);
+        m_hooks.addSessionLogHook(K::LOG_BANDWIDTH, text);
     }
     // For an upload test this is the estimated download speed.
-    m_hooks.callServer(QStringLiteral("bwFromClient"), {AmfValue(m_hooks.userName()), AmfValue(bwDownload)},
+    m_hooks.callServerHook(QStringLiteral("bwFromClient"), {AmfValue(m_hooks.userNameHook()), AmfValue(bwDownload)},
                        {});
     returnedBW = bwDownload;
     Q_EMIT bandwidthTested();
@@ -318,6 +318,6 @@ QString BandwidthTest::streamStatistics() const
 
 void BandwidthTest::bwStatReqFromSrvr(const QString &requester)
 {
-    m_hooks.callServer(QStringLiteral("bwStatRespFromClient"),
+    m_hooks.callServerHook(QStringLiteral("bwStatRespFromClient"),
                        {AmfValue(requester), AmfValue(streamStatistics())}, {});
 }

@@ -23,12 +23,12 @@ class BandwidthTest : public QObject, public ClassBandwidthTestState
 public:
     struct Hooks
     {
-        std::function<QString()> fmsHost;
-        std::function<QString()> userName;
-        std::function<void(const QString &tag, const QString &content)> addSessionLog;
-        std::function<void()> login;
-        std::function<void(double serverToClient, double clientToServer)> setBandwidthLimit;
-        ClassCall callServer;
+        std::function<QString()> fmsHostHook;
+        std::function<QString()> userNameHook;
+        std::function<void(const QString &tag, const QString &content)> addSessionLogHook;
+        std::function<void()> loginHook;
+        std::function<void(double serverToClient, double clientToServer)> setBandwidthLimitHook;
+        ClassCall callServerHook;
     };
     // settings: the video and bandwidth settings in force, which a test lowers.
     BandwidthTest(Hooks hooks, BandwidthState &settings, const ClassConnectionState &connection,

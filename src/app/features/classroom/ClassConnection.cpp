@@ -113,7 +113,7 @@ rtmp::NetConnection *ClassConnection::createFMSNetConnection(const QString &room
     m_login.loginRole = role;
 
     if (!KavantModelLocator::getInstance()->config.isObject()) {
-        m_hooks.addSessionLog(K::LOG_CONNECTION_INFO, QStringLiteral("N/A"));
+        m_hooks.addSessionLogHook(K::LOG_CONNECTION_INFO, QStringLiteral("N/A"));
         error(QStringLiteral("Failed to load Kavant init file"));
         return nullptr;
     }
@@ -131,14 +131,14 @@ rtmp::NetConnection *ClassConnection::createFMSNetConnection(const QString &room
         address =
             ConnectRules::relayAddress(m_conn.FMSProxyRelayProtocol, m_conn.FMSProxyHost, m_conn.FMSRelayProtocol,
                                        m_conn.useVpnFlag ? m_conn.FMSInternalHost : m_ctx.hosts.FMSHost, K::APP_NAME, path);
-        m_hooks.addSessionLog(K::LOG_FMS_RELAY, address);
+        m_hooks.addSessionLogHook(K::LOG_FMS_RELAY, address);
     } else {
         address = ConnectRules::directAddress(m_conn.FMSCurProtocol, m_ctx.hosts.FMSHost, K::APP_NAME, path);
     }
 
     auto *connection = new rtmp::NetConnection(this);
     connection->setObjectEncoding(3);
-    connection->setClient(m_hooks.serverCallTable());
+    connection->setClient(m_hooks.serverCallTableHook());
     connect(connection, &rtmp::NetConnection::netStatus, this, &ClassConnection::netStatusHandler);
 
     if (!relay && m_conn.FMSCurProtocol == QLatin1String("rtmfp") && m_conn.loginRetry) {
@@ -211,7 +211,7 @@ void ClassConnection::netStatusHandler(const rtmp::AmfValue &infoObject)
                       K::LOG_LOGIN_FAIL);
                 m_conn.loginRetry = false;
             } else if (reason == QLatin1Char('5')) {
-                error(m_hooks.invalidSessionText(), QStringLiteral("105"), K::LOG_LOGIN_FAIL);
+                error(m_hooks.invalidSessionTextHook(), QStringLiteral("105"), K::LOG_LOGIN_FAIL);
                 m_conn.loginRetry = false;
             } else {
                 error(msg);
@@ -316,7 +316,7 @@ void ClassConnection::unplug(const QString &reason)
     m_conn.addReconnectLogoutFlag = true;
     ++m_objects.connDropCount;
     m_shell.showSpinner(false);
-    m_hooks.addSessionLog(K::LOG_CONNECTION_LOST, reason);
+    m_hooks.addSessionLogHook(K::LOG_CONNECTION_LOST, reason);
     m_shell.error1(bundleText(QStringLiteral("lblRetry")), Callback([this] { unplugCallbackFunc(); }));
 }
 
@@ -345,7 +345,7 @@ void ClassConnection::transferClassRoom(const QString &host, const QString &room
     m_shell.info(m_shell.bundleText(QStringLiteral("lblExitClass")) + QLatin1Char(' ') + roomId);
     m_ctx.hosts.FMSHost = host;
     m_entry.sessionRoomId = roomId;
-    m_hooks.addSessionLog(
+    m_hooks.addSessionLogHook(
         K::LOG_INPUT_PARAMS_1,
         QStringList{host, roomId, m_login.loggedInSuccessUserName, QString(), m_login.loginRole}.join(QLatin1Char('|')));
     dropConnection(m_conn.nc);
@@ -372,7 +372,7 @@ rtmp::NetConnection *ClassConnection::createFMSPlaybackConnection(const QString 
                             playbackUser + QLatin1Char('_') + QString::number(r);
     auto *connection = new rtmp::NetConnection(this);
     connection->setObjectEncoding(3);
-    connection->setClient(m_hooks.serverCallTable());
+    connection->setClient(m_hooks.serverCallTableHook());
     connect(connection, &rtmp::NetConnection::netStatus, this,
             &ClassConnection::netPlaybackStatusHandler);
     ++m_attempt.connectAttempts;
@@ -386,7 +386,7 @@ void ClassConnection::netPlaybackStatusHandler(const rtmp::AmfValue &infoObject)
     if (sender() && sender() != m_conn.nc)
         return;
     const QString code = infoObject.member(u"code").toString();
-    m_hooks.addSessionLog(
+    m_hooks.addSessionLogHook(
         K::LOG_PLAYBACK_CONNECT_STATUS,
         code + (m_conn.tunnelling ? QStringLiteral(" playback rtmpt port 80") : QStringLiteral(" playback rtmp")));
     if (code == QLatin1String("NetConnection.Connect.Success")) {

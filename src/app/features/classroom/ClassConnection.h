@@ -33,11 +33,11 @@ class ClassConnection : public QObject
 public:
     struct Hooks
     {
-        std::function<void(const QString &tag, const QString &content)> addSessionLog;
+        std::function<void(const QString &tag, const QString &content)> addSessionLogHook;
         // The text of a rejected login for an invalid session (the session record words it).
-        std::function<QString()> invalidSessionText;
+        std::function<QString()> invalidSessionTextHook;
         // The server calls a new connection allows.
-        std::function<rtmp::ClientCallTable *()> serverCallTable;
+        std::function<rtmp::ClientCallTable *()> serverCallTableHook;
     };
     ClassConnection(Hooks hooks, AppContext &context, AppShell &shell, ClassEntryData &entry,
                     ClassLoginState &login, ClassConnectionState &connection,

@@ -73,7 +73,7 @@ void ClassEntry::doLogin()
         // No enter reply reset the class state for this entry: nothing of an earlier class's
         // serial, record or protocol may reach the demonstration room.
         if (account().demoForAndroidFlag)
-            m_hooks.reset();
+            m_hooks.resetHook();
         login();
     }
 }
@@ -162,7 +162,7 @@ void ClassEntry::handleLoginFault(const HttpFault &fault)
 {
     m_shell.showSpinner(false);
     error(bundleText(QStringLiteral("lblFailConnect")), QStringLiteral("201"), K::LOG_LOGIN_FAIL);
-    m_hooks.addSessionLog(K::LOG_LOGIN_FAIL, fault.message);
+    m_hooks.addSessionLogHook(K::LOG_LOGIN_FAIL, fault.message);
 }
 
 QString ClassEntry::invalidSessionText() const

@@ -29,10 +29,10 @@ public:
     struct Hooks
     {
         // The member account a class login speaks for.
-        std::function<const MemberSignInState &()> account;
-        std::function<void(const QString &tag, const QString &content)> addSessionLog;
+        std::function<const MemberSignInState &()> accountHook;
+        std::function<void(const QString &tag, const QString &content)> addSessionLogHook;
         // The class-state reset a demonstration entry starts with.
-        std::function<void()> reset;
+        std::function<void()> resetHook;
     };
     ClassEntry(Hooks hooks, AppContext &context, AppShell &shell, ClassEntryData &entry,
                ClassLoginState &login, const ClassConnectionState &connection,
@@ -58,7 +58,7 @@ Q_SIGNALS:
 private:
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }
     QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
-    const MemberSignInState &account() const { return m_hooks.account(); }
+    const MemberSignInState &account() const { return m_hooks.accountHook(); }
 
     Hooks m_hooks;
     AppContext &m_ctx;

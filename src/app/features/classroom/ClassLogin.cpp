@@ -25,10 +25,3 @@ void ClassroomController::useSignInVideo(bool demoAccount)
     serverToClientBW = K::SERVER_TO_CLIENT_BANDWIDTH;
     Q_EMIT signInVideoChosen();
 }
-
-void ClassroomController::navTabResult(int tab)
-{
-    if (tab == K::TAB_BROWSER && !isMicActiviated)
-        return;
-    m_services->changeNavTab(tab);
-}

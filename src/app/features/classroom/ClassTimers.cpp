@@ -65,7 +65,7 @@ void ClassTimers::stopClassTimers()
 
 void ClassTimers::talkTimeHandler()
 {
-    if (!m_hooks.reportsTalkTime())
+    if (!m_hooks.reportsTalkTimeHook())
         return;
     Q_EMIT talkTimeDue(microphoneTalkCount);
     microphoneTalkCount = 0;
@@ -75,8 +75,8 @@ void ClassTimers::syncTalkTimeHandler()
 {
     // The call is sent only while a class connection is open.
     if (microphoneTalkCount > 0)
-        m_hooks.callServer(QStringLiteral("talkTimeFromClient"),
-                           {AmfValue(m_hooks.userName()), AmfValue(microphoneTalkCount)}, {});
+        m_hooks.callServerHook(QStringLiteral("talkTimeFromClient"),
+                           {AmfValue(m_hooks.userNameHook()), AmfValue(microphoneTalkCount)}, {});
 }
 
 void ClassTimers::addRecMouse()

@@ -18,9 +18,9 @@ public:
     // a student), and the name the talk time is sent for.
     struct Hooks
     {
-        std::function<bool()> reportsTalkTime;
-        std::function<QString()> userName;
-        ClassCall callServer;
+        std::function<bool()> reportsTalkTimeHook;
+        std::function<QString()> userNameHook;
+        ClassCall callServerHook;
     };
     ClassTimers(Hooks hooks, QObject *parent);
 

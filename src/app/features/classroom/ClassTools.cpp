@@ -85,13 +85,13 @@ QWidget *ClassTools::classTools()
     };
     connect(button("btnPoll", "lblPoll"), &QPushButton::clicked, this, [this] { editPoll(); });
     connect(button("btnTeachingNotes", "lblTeachingNotes"), &QPushButton::clicked, this,
-            [this] { m_hooks.getTeachingNotes(); });
+            [this] { m_hooks.getTeachingNotesHook(); });
     // The material download buttons have no action on this client.
     button("btnDownloadPpt", "lblDownloadPpt");
     button("btnDownloadPDF", "lblDownloadPDF");
     // "lblClap" is the chat line the clap sends, too long for a button face.
     connect(button("btnClapHands", "btnClapHands"), &QPushButton::clicked, this,
-            [this] { m_hooks.clapHands(); });
+            [this] { m_hooks.clapHandsHook(); });
     row->addStretch(1);
     refreshClassTools();
     return m_classTools;
@@ -165,7 +165,7 @@ void ClassTools::refreshClassTools()
     set("btnPoll", pollButtonVisible);
     set("btnTeachingNotes", m_roles.isMeetingHost() || m_roles.isMeetingCoHost() || m_roles.isAdmin());
     set("btnDownloadPpt", pptDownloadVisible, pptDownloadEnabled);
-    set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && m_hooks.pdfButtonEnabled());
+    set("btnDownloadPDF", pptDownloadVisible, pptDownloadEnabled && m_hooks.pdfButtonEnabledHook());
     // A pending student may not clap (classPending sets the flag for students only).
     set("btnClapHands", true, !m_moderation.classPendingFlag);
 }

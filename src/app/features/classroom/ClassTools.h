@@ -22,10 +22,10 @@ class ClassTools : public QObject
 public:
     struct Hooks
     {
-        std::function<void()> getTeachingNotes;
-        std::function<void()> clapHands;
+        std::function<void()> getTeachingNotesHook;
+        std::function<void()> clapHandsHook;
         // The whiteboard's PDF download switch.
-        std::function<bool()> pdfButtonEnabled;
+        std::function<bool()> pdfButtonEnabledHook;
     };
     ClassTools(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
                const ClassEntryData &entry, const ClassSessionOptionsState &options,

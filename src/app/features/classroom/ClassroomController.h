@@ -19,14 +19,20 @@
 #include "features/classroom/BandwidthTest.h"
 #include "features/classroom/ClassConnection.h"
 #include "features/classroom/ClassEntry.h"
+#include "features/classroom/ClassLogout.h"
 #include "features/classroom/ClassReports.h"
 #include "features/classroom/ClassRoles.h"
+#include "features/classroom/ClassSetUp.h"
 #include "features/classroom/ClassTimers.h"
 #include "features/classroom/ClassTools.h"
 #include "features/classroom/DelayedLogout.h"
 #include "features/classroom/Moderation.h"
+#include "features/classroom/Participants.h"
 #include "features/classroom/Reentry.h"
+#include "features/classroom/ServerCalls.h"
+#include "features/classroom/SessionRecord.h"
 #include "features/classroom/SessionServices.h"
+#include "features/classroom/SharedObjects.h"
 #include "features/playback/core/RecordingEvent.h"
 
 #include "rtmp/SharedObject.h"
@@ -38,9 +44,9 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
-class ParticipantList;
 class QLabel;
 class QTimer;
 class QListView;
@@ -55,10 +61,11 @@ class NetConnection;
 class SharedObject;
 } // namespace rtmp
 
-// The classroom: the session record applied, the set-up after connect, the participants, the logout, the recording cue events and the server calls the
-// connections allow. It owns the classroom's state groups and
-// builds and wires its pieces (roles, timers, bandwidth test, moderation, session services, tool
-// bar, reports, re-entry, delayed logout, connection, entry); the shell owns it.
+// The classroom. It holds the classroom's state groups, builds its pieces (roles, timers, bandwidth
+// test, moderation, session services, tool bar, reports, re-entry, delayed logout, connection,
+// entry, session record, participants, shared objects, set-up after connect, logout, server calls),
+// wires them to each other and to the shell, relays their signals and offers the few commands other
+// rooms call; the shell owns it.
 class ClassroomController : public QObject,
                             public ClassEntryData,
                             public BandwidthState,
@@ -67,7 +74,11 @@ class ClassroomController : public QObject,
                             public ClassSessionOptionsState,
                             public ClassClockModerationState,
                             public ClassroomObjectsState,
-                            public ConnectionAttemptState
+                            public ConnectionAttemptState,
+                            public ClassParticipantsState,
+                            public ClassSetUpState,
+                            public ClassPageSwitches,
+                            public ClassLogoutState
 {
     Q_OBJECT
 public:
@@ -87,20 +98,15 @@ public:
     // --- class entry and class login with the session record
     ClassEntry &entry() { return *m_classEntry; }
     const ClassEntry &entry() const { return *m_classEntry; }
-    void navTabResult(int tab);
 
     // --- class and playback connections with their fall-back, relay and lost connection
     ClassConnection &connection() { return *m_connection; }
     const ClassConnection &connection() const { return *m_connection; }
-    // The set-up after the class connection is up, and the shared objects it joins (SharedObjects.cpp).
-    void loginSuccess();
-    void connectUserSharedObject();
 
-    // --- server calls (ServerCalls.cpp)
-    rtmp::ClientCallTable *serverCallTable();
+    // --- server calls: the connections' table, which other rooms add their rows to
+    rtmp::ClientCallTable *serverCallTable() { return m_serverCalls->serverCallTable(); }
 
     // --- recording cue events (RecordingCue.cpp)
-    static QString recordingCueText(const QString &code, const QString &payload);
     void sendCuePointEvent(const QString &code, const QString &payload);
     void sendCuePointEvent(const RecordingEvent &event) { sendCuePointEvent(event.code, event.payload); }
 
@@ -117,74 +123,30 @@ public:
     bool hasDrawPermission() const { return m_roles.hasDrawPermission(); }
     bool isLoggedIn() const { return m_roles.isLoggedIn(); }
 
-    // --- participants (Participants.cpp)
-    void userSyncHandler(const rtmp::SharedObject &so, const QList<rtmp::SharedObject::Change> &changes);
-    void webcastUserSyncHandler(const rtmp::SharedObject &so,
-                                const QList<rtmp::SharedObject::Change> &changes);
-    void playbackUserSyncHandler(const rtmp::SharedObject &so,
-                                 const QList<rtmp::SharedObject::Change> &changes);
-    void afterUserSyncHandler();
-    UserPtr findVidConfUser(const QString &name) const;
-    UserPtr findUser(const QString &name) const;
-    UserPtr removeVidConfUser(QList<UserPtr> &list, const QString &name);
-    VideoDisplay *findUserVideoDisplay(const QString &name) const;
-    const ChatUser *findChatUser(const QString &key) const;
-    void removeChatUser(const QString &key);
-    void reloadChatUserList(const QString &keep = {});
-    void showMainVideo(VideoDisplay *tile, bool giveBack);
-    void removeMainVideo(bool giveBack);
-    void removeAllVideoByName(const QString &name);
-    void enablePDFButton(bool on = true);
-    // The class page's participant views: the main video, the attendee tiles and the list. The
-    // shell places the panel in the class view.
-    QWidget *participantPanel();
+    // --- participants and tiles, with the participant panel
+    Participants &participants() { return *m_participants; }
+    const Participants &participants() const { return *m_participants; }
+    UserPtr findVidConfUser(const QString &name) const { return m_participants->findVidConfUser(name); }
+    UserPtr findUser(const QString &name) const { return m_participants->findUser(name); }
+    VideoDisplay *findUserVideoDisplay(const QString &name) const
+    {
+        return m_participants->findUserVideoDisplay(name);
+    }
+    void reloadChatUserList(const QString &keep = {}) { m_participants->reloadChatUserList(keep); }
+    void showMainVideo(VideoDisplay *tile, bool giveBack) { m_participants->showMainVideo(tile, giveBack); }
+    void removeMainVideo(bool giveBack) { m_participants->removeMainVideo(giveBack); }
+    QWidget *participantPanel() { return m_participants->participantPanel(); }
     // The panel when it has been built, else null (it is not built for the asking).
-    QWidget *builtParticipantPanel() const { return m_participantPanel; }
-    TileGroup *tileWebconf();
-    VideoDisplay *mainVideo() const { return m_mainTile; }
+    QWidget *builtParticipantPanel() const { return m_participants->builtParticipantPanel(); }
+    TileGroup *tileWebconf() { return m_participants->tileWebconf(); }
+    VideoDisplay *mainVideo() const { return m_participants->mainVideo(); }
 
-    QList<ChatUser> chatUserList;
-    QString selectedChatUser;
-    bool itReadyForChatFlag = false;
-    QHash<QString, bool> userMicActMap;
-    bool pdfButtonEnabled = true; // the whiteboard's PDF download button reads it
-    int doorBellCount = 0;
-    int afterSyncCount = 0;
-
-    // --- set-up after connect (SetUp.cpp)
-    void setBandwidthLimit(double serverToClient, double clientToServer);
-    void muteMicrophoneFromBtn(const QString &source);
-    void enableWhiteboard(bool on = true);
-    void videoWinSizeCallResult(const QString &text);
-    void getWebinarStartCallResult(bool started);
-    void getChatHistory();
-    QString getUserSystemInfo() const;
-    void setSystemInfo();
-    void classPending();
-    void classUnPending();
-    void reduceServerToClientBW();
-
-    bool loginFailFlag = false;
-    int micVolume = 0;
-    int speakerVolume = 0;
-    QString curSpkrMute = QStringLiteral("-1");
-    QString curMicMute = QStringLiteral("-1");
-    QString curMicBoost = QStringLiteral("-1");
-    // The microphone gain the media features apply; 0 silences it while the class is pending.
-    double micGain = 80;
-    double pendingMicGain = 0;
-    // Set while unpending opens the microphone: the gain pending took, given back on unmute.
-    double unmuteMicGain = 0;
-    double micSilenceLevel = 0;
-    bool chatInputEnabled = true;
-    bool whiteboardEnabled = false;
-    bool drawPermission = false;
-    bool webinarStarted = false;
-    QStringList chatHistory;
-    rtmp::AmfValue materialPages;
-    bool BWColVisible = false;
-    bool ITColVisible = false;
-    bool MicSpeakerColVisible = true;
+    // --- set-up after connect
+    ClassSetUp &setUp() { return *m_setUp; }
+    const ClassSetUp &setUp() const { return *m_setUp; }
+    void muteMicrophoneFromBtn(const QString &source) { m_setUp->muteMicrophoneFromBtn(source); }
+    void enableWhiteboard(bool on = true) { m_setUp->enableWhiteboard(on); }
+    void getWebinarStartCallResult(bool started) { m_setUp->getWebinarStartCallResult(started); }
 
     // --- moderation
     Moderation &moderation() { return *m_moderation; }
@@ -193,53 +155,32 @@ public:
     SessionServices &services() { return *m_services; }
     const SessionServices &services() const { return *m_services; }
 
-    // --- classroom session state (ClassState.cpp): the groups' part of the class-state reset;
-    // the class logout adds the chat, slide and volume renewals of its features.
+    // --- the state groups' part of the class-state reset; the class logout adds the chat, slide
+    // and volume renewals of its features.
     void resetClassroomGroups();
 
-    // ===== leaving and re-entering a class (ClassLogout.cpp, ClassTimers.h, Reentry.h) =====
+    // ===== leaving and re-entering a class (ClassLogout.h, ClassTimers.h, Reentry.h) =====
     // Logout source codes.
-    static constexpr int LOGOUT_EXPIRED = 2, LOGOUT_EJECTED = 3, LOGOUT_TRANSFER = 4, LOGOUT_PAGE_LEFT = 5,
-                         LOGOUT_REENTRY = 6, LOGOUT_FOR_GOOD = 7, LOGOUT_CLASS_PAGE_LEFT = 12;
-    void logout(int source);
+    static constexpr int LOGOUT_EXPIRED = ClassLogout::LOGOUT_EXPIRED, LOGOUT_EJECTED = ClassLogout::LOGOUT_EJECTED,
+                         LOGOUT_TRANSFER = ClassLogout::LOGOUT_TRANSFER,
+                         LOGOUT_PAGE_LEFT = ClassLogout::LOGOUT_PAGE_LEFT,
+                         LOGOUT_REENTRY = ClassLogout::LOGOUT_REENTRY, LOGOUT_FOR_GOOD = ClassLogout::LOGOUT_FOR_GOOD,
+                         LOGOUT_CLASS_PAGE_LEFT = ClassLogout::LOGOUT_CLASS_PAGE_LEFT;
+    // The logout with its report, the class-state reset, the exits, the clean-up and the clap.
+    ClassLogout &classLogout() { return *m_logout; }
+    const ClassLogout &classLogout() const { return *m_logout; }
+    void logout(int source) { m_logout->logout(source); }
+    void reset(int source = -1) { m_logout->reset(source); }
+    void onLogoutNetCallSucceed() { m_logout->onLogoutNetCallSucceed(); }
+    void onLogoutNetCallFail() { m_logout->onLogoutNetCallFail(); }
     // The page switch's logout one second later (the page model asks for it).
     DelayedLogout &delayedLogout() { return *m_delayedLogout; }
     const DelayedLogout &delayedLogout() const { return *m_delayedLogout; }
-    void reset(int source = -1);
-    void onLogoutNetCallSucceed();
-    void onLogoutNetCallFail();
-    void updateTalkTime(double count);
-    void exitApp(int code);
-    void cleanup();
-    void clapHands();
-    void clapHandsFromSrvr(const QString &name);
-    // The user-update fields of the logout report, in the order the classroom web application reads.
-    HttpParams userUpdateParams() const;
-    // The id of the loaded language bundle: 2 traditional, 3 simplified Chinese, else 1.
-    int loadedLangId() const;
     // The re-entry and the server's re-entry and relogin requests.
     Reentry &reentry() { return *m_reentry; }
-    // The presenter's stream played again on the class connection, at the receive rate in force.
-    void reconnectPresenterNetStream();
     // Timers of the class page (made once per run) and of a normal room's talk time (per login).
     ClassTimers &timers() { return *m_timers; }
     const ClassTimers &timers() const { return *m_timers; }
-    bool startLoadingPpt = false;
-    bool lowBWFlag = false;
-    bool invalidSessionFlag = false;
-    bool ITLoginFromConsole = false;
-    bool audioBytesFlag = false;
-    bool webinarSessionVideoOffFlag = false;
-    bool SeqNumColVisible = true;
-    // The class page's switches from the class session record; the whiteboard, poll and help
-    // controls read them as they are built.
-    bool demoPictureButtonVisible = false;
-    bool materialReloadVisible = true;
-    bool pageButtonsEnabled = true;
-    double helpBarAlpha = 1;
-    bool micMuteButtonVisible = true;
-    bool teachingNotesVisible = false;
-    int logoutCount = 0; // logouts run in this run, for the soak figures
     // ===== end of leaving and re-entering a class =====
 
 Q_SIGNALS:
@@ -311,7 +252,6 @@ Q_SIGNALS:
 private:
     // ===== leaving and re-entering a class
     DelayedLogout *m_delayedLogout = nullptr;
-    bool m_closingForLogout = false;
     ClassRoles m_roles;
     ClassTimers *m_timers = nullptr;
     Moderation *m_moderation = nullptr;
@@ -322,39 +262,16 @@ private:
     // ===== end
     ClassConnection *m_connection = nullptr;
     ClassEntry *m_classEntry = nullptr;
-    void joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled);
-    void applySessionRecord(const ClassSessionRecord &record);
 
-    enum class TileKind
-    {
-        Host,
-        CoHost,
-        Attendee,
-        PlaybackAttendee
-    };
-    static UserPtr userFromSlot(const QString &name, const rtmp::AmfValue &slot);
-    static void updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName);
-    bool isOwnSlot(const QString &name) const;
-    VideoDisplay *createTile(const User &user, TileKind kind, QObject *connection);
-    void dropTile(VideoDisplay *tile);
-    void appendVidConfUser(const UserPtr &user);
-    void clearVidConfUsers();
-    void userChanged(const UserPtr &user);
-    void ringDoorBell();
-    void takeHost(const UserPtr &user);
-    void watchParticipants();
     void callServer(const QString &name, const QList<rtmp::AmfValue> &args = {},
                     const std::function<void(const rtmp::AmfValue &)> &onResult = {});
-    void setMute(bool mute, const QString &source);
-    void applyChatInput();
 
-    QPointer<QWidget> m_participantPanel;
-    QWidget *m_mainVideoBox = nullptr;
-    QLabel *m_mainVideoTitle = nullptr;
-    TileGroup *m_tileGroup = nullptr;
-    ParticipantList *m_participantModel = nullptr;
-    QListView *m_participantView = nullptr;
-    VideoDisplay *m_mainTile = nullptr;
+    Participants *m_participants = nullptr;
+    ClassSetUp *m_setUp = nullptr;
+    SharedObjects *m_sharedObjects = nullptr;
+    SessionRecord *m_sessionRecord = nullptr;
+    ClassLogout *m_logout = nullptr;
+    std::unique_ptr<ServerCalls> m_serverCalls;
 
     // The shell's error panel; the extra arguments (code, log tag) are the callers' own notes.
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { m_shell.errorText(text); }

@@ -11,7 +11,7 @@ void DelayedLogout::request(int source)
         m_pending->source = source;
         return;
     }
-    rtmp::NetConnection *nc = m_hooks.connection();
+    rtmp::NetConnection *nc = m_hooks.connectionHook();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
@@ -48,8 +48,8 @@ void DelayedLogout::finish(const Pending &p)
     p.timer->deleteLater();
     // The connection it was meant for is gone, or a newer class holds the connection now:
     // that class is not this logout's to end.
-    rtmp::NetConnection *nc = m_hooks.connection();
+    rtmp::NetConnection *nc = m_hooks.connectionHook();
     const bool stale = p.hadConnection ? (!p.target || p.target != nc) : nc != nullptr;
     if (!stale)
-        m_hooks.logout(p.source);
+        m_hooks.logoutHook(p.source);
 }

@@ -21,8 +21,8 @@ public:
     struct Hooks
     {
         // The class connection open now, if any.
-        std::function<rtmp::NetConnection *()> connection;
-        std::function<void(int source)> logout;
+        std::function<rtmp::NetConnection *()> connectionHook;
+        std::function<void(int source)> logoutHook;
     };
     DelayedLogout(Hooks hooks, QObject *parent);
 

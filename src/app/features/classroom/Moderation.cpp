@@ -21,7 +21,7 @@ Moderation::Moderation(Hooks hooks, AppContext &context, AppShell &shell, const 
 // Only a listed host, co-host or staff member may open the member's microphone.
 bool Moderation::isModerator(const QString &sender) const
 {
-    const UserPtr user = m_hooks.findVidConfUser(sender);
+    const UserPtr user = m_hooks.findVidConfUserHook(sender);
     return user && (m_roles.isMeetingHost(user.get()) || m_roles.isMeetingCoHost(user.get()) ||
                     m_roles.isAdmin(user.get()));
 }
@@ -32,14 +32,14 @@ void Moderation::speakFromSrvr(const QString &sender)
         qWarning("speakFromSrvr dropped: the sender is no host, co-host or staff member of the class");
         return;
     }
-    m_hooks.setMute(false, QStringLiteral("5"));
-    m_hooks.addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
+    m_hooks.setMuteHook(false, QStringLiteral("5"));
+    m_hooks.addSessionLogHook(K::LOG_MIC_MUTE, QStringLiteral("1 false from ") + sender);
 }
 
 void Moderation::noSpeakFromSrvr(const QString &sender)
 {
-    m_hooks.setMute(true, QStringLiteral("6"));
-    m_hooks.addSessionLog(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
+    m_hooks.setMuteHook(true, QStringLiteral("6"));
+    m_hooks.addSessionLogHook(K::LOG_MIC_MUTE, QStringLiteral("1 true from ") + sender);
 }
 
 void Moderation::ejectStudentFromSrvr(const QString &name)
@@ -87,7 +87,7 @@ void Moderation::exitClassRoomFromSrvr(const QString &host, const QString &name,
         qWarning("exitClassRoomFromSrvr dropped: the host is not one of the class's media servers");
         return;
     }
-    m_hooks.transfer(host, room);
+    m_hooks.transferHook(host, room);
 }
 
 void Moderation::disableVideoFromSrv(const QString &target, const QString &state, const QString &sender)
@@ -104,7 +104,7 @@ void Moderation::disableVideoFromSrv(const QString &target, const QString &state
 // presenter's picture); without one only the presenter's picture and the report remain.
 void Moderation::enableMainVideo(bool notOwnAction)
 {
-    if (m_hooks.switchMainVideo(notOwnAction))
+    if (m_hooks.switchMainVideoHook(notOwnAction))
         return;
     if (m_ctx.nav.isPlayback)
         return;
@@ -112,7 +112,7 @@ void Moderation::enableMainVideo(bool notOwnAction)
     if (m_objects.presenterVideo)
         m_objects.presenterVideo->receiveVideo(on);
     m_moderation.enableMainVideoFlag = !m_moderation.enableMainVideoFlag;
-    m_hooks.callServer(
+    m_hooks.callServerHook(
         QStringLiteral("updateVideoFromClient"),
         {AmfValue(m_login.loggedInSuccessUserName), AmfValue(on ? QStringLiteral("0") : QStringLiteral("1"))},
         {});
@@ -123,7 +123,7 @@ void Moderation::disableChatFromSrv(const QString &target, const QString &state)
     if (target != m_login.loggedInSuccessUserName)
         return;
     m_moderation.permissionToChat = state != QLatin1String("1");
-    m_hooks.reloadChatUserList();
+    m_hooks.reloadChatUserListHook();
 }
 
 void Moderation::disableAllChatFromSrv(const QString &state)
@@ -131,20 +131,20 @@ void Moderation::disableAllChatFromSrv(const QString &state)
     if (!m_roles.isStudent())
         return;
     m_moderation.permissionToChat = state != QLatin1String("1");
-    m_hooks.reloadChatUserList();
+    m_hooks.reloadChatUserListHook();
 }
 
 void Moderation::allowDraw(const QString &name, bool on)
 {
     if (m_roles.isLoggedIn())
-        m_hooks.callServer(QStringLiteral("updateDrawFromClient"),
+        m_hooks.callServerHook(QStringLiteral("updateDrawFromClient"),
                            {AmfValue(name), AmfValue(on ? QStringLiteral("1") : QStringLiteral("0"))}, {});
 }
 
 void Moderation::checkBW()
 {
     if (m_roles.isLoggedIn())
-        m_hooks.callServer(QStringLiteral("checkBandwidth"), {}, {});
+        m_hooks.callServerHook(QStringLiteral("checkBandwidth"), {}, {});
 }
 
 void Moderation::onBWDone(const QList<AmfValue> &args)
@@ -152,7 +152,7 @@ void Moderation::onBWDone(const QList<AmfValue> &args)
     if (!args.isEmpty() && args[0].isNumber())
         m_bandwidth.returnedBW = args[0].toDouble();
     if (m_bandwidth.returnedBW > 0) {
-        m_hooks.callServer(QStringLiteral("bwFromClient"),
+        m_hooks.callServerHook(QStringLiteral("bwFromClient"),
                            {AmfValue(m_login.loggedInSuccessUserName), AmfValue(m_bandwidth.returnedBW)}, {});
     } else if (m_bandwidth.bwRetry) {
         m_bandwidth.bwRetry = false;

@@ -23,15 +23,15 @@ class Moderation : public QObject
 public:
     struct Hooks
     {
-        std::function<UserPtr(const QString &name)> findVidConfUser;
-        std::function<void(bool mute, const QString &source)> setMute;
-        std::function<void(const QString &tag, const QString &content)> addSessionLog;
+        std::function<UserPtr(const QString &name)> findVidConfUserHook;
+        std::function<void(bool mute, const QString &source)> setMuteHook;
+        std::function<void(const QString &tag, const QString &content)> addSessionLogHook;
         // The member leaves for the named room of a cluster host (the checks are done).
-        std::function<void(const QString &host, const QString &room)> transfer;
-        std::function<void()> reloadChatUserList;
+        std::function<void(const QString &host, const QString &room)> transferHook;
+        std::function<void()> reloadChatUserListHook;
         // The media room's main-video switch; false when no media room takes it.
-        std::function<bool(bool notOwnAction)> switchMainVideo;
-        ClassCall callServer;
+        std::function<bool(bool notOwnAction)> switchMainVideoHook;
+        ClassCall callServerHook;
     };
     Moderation(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
                const ClassLoginState &login, ClassClockModerationState &moderation,

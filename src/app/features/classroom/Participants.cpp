@@ -1,7 +1,14 @@
 // Participant synchronisation: the participant list, the member's and the host's records, the
 // video tiles and the chat recipients, kept in step with the participant shared object.
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
+#include "features/classroom/Participants.h"
+#include "core/state/ClassClockModerationState.h"
+#include "core/state/ClassConnectionState.h"
+#include "core/state/ClassEntryData.h"
+#include "core/state/ClassLoginState.h"
+#include "core/state/ClassSessionOptionsState.h"
+#include "core/state/ClassroomObjectsState.h"
+#include "features/classroom/ClassRoles.h"
 #include "features/classroom/ParticipantList.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
@@ -35,7 +42,18 @@ QString sessionRecordText(const std::optional<QJsonObject> &record, const char *
 
 } // namespace
 
-UserPtr ClassroomController::userFromSlot(const QString &name, const rtmp::AmfValue &slot)
+Participants::Participants(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
+                           ClassParticipantsState &state, const ClassEntryData &entry, ClassLoginState &login,
+                           const ClassConnectionState &connection, ClassSessionOptionsState &options,
+                           const ClassClockModerationState &moderation, ClassroomObjectsState &objects,
+                           QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_ctx(context), m_shell(shell), m_roles(roles), m_state(state),
+      m_entry(entry), m_login(login), m_conn(connection), m_options(options), m_moderation(moderation),
+      m_objects(objects)
+{
+}
+
+UserPtr Participants::userFromSlot(const QString &name, const rtmp::AmfValue &slot)
 {
     auto user = std::make_shared<User>(
         name, text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
@@ -57,7 +75,7 @@ UserPtr ClassroomController::userFromSlot(const QString &name, const rtmp::AmfVa
     return user;
 }
 
-void ClassroomController::updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName)
+void Participants::updateFromSlot(User &user, const rtmp::AmfValue &slot, bool duplicateFirstName)
 {
     user.updateUser(text(slot, "id"), text(slot, "role"), text(slot, "ip"), text(slot, "camera"),
                     text(slot, "style"), text(slot, "token"), text(slot, "speak"), text(slot, "mouse"),
@@ -67,14 +85,14 @@ void ClassroomController::updateFromSlot(User &user, const rtmp::AmfValue &slot,
                     text(slot, "videoToken"), duplicateFirstName);
 }
 
-bool ClassroomController::isOwnSlot(const QString &name) const
+bool Participants::isOwnSlot(const QString &name) const
 {
-    return !loggedInSuccessUserName.isEmpty() && name == loggedInSuccessUserName;
+    return !m_login.loggedInSuccessUserName.isEmpty() && name == m_login.loggedInSuccessUserName;
 }
 
 // --- the class page's participant views
 
-QWidget *ClassroomController::participantPanel()
+QWidget *Participants::participantPanel()
 {
     if (m_participantPanel)
         return m_participantPanel;
@@ -118,7 +136,7 @@ QWidget *ClassroomController::participantPanel()
     connect(m_tileGroup, &TileGroup::arranged, scroll,
             [scroll, group = m_tileGroup] { scroll->setFixedHeight(group->rowsHeight(2)); });
     scroll->setFixedHeight(0);
-    m_participantModel = new ParticipantList(vidConfUsers, this);
+    m_participantModel = new ParticipantList(m_objects.vidConfUsers, this);
     m_participantView = new QListView(m_participantPanel);
     m_participantView->setObjectName(QStringLiteral("participantList"));
     m_participantView->setUniformItemSizes(true);
@@ -137,7 +155,7 @@ QWidget *ClassroomController::participantPanel()
     connect(m_participantModel, &QAbstractItemModel::modelReset, m_participantView, fitList);
     connect(m_participantModel, &QAbstractItemModel::layoutChanged, m_participantView, fitList);
     fitList();
-    v->addWidget(m_tools->classTools());
+    v->addWidget(m_hooks.classToolsHook());
     v->addWidget(nameRow);
     v->addWidget(m_mainVideoBox);
     v->addWidget(scroll);
@@ -148,7 +166,7 @@ QWidget *ClassroomController::participantPanel()
     return m_participantPanel;
 }
 
-VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, QObject *connection)
+VideoDisplay *Participants::createTile(const User &user, TileKind kind, QObject *connection)
 {
     participantPanel();
     auto *tile = new VideoDisplay;
@@ -165,34 +183,34 @@ VideoDisplay *ClassroomController::createTile(const User &user, TileKind kind, Q
         tile->publishName = user.name;
     const bool withCamera = user.camera != QLatin1String("false");
     const bool attendee = kind == TileKind::Attendee || kind == TileKind::PlaybackAttendee;
-    tile->hasCamera = attendee ? allVideoEnabled && withCamera : withCamera;
+    tile->hasCamera = attendee ? m_options.allVideoEnabled && withCamera : withCamera;
     tile->isAdmin = attendee && user.role == K::ROLE_ADMIN;
     tile->streamFileFormatPrefix = user.streamFileFormatPrefix;
     tile->streamFileFormat = user.streamFileFormat;
     tile->userSn = user.userSn;
     tile->userType = user.userType;
-    tile->sessionSerial = sessionSn;
-    tile->recorded = recordStatus || isAdmin();
+    tile->sessionSerial = m_entry.sessionSn;
+    tile->recorded = m_options.recordStatus || m_roles.isAdmin();
     if (isOwnSlot(user.name)) {
         tile->isSender = true;
-        tile->camera = camera;
-        tile->microphone = microphone;
-        loggedInUserVideo = tile;
+        tile->camera = m_objects.camera;
+        tile->microphone = m_objects.microphone;
+        m_objects.loggedInUserVideo = tile;
     }
     Q_EMIT tileCreated(tile);
     return tile;
 }
 
-void ClassroomController::dropTile(VideoDisplay *tile)
+void Participants::dropTile(VideoDisplay *tile)
 {
     if (!tile)
         return;
     tile->close();
     m_tileGroup->removeTile(tile);
-    if (presenterVideo == tile)
-        presenterVideo = nullptr;
-    if (loggedInUserVideo == tile)
-        loggedInUserVideo = nullptr;
+    if (m_objects.presenterVideo == tile)
+        m_objects.presenterVideo = nullptr;
+    if (m_objects.loggedInUserVideo == tile)
+        m_objects.loggedInUserVideo = nullptr;
     if (m_mainTile == tile) {
         m_mainTile = nullptr;
         m_mainVideoTitle->hide();
@@ -201,16 +219,16 @@ void ClassroomController::dropTile(VideoDisplay *tile)
     tile->deleteLater();
 }
 
-void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
+void Participants::showMainVideo(VideoDisplay *tile, bool giveBack)
 {
     participantPanel();
     // While a student has the presenter video off, the presenter tile receives no picture;
     // every other tile shown here does.
     const auto presenterOff = [this](VideoDisplay *shown) {
-        VideoDisplay *presenter = presenterVideo;
+        VideoDisplay *presenter = m_objects.presenterVideo;
         if (!presenter && shown->isPresenter)
             presenter = shown;
-        if (enableMainVideoFlag && isStudent() && presenter)
+        if (m_moderation.enableMainVideoFlag && m_roles.isStudent() && presenter)
             presenter->receiveVideo(false);
     };
     // The tile on show already: the clean-up below would drop the very tile it is to show.
@@ -234,7 +252,7 @@ void ClassroomController::showMainVideo(VideoDisplay *tile, bool giveBack)
     presenterOff(tile);
 }
 
-void ClassroomController::removeMainVideo(bool giveBack)
+void Participants::removeMainVideo(bool giveBack)
 {
     participantPanel();
     m_mainVideoTitle->clear();
@@ -245,7 +263,7 @@ void ClassroomController::removeMainVideo(bool giveBack)
     m_mainTile = nullptr;
     m_mainVideoBox->layout()->removeWidget(tile);
     // With several webcast hosts the host shown before goes back to the strip, still playing.
-    if (allVideoEnabled || (multiHostMode && giveBack)) {
+    if (m_options.allVideoEnabled || (m_options.multiHostMode && giveBack)) {
         // Only the picture goes: the tile returns to the group when asked, else waits hidden.
         if (giveBack)
             m_tileGroup->addTile(tile);
@@ -256,14 +274,14 @@ void ClassroomController::removeMainVideo(bool giveBack)
     dropTile(tile);
 }
 
-void ClassroomController::removeAllVideoByName(const QString &name)
+void Participants::removeAllVideoByName(const QString &name)
 {
     if (m_mainTile && m_mainTile->userName == name) {
         dropTile(m_mainTile);
         return;
     }
-    if (presenterVideo && presenterVideo->userName == name && !m_tileGroup->tile(name)) {
-        dropTile(presenterVideo);
+    if (m_objects.presenterVideo && m_objects.presenterVideo->userName == name && !m_tileGroup->tile(name)) {
+        dropTile(m_objects.presenterVideo);
         return;
     }
     dropTile(m_tileGroup ? m_tileGroup->tile(name) : nullptr);
@@ -271,26 +289,26 @@ void ClassroomController::removeAllVideoByName(const QString &name)
 
 // --- finders
 
-UserPtr ClassroomController::findVidConfUser(const QString &name) const
+UserPtr Participants::findVidConfUser(const QString &name) const
 {
-    for (const UserPtr &u : vidConfUsers) {
+    for (const UserPtr &u : m_objects.vidConfUsers) {
         if (u->name == name)
             return u;
     }
     return nullptr;
 }
 
-UserPtr ClassroomController::findUser(const QString &name) const
+UserPtr Participants::findUser(const QString &name) const
 {
     return findVidConfUser(name);
 }
 
-UserPtr ClassroomController::removeVidConfUser(QList<UserPtr> &list, const QString &name)
+UserPtr Participants::removeVidConfUser(QList<UserPtr> &list, const QString &name)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list[i]->name != name)
             continue;
-        const bool shown = &list == &vidConfUsers && m_participantModel;
+        const bool shown = &list == &m_objects.vidConfUsers && m_participantModel;
         if (shown)
             m_participantModel->removing(int(i));
         UserPtr user = list.takeAt(i);
@@ -301,33 +319,33 @@ UserPtr ClassroomController::removeVidConfUser(QList<UserPtr> &list, const QStri
     return nullptr;
 }
 
-VideoDisplay *ClassroomController::findUserVideoDisplay(const QString &name) const
+VideoDisplay *Participants::findUserVideoDisplay(const QString &name) const
 {
     if (m_mainTile && m_mainTile->userName == name)
         return m_mainTile;
     return m_tileGroup ? m_tileGroup->tile(name) : nullptr;
 }
 
-const ChatUser *ClassroomController::findChatUser(const QString &key) const
+const ChatUser *Participants::findChatUser(const QString &key) const
 {
-    for (const ChatUser &c : chatUserList) {
+    for (const ChatUser &c : m_state.chatUserList) {
         if (c.name == key)
             return &c;
     }
     return nullptr;
 }
 
-void ClassroomController::removeChatUser(const QString &key)
+void Participants::removeChatUser(const QString &key)
 {
-    for (qsizetype i = 0; i < chatUserList.size(); ++i) {
-        if (chatUserList[i].name == key) {
-            chatUserList.removeAt(i);
+    for (qsizetype i = 0; i < m_state.chatUserList.size(); ++i) {
+        if (m_state.chatUserList[i].name == key) {
+            m_state.chatUserList.removeAt(i);
             return;
         }
     }
 }
 
-TileGroup *ClassroomController::tileWebconf()
+TileGroup *Participants::tileWebconf()
 {
     participantPanel();
     return m_tileGroup;
@@ -335,20 +353,20 @@ TileGroup *ClassroomController::tileWebconf()
 
 // --- the chat recipients
 
-void ClassroomController::reloadChatUserList(const QString &keep)
+void Participants::reloadChatUserList(const QString &keep)
 {
     if (m_ctx.nav.isPlayback)
         return;
-    const QString kept = keep.isEmpty() ? selectedChatUser : keep;
-    chatUserList.clear();
-    selectedChatUser.clear();
-    const bool hostSide = isMeetingHost() || isMeetingCoHost();
+    const QString kept = keep.isEmpty() ? m_state.selectedChatUser : keep;
+    m_state.chatUserList.clear();
+    m_state.selectedChatUser.clear();
+    const bool hostSide = m_roles.isMeetingHost() || m_roles.isMeetingCoHost();
     auto add = [&](const QString &name, const QString &label) {
-        chatUserList.append({name, label});
+        m_state.chatUserList.append({name, label});
         if (name == kept)
-            selectedChatUser = name;
+            m_state.selectedChatUser = name;
     };
-    if (!permissionToChat) {
+    if (!m_moderation.permissionToChat) {
         if (hostSide)
             add(K::IT, K::IT);
         Q_EMIT chatRecipientsChanged();
@@ -358,15 +376,15 @@ void ClassroomController::reloadChatUserList(const QString &keep)
     if (everyone.isEmpty())
         everyone = K::EVERYONE;
     add(K::EVERYONE, everyone);
-    if (!(isWebcastSession() && isStudent())) {
-        if (sessionRecordText(userSessionData, "itHelp") != QLatin1String("N") &&
-            (hostSide || itReadyForChatFlag))
+    if (!(m_roles.isWebcastSession() && m_roles.isStudent())) {
+        if (sessionRecordText(m_options.userSessionData, "itHelp") != QLatin1String("N") &&
+            (hostSide || m_state.itReadyForChatFlag))
             add(K::IT, K::IT);
-        if (userSessionData) {
-            const bool toHost = sessionRecordText(userSessionData, "secretTalkToHost") == QLatin1String("Y");
+        if (m_options.userSessionData) {
+            const bool toHost = sessionRecordText(m_options.userSessionData, "secretTalkToHost") == QLatin1String("Y");
             const bool toStaff =
-                sessionRecordText(userSessionData, "secretTalkToStaff") == QLatin1String("Y");
-            for (const UserPtr &u : std::as_const(vidConfUsers)) {
+                sessionRecordText(m_options.userSessionData, "secretTalkToStaff") == QLatin1String("Y");
+            for (const UserPtr &u : std::as_const(m_objects.vidConfUsers)) {
                 if (isOwnSlot(u->name) || findChatUser(u->name))
                     continue;
                 const bool host = u->role == K::ROLE_COORDINATOR || u->role == K::ROLE_COHOST;
@@ -375,79 +393,79 @@ void ClassroomController::reloadChatUserList(const QString &keep)
             }
         }
     }
-    if (selectedChatUser.isEmpty())
-        selectedChatUser = K::EVERYONE;
+    if (m_state.selectedChatUser.isEmpty())
+        m_state.selectedChatUser = K::EVERYONE;
     Q_EMIT chatRecipientsChanged();
 }
 
 // --- the three handlers
 
-void ClassroomController::appendVidConfUser(const UserPtr &user)
+void Participants::appendVidConfUser(const UserPtr &user)
 {
     if (m_participantModel)
-        m_participantModel->appending(int(vidConfUsers.size()));
-    vidConfUsers.append(user);
+        m_participantModel->appending(int(m_objects.vidConfUsers.size()));
+    m_objects.vidConfUsers.append(user);
     if (m_participantModel)
         m_participantModel->appended();
 }
 
-void ClassroomController::clearVidConfUsers()
+void Participants::clearVidConfUsers()
 {
     if (m_participantModel)
         m_participantModel->resetting();
-    vidConfUsers = QList<UserPtr>();
+    m_objects.vidConfUsers = QList<UserPtr>();
     if (m_participantModel)
         m_participantModel->reset();
 }
 
-void ClassroomController::userChanged(const UserPtr &user)
+void Participants::userChanged(const UserPtr &user)
 {
     if (!m_participantModel)
         return;
-    const qsizetype row = vidConfUsers.indexOf(user);
+    const qsizetype row = m_objects.vidConfUsers.indexOf(user);
     if (row >= 0)
         m_participantModel->changed(int(row));
 }
 
-void ClassroomController::ringDoorBell()
+void Participants::ringDoorBell()
 {
     // A bell that cannot sound is not a fault of the class.
-    ++doorBellCount;
+    ++m_state.doorBellCount;
     QApplication::beep();
     Q_EMIT doorBellRang();
 }
 
-void ClassroomController::enablePDFButton(bool on)
+void Participants::enablePDFButton(bool on)
 {
-    pdfButtonEnabled = on;
+    m_state.pdfButtonEnabled = on;
 }
 
 // The host's record and, unless the main video already plays it, its tile as the main video.
-void ClassroomController::takeHost(const UserPtr &user)
+void Participants::takeHost(const UserPtr &user)
 {
-    loggedPresenter = user;
+    m_login.loggedPresenter = user;
     user->sortId = 0;
-    consultantRating = user->rating;
+    m_options.consultantRating = user->rating;
     // Only a tile that still plays on this connection is the host's picture: one left from an
     // earlier connection shows its last frame for good.
     if (m_mainTile && m_mainTile->userName == user->name) {
-        if (m_mainTile->nc.data() == nc && m_mainTile->isStreaming())
+        if (m_mainTile->nc.data() == m_conn.nc && m_mainTile->isStreaming())
             return;
         dropTile(m_mainTile);
     }
-    VideoDisplay *tile = createTile(*user, TileKind::Host, nc);
+    VideoDisplay *tile = createTile(*user, TileKind::Host, m_conn.nc);
     tile->connect();
     showMainVideo(tile, false);
-    presenterVideo = tile;
-    if (tile != loggedInUserVideo && tile->isStreaming() && !enableMainVideoFlag)
-        tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
+    m_objects.presenterVideo = tile;
+    if (tile != m_objects.loggedInUserVideo && tile->isStreaming() && !m_moderation.enableMainVideoFlag)
+        tile->receiveVideoFPS = m_hooks.receiveVideoFPSHook();
 }
 
-void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
+void Participants::userSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
 {
-    if (!integrationMode && !m_ctx.nav.isPlayback && so.hasProperty(loggedInSuccessUserName)) {
-        const QString role = text(so.property(loggedInSuccessUserName), "role");
-        loginRole = role;
+    if (!m_entry.integrationMode && !m_ctx.nav.isPlayback && so.hasProperty(m_login.loggedInSuccessUserName)) {
+        const QString role = text(so.property(m_login.loggedInSuccessUserName), "role");
+        m_login.loginRole = role;
     }
     for (const Change &change : changes) {
         if (change.code == QLatin1String("clear")) {
@@ -463,18 +481,18 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
                 user->firstName = text(slot, "firstName");
             const bool own = isOwnSlot(change.name);
             if (own)
-                loggedUser = user;
-            if (isMeetingHost(user.get())) {
+                m_login.loggedUser = user;
+            if (m_roles.isMeetingHost(user.get())) {
                 takeHost(user);
                 enablePDFButton(false);
             } else if (!tileWebconf()->tile(change.name)) {
-                if (own && !allowedToTalk)
+                if (own && !m_options.allowedToTalk)
                     continue;
                 user->sortId = user->role == K::ROLE_ADMIN ? 1 : 2 + user->seqNum;
-                VideoDisplay *tile = createTile(*user, TileKind::Attendee, nc);
+                VideoDisplay *tile = createTile(*user, TileKind::Attendee, m_conn.nc);
                 tile->connect();
                 m_tileGroup->addTile(tile);
-                if (isMeetingHost())
+                if (m_roles.isMeetingHost())
                     ringDoorBell();
             }
             appendVidConfUser(user);
@@ -485,27 +503,27 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
             if (user) {
                 updateFromSlot(*user, slot, slot.memberRef("duplicateFirstName").toBool());
                 userChanged(user);
-            } else if (isOwnSlot(change.name) && loggedUser && loggedUser->name == change.name) {
+            } else if (isOwnSlot(change.name) && m_login.loggedUser && m_login.loggedUser->name == change.name) {
                 // A member who may not talk has no list entry; its own record still follows.
-                updateFromSlot(*loggedUser, slot, slot.memberRef("duplicateFirstName").toBool());
+                updateFromSlot(*m_login.loggedUser, slot, slot.memberRef("duplicateFirstName").toBool());
             }
         } else if (change.code == QLatin1String("delete")) {
-            const UserPtr user = removeVidConfUser(vidConfUsers, change.name);
+            const UserPtr user = removeVidConfUser(m_objects.vidConfUsers, change.name);
             if (!user)
                 continue;
-            userMicActMap.insert(change.name, false);
-            if (isMeetingHost(user.get())) {
+            m_state.userMicActMap.insert(change.name, false);
+            if (m_roles.isMeetingHost(user.get())) {
                 enablePDFButton(true);
-                if (allVideoEnabled)
+                if (m_options.allVideoEnabled)
                     removeAllVideoByName(change.name);
                 else
                     removeMainVideo(false);
-                consultantRating = QStringLiteral("0.0");
-                loggedPresenter = nullptr;
+                m_options.consultantRating = QStringLiteral("0.0");
+                m_login.loggedPresenter = nullptr;
             } else {
-                if (isMeetingHost())
+                if (m_roles.isMeetingHost())
                     ringDoorBell();
-                if (allVideoEnabled)
+                if (m_options.allVideoEnabled)
                     removeAllVideoByName(change.name);
                 else
                     dropTile(tileWebconf()->tile(change.name));
@@ -514,10 +532,10 @@ void ClassroomController::userSyncHandler(const rtmp::SharedObject &so, const QL
         }
     }
     Q_EMIT participantsSynced();
-    afterUserSyncHandler();
+    Q_EMIT userSyncEnded();
 }
 
-void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
+void Participants::webcastUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &changes)
 {
     auto asStudents = [](User &user, const rtmp::AmfValue &slot) {
         user.studentCount = slot.memberRef("studentCount").toInt();
@@ -532,21 +550,21 @@ void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, c
             const rtmp::AmfValue slot = so.property(change.name);
             UserPtr user = userFromSlot(change.name, slot);
             if (isOwnSlot(change.name))
-                loggedUser = user;
-            const bool host = isMeetingHost(user.get());
-            if (host || isMeetingCoHost(user.get())) {
-                loggedPresenter = user;
+                m_login.loggedUser = user;
+            const bool host = m_roles.isMeetingHost(user.get());
+            if (host || m_roles.isMeetingCoHost(user.get())) {
+                m_login.loggedPresenter = user;
                 user->sortId = host ? 0 : 1;
-                consultantRating = user->rating;
+                m_options.consultantRating = user->rating;
                 if (!findUserVideoDisplay(change.name)) {
-                    VideoDisplay *tile = createTile(*user, host ? TileKind::Host : TileKind::CoHost, nc);
+                    VideoDisplay *tile = createTile(*user, host ? TileKind::Host : TileKind::CoHost, m_conn.nc);
                     const bool main = user->videoToken == QLatin1String("1");
                     tile->connect();
                     m_tileGroup->addTile(tile);
                     if (main) {
                         // Set after the switch: clearing the earlier main tile forgets the presenter.
                         showMainVideo(tile, false);
-                        presenterVideo = tile;
+                        m_objects.presenterVideo = tile;
                     } else {
                         tile->receiveVideo(false);
                     }
@@ -555,8 +573,8 @@ void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, c
             } else if (user->role == K::ROLE_ADMIN) {
                 user->sortId = 2;
             } else if (change.name == QLatin1String("students")) {
-                if (loginRole == K::ROLE_STUDENT)
-                    loggedUser = user;
+                if (m_login.loginRole == K::ROLE_STUDENT)
+                    m_login.loggedUser = user;
                 user->sortId = 3;
                 asStudents(*user, slot);
             }
@@ -571,41 +589,41 @@ void ClassroomController::webcastUserSyncHandler(const rtmp::SharedObject &so, c
                 asStudents(*user, slot);
             userChanged(user);
         } else if (change.code == QLatin1String("delete")) {
-            const UserPtr user = removeVidConfUser(vidConfUsers, change.name);
+            const UserPtr user = removeVidConfUser(m_objects.vidConfUsers, change.name);
             if (!user)
                 continue;
-            const bool host = isMeetingHost(user.get());
-            if (host || isMeetingCoHost(user.get())) {
+            const bool host = m_roles.isMeetingHost(user.get());
+            if (host || m_roles.isMeetingCoHost(user.get())) {
                 if (user->videoToken == QLatin1String("1"))
                     removeMainVideo(false);
                 if (host) {
                     enablePDFButton(true);
-                    consultantRating = QStringLiteral("0.0");
-                    loggedPresenter = nullptr;
+                    m_options.consultantRating = QStringLiteral("0.0");
+                    m_login.loggedPresenter = nullptr;
                 }
                 dropTile(findUserVideoDisplay(change.name));
-                if (presenterVideo && presenterVideo->userName == change.name)
-                    dropTile(presenterVideo);
+                if (m_objects.presenterVideo && m_objects.presenterVideo->userName == change.name)
+                    dropTile(m_objects.presenterVideo);
             }
         }
     }
     Q_EMIT participantsSynced();
-    afterUserSyncHandler();
+    Q_EMIT userSyncEnded();
 }
 
-void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &)
+void Participants::playbackUserSyncHandler(const rtmp::SharedObject &so, const QList<Change> &)
 {
     for (const QString &name : so.propertyNames()) {
         const rtmp::AmfValue slot = so.property(name);
         UserPtr user = userFromSlot(name, slot);
         const bool own = isOwnSlot(name);
         if (own)
-            loggedUser = user;
+            m_login.loggedUser = user;
         user->sortId = user->connectTime;
-        if (isMeetingHost(user.get())) {
+        if (m_roles.isMeetingHost(user.get())) {
             takeHost(user);
-        } else if (!findUserVideoDisplay(name) && !(own && !allowedToTalk)) {
-            VideoDisplay *tile = createTile(*user, TileKind::PlaybackAttendee, nc);
+        } else if (!findUserVideoDisplay(name) && !(own && !m_options.allowedToTalk)) {
+            VideoDisplay *tile = createTile(*user, TileKind::PlaybackAttendee, m_conn.nc);
             tile->connect();
             tileWebconf()->addTile(tile);
         }
@@ -613,15 +631,56 @@ void ClassroomController::playbackUserSyncHandler(const rtmp::SharedObject &so, 
     Q_EMIT participantsSynced();
 }
 
-void ClassroomController::reconnectPresenterNetStream()
+void Participants::reconnectPresenterNetStream()
 {
-    if (!presenterVideo || !nc)
+    if (!m_objects.presenterVideo || !m_conn.nc)
         return;
     // The media room shows the tile again as the presenter once its stream is wanted again.
-    VideoDisplay *tile = presenterVideo;
-    presenterVideo = nullptr;
+    VideoDisplay *tile = m_objects.presenterVideo;
+    m_objects.presenterVideo = nullptr;
     tile->close();
-    tile->nc = nc;
-    tile->receiveVideoFPS = m_bandwidthTest->receiveVideoFPS;
+    tile->nc = m_conn.nc;
+    tile->receiveVideoFPS = m_hooks.receiveVideoFPSHook();
     tile->connectWithDelay();
+}
+
+void Participants::showMemberArea(bool shown)
+{
+    if (!shown) {
+        participantPanel()->setFixedHeight(0);
+        participantPanel()->hide();
+    } else if (m_participantPanel) {
+        m_participantPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_participantPanel->setMinimumHeight(0);
+    }
+}
+
+void Participants::dropConnectionTiles()
+{
+    if (m_tileGroup) {
+        for (VideoDisplay *tile : m_tileGroup->tiles())
+            dropTile(tile);
+    }
+    // The main tile and a presenter tile set aside play on this connection: they go with it,
+    // so the next class (or the re-entry) shows its own picture, never this one's last frame.
+    if (m_mainTile)
+        dropTile(m_mainTile);
+    if (m_objects.presenterVideo)
+        dropTile(m_objects.presenterVideo);
+}
+
+void Participants::clearMainVideoTitle()
+{
+    participantPanel();
+    m_mainVideoTitle->clear();
+    m_mainVideoTitle->hide();
+}
+
+void Participants::resetClassroomObjects()
+{
+    if (m_participantModel)
+        m_participantModel->resetting();
+    m_objects.resetClassroomObjects();
+    if (m_participantModel)
+        m_participantModel->reset();
 }

@@ -2,15 +2,10 @@
 #include "features/playback/core/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 
-QString ClassroomController::recordingCueText(const QString &code, const QString &payload)
-{
-    return RecordingEvent(code, payload).cueText();
-}
-
 void ClassroomController::sendCuePointEvent(const QString &code, const QString &payload)
 {
     // Recorded only on a live class that is being recorded.
     if (!nc || !nc->isConnected() || !recordStatus || m_ctx.nav.isPlayback)
         return;
-    nc->call(QStringLiteral("sendCuePointEvent"), nullptr, {rtmp::AmfValue(recordingCueText(code, payload))});
+    nc->call(QStringLiteral("sendCuePointEvent"), nullptr, {rtmp::AmfValue(RecordingEvent(code, payload).cueText())});
 }

@@ -29,7 +29,7 @@ void Reentry::reenterSession(bool withLogout, bool liveDelay)
     if (withLogout) {
         m_connection.reconnectTime = double(QDateTime::currentMSecsSinceEpoch());
         m_connection.addReconnectLogoutFlag = true;
-        m_hooks.logout();
+        m_hooks.logoutHook();
     }
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);
@@ -49,15 +49,15 @@ void Reentry::reConnectWithDelay(bool liveDelay)
     // The class was left meanwhile (the page switch ends the reconnect state): nothing to reopen.
     if (!m_connection.unplugLoginRetry)
         return;
-    m_hooks.reopenConnection(liveDelay);
+    m_hooks.reopenConnectionHook(liveDelay);
     Q_EMIT reentered();
 }
 
 void Reentry::reenterSessionFromSrvr(int kind)
 {
     if (kind == 1 || kind == 2) {
-        m_hooks.lowerServerToClientBW();
-        m_hooks.addSessionLog(K::LOG_LOWER_IN_BANDWIDTH,
+        m_hooks.lowerServerToClientBWHook();
+        m_hooks.addSessionLogHook(K::LOG_LOWER_IN_BANDWIDTH,
                               defaultText(QStringLiteral("lblReduceBW")) + QLatin1Char(' ') +
                                   QString::number(qint64(m_settings.serverToClientBW * 8 / 1024)));
         return;
@@ -65,13 +65,13 @@ void Reentry::reenterSessionFromSrvr(int kind)
     m_bandwidth.lowerServerToClientBW = true;
     const QString reenter = defaultText(QStringLiteral("lblAutoReenterClass"));
     if (kind == K::MAX_AUTO_RECONNECT) {
-        m_hooks.addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
+        m_hooks.addSessionLogHook(K::LOG_AUTO_RECONNECT_SESSION,
                               reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn1")) +
                                   QLatin1Char(')'));
         m_bandwidth.bwTurnOffVideo = true;
         m_shell.info(m_shell.bundleText(QStringLiteral("lblLiveDelayWarn2")));
     } else {
-        m_hooks.addSessionLog(K::LOG_AUTO_RECONNECT_SESSION,
+        m_hooks.addSessionLogHook(K::LOG_AUTO_RECONNECT_SESSION,
                               reenter + QStringLiteral(" (") + defaultText(QStringLiteral("lblLiveDelayWarn")) +
                                   QLatin1Char(')'));
     }
@@ -80,39 +80,39 @@ void Reentry::reenterSessionFromSrvr(int kind)
 
 void Reentry::reloginFromSrvr(const QString &requester)
 {
-    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
+    m_hooks.addSessionLogHook(K::LOG_RECONNECT_SESSION, QStringLiteral("from ") + requester);
     reenterSession(true);
 }
 
 void Reentry::reloginProtocolFromSrvr(const QString &requester, const QString &protocol)
 {
-    const int at = m_hooks.findFMSProtocolIndex(protocol);
+    const int at = m_hooks.findFMSProtocolIndexHook(protocol);
     if (at >= 0)
         m_connection.FMSProtocolIndex = at;
     reenterSession(true);
-    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION,
+    m_hooks.addSessionLogHook(K::LOG_RECONNECT_SESSION,
                           QStringLiteral("from ") + requester + QLatin1Char(' ') + protocol);
 }
 
 void Reentry::reloginLowBWFromSrvr(const QString &requester)
 {
-    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
+    m_hooks.addSessionLogHook(K::LOG_RECONNECT_SESSION, QStringLiteral("LowBW from ") + requester);
     if (m_bandwidth.lowBWReconnectCnt >= K::MAX_AUTO_RECONNECT_LOWBW)
         return;
     ++m_bandwidth.lowBWReconnectCnt;
     m_bandwidth.receiveVideoFPS = 2;
     // Without a presenter tile the hook does nothing.
-    m_hooks.reconnectPresenterNetStream();
+    m_hooks.reconnectPresenterNetStreamHook();
 }
 
 void Reentry::reloginNoAudioFromSrvr(const QString &requester)
 {
-    m_hooks.addSessionLog(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
+    m_hooks.addSessionLogHook(K::LOG_RECONNECT_SESSION, QStringLiteral("NoAudio from ") + requester);
     if (m_bandwidth.noAudioReconnectCnt >= K::MAX_AUTO_RECONNECT_NOAUDIO)
         return;
     ++m_bandwidth.noAudioReconnectCnt;
     if (m_roles.isStudent())
-        m_hooks.reconnectPresenterNetStream();
+        m_hooks.reconnectPresenterNetStreamHook();
     else
         reenterSession(true);
 }

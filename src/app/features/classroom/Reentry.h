@@ -21,14 +21,14 @@ public:
     struct Hooks
     {
         // The class logout a re-entry starts with.
-        std::function<void()> logout;
+        std::function<void()> logoutHook;
         // The class connection dropped and opened again on the current room.
-        std::function<void(bool liveDelay)> reopenConnection;
+        std::function<void(bool liveDelay)> reopenConnectionHook;
         // The next lower server-to-client rate, taken and sent to the server.
-        std::function<void()> lowerServerToClientBW;
-        std::function<void(const QString &tag, const QString &content)> addSessionLog;
-        std::function<int(const QString &protocol)> findFMSProtocolIndex;
-        std::function<void()> reconnectPresenterNetStream;
+        std::function<void()> lowerServerToClientBWHook;
+        std::function<void(const QString &tag, const QString &content)> addSessionLogHook;
+        std::function<int(const QString &protocol)> findFMSProtocolIndexHook;
+        std::function<void()> reconnectPresenterNetStreamHook;
     };
     Reentry(Hooks hooks, AppShell &shell, const ClassRoles &roles, ClassConnectionState &connection,
             const BandwidthState &settings, BandwidthTest &bandwidth, QObject *parent);

@@ -29,7 +29,7 @@ void SessionServices::pingFromSvr(const AmfValue &date, double timeCode, double 
         return;
     if (m_options.recordStatus && m_roles.isMeetingHost() && m_connection.nc) {
         const RecordingEvent cue = RecordingEvent::clock(qint64(timeCode));
-        m_hooks.sendCuePointEvent(cue.code, cue.payload);
+        m_hooks.sendCuePointEventHook(cue.code, cue.payload);
     }
     if (date.isDate())
         setClockDateTimeByTime(date.dateMs());

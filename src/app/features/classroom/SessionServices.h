@@ -26,7 +26,7 @@ class SessionServices : public QObject
 public:
     struct Hooks
     {
-        std::function<void(const QString &code, const QString &payload)> sendCuePointEvent;
+        std::function<void(const QString &code, const QString &payload)> sendCuePointEventHook;
     };
     SessionServices(Hooks hooks, AppContext &context, AppShell &shell, const ClassRoles &roles,
                     const ClassEntryData &entry, const ClassLoginState &login,

@@ -1,5 +1,10 @@
 #include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
+#include "features/classroom/SharedObjects.h"
+#include "core/state/ClassConnectionState.h"
+#include "core/state/ClassSessionOptionsState.h"
+#include "core/state/ClassroomObjectsState.h"
+#include "features/classroom/ClassRoles.h"
+#include "features/classroom/Participants.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/SharedObject.h"
 
@@ -13,9 +18,26 @@ QString recordText(const std::optional<QJsonObject> &record, const QString &key)
     const QJsonValue v = record->value(key);
     return v.isString() ? v.toString() : QString();
 }
+
+void closeSharedObject(rtmp::SharedObject *&slot)
+{
+    if (!slot)
+        return;
+    slot->close();
+    slot->deleteLater();
+    slot = nullptr;
+}
 } // namespace
 
-void ClassroomController::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
+SharedObjects::SharedObjects(AppContext &context, const ClassRoles &roles, const ClassConnectionState &connection,
+                             const ClassSessionOptionsState &options, ClassroomObjectsState &objects,
+                             Participants &participants, QObject *parent)
+    : QObject(parent), m_ctx(context), m_roles(roles), m_conn(connection), m_options(options), m_objects(objects),
+      m_participants(participants)
+{
+}
+
+void SharedObjects::joinSharedObject(rtmp::SharedObject *&slot, const QString &name, bool throttled)
 {
     if (slot) {
         slot->close();
@@ -24,43 +46,54 @@ void ClassroomController::joinSharedObject(rtmp::SharedObject *&slot, const QStr
     slot = new rtmp::SharedObject(name, false, this);
     if (throttled)
         slot->setFps(K::SHARED_OBJECT_FPS);
-    if (nc)
-        slot->connectTo(nc);
+    if (m_conn.nc)
+        slot->connectTo(m_conn.nc);
 }
 
-void ClassroomController::connectUserSharedObject()
+void SharedObjects::connectUserSharedObject()
 {
-    if (isWebcastSession()) {
-        joinSharedObject(webinar_users_so, QStringLiteral("webinar_users_so"), false);
-        joinSharedObject(raise_hand_so, QStringLiteral("raise_hand_so"), false);
+    if (m_roles.isWebcastSession()) {
+        joinSharedObject(m_objects.webinar_users_so, QStringLiteral("webinar_users_so"), false);
+        joinSharedObject(m_objects.raise_hand_so, QStringLiteral("raise_hand_so"), false);
         watchParticipants();
         return;
     }
-    joinSharedObject(users_so, QStringLiteral("users_so"), false);
+    joinSharedObject(m_objects.users_so, QStringLiteral("users_so"), false);
     watchParticipants();
     if (m_ctx.nav.isPlayback ||
-        recordText(userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
+        recordText(m_options.userSessionData, QStringLiteral("showAllUserName")) == QLatin1String("N"))
         return;
-    joinSharedObject(bw_so, QStringLiteral("bw_so"), true);
-    joinSharedObject(mic_vol_so, QStringLiteral("mic_vol_so"), true);
-    joinSharedObject(spkr_vol_so, QStringLiteral("spkr_vol_so"), true);
+    joinSharedObject(m_objects.bw_so, QStringLiteral("bw_so"), true);
+    joinSharedObject(m_objects.mic_vol_so, QStringLiteral("mic_vol_so"), true);
+    joinSharedObject(m_objects.spkr_vol_so, QStringLiteral("spkr_vol_so"), true);
 }
 
-void ClassroomController::watchParticipants()
+void SharedObjects::watchParticipants()
 {
     using Changes = QList<rtmp::SharedObject::Change>;
-    if (webinar_users_so && isWebcastSession()) {
-        rtmp::SharedObject *so = webinar_users_so;
+    if (m_objects.webinar_users_so && m_roles.isWebcastSession()) {
+        rtmp::SharedObject *so = m_objects.webinar_users_so;
         connect(so, &rtmp::SharedObject::sync, this,
-                [this, so](const Changes &c) { webcastUserSyncHandler(*so, c); });
-    } else if (users_so) {
-        rtmp::SharedObject *so = users_so;
+                [this, so](const Changes &c) { m_participants.webcastUserSyncHandler(*so, c); });
+    } else if (m_objects.users_so) {
+        rtmp::SharedObject *so = m_objects.users_so;
         const bool playback = m_ctx.nav.isPlayback;
         connect(so, &rtmp::SharedObject::sync, this, [this, so, playback](const Changes &c) {
             if (playback)
-                playbackUserSyncHandler(*so, c);
+                m_participants.playbackUserSyncHandler(*so, c);
             else
-                userSyncHandler(*so, c);
+                m_participants.userSyncHandler(*so, c);
         });
     }
+}
+
+void SharedObjects::closeAll()
+{
+    closeSharedObject(m_objects.users_so);
+    closeSharedObject(m_objects.webinar_users_so);
+    closeSharedObject(m_objects.raise_hand_so);
+    closeSharedObject(m_objects.bw_so);
+    closeSharedObject(m_objects.mic_vol_so);
+    closeSharedObject(m_objects.spkr_vol_so);
+    closeSharedObject(m_objects.custsup_users_so);
 }
