@@ -1,4 +1,5 @@
 #include "LocalService.h"
+#include "PeerConnectRecord.h"
 #include "core/KavantConstants.h"
 #include "core/model/KavantModelLocator.h"
 #include "features/chat/ChatController.h"
@@ -139,31 +140,7 @@ std::unique_ptr<TestChatE2e::Peer> TestChatE2e::peer(const QString &sn, const QS
     p->calls.add(QStringLiteral("pingFromSvr"), rtmp::ClientCallTable::AnyCount,
                  [](const QList<AmfValue> &) { return AmfValue(true); });
     p->nc.setClient(&p->calls);
-    const rtmp::AmfValue record = AmfValue::object({
-        {QStringLiteral("sessionSn"), AmfValue(sn)},
-        {QStringLiteral("userSn"), AmfValue(userName.section(QLatin1Char('~'), 1))},
-        {QStringLiteral("userType"), AmfValue::integer(role == QLatin1String("admin") ? 12 : 1)},
-        {QStringLiteral("auth"), AmfValue("0")},
-        {QStringLiteral("userName"), AmfValue(userName)},
-        {QStringLiteral("password"), AmfValue("")},
-        {QStringLiteral("role"), AmfValue(role)},
-        {QStringLiteral("camera"), AmfValue("false")},
-        {QStringLiteral("recordStatus"), AmfValue("0")},
-        {QStringLiteral("liveDelay"), AmfValue(false)},
-        {QStringLiteral("roomType"), AmfValue::integer(1)},
-        {QStringLiteral("closeType"), AmfValue::integer(0)},
-        {QStringLiteral("clockStartMin"), AmfValue::integer(0)},
-        {QStringLiteral("sessionRoomId"), AmfValue(QStringLiteral("room") + sn)},
-        {QStringLiteral("compStatus"), AmfValue("quenda")},
-        {QStringLiteral("rating"), AmfValue("0.0")},
-        {QStringLiteral("commProcMode"), AmfValue::integer(1)},
-        {QStringLiteral("cname"), AmfValue("guest")},
-        {QStringLiteral("lobbySession"), AmfValue(false)},
-        {QStringLiteral("firstName"), AmfValue(userName.section(QLatin1Char('~'), 0, 0))},
-        {QStringLiteral("streamFileFormatPrefix"), AmfValue("")},
-        {QStringLiteral("streamFileFormat"), AmfValue("")},
-        {QStringLiteral("protocol"), AmfValue("rtmp")},
-    });
+    const rtmp::AmfValue record = peerConnectRecord(sn, userName, role);
     p->nc.connect(uri, {record});
     if (!QTest::qWaitFor([&] { return p->nc.isConnected(); }, 10000))
         return nullptr;
