@@ -133,27 +133,22 @@ void MaterialViewer::resultLoadMaterialViewerHandler(const QByteArray &reply)
 
 void MaterialViewer::prevMaterialViewerPage(bool swipe)
 {
-    build();
-    if (!swipe)
-        glow(imgMaterialViewerPrevPage);
-    m_env.shell->showSpinner();
-    if (m_list.prevMaterialViewerPage()) {
-        if (m_env.logo)
-            m_env.logo->hide();
-        loadPage(m_list.materialViewerUrlList.at(m_list.materialVIewerUrlIndex));
-    } else {
-        m_env.shell->removeSpinner();
-    }
-    piMaterialViewer->setCurPage(m_list.materialVIewerUrlIndex);
+    turnPage(false, swipe);
 }
 
 void MaterialViewer::nextMaterialViewerPage(bool swipe)
 {
+    turnPage(true, swipe);
+}
+
+void MaterialViewer::turnPage(bool forward, bool swipe)
+{
     build();
+    // A swipe moves without the arrow's glow.
     if (!swipe)
-        glow(imgMaterialViewerNextPage);
+        glow(forward ? imgMaterialViewerNextPage : imgMaterialViewerPrevPage);
     m_env.shell->showSpinner();
-    if (m_list.nextMaterialViewerPage()) {
+    if (forward ? m_list.nextMaterialViewerPage() : m_list.prevMaterialViewerPage()) {
         if (m_env.logo)
             m_env.logo->hide();
         loadPage(m_list.materialViewerUrlList.at(m_list.materialVIewerUrlIndex));

@@ -52,6 +52,7 @@ Q_SIGNALS:
     void pageShown(const QString &url, bool loaded);
 
 private:
+    void turnPage(bool forward, bool swipe);
     void build();
     void loadPage(const QString &url);
     void glow(QPushButton *arrow);
