@@ -196,8 +196,12 @@ media_url="$(printf '%s\n' "$ready" | tr ' ' '\n' | sed -n 's/^rtmp=//p')"
 media_host="${media_url#rtmp://}"
 [ -n "$media_host" ] || die "no media listener in the ready line: $ready"
 
+record_url="$(printf '%s\n' "$ready" | tr ' ' '\n' | sed -n 's/^recordstore=//p')"
+record_port="${record_url##*:}"
+[ -n "$record_port" ] || die "no record store listener in the ready line: $ready"
+
 deployment="$run_dir/deployment.json"
-scripts/write-deployment.sh "$deployment" "$host" "$media_host"
+scripts/write-deployment.sh "$deployment" "$host" "$media_host" "$record_port"
 
 # The accounts to sign in with: fixture members of the local service, and a local demonstration
 # account whose password this run made up.

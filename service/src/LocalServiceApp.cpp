@@ -7,6 +7,7 @@
 #include "materials/MaterialWebApp.h"
 #include "media/MediaServer.h"
 #include "member/MemberServices.h"
+#include "recordings/RecordStore.h"
 #include "rtmp/AdmissionBudget.h"
 
 #include <QDir>
@@ -67,6 +68,23 @@ bool LocalServiceApp::start(QString *error)
     m_media->setRecordDirectory(m_options.recordDir);
     m_media->setClipPath(m_options.clipPath);
 
+    // The event files: the classroom's own recordings first, then the packed ones.
+    QStringList stores;
+    if (!m_options.recordDir.isEmpty())
+        stores.append(QDir(m_options.recordDir).filePath(QStringLiteral("store")));
+    if (!m_options.packedDir.isEmpty())
+        stores.append(QDir(m_options.packedDir).filePath(QStringLiteral("store")));
+    m_records = new RecordStore(stores, roots, this);
+    m_records->setHosts(m_http->hostText(), m_media->hostText());
+    m_media->setRecordings(m_records, stores.isEmpty() || m_options.recordDir.isEmpty() ? QString() : stores.first(),
+                           m_options.packedDir);
+    m_recordHttp = new HttpHost(m_budget, this);
+    m_recordHttp->setRequestTimeout(m_options.requestTimeoutMs);
+    m_recordHttp->setIdleTimeout(m_options.idleTimeoutMs);
+    if (!m_recordHttp->listenLocal(m_options.recordPort, error))
+        return false;
+    m_records->addRoutes(m_recordHttp);
+
     m_files = std::make_unique<DataFiles>(roots);
     m_files->setPlaceholder("HOST", m_http->hostText().toUtf8());
     m_files->setPlaceholder("RTMP_HOST", m_media->hostText().toUtf8());
@@ -77,7 +95,11 @@ bool LocalServiceApp::start(QString *error)
     auto *member = new MemberServices(roots, m_options.testRoutes, this);
     member->useClassFixtures(m_classes.get());
     member->addRoutes(m_http);
-    (new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this))->addRoutes(m_http);
+    auto *classWeb = new ClassroomWebApp(m_classes.get(), m_options.testRoutes, this);
+    classWeb->setRecordStore(m_records);
+    classWeb->addRoutes(m_http);
+    if (m_options.testRoutes)
+        m_records->addTestRoutes(m_http);
     (new MaterialWebApp(QStringLiteral(LUMORA_SERVICE_GENERATED_DIR), m_options.testRoutes, this))->addRoutes(m_http);
     if (m_options.testRoutes)
         m_media->addTestRoutes(m_http);
@@ -96,6 +118,7 @@ bool LocalServiceApp::start(QString *error)
     // One media port takes RTMP and RTMPT alike.
     m_listeners.append({QStringLiteral("rtmp"), QStringLiteral("rtmp://") + m_media->hostText()});
     m_listeners.append({QStringLiteral("rtmpt"), QStringLiteral("rtmpt://") + m_media->hostText()});
+    m_listeners.append({QStringLiteral("recordstore"), QStringLiteral("http://") + m_recordHttp->hostText()});
     return true;
 }
 

@@ -15,6 +15,7 @@ class ClassFixtures;
 class DataFiles;
 class MediaServer;
 class HttpHost;
+class RecordStore;
 
 struct ServiceOptions
 {
@@ -26,6 +27,10 @@ struct ServiceOptions
     // Where the classroom records "append" streams; the clip scripted participants publish.
     QString recordDir;
     QString clipPath;
+    // The record store's port (the event files of recorded classes) and the recordings packed at
+    // build time.
+    quint16 recordPort = 0;
+    QString packedDir;
     // Serves /_test/requests and /_test/reset (what the member services received).
     bool testRoutes = false;
     // HTTP (both ports) and the tunnel: a request from its first byte (a new connection: from
@@ -61,5 +66,7 @@ private:
     std::unique_ptr<ClassFixtures> m_classes;
     MediaServer *m_media = nullptr;
     HttpHost *m_http = nullptr;
+    HttpHost *m_recordHttp = nullptr;
+    RecordStore *m_records = nullptr;
     QList<QPair<QString, QString>> m_listeners;
 };

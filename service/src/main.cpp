@@ -50,6 +50,13 @@ int main(int argc, char **argv)
     const QCommandLineOption clipOption(QStringLiteral("clip"),
                                         QStringLiteral("FLV clip that scripted participants publish."),
                                         QStringLiteral("FILE"), QStringLiteral(LUMORA_SERVICE_CLIP));
+    const QCommandLineOption recordPortOption(
+        QStringLiteral("record-port"),
+        QStringLiteral("Port of the record store (the recordings' event files) on 127.0.0.1; 0 lets the system pick one."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption packedOption(QStringLiteral("packed"),
+                                          QStringLiteral("Folder of the recordings packed at build time."),
+                                          QStringLiteral("DIR"), QStringLiteral(LUMORA_SERVICE_PACKED_DIR));
     const QCommandLineOption watchOption(QStringLiteral("watch-stdin"),
                                          QStringLiteral("Quit when standard input closes."));
     const QCommandLineOption testRoutesOption(QStringLiteral("test-routes"),
@@ -76,7 +83,8 @@ int main(int argc, char **argv)
         QStringLiteral("pending-slots"),
         QStringLiteral("Connections that have not connected (HTTP: every connection), for all peers."),
         QStringLiteral("N"), QString::number(defaults.pendingSlots));
-    parser.addOptions({portOption, dataOption, overlayOption, recordingsOption, clipOption, watchOption,
+    parser.addOptions({portOption, dataOption, overlayOption, recordingsOption, clipOption, recordPortOption,
+                       packedOption, watchOption,
                        testRoutesOption, mediaPortOption, requestTimeoutOption, idleTimeoutOption,
                        handshakeTimeoutOption, connectTimeoutOption, pendingSlotsOption});
     parser.process(app);
@@ -94,7 +102,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const uint recordPort = parser.value(recordPortOption).toUInt(&portOk);
+    if (!portOk || recordPort > 65535) {
+        std::fprintf(stderr, "lumora-service: --record-port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
     ServiceOptions options;
+    options.recordPort = static_cast<quint16>(recordPort);
+    options.packedDir = parser.value(packedOption);
     const struct
     {
         const QCommandLineOption *option;

@@ -234,7 +234,7 @@ void ServerConnection::accept(const AmfValue &application)
     sendMessage(Control::streamBegin(0));
 
     const AmfValue props = AmfValue::object({
-        {QStringLiteral("fmsVer"), QString(QStringLiteral("FMS/") + serverVersion())},
+        {QStringLiteral("fmsVer"), QString(QStringLiteral("FMS/") + (m_version.isEmpty() ? serverVersion() : m_version))},
         {QStringLiteral("capabilities"), AmfValue::number(31)},
         {QStringLiteral("mode"), AmfValue::number(1)},
     });
@@ -243,7 +243,8 @@ void ServerConnection::accept(const AmfValue &application)
         {QStringLiteral("code"), QStringLiteral("NetConnection.Connect.Success")},
         {QStringLiteral("description"), QStringLiteral("Connection succeeded.")},
         {QStringLiteral("objectEncoding"), AmfValue::number(m_clientEncoding)},
-        {QStringLiteral("data"), AmfValue::object({{QStringLiteral("version"), serverVersion()}})},
+        {QStringLiteral("data"),
+         AmfValue::object({{QStringLiteral("version"), m_version.isEmpty() ? serverVersion() : m_version}})},
     });
     if (!application.isUndefined())
         info.insert(QStringLiteral("application"), application);

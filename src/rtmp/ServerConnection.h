@@ -66,6 +66,9 @@ public:
     static ChunkLimits preConnectLimits();
 
     static QString serverVersion() { return QStringLiteral("3,5,1,525"); }
+    // The version text the connect answer names (its "data.version" and "fmsVer"); set before
+    // the connect is accepted. Empty: serverVersion().
+    void setVersionText(const QString &version) { m_version = version; }
 
 Q_SIGNALS:
     void disconnected(rtmp::ServerConnection *connection);
@@ -91,6 +94,7 @@ private:
     QString m_instance;
     AmfValue m_connectObject;
     QList<AmfValue> m_connectArgs;
+    QString m_version;
     double m_connectTxn = 1;
     int m_clientEncoding = 0;
     bool m_finished = false;

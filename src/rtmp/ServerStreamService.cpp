@@ -59,6 +59,7 @@ struct ServerStreamService::Stream
     bool haveFirst = false;
     quint32 firstTimestamp = 0;
     quint32 recordOffset = 0;
+    quint32 lastTimestamp = 0;
 };
 
 struct ServerStreamService::Live
@@ -740,8 +741,18 @@ bool ServerStreamService::recordedMetadata(FlvTag *tag, bool *haveMetadata)
     return true;
 }
 
+bool ServerStreamService::sendData(const QString &name, const QList<AmfValue> &values)
+{
+    Live *l = m_live.value(StreamName::parse(name).key());
+    if (!l || !l->publisher || values.isEmpty())
+        return false;
+    publisherMedia(l->publisher, {FlvTag::Script, l->publisher->lastTimestamp, Amf0Writer::encodeAll(values)});
+    return true;
+}
+
 void ServerStreamService::publisherMedia(Stream *s, const FlvTag &tag)
 {
+    s->lastTimestamp = qMax(s->lastTimestamp, tag.timestamp);
     Live *l = m_live.value(s->key);
     if (tag.isSequenceHeader() && l) {
         if (tag.type == FlvTag::Video)

@@ -63,6 +63,11 @@ public:
     };
     QList<PublishedStream> publishedStreams() const;
 
+    // A data message from the server into a client's published stream, as if its publisher had
+    // sent it: its players get it and its recording keeps it, at the publisher's latest time.
+    // False when nobody publishes the name.
+    bool sendData(const QString &name, const QList<AmfValue> &values);
+
     bool isPublished(const QString &name) const;
     int playerCount(const QString &name) const;
     // Length of a recorded stream in seconds, -1 when there is no such recording.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -643,11 +644,16 @@ private Q_SLOTS:
         p.ns->close();
         QTRY_VERIFY_WITH_TIMEOUT(stream(room5001.path(), name).isEmpty(), 10000);
         QVERIFY2(QFile::exists(m_records + "/room5001_5001/" + file), qPrintable(file));
-        // Nothing anywhere else: every file under the test's folder is a clip or a room's recording.
+        // Nothing anywhere else: every file under the test's folder is a clip, a room's recording
+        // or a recorded class's event file in the record store.
+        static const QRegularExpression eventFile(
+            QStringLiteral("^recordings/store/recording4/wb_[A-Za-z0-9]{1,6}/[A-Za-z0-9_]+\\.utf8$"));
         QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = QDir(m_dir.path()).relativeFilePath(it.next());
+            if (eventFile.match(path).hasMatch())
+                continue;
             QVERIFY2(path.startsWith("clips/") || path.startsWith("recordings/room5001_5001/"),
                      qPrintable(path));
             QCOMPARE(path.count('/'), path.startsWith("clips/") ? 1 : 2);

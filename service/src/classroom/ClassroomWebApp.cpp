@@ -4,6 +4,7 @@
 #include "http/HttpHost.h"
 #include "member/CheckedRoute.h"
 #include "member/QueryFields.h"
+#include "recordings/RecordStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,6 +203,13 @@ ActionTable logActions()
     };
 }
 
+ActionTable recordActions()
+{
+    return {{QStringLiteral("getRecoding"),
+             {{fixed(QStringLiteral("action"), QStringLiteral("getRecoding")), nonEmpty(QStringLiteral("fileName")),
+               any(QStringLiteral("clientSn")), any(QStringLiteral("compStatus"))}}}};
+}
+
 bool wholeIn(const QString &v, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -298,7 +306,8 @@ void ClassroomWebApp::addRoutes(HttpHost *http)
 {
     const QList<QPair<QString, ActionTable>> paths{{QStringLiteral("/kavantweb/login.do"), loginActions()},
                                                    {QStringLiteral("/kavantweb/user.do"), userActions()},
-                                                   {QStringLiteral("/kavantweb/log.do"), logActions()}};
+                                                   {QStringLiteral("/kavantweb/log.do"), logActions()},
+                                                   {QStringLiteral("/kavantweb/record.do"), recordActions()}};
     for (const auto &[path, actions] : paths) {
         http->addExactRoute(path, [this, actions](const HttpRequest &request, const HttpRespond &respond) {
             QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
@@ -375,6 +384,13 @@ void ClassroomWebApp::addRoutes(HttpHost *http)
                 const QString code = QString::number(++m_lastHelpMsgId) + QLatin1Char('|') +
                                      QString::number(fields.value(QStringLiteral("type")).toInt());
                 finish(jsonReply({{QStringLiteral("status"), QStringLiteral("0")}, {QStringLiteral("code"), code}}),
+                       {});
+                return;
+            }
+            if (action == QLatin1String("getRecoding")) {
+                finish(jsonReply(m_records ? m_records->lookup(fields.value(QStringLiteral("fileName")),
+                                                               fields.value(QStringLiteral("compStatus")))
+                                           : QJsonObject{{QStringLiteral("status"), QStringLiteral("1")}}),
                        {});
                 return;
             }

@@ -8,6 +8,7 @@
 
 class ClassFixtures;
 class HttpHost;
+class RecordStore;
 
 // The classroom web application under /kavantweb/: the class login ("login.do", action
 // "kavantLogin") answers the fixture class's session record; "user.do" and "log.do" check their
@@ -24,9 +25,12 @@ public:
     ~ClassroomWebApp() override;
 
     void addRoutes(HttpHost *http);
+    // record.do's recording lookup answers from the store.
+    void setRecordStore(RecordStore *store) { m_records = store; }
 
 private:
     ClassFixtures *m_fixtures;
+    RecordStore *m_records = nullptr;
     bool m_testRoutes;
     QJsonArray m_received;
     qint64 m_lastHelpMsgId = 800;

@@ -1,6 +1,7 @@
 #include "media/KavantApp.h"
 
 #include "classroom/ClassFixtures.h"
+#include "media/ClassRecorder.h"
 #include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
 #include "media/KavantBoard.h"
@@ -117,7 +118,7 @@ bool isTextPair(const QList<AmfValue> &args)
 
 KavantApp::KavantApp(ConnectGate *media, ClassFixtures *fixtures, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media), m_fixtures(fixtures), m_roomStreams(new RoomStreams(this)),
-      m_boards(std::make_unique<KavantBoards>())
+      m_recorder(new ClassRecorder(m_roomStreams, this)), m_boards(std::make_unique<KavantBoards>())
 {
     m_roomStreams->setPublishNames([this](rtmp::RtmpConnection *c) {
         auto *sc = qobject_cast<rtmp::ServerConnection *>(c);
@@ -199,6 +200,7 @@ void KavantApp::dropRoomIfEmpty(const QString &room)
     if (rtmp::ServerSharedObjectService *s = m_rooms.take(room))
         s->deleteLater();
     m_roomStreams->dropRoom(room);
+    m_recorder->endRoom(room);
     m_boards->dropRoom(room);
     m_chat->dropRoom(room);
     m_material.remove(room);
@@ -304,8 +306,16 @@ void KavantApp::addParticipant(rtmp::ServerConnection *connection, const AmfValu
         state.life = new QObject(this);
     }
     refreshRoom(room);
-    if (fresh)
+    if (fresh) {
+        // A class whose record says it is recorded keeps its cues in an event file.
+        const QJsonObject classRecord = classFixture(connection).value(QStringLiteral("record")).toObject();
+        const QJsonValue recordType = classRecord.value(QStringLiteral("recordType"));
+        if (!state.sessionSn.isEmpty() && recordType.isString() && !recordType.toString().isEmpty() &&
+            recordType.toString() != QLatin1String("0"))
+            m_recorder->startRoom(room, record.member(u"sessionRoomId").toString(), state.sessionSn, state.startMs,
+                                  state.sessionSn + QStringLiteral("_presenter"));
         startScript(room);
+    }
     // The first host of a class whose fixture asks for it loads the material for the room.
     Material &m = m_material[room];
     if (role == QLatin1String("coordinator") && !m.initSent &&
@@ -823,6 +833,16 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
         reply.result(given("loadPptDone", QString()));
     } else if (name == QLatin1String("sendCuePointLogoutEvent")) {
         reply.result(true); // the logout cue is written
+        // An offline logout sent at re-login happened that long ago.
+        if (!args.isEmpty() && args.at(0).isString()) {
+            const double offline = args.value(1).isNumber() ? args.at(1).toDouble() : 0;
+            const qint64 at = QDateTime::currentMSecsSinceEpoch() -
+                              (offline > 0 && offline < 86400000.0 ? qint64(offline) : 0);
+            m_recorder->cue(p.room, args.at(0).toString(), at);
+        }
+    } else if (name == QLatin1String("sendCuePointLoginEvent") && !args.isEmpty() && args.at(0).isString()) {
+        reply.result();
+        m_recorder->cue(p.room, args.at(0).toString());
     } else if (name == QLatin1String("getClockStartTimeFromClient")) {
         reply.result();
         const qint64 start = m_roomState.value(p.room).startMs;
@@ -847,6 +867,7 @@ void KavantApp::onCall(rtmp::ServerConnection *connection, const QString &name, 
             cues.append({{QStringLiteral("at"), double(QDateTime::currentMSecsSinceEpoch())},
                          {QStringLiteral("user"), p.userName},
                          {QStringLiteral("text"), args.at(0).toString()}});
+        m_recorder->cue(p.room, args.at(0).toString());
     } else if ((name == QLatin1String("webMouseFromClient") || name == QLatin1String("webPointerFromClient")) &&
                args.size() == 3 && args.at(0).isString() && args.at(1).isNumber() && args.at(2).isNumber()) {
         reply.result();

@@ -13,6 +13,7 @@
 #include <memory>
 
 class ClassFixtures;
+class ClassRecorder;
 class ConnectGate;
 class KavantBoards;
 class KavantChat;
@@ -97,6 +98,8 @@ public:
 
     // The rooms' streams: relay, recordings, the scripted participants' clip.
     RoomStreams *streams() const { return m_roomStreams; }
+    // The recorded classes' event files and their streams' time codes and cues.
+    ClassRecorder *recorder() const { return m_recorder; }
     // The rooms' whiteboards (calls "wb.<board>.<op>").
     KavantBoards *boards() const { return m_boards.get(); }
     // The rooms' chat and raised hands.
@@ -171,6 +174,7 @@ private:
     QHash<rtmp::ServerConnection *, rtmp::AmfValue> m_slots;
     QHash<QString, int> m_nextSeq;
     RoomStreams *m_roomStreams = nullptr;
+    ClassRecorder *m_recorder = nullptr;
     std::unique_ptr<KavantBoards> m_boards;
     KavantChat *m_chat = nullptr;
     bool mayDrawOnBoard(rtmp::ServerConnection *connection) const;

@@ -4,6 +4,7 @@
 #include "media/ConnectRecord.h"
 #include "media/DeviceCheckApp.h"
 #include "media/SupportConsoleApp.h"
+#include "media/ClassRecorder.h"
 #include "media/KavantApp.h"
 #include "media/KavantBoard.h"
 #include "media/KavantChat.h"
@@ -93,6 +94,13 @@ void MediaServer::setRecordDirectory(const QString &dir)
 {
     m_kavant->streams()->setRecordRoot(dir);
     m_playback->setRecordDirectory(dir);
+}
+
+void MediaServer::setRecordings(RecordStore *store, const QString &writeStore, const QString &packedDir)
+{
+    m_kavant->recorder()->setStoreRoot(writeStore);
+    m_playback->setRecordStore(store);
+    m_playback->setPackedDirectory(packedDir);
 }
 
 void MediaServer::setClipPath(const QString &path)

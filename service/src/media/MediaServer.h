@@ -14,6 +14,7 @@ class HttpHost;
 class KavantApp;
 class PlaybackApp;
 class QTcpSocket;
+class RecordStore;
 
 namespace rtmp {
 class AdmissionBudget;
@@ -69,6 +70,9 @@ public:
     // scripted participants publish.
     void setRecordDirectory(const QString &dir);
     void setClipPath(const QString &path);
+    // Recorded classes: the store of their event files, where the classroom writes its own
+    // (empty: nothing is written), and the recordings packed at build time.
+    void setRecordings(RecordStore *store, const QString &writeStore, const QString &packedDir);
     // "127.0.0.1:<port>": the media host for RTMP and RTMPT.
     QString hostText() const;
 

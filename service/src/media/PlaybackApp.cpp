@@ -3,6 +3,7 @@
 #include "classroom/ClassFixtures.h"
 #include "media/ConnectGate.h"
 #include "media/ConnectRecord.h"
+#include "recordings/RecordStore.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
 #include "rtmp/ServerStreamService.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QDir>
 #include <QSet>
 
 using rtmp::AmfValue;
@@ -58,6 +60,39 @@ void PlaybackApp::setRecordDirectory(const QString &dir)
         m_streams->setRecordDirectory(dir);
 }
 
+void PlaybackApp::setPackedDirectory(const QString &dir)
+{
+    m_packedDir = dir;
+    m_packedSessions.clear();
+    // Folders are "<room id>_<session serial>".
+    for (const QString &folder : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qsizetype cut = folder.lastIndexOf(QLatin1Char('_'));
+        if (cut > 0)
+            m_packedSessions.insert(folder.mid(cut + 1));
+    }
+    if (m_packedStreams)
+        m_packedStreams->setRecordDirectory(dir);
+}
+
+rtmp::ServerStreamService *PlaybackApp::streamsFor(const QString &sessionSn)
+{
+    const auto make = [this](const QString &root) {
+        auto *s = new rtmp::ServerStreamService(this);
+        s->setRecordDirectory(root);
+        // A playback only plays what was recorded.
+        s->setPublishFilter([](rtmp::RtmpConnection *, const QString &, const QString &) { return false; });
+        return s;
+    };
+    if (!m_packedDir.isEmpty() && m_packedSessions.contains(sessionSn)) {
+        if (!m_packedStreams)
+            m_packedStreams = make(m_packedDir);
+        return m_packedStreams;
+    }
+    if (!m_streams)
+        m_streams = make(m_recordDir);
+    return m_streams;
+}
+
 void PlaybackApp::installServices(rtmp::ServerConnection *connection)
 {
     const QString instance = connection->instanceName();
@@ -83,14 +118,10 @@ void PlaybackApp::installServices(rtmp::ServerConnection *connection)
         s->setMaxObjects(16);
     }
     s->attach(connection);
-    if (!m_streams) {
-        m_streams = new rtmp::ServerStreamService(this);
-        m_streams->setRecordDirectory(m_recordDir);
-        // A playback only plays what the classroom recorded.
-        m_streams->setPublishFilter(
-            [](rtmp::RtmpConnection *, const QString &, const QString &) { return false; });
-    }
-    m_streams->attach(connection);
+    const QString sessionSn = instance.section(QLatin1Char('_'), 0, 0);
+    rtmp::ServerStreamService *streams = streamsFor(sessionSn);
+    m_connectionStreams.insert(connection, streams);
+    streams->attach(connection);
 }
 
 ConnectDecision PlaybackApp::onConnect(rtmp::ServerConnection *connection, const QList<AmfValue> &args)
@@ -125,19 +156,42 @@ ConnectDecision PlaybackApp::onConnect(rtmp::ServerConnection *connection, const
             objects->setSlot(QStringLiteral("users_so"), it.key(), fromJson(it.value()));
     }
     m_users.insert(connection, args.at(0).toString());
+    const QString version = m_store ? m_store->playbackVersion(m.captured(1)) : QString();
+    connection->setVersionText(version.isEmpty() ? defaultVersion() : version);
     m_media->recordConnect(connection, true, {});
     return ConnectDecision::accept();
 }
 
-void PlaybackApp::onCall(rtmp::ServerConnection *, const QString &, const QList<AmfValue> &,
+void PlaybackApp::onCall(rtmp::ServerConnection *connection, const QString &name, const QList<AmfValue> &args,
                          rtmp::CallReply reply)
 {
     reply.result();
+    const bool twoTexts = args.size() == 2 && args.at(0).isString() && args.at(1).isString();
+    if (!twoTexts)
+        return;
+    if (name == QLatin1String("readFileFromClient")) {
+        // "<room id>_<session serial>": the lines of its event file, or "" without one.
+        const QString key = args.at(1).toString();
+        const qsizetype cut = key.lastIndexOf(QLatin1Char('_'));
+        const QStringList lines =
+            m_store && cut > 0 ? m_store->eventLines(key.left(cut), key.mid(cut + 1)) : QStringList();
+        AmfValue list = AmfValue::strictArray({});
+        for (const QString &line : lines)
+            list.append(AmfValue(line));
+        connection->call(QStringLiteral("readFileFromSrvr"), nullptr,
+                         {args.at(0), lines.isEmpty() ? AmfValue(QString()) : list});
+    } else if (name == QLatin1String("getStreamLengthFromClient")) {
+        rtmp::ServerStreamService *streams = m_connectionStreams.value(connection);
+        const double length = streams ? streams->recordedLength(args.at(1).toString()) : -1;
+        connection->call(QStringLiteral("getStreamLengthFromSrvr"), nullptr,
+                         {args.at(0), AmfValue::number(qMax(0.0, length))});
+    }
 }
 
 void PlaybackApp::onDisconnect(rtmp::ServerConnection *connection)
 {
     m_users.remove(connection);
+    m_connectionStreams.remove(connection);
 }
 
 int PlaybackApp::kick(const QString &userName)

@@ -148,3 +148,21 @@ QJsonArray RoomStreams::describe() const
     }
     return out;
 }
+
+QStringList RoomStreams::recordedNames(const QString &roomName) const
+{
+    QStringList out;
+    if (const rtmp::ServerStreamService *s = m_rooms.value(roomName)) {
+        for (const auto &p : s->publishedStreams()) {
+            if (!p.recordFile.isEmpty())
+                out.append(p.name);
+        }
+    }
+    return out;
+}
+
+bool RoomStreams::sendData(const QString &roomName, const QString &name, const QList<rtmp::AmfValue> &values)
+{
+    rtmp::ServerStreamService *s = m_rooms.value(roomName);
+    return s && s->sendData(name, values);
+}

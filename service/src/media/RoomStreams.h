@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtmp/AmfValue.h"
 #include "rtmp/FlvTag.h"
 
 #include <QHash>
@@ -51,6 +52,10 @@ public:
     // root, "" when not recording), "videoCodec", "audioCodec" (FLV ids, -1 none yet),
     // "videoFrames", "audioFrames"} for every stream published now.
     QJsonArray describe() const;
+    // The names published in the room now that are being recorded.
+    QStringList recordedNames(const QString &room) const;
+    // A data message into a published stream of the room (its players and its recording get it).
+    bool sendData(const QString &room, const QString &name, const QList<rtmp::AmfValue> &values);
 
     // One file or folder name from outside text: letters, digits, blanks and "-_.~@+()" stay,
     // anything else (separators, ':', control characters) becomes "_", and a leading dot too,

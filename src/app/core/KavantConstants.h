@@ -296,6 +296,10 @@ public:
     static QString LUMORA_MESTREL_DEMO_HOST;
     // Password of the local demonstration accounts; empty turns those accounts off.
     static QString LOCAL_DEMO_PASSWORD;
+    // Recorded classes: the port of the media hosts' record store (event files), and the media
+    // hosts a recording lookup may name (host[:port]); deployment settings.
+    static inline int RECORD_STORE_PORT = 81;
+    static inline QStringList PLAYBACK_MEDIA_HOSTS;
 
     // Server paths; the init configuration turns each into a full URL once.
     static QString LIST_FILES_PHP_URL;

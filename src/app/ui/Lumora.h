@@ -18,6 +18,7 @@
 #include "features/whiteboard/WhiteboardController.h" // whiteboard
 #include "features/media/MediaController.h" // media
 #include "features/member/MemberController.h"
+#include "features/playback/PlaybackController.h"
 #include "features/ratings/RatingsController.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
@@ -266,6 +267,7 @@ public:
     const MemberController &member() const { return *m_member; }
     LessonsController &lessons() { return *m_lessons; }
     RatingsController &ratings() { return *m_ratings; }
+    PlaybackController &playback() { return *m_playback; }
     const LessonsController &lessons() const { return *m_lessons; }
     // --- media
     MediaController &media() { return *m_media; }
@@ -347,6 +349,7 @@ private:
     MemberController *m_member = nullptr;
     LessonsController *m_lessons = nullptr;
     RatingsController *m_ratings = nullptr;
+    PlaybackController *m_playback = nullptr;
     MediaController *m_media = nullptr; // media
     HelpController *m_help = nullptr;   // help
     ChatController *m_chat = nullptr;   // chat

@@ -93,6 +93,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
     m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
     m_ratings = new RatingsController(m_context, *this, *m_member, ui);
+    m_playback = new PlaybackController(m_context, *this, *m_classroom);
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media, ui, pageUi); // help
     m_chat = new ChatController(m_context, *this, *m_classroom);           // chat

@@ -19,6 +19,23 @@ using K = KavantConstants;
 using H = EditionSettings::Hosts;
 
 const QString passwordKey = QStringLiteral("LOCAL_DEMO_PASSWORD");
+const QString recordPortKey = QStringLiteral("RECORD_STORE_PORT");
+const QString playbackHostsKey = QStringLiteral("PLAYBACK_MEDIA_HOSTS");
+
+int portValue(const QString &text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return ok && port >= 1 && port <= 65535 && !text.startsWith(QLatin1Char('+')) ? port : 0;
+}
+
+QStringList hostList(const QString &text)
+{
+    QStringList out;
+    for (const QString &h : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out.append(h.trimmed());
+    return out;
+}
 
 // The time bounds of every web request, in milliseconds, written as a whole number in a text.
 struct TimeKey
@@ -81,7 +98,7 @@ QStringList keys()
         out << h.key;
     for (const TimeKey &t : timeKeys())
         out << t.key;
-    return out << passwordKey;
+    return out << recordPortKey << playbackHostsKey << passwordKey;
 }
 
 bool read(const QString &path, QJsonObject *settings, QString *error)
@@ -122,6 +139,19 @@ bool read(const QString &path, QJsonObject *settings, QString *error)
                                 .arg(MaxTimeMs));
             continue;
         }
+        if (key == recordPortKey) {
+            if (!portValue(it.value().toString()))
+                return fail(QStringLiteral("key \"%1\": \"%2\" is not a port from 1 to 65535")
+                                .arg(key, it.value().toString()));
+            continue;
+        }
+        if (key == playbackHostsKey) {
+            for (const QString &h : hostList(it.value().toString())) {
+                if (!ConnectRules::isHostAndPort(h))
+                    return fail(QStringLiteral("key \"%1\": \"%2\" is not host[:port]").arg(key, h));
+            }
+            continue;
+        }
         // The password is never repeated in a message.
         if (key != passwordKey && !ConnectRules::isHostAndPort(it.value().toString()))
             return fail(
@@ -143,6 +173,10 @@ void apply(const QJsonObject &settings)
         if (const int ms = timeValue(settings.value(t.key).toString()))
             *t.setting = ms;
     }
+    if (const int port = portValue(settings.value(recordPortKey).toString()))
+        K::RECORD_STORE_PORT = port;
+    if (settings.contains(playbackHostsKey))
+        K::PLAYBACK_MEDIA_HOSTS = hostList(settings.value(playbackHostsKey).toString());
 }
 
 bool hasBootstrapHosts(const QJsonObject &settings)

@@ -19,6 +19,8 @@
 //   LOCAL_DEMO_PASSWORD       password of the local demonstration accounts; "" keeps them off
 //   HTTP_IDLE_TIMEOUT_MS      a web request that receives nothing for this long fails (30000)
 //   HTTP_DEADLINE_MS          a web request that has not ended after this long fails (60000)
+//   RECORD_STORE_PORT         port of the media hosts' record store, the recordings' event files (81)
+//   PLAYBACK_MEDIA_HOSTS      the media hosts a recording lookup may name, host[:port] separated by ","
 //
 // Every host is host[:port]; the password is any text; the times are whole numbers in a text.
 namespace Deployment {

@@ -1,0 +1,147 @@
+#include "features/playback/PlaybackNetStream.h"
+
+#include "core/KavantConstants.h"
+#include "rtmp/AmfValue.h"
+
+#include <cmath>
+
+using K = KavantConstants;
+
+PlaybackNetStream::PlaybackNetStream(const QString &userName, rtmp::RtmpConnection *connection,
+                                     PlaybackSyncState &sync, bool presenter, QObject *parent)
+    : rtmp::NetStream(connection, parent), name(userName), isSyncAdjustBase(presenter), m_sync(sync)
+{
+    setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
+    connect(this, &rtmp::NetStream::netStatus, this,
+            [this](const rtmp::AmfValue &info) { onStatusCode(info.member(u"code").toString()); });
+    connect(this, &rtmp::NetStream::dataReceived, this, &PlaybackNetStream::onData);
+}
+
+void PlaybackNetStream::whenStreamReady(const std::function<void()> &action)
+{
+    // The server's stream comes a round trip after the play; what is asked before waits for it,
+    // in order, after the play itself.
+    if (isReady()) {
+        action();
+        return;
+    }
+    connect(this, &rtmp::NetStream::ready, this, action, Qt::SingleShotConnection);
+}
+
+void PlaybackNetStream::pause()
+{
+    isPaused = true;
+    whenStreamReady([this] { rtmp::NetStream::pause(); });
+}
+
+void PlaybackNetStream::resume()
+{
+    isPaused = false;
+    whenStreamReady([this] { rtmp::NetStream::resume(); });
+}
+
+void PlaybackNetStream::seek(double seconds)
+{
+    seekOffset = seconds;
+    whenStreamReady([this, seconds] { rtmp::NetStream::seek(qMax(0.0, seconds)); });
+    if (!m_sync.webcast && m_sync.recordingWithTimeCode && seekTimeCodeEnabled && isSyncAdjustBase) {
+        // It plays until its time code tells where it stands.
+        getTimeCodeFlag = true;
+        resume();
+    }
+    if (m_sync.webcast && isSyncAdjustBase)
+        resume();
+    seekTimeCodeEnabled = false;
+}
+
+void PlaybackNetStream::seek1(double seconds)
+{
+    seekTimeCodeEnabled = true;
+    seek(seconds);
+}
+
+void PlaybackNetStream::onData(const QString &handler, const QList<rtmp::AmfValue> &args)
+{
+    if (handler == QLatin1String("onTimeCodeEvent")) {
+        if (!args.isEmpty() && args.at(0).isNumber() && std::isfinite(args.at(0).toDouble()))
+            onTimeCodeEvent(args.at(0).toDouble());
+    } else if (handler == QLatin1String("onCuePointEvent")) {
+        if (!args.isEmpty() && args.at(0).isString())
+            onCuePointEvent(args.at(0).toString());
+    } else if (handler == QLatin1String("onPlayStatus")) {
+        if (!args.isEmpty() && args.at(0).member(u"code").toString() == QLatin1String("NetStream.Play.Complete")) {
+            stoppedFlag = true;
+            Q_EMIT playComplete();
+        }
+    }
+    // onTimeCoordInfo, onMetaData, onCuePoint and anything else: taken, nothing to do.
+}
+
+void PlaybackNetStream::onCuePointEvent(const QString &text)
+{
+    if (!isSyncAdjustBase)
+        return;
+    if (m_sync.fromBeginning && m_sync.readLocalWBEventsFlag)
+        return;
+    Q_EMIT cuePointEvent(text);
+}
+
+void PlaybackNetStream::onStatusCode(const QString &code)
+{
+    if (code == QLatin1String("NetStream.Buffer.Empty") || code == QLatin1String("NetStream.Play.Start")) {
+        setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
+    } else if (code == QLatin1String("NetStream.Buffer.Full")) {
+        setBufferTime(K::PLAYBACK_EXPANDED_BUFFER_LEN);
+        Q_EMIT bufferChanged(K::PLAYBACK_EXPANDED_BUFFER_LEN);
+    } else if (code == QLatin1String("NetStream.Play.InsufficientBW")) {
+        setBufferTime(K::PLAYBACK_LOWBW_BUFFER_LEN);
+        Q_EMIT bufferChanged(K::PLAYBACK_LOWBW_BUFFER_LEN);
+    } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
+        resumeFlag = true;
+    }
+}
+
+void PlaybackNetStream::onTimeCodeEvent(double t)
+{
+    if (isSyncAdjustBase)
+        m_sync.syncAdjustBaseCurTimeCode = m_sync.fromBeginning && isPaused ? -1 : t;
+    if (!isSyncAdjustBase && autoAdjustTimeCode) {
+        autoAdjustTimeCode = false;
+        if (m_sync.syncAdjustBaseCurTimeCode < 0)
+            return;
+        const double drift = m_sync.syncAdjustBaseCurTimeCode - t;
+        if (std::abs(drift) >= 3) {
+            const double at = time();
+            pause();
+            seek(at + drift + 0.5);
+            resume();
+        }
+    }
+    if (!(getTimeCodeFlag && resumeFlag))
+        return;
+    getTimeCodeFlag = false;
+    resumeFlag = false;
+    timeCodeForSeek = t;
+    if (isSyncAdjustBase) {
+        m_sync.syncAdjustBaseTimeCodeForSeek = t + 1;
+        pause();
+        m_sync.timeCodeAdjustedMap.remove(name);
+        if (!m_sync.timeCodeAdjustedMap.isEmpty())
+            Q_EMIT startStudentSyncWanted();
+        else
+            Q_EMIT resumeAllWanted();
+        return;
+    }
+    pause();
+    const double gap = m_sync.syncAdjustBaseTimeCodeForSeek - t;
+    if (std::abs(gap) >= K::PLAYBACK_GAP)
+        seek(seekOffset + gap + delayAdjustTime);
+    else if (delayAdjustTime != 0)
+        seek(seekOffset + delayAdjustTime);
+    m_sync.timeCodeAdjustedMap.insert(name, true);
+    bool all = true;
+    for (auto it = m_sync.timeCodeAdjustedMap.cbegin(); it != m_sync.timeCodeAdjustedMap.cend(); ++it)
+        all = all && it.value();
+    if (all)
+        Q_EMIT resumeAllWanted();
+}
