@@ -45,6 +45,7 @@ private Q_SLOTS:
     void classPlaysAtEveryEntry_data();
     void classPlaysAtEveryEntry();
     void demonstrationAccountClass();
+    void memberReplaysFromTheReviewList();
 
 private:
     // Taps into the lesson from the member area's tile and waits for the class page; the side
@@ -922,6 +923,47 @@ void TestRunCommandE2e::expectPresenterPlays(const QString &presenter, const QSt
         peak = qMax(peak, outputPeak(1500));
     QVERIFY2(peak >= 1000, qPrintable(step + QStringLiteral(": silence at the output device, peak ") +
                                       QString::number(peak)));
+}
+
+// The member replays today's class from the review list: the recording's page with the playback
+// bar, the consultant's recorded pictures changing in the main video; the list again on leaving.
+void TestRunCommandE2e::memberReplaysFromTheReviewList()
+{
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgReview")));
+    QVERIFY2(onPage(30) && settled(), qPrintable(lastState()));
+    // The newest attended class comes first: today's, with its recording.
+    QDeadlineTimer rows(15000);
+    while (!click(QStringLiteral("imgPlayReviewVideo")) && !rows.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!rows.hasExpired(), "no play button on the review list");
+    QVERIFY2(onPage(31), qPrintable(lastState()));
+    QVERIFY2(waitFor(
+                 [](const QJsonObject &s) {
+                     const QJsonObject main = s.value("mainVideo").toObject();
+                     return main.value("name").toString().startsWith(QLatin1String("Teacher Tom")) &&
+                            main.value("visible").toBool() && !main.value("shown").toString().isEmpty();
+                 },
+                 30000),
+             qPrintable(lastState()));
+    QStringList shown{m_last.value("mainVideo").toObject().value("shown").toString()};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(waitFor([&shown](const QJsonObject &s) {
+                     const QString now = s.value("mainVideo").toObject().value("shown").toString();
+                     return !now.isEmpty() && !shown.contains(now);
+                 }),
+                 qPrintable("the replayed video stands still: " + lastState()));
+        shown << m_last.value("mainVideo").toObject().value("shown").toString();
+    }
+    QVERIFY2(!layoutPart(QStringLiteral("hboxPlayback")).isEmpty(), "no playback bar shown");
+    // Pause on the bar: the picture stands.
+    QVERIFY(click(QStringLiteral("btnPlay")));
+    QTest::qWait(1500);
+    QVERIFY(waitFor([](const QJsonObject &) { return true; }));
+    const QString paused = m_last.value("mainVideo").toObject().value("shown").toString();
+    QTest::qWait(1500);
+    QVERIFY(waitFor([](const QJsonObject &) { return true; }));
+    QCOMPARE(m_last.value("mainVideo").toObject().value("shown").toString(), paused);
 }
 
 void TestRunCommandE2e::classPlaysAtEveryEntry_data()
