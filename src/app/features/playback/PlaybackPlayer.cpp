@@ -67,11 +67,16 @@ PlaybackPlayer::PlaybackPlayer(AppContext &context, AppShell &shell, ClassroomCo
     connect(&session, &PlaybackSession::eventFileLoaded, this, &PlaybackPlayer::onEventFile);
     connect(&session, &PlaybackSession::streamsReady, this, &PlaybackPlayer::onStreamsReady);
     connect(&session, &PlaybackSession::streamLengthArrived, this, [this](double seconds) {
+        if (!m_opened)
+            return;
         m_chat.setReady(true);
         m_timeline.getStreamLengthFromSrvr(PlaybackTimeline::PLAYBACK_USER, seconds);
     });
     connect(&session, &PlaybackSession::cuePointEvent, this,
-            [this](const QString &text) { m_dispatcher.playbackCuePointEventString(text, true); });
+            [this](const QString &text) {
+                if (m_opened)
+                    m_dispatcher.playbackCuePointEventString(text, true);
+            });
     connect(&session, &PlaybackSession::failed, this, [this] {
         m_timeline.playHeadTimer().stop();
         m_timeline.autoStartTimer().stop();
@@ -107,6 +112,7 @@ void PlaybackPlayer::open(const QString &fileName)
 {
     ensureBar();
     showPlaybackControls(true);
+    m_opened = true;
     m_playback.session().open(fileName, m_classroom.userSn, m_classroom.compStatus);
 }
 
@@ -128,6 +134,7 @@ void PlaybackPlayer::reset()
 
 void PlaybackPlayer::leave()
 {
+    m_opened = false;
     reset();
     if (m_tile) {
         if (m_classroom.mainVideo() == m_tile)
@@ -171,6 +178,8 @@ void PlaybackPlayer::showPlaybackControls(bool on)
 
 void PlaybackPlayer::onEventFile(const QStringList &lines)
 {
+    if (!m_opened)
+        return;
     PlaybackSession &session = m_playback.session();
     ParsedRecording rec = EventFileParser::processWBFile(lines, session.info().playbackStartWithAttendees);
     if (!rec.ok()) {
@@ -214,7 +223,7 @@ RecordedStreamPlan PlaybackPlayer::planOf(const ParsedRecording &rec)
 
 void PlaybackPlayer::onStreamsReady(PlaybackNetStream *presenterStream)
 {
-    if (!presenterStream)
+    if (!presenterStream || !m_opened)
         return;
     if (!m_tile) {
         m_tile = new VideoDisplay;

@@ -74,4 +74,6 @@ private:
     QPointer<PlaybackBar> m_bar;
     QPointer<VideoDisplay> m_tile;
     int m_seekGeneration = 0;
+    // Only a replay the player opened is shown and driven by it (the session can be run alone).
+    bool m_opened = false;
 };
