@@ -34,6 +34,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cleanupTestCase();
+    // First: a class held later in this run records over the packed recording of session 5002.
+    void memberReplaysFromTheReviewList();
     void lessonToClassConnection_data();
     void lessonToClassConnection();
     void localDemonstrationAccount();
@@ -45,7 +47,6 @@ private Q_SLOTS:
     void classPlaysAtEveryEntry_data();
     void classPlaysAtEveryEntry();
     void demonstrationAccountClass();
-    void memberReplaysFromTheReviewList();
 
 private:
     // Taps into the lesson from the member area's tile and waits for the class page; the side
