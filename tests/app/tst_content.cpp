@@ -598,13 +598,10 @@ void TestContent::reviewPlay()
     QCOMPARE(name, QStringLiteral("_recording_room%1_%2_%1")
                        .arg(JsonReader::text(recorded->detailData(), QStringLiteral("SessionSn")),
                             JsonReader::text(recorded->detailData(), QStringLiteral("fileSn"))));
-    // Until recordings can be looked up the app offers no playback: the member stays on the
-    // list and is told so, instead of landing on an empty class page.
-    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
-    QCOMPARE(app->alertMsgForm->message(),
-             keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
-    QVERIFY(!app->isPlayback);
-    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_REVIEW_LIST);
+    // The recording opens on the class page in playback mode under that name.
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, int(K::MOBILE_PAGE_REVIEW_VIDEO), 5000);
+    QVERIFY(app->isPlayback);
+    QCOMPARE(app->classroom().recordingFileName, name);
 }
 
 void TestContent::staleReviewMonthDropped()
@@ -841,15 +838,14 @@ void TestContent::libraryPicturesAndPlay()
     shoot(*app, QStringLiteral("24-intro"));
     QSignalSpy requested(&l, &LessonsController::recordingRequested);
     tap(app->ui.imgVideoThumbNailBtnPlay);
-    // The request goes out; with no playback yet the member stays on the intro and is told so.
+    // The request goes out and the recording page opens in playback mode with that file.
     const QString file = JsonReader::text(l.library().videoThumbNailArray.at(0), QStringLiteral("filename"));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().first().toString(), file);
-    QTRY_VERIFY_WITH_TIMEOUT(app->alertMsgForm->isVisible(), 5000);
-    QCOMPARE(app->alertMsgForm->message(),
-             keyText(*app, "lblPlaybackUnavailable", "Recorded classes cannot be played in this version yet."));
-    QVERIFY(!app->isPlayback);
-    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, int(K::MOBILE_PAGE_RECORDING), 5000);
+    QVERIFY(app->isPlayback);
+    QCOMPARE(app->classroom().recordingFileName, file);
+    app->gotoMobilePage(K::MOBILE_PAGE_RECORDING_VIDEO_THUMBNAIL_INTRO);
     app->closeAlertForm();
 
     // A category without videos says so and shows no tile.

@@ -796,24 +796,25 @@ void TestLayout::classCanBeLeftPastTheFeedbackMinute()
     QVERIFY(app->ui.hboxMainMenu->isVisible());
 }
 
-// Until playback is built, a review or library recording says it cannot be played, and the
-// member stays where the tap was.
+// A review or library recording opens its playback page in playback mode.
 void TestLayout::recordingWithoutPlaybackSaysSo()
 {
     auto app = signedIn(QSize(720, 1280), 3);
     QVERIFY(app);
-    QVERIFY(!app->neighbours.toReviewClass);
-    QVERIFY(!app->neighbours.gotoRecording);
+    QVERIFY(app->neighbours.toReviewClass);
+    QVERIFY(app->neighbours.gotoRecording);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     app->closeAlertForm();
-    for (auto source :
-         {LessonsController::RecordingSource::Review, LessonsController::RecordingSource::Library}) {
-        app->lessons().playRecording(QStringLiteral("_recording_room1_2_3"), source);
-        QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
-        QTRY_VERIFY(app->alertMsgForm->isVisible());
-        QCOMPARE(app->alertMsgForm->message(), app->bundleText(QStringLiteral("lblPlaybackUnavailable")));
-        app->closeAlertForm();
-    }
+    app->lessons().playRecording(QStringLiteral("_recording_room1_2_3"), LessonsController::RecordingSource::Review);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_REVIEW_VIDEO);
+    QVERIFY(app->isPlayback);
+    QCOMPARE(app->classroom().recordingFileName, QStringLiteral("_recording_room1_2_3"));
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
+    QVERIFY(!app->isPlayback);
+    app->lessons().playRecording(QStringLiteral("_recording_room1_2_3"), LessonsController::RecordingSource::Library);
+    QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_RECORDING);
+    QVERIFY(app->isPlayback);
+    app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
 }
 
 // The member area's reminder points to the test button, which opens the self-test at its first

@@ -226,8 +226,9 @@ void TestLogout::playbackEntries()
         QTRY_VERIFY(app->alertMsgForm && app->alertMsgForm->isVisible());
         QCOMPARE(app->alertMsgForm->message(), message);
     }
-    // The spinner does not stay up over the recording view (no playback lookup is built yet).
-    QVERIFY(!app->ui.pnlSpinner->isVisible());
+    // The spinner does not stay up over the recording view: the lookup of a recording the
+    // service does not keep ends with its message.
+    QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 15000);
 }
 
 QTEST_MAIN(TestLogout)

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void cleanupTestCase();
+    // First: a class held later in this run records over the packed recording of session 5002.
+    void memberReplaysFromTheReviewList();
     void lessonToClassConnection_data();
     void lessonToClassConnection();
     void localDemonstrationAccount();
@@ -147,7 +149,9 @@ void TestRunCommandE2e::initTestCase()
     env.remove(QStringLiteral("LUMORA_LOCAL_DEMO_PASSWORD"));
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"), {QStringLiteral(LUMORA_SOURCE_DIR "/scripts/write-deployment.sh"),
-                                          m_deployment, m_service.host(), m_service.mediaHost()});
+                                          m_deployment, m_service.host(), m_service.mediaHost(),
+                                          // the record store's port, as the run command passes it
+                                          QString::number(QUrl(m_service.listener(QStringLiteral("recordstore"))).port())});
     QVERIFY(script.waitForFinished(10000));
     QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
     QVERIFY(QFile::exists(m_deployment));
@@ -970,6 +974,63 @@ void TestRunCommandE2e::expectPresenterPlays(const QString &presenter, const QSt
         peak = qMax(peak, outputPeak(1500));
     QVERIFY2(peak >= 1000, qPrintable(step + QStringLiteral(": silence at the output device, peak ") +
                                       QString::number(peak)));
+}
+
+// The member replays today's class from the review list: the recording's page with the playback
+// bar, the consultant's recorded pictures changing in the main video; the list again on leaving.
+void TestRunCommandE2e::memberReplaysFromTheReviewList()
+{
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    // The member area's self-test notice, closed.
+    const auto dismiss = [this] {
+        QTest::qWait(400);
+        if (!ask(QStringLiteral("state")).value("alert").toBool())
+            return true;
+        return (click(QStringLiteral("btnSend")) || click(QStringLiteral("btnClose"))) &&
+               waitFor([](const QJsonObject &s) { return !s.value("alert").toBool(); }, 5000);
+    };
+    QVERIFY2(dismiss(), qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("imgReview")));
+    QVERIFY2(onPage(30) && settled() && dismiss(), qPrintable(lastState()));
+    // The newest attended class comes first: today's, with its recording.
+    QDeadlineTimer rows(15000);
+    while (!click(QStringLiteral("imgPlayReviewVideo")) && !rows.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!rows.hasExpired(), "no play button on the review list");
+    QVERIFY2(onPage(31), qPrintable(lastState()));
+    QVERIFY2(waitFor(
+                 [](const QJsonObject &s) {
+                     const QJsonObject main = s.value("mainVideo").toObject();
+                     return main.value("name").toString().startsWith(QLatin1String("Teacher Tom")) &&
+                            main.value("visible").toBool() && !main.value("shown").toString().isEmpty();
+                 },
+                 30000),
+             qPrintable(lastState()));
+    QStringList shown{m_last.value("mainVideo").toObject().value("shown").toString()};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(waitFor([&shown](const QJsonObject &s) {
+                     const QString now = s.value("mainVideo").toObject().value("shown").toString();
+                     return !now.isEmpty() && !shown.contains(now);
+                 }),
+                 qPrintable("the replayed video stands still: " + lastState()));
+        shown << m_last.value("mainVideo").toObject().value("shown").toString();
+    }
+    QVERIFY2(!layoutPart(QStringLiteral("hboxPlayback")).isEmpty(), "no playback bar shown");
+    // Once the replay runs by itself (its position moves on), pause on the bar: the picture stands.
+    const auto position = [this] { return ask(QStringLiteral("text lblPlaybackPositionLabel")).value("text").toString(); };
+    QDeadlineTimer running(15000);
+    while (position() < QLatin1String("00:00:05") && !running.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!running.hasExpired(), qPrintable(position()));
+    QVERIFY(click(QStringLiteral("btnPlay")));
+    QTest::qWait(1500);
+    QVERIFY(waitFor([](const QJsonObject &) { return true; }));
+    const QString paused = m_last.value("mainVideo").toObject().value("shown").toString();
+    const QString pausedAt = position();
+    QTest::qWait(1500);
+    QVERIFY(waitFor([](const QJsonObject &) { return true; }));
+    QCOMPARE(m_last.value("mainVideo").toObject().value("shown").toString(), paused);
+    QCOMPARE(position(), pausedAt);
 }
 
 void TestRunCommandE2e::classPlaysAtEveryEntry_data()

@@ -7,6 +7,7 @@
 #include "features/help/FeedbackForm.h"
 #include "features/help/QuickRequests.h"
 #include "features/help/SelfTest.h"
+#include "features/playback/PlaybackPlayer.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
@@ -97,6 +98,8 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_media = new MediaController(m_context, *this, *m_classroom);         // media
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media, ui, pageUi); // help
     m_chat = new ChatController(m_context, *this, *m_classroom);           // chat
+    // The player of recordings on the class page (it also takes the playback entries).
+    new PlaybackPlayer(m_context, *this, *m_classroom, *m_playback, *m_chat, this);
     // The help room's lines (support echoes, quick requests) and the wait notice go to the chat.
     m_help->writeln = [this](const QString &line) {
         m_help->chatLines.append(line);
