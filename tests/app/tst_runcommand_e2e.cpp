@@ -1022,6 +1022,7 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
     while (position() < QLatin1String("00:00:05") && !running.hasExpired())
         QTest::qWait(200);
     QVERIFY2(!running.hasExpired(), qPrintable(position()));
+    shoot(QStringLiteral("replay"));
     QVERIFY(click(QStringLiteral("btnPlay")));
     QTest::qWait(1500);
     QVERIFY(waitFor([](const QJsonObject &) { return true; }));
