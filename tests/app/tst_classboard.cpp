@@ -39,15 +39,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        QFile f(QStringLiteral(":/bundles/bundle_en_US.txt"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        KavantModelLocator::getInstance()->bundle = QJsonDocument::fromJson(f.readAll()).object();
+        QVERIFY(loadEnglishBundle());
     }
     void init()
     {
-        KavantConstants::resetSettings();
-        KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
-        QVERIFY(m_service.resetMedia());
+        QVERIFY(resetClassWorld(m_service));
     }
 
     void classJoinsItsBoard();

@@ -140,15 +140,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        QFile f(QStringLiteral(":/bundles/bundle_en_US.txt"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        KavantModelLocator::getInstance()->bundle = QJsonDocument::fromJson(f.readAll()).object();
+        QVERIFY(loadEnglishBundle());
     }
     void init()
     {
-        K::resetSettings();
-        KavantModelLocator::getInstance()->config = QJsonObject{{QStringLiteral("loaded"), true}};
-        QVERIFY(m_service.resetMedia());
+        QVERIFY(resetClassWorld(m_service));
         m_service.testControl(QStringLiteral("materials/reset"));
         // The slide addresses name the web host; the pictures come from the material host, the
         // service's listener on 127.0.0.2 at the web host's port. The demo host is the media
