@@ -259,12 +259,13 @@ int receive(const QString &base, const QString &report)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
+    // The receiver prints nothing, as rtmpdump -q does not.
+    if (argc == 4 && QByteArray(argv[1]) == "--receive")
+        return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     bench::heading("One live stream from nginx-rtmp received by our client and by rtmpdump at the same time",
                    "whole-process CPU (user + system from wait4) from spawn to exit of each receiver, both writing FLV to /dev/null",
                    "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream");
-    QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--receive")
-        return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
     const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1);
@@ -354,6 +355,8 @@ int main(int argc, char **argv)
         const char *o[] = {self.constData(), "--receive", closedBase.constData(), closedReport.constData(),
                            nullptr};
         const char *d[] = {"rtmpdump", "-q", "-r", closedUrl.constData(), "-o", "/dev/null", nullptr};
+        // A report file rewritten in place would cost the receiver the file system's flush on close.
+        QFile::remove(QString::fromLocal8Bit(closedReport));
         oursStartup.append(childCpu(o));
         dumpStartup.append(childCpu(d));
     }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #if defined(Q_OS_LINUX)
 #include <linux/sockios.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -60,6 +61,23 @@ public:
     {
         if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
+#if defined(Q_OS_LINUX)
+        // One registration for the thread's life: each wait then costs no set-up per descriptor.
+        m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+        if (m_epoll >= 0) {
+            epoll_event socketEvent{};
+            socketEvent.events = EPOLLIN;
+            socketEvent.data.u32 = 0;
+            epoll_event wakeEvent{};
+            wakeEvent.events = EPOLLIN;
+            wakeEvent.data.u32 = 1;
+            if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_fd, &socketEvent) != 0 ||
+                ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake[0], &wakeEvent) != 0) {
+                ::close(m_epoll);
+                m_epoll = -1;
+            }
+        }
+#endif
         m_thread = std::thread([this] { run(); });
         return true;
     }
@@ -77,6 +95,9 @@ public:
                 ::close(fd);
             fd = -1;
         }
+        if (m_epoll >= 0)
+            ::close(m_epoll);
+        m_epoll = -1;
     }
 
     void wake()
@@ -103,24 +124,24 @@ private:
             int timeout = -1;
             if (due >= 0)
                 timeout = int(qBound(qint64(0), qint64(due - nowMs()), qint64(60000)));
-            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            const int n = ::poll(fds, 2, timeout);
-            if (m_stop.load(std::memory_order_relaxed))
-                return;
-            if (n < 0) {
-                if (errno == EINTR)
+            bool readable = false, woken = false;
+            if (!waitFor(timeout, &readable, &woken, &error)) {
+                if (m_stop.load(std::memory_order_relaxed))
+                    return;
+                if (error.isEmpty())
                     continue;
-                error = qt_error_string(errno);
                 break;
             }
-            if (fds[1].revents) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            if (woken) {
                 char drain[64];
                 while (::read(m_wake[0], drain, sizeof drain) > 0) {
                 }
             }
             if (due >= 0 && nowMs() >= due)
                 m_sink->readDue();
-            if (!fds[0].revents)
+            if (!readable)
                 continue;
             bool ended = false;
             for (;;) {
@@ -149,10 +170,46 @@ private:
         QMetaObject::invokeMethod(owner, [owner, error] { owner->onThreadEnded(error); }, Qt::QueuedConnection);
     }
 
+    // Sleeps until the socket or the wake-up pipe can be read, or timeout ms (-1: no limit).
+    // False on an interruption (error empty) or a failure.
+    bool waitFor(int timeout, bool *readable, bool *woken, QString *error)
+    {
+#if defined(Q_OS_LINUX)
+        if (m_epoll >= 0) {
+            epoll_event events[2];
+            const int n = ::epoll_wait(m_epoll, events, 2, timeout);
+            if (n < 0) {
+                if (errno != EINTR)
+                    *error = qt_error_string(errno);
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                // An error or hang-up on the socket shows in the read that follows.
+                if (events[i].data.u32 == 0)
+                    *readable = true;
+                else
+                    *woken = true;
+            }
+            return true;
+        }
+#endif
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        const int n = ::poll(fds, 2, timeout);
+        if (n < 0) {
+            if (errno != EINTR)
+                *error = qt_error_string(errno);
+            return false;
+        }
+        *readable = fds[0].revents != 0;
+        *woken = fds[1].revents != 0;
+        return true;
+    }
+
     TcpTransport *m_owner;
     int m_fd;
     Sink *m_sink;
     int m_wake[2] = {-1, -1};
+    int m_epoll = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
