@@ -48,8 +48,8 @@ private:
     TcpTransport *m_owner;
 };
 
-// The sink's reads on a thread of their own: poll() on our copy of the descriptor and a wake-up
-// pipe, then one plain read() into the sink's space per wake-up (a second one only after a full
+// The sink's reads on a thread of their own: a wait (epoll, or poll where there is none) on our
+// copy of the descriptor and a wake-up pipe, then one plain read() into the sink's space per wake-up (a second one only after a full
 // read). The owner's thread sleeps through it; the end of the pipe is handed back to it.
 class TcpTransport::ReadThread
 {
