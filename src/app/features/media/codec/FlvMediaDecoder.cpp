@@ -201,7 +201,7 @@ struct FlvMediaDecoder::Private
     std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     std::unique_ptr<SwsContext, SwsDeleter> sws;
-    int swsW = 0, swsH = 0, swsFmt = -1;
+    int swsW = 0, swsH = 0, swsFmt = -1, swsOutW = 0, swsOutH = 0;
     std::unique_ptr<SwrContext, SwrDeleter> swr;
     int swrRate = 0, swrFmt = -1;
     AVChannelLayout swrLayout{};
@@ -384,12 +384,26 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format) {
-            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+        ++m_pictures;
+        m_oversized = false;
+        if (wantsPicture && !wantsPicture()) {
+            av_frame_unref(frame);
+            continue;
+        }
+        const QSize out = targetSize(w, h);
+        const int outW = out.width(), outH = out.height();
+        // Scaled to an odd width, swscale's output runs three times slower: it makes one column
+        // more, which the picture leaves out (its line has room for it).
+        const int madeW = out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
+        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
+            d->swsOutH != outH) {
+            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, outH, AV_PIX_FMT_BGRA,
+                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
             d->swsH = h;
             d->swsFmt = frame->format;
+            d->swsOutW = madeW;
+            d->swsOutH = outH;
         }
         if (!d->sws) {
             trouble(QStringLiteral("video picture format cannot be converted"));
@@ -398,16 +412,18 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         // swscale's vector stores run past a line's end (and the last line's) when the width
         // is no multiple of 16: each line gets room to 32 pixels, the buffer a spare line.
-        const qsizetype stride = qsizetype((w + 31) & ~31) * 4;
-        QImage picture = reusablePicture(w, h, stride);
+        const qsizetype stride = qsizetype((madeW + 31) & ~31) * 4;
+        const qreal ratio = m_ratio;
+        QImage picture = reusablePicture(outW, outH, stride, ratio);
         if (picture.isNull()) {
-            auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(h + 1) + 64));
+            auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(outH + 1) + 64));
             if (!buffer) {
                 av_frame_unref(frame);
                 continue;
             }
             picture = QImage(
-                buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+                buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+            picture.setDevicePixelRatio(ratio);
             if (d->pictures.size() >= KeptPictures)
                 d->pictures.removeFirst();
             d->pictures.append(picture);
@@ -419,19 +435,35 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
-        ++m_pictures;
-        m_oversized = false;
         if (onPicture)
             onPicture(picture, ts);
     }
 }
 
-QImage FlvMediaDecoder::reusablePicture(int width, int height, qsizetype stride)
+void FlvMediaDecoder::setPictureBox(QSize box, qreal ratio)
+{
+    m_box = box;
+    m_ratio = ratio > 0 ? ratio : 1.0;
+}
+
+QSize FlvMediaDecoder::targetSize(int width, int height) const
+{
+    const QSize own(width, height);
+    if (m_box.width() <= 0 || m_box.height() <= 0)
+        return own;
+    const QSize fit = own.scaled(m_box, Qt::KeepAspectRatio);
+    if (fit.width() < 1 || fit.height() < 1 || fit.width() > MaxDimension || fit.height() > MaxDimension ||
+        qint64(fit.width()) * fit.height() > MaxPixels)
+        return own;
+    return fit;
+}
+
+QImage FlvMediaDecoder::reusablePicture(int width, int height, qsizetype stride, qreal ratio)
 {
     for (QImage &kept : d->pictures) {
         // Held by the list alone: no one shows or reads it any more, and no one can come to.
         if (kept.isDetached() && kept.width() == width && kept.height() == height &&
-            kept.bytesPerLine() == stride)
+            kept.bytesPerLine() == stride && kept.devicePixelRatio() == ratio)
             return kept;
     }
     return {};
