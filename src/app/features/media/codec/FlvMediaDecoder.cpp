@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -214,7 +215,42 @@ struct FlvMediaDecoder::Private
     // a fresh picture of a main video each frame is a megabyte of new pages to fault in.
     QList<QImage> pictures;
 
-    ~Private() { av_channel_layout_uninit(&swrLayout); }
+    // The packets' bytes, written again once the decoder has let the last packet go: a fresh
+    // buffer per tag is a large allocation each time.
+    AVBufferRef *packetBuffer = nullptr;
+    static constexpr size_t KeptPacketBytes = 256 * 1024;
+
+    ~Private()
+    {
+        av_channel_layout_uninit(&swrLayout);
+        av_buffer_unref(&packetBuffer);
+    }
+
+    // The packet holds a copy of the bytes with the zeroed padding a decoder may read into.
+    bool fill(AVPacket *pkt, const uint8_t *bytes, qsizetype size)
+    {
+        const size_t need = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (need > KeptPacketBytes) {
+            if (av_new_packet(pkt, int(size)) < 0)
+                return false;
+            memcpy(pkt->data, bytes, size_t(size));
+            return true;
+        }
+        if (!packetBuffer || packetBuffer->size < need || !av_buffer_is_writable(packetBuffer)) {
+            av_buffer_unref(&packetBuffer);
+            packetBuffer = av_buffer_alloc(std::max<size_t>(need, 16 * 1024));
+            if (!packetBuffer)
+                return false;
+        }
+        memcpy(packetBuffer->data, bytes, size_t(size));
+        memset(packetBuffer->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        pkt->buf = av_buffer_ref(packetBuffer);
+        if (!pkt->buf)
+            return false;
+        pkt->data = pkt->buf->data;
+        pkt->size = int(size);
+        return true;
+    }
 };
 
 FlvMediaDecoder::FlvMediaDecoder() : d(std::make_unique<Private>())
@@ -365,9 +401,8 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
     }
 
     AVPacket *pkt = d->packet.get();
-    if (av_new_packet(pkt, int(size - offset)) < 0)
+    if (!d->fill(pkt, bytes + offset, size - offset))
         return;
-    memcpy(pkt->data, bytes + offset, size_t(size - offset));
     pkt->pts = tag.timestamp;
     pkt->flags = frameType == 1 ? AV_PKT_FLAG_KEY : 0;
     const int sent = avcodec_send_packet(d->video.ctx.get(), pkt);
@@ -557,9 +592,8 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         return;
 
     AVPacket *pkt = d->packet.get();
-    if (av_new_packet(pkt, int(size - offset)) < 0)
+    if (!d->fill(pkt, bytes + offset, size - offset))
         return;
-    memcpy(pkt->data, bytes + offset, size_t(size - offset));
     pkt->pts = tag.timestamp;
     // Our own report of a damaged frame says it once; libspeex's lines would repeat it.
     const bool speex = id == AV_CODEC_ID_SPEEX;
