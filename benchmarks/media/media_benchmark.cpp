@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -446,19 +447,29 @@ DecodeCpu ourDecode(const QStringList &files, const QList<QSize> &surfaces)
     runFor(200);
     for (auto &surface : shown)
         surface->installEventFilter(&painted);
+    // The codec libraries open on their first call, once for the process (a decoder's making
+    // makes that call); ffmpeg's loading of the same libraries lies outside its figure too.
+    { FlvMediaDecoder opensTheLibraries; }
     const double start = cpuSeconds(RUSAGE_SELF);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     qint64 showNs = 0;
     for (int i = 0; i < files.size(); ++i) {
+        // Read at once, as a stream's bytes come in a few large reads: a file device would ask
+        // the file system for its size at every tag.
         QFile f(files[i]);
         if (!f.open(QIODevice::ReadOnly))
             return out;
-        rtmp::FlvReader reader(&f, rtmp::FlvLimits{1 << 22});
+        QBuffer bytes;
+        bytes.setData(f.readAll());
+        bytes.open(QIODevice::ReadOnly);
+        rtmp::FlvReader reader(&bytes, rtmp::FlvLimits{1 << 22});
         if (!reader.readHeader())
             return out;
         FlvMediaDecoder decoder;
         VideoSurface *surface = shown[size_t(i)].get();
+        // As a tile's stream does: the pictures are made at the size the surface paints them.
+        decoder.setPictureBox(surface->pictureBox(), surface->pictureBoxRatio());
         decoder.onPicture = [&](const QImage &picture, quint32) {
             const qint64 before = figures::threadCpuNs();
             surface->showPicture(picture);
@@ -612,8 +623,10 @@ int main(int argc, char **argv)
         "null -\" once per file, its own bench: CPU");
     bench::TargetLines targets;
 
+    // Only the decode and show CPU (for a profiler's run).
+    const bool decodeOnly = args.contains(QLatin1String("--decode-cpu"));
     QString why;
-    {
+    if (!decodeOnly) {
         constexpr int Seconds = 20;
         GlassFigures glass;
         if (!glassToGlass(app.applicationFilePath(), Seconds, &glass, &why)) {
@@ -664,7 +677,8 @@ int main(int argc, char **argv)
     }
 
     // 3. The good participant alone, then beside the hostile ones.
-    if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
+    if (decodeOnly) {
+    } else if (!NginxRtmp::available(&why) || !nginx.start(&why)) {
         targets.unmeasured("good tile's frame rate beside hostile streams", ">= 0.9x alone",
                            why.toStdString());
     } else {

@@ -10,6 +10,7 @@
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryFile>
@@ -25,6 +26,8 @@ class TestMediaCodec : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void videoRoundTrip();
+    void picturesMadeAtPaintedSize_data();
+    void picturesMadeAtPaintedSize();
     void audioRoundTrip_data();
     void audioRoundTrip();
     void hostileTags_data();
@@ -67,6 +70,60 @@ void TestMediaCodec::videoRoundTrip()
     QCOMPARE(counters.first(), 100);
     QCOMPARE(counters.last(), 129);
     QCOMPARE(dec.videoCodecName(), QStringLiteral("flv1"));
+}
+
+void TestMediaCodec::picturesMadeAtPaintedSize_data()
+{
+    QTest::addColumn<QSize>("surface");
+    QTest::addColumn<QSize>("painted");
+    QTest::newRow("a tile, smaller and odd") << QSize(155, 132) << QSize(155, 116);
+    QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480);
+    QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75);
+    // More than a picture may have: made at the stream's size, scaled as it is painted.
+    QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250);
+}
+
+void TestMediaCodec::picturesMadeAtPaintedSize()
+{
+    QFETCH(QSize, surface);
+    QFETCH(QSize, painted);
+    VideoSurface shown;
+    shown.resize(surface);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    FlvMediaDecoder dec;
+    dec.setPictureBox(shown.pictureBox(), shown.pictureBoxRatio());
+    dec.onPicture = [&](const QImage &p, quint32) { shown.showPicture(p); };
+    FlvVideoEncoder enc;
+    QVERIFY(enc.configure(320, 240, 25, 90, 10));
+    for (quint32 i = 0; i < 5; ++i)
+        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40))
+            dec.feed(tag);
+    QCOMPARE(shown.pictureCount(), 5u);
+    const qint64 pixels = qint64(painted.width()) * painted.height();
+    QCOMPARE(shown.picture().size(), pixels <= FlvMediaDecoder::MaxPixels ? painted : QSize(320, 240));
+
+    // What the surface shows: the picture filling its box with its aspect, centred, the latest
+    // counter in it, and the surface's own colour beside it.
+    const QRect box = shown.pictureRect();
+    QCOMPARE(box.size(), painted);
+    QCOMPARE(box.center(), shown.rect().center());
+    const QImage screen = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(CounterPicture::read(screen.copy(box)), 44);
+    const auto near = [](QRgb a, QColor b) {
+        return qAbs(qRed(a) - b.red()) < 16 && qAbs(qGreen(a) - b.green()) < 16 && qAbs(qBlue(a) - b.blue()) < 16;
+    };
+    // The picture's own grey at its right and bottom edges: no column or line is left unmade.
+    const QColor grey(0x70, 0x78, 0x80);
+    QVERIFY2(near(screen.pixel(box.right(), box.bottom() - 1), grey),
+             qPrintable(QString::number(screen.pixel(box.right(), box.bottom() - 1), 16)));
+    QVERIFY(near(screen.pixel(box.left(), box.bottom()), grey));
+    const QColor background(0x20, 0x26, 0x2e);
+    if (box.bottom() + 1 < surface.height())
+        QVERIFY(near(screen.pixel(box.center().x(), surface.height() - 1), background));
+    if (box.right() + 1 < surface.width())
+        QVERIFY(near(screen.pixel(surface.width() - 1, box.center().y()), background));
 }
 
 void TestMediaCodec::audioRoundTrip_data()

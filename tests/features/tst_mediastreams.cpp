@@ -246,6 +246,14 @@ void TestMediaStreams::playsWhatFfmpegPublishes()
     QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) >= 0, 30000);
     const qint64 first = CounterPicture::read(tile->video()->picture());
     QTRY_VERIFY_WITH_TIMEOUT(CounterPicture::read(tile->video()->picture()) > first, 30000);
+    // The tile shows the picture in its whole box with its aspect, made at that size by the
+    // decoder; the counter is read back from what the tile painted.
+    VideoSurface *surface = tile->video();
+    const QRect box = surface->pictureRect();
+    QVERIFY(box.width() == surface->width() || box.height() == surface->height());
+    QCOMPARE(box.size(), QSize(W, H).scaled(surface->size(), Qt::KeepAspectRatio));
+    QCOMPARE(surface->picture().size(), box.size());
+    QVERIFY(CounterPicture::read(surface->grab(box).toImage()) > first);
     QCOMPARE(stream->decoder()->videoCodecName(), videoCodec);
     QCOMPARE(stream->decoder()->audioCodecName(), audioCodec);
     // The sound reaches the output device: our stream is a sink input of the null sink.

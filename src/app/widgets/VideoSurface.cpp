@@ -1,6 +1,11 @@
 #include "widgets/VideoSurface.h"
 
+#include <QEvent>
 #include <QPainter>
+
+namespace {
+const QColor Background(0x20, 0x26, 0x2e);
+}
 
 VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
 {
@@ -30,21 +35,52 @@ QRect VideoSurface::pictureRect() const
 {
     if (m_picture.isNull())
         return {};
-    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize size = m_picture.deviceIndependentSize().toSize().scaled(this->size(), Qt::KeepAspectRatio);
     return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
+QSize VideoSurface::pictureBox() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void VideoSurface::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT pictureBoxChanged(pictureBox(), pictureBoxRatio());
+}
+
+bool VideoSurface::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // Moved to a screen of another pixel ratio.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        Q_EMIT pictureBoxChanged(pictureBox(), pictureBoxRatio());
+    return done;
 }
 
 void VideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x20, 0x26, 0x2e));
-    if (!m_picture.isNull()) {
-        const QRect box = pictureRect();
-        const QSize size = box.size();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, size.width() < m_picture.width());
-        p.drawImage(box, m_picture);
+    if (m_picture.isNull()) {
+        p.fillRect(rect(), Background);
+        p.setPen(QColor(0x9a, 0xa4, 0xae));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
         return;
     }
-    p.setPen(QColor(0x9a, 0xa4, 0xae));
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+    const QRect box = pictureRect();
+    // Only the bars beside the picture: the picture covers the rest.
+    if (box != rect()) {
+        const QRegion bars = QRegion(rect()).subtracted(QRegion(box));
+        for (const QRect &r : bars)
+            p.fillRect(r, Background);
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.size() == (QSizeF(box.size()) * ratio).toSize() && m_picture.devicePixelRatio() == ratio) {
+        // Made at the painted size: a plain copy into the window.
+        p.drawImage(box.topLeft(), m_picture);
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, box.width() * ratio < m_picture.width());
+    p.drawImage(box, m_picture);
 }

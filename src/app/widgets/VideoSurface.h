@@ -5,6 +5,8 @@
 
 // A video surface: shows the latest picture scaled into its box with its aspect kept, or a
 // placeholder text while there is none (no camera, nothing decoded, an undecodable stream).
+// A decoder that makes its pictures at pictureBox()'s size (aspect kept, the box's device pixel
+// ratio set) has them drawn as they are, without another scale.
 class VideoSurface : public QWidget
 {
     Q_OBJECT
@@ -19,15 +21,22 @@ public:
     // Where the picture is drawn: the largest box of its aspect that fits, centred; empty
     // without a picture.
     QRect pictureRect() const;
+    // The box pictures are drawn into, in device pixels, and its device pixel ratio.
+    QSize pictureBox() const;
+    qreal pictureBoxRatio() const { return devicePixelRatioF(); }
     // Pictures shown since the surface was made.
     quint64 pictureCount() const { return m_count; }
     QSize sizeHint() const override { return QSize(158, 119); }
 
 Q_SIGNALS:
     void pictureShown();
+    // The surface's size or its screen's pixel ratio changed.
+    void pictureBoxChanged(QSize box, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QImage m_picture;

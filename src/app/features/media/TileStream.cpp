@@ -61,6 +61,10 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
             if (!m_down)
                 m_audio->play(pcm);
         });
+        // Pictures are made at the size the tile paints them.
+        VideoSurface *surface = tile->video();
+        m_decoder->setPictureBox(surface->pictureBox(), surface->pictureBoxRatio());
+        QObject::connect(surface, &VideoSurface::pictureBoxChanged, m_decoder, &StreamDecodeWorker::setPictureBox);
         QObject::connect(m_decoder, &StreamDecodeWorker::trouble, this, &TileStream::showTrouble);
         QObject::connect(m_decoder, &StreamDecodeWorker::videoLost, this, [this] {
             if (!m_down)

@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -201,7 +202,7 @@ struct FlvMediaDecoder::Private
     std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     std::unique_ptr<SwsContext, SwsDeleter> sws;
-    int swsW = 0, swsH = 0, swsFmt = -1;
+    int swsW = 0, swsH = 0, swsFmt = -1, swsOutW = 0, swsOutH = 0;
     std::unique_ptr<SwrContext, SwrDeleter> swr;
     int swrRate = 0, swrFmt = -1;
     AVChannelLayout swrLayout{};
@@ -214,7 +215,42 @@ struct FlvMediaDecoder::Private
     // a fresh picture of a main video each frame is a megabyte of new pages to fault in.
     QList<QImage> pictures;
 
-    ~Private() { av_channel_layout_uninit(&swrLayout); }
+    // The packets' bytes, written again once the decoder has let the last packet go: a fresh
+    // buffer per tag is a large allocation each time.
+    AVBufferRef *packetBuffer = nullptr;
+    static constexpr size_t KeptPacketBytes = 256 * 1024;
+
+    ~Private()
+    {
+        av_channel_layout_uninit(&swrLayout);
+        av_buffer_unref(&packetBuffer);
+    }
+
+    // The packet holds a copy of the bytes with the zeroed padding a decoder may read into.
+    bool fill(AVPacket *pkt, const uint8_t *bytes, qsizetype size)
+    {
+        const size_t need = size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (need > KeptPacketBytes) {
+            if (av_new_packet(pkt, int(size)) < 0)
+                return false;
+            memcpy(pkt->data, bytes, size_t(size));
+            return true;
+        }
+        if (!packetBuffer || packetBuffer->size < need || !av_buffer_is_writable(packetBuffer)) {
+            av_buffer_unref(&packetBuffer);
+            packetBuffer = av_buffer_alloc(std::max<size_t>(need, 16 * 1024));
+            if (!packetBuffer)
+                return false;
+        }
+        memcpy(packetBuffer->data, bytes, size_t(size));
+        memset(packetBuffer->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        pkt->buf = av_buffer_ref(packetBuffer);
+        if (!pkt->buf)
+            return false;
+        pkt->data = pkt->buf->data;
+        pkt->size = int(size);
+        return true;
+    }
 };
 
 FlvMediaDecoder::FlvMediaDecoder() : d(std::make_unique<Private>())
@@ -365,9 +401,8 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
     }
 
     AVPacket *pkt = d->packet.get();
-    if (av_new_packet(pkt, int(size - offset)) < 0)
+    if (!d->fill(pkt, bytes + offset, size - offset))
         return;
-    memcpy(pkt->data, bytes + offset, size_t(size - offset));
     pkt->pts = tag.timestamp;
     pkt->flags = frameType == 1 ? AV_PKT_FLAG_KEY : 0;
     const int sent = avcodec_send_packet(d->video.ctx.get(), pkt);
@@ -384,12 +419,26 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
-        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format) {
-            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+        ++m_pictures;
+        m_oversized = false;
+        if (wantsPicture && !wantsPicture()) {
+            av_frame_unref(frame);
+            continue;
+        }
+        const QSize out = targetSize(w, h);
+        const int outW = out.width(), outH = out.height();
+        // Scaled to an odd width, swscale's output runs three times slower: it makes one column
+        // more, which the picture leaves out (its line has room for it).
+        const int madeW = out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
+        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
+            d->swsOutH != outH) {
+            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, outH, AV_PIX_FMT_BGRA,
+                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
             d->swsH = h;
             d->swsFmt = frame->format;
+            d->swsOutW = madeW;
+            d->swsOutH = outH;
         }
         if (!d->sws) {
             trouble(QStringLiteral("video picture format cannot be converted"));
@@ -398,16 +447,18 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         // swscale's vector stores run past a line's end (and the last line's) when the width
         // is no multiple of 16: each line gets room to 32 pixels, the buffer a spare line.
-        const qsizetype stride = qsizetype((w + 31) & ~31) * 4;
-        QImage picture = reusablePicture(w, h, stride);
+        const qsizetype stride = qsizetype((madeW + 31) & ~31) * 4;
+        const qreal ratio = m_ratio;
+        QImage picture = reusablePicture(outW, outH, stride, ratio);
         if (picture.isNull()) {
-            auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(h + 1) + 64));
+            auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(outH + 1) + 64));
             if (!buffer) {
                 av_frame_unref(frame);
                 continue;
             }
             picture = QImage(
-                buffer, w, h, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+                buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+            picture.setDevicePixelRatio(ratio);
             if (d->pictures.size() >= KeptPictures)
                 d->pictures.removeFirst();
             d->pictures.append(picture);
@@ -419,19 +470,35 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
-        ++m_pictures;
-        m_oversized = false;
         if (onPicture)
             onPicture(picture, ts);
     }
 }
 
-QImage FlvMediaDecoder::reusablePicture(int width, int height, qsizetype stride)
+void FlvMediaDecoder::setPictureBox(QSize box, qreal ratio)
+{
+    m_box = box;
+    m_ratio = ratio > 0 ? ratio : 1.0;
+}
+
+QSize FlvMediaDecoder::targetSize(int width, int height) const
+{
+    const QSize own(width, height);
+    if (m_box.width() <= 0 || m_box.height() <= 0)
+        return own;
+    const QSize fit = own.scaled(m_box, Qt::KeepAspectRatio);
+    if (fit.width() < 1 || fit.height() < 1 || fit.width() > MaxDimension || fit.height() > MaxDimension ||
+        qint64(fit.width()) * fit.height() > MaxPixels)
+        return own;
+    return fit;
+}
+
+QImage FlvMediaDecoder::reusablePicture(int width, int height, qsizetype stride, qreal ratio)
 {
     for (QImage &kept : d->pictures) {
         // Held by the list alone: no one shows or reads it any more, and no one can come to.
         if (kept.isDetached() && kept.width() == width && kept.height() == height &&
-            kept.bytesPerLine() == stride)
+            kept.bytesPerLine() == stride && kept.devicePixelRatio() == ratio)
             return kept;
     }
     return {};
@@ -525,9 +592,8 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         return;
 
     AVPacket *pkt = d->packet.get();
-    if (av_new_packet(pkt, int(size - offset)) < 0)
+    if (!d->fill(pkt, bytes + offset, size - offset))
         return;
-    memcpy(pkt->data, bytes + offset, size_t(size - offset));
     pkt->pts = tag.timestamp;
     // Our own report of a damaged frame says it once; libspeex's lines would repeat it.
     const bool speex = id == AV_CODEC_ID_SPEEX;

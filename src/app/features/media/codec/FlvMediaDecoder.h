@@ -31,6 +31,9 @@ public:
     FlvMediaDecoder &operator=(const FlvMediaDecoder &) = delete;
 
     std::function<void(const QImage &picture, quint32 timestamp)> onPicture;
+    // Asked for each decoded picture before it is converted: false drops it unconverted (no one
+    // would see it).
+    std::function<bool()> wantsPicture;
     std::function<void(const QByteArray &pcm, quint32 timestamp)> onAudio;
     // One line per trouble kind ("video codec 5", "audio decode"...), never repeated.
     std::function<void(const QString &what)> onTrouble;
@@ -38,6 +41,10 @@ public:
     void feed(const rtmp::FlvTag &tag);
     void setVideoEnabled(bool on) { m_videoEnabled = on; }
     void setAudioEnabled(bool on) { m_audioEnabled = on; }
+    // Pictures are made at the size they are shown: the largest of their aspect that fits the
+    // box (device pixels), with the box's pixel ratio. An empty box keeps the stream's own size,
+    // as does a box larger than a picture may be.
+    void setPictureBox(QSize box, qreal ratio = 1.0);
 
     // Codec names as ffprobe gives them ("flv1", "h264", "nellymoser"...), empty before the
     // first decodable tag.
@@ -54,7 +61,9 @@ private:
     // Pictures kept for writing again once their viewers have let them go: the one shown, the
     // one on its way to be shown, and one more.
     static constexpr int KeptPictures = 3;
-    QImage reusablePicture(int width, int height, qsizetype stride);
+    QImage reusablePicture(int width, int height, qsizetype stride, qreal ratio);
+    // The size a decoded picture of this size is made at.
+    QSize targetSize(int width, int height) const;
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);
@@ -63,6 +72,8 @@ private:
     bool refuse(const QSize &size);
 
     std::unique_ptr<Private> d;
+    QSize m_box;
+    qreal m_ratio = 1.0;
     bool m_videoEnabled = true;
     bool m_audioEnabled = true;
     int m_pictures = 0;

@@ -46,6 +46,8 @@ struct StreamDecodeWorker::Shared
     bool skipVideoToKey = false; // the queue overflowed: video waits for a key frame
     StreamDecodeWorker *receiver = nullptr;
     int picturesInFlight = 0; // posted, not yet handed to the tile
+    QSize box;
+    qreal ratio = 1.0;
 
     QString videoCodec, audioCodec;
     int pictures = 0, refused = 0, dropped = 0;
@@ -91,6 +93,13 @@ void StreamDecodeWorker::stop()
     m_shared->queue.clear();
     m_shared->queuedBytes = 0;
     m_shared->wake.wakeAll();
+}
+
+void StreamDecodeWorker::setPictureBox(QSize box, qreal ratio)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->box = box;
+    m_shared->ratio = ratio;
 }
 
 void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
@@ -173,10 +182,19 @@ void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
     Shared &s = *shared;
     {
         FlvMediaDecoder decoder;
+        // The tile has not shown the last one yet: this one is late already, and is not even
+        // converted.
+        decoder.wantsPicture = [&s] {
+            QMutexLocker lock(&s.mutex);
+            if (s.stopped || s.picturesInFlight >= 2) {
+                ++s.dropped;
+                return false;
+            }
+            return true;
+        };
         decoder.onPicture = [&s](const QImage &picture, quint32 ts) {
             QMutexLocker lock(&s.mutex);
-            // The tile has not shown the last one yet: this one is late already.
-            if (s.stopped || s.picturesInFlight >= 2) {
+            if (s.stopped) {
                 ++s.dropped;
                 return;
             }
@@ -221,6 +239,7 @@ void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
                 tag = std::move(s.queue.front());
                 s.queue.pop_front();
                 s.queuedBytes -= tag.data.size();
+                decoder.setPictureBox(s.box, s.ratio);
             }
             const bool video = tag.type == rtmp::FlvTag::Video;
             if (video && !tag.isSequenceHeader()) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,9 @@ public:
 
     // Takes a tag for decoding; never waits for the decoder.
     void feed(const rtmp::FlvTag &tag);
+    // The box the pictures are shown in (device pixels) and its pixel ratio: they are made at
+    // that size, from the next picture on. Empty: the stream's own size.
+    void setPictureBox(QSize box, qreal ratio);
     // No more tags, pictures or sound; the thread ends once its current tag is done.
     void stop();
 
