@@ -20,6 +20,11 @@ public:
     FirstFrame(QWidget &window, std::function<void()> show, int latestMs, QObject *parent = nullptr);
     ~FirstFrame() override;
 
+    // While start-up still waits (for the answer that settles it), the hidden window is styled
+    // and laid out at its size, and the fonts its texts need are loaded, so that showing it
+    // later only paints.
+    void prepare();
+
     // Start-up has settled: the window is shown now, or repainted when it was already shown.
     void settle();
     bool isSettled() const { return m_settled; }
