@@ -165,10 +165,12 @@ int main(int argc, char **argv)
         lumora, [&lumora, fullScreen] { fullScreen ? lumora.showFullScreen() : lumora.show(); },
         FirstFrameLatestMs);
     lumora.holdStoredSignIn();
-    // Once the texts are in and the configuration request is out, the hidden window is laid out
-    // and its pictures drawn while the answer is awaited.
-    QObject::connect(&lumora, &Lumora::bootstrapApplied, &firstFrame,
-                     [&firstFrame] { QTimer::singleShot(0, &firstFrame, &FirstFrame::prepare); });
+    // Once the texts are in and the configuration request is out, the home page is laid out and
+    // its pictures drawn while the answer is awaited.
+    QObject::connect(&lumora, &Lumora::bootstrapApplied, &firstFrame, [&lumora, &firstFrame] {
+        QTimer::singleShot(0, &firstFrame,
+                           [&lumora, &firstFrame] { firstFrame.prepare(lumora.ui.hboxMainMenu); });
+    });
     QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora,
                      [&lumora] { lumora.startStoredSignIn(); });
     QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {

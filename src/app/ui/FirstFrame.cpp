@@ -40,20 +40,20 @@ void FirstFrame::settle()
         m_window.update();
 }
 
-void FirstFrame::prepare()
+void FirstFrame::prepare(QWidget *page)
 {
-    if (m_settled || m_window.isVisible())
+    if (m_settled || m_window.isVisible() || !page || page->window() != &m_window)
         return;
     m_window.ensurePolished();
-    for (QWidget *w : m_window.findChildren<QWidget *>()) {
+    if (QLayout *l = m_window.layout())
+        l->activate();
+    for (QWidget *w : QList<QWidget *>{page} + page->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(&m_window))
             continue;
         if (QLayout *l = w->layout())
             l->activate();
     }
-    if (QLayout *l = m_window.layout())
-        l->activate();
-    for (Picture *p : m_window.findChildren<Picture *>()) {
+    for (Picture *p : page->findChildren<Picture *>()) {
         if (p->isVisibleTo(&m_window))
             p->prerender();
     }

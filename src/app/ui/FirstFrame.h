@@ -20,10 +20,10 @@ public:
     FirstFrame(QWidget &window, std::function<void()> show, int latestMs, QObject *parent = nullptr);
     ~FirstFrame() override;
 
-    // While start-up still waits (for the answer that settles it), the hidden window is styled
-    // and laid out at its size, and the fonts its texts need are loaded, so that showing it
-    // later only paints.
-    void prepare();
+    // While start-up still waits (for the answer that settles it), the page the first frame
+    // shows is styled and laid out at the window's size, so that its texts' fonts are loaded and
+    // its pictures are drawn on a helper thread by the time the window is shown.
+    void prepare(QWidget *page);
 
     // Start-up has settled: the window is shown now, or repainted when it was already shown.
     void settle();
