@@ -149,7 +149,7 @@ int main(int argc, char **argv)
 {
     bench::heading("Application start-up against the local service",
                    "from process start (posix_spawn) to its \"settled\" line, printed once the settled home page (bundle texts applied, spinner off) has been painted, the bare window once its first paint is done; peak resident memory from wait4",
-                   "startup_bare --label (one phone-sized window with one line of text, same fonts), in the same run");
+                   "startup_bare --label (one phone-sized window with one line of text, same fonts), run in turn with the application in the same run and the same environment (home and XDG folders, no credential store, the same platform)");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
 

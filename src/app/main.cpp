@@ -4,6 +4,7 @@
 #include "core/platform/Platform.h"
 #include "core/platform/SingleInstance.h"
 #include "ui/FirstFrame.h"
+#include "ui/FontConfigWarmUp.h"
 #include "ui/Lumora.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ QSize simulatedScreen(const QString &option)
 
 int main(int argc, char **argv)
 {
+    // The font configuration loads beside the application object and the first controls.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
@@ -125,6 +128,8 @@ int main(int argc, char **argv)
     platform.setScreen(resolution, primary ? primary->logicalDotsPerInch() : 160);
     platform.setLaunchArguments(invocation);
 
+    // Every control measures its text with the fonts from here on.
+    fontConfig.wait();
     Lumora lumora;
     if (parser.isSet(bootstrap)) {
         const QString file = parser.value(bootstrap);
@@ -160,6 +165,12 @@ int main(int argc, char **argv)
         lumora, [&lumora, fullScreen] { fullScreen ? lumora.showFullScreen() : lumora.show(); },
         FirstFrameLatestMs);
     lumora.holdStoredSignIn();
+    // Once the texts are in and the configuration request is out, the home page is laid out and
+    // its pictures drawn while the answer is awaited.
+    QObject::connect(&lumora, &Lumora::bootstrapApplied, &firstFrame, [&lumora, &firstFrame] {
+        QTimer::singleShot(0, &firstFrame,
+                           [&lumora, &firstFrame] { firstFrame.prepare(lumora.ui.hboxMainMenu); });
+    });
     QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora,
                      [&lumora] { lumora.startStoredSignIn(); });
     QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {

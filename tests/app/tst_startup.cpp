@@ -13,6 +13,7 @@
 #include "ui/dialogs/CustomerDialog.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/dialogs/TapGlow.h"
+#include "widgets/Picture.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -462,10 +464,15 @@ void TestStartup::firstFrame_data()
     QTest::addColumn<int>("initDelayMs");
     QTest::addColumn<int>("latestMs");
     QTest::addColumn<bool>("settledAtFirstFrame");
+    // Laid out, and its pictures drawn, while the configuration answer is awaited (as the program
+    // does): the frame is the one drawn without that.
+    QTest::addColumn<bool>("laidOutAhead");
     // The configuration comes quickly: the window's first frame is the settled page.
-    QTest::newRow("settled first") << 0 << 5000 << true;
+    QTest::newRow("settled first") << 0 << 5000 << true << false;
+    QTest::newRow("settled first, laid out ahead") << 0 << 5000 << true << true;
     // It comes late: the window shows the loading page at the latest, the settled one later.
-    QTest::newRow("loading at the latest") << 1500 << 300 << false;
+    QTest::newRow("loading at the latest") << 1500 << 300 << false << false;
+    QTest::newRow("loading at the latest, laid out ahead") << 1500 << 300 << false << true;
 }
 
 void TestStartup::firstFrame()
@@ -473,6 +480,7 @@ void TestStartup::firstFrame()
     QFETCH(int, initDelayMs);
     QFETCH(int, latestMs);
     QFETCH(bool, settledAtFirstFrame);
+    QFETCH(bool, laidOutAhead);
     if (initDelayMs > 0)
         m_service.putReply(QStringLiteral("/kavant/config/kavant_init.txt"), QByteArrayLiteral("{}"), 200,
                            initDelayMs);
@@ -489,6 +497,7 @@ void TestStartup::firstFrame()
         QStringList wrongTexts; // labels whose text is not their bundle text
         int signIns = 0;
         bool painted = false;
+        QImage pixels;
     };
     const auto look = [&] {
         Frame f;
@@ -505,6 +514,7 @@ void TestStartup::firstFrame()
         if (device && device->devType() == QInternal::Image) {
             const QImage &image = *static_cast<QImage *>(device);
             f.painted = !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != 0;
+            f.pixels = image.copy();
         }
         return f;
     };
@@ -513,7 +523,23 @@ void TestStartup::firstFrame()
         first = look();
         app->startStoredSignIn();
     });
-    connect(&frame, &FirstFrame::settledFramePainted, this, [&] { settledFrame = look(); });
+    // The settled frame, and the same window drawn again from scratch at once: every picture
+    // read and drawn anew, at its paint.
+    QImage redrawn;
+    connect(&frame, &FirstFrame::settledFramePainted, this, [&] {
+        settledFrame = look();
+        for (Picture *p : app->findChildren<Picture *>()) {
+            const QString name = p->pictureName();
+            p->setPicture(QString());
+            p->setPicture(name);
+        }
+        app->repaint();
+        redrawn = look().pixels;
+    });
+    if (laidOutAhead) {
+        connect(app.get(), &Lumora::bootstrapApplied, &frame,
+                [&] { QTimer::singleShot(0, &frame, [&] { frame.prepare(app->ui.hboxMainMenu); }); });
+    }
     const auto check = [&] {
         if (app->isStartupSettled())
             frame.settle();
@@ -531,6 +557,8 @@ void TestStartup::firstFrame()
         QCOMPARE(first->wrongTexts, QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(settledFrame.has_value(), 10000);
     QVERIFY(settledFrame->painted);
+    QVERIFY(!settledFrame->pixels.isNull());
+    QVERIFY(settledFrame->pixels == redrawn);
     QVERIFY(!settledFrame->spinner);
     QCOMPARE(settledFrame->wrongTexts, QStringList());
     QVERIFY(app->isStartupSettled());

@@ -1,7 +1,10 @@
 #include "ui/FirstFrame.h"
 
+#include "widgets/Picture.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QWidget>
 
 FirstFrame::FirstFrame(QWidget &window, std::function<void()> show, int latestMs, QObject *parent)
@@ -35,6 +38,25 @@ void FirstFrame::settle()
         showWindow();
     else
         m_window.update();
+}
+
+void FirstFrame::prepare(QWidget *page)
+{
+    if (m_settled || m_window.isVisible() || !page || page->window() != &m_window)
+        return;
+    m_window.ensurePolished();
+    if (QLayout *l = m_window.layout())
+        l->activate();
+    for (QWidget *w : QList<QWidget *>{page} + page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&m_window))
+            continue;
+        if (QLayout *l = w->layout())
+            l->activate();
+    }
+    for (Picture *p : page->findChildren<Picture *>()) {
+        if (p->isVisibleTo(&m_window))
+            p->prerender();
+    }
 }
 
 void FirstFrame::showWindow()

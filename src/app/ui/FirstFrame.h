@@ -20,6 +20,11 @@ public:
     FirstFrame(QWidget &window, std::function<void()> show, int latestMs, QObject *parent = nullptr);
     ~FirstFrame() override;
 
+    // While start-up still waits (for the answer that settles it), the page the first frame
+    // shows is styled and laid out at the window's size, so that its texts' fonts are loaded and
+    // its pictures are drawn on a helper thread by the time the window is shown.
+    void prepare(QWidget *page);
+
     // Start-up has settled: the window is shown now, or repainted when it was already shown.
     void settle();
     bool isSettled() const { return m_settled; }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QtMath>
 
 Picture::Picture(QWidget *parent) : QWidget(parent)
@@ -21,6 +22,7 @@ void Picture::setPicture(const QString &name)
     m_renderer = nullptr;
     m_loaded = false;
     m_cache = QPixmap();
+    m_pending = {};
     updateGeometry();
     update();
 }
@@ -50,8 +52,10 @@ bool Picture::hasPicture() const
 
 void Picture::setScale(double s)
 {
-    if (s != m_scale)
+    if (s != m_scale) {
         m_cache = QPixmap();
+        m_pending = {};
+    }
     m_scale = s;
     update();
 }
@@ -71,34 +75,83 @@ void Picture::setHeld(bool held)
         update();
 }
 
-void Picture::paintEvent(QPaintEvent *)
+bool Picture::place(QPoint *origin, QRectF *inside) const
 {
-    if (m_held)
-        return;
     QSvgRenderer *r = renderer();
     if (!r)
-        return;
+        return false;
     QSizeF box = QSizeF(r->defaultSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     if (m_scale > 0 && m_scale < 1)
         box *= m_scale;
     const QRectF target((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
                         box.height());
     if (target.isEmpty())
+        return false;
+    *origin = QPoint(qFloor(target.left()), qFloor(target.top()));
+    *inside = QRectF(target.topLeft() - QPointF(*origin), target.size());
+    return true;
+}
+
+namespace {
+// The picture drawn into a transparent image of the pixmap's size; the same raster painting a
+// pixmap gets on this platform.
+QImage draw(QSvgRenderer &r, const QRectF &inside, qreal dpr)
+{
+    const QSize logical(qCeil(inside.right()), qCeil(inside.bottom()));
+    QImage image(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter pp(&image);
+    pp.setRenderHint(QPainter::Antialiasing);
+    r.render(&pp, inside);
+    pp.end();
+    return image;
+}
+} // namespace
+
+void Picture::prerender()
+{
+    QPoint origin;
+    QRectF inside;
+    if (m_held || !place(&origin, &inside))
+        return;
+    const qreal dpr = devicePixelRatioF();
+    if (!m_cache.isNull() && m_cacheRect == inside && m_cache.devicePixelRatio() == dpr)
+        return;
+    if (m_pending.valid() && m_pendingRect == inside && m_pendingDpr == dpr)
+        return;
+    // The helper reads the picture with a renderer of its own: nothing is shared with this thread.
+    const QString path = QStringLiteral(":/pictures/") + m_name + QStringLiteral(".svg");
+    auto task = std::make_shared<std::packaged_task<QImage()>>([path, inside, dpr] {
+        QSvgRenderer r(path);
+        return r.isValid() ? draw(r, inside, dpr) : QImage();
+    });
+    m_pending = task->get_future();
+    m_pendingRect = inside;
+    m_pendingDpr = dpr;
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+}
+
+void Picture::paintEvent(QPaintEvent *)
+{
+    QPoint origin;
+    QRectF inside;
+    if (m_held || !place(&origin, &inside))
         return;
     // Drawn once per size: later paints (exposes, text changes around it) copy the pixels.
-    const QPoint origin(qFloor(target.left()), qFloor(target.top()));
-    const QRectF inside(target.topLeft() - QPointF(origin), target.size());
     const qreal dpr = devicePixelRatioF();
+    if (m_pending.valid()) {
+        if (m_pendingRect == inside && m_pendingDpr == dpr) {
+            QImage image = m_pending.get();
+            if (!image.isNull()) {
+                m_cache = QPixmap::fromImage(std::move(image));
+                m_cacheRect = inside;
+            }
+        }
+        m_pending = {};
+    }
     if (m_cache.isNull() || m_cacheRect != inside || m_cache.devicePixelRatio() != dpr) {
-        const QSize logical(qCeil(inside.right()), qCeil(inside.bottom()));
-        QPixmap pm(logical * dpr);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter pp(&pm);
-        pp.setRenderHint(QPainter::Antialiasing);
-        r->render(&pp, inside);
-        pp.end();
-        m_cache = pm;
+        m_cache = QPixmap::fromImage(draw(*renderer(), inside, dpr));
         m_cacheRect = inside;
     }
     QPainter p(this);

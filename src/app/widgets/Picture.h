@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
+
 class QSvgRenderer;
 
 // A picture control: shows the packed SVG picture of its name (":/pictures/<name>.svg"), kept in
@@ -31,6 +33,10 @@ public:
     // texts around it still to come); each size it is drawn at costs a full render.
     void setHeld(bool held);
 
+    // Draws the picture at the control's present size on a helper thread, for its next paint to
+    // copy: a window laid out before it is shown gets its pictures drawn while it finishes.
+    void prerender();
+
     // Something takes its taps.
     bool isTappable() const { return isSignalConnected(QMetaMethod::fromSignal(&Picture::clicked)); }
 
@@ -43,6 +49,8 @@ protected:
 
 private:
     QSvgRenderer *renderer() const;
+    // Where the picture goes: the pixmap's top left in the control and the box inside it.
+    bool place(QPoint *origin, QRectF *inside) const;
 
     QString m_name;
     mutable QSvgRenderer *m_renderer = nullptr;
@@ -52,4 +60,8 @@ private:
     // The picture drawn at its last size, and the box it fills inside that pixmap.
     QPixmap m_cache;
     QRectF m_cacheRect;
+    // A drawing under way on a helper thread, for this box and pixel ratio.
+    std::future<QImage> m_pending;
+    QRectF m_pendingRect;
+    qreal m_pendingDpr = 0;
 };

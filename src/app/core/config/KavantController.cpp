@@ -65,12 +65,9 @@ void KavantController::dispatch(const LoadBundleEvent &event)
             }
             KavantModelLocator *model = KavantModelLocator::getInstance();
             model->bundle = parsed;
-            if (isDefault) {
-                // A separate object: the two may later diverge.
-                QJsonValue second;
-                parseReply(text, second);
-                model->defaultBundle = second;
-            }
+            // The values are shared until one of the two is changed.
+            if (isDefault)
+                model->defaultBundle = parsed;
             if (callback)
                 callback();
         },
