@@ -181,7 +181,11 @@ struct ReadTally
     }
 };
 
-void readOurs(const AmfValue &v, ReadTally &t)
+void readContainer(const AmfValue &v, ReadTally &t);
+
+// One value as a caller takes it, in the loop that holds it; like readTheirs below, only a
+// container is a call of its own.
+Q_ALWAYS_INLINE void readOurs(const AmfValue &v, ReadTally &t)
 {
     using Type = AmfValue::Type;
     switch (v.type()) {
@@ -202,24 +206,29 @@ void readOurs(const AmfValue &v, ReadTally &t)
         break;
     case Type::Object:
     case Type::EcmaArray:
+    case Type::StrictArray:
+    case Type::VectorObject:
+        readContainer(v, t);
+        break;
+    default:
+        t.flags += quint64(v.size());
+        break;
+    }
+}
+
+__attribute__((noinline)) void readContainer(const AmfValue &v, ReadTally &t)
+{
+    if (!v.isStrictArray() && v.type() != AmfValue::Type::VectorObject) {
         for (const rtmp::AmfMemberView m : v.memberViews()) {
             t.addText(m.name.data(), m.name.size_bytes());
             readOurs(m.value, t);
         }
         if (v.isObject())
-            break;
-        [[fallthrough]];
-    case Type::StrictArray:
-    case Type::VectorObject: {
-        const AmfValue *items = v.itemData();
-        for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
-            readOurs(items[i], t);
-        break;
+            return;
     }
-    default:
-        t.flags += quint64(v.size());
-        break;
-    }
+    const AmfValue *items = v.itemData();
+    for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
+        readOurs(items[i], t);
 }
 
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
