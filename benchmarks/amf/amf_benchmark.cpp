@@ -179,6 +179,12 @@ struct ReadTally
     {
         text += quint64(bytes) + (bytes > 0 ? *static_cast<const unsigned char *>(data) : 0u);
     }
+    void add(const ReadTally &other)
+    {
+        text += other.text;
+        numbers += other.numbers;
+        flags += other.flags;
+    }
 };
 
 void readContainer(const AmfValue &v, ReadTally &t);
@@ -216,19 +222,21 @@ Q_ALWAYS_INLINE void readOurs(const AmfValue &v, ReadTally &t)
     }
 }
 
-__attribute__((noinline)) void readContainer(const AmfValue &v, ReadTally &t)
+__attribute__((noinline)) void readContainer(const AmfValue &v, ReadTally &out)
 {
+    ReadTally t; // in registers through the loop, as for readTheirs
     if (!v.isStrictArray() && v.type() != AmfValue::Type::VectorObject) {
         for (const rtmp::AmfMemberView m : v.memberViews()) {
             t.addText(m.name.data(), m.name.size_bytes());
             readOurs(m.value, t);
         }
-        if (v.isObject())
-            return;
     }
-    const AmfValue *items = v.itemData();
-    for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
-        readOurs(items[i], t);
+    if (!v.isObject()) {
+        const AmfValue *items = v.itemData();
+        for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
+            readOurs(items[i], t);
+    }
+    out.add(t);
 }
 
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
@@ -245,8 +253,9 @@ void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 
 #ifdef LUMORA_HAVE_LIBRTMP
 // The same reading of librtmp's tree, through its AVal and numbers as they lie.
-void readTheirs(const AMFObject *obj, ReadTally &t)
+void readTheirs(const AMFObject *obj, ReadTally &out)
 {
+    ReadTally t; // in registers through the loop, as for readContainer
     for (int i = 0; i < obj->o_num; ++i) {
         const AMFObjectProperty *p = &obj->o_props[i];
         if (p->p_name.av_len > 0)
@@ -273,6 +282,7 @@ void readTheirs(const AMFObject *obj, ReadTally &t)
             break;
         }
     }
+    out.add(t);
 }
 
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
