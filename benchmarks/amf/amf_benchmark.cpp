@@ -172,22 +172,21 @@ QList<QPair<std::string, AmfValue>> amf3Values()
 // sides fill one of these, so a case's two runs do the same reading.
 struct ReadTally
 {
-    quint64 text = 0;
+    quint64 text = 0; // and the Booleans: two words, so a container's tally comes back in registers
     double numbers = 0;
-    quint64 flags = 0;
     void addText(const void *data, qsizetype bytes)
     {
         text += quint64(bytes) + (bytes > 0 ? *static_cast<const unsigned char *>(data) : 0u);
     }
+    void addFlag(quint64 flag) { text += flag; }
     void add(const ReadTally &other)
     {
         text += other.text;
         numbers += other.numbers;
-        flags += other.flags;
     }
 };
 
-void readContainer(const AmfValue &v, ReadTally &t);
+ReadTally readContainer(const AmfValue &v);
 
 // One value as a caller takes it, in the loop that holds it; like readTheirs below, only a
 // container is a call of its own.
@@ -203,7 +202,7 @@ Q_ALWAYS_INLINE void readOurs(const AmfValue &v, ReadTally &t)
         break;
     }
     case Type::Boolean:
-        t.flags += v.toBool();
+        t.addFlag(v.toBool());
         break;
     case Type::Integer:
     case Type::Double:
@@ -214,15 +213,15 @@ Q_ALWAYS_INLINE void readOurs(const AmfValue &v, ReadTally &t)
     case Type::EcmaArray:
     case Type::StrictArray:
     case Type::VectorObject:
-        readContainer(v, t);
+        t.add(readContainer(v));
         break;
     default:
-        t.flags += quint64(v.size());
+        t.addFlag(quint64(v.size()));
         break;
     }
 }
 
-__attribute__((noinline)) void readContainer(const AmfValue &v, ReadTally &out)
+__attribute__((noinline)) ReadTally readContainer(const AmfValue &v)
 {
     ReadTally t; // in registers through the loop, as for readTheirs
     if (!v.isStrictArray() && v.type() != AmfValue::Type::VectorObject) {
@@ -236,7 +235,7 @@ __attribute__((noinline)) void readContainer(const AmfValue &v, ReadTally &out)
         for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
             readOurs(items[i], t);
     }
-    out.add(t);
+    return t;
 }
 
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
@@ -253,7 +252,7 @@ void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 
 #ifdef LUMORA_HAVE_LIBRTMP
 // The same reading of librtmp's tree, through its AVal and numbers as they lie.
-void readTheirs(const AMFObject *obj, ReadTally &out)
+ReadTally readTheirs(const AMFObject *obj)
 {
     ReadTally t; // in registers through the loop, as for readContainer
     for (int i = 0; i < obj->o_num; ++i) {
@@ -267,7 +266,7 @@ void readTheirs(const AMFObject *obj, ReadTally &out)
             t.addText(p->p_vu.p_aval.av_val, p->p_vu.p_aval.av_len);
             break;
         case AMF_BOOLEAN:
-            t.flags += p->p_vu.p_number != 0;
+            t.addFlag(p->p_vu.p_number != 0);
             break;
         case AMF_NUMBER:
         case AMF_DATE:
@@ -276,13 +275,13 @@ void readTheirs(const AMFObject *obj, ReadTally &out)
         case AMF_OBJECT:
         case AMF_ECMA_ARRAY:
         case AMF_STRICT_ARRAY:
-            readTheirs(&p->p_vu.p_object, t);
+            t.add(readTheirs(&p->p_vu.p_object));
             break;
         default:
             break;
         }
     }
-    out.add(t);
+    return t;
 }
 
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
@@ -291,8 +290,7 @@ void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
-        ReadTally tally;
-        readTheirs(&obj, tally);
+        ReadTally tally = readTheirs(&obj);
         benchmark::DoNotOptimize(tally);
         AMF_Reset(&obj);
     });
