@@ -172,16 +172,25 @@ QList<QPair<std::string, AmfValue>> amf3Values()
 // sides fill one of these, so a case's two runs do the same reading.
 struct ReadTally
 {
-    quint64 text = 0;
+    quint64 text = 0; // and the Booleans: two words, so a container's tally comes back in registers
     double numbers = 0;
-    quint64 flags = 0;
     void addText(const void *data, qsizetype bytes)
     {
         text += quint64(bytes) + (bytes > 0 ? *static_cast<const unsigned char *>(data) : 0u);
     }
+    void addFlag(quint64 flag) { text += flag; }
+    void add(const ReadTally &other)
+    {
+        text += other.text;
+        numbers += other.numbers;
+    }
 };
 
-void readOurs(const AmfValue &v, ReadTally &t)
+ReadTally readContainer(const AmfValue &v);
+
+// One value as a caller takes it, in the loop that holds it; like readTheirs below, only a
+// container is a call of its own.
+Q_ALWAYS_INLINE void readOurs(const AmfValue &v, ReadTally &t)
 {
     using Type = AmfValue::Type;
     switch (v.type()) {
@@ -193,7 +202,7 @@ void readOurs(const AmfValue &v, ReadTally &t)
         break;
     }
     case Type::Boolean:
-        t.flags += v.toBool();
+        t.addFlag(v.toBool());
         break;
     case Type::Integer:
     case Type::Double:
@@ -202,24 +211,31 @@ void readOurs(const AmfValue &v, ReadTally &t)
         break;
     case Type::Object:
     case Type::EcmaArray:
+    case Type::StrictArray:
+    case Type::VectorObject:
+        t.add(readContainer(v));
+        break;
+    default:
+        t.addFlag(quint64(v.size()));
+        break;
+    }
+}
+
+__attribute__((noinline)) ReadTally readContainer(const AmfValue &v)
+{
+    ReadTally t; // in registers through the loop, as for readTheirs
+    if (!v.isStrictArray() && v.type() != AmfValue::Type::VectorObject) {
         for (const rtmp::AmfMemberView m : v.memberViews()) {
             t.addText(m.name.data(), m.name.size_bytes());
             readOurs(m.value, t);
         }
-        if (v.isObject())
-            break;
-        [[fallthrough]];
-    case Type::StrictArray:
-    case Type::VectorObject: {
+    }
+    if (!v.isObject()) {
         const AmfValue *items = v.itemData();
         for (qsizetype i = 0, n = v.itemCount(); i < n; ++i)
             readOurs(items[i], t);
-        break;
     }
-    default:
-        t.flags += quint64(v.size());
-        break;
-    }
+    return t;
 }
 
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
@@ -236,8 +252,9 @@ void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 
 #ifdef LUMORA_HAVE_LIBRTMP
 // The same reading of librtmp's tree, through its AVal and numbers as they lie.
-void readTheirs(const AMFObject *obj, ReadTally &t)
+ReadTally readTheirs(const AMFObject *obj)
 {
+    ReadTally t; // in registers through the loop, as for readContainer
     for (int i = 0; i < obj->o_num; ++i) {
         const AMFObjectProperty *p = &obj->o_props[i];
         if (p->p_name.av_len > 0)
@@ -249,7 +266,7 @@ void readTheirs(const AMFObject *obj, ReadTally &t)
             t.addText(p->p_vu.p_aval.av_val, p->p_vu.p_aval.av_len);
             break;
         case AMF_BOOLEAN:
-            t.flags += p->p_vu.p_number != 0;
+            t.addFlag(p->p_vu.p_number != 0);
             break;
         case AMF_NUMBER:
         case AMF_DATE:
@@ -258,12 +275,13 @@ void readTheirs(const AMFObject *obj, ReadTally &t)
         case AMF_OBJECT:
         case AMF_ECMA_ARRAY:
         case AMF_STRICT_ARRAY:
-            readTheirs(&p->p_vu.p_object, t);
+            t.add(readTheirs(&p->p_vu.p_object));
             break;
         default:
             break;
         }
     }
+    return t;
 }
 
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
@@ -272,8 +290,7 @@ void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
         AMFObject obj;
         const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
         benchmark::DoNotOptimize(used);
-        ReadTally tally;
-        readTheirs(&obj, tally);
+        ReadTally tally = readTheirs(&obj);
         benchmark::DoNotOptimize(tally);
         AMF_Reset(&obj);
     });

@@ -1089,14 +1089,17 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
 // function: the loops call it straight for a marker they have looked at.
 Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
 {
+    // One value returned on every path, so it is built in the caller's place (undefined on an
+    // error) rather than copied there.
+    AmfValue v;
     const char *const data = bytes();
     if (depth >= m_limits.maxDepth) {
         failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
-        return {};
+        return v;
     }
     if (m_objects.size() >= m_limits.maxReferences) {
         failWith([&] { return QStringLiteral("too many objects"); });
-        return {};
+        return v;
     }
     // The slot is taken before the contents, so inner objects get the later indexes.
     const qsizetype slot = m_objects.size();
@@ -1111,7 +1114,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         quint16 nameLen;
         const char *name = nullptr;
         if (!readU16(&nameLen) || !readView(nameLen, &name))
-            return {};
+            return v;
         d->name = name;
         d->nameSize = nameLen;
         d->nameWide = !amfIsAscii(name, nameLen);
@@ -1120,7 +1123,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     if (marker == StrictArray || marker == EcmaArray) {
         if (remaining() < 4) {
             failWith([&] { return QStringLiteral("truncated: 32-bit value expected"); });
-            return {};
+            return v;
         }
         const quint32 count = qFromBigEndian<quint32>(data + m_pos);
         m_pos += 4;
@@ -1130,31 +1133,36 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
                 failWith([&] {
                     return QStringLiteral("%1 elements with %2 bytes left").arg(count).arg(remaining());
                 });
-                return {};
+                return v;
             }
             AmfValue *items = arena->allocateArray<AmfValue>(count);
             d->items = items;
             for (quint32 i = 0; i < count; ++i) {
                 new (items + i) AmfValue(readNext(depth + 1));
                 if (hasError())
-                    return {};
+                    return v;
                 d->itemCount = i + 1;
             }
         }
     }
     if (marker != StrictArray) {
         if (!readMembers(d, depth))
-            return {};
+            return v;
         if (marker == TypedObject)
             d->sealedCount = qint32(d->memberCount);
     }
-    AmfValue v;
+    // The table's copy from the words themselves: read back from v, they would wait for its
+    // stores.
+    const quint64 node = quint64(quintptr(d));
+    const quint64 shared = quint64(quintptr(arena));
+    Instance &done = m_objects[slot];
+    setHead(reinterpret_cast<AmfValue *>(done.value.bits), type, AmfValue::Borrowed, 0);
+    std::memcpy(done.value.bits + 8, &node, 8);
+    std::memcpy(done.value.bits + 16, &shared, 8);
+    done.weight = m_budget.close(mark);
     setHead(&v, type, AmfValue::Borrowed, 0);
     v.m_num.node = d;
     v.m_shared = arena;
-    Instance &done = m_objects[slot];
-    std::memcpy(done.value.bits, static_cast<const void *>(&v), sizeof v); // borrowed already
-    done.weight = m_budget.close(mark);
     return v;
 }
 

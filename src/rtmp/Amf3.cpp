@@ -1158,11 +1158,19 @@ Q_ALWAYS_INLINE void Amf3Reader::completeObject(qsizetype slot, const AmfValue &
 Q_ALWAYS_INLINE void Amf3Reader::storeObject(Instance &entry, void *out, AmfNode *d, AmfArena *arena,
                                              const AmfWeight &weight)
 {
-    const quint64 words[3] = {quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8),
-                              quint64(quintptr(d)), quint64(quintptr(arena))};
-    std::memcpy(entry.value.bits, words, sizeof words);
+    // Each word stored on its own: built as an array, they went through the stack and back.
+    const quint64 head = quint64(AmfValue::Type::Object) | (quint64(AmfValue::Borrowed) << 8);
+    const quint64 node = quint64(quintptr(d));
+    const quint64 shared = quint64(quintptr(arena));
+    auto put = [&](void *to) {
+        char *c = static_cast<char *>(to);
+        std::memcpy(c, &head, 8);
+        std::memcpy(c + 8, &node, 8);
+        std::memcpy(c + 16, &shared, 8);
+    };
+    put(entry.value.bits);
     entry.weight = weight;
-    std::memcpy(out, words, sizeof words);
+    put(out);
 }
 
 Q_ALWAYS_INLINE AmfValue Amf3Reader::finishObject(qsizetype slot, AmfNode *d, AmfArena *arena,
@@ -1766,12 +1774,14 @@ Q_ALWAYS_INLINE bool Amf3Reader::commonValue(const uchar *v, const uchar *end, q
                 const char *text = reinterpret_cast<const char *>(v + 2);
                 const bool wide = !amfIsAscii(text, len);
                 n = NameView{text, len, wide};
-                if constexpr (Defer)
-                    *entered = StringEntry{n, wide ? -1 : qsizetype(len)};
-                else if constexpr (Room)
-                    m_strings.appendUnchecked(StringEntry{n, wide ? -1 : qsizetype(len)});
-                else
-                    m_strings.append(StringEntry{n, wide ? -1 : qsizetype(len)});
+                const qsizetype units = wide ? -1 : qsizetype(len);
+                if constexpr (Defer) {
+                    putString(entered, text, len, wide, units);
+                } else if constexpr (Room) {
+                    putString(m_strings.appendUncheckedRoom(), text, len, wide, units);
+                } else {
+                    putString(m_strings.appendUninitialized(), text, len, wide, units);
+                }
             }
         }
         if (n.size == 0) {
@@ -1929,7 +1939,7 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
             // The table has room: the name goes in at once, and comes out again if its value is of
             // a form this loop does not take.
             if (inlineName)
-                m_strings.appendUnchecked(StringEntry{name, qsizetype(name.size)});
+                putString(m_strings.appendUncheckedRoom(), name.at, name.size, name.wide, qsizetype(name.size));
             if (!commonValue<false, true, true, true>(v, end, &cost, 0, words, &next, nullptr)) {
                 if (inlineName)
                     m_strings.truncate(m_strings.size() - 1);
@@ -1940,7 +1950,7 @@ template <bool Roomy> Q_NEVER_INLINE qsizetype Amf3Reader::readPlain(qsizetype l
             if (!commonValue<true>(v, end, &cost, inlineName ? 1 : 0, words, &next, &entered))
                 break;
             if (inlineName)
-                m_strings.append(StringEntry{name, qsizetype(name.size)});
+                putString(m_strings.appendUninitialized(), name.at, name.size, name.wide, qsizetype(name.size));
             if (entered.name.at)
                 m_strings.append(entered);
             ++values;

@@ -251,6 +251,16 @@ private:
         NameView name;
         qsizetype units; // UTF-16 units of the text, -1 until a reference needs them
     };
+    // A new string table entry written word by word where it lies: one built on the stack and
+    // copied would be read back in wider loads than it was stored in, and wait for the stores.
+    Q_ALWAYS_INLINE static void putString(StringEntry *to, const char *at, quint32 size, quint32 wide,
+                                          qsizetype units)
+    {
+        to->name.at = at;
+        to->name.size = size;
+        to->name.wide = wide;
+        to->units = units;
+    }
     bool readStringAsValue(AmfValue *out);
     // A decoded value as the three words of its bytes.
     struct ValueWords

@@ -141,6 +141,8 @@ public:
             reserve(qMax(2 * m_capacity, m_size + n));
     }
     Q_ALWAYS_INLINE void appendUnchecked(const T &v) { m_data[m_size++] = v; }
+    // As appendUnchecked(), the entry for the caller to fill.
+    Q_ALWAYS_INLINE T *appendUncheckedRoom() { return m_data + m_size++; }
 
 private:
     T *inlineData() { return reinterpret_cast<T *>(m_inline); }

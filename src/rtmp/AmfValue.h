@@ -415,31 +415,30 @@ public:
     public:
         AmfMemberView operator*() const
         {
-            if (m_arena) {
-                if (m_arena->wide)
-                    return {QUtf8StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
-                return {QLatin1StringView(m_arena->name, qsizetype(m_arena->size)), m_arena->value};
+            if (m_decoded) {
+                const auto *m = reinterpret_cast<const AmfArenaMember *>(m_at);
+                if (m->wide)
+                    return {QUtf8StringView(m->name, qsizetype(m->size)), m->value};
+                return {QLatin1StringView(m->name, qsizetype(m->size)), m->value};
             }
-            return {m_owned->first, m_owned->second};
+            const auto *m = reinterpret_cast<const AmfMember *>(m_at);
+            return {m->first, m->second};
         }
+        // One pointer and a stride for both layouts, so the loop's step and test stay one add
+        // and one compare.
         iterator &operator++()
         {
-            if (m_arena)
-                ++m_arena;
-            else
-                ++m_owned;
+            m_at += m_stride;
             return *this;
         }
-        bool operator!=(const iterator &other) const
-        {
-            return m_arena != other.m_arena || m_owned != other.m_owned;
-        }
+        bool operator!=(const iterator &other) const { return m_at != other.m_at; }
 
     private:
         friend class MemberViews;
         friend class AmfValue;
-        const AmfArenaMember *m_arena = nullptr;
-        const AmfMember *m_owned = nullptr;
+        const char *m_at = nullptr;
+        quint32 m_stride = 0;
+        bool m_decoded = false;
     };
     iterator begin() const { return m_begin; }
     iterator end() const { return m_end; }
@@ -461,11 +460,15 @@ inline AmfValue::MemberViews AmfValue::memberViews() const
 {
     MemberViews r;
     if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance()) {
-        r.m_begin.m_arena = m_num.node->members;
-        r.m_end.m_arena = m_num.node->members + m_num.node->memberCount;
+        const AmfArenaMember *m = m_num.node->members;
+        r.m_begin.m_at = reinterpret_cast<const char *>(m);
+        r.m_end.m_at = reinterpret_cast<const char *>(m + m_num.node->memberCount);
+        r.m_begin.m_stride = sizeof(AmfArenaMember);
+        r.m_begin.m_decoded = true;
     } else if (const AmfMembers *owned = ownedMembers()) {
-        r.m_begin.m_owned = owned->constData();
-        r.m_end.m_owned = owned->constData() + owned->size();
+        r.m_begin.m_at = reinterpret_cast<const char *>(owned->constData());
+        r.m_end.m_at = reinterpret_cast<const char *>(owned->constData() + owned->size());
+        r.m_begin.m_stride = sizeof(AmfMember);
     }
     return r;
 }
