@@ -7,6 +7,7 @@
 #include "features/whiteboard/board/WhiteboardManager.h"
 #include "features/whiteboard/board/edit/ShapeEditor.h"
 #include "features/whiteboard/stage/BoardLook.h"
+#include "features/whiteboard/stage/StagePageCache.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -67,35 +68,6 @@ public:
 
 private:
     QSizeF m_size;
-};
-
-// Shows the picture of the page's shapes, painted at the stage's device scale.
-class DrawingStage::PageItem : public QGraphicsItem
-{
-public:
-    explicit PageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
-    {
-        setFlag(ItemUsesExtendedStyleOption);
-        setAcceptedMouseButtons(Qt::NoButton);
-    }
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), size); }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
-    {
-        if (cache.isNull() || k <= 0)
-            return;
-        const QRectF r =
-            option->exposedRect.isValid() ? (option->exposedRect & boundingRect()) : boundingRect();
-        const QRectF source(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
-        painter->drawImage(r, cache, source);
-    }
-    void resize(const QSizeF &s)
-    {
-        prepareGeometryChange();
-        size = s;
-    }
-    QSizeF size;
-    QImage cache;
-    double k = 1; // cache pixels per board unit
 };
 
 // Paints the open editor: its outlines and handles, at the editor's place in the editor layer.
@@ -250,7 +222,7 @@ int boardKeyCode(int key)
 }
 
 DrawingStage::DrawingStage(QWidget *parent)
-    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)), m_pageScene(new QGraphicsScene(this))
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
 {
     setScene(m_scene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -288,11 +260,9 @@ void DrawingStage::build()
     m_scene->addItem(m_stageBack);
     m_stageMC = new Container;
     m_scene->addItem(m_stageMC);
-    m_page = new PageItem(m_stageMC);
+    m_pageCache = new StagePageCache(m_stageMC, this);
     m_runtimeArea = new Layer(nullptr);
-    m_pageScene->addItem(m_runtimeArea);
-    m_pageScene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
+    m_pageCache->scene()->addItem(m_runtimeArea);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
     m_textInput = new TextInput(m_editorArea);
@@ -398,7 +368,7 @@ void DrawingStage::remove(BoardNode *node)
         n->setParentItem(nullptr);
         if (n->scene())
             n->scene()->removeItem(n);
-        pageChanged({old});
+        m_pageCache->repaint({old});
     }
 }
 
@@ -410,55 +380,7 @@ void DrawingStage::clear()
         if (k->scene())
             k->scene()->removeItem(k);
     }
-    refreshPageCache();
-}
-
-void DrawingStage::pageChanged(const QList<QRectF> &rects)
-{
-    for (const QRectF &r : rects)
-        renderPage(r.adjusted(-2, -2, 2, 2));
-}
-
-void DrawingStage::renderPage(const QRectF &rect)
-{
-    QImage &cache = m_page->cache;
-    if (cache.isNull())
-        return;
-    const double k = m_page->k;
-    const QRectF area = rect & m_page->boundingRect();
-    if (area.isEmpty())
-        return;
-    const QRect device =
-        QRectF(area.x() * k, area.y() * k, area.width() * k, area.height() * k).toAlignedRect();
-    QPainter p(&cache);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(device, Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setClipRect(device);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF logical(device.x() / k, device.y() / k, device.width() / k, device.height() / k);
-    m_pageScene->render(&p, QRectF(device), logical, Qt::IgnoreAspectRatio);
-    p.end();
-    m_page->update(logical);
-}
-
-// The page's picture at the stage's current size and device scale, painted afresh.
-void DrawingStage::refreshPageCache()
-{
-    m_refreshQueued = false;
-    const double k = std::max(0.01, m_scale * m_zoom);
-    const QSize px(int(std::ceil(m_lastW * k)), int(std::ceil(m_lastH * k)));
-    m_page->resize(QSizeF(m_lastW, m_lastH));
-    if (px.isEmpty()) {
-        m_page->cache = QImage();
-        return;
-    }
-    if (m_page->cache.size() != px)
-        m_page->cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    m_page->k = k;
-    m_page->cache.fill(Qt::transparent);
-    renderPage(m_page->boundingRect());
+    m_pageCache->refresh();
 }
 
 QRectF DrawingStage::contentBounds() const
@@ -518,9 +440,10 @@ void DrawingStage::resizeBase(double width, double height)
     const bool grew = w != m_lastW || h != m_lastH;
     m_lastW = w;
     m_lastH = h;
+    m_pageCache->setSize(QSizeF(w, h));
     applyTransform();
     if (grew)
-        refreshPageCache();
+        m_pageCache->refresh();
 }
 
 void DrawingStage::onResize()
@@ -557,12 +480,7 @@ void DrawingStage::resetZoomAndPan()
 void DrawingStage::applyTransform()
 {
     const double s = m_scale * m_zoom;
-    // A new scale paints the page afresh once, after the moves of this turn.
-    if (m_page && !m_page->cache.isNull() && std::fabs(m_page->k - s) > 1e-9 && !m_refreshQueued) {
-        m_refreshQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { refreshPageCache(); }, Qt::QueuedConnection);
-    }
+    m_pageCache->setScale(s);
     m_stageMC->setScale(s);
     m_stageMC->setPos(m_pan);
     // A handle takes presses at least 12 pixels across, whatever the zoom.

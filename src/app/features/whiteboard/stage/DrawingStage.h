@@ -18,6 +18,7 @@ class QGraphicsTextItem;
 namespace wb {
 
 class ShapeRef;
+class StagePageCache;
 class WhiteboardManager;
 struct ShapeEvent;
 
@@ -145,17 +146,10 @@ private:
 
     QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;
-    // The page's shapes lie in a scene of their own that is painted into a picture of the
-    // page; the stage shows that picture, so a redraw or a pan repaints no shape.
-    QGraphicsScene *m_pageScene;
+    // The picture of the page's shapes the stage shows.
+    StagePageCache *m_pageCache = nullptr;
     class Layer;
     class Container;
-    class PageItem;
-    PageItem *m_page = nullptr;
-    void pageChanged(const QList<QRectF> &rects);
-    void renderPage(const QRectF &rect);
-    void refreshPageCache();
-    bool m_refreshQueued = false;
     Container *m_stageMC = nullptr;
     QGraphicsRectItem *m_stageBack = nullptr;
     Layer *m_runtimeArea = nullptr;
