@@ -546,7 +546,7 @@ void WhiteboardController::syncModes()
     m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
     m_board.showWBMouseFlag = m_sharing.showWBMouseFlag;
     if (m_stage)
-        m_stage->setMouseMode(m_sharing.showWBMouseFlag);
+        m_stage->pointer().setMouseMode(m_sharing.showWBMouseFlag);
 }
 
 // The zoom and pan gestures and the reset move the shell's stage transform; the stage draws

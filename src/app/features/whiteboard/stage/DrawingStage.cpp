@@ -222,7 +222,7 @@ int boardKeyCode(int key)
 }
 
 DrawingStage::DrawingStage(QWidget *parent)
-    : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)), m_pointer(*this)
 {
     setScene(m_scene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -513,13 +513,6 @@ bool DrawingStage::pointerMode() const
     return m_board && m_board->showWBPointerFlag;
 }
 
-void DrawingStage::setMouseMode(bool on)
-{
-    m_mouseMode = on;
-    setMouseTracking(on);
-    viewport()->setMouseTracking(on);
-}
-
 StageNode *DrawingStage::preview() const
 {
     return m_currentShape ? static_cast<StageNode *>(m_currentShape->sprite) : nullptr;
@@ -547,11 +540,6 @@ void DrawingStage::dropPreview()
 void DrawingStage::removeCurrentShape()
 {
     dropPreview();
-}
-
-bool DrawingStage::shiftHeld() const
-{
-    return (m_board && m_board->isKeyDown(WhiteboardManager::KEY_SHIFT)) || (m_modifiers & Qt::ShiftModifier);
 }
 
 void DrawingStage::sizeMarquee(double w, double h)
@@ -595,15 +583,15 @@ void DrawingStage::onMouseDown()
         }
         if (m_board->enableSelection()) {
             m_marquee->setParentItem(m_stageMC);
-            m_marquee->setPos(m_pointer.x(), m_pointer.y());
+            m_marquee->setPos(m_pointer.pos().x(), m_pointer.pos().y());
             m_marquee->QGraphicsItem::setVisible(true);
         }
         return;
     }
     if (!m_board->enableCreation() || !tool->canInstanciate || !tools->getSelectedMenu())
         return;
-    const double x = roundHalfUp(m_pointer.x());
-    const double y = roundHalfUp(m_pointer.y());
+    const double x = roundHalfUp(m_pointer.pos().x());
+    const double y = roundHalfUp(m_pointer.pos().y());
     auto shape = std::make_unique<ShapeRef>(QString());
     shape->_owner = m_board;
     shape->shapeType = tool->numericId();
@@ -645,10 +633,10 @@ void DrawingStage::onMouseDown()
 
 void DrawingStage::onSimulateMouse()
 {
-    if (m_pointer.x() == m_lastX && m_pointer.y() == m_lastY)
+    if (m_pointer.pos().x() == m_lastX && m_pointer.pos().y() == m_lastY)
         return;
-    m_lastX = m_pointer.x();
-    m_lastY = m_pointer.y();
+    m_lastX = m_pointer.pos().x();
+    m_lastY = m_pointer.pos().y();
     moveStep();
 }
 
@@ -665,11 +653,11 @@ void DrawingStage::moveStep()
         } else {
             PropertyBag &bag = m_currentShape->propertyBag;
             const double px =
-                std::trunc(m_pointer.x()) + m_board->getXCorrectionFromValue(int(m_pointer.x()));
+                std::trunc(m_pointer.pos().x()) + m_board->getXCorrectionFromValue(int(m_pointer.pos().x()));
             const double py =
-                std::trunc(m_pointer.y()) + m_board->getYCorrectionFromValue(int(m_pointer.y()));
+                std::trunc(m_pointer.pos().y()) + m_board->getYCorrectionFromValue(int(m_pointer.pos().y()));
             const double w = px - toNumber(bag.getProperty(QStringLiteral("x")));
-            const double h = shiftHeld() ? w : py - toNumber(bag.getProperty(QStringLiteral("y")));
+            const double h = m_pointer.shiftHeld(m_board) ? w : py - toNumber(bag.getProperty(QStringLiteral("y")));
             bag.setProperty(QStringLiteral("width"), Value(w));
             bag.setProperty(QStringLiteral("height"), Value(h));
             tool->drawShape(m_currentShape->sprite, bag);
@@ -677,14 +665,14 @@ void DrawingStage::moveStep()
                 table->resetBounds(true);
         }
     } else if (m_marquee->isVisible()) {
-        const QPointF d = m_pointer - m_marquee->pos();
+        const QPointF d = m_pointer.pos() - m_marquee->pos();
         sizeMarquee(d.x(), d.y());
         if (table)
             table->resetBounds(true);
     }
     // Single drags and the open editor's handle and group drags.
     if (SelectionManager *sel = m_board->getSelectionManager())
-        sel->handleMouseMove(int(std::lround(m_pointer.x())), int(std::lround(m_pointer.y())));
+        sel->handleMouseMove(int(std::lround(m_pointer.pos().x())), int(std::lround(m_pointer.pos().y())));
 }
 
 void DrawingStage::onMouseUp()
@@ -712,10 +700,10 @@ void DrawingStage::onMouseUp()
             }
         } else {
             PropertyBag &bag = m_currentShape->propertyBag;
-            const double sx = corrected(m_board, m_pointer.x(), true);
-            const double sy = corrected(m_board, m_pointer.y(), false);
+            const double sx = corrected(m_board, m_pointer.pos().x(), true);
+            const double sy = corrected(m_board, m_pointer.pos().y(), false);
             const double w = sx - toNumber(bag.getProperty(QStringLiteral("x")));
-            const double h = shiftHeld() ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
+            const double h = m_pointer.shiftHeld(m_board) ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
             if (pointerMode() && (w < POINTER_MIN || h < POINTER_MIN))
                 return;
             bag.setProperty(QStringLiteral("width"), Value(w));
@@ -819,51 +807,41 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    followPointer(event->position(), event->modifiers());
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
     // A press inside the box being edited places the caret: it is the field's alone.
-    if (textInputAt(m_pointer)) {
-        m_textPress = true;
+    if (textInputAt(m_pointer.pos())) {
+        m_pointer.textPress = true;
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    m_pressed = true;
-    Q_EMIT pointerPressed(m_pointer);
+    m_pointer.pressed = true;
+    Q_EMIT pointerPressed(m_pointer.pos());
     if (!m_board)
         return;
     m_board->focusChanged(true);
-    m_board->pointerDown(m_pointer.x(), m_pointer.y());
+    m_board->pointerDown(m_pointer.pos().x(), m_pointer.pos().y());
     // The editor layer lies above the shapes: its handles and grab area take the press first.
     SelectionManager *sel = m_board->getSelectionManager();
-    if (sel && sel->pressEditor(m_pointer)) {
+    if (sel && sel->pressEditor(m_pointer.pos())) {
         m_lastX = m_lastY = std::numeric_limits<double>::infinity();
         return;
     }
-    StageNode *hit = shapeNodeAt(m_pointer);
+    StageNode *hit = shapeNodeAt(m_pointer.pos());
     if (hit && m_board->getShapeManager())
         m_board->getShapeManager()->handleDown(static_cast<BoardNode *>(hit)->shape);
     else
         onMouseDown();
 }
 
-void DrawingStage::followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers)
-{
-    m_pointer = toBoard(viewPos);
-    m_modifiers = modifiers;
-    if (m_board) {
-        m_board->setPointerPos(m_pointer);
-        m_board->syncModifiers(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    }
-}
-
 void DrawingStage::mouseMoveEvent(QMouseEvent *event)
 {
-    followPointer(event->position(), event->modifiers());
-    if (m_textPress) {
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
+    if (m_pointer.textPress) {
         QGraphicsView::mouseMoveEvent(event);
         return;
     }
-    if (m_pressed || m_mouseMode)
-        Q_EMIT pointerMoved(m_pointer);
+    if (m_pointer.reportsMoves())
+        Q_EMIT pointerMoved(m_pointer.pos());
 }
 
 void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
@@ -872,14 +850,14 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    followPointer(event->position(), event->modifiers());
-    if (m_textPress) {
-        m_textPress = false;
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
+    if (m_pointer.textPress) {
+        m_pointer.textPress = false;
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    m_pressed = false;
-    Q_EMIT pointerReleased(m_pointer);
+    m_pointer.pressed = false;
+    Q_EMIT pointerReleased(m_pointer.pos());
     if (m_board)
         m_board->pointerUp();
 }
@@ -931,9 +909,9 @@ void DrawingStage::resizeEvent(QResizeEvent *event)
 void DrawingStage::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsView::focusOutEvent(event);
-    if (m_board && m_pressed) {
+    if (m_board && m_pointer.pressed) {
         // A release outside the window never comes: the gesture ends here.
-        m_pressed = false;
+        m_pointer.pressed = false;
         m_board->pointerUp();
     }
 }
