@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     all.start();
     for (int i = 1; i <= cycles; ++i) {
         // The enter reply's entry (its reset runs first), then the class page.
-        c.reset();
+        c.classLogout().reset();
         c.sessionSn = QStringLiteral("5001");
         c.sessionRoomId = QStringLiteral("room5001");
         c.sessionRoomRandStr = QStringLiteral("r5001");
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
         atEnd.timers - afterTen.timers);
 
     // Re-entry asked by the server: from the request's arrival to the class connected again.
-    c.reset();
+    c.classLogout().reset();
     c.sessionSn = QStringLiteral("5001");
     c.sessionRoomId = QStringLiteral("room5001");
     c.sessionRoomRandStr = QStringLiteral("r5001");

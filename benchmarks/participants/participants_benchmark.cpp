@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         classroom.isLobbySession = true;
         classroom.integrationMode = true;
         classroom.loginRole = QStringLiteral("student");
-        QWidget *panel = classroom.participantPanel();
+        QWidget *panel = classroom.participants().participantPanel();
         panel->resize(280, 800);
         panel->show();
         rtmp::SharedObject so(QStringLiteral("webinar_users_so"));
@@ -126,11 +126,11 @@ int main(int argc, char **argv)
         QApplication::processEvents(); // layout of the new tiles and rows
         panel->repaint();
         first.push_back(t.nsecsElapsed() / 1e6);
-        if (classroom.vidConfUsers.size() != kParticipants || classroom.tileWebconf()->count() != 1 ||
-            !classroom.mainVideo() || view->model()->rowCount() != kParticipants) {
+        if (classroom.vidConfUsers.size() != kParticipants || classroom.participants().tileWebconf()->count() != 1 ||
+            !classroom.participants().mainVideo() || view->model()->rowCount() != kParticipants) {
             std::fprintf(stderr, "wrong result: %lld listed, %d tiles\n",
                          static_cast<long long>(classroom.vidConfUsers.size()),
-                         classroom.tileWebconf()->count());
+                         classroom.participants().tileWebconf()->count());
             return 1;
         }
         for (int c = 0; c < 20; ++c) {

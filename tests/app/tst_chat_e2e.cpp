@@ -116,7 +116,7 @@ std::unique_ptr<Lumora> TestChatE2e::entered(const QString &sn, const QString &u
             if (!c.nc || !c.nc->isConnected() || c.loggedInSuccessUserName.isEmpty())
                 return false;
             // A lobby's students have no slot of their own: its hands object is there instead.
-            if (c.isWebcastSession())
+            if (c.roles().isWebcastSession())
                 return c.raise_hand_so != nullptr;
             return c.users_so && c.users_so->hasProperty(c.loginUsername);
         },
@@ -500,7 +500,7 @@ void TestChatE2e::raisedHands()
     QVERIFY(amy);
     auto ann = entered(QStringLiteral("5005"), QStringLiteral("30002"));
     QVERIFY(ann);
-    QVERIFY(amy->classroom().isWebcastSession());
+    QVERIFY(amy->classroom().roles().isWebcastSession());
     QTRY_VERIFY_WITH_TIMEOUT(amy->classroom().raise_hand_so, 10000);
     const auto count = [](Lumora &app) {
         return app.findChild<QLabel *>(QStringLiteral("lblRaiseYourHandCount"));
@@ -538,7 +538,7 @@ void TestChatE2e::hostRecordsChatCues()
     quietConsultant();
     auto tom = entered(QStringLiteral("5010"), QStringLiteral("80001"));
     QVERIFY(tom);
-    QVERIFY(tom->classroom().isMeetingHost());
+    QVERIFY(tom->classroom().roles().isMeetingHost());
     tom->classroom().recordStatus = true; // the record of this class is not recorded
     auto ben = peer(QStringLiteral("5010"), QStringLiteral("Ben~30002"), QStringLiteral("student"),
                     tom->classroom().nc->uri());
@@ -590,7 +590,7 @@ void TestChatE2e::staffSeesItLines()
     quietConsultant();
     auto staff = entered(QStringLiteral("5012"), QStringLiteral("9"));
     QVERIFY(staff);
-    QVERIFY(staff->classroom().isAdmin());
+    QVERIFY(staff->classroom().roles().isAdmin());
     const QString own = staff->classroom().loginUsername;
     const auto line = [](const QString &to) {
         return QString(QStringLiteral("<h1>Ben to x 10:00:00</h1><h4>") + to + QStringLiteral("</h4>"));

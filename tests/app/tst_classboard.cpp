@@ -106,7 +106,7 @@ void TestClassBoard::classJoinsItsBoard()
     QTRY_COMPARE_WITH_TIMEOUT(board.getShapeManager()->drawnCount(), 1, 5000);
 
     // Leaving the class disconnects the board and empties it.
-    c.logout(1);
+    c.classLogout().logout(1);
     QTRY_COMPARE_WITH_TIMEOUT(board.getConnectionManager()->getSelectedPage(), -1, 5000);
     QVERIFY(board.getShapes().isEmpty());
 }

@@ -456,7 +456,7 @@ void TestClassLeaveE2e::talkTimeReports()
     QCOMPARE(reports.first().last(), QStringLiteral("talkTime=") + reportTalk);
     c.classLogout().updateTalkTime(0); // nothing to report
     c.timers().microphoneTalkCount = count;
-    c.logout(12);
+    c.classLogout().logout(12);
     QList<QStringList> updates;
     QTRY_COMPARE((updates = classWeb(QStringLiteral("updateUserInfo"))).size(), 1);
     QVERIFY(updates.first().contains(QStringLiteral("talkTime=") + logoutTalk));

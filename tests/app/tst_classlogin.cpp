@@ -148,7 +148,7 @@ void TestClassLogin::recordsByClassKind()
     QVERIFY2(connected.wait(10000), qPrintable(message(app)));
     QCOMPARE(app.classroom().loginRole, role);
     QCOMPARE(app.classroom().FMSCurProtocol, protocol);
-    QCOMPARE(app.classroom().isWebcastSession(), webcast);
+    QCOMPARE(app.classroom().roles().isWebcastSession(), webcast);
     QCOMPARE(app.classroom().authFlag, QStringLiteral("0"));
     if (!userName.isEmpty())
         QCOMPARE(app.classroom().loginUsername, userName);

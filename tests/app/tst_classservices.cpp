@@ -689,13 +689,13 @@ void TestClassServices::sessionLogRule()
     c.sessionSn = QStringLiteral("5001");
     c.classType = 1;
     QSignalSpy logged(&c, &ClassroomController::sessionLogged);
-    c.addSessionLog(K::LOG_MIC_MUTE, content, force, givenSn, givenType);
+    c.reports().addSessionLog(K::LOG_MIC_MUTE, content, force, givenSn, givenType);
     QCOMPARE(logged.size(), 1);
     if (fields.isEmpty()) {
         // A later entry that does go out shows that the first one stayed home.
         c.integrationMode = true;
         c.userSn = QStringLiteral("30001");
-        c.addSessionLog(K::LOG_LOGIN, QStringLiteral("marker"));
+        c.reports().addSessionLog(K::LOG_LOGIN, QStringLiteral("marker"));
         QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("addSessionLog")).size(), 1, 5000);
         QVERIFY(webRequests(QStringLiteral("addSessionLog")).at(0).contains(QStringLiteral("event=Login")));
         return;
@@ -727,14 +727,14 @@ void TestClassServices::reportsAfterConnect()
             return false;
         }(),
         5000);
-    auto *welcome = c.participantPanel()->findChild<QLabel *>(QStringLiteral("lblWelcomeMsg"));
+    auto *welcome = c.participants().participantPanel()->findChild<QLabel *>(QStringLiteral("lblWelcomeMsg"));
     QVERIFY(welcome);
     QCOMPARE(welcome->textFormat(), Qt::PlainText);
     QCOMPARE(welcome->text(), QStringLiteral("<h5>Hi</h5> & <b>welcome</b>"));
     QVERIFY(!welcome->isHidden());
     // A student sees the material download buttons and no poll or teaching-notes button.
-    QVERIFY(!c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnDownloadPpt"))->isHidden());
-    QVERIFY(c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnTeachingNotes"))->isHidden());
+    QVERIFY(!c.participants().participantPanel()->findChild<QPushButton *>(QStringLiteral("btnDownloadPpt"))->isHidden());
+    QVERIFY(c.participants().participantPanel()->findChild<QPushButton *>(QStringLiteral("btnTeachingNotes"))->isHidden());
     // The teaching notes are only for the presenter-token holder.
     c.reports().getTeachingNotes();
     c.loggedUser->token = QStringLiteral("1");
@@ -909,9 +909,9 @@ void TestClassServices::toolsByRole()
     if (!integration)
         c.integrationMode = false;
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
-    QCOMPARE(c.isTokenHolder(), sn == QLatin1String("5010"));
+    QCOMPARE(c.roles().isTokenHolder(), sn == QLatin1String("5010"));
     const auto shown = [&c](const char *name) {
-        auto *b = c.participantPanel()->findChild<QPushButton *>(QString::fromLatin1(name));
+        auto *b = c.participants().participantPanel()->findChild<QPushButton *>(QString::fromLatin1(name));
         return b && !b->isHidden();
     };
     QCOMPARE(shown("btnPoll"), poll);
@@ -927,8 +927,8 @@ void TestClassServices::clapButton()
     QVERIFY(enterClass(app, QStringLiteral("5101")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
-    QVERIFY(c.isStudent());
-    auto *clap = c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnClapHands"));
+    QVERIFY(c.roles().isStudent());
+    auto *clap = c.participants().participantPanel()->findChild<QPushButton *>(QStringLiteral("btnClapHands"));
     QVERIFY(clap);
     QVERIFY(!clap->isHidden());
     QVERIFY(clap->isEnabled());
@@ -1047,7 +1047,7 @@ void TestClassServices::loginReportsMicrophone()
     Lumora app;
     app.media().devices().makeSoundSource = [](int) { return static_cast<SoundSource *>(new ToneSource); };
     app.media().devices().makeFrameSource = [] { return static_cast<FrameSource *>(nullptr); };
-    app.classroom().participantPanel(); // the class page with its sliders
+    app.classroom().participants().participantPanel(); // the class page with its sliders
     // The gains the device takes on the way in: a later step of the class may change it again
     // before the report is read back.
     QList<double> deviceGains;
@@ -1116,7 +1116,7 @@ void TestClassServices::cueTexts()
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
     QVERIFY(c.recordStatus);
-    QVERIFY(c.isMeetingHost());
+    QVERIFY(c.roles().isMeetingHost());
     const QString user = c.loggedInSuccessUserName;
     if (step == QLatin1String("ping")) {
         const QJsonArray args{QJsonObject{{"type", "date"}, {"value", 1.0e12}}, 12, 5};
@@ -1129,7 +1129,7 @@ void TestClassServices::cueTexts()
         c.classLogout().clapHands();
     } else {
         // The logout closes the connection at once: a ping first tells when the call went out.
-        c.logout(ClassroomController::LOGOUT_CLASS_PAGE_LEFT);
+        c.classLogout().logout(ClassroomController::LOGOUT_CLASS_PAGE_LEFT);
     }
     const auto cues = [&] {
         QStringList out;
@@ -1171,7 +1171,7 @@ void TestClassServices::mainVideoSwitch()
     QTRY_COMPARE_WITH_TIMEOUT(calls(user, QStringLiteral("disableVideo")).size(), 1, 5000);
     QCOMPARE(argsOf(calls(user, QStringLiteral("disableVideo")).at(0)), (QJsonArray{QString(), "1", user}));
     QVERIFY(!c.presenterVideo->isPublishingVideo());
-    auto *button = c.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+    auto *button = c.participants().participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
     QVERIFY(button);
     QCOMPARE(button->property("image").toString(), QStringLiteral("iconDeleteVideo"));
     QVERIFY(c.enableMainVideoFlag);
@@ -1185,7 +1185,7 @@ void TestClassServices::webcastPresenterArrives()
     QVERIFY(enterClass(app, QStringLiteral("5106")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
-    QVERIFY(c.isWebcastSession());
+    QVERIFY(c.roles().isWebcastSession());
     QVERIFY(!c.allVideoEnabled);
     const auto join = [this](const QString &user, const QString &role) {
         return m_service
@@ -1199,9 +1199,9 @@ void TestClassServices::webcastPresenterArrives()
             .toBool();
     };
     QVERIFY(join(QStringLiteral("Cora~70001"), QStringLiteral("cohost")));
-    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == QLatin1String("Cora~70001"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.participants().mainVideo() && c.participants().mainVideo()->userName == QLatin1String("Cora~70001"), 5000);
     QVERIFY(join(QStringLiteral("Hana~70002"), QStringLiteral("coordinator")));
-    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == QLatin1String("Hana~70002"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.participants().mainVideo() && c.participants().mainVideo()->userName == QLatin1String("Hana~70002"), 5000);
     QVERIFY(c.presenterVideo);
     QCOMPARE(c.presenterVideo->userName, QStringLiteral("Hana~70002"));
 }
@@ -1213,7 +1213,7 @@ void TestClassServices::chatInputWhilePending()
     QVERIFY(enterClass(app, QStringLiteral("5101")));
     ClassroomController &c = app.classroom();
     QTRY_VERIFY_WITH_TIMEOUT(c.afterSyncCount > 0, 5000);
-    QVERIFY(c.isStudent());
+    QVERIFY(c.roles().isStudent());
     // The chat input of the class page, as the member feature lays it in the chat bar.
     QLineEdit *input = app.window()->findChild<QLineEdit *>(QStringLiteral("txtMessage"));
     if (!input) {
@@ -1256,7 +1256,7 @@ void TestClassServices::navTabRule()
     QCOMPARE(chosen.size(), applied ? 1 : 0);
     // The reset after leaving: the integration-mode student's state is gone, so no tab.
     chosen.clear();
-    c.logout(ClassroomController::LOGOUT_FOR_GOOD);
+    c.classLogout().logout(ClassroomController::LOGOUT_FOR_GOOD);
     QCOMPARE(chosen.size(), 0);
 }
 
@@ -1340,17 +1340,17 @@ void TestClassServices::reentryShowsHost()
     ClassroomController &c = app.classroom();
     if (host == QLatin1String("OWN"))
         host = c.loggedInSuccessUserName;
-    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.participants().mainVideo() && c.participants().mainVideo()->userName == host, 5000);
     const int logouts = c.logoutCount;
     QSignalSpy connected(&c, &ClassroomController::classConnected);
     m_service.mediaControl(QStringLiteral("call"),
                            {{"name", request}, {"user", c.loggedInSuccessUserName}, {"args", args}});
     QTRY_COMPARE_WITH_TIMEOUT(c.logoutCount, logouts + 1, 5000);
     QVERIFY(connected.wait(10000) || !connected.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(c.mainVideo() && c.mainVideo()->userName == host &&
-                                 c.mainVideo()->nc.data() == c.nc && c.mainVideo()->isStreaming(),
+    QTRY_VERIFY_WITH_TIMEOUT(c.participants().mainVideo() && c.participants().mainVideo()->userName == host &&
+                                 c.participants().mainVideo()->nc.data() == c.nc && c.participants().mainVideo()->isStreaming(),
                              5000);
-    auto *title = c.participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
+    auto *title = c.participants().participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
     QVERIFY(title && !title->isHidden());
     QCOMPARE(title->text(), host.section(QLatin1Char('~'), 0, 0));
 }

@@ -183,7 +183,7 @@ void TestClassSetup::passes()
     QCOMPARE(fields.size(), 4);
     QCOMPARE(fields[2], QStringLiteral("0"));
     // The member's own tile is on the class page.
-    QVERIFY(c.tileWebconf()->tile(m_app->userName));
+    QVERIFY(c.participants().tileWebconf()->tile(m_app->userName));
 
     // Later pass: the drawing right follows the own slot at once; no second set-up.
     const int navCalls = int(m_app->names().count(QStringLiteral("getNavTabFromClient")));
@@ -205,7 +205,7 @@ void TestClassSetup::passes()
     QCOMPARE(log.at(0).at(0).toString(), K::LOG_LOGIN);
     // The system information carries the member's own record, not the host's.
     QVERIFY(log.at(0).at(1).toString().contains(QStringLiteral("rtmp 127.0.0.1->")));
-    QCOMPARE(c.findVidConfUser(QStringLiteral("Tom~1"))->role, QStringLiteral("coordinator"));
+    QCOMPARE(c.participants().findVidConfUser(QStringLiteral("Tom~1"))->role, QStringLiteral("coordinator"));
 }
 
 // Server callbacks through the table of allowed calls: each row's effect, and a call whose
@@ -284,7 +284,7 @@ void TestClassSetup::moderation()
                            m_app->slot(QStringLiteral("coordinator"), "1"));
     m_app->objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Zed~2"),
                            m_app->slot(QStringLiteral("student"), "0"));
-    QTRY_VERIFY(c.findVidConfUser(QStringLiteral("Zed~2")));
+    QTRY_VERIFY(c.participants().findVidConfUser(QStringLiteral("Zed~2")));
     c.isMute = true;
     m_app->calls.clear();
     // A student or a stranger may not open the microphone.

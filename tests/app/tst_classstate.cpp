@@ -103,8 +103,8 @@ void TestClassState::resetRestoresClassFields()
     QVERIFY(!app.isPlayback && !app.classroom().isOneToOneSession);
     QVERIFY(!app.showFeedbackForBackBtn && !app.feedbackFilled);
     // After the reset every role test without a user is false.
-    QVERIFY(!app.isMeetingHost() && !app.isStudent() && !app.classroom().isAdmin() &&
-            !app.classroom().isMeetingCoHost());
+    QVERIFY(!app.isMeetingHost() && !app.isStudent() && !app.classroom().roles().isAdmin() &&
+            !app.classroom().roles().isMeetingCoHost());
 }
 
 void TestClassState::resetKeepsRunFields()
@@ -167,7 +167,7 @@ void TestClassState::logoutResetBySource()
     c.unplugLoginRetry = reconnecting;
     c.startLoadingPpt = true;
     c.chatHistory = QStringList{QStringLiteral("hello")};
-    c.logout(source);
+    c.classLogout().logout(source);
     QVERIFY(c.logoutFlag);
     // Without a connection nothing is reported.
     QCOMPARE(app.updateUserService->sendCount(), 0);
@@ -182,7 +182,7 @@ void TestClassState::logoutResetBySource()
     QCOMPARE(c.isTransfer, transfer && kept);
     // The next class entry resets in full and clears the mark.
     c.unplugLoginRetry = false;
-    c.reset();
+    c.classLogout().reset();
     QVERIFY(c.sessionSn.isEmpty() && !c.userSessionData && !c.isTransfer && c.loginRetry);
 }
 

@@ -225,7 +225,7 @@ void TestDeviceHelp::leftClassEarly()
     QVERIFY(enterClass(app));
     ClassroomController &c = app.classroom();
     QVERIFY(c.classTotalMinutes < K::NORMAL_SESSION_LENGTH);
-    c.logout(5);
+    c.classLogout().logout(5);
     QTRY_COMPARE_WITH_TIMEOUT(webRequests(QStringLiteral("addHelpMsg")).size(), 1, 10000);
     const QStringList help = webRequests(QStringLiteral("addHelpMsg")).first();
     QVERIFY(help.contains(QStringLiteral("type=1")));

@@ -395,7 +395,7 @@ void TestGestures::demoLayoutSwipes()
     app->pageUi.vboxLeftSide->show();
     auto *host = new VideoDisplay;
     host->userName = QStringLiteral("Tom~1");
-    app->classroom().showMainVideo(host, false);
+    app->classroom().participants().showMainVideo(host, false);
     QApplication::processEvents();
     QVERIFY(video->isVisible());
     const QPoint top(video->width() / 2, 5);

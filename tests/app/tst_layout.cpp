@@ -341,10 +341,10 @@ void TestLayout::classPageLooksRight()
         return t;
     };
     VideoDisplay *host = tile(QStringLiteral("Teacher Tom~1"), true);
-    c.showMainVideo(host, false);
+    c.participants().showMainVideo(host, false);
     const QStringList attendees{QStringLiteral("Amy~2"), QStringLiteral("Ben~3")};
     for (const QString &name : attendees)
-        c.tileWebconf()->addTile(tile(name, false));
+        c.participants().tileWebconf()->addTile(tile(name, false));
     QWidget *panel = app.ui.pnlMainVideo;
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && host->isVisible(), 5000);
     QApplication::processEvents();
@@ -393,7 +393,7 @@ void TestLayout::classPageLooksRight()
     // The tiles: at their tile size, side by side in one row.
     const QSize tileSize(qRound(K::DEFAULT_VIDEO_WIDTH * dpi), qRound(K::DEFAULT_VIDEO_HEIGHT * dpi));
     QList<QRect> tiles;
-    for (VideoDisplay *t : c.tileWebconf()->tiles()) {
+    for (VideoDisplay *t : c.participants().tileWebconf()->tiles()) {
         QVERIFY(t->isVisible());
         QCOMPARE(t->video()->size(), tileSize);
         tiles << box(t);
@@ -552,12 +552,12 @@ void TestLayout::memberPagesLookRight()
         host->displayName = QStringLiteral("Teacher Tom");
         host->isPresenter = host->hasCamera = true;
         host->connect();
-        c.showMainVideo(host, false);
+        c.participants().showMainVideo(host, false);
         auto *mate = new VideoDisplay;
         mate->userName = QStringLiteral("Ben~2");
         mate->displayName = QStringLiteral("Ben");
         mate->connect();
-        c.tileWebconf()->addTile(mate);
+        c.participants().tileWebconf()->addTile(mate);
         data << QStringLiteral("Teacher Tom") << QStringLiteral("Ben");
         QTRY_VERIFY_WITH_TIMEOUT(host->isVisible(), 5000);
         // The main pane is the video and the participants, not the chat.
@@ -746,7 +746,7 @@ void TestLayout::newBundleRebuildsChatRecipients()
     QVERIFY(app);
     ClassroomController &c = app->classroom();
     c.permissionToChat = true;
-    c.reloadChatUserList();
+    c.participants().reloadChatUserList();
     QVERIFY(!c.chatUserList.isEmpty());
     QCOMPARE(c.chatUserList.first().label, app->bundleText(QStringLiteral("lblEveryone")));
     const QString chinese = c.chatUserList.first().label;

@@ -108,7 +108,7 @@ void TestPlaybackPlayerE2e::replayFromTheReviewList()
              qPrintable(bar->lblPlaybackDurationLabel->text()));
     QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 10000);
     QCOMPARE(bar->btnPlay->property("image").toString(), QStringLiteral("iconPause"));
-    QTRY_VERIFY_WITH_TIMEOUT(player->videoTile() && app->classroom().mainVideo() == player->videoTile(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->videoTile() && app->classroom().participants().mainVideo() == player->videoTile(), 10000);
     VideoSurface *surface = player->videoTile()->video();
     QCOMPARE(player->videoTile()->displayName, QStringLiteral("Teacher Tom"));
     QTRY_VERIFY_WITH_TIMEOUT(surface->pictureCount() > 0, 15000);

@@ -81,26 +81,26 @@ void TestRoles::roleTests()
     }
 
     const QString got = QString::number(app.isMeetingHost(arg)) +
-                        QString::number(app.classroom().isMeetingCoHost(arg)) +
-                        QString::number(app.classroom().isAdmin(arg)) + QString::number(app.isStudent(arg)) +
-                        QLatin1Char(' ') + app.classroom().getRoleNum();
+                        QString::number(app.classroom().roles().isMeetingCoHost(arg)) +
+                        QString::number(app.classroom().roles().isAdmin(arg)) + QString::number(app.isStudent(arg)) +
+                        QLatin1Char(' ') + app.classroom().roles().getRoleNum();
     QCOMPARE(got, expected);
 }
 
 void TestRoles::tokenHolder()
 {
     Lumora app;
-    QVERIFY(!app.classroom().isTokenHolder());
+    QVERIFY(!app.classroom().roles().isTokenHolder());
     auto own = std::make_shared<User>();
     own->token = QStringLiteral("1");
     app.classroom().loggedUser = own;
-    QVERIFY(app.classroom().isTokenHolder());
+    QVERIFY(app.classroom().roles().isTokenHolder());
     User other;
-    QVERIFY(!app.classroom().isTokenHolder(&other));
+    QVERIFY(!app.classroom().roles().isTokenHolder(&other));
     other.token = QStringLiteral("true");
-    QVERIFY(!app.classroom().isTokenHolder(&other));
+    QVERIFY(!app.classroom().roles().isTokenHolder(&other));
     other.token = QStringLiteral("1");
-    QVERIFY(app.classroom().isTokenHolder(&other));
+    QVERIFY(app.classroom().roles().isTokenHolder(&other));
 }
 
 void TestRoles::classKinds_data()
@@ -119,23 +119,23 @@ void TestRoles::classKinds()
     QFETCH(bool, playbackWebcast);
     Lumora app;
     app.classroom().roomType = roomType;
-    QCOMPARE(app.classroom().isPlaybackWebcastSession(), playbackWebcast);
+    QCOMPARE(app.classroom().roles().isPlaybackWebcastSession(), playbackWebcast);
     // The webcast test reads the lobby mark alone.
-    QVERIFY(!app.classroom().isWebcastSession());
+    QVERIFY(!app.classroom().roles().isWebcastSession());
     app.classroom().isLobbySession = true;
-    QVERIFY(app.classroom().isWebcastSession());
-    QVERIFY(app.classroom().hasDrawPermission());
+    QVERIFY(app.classroom().roles().isWebcastSession());
+    QVERIFY(app.classroom().roles().hasDrawPermission());
 }
 
 void TestRoles::loggedInFollowsConnectionObject()
 {
     Lumora app;
-    QVERIFY(!app.classroom().isLoggedIn());
+    QVERIFY(!app.classroom().roles().isLoggedIn());
     // Any connection object counts, connected or not.
     app.classroom().nc = reinterpret_cast<rtmp::NetConnection *>(&app);
-    QVERIFY(app.classroom().isLoggedIn());
+    QVERIFY(app.classroom().roles().isLoggedIn());
     app.classroom().nc = nullptr;
-    QVERIFY(!app.classroom().isLoggedIn());
+    QVERIFY(!app.classroom().roles().isLoggedIn());
 }
 
 QTEST_MAIN(TestRoles)

@@ -180,7 +180,7 @@ void TestSessionRecord::pageSwitches()
     QFETCH(bool, panel);
     Lumora app;
     ClassroomController &c = app.classroom();
-    c.participantPanel()->show();
+    c.participants().participantPanel()->show();
     c.entry().setLoginData(record);
     QCOMPARE(c.tools().pollButtonVisible, poll);
     QCOMPARE(c.demoPictureButtonVisible, demoPicture);
@@ -189,7 +189,7 @@ void TestSessionRecord::pageSwitches()
     QCOMPARE(c.helpBarAlpha, helpAlpha);
     QCOMPARE(c.teachingNotesVisible, teachingNotes);
     QCOMPARE(c.micMuteButtonVisible, muteButton);
-    QCOMPARE(c.participantPanel()->height() > 0 || !c.participantPanel()->isHidden(), panel);
+    QCOMPARE(c.participants().participantPanel()->height() > 0 || !c.participants().participantPanel()->isHidden(), panel);
     // A normal room makes the talk-time pair and runs the synchronisation at once.
     const bool normal = c.roomType == K::ROOM_TYPE_NORMAL;
     QCOMPARE(c.timers().syncTalkTimeTimer && c.timers().syncTalkTimeTimer->isActive(), normal);

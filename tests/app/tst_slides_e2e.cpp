@@ -321,7 +321,7 @@ void TestSlidesE2e::leavingEndsTheLoad()
     // The second slide's picture never comes.
     QTRY_COMPARE_WITH_TIMEOUT(slides.slideIndex, 2, 10000);
     QVERIFY(slides.loadPptInProgress);
-    host->classroom().logout(1);
+    host->classroom().classLogout().logout(1);
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 5000);
     QVERIFY(!slides.loadPptInProgress);
     QVERIFY(slides.pptFiles.isEmpty());

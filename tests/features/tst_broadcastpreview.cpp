@@ -158,7 +158,7 @@ void TestBroadcastPreview::classLeftAsksNothing()
     classroom.services().previewCountMs = 60000;
     classroom.services().pingFromSvr(dateAtMinute(6), 0, 4);
     QVERIFY(classroom.services().videoPreviewTimer->isActive());
-    classroom.logout(ClassroomController::LOGOUT_PAGE_LEFT);
+    classroom.classLogout().logout(ClassroomController::LOGOUT_PAGE_LEFT);
     QVERIFY(!classroom.services().videoPreviewTimer->isActive());
 }
 

@@ -97,8 +97,8 @@ void TestClassroomRoom::ownsItsState()
     ClassroomController a(first.context, first.shell);
     ClassroomController b(second.context, second.shell);
     a.loginRole = K::ROLE_COORDINATOR;
-    QVERIFY(a.isMeetingHost());
-    QVERIFY(!b.isMeetingHost());
+    QVERIFY(a.roles().isMeetingHost());
+    QVERIFY(!b.roles().isMeetingHost());
     QVERIFY(first.neighbours.processAfterLoadInitSetup);
     first.nav.isPlayback = true;
     first.neighbours.processAfterLoadInitSetup();

@@ -155,19 +155,19 @@ void TestMediaRoom::gainFollowsMute()
     QCOMPARE(media.devices().microphone()->codec(), FlvAudioEncoder::Codec::Nellymoser);
     QCOMPARE(media.devices().microphone()->gain(), 80.0);
     // Without a connection the mute state changes no gain.
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     QCOMPARE(media.devices().microphone()->gain(), 80.0);
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     rtmp::NetConnection nc; // a connection object, not connected: nothing is sent
     classroom.nc = &nc;
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     QVERIFY(classroom.isMute);
     QCOMPARE(media.devices().microphone()->gain(), 0.0);
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     QCOMPARE(media.devices().microphone()->gain(), 60.0); // no stored gain
     classroom.oldMicGain = 70;
-    classroom.muteMicrophoneFromBtn(QStringLiteral("6"));
-    classroom.muteMicrophoneFromBtn(QStringLiteral("5"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("6"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("5"));
     QCOMPARE(media.devices().microphone()->gain(), 70.0);
     classroom.nc = nullptr;
 
@@ -358,8 +358,8 @@ void TestMediaRoom::microphoneSlider()
     MediaController media(world.context, world.shell, classroom);
     media.devices().makeSoundSource = [](int) { return new FakeSound; };
     media.devices().initMicrophone();
-    auto *slider = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
-    auto *speaker = classroom.participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
+    auto *slider = classroom.participants().participantPanel()->findChild<QSlider *>(QStringLiteral("hsMicCntr"));
+    auto *speaker = classroom.participants().participantPanel()->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr"));
     QVERIFY(slider && speaker);
     rtmp::NetConnection nc;
     classroom.nc = &nc;
@@ -377,7 +377,7 @@ void TestMediaRoom::microphoneSlider()
     media.volumes().setSpkrVolFromSrvr(QStringLiteral("3"), QStringLiteral("tom~1"));
     QCOMPARE(speaker->value(), 3);
     // Muted: the slider moves, nothing else happens.
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     const int logged = int(logs.size());
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(media.devices().microphone()->gain(), 0.0);
@@ -470,9 +470,9 @@ void TestMediaRoom::tileSwipe()
     QTest::touchEvent(tile, touch.get()).move(0, from + move, tile);
     QTest::touchEvent(tile, touch.get()).release(0, from + move, tile);
     QCOMPARE(swipes.size(), 1);
-    QCOMPARE(classroom.mainVideo() == tile, shown);
-    if (classroom.mainVideo())
-        classroom.removeMainVideo(false);
+    QCOMPARE(classroom.participants().mainVideo() == tile, shown);
+    if (classroom.participants().mainVideo())
+        classroom.participants().removeMainVideo(false);
     delete tile;
 }
 
@@ -690,7 +690,7 @@ void TestMediaRoom::presenterVideoButton()
     host->connect();
     classroom.presenterVideo = host;
     auto *button =
-        classroom.participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
+        classroom.participants().participantPanel()->findChild<QPushButton *>(QStringLiteral("btnShowPresenterVideo"));
     QVERIFY(button);
     QCOMPARE(button->property("image").toString(), QStringLiteral("iconAddVideo"));
     button->click(); // off
@@ -713,13 +713,13 @@ void TestMediaRoom::tapShowsTileInMainVideo()
     auto *tile = new VideoDisplay;
     tile->userName = QStringLiteral("Ben~2");
     Q_EMIT classroom.tileCreated(tile);
-    classroom.tileWebconf()->addTile(tile);
+    classroom.participants().tileWebconf()->addTile(tile);
     QTest::mouseClick(tile, Qt::LeftButton);
-    QVERIFY(!classroom.mainVideo()); // without attendee video the main video is the presenter's
+    QVERIFY(!classroom.participants().mainVideo()); // without attendee video the main video is the presenter's
     classroom.allVideoEnabled = true;
     QTest::mouseClick(tile, Qt::LeftButton);
-    QCOMPARE(classroom.mainVideo(), tile);
-    QCOMPARE(classroom.tileWebconf()->count(), 0);
+    QCOMPARE(classroom.participants().mainVideo(), tile);
+    QCOMPARE(classroom.participants().tileWebconf()->count(), 0);
 }
 
 void TestMediaRoom::userStatusObjects()
@@ -793,7 +793,7 @@ void TestMediaRoom::videoToken()
         t->userName = name;
         t->hasCamera = true;
         t->connect();
-        classroom.tileWebconf()->addTile(t);
+        classroom.participants().tileWebconf()->addTile(t);
         return t;
     };
     VideoDisplay *first = tile(QStringLiteral("Host~1"));
@@ -801,15 +801,15 @@ void TestMediaRoom::videoToken()
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"),
                                             QStringLiteral("0")); // not on show: video stops
     QVERIFY(!second->isReceivingVideo());
-    QVERIFY(!classroom.mainVideo());
+    QVERIFY(!classroom.participants().mainVideo());
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
-    QCOMPARE(classroom.mainVideo(), first);
+    QCOMPARE(classroom.participants().mainVideo(), first);
     QCOMPARE(classroom.presenterVideo, first);
     QVERIFY(!classroom.enableMainVideoFlag); // switched on
     QVERIFY(first->isReceivingVideo());
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Nobody~9"),
                                             QStringLiteral("1")); // no tile: nothing
-    QCOMPARE(classroom.mainVideo(), first);
+    QCOMPARE(classroom.participants().mainVideo(), first);
     classroom.presenterVideo = nullptr;
 }
 
@@ -825,7 +825,7 @@ void TestMediaRoom::presenterReconnects()
     host->isPresenter = host->hasCamera = true;
     Q_EMIT classroom.tileCreated(host);
     host->connect();
-    classroom.showMainVideo(host, false);
+    classroom.participants().showMainVideo(host, false);
     classroom.presenterVideo = host;
     QVERIFY(TileStream::streamOf(host));
     classroom.nc = &nc;
@@ -836,11 +836,11 @@ void TestMediaRoom::presenterReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(classroom.presenterVideo, host, 5000);
     QVERIFY(host->isStreaming());
     QVERIFY(TileStream::streamOf(host));
-    QCOMPARE(classroom.mainVideo(), host);
+    QCOMPARE(classroom.participants().mainVideo(), host);
     classroom.participants().reconnectPresenterNetStream();
     classroom.participants().reconnectPresenterNetStream(); // without a presenter: nothing
     classroom.nc = nullptr;
-    classroom.removeMainVideo(false);
+    classroom.participants().removeMainVideo(false);
 }
 
 // A webcast student starts with the presenter video off; the server's "started" answer and the
@@ -874,16 +874,16 @@ void TestMediaRoom::webinarStartShowsPresenter()
     Q_EMIT classroom.tileCreated(host);
     host->connect();
     classroom.presenterVideo = host;
-    classroom.tileWebconf()->addTile(host);
-    classroom.showMainVideo(host, false);
+    classroom.participants().tileWebconf()->addTile(host);
+    classroom.participants().showMainVideo(host, false);
     QVERIFY(!host->isReceivingVideo());
     if (cue == u"answer")
-        classroom.getWebinarStartCallResult(true);
+        classroom.setUp().getWebinarStartCallResult(true);
     else
         media.music().playSessionStartNowMusic();
     QVERIFY(!classroom.enableMainVideoFlag);
     QVERIFY(host->isReceivingVideo());
-    QCOMPARE(classroom.mainVideo(), host);
+    QCOMPARE(classroom.participants().mainVideo(), host);
     classroom.presenterVideo = nullptr;
     delete host;
 }
@@ -905,26 +905,26 @@ void TestMediaRoom::tokenChangeKeepsPreviousHost()
         t->hasCamera = true;
         Q_EMIT classroom.tileCreated(t);
         t->connect();
-        classroom.tileWebconf()->addTile(t);
+        classroom.participants().tileWebconf()->addTile(t);
         return t;
     };
     QPointer<VideoDisplay> host = tile(QStringLiteral("Host~1"));
     QPointer<VideoDisplay> cohost = tile(QStringLiteral("CoHost~2"));
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
-    QCOMPARE(classroom.mainVideo(), host.data());
+    QCOMPARE(classroom.participants().mainVideo(), host.data());
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("CoHost~2"), QStringLiteral("1"));
-    QCOMPARE(classroom.mainVideo(), cohost.data());
+    QCOMPARE(classroom.participants().mainVideo(), cohost.data());
     QCOMPARE(classroom.presenterVideo, cohost.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(host);
-    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("Host~1")), host.data());
+    QCOMPARE(classroom.participants().tileWebconf()->tile(QStringLiteral("Host~1")), host.data());
     QVERIFY(host->isVisible() || !host->window()->isVisible());
     QVERIFY(host->isStreaming());
     QVERIFY(TileStream::streamOf(host));
     // And back: the co-host returns to the strip the same way.
     media.mainVideo().setVideoTokenFromSrvr(QStringLiteral("Host~1"), QStringLiteral("1"));
-    QCOMPARE(classroom.mainVideo(), host.data());
-    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
+    QCOMPARE(classroom.participants().mainVideo(), host.data());
+    QCOMPARE(classroom.participants().tileWebconf()->tile(QStringLiteral("CoHost~2")), cohost.data());
     QVERIFY(TileStream::streamOf(cohost));
     classroom.presenterVideo = nullptr;
 }
@@ -951,18 +951,18 @@ void TestMediaRoom::tappedTileShowsWithPresenterVideoOff()
     };
     VideoDisplay *host = tile(QStringLiteral("Tom~1"), true);
     VideoDisplay *ben = tile(QStringLiteral("Ben~2"), false);
-    classroom.tileWebconf()->addTile(ben);
-    classroom.showMainVideo(host, false);
+    classroom.participants().tileWebconf()->addTile(ben);
+    classroom.participants().showMainVideo(host, false);
     classroom.presenterVideo = host;
     classroom.enableMainVideoFlag = false;
     classroom.moderation().enableMainVideo(false); // off
     QVERIFY(!host->isReceivingVideo());
     QTest::mouseClick(ben, Qt::LeftButton);
-    QCOMPARE(classroom.mainVideo(), ben);
+    QCOMPARE(classroom.participants().mainVideo(), ben);
     QVERIFY(ben->isReceivingVideo());
     QVERIFY(!host->isReceivingVideo());
     // Tapped again while shown: still its picture.
-    classroom.showMainVideo(ben, true);
+    classroom.participants().showMainVideo(ben, true);
     QVERIFY(ben->isReceivingVideo());
     classroom.presenterVideo = nullptr;
     delete host;
@@ -1026,19 +1026,19 @@ void TestMediaRoom::windowSizeReplyKeepsPresenter()
     };
     VideoDisplay *host = tile(QStringLiteral("Tom~1"), true);
     VideoDisplay *own = tile(QStringLiteral("ann~7"), false);
-    classroom.tileWebconf()->addTile(own);
-    classroom.showMainVideo(host, false);
+    classroom.participants().tileWebconf()->addTile(own);
+    classroom.participants().showMainVideo(host, false);
     classroom.presenterVideo = host;
 
     classroom.setUp().videoWinSizeCallResult(QStringLiteral("320|240"));
     QCOMPARE(media.devices().camera()->width(), 320);
-    QCOMPARE(classroom.mainVideo(), host);
+    QCOMPARE(classroom.participants().mainVideo(), host);
     QCOMPARE(classroom.presenterVideo, host);
-    QCOMPARE(classroom.tileWebconf()->tile(QStringLiteral("ann~7")), own);
+    QCOMPARE(classroom.participants().tileWebconf()->tile(QStringLiteral("ann~7")), own);
 
     media.mainVideo().updateVideoWinSizeFromSrvr(QStringLiteral("Tom~1"), 480, 360, QStringLiteral("ann~7"));
     QCOMPARE(media.devices().camera()->width(), 480);
-    QCOMPARE(classroom.mainVideo(), own);
+    QCOMPARE(classroom.participants().mainVideo(), own);
     classroom.presenterVideo = nullptr;
     delete host;
 }
@@ -1071,8 +1071,8 @@ void TestMediaRoom::unpendingOpensMicrophone()
     sound->speak(40);
     QVERIFY(media.devices().microphone()->isActive());
     // A later mute and unmute goes back to the staff's gain.
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
-    classroom.muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
+    classroom.setUp().muteMicrophoneFromBtn(QStringLiteral("7"));
     QCOMPARE(media.devices().microphone()->gain(), 60.0);
     classroom.nc = nullptr;
 }
@@ -1113,7 +1113,7 @@ void TestMediaRoom::classResetEmptiesVolumeMaps()
     media.volumes().userSpkrVolMap.insert(QStringLiteral("ann~7"), 6);
     media.volumes().userMicMuteMap.insert(QStringLiteral("ann~7"), QStringLiteral("1"));
     media.volumes().userMicBoostMap.insert(QStringLiteral("ann~7"), QStringLiteral("0"));
-    classroom.logout(1);
+    classroom.classLogout().logout(1);
     QVERIFY(media.volumes().userMicVolMap.isEmpty());
     QVERIFY(media.volumes().userSpkrVolMap.isEmpty());
     // The mute and boost marks stay into the next class.
@@ -1147,7 +1147,7 @@ void TestMediaRoom::logoutStopsTalkSampling()
     QObject::connect(&talk, &QTimer::timeout, sound, [sound] { sound->speak(50); });
     talk.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(classroom.timers().microphoneTalkCount >= 2, 5000);
-    classroom.logout(1);
+    classroom.classLogout().logout(1);
     QVERIFY(!media.devices().micActLevelTimer->isActive());
     const double counted = classroom.timers().microphoneTalkCount;
     QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);

@@ -475,7 +475,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
                                 {QStringLiteral("camera"), rtmp::AmfValue(QStringLiteral("true"))}});
     users.handleMessage({users.name(), 2, false, {{rtmp::SharedObjectEvent::Change, name, slot, {}}}});
     classroom.participants().userSyncHandler(users, {{QStringLiteral("change"), name, {}, false}});
-    VideoDisplay *tile = classroom.tileWebconf()->tile(name);
+    VideoDisplay *tile = classroom.participants().tileWebconf()->tile(name);
     QVERIFY(tile);
     TileStream *stream = TileStream::streamOf(tile);
     QVERIFY(stream);
@@ -485,7 +485,7 @@ void TestMediaStreams::leavingParticipantIsSilenced()
 
     users.handleMessage({users.name(), 3, false, {{rtmp::SharedObjectEvent::Remove, name, {}, {}}}});
     classroom.participants().userSyncHandler(users, {{QStringLiteral("delete"), name, slot, true}});
-    QVERIFY(!classroom.tileWebconf()->tile(name));
+    QVERIFY(!classroom.participants().tileWebconf()->tile(name));
     // Gone at once, before the tile itself is deleted.
     QCOMPARE(m_pulse.list(QStringLiteral("sink-inputs")).size(), 0);
     classroom.nc = nullptr;

@@ -201,11 +201,11 @@ void TestParticipants::changeLists()
         names << u->name;
     QCOMPARE(names, listed);
     // The shown list follows the participant list row by row.
-    auto *view = classroom.participantPanel()->findChild<QListView *>(QStringLiteral("participantList"));
+    auto *view = classroom.participants().participantPanel()->findChild<QListView *>(QStringLiteral("participantList"));
     QVERIFY(view);
     QCOMPARE(view->model()->rowCount(), listed.size());
-    QCOMPARE(tileNames(classroom.tileWebconf()->tiles()), tiles);
-    QCOMPARE(classroom.mainVideo() ? classroom.mainVideo()->userName : QString(), main);
+    QCOMPARE(tileNames(classroom.participants().tileWebconf()->tiles()), tiles);
+    QCOMPARE(classroom.participants().mainVideo() ? classroom.participants().mainVideo()->userName : QString(), main);
     QCOMPARE(classroom.doorBellCount, doorBells);
     const UserPtr &own = classroom.loggedUser;
     QCOMPARE(own ? own->name + ' ' + own->role + ' ' + own->whiteboard : QString(), logged);
@@ -216,8 +216,8 @@ void TestParticipants::changeLists()
         QVERIFY(own->ip.isEmpty());
     }
     if (!main.isEmpty()) {
-        QVERIFY(classroom.mainVideo()->isPresenter);
-        QCOMPARE(classroom.mainVideo()->publishName, K::PRESENTER_VIDEO_NAME);
+        QVERIFY(classroom.participants().mainVideo()->isPresenter);
+        QCOMPARE(classroom.participants().mainVideo()->publishName, K::PRESENTER_VIDEO_NAME);
     }
 }
 
@@ -233,14 +233,14 @@ void TestParticipants::shownAsPlainText()
     QObject::connect(&object.so, &rtmp::SharedObject::sync, &classroom,
                      [&](const auto &changes) { classroom.participants().userSyncHandler(object.so, changes); });
     object.send({eventFor(QStringLiteral("+<b>Eve</b>~3 student ip=10.1.2.3"))});
-    VideoDisplay *tile = classroom.tileWebconf()->tile(QStringLiteral("<b>Eve</b>~3"));
+    VideoDisplay *tile = classroom.participants().tileWebconf()->tile(QStringLiteral("<b>Eve</b>~3"));
     QVERIFY(tile);
     for (QLabel *label : tile->findChildren<QLabel *>()) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(!label->text().contains(QStringLiteral("10.1.2.3")));
     }
     QCOMPARE(tile->displayName, QStringLiteral("<b>Eve</b>"));
-    auto *view = classroom.participantPanel()->findChild<QListView *>(QStringLiteral("participantList"));
+    auto *view = classroom.participants().participantPanel()->findChild<QListView *>(QStringLiteral("participantList"));
     const QString row = view->model()->index(0, 0).data().toString();
     QCOMPARE(row, QStringLiteral("<b>Eve</b>"));
 }

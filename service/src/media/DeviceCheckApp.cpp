@@ -1,6 +1,6 @@
 #include "media/DeviceCheckApp.h"
 
-#include "media/MediaServer.h"
+#include "media/ConnectGate.h"
 #include "rtmp/ServerConnection.h"
 
 #include <QPointer>
@@ -8,7 +8,7 @@
 
 using rtmp::AmfValue;
 
-DeviceCheckApp::DeviceCheckApp(MediaServer *media, QObject *parent)
+DeviceCheckApp::DeviceCheckApp(ConnectGate *media, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media)
 {
 }

@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 
-class MediaServer;
+class ConnectGate;
 
 // The device-check application "kavantdevicecheck" (instance "devchk1"), which a client's
 // bandwidth test talks to: each "recData" (a text) is answered with a call of "ack" carrying
@@ -15,7 +15,7 @@ class DeviceCheckApp : public rtmp::ServerApplication
     Q_OBJECT
 
 public:
-    explicit DeviceCheckApp(MediaServer *media, QObject *parent = nullptr);
+    explicit DeviceCheckApp(ConnectGate *media, QObject *parent = nullptr);
 
     rtmp::ConnectDecision onConnect(rtmp::ServerConnection *connection,
                                     const QList<rtmp::AmfValue> &args) override;
@@ -32,7 +32,7 @@ private:
     void answerLater(rtmp::ServerConnection *connection, int delayMs, const QString &name,
                      const rtmp::AmfValue &value, int *answered);
 
-    MediaServer *m_media;
+    ConnectGate *m_media;
     int m_ackDelayMs = 0;
     int m_echoDelayMs = 0;
     int m_recData = 0;

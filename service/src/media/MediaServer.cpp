@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int maxConnects = 200;
 // A spliced direction stops reading while this much waits to be written on the other side.
 constexpr qint64 maxInFlight = 4 * 1024 * 1024;
 // An HTTP request line longer than this is a web request (the tunnel's are short).
@@ -65,26 +64,20 @@ void pump(QTcpSocket *from, QTcpSocket *to)
         to->write(from->read(64 * 1024));
 }
 
-bool isTunnelled(rtmp::ServerConnection *c)
-{
-    return c->connectObject().member(u"tcUrl").toString().startsWith(QLatin1String("rtmpt:"),
-                                                                     Qt::CaseInsensitive);
-}
-
 } // namespace
 
 MediaServer::MediaServer(ClassFixtures *fixtures, rtmp::AdmissionBudget *budget, QObject *parent)
-    : QObject(parent), m_fixtures(fixtures), m_budget(budget)
+    : QObject(parent), m_fixtures(fixtures), m_budget(budget), m_gate(new ConnectGate(this))
 {
     m_server = new rtmp::Server(this);
     m_server->setAdmissionBudget(budget);
-    m_kavant = new KavantApp(this, fixtures, this);
-    m_playback = new PlaybackApp(this, fixtures, this);
+    m_kavant = new KavantApp(m_gate, fixtures, this);
+    m_playback = new PlaybackApp(m_gate, fixtures, this);
     m_server->addApplication(QStringLiteral("kavant"), m_kavant);
     m_server->addApplication(QStringLiteral("kavantplayback"), m_playback);
-    m_deviceCheck = new DeviceCheckApp(this, this);
+    m_deviceCheck = new DeviceCheckApp(m_gate, this);
     m_server->addApplication(QStringLiteral("kavantdevicecheck"), m_deviceCheck);
-    m_support = new SupportConsoleApp(this, this);
+    m_support = new SupportConsoleApp(m_gate, this);
     m_server->addApplication(QStringLiteral("pirelconsole"), m_support);
 }
 
@@ -172,7 +165,7 @@ void MediaServer::onFrontConnection()
             *decided = true;
             timer->stop();
             m_budget->release(ticket);
-            if (target != Target::Web && modeFor(target == Target::Rtmpt) == Mode::Refuse) {
+            if (target != Target::Web && m_gate->modeFor(target == Target::Rtmpt) == Mode::Refuse) {
                 std::fprintf(stderr, "lumora-service: media: %s connection refused (test mode)\n",
                              target == Target::Rtmpt ? "RTMPT" : "RTMP");
                 client->abort();
@@ -227,58 +220,6 @@ void MediaServer::splice(QTcpSocket *client, quint16 port)
     inner->connectToHost(QHostAddress::LocalHost, port);
 }
 
-bool MediaServer::admitConnect(rtmp::ServerConnection *connection)
-{
-    const Mode mode = modeFor(isTunnelled(connection));
-    if (mode == Mode::Drop) {
-        recordConnect(connection, false, QStringLiteral("dropped (test mode)"));
-        QPointer<rtmp::ServerConnection> c(connection);
-        QTimer::singleShot(0, this, [c] {
-            if (c)
-                c->close();
-        });
-        return false;
-    }
-    if (mode == Mode::Silent) {
-        recordConnect(connection, false, QStringLiteral("left unanswered (test mode)"));
-        return false;
-    }
-    return true;
-}
-
-void MediaServer::recordConnect(rtmp::ServerConnection *connection, bool accepted, const QString &reason,
-                                const QJsonObject &decision)
-{
-    const rtmp::AmfValue object = connection->connectObject();
-    QJsonArray args;
-    DescribeBudget argsBudget; // one for all the arguments, however many
-    for (const rtmp::AmfValue &a : connection->connectArgs())
-        args.append(describeAmf(a, 0, &argsBudget));
-    const QString app = object.member(u"app").toString();
-    QJsonObject entry{{QStringLiteral("id"), QString::number(connection->id())},
-                      {QStringLiteral("app"), app},
-                      {QStringLiteral("appName"), connection->appName()},
-                      {QStringLiteral("instance"), connection->instanceName()},
-                      {QStringLiteral("tcUrl"), object.member(u"tcUrl").toString()},
-                      {QStringLiteral("relay"), app.startsWith(QLatin1Char('?'))},
-                      {QStringLiteral("objectEncoding"), object.member(u"objectEncoding").toDouble()},
-                      {QStringLiteral("args"), args},
-                      {QStringLiteral("accepted"), accepted},
-                      {QStringLiteral("reason"), reason},
-                      {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch()}};
-    if (connection->connectArgs().size() == 1 && connection->connectArgs().first().isObject())
-        entry.insert(QStringLiteral("record"), describeMembers(connection->connectArgs().first()));
-    for (auto it = decision.begin(); it != decision.end(); ++it)
-        entry.insert(it.key(), it.value());
-    m_connects.append(entry);
-    while (m_connects.size() > maxConnects)
-        m_connects.removeFirst();
-    std::fprintf(stderr, "lumora-service: media: connect to %s %s%s%s\n",
-                 connection->appName().toUtf8().constData(), accepted ? "accepted" : "not accepted",
-                 reason.isEmpty() ? "" : ": ", reason.toUtf8().constData());
-    std::fflush(stderr);
-}
-
 void MediaServer::addTestRoutes(HttpHost *http)
 {
     http->addExactRoute(
@@ -302,18 +243,19 @@ void MediaServer::addTestRoutes(HttpHost *http)
                     return;
                 }
                 if (transport == QLatin1String("rtmp"))
-                    m_rtmpMode = mode;
+                    m_gate->setMode(false, mode);
                 else if (transport == QLatin1String("rtmpt"))
-                    m_rtmptMode = mode;
-                else if (transport == QLatin1String("all"))
-                    m_rtmpMode = m_rtmptMode = mode;
-                else {
+                    m_gate->setMode(true, mode);
+                else if (transport == QLatin1String("all")) {
+                    m_gate->setMode(false, mode);
+                    m_gate->setMode(true, mode);
+                } else {
                     respond(HttpReply::text(400, "transport is one of rtmp, rtmpt, all\n"));
                     return;
                 }
             }
-            respond(jsonReply({{QStringLiteral("rtmp"), modeName(m_rtmpMode)},
-                               {QStringLiteral("rtmpt"), modeName(m_rtmptMode)},
+            respond(jsonReply({{QStringLiteral("rtmp"), modeName(m_gate->modeFor(false))},
+                               {QStringLiteral("rtmpt"), modeName(m_gate->modeFor(true))},
                                {QStringLiteral("host"), hostText()},
                                {QStringLiteral("rooms"), QJsonArray::fromStringList(m_kavant->rooms())}}));
         });
@@ -329,12 +271,11 @@ void MediaServer::addTestRoutes(HttpHost *http)
         });
     http->addExactRoute(QStringLiteral("/_test/media/connects"),
                         [this](const HttpRequest &, const HttpRespond &respond) {
-                            respond(jsonReply({{QStringLiteral("connects"), m_connects}}));
+                            respond(jsonReply({{QStringLiteral("connects"), m_gate->connects()}}));
                         });
     http->addExactRoute(QStringLiteral("/_test/media/reset"),
                         [this](const HttpRequest &, const HttpRespond &respond) {
-                            m_connects = {};
-                            m_rtmpMode = m_rtmptMode = Mode::Normal;
+                            m_gate->reset();
                             m_kavant->resetClass();
                             m_deviceCheck->reset();
                             m_support->reset();

@@ -30,19 +30,12 @@ class ServerConnection;
 // line a tunnel command from a web request, and the connection is spliced to the matching
 // listener of the protocol library, or to the web port, so the media host also serves the web
 // pages (the stand-alone demonstration mode connects to its web host).
-class MediaServer : public QObject, public ConnectGate
+class MediaServer : public QObject
 {
     Q_OBJECT
 
 public:
-    // What a test makes the server do with new connections of one transport.
-    enum class Mode
-    {
-        Normal,
-        Refuse, // reset before the handshake
-        Drop,   // handshake, then closed when the connect arrives
-        Silent, // handshake and connect, never answered
-    };
+    using Mode = ConnectGate::Mode;
 
     struct Timeouts
     {
@@ -82,13 +75,6 @@ public:
     // /_test/media/devicecheck, /_test/media/streams, /_test/media/board.
     void addTestRoutes(HttpHost *http);
 
-    // Used by the applications: what the connect meets in the current mode. True when the
-    // application should go on deciding; false when the mode has taken the connect over.
-    bool admitConnect(rtmp::ServerConnection *connection) override;
-    // Keeps what a connect carried, for /_test/media/connects.
-    void recordConnect(rtmp::ServerConnection *connection, bool accepted, const QString &reason,
-                       const QJsonObject &decision = {}) override;
-
 private:
     void addClassRoutes(HttpHost *http);
     void onFrontConnection();
@@ -99,10 +85,11 @@ private:
         Web
     };
     void splice(QTcpSocket *client, quint16 port);
-    Mode modeFor(bool rtmpt) const { return rtmpt ? m_rtmptMode : m_rtmpMode; }
 
     ClassFixtures *m_fixtures;
     rtmp::AdmissionBudget *m_budget;
+    // The connects' test modes and their record, which the applications consult.
+    ConnectGate *m_gate;
     Timeouts m_timeouts;
     rtmp::Server *m_server = nullptr;
     rtmp::Listener *m_front = nullptr;
@@ -110,8 +97,5 @@ private:
     PlaybackApp *m_playback = nullptr;
     DeviceCheckApp *m_deviceCheck = nullptr;
     SupportConsoleApp *m_support = nullptr;
-    Mode m_rtmpMode = Mode::Normal;
-    Mode m_rtmptMode = Mode::Normal;
-    QJsonArray m_connects;
     quint16 m_webPort = 0;
 };

@@ -1,6 +1,6 @@
 #include "media/SupportConsoleApp.h"
 
-#include "media/MediaServer.h"
+#include "media/ConnectGate.h"
 #include "rtmp/ServerConnection.h"
 #include "rtmp/ServerSharedObjectService.h"
 
@@ -74,7 +74,7 @@ QJsonValue plain(const AmfValue &v)
 
 } // namespace
 
-SupportConsoleApp::SupportConsoleApp(MediaServer *media, QObject *parent)
+SupportConsoleApp::SupportConsoleApp(ConnectGate *media, QObject *parent)
     : rtmp::ServerApplication(parent), m_media(media), m_objects(new rtmp::ServerSharedObjectService(this))
 {
     // The console writes nothing there; members only join it.

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-class MediaServer;
+class ConnectGate;
 namespace rtmp {
 class ServerSharedObjectService;
 }
@@ -22,7 +22,7 @@ class SupportConsoleApp : public rtmp::ServerApplication
     Q_OBJECT
 
 public:
-    explicit SupportConsoleApp(MediaServer *media, QObject *parent = nullptr);
+    explicit SupportConsoleApp(ConnectGate *media, QObject *parent = nullptr);
 
     void installServices(rtmp::ServerConnection *connection) override;
     rtmp::ConnectDecision onConnect(rtmp::ServerConnection *connection,
@@ -40,7 +40,7 @@ public:
     int confirmDelayMs() const { return m_confirmDelayMs; }
 
 private:
-    MediaServer *m_media;
+    ConnectGate *m_media;
     rtmp::ServerSharedObjectService *m_objects;
     QJsonArray m_messages;
     QJsonArray m_refused;

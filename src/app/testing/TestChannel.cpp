@@ -272,10 +272,10 @@ QByteArray TestChannel::state() const
     // The main video as shown: whose tile, a digest of the picture on screen (it changes while
     // the stream plays, and stands still on a frozen frame), the name row over it.
     QJsonObject mainVideo;
-    if (const VideoDisplay *main = m_app.classroom().mainVideo()) {
+    if (const VideoDisplay *main = m_app.classroom().participants().mainVideo()) {
         const QImage shown = main->video()->picture();
         const QLabel *title =
-            m_app.classroom().participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
+            m_app.classroom().participants().participantPanel()->findChild<QLabel *>(QStringLiteral("lblMainVideoName"));
         mainVideo = QJsonObject{
             {"name", main->userName},
             {"visible", main->isVisible()},

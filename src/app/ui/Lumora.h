@@ -291,8 +291,8 @@ public:
     // --- end help
 
     // The role tests that the pages and later features ask of the application.
-    bool isMeetingHost(const User *user = nullptr) const { return m_classroom->isMeetingHost(user); }
-    bool isStudent(const User *user = nullptr) const { return m_classroom->isStudent(user); }
+    bool isMeetingHost(const User *user = nullptr) const { return m_classroom->roles().isMeetingHost(user); }
+    bool isStudent(const User *user = nullptr) const { return m_classroom->roles().isStudent(user); }
 
 Q_SIGNALS:
     void viewModeChanged(const QString &mode);

@@ -110,7 +110,7 @@ void Lumora::updateAllLabels()
     // The class clock is drawn again, and the chat recipients take the new language's labels.
     if (classroom().curServerDate)
         classroom().services().setClockDateTime(*classroom().curServerDate);
-    classroom().reloadChatUserList();
+    classroom().participants().reloadChatUserList();
     applyTexts();
     if (!m_pendingFaultKey.isEmpty()) {
         const QString key = m_pendingFaultKey;

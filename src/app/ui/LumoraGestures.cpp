@@ -199,7 +199,7 @@ void Lumora::placeShellToggles()
         setBundleToolTip(videoToggleStrip, QStringLiteral("lblTipShowVideo"));
     }
     if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
-        QWidget *participants = classroom().participantPanel();
+        QWidget *participants = classroom().participants().participantPanel();
         left->removeWidget(participants);
         ui.cvsOuterVideo->setParent(pageUi.vboxLeftSide);
         auto *outer = new QVBoxLayout(ui.cvsOuterVideo);

@@ -350,7 +350,7 @@ void Lumora::placePageControls()
         if (!pageUi.vboxLeftSide->layout()) {
             auto *left = new QVBoxLayout(pageUi.vboxLeftSide);
             left->setContentsMargins(0, 0, 0, 0);
-            QWidget *participants = classroom().participantPanel();
+            QWidget *participants = classroom().participants().participantPanel();
             participants->setParent(pageUi.vboxLeftSide);
             left->addWidget(participants, 1);
             participants->show();

@@ -242,7 +242,7 @@ void Lumora::uiInitPages()
     // class page's participant list.
     LayoutGaps::watch(ui.vboxSessionGrade);
     LayoutGaps::watch(ui.gridMemberArea);
-    LayoutGaps::watch(ui.gridOnline, classroom().participantPanel()->findChild<QAbstractItemView *>(
+    LayoutGaps::watch(ui.gridOnline, classroom().participants().participantPanel()->findChild<QAbstractItemView *>(
                                          QStringLiteral("participantList")));
 }
 
@@ -306,9 +306,9 @@ void Lumora::commInit()
     // to the class logout's recording event: recorded, or owed until the next connect.
     classroom().logoutResponder = [this](bool recorded) {
         if (recorded)
-            classroom().onLogoutNetCallSucceed();
+            classroom().classLogout().onLogoutNetCallSucceed();
         else
-            classroom().onLogoutNetCallFail();
+            classroom().classLogout().onLogoutNetCallFail();
     };
 }
 

@@ -20,7 +20,7 @@ void Lumora::wireRequestObjects()
 void Lumora::wireMuteButton()
 {
     connect(ui.btnMuteMic, &QPushButton::clicked, this,
-            [this] { classroom().muteMicrophoneFromBtn(QStringLiteral("7")); });
+            [this] { classroom().setUp().muteMicrophoneFromBtn(QStringLiteral("7")); });
     const auto show = [this](bool muted) {
         const QString name = muted ? QStringLiteral("iconMicOff") : QStringLiteral("iconMicOn");
         ui.btnMuteMic->setIcon(PageIcons::icon(name));
@@ -33,7 +33,7 @@ void Lumora::wireMuteButton()
     });
     connect(&classroom(), &ClassroomController::classConnected, this, [this, show] {
         show(classroom().isMute);
-        if (!classroom().isWebcastSession())
+        if (!classroom().roles().isWebcastSession())
             ui.btnMuteMic->show();
     });
 }

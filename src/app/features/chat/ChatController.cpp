@@ -76,7 +76,7 @@ void ChatController::addServerCalls()
         [this](const QList<rtmp::AmfValue> &) { resetChatHistoryFromSrvr(); });
     add("raiseYourHandFromSrvr", {Arg::Any}, [](const QList<rtmp::AmfValue> &) {});
     add("raiseYourHandButtonFromSrvr", {}, [this](const QList<rtmp::AmfValue> &) {
-        m_hands.raiseYourHandButtonFromSrvr(m_classroom.isTokenHolder());
+        m_hands.raiseYourHandButtonFromSrvr(m_classroom.roles().isTokenHolder());
     });
     add("raiseYourHandDisplayFromSrvr", {},
         [this](const QList<rtmp::AmfValue> &) { m_hands.raiseYourHandDisplayFromSrvr(); });
@@ -113,7 +113,7 @@ QString ChatController::getCurChatTime()
 void ChatController::sendChatMessage()
 {
     QLineEdit *input = chatInput();
-    if (!m_classroom.isLoggedIn() || !input)
+    if (!m_classroom.roles().isLoggedIn() || !input)
         return;
     const QString typed = input->text();
     if (QString(typed).remove(QLatin1Char(' ')).isEmpty())
@@ -138,7 +138,7 @@ void ChatController::sendTextMessage(const QString &text, const QString &senderN
     const QString own = ChatLine::displayName(ownFullName());
     QString name = own;
     QString label;
-    if (m_classroom.isWebcastSession() && m_classroom.isStudent())
+    if (m_classroom.roles().isWebcastSession() && m_classroom.roles().isStudent())
         label = own;
     else if (!senderName.isEmpty())
         name = label = senderName;
@@ -157,7 +157,7 @@ void ChatController::sendTextMessage(const QString &text, const QString &senderN
                  {QStringLiteral("username"), rtmp::AmfValue(ownFullName())},
                  {QStringLiteral("receiverLabel"), rtmp::AmfValue(it ? QString() : entry.label)}})});
     }
-    if (m_classroom.recordStatus && m_classroom.isMeetingHost())
+    if (m_classroom.recordStatus && m_classroom.roles().isMeetingHost())
         m_classroom.sendCuePointEvent(RecordingEvent::chat(line));
     addChatEvent(entry.name, {}, text);
 }
@@ -169,7 +169,7 @@ void ChatController::addChatEvent(const QString &entryName, const QString &parti
     QString sn = QStringLiteral("-2");
     QString type = QStringLiteral("1");
     const auto lookUp = [&](const QString &name) {
-        if (const UserPtr u = m_classroom.findUser(name)) {
+        if (const UserPtr u = m_classroom.participants().findUser(name)) {
             sn = u->userSn;
             type = QString::number(u->userType);
         }
@@ -222,9 +222,9 @@ void ChatController::msgFromSrvr(const rtmp::AmfValue &record)
     if (sender == own)
         return;
     if (receiver != K::EVERYONE && receiver != own &&
-        !(m_classroom.isAdmin() && receiver.startsWith(K::STAFF_IT)))
+        !(m_classroom.roles().isAdmin() && receiver.startsWith(K::STAFF_IT)))
         return;
-    const bool host = m_classroom.isMeetingHost();
+    const bool host = m_classroom.roles().isMeetingHost();
     // A pending quick-request text stands in for the next line of the member who asked it.
     if (host && !studentToConsultantText.isEmpty() &&
         (studentToConsultantSender.isEmpty() || studentToConsultantSender == sender)) {
@@ -246,7 +246,7 @@ void ChatController::chatHistoryFromSrvr(const QString &text)
 
 void ChatController::resetChatHistoryFromSrvr()
 {
-    if (m_classroom.isStudent())
+    if (m_classroom.roles().isStudent())
         m_model.clear();
 }
 
@@ -258,8 +258,8 @@ void ChatController::reloadChatUserList(const QString &keep)
     ChatRecipients::Inputs in;
     in.isPlayback = m_ctx.nav.isPlayback;
     in.permissionToChat = c.permissionToChat;
-    in.hostSide = c.isMeetingHost() || c.isMeetingCoHost();
-    in.webcastStudent = c.isWebcastSession() && c.isStudent();
+    in.hostSide = c.roles().isMeetingHost() || c.roles().isMeetingCoHost();
+    in.webcastStudent = c.roles().isWebcastSession() && c.roles().isStudent();
     in.itReady = c.itReadyForChatFlag;
     in.hasSessionRecord = bool(c.userSessionData);
     const auto flag = [&c](const char *key) {
@@ -275,7 +275,7 @@ void ChatController::reloadChatUserList(const QString &keep)
         in.participants.append({u->name, u->role});
     // A panel not built yet has no selection; building it here built the whole class panel when
     // start-up applied the bundle.
-    QWidget *panel = m_classroom.builtParticipantPanel();
+    QWidget *panel = m_classroom.participants().builtParticipantPanel();
     if (auto *online =
             panel ? panel->findChild<QAbstractItemView *>(QStringLiteral("participantList")) : nullptr) {
         const int row = online->currentIndex().row();
@@ -318,7 +318,7 @@ void ChatController::selectChatUser(int index)
 
 void ChatController::itReadyForChatFromSrvr()
 {
-    if (!m_classroom.isStudent())
+    if (!m_classroom.roles().isStudent())
         return;
     enableITChatbtn(true);
     if (rbEveryIT)
@@ -331,7 +331,7 @@ void ChatController::itReadyForChatFromSrvr()
 
 void ChatController::itNotAvailForChatFromSrvr()
 {
-    if (!m_classroom.isStudent())
+    if (!m_classroom.roles().isStudent())
         return;
     enableITChatbtn(false);
     if (rbEveryIT)
@@ -362,7 +362,7 @@ void ChatController::refreshRecipientControls()
 
 void ChatController::raiseYourHand()
 {
-    m_hands.raiseYourHand(m_classroom.isTokenHolder(), ownFullName());
+    m_hands.raiseYourHand(m_classroom.roles().isTokenHolder(), ownFullName());
 }
 
 void ChatController::watchRaisedHands()
@@ -421,7 +421,7 @@ void ChatController::refreshHandControls()
     }
     if (lblRaiseYourHandCount) {
         lblRaiseYourHandCount->setText(m_hands.countText);
-        lblRaiseYourHandCount->setVisible(m_classroom.isWebcastSession() && !m_hands.logoShown);
+        lblRaiseYourHandCount->setVisible(m_classroom.roles().isWebcastSession() && !m_hands.logoShown);
     }
 }
 

@@ -16,7 +16,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     m_reports = new ClassReports(m_ctx, m_shell, m_roles, *this, *this, *this, this);
     connect(m_reports, &ClassReports::sessionLogged, this, &ClassroomController::sessionLogged);
     m_connection = new ClassConnection(
-        {[this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+        {[this](const QString &tag, const QString &content) { m_reports->addSessionLog(tag, content); },
          [this] { return m_classEntry->invalidSessionText(); }, [this] { return serverCallTable(); }},
         m_ctx, m_shell, *this, *this, *this, *this, *this, *this, *this, this);
     connect(m_connection, &ClassConnection::connected, this, [this] { m_setUp->loginSuccess(); });
@@ -35,7 +35,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         callServer(name, args, onResult);
     };
     m_timers = new ClassTimers(
-        {[this] { return isMeetingHost() || isStudent(); }, [this] { return loggedInSuccessUserName; }, call},
+        {[this] { return m_roles.isMeetingHost() || m_roles.isStudent(); }, [this] { return loggedInSuccessUserName; }, call},
         this);
     connect(m_timers, &ClassTimers::talkTimeDue, this, [this](double count) { m_logout->updateTalkTime(count); });
     connect(m_timers, &ClassTimers::playbackBandwidthBarDue, this,
@@ -44,7 +44,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     connect(m_timers, &ClassTimers::timeCodeAdjustDue, this, &ClassroomController::timeCodeAdjustDue);
     m_bandwidthTest = new BandwidthTest(
         {[this] { return m_ctx.hosts.FMSHost; }, [this] { return loggedInSuccessUserName; },
-         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &tag, const QString &content) { m_reports->addSessionLog(tag, content); },
          [this] { m_classEntry->login(); },
          [this](double serverToClient, double clientToServer) {
              m_setUp->setBandwidthLimit(serverToClient, clientToServer);
@@ -53,7 +53,7 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
         *this, *this, *this, *this, this);
     connect(m_bandwidthTest, &BandwidthTest::bandwidthTested, this, &ClassroomController::bandwidthTested);
     m_reentry = new Reentry(
-        {[this] { logout(LOGOUT_REENTRY); },
+        {[this] { m_logout->logout(LOGOUT_REENTRY); },
          [this](bool liveDelay) {
              if (nc) {
                  m_connection->dropConnection(nc);
@@ -65,17 +65,17 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
              m_setUp->reduceServerToClientBW();
              m_setUp->setBandwidthLimit(serverToClientBW, K::CLIENT_TO_SERVER_BANDWIDTH);
          },
-         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &tag, const QString &content) { m_reports->addSessionLog(tag, content); },
          [this](const QString &protocol) { return m_connection->findFMSProtocolIndex(protocol); },
          [this] { m_participants->reconnectPresenterNetStream(); }},
         m_shell, m_roles, *this, *this, *m_bandwidthTest, this);
     connect(m_reentry, &Reentry::reentered, this, &ClassroomController::reentered);
     m_moderation = new Moderation(
-        {[this](const QString &name) { return findVidConfUser(name); },
+        {[this](const QString &name) { return m_participants->findVidConfUser(name); },
          [this](bool mute, const QString &source) { m_setUp->setMute(mute, source); },
-         [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
+         [this](const QString &tag, const QString &content) { m_reports->addSessionLog(tag, content); },
          [this](const QString &host, const QString &room) { m_connection->transferClassRoom(host, room); },
-         [this] { reloadChatUserList(); },
+         [this] { m_participants->reloadChatUserList(); },
          [this](bool notOwnAction) {
              if (!isSignalConnected(QMetaMethod::fromSignal(&ClassroomController::mainVideoSwitchWanted)))
                  return false;
@@ -122,11 +122,11 @@ ClassroomController::ClassroomController(AppContext &context, AppShell &shell)
     // What the page model asks of the class entry.
     m_ctx.neighbours.processAfterLoadInitSetup = [this] { m_classEntry->processAfterLoadInitSetup(); };
     // What the page model asks of the class logout and the talk time.
-    m_ctx.neighbours.logout = [this](int source) { logout(source); };
-    m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { logout(source); }}, this);
+    m_ctx.neighbours.logout = [this](int source) { m_logout->logout(source); };
+    m_delayedLogout = new DelayedLogout({[this] { return nc; }, [this](int source) { m_logout->logout(source); }}, this);
     m_classEntry = new ClassEntry({[this]() -> const MemberSignInState & { return account(); },
-                                   [this](const QString &tag, const QString &content) { addSessionLog(tag, content); },
-                                   [this] { reset(); }},
+                                   [this](const QString &tag, const QString &content) { m_reports->addSessionLog(tag, content); },
+                                   [this] { m_logout->reset(); }},
                                   m_ctx, m_shell, *this, *this, *this, *this, *this, *m_timers, *m_delayedLogout,
                                   *m_connection, this);
     connect(m_classEntry, &ClassEntry::classPrepared, this, [this] {

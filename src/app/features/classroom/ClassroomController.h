@@ -112,41 +112,14 @@ public:
 
     // --- role tests; without a user they speak of the member's own record
     const ClassRoles &roles() const { return m_roles; }
-    bool isMeetingHost(const User *user = nullptr) const { return m_roles.isMeetingHost(user); }
-    bool isMeetingCoHost(const User *user = nullptr) const { return m_roles.isMeetingCoHost(user); }
-    bool isAdmin(const User *user = nullptr) const { return m_roles.isAdmin(user); }
-    bool isStudent(const User *user = nullptr) const { return m_roles.isStudent(user); }
-    bool isTokenHolder(const User *user = nullptr) const { return m_roles.isTokenHolder(user); }
-    QString getRoleNum() const { return m_roles.getRoleNum(); }
-    bool isWebcastSession() const { return m_roles.isWebcastSession(); }
-    bool isPlaybackWebcastSession() const { return m_roles.isPlaybackWebcastSession(); }
-    bool hasDrawPermission() const { return m_roles.hasDrawPermission(); }
-    bool isLoggedIn() const { return m_roles.isLoggedIn(); }
 
     // --- participants and tiles, with the participant panel
     Participants &participants() { return *m_participants; }
     const Participants &participants() const { return *m_participants; }
-    UserPtr findVidConfUser(const QString &name) const { return m_participants->findVidConfUser(name); }
-    UserPtr findUser(const QString &name) const { return m_participants->findUser(name); }
-    VideoDisplay *findUserVideoDisplay(const QString &name) const
-    {
-        return m_participants->findUserVideoDisplay(name);
-    }
-    void reloadChatUserList(const QString &keep = {}) { m_participants->reloadChatUserList(keep); }
-    void showMainVideo(VideoDisplay *tile, bool giveBack) { m_participants->showMainVideo(tile, giveBack); }
-    void removeMainVideo(bool giveBack) { m_participants->removeMainVideo(giveBack); }
-    QWidget *participantPanel() { return m_participants->participantPanel(); }
-    // The panel when it has been built, else null (it is not built for the asking).
-    QWidget *builtParticipantPanel() const { return m_participants->builtParticipantPanel(); }
-    TileGroup *tileWebconf() { return m_participants->tileWebconf(); }
-    VideoDisplay *mainVideo() const { return m_participants->mainVideo(); }
 
     // --- set-up after connect
     ClassSetUp &setUp() { return *m_setUp; }
     const ClassSetUp &setUp() const { return *m_setUp; }
-    void muteMicrophoneFromBtn(const QString &source) { m_setUp->muteMicrophoneFromBtn(source); }
-    void enableWhiteboard(bool on = true) { m_setUp->enableWhiteboard(on); }
-    void getWebinarStartCallResult(bool started) { m_setUp->getWebinarStartCallResult(started); }
 
     // --- moderation
     Moderation &moderation() { return *m_moderation; }
@@ -169,10 +142,6 @@ public:
     // The logout with its report, the class-state reset, the exits, the clean-up and the clap.
     ClassLogout &classLogout() { return *m_logout; }
     const ClassLogout &classLogout() const { return *m_logout; }
-    void logout(int source) { m_logout->logout(source); }
-    void reset(int source = -1) { m_logout->reset(source); }
-    void onLogoutNetCallSucceed() { m_logout->onLogoutNetCallSucceed(); }
-    void onLogoutNetCallFail() { m_logout->onLogoutNetCallFail(); }
     // The page switch's logout one second later (the page model asks for it).
     DelayedLogout &delayedLogout() { return *m_delayedLogout; }
     const DelayedLogout &delayedLogout() const { return *m_delayedLogout; }
@@ -290,11 +259,6 @@ public:
 
     // The classroom web application's small reports; the session log is every room's.
     ClassReports &reports() { return *m_reports; }
-    void addSessionLog(const QString &tag, const QString &content = {}, bool force = false,
-                       const QString &logUserSn = {}, const QString &logUserType = {})
-    {
-        m_reports->addSessionLog(tag, content, force, logUserSn, logUserType);
-    }
 
     // The class tool bar over the participant views.
     ClassTools &tools() { return *m_tools; }

@@ -39,7 +39,7 @@ void QuickRequests::sendTalkToConsultant(const QString &text, const QString &cod
         return;
     UserPtr consultant;
     for (const UserPtr &u : m_classroom.vidConfUsers) {
-        if (u && m_classroom.isMeetingHost(u.get())) {
+        if (u && m_classroom.roles().isMeetingHost(u.get())) {
             consultant = u;
             break;
         }
@@ -83,7 +83,7 @@ void QuickRequests::addChatLog(const QString &receiverSn, int receiverType, cons
 
 void QuickRequests::talkToConsultantFromSrvr(const QString &sender, const QString &code)
 {
-    if (!m_classroom.isMeetingHost() || m_ctx.startup.globalBundleName == QLatin1String("bundle_zh_TW"))
+    if (!m_classroom.roles().isMeetingHost() || m_ctx.startup.globalBundleName == QLatin1String("bundle_zh_TW"))
         return;
     bool ok = false;
     const int n = code.toInt(&ok);

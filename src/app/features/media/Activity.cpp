@@ -58,22 +58,22 @@ void MemberDevices::afterMicActivity()
         if (m_classroom.addReconnectLogoutFlag) {
             const double since = double(QDateTime::currentMSecsSinceEpoch()) - m_classroom.reconnectTime;
             nc->call(QStringLiteral("sendCuePointLogoutEvent"), nullptr,
-                     {rtmp::AmfValue(RecordingEvent::logout(own, m_classroom.getRoleNum()).cueText()),
+                     {rtmp::AmfValue(RecordingEvent::logout(own, m_classroom.roles().getRoleNum()).cueText()),
                       rtmp::AmfValue(since)});
             m_classroom.addReconnectLogoutFlag = false;
             m_classroom.logoutRecordFlag = true;
             if (m_classroom.integrationMode)
-                m_classroom.addSessionLog(QStringLiteral("Logout"), QStringLiteral("1"));
+                m_classroom.reports().addSessionLog(QStringLiteral("Logout"), QStringLiteral("1"));
         }
         nc->call(QStringLiteral("sendCuePointLoginEvent"), nullptr,
                  {rtmp::AmfValue(
-                      RecordingEvent::login(own, m_classroom.getRoleNum(), m_classroom.roomType).cueText()),
+                      RecordingEvent::login(own, m_classroom.roles().getRoleNum(), m_classroom.roomType).cueText()),
                   rtmp::AmfValue(m_classroom.logoutRecordFlag)});
-        if (m_classroom.isMeetingHost() && m_classroom.loginEventFlag)
+        if (m_classroom.roles().isMeetingHost() && m_classroom.loginEventFlag)
             m_classroom.sendCuePointEvent(RecordingEvent::page(0));
         m_classroom.loginEventFlag = false;
     }
-    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Record ") +
+    m_classroom.reports().addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Record ") +
                                                         (m_classroom.recordStatus ? QStringLiteral("true")
                                                                                   : QStringLiteral("false")));
     if (m_classroom.bandwidthTest().bwTurnOffVideo) {
@@ -107,7 +107,7 @@ void MemberDevices::onMicAccess(bool granted)
     m_shell.errorText(m_shell.bundleText(QStringLiteral("lblMicAccessDeniedWarn")));
     Q_EMIT custSuptMsgWanted(KavantModelLocator::getInstance()->defaultText(QStringLiteral("lblMicAccessDenied2")),
                              K::HELP_MSG_USER);
-    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
+    m_classroom.reports().addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 2"));
 }
 
 // A refused camera is forgotten until the next initCamera.
@@ -125,7 +125,7 @@ void MemberDevices::onCameraAccess(bool granted)
         Platform::instance().showPrivacySettings();
     Q_EMIT custSuptMsgWanted(KavantModelLocator::getInstance()->defaultText(QStringLiteral("lblMicAccessDenied2")),
                              K::HELP_MSG_USER);
-    m_classroom.addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
+    m_classroom.reports().addSessionLog(K::LOG_MIC_ACTIVATED, QStringLiteral("Denied Error 1"));
     if (m_classroom.camera == m_camera)
         m_classroom.camera = nullptr;
     if (m_camera)

@@ -64,12 +64,12 @@ void MainVideo::updateVideoWinSizeFromSrvr(const QString &sender, int width, int
     // presenter's stream: the window size then only retunes the camera.
     if (!m_classroom.allVideoEnabled && !m_classroom.multiHostMode)
         return;
-    VideoDisplay *shown = m_classroom.mainVideo();
+    VideoDisplay *shown = m_classroom.participants().mainVideo();
     if (!shown || shown->userName != target) {
-        if (VideoDisplay *tile = m_classroom.findUserVideoDisplay(target))
-            m_classroom.showMainVideo(tile, true);
+        if (VideoDisplay *tile = m_classroom.participants().findUserVideoDisplay(target))
+            m_classroom.participants().showMainVideo(tile, true);
         else
-            m_classroom.removeMainVideo(true);
+            m_classroom.participants().removeMainVideo(true);
     }
 }
 
@@ -86,14 +86,14 @@ void MainVideo::resetVideoWinSizeFromSrvr(const QString &sender)
 
 void MainVideo::setVideoTokenFromSrvr(const QString &name, const QString &token)
 {
-    VideoDisplay *tile = m_classroom.tileWebconf()->tile(name);
+    VideoDisplay *tile = m_classroom.participants().tileWebconf()->tile(name);
     if (!tile)
         return;
     if (token == QLatin1String("1")) {
         m_classroom.presenterVideo = tile;
         m_classroom.enableMainVideoFlag = true;
         enableMainVideo(false);
-        m_classroom.showMainVideo(tile, true);
+        m_classroom.participants().showMainVideo(tile, true);
         m_classroom.presenterVideo = tile; // the clean-up of the earlier main tile forgot it
     } else {
         tile->receiveVideo(false);
@@ -104,7 +104,7 @@ void MainVideo::reconnectMainVideo(VideoDisplay *tile)
 {
     if (!tile || !tile->isPresenter)
         return;
-    m_classroom.showMainVideo(tile, false);
+    m_classroom.participants().showMainVideo(tile, false);
     m_classroom.presenterVideo = tile;
     if (TileStream *stream = TileStream::streamOf(tile); stream && stream->netStream())
         stream->netStream()->receiveVideoFPS(m_classroom.bandwidthTest().receiveVideoFPS);
@@ -112,7 +112,7 @@ void MainVideo::reconnectMainVideo(VideoDisplay *tile)
 
 void MainVideo::buildControls()
 {
-    QWidget *panel = m_classroom.participantPanel();
+    QWidget *panel = m_classroom.participants().participantPanel();
     btnShowPresenterVideo = new QPushButton(panel);
     btnShowPresenterVideo->setObjectName(QStringLiteral("btnShowPresenterVideo"));
     // An image button: its picture says what a press does, its tip says it in words.
@@ -145,7 +145,7 @@ void MainVideo::showPresenterVideoButton(bool videoOn)
 
 void MainVideo::enableMainVideo(bool fromServer)
 {
-    QWidget *mainBox = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
+    QWidget *mainBox = m_classroom.participants().participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
     if (m_ctx.nav.isPlayback) {
         if (mainBox)
             mainBox->show();
@@ -155,7 +155,7 @@ void MainVideo::enableMainVideo(bool fromServer)
         return;
     VideoDisplay *presenter = m_classroom.presenterVideo;
     const bool ownPresenter = presenter && presenter->isSender &&
-                              (m_classroom.isMeetingHost() || m_classroom.isMeetingCoHost()) && !fromServer;
+                              (m_classroom.roles().isMeetingHost() || m_classroom.roles().isMeetingCoHost()) && !fromServer;
     rtmp::NetConnection *nc = m_classroom.nc;
     const QString own = m_classroom.loggedInSuccessUserName;
     const bool switchOn = m_classroom.enableMainVideoFlag;
@@ -170,7 +170,7 @@ void MainVideo::enableMainVideo(bool fromServer)
         if (!switchOn)
             mainBox->hide();
     } else {
-        if (!m_classroom.isStudent())
+        if (!m_classroom.roles().isStudent())
             showPresenterVideoButton(switchOn);
         if (presenter) {
             presenter->receiveVideo(switchOn);

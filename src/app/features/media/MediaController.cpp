@@ -112,7 +112,7 @@ MediaController::MediaController(AppContext &context, AppShell &shell, Classroom
     });
     QObject::connect(&m_classroom, &ClassroomController::classConnected, this, [this] {
         // The class login takes it for a student only where attendees show video.
-        if (!m_classroom.isStudent() || m_classroom.allVideoEnabled)
+        if (!m_classroom.roles().isStudent() || m_classroom.allVideoEnabled)
             m_devices->initCamera();
         // Taken with the class page (a login without one takes it now); its codec follows
         // this class's record.

@@ -12,7 +12,7 @@
 
 void MediaVolumes::buildMicrophoneControls()
 {
-    QWidget *panel = m_classroom.participantPanel();
+    QWidget *panel = m_classroom.participants().participantPanel();
     auto *row = new QWidget(panel);
     row->setObjectName(QStringLiteral("micControls"));
     auto *grid = new QGridLayout(row);

@@ -66,7 +66,7 @@ void SessionMusic::playSessionStartNowMusic()
     sessionStartNowChannel = sessionStartNowSound;
     sessionStartNowChannel->play();
     sessionStartNowMusicPlayed = true;
-    m_classroom.getWebinarStartCallResult(true);
+    m_classroom.setUp().getWebinarStartCallResult(true);
 }
 
 void SessionMusic::playSessionEndMusic()

@@ -33,8 +33,8 @@ public:
         if (event->type() != QEvent::MouseButtonRelease)
             return false;
         auto *tile = static_cast<VideoDisplay *>(watched);
-        if (m_classroom.allVideoEnabled && !m_playback && tile != m_classroom.mainVideo())
-            m_classroom.showMainVideo(tile, true);
+        if (m_classroom.allVideoEnabled && !m_playback && tile != m_classroom.participants().mainVideo())
+            m_classroom.participants().showMainVideo(tile, true);
         return false;
     }
 
@@ -67,11 +67,11 @@ void TileStreams::attachTile(VideoDisplay *tile)
     // A swipe on an attendee tile does what a tap does, within the swipe limits.
     QObject::connect(TouchGestures::attach(tile), &TouchGestures::swipe, this,
                      [this, tile](const GestureEvent &e) {
-                         if (!m_classroom.allVideoEnabled || tile == m_classroom.mainVideo())
+                         if (!m_classroom.allVideoEnabled || tile == m_classroom.participants().mainVideo())
                              return;
                          if (swipeShowsTile(e.offsetX, e.offsetY, m_ctx.nav.isPlayback,
                                             m_classroom.isDemoForAndroid()))
-                             m_classroom.showMainVideo(tile, true);
+                             m_classroom.participants().showMainVideo(tile, true);
                      });
     QObject::connect(tile, &VideoDisplay::streamWanted, this,
                      [this, tile](bool reconnecting) { makeStream(tile, reconnecting); });
@@ -115,7 +115,7 @@ void TileStreams::onStreamStatus(VideoDisplay *tile, const QString &code)
     } else if (code == QLatin1String("NetStream.Publish.Start")) {
         if (m_classroom.isTransfer && m_classroom.recordStatus && m_classroom.isMicActiviated)
             m_classroom.sendCuePointEvent(RecordingEvent::login(
-                m_classroom.loggedInSuccessUserName, m_classroom.getRoleNum(), m_classroom.roomType));
+                m_classroom.loggedInSuccessUserName, m_classroom.roles().getRoleNum(), m_classroom.roomType));
     }
     Q_EMIT streamStatus(tile, code);
 }

@@ -83,7 +83,7 @@ void MediaVolumes::sendSpkrVol(int type)
 void MediaVolumes::setMicVolFromSrvr(double volume, const QString &sender)
 {
     m_classroom.micVolume = sliderValue(volume, m_classroom.micVolume);
-    m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
+    m_classroom.reports().addSessionLog(K::LOG_MIC_VOL, QString::number(volume) + QStringLiteral(" from ") + sender);
     sendMicVol(VOL);
     showVolumes();
 }
@@ -91,14 +91,14 @@ void MediaVolumes::setMicVolFromSrvr(double volume, const QString &sender)
 void MediaVolumes::setMicBoostFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicBoost = flagText(on);
-    m_classroom.addSessionLog(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
+    m_classroom.reports().addSessionLog(K::LOG_MIC_BOOST, boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(BOOST);
 }
 
 void MediaVolumes::setMicMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curMicMute = flagText(on);
-    m_classroom.addSessionLog(K::LOG_MIC_MUTE,
+    m_classroom.reports().addSessionLog(K::LOG_MIC_MUTE,
                               QStringLiteral("2 ") + boolText(on) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
 }
@@ -124,7 +124,7 @@ void MediaVolumes::setMicGainFromSrvr(double gain, const QString &sender)
     m_classroom.micGain = gain;
     if (m_devices.microphone())
         m_devices.microphone()->setGain(gain);
-    m_classroom.addSessionLog(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
+    m_classroom.reports().addSessionLog(K::LOG_MIC_GAIN, QString::number(gain) + QStringLiteral(" from ") + sender);
     sendMicVol(MUTE);
     if (!m_devices.microphone() || gain <= 0)
         return;
@@ -148,7 +148,7 @@ void MediaVolumes::setSpkrVolFromSrvr(const QString &volume, const QString &send
     const double value = volume.toDouble(&number);
     if (number)
         m_classroom.speakerVolume = sliderValue(value, m_classroom.speakerVolume);
-    m_classroom.addSessionLog(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
+    m_classroom.reports().addSessionLog(K::LOG_SPEAKER_VOL, volume + QStringLiteral(" from ") + sender);
     sendSpkrVol(VOL);
     showVolumes();
 }
@@ -156,14 +156,14 @@ void MediaVolumes::setSpkrVolFromSrvr(const QString &volume, const QString &send
 void MediaVolumes::setSpkrMuteFromSrvr(bool on, const QString &sender)
 {
     m_classroom.curSpkrMute = flagText(on);
-    m_classroom.addSessionLog(K::LOG_SPEAKER_MUTE,
+    m_classroom.reports().addSessionLog(K::LOG_SPEAKER_MUTE,
                               QStringLiteral(" ") + boolText(on) + QStringLiteral(" from ") + sender);
     sendSpkrVol(MUTE);
 }
 
 void MediaVolumes::resetSoundTransformFromSrvr()
 {
-    QList<VideoDisplay *> tiles = m_classroom.tileWebconf()->tiles();
+    QList<VideoDisplay *> tiles = m_classroom.participants().tileWebconf()->tiles();
     if (m_classroom.presenterVideo)
         tiles << m_classroom.presenterVideo;
     for (VideoDisplay *tile : tiles)
@@ -179,7 +179,7 @@ void MediaVolumes::micVolChangeHandler(int value)
     m_classroom.micGain = value * 10;
     m_devices.microphone()->setGain(value * 10);
     sendMicVol(VOL);
-    m_classroom.addSessionLog(K::LOG_MIC_VOL, QString::number(value));
+    m_classroom.reports().addSessionLog(K::LOG_MIC_VOL, QString::number(value));
 }
 
 void MediaVolumes::watchVolumeObjects()
@@ -200,7 +200,7 @@ void MediaVolumes::micVolSyncHandler()
         return;
     for (const QString &name : so->propertyNames()) {
         const AmfValue record = so->property(name);
-        const UserPtr user = m_classroom.findVidConfUser(name);
+        const UserPtr user = m_classroom.participants().findVidConfUser(name);
         switch (record.member("type").toInt()) {
         case VOL:
             userMicVolMap.insert(name, record.member("vol").toDouble());
@@ -230,7 +230,7 @@ void MediaVolumes::spkrVolSyncHandler()
         return;
     for (const QString &name : so->propertyNames()) {
         const AmfValue record = so->property(name);
-        const UserPtr user = m_classroom.findVidConfUser(name);
+        const UserPtr user = m_classroom.participants().findVidConfUser(name);
         switch (record.member("type").toInt()) {
         case VOL:
             userSpkrVolMap.insert(name, record.member("vol").toDouble());

@@ -81,7 +81,7 @@ static void fillClassEntry(ClassEntryData &entry, const QJsonObject &info, const
 // logout), so no class starts from the previous one's serial, name, role or refusals.
 void MemberController::resetEntryState()
 {
-    m_classroom.reset();
+    m_classroom.classLogout().reset();
 }
 
 void MemberController::wrapRefreshMemberArea(bool demo)

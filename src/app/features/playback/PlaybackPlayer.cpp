@@ -137,8 +137,8 @@ void PlaybackPlayer::leave()
     m_opened = false;
     reset();
     if (m_tile) {
-        if (m_classroom.mainVideo() == m_tile)
-            m_classroom.removeMainVideo(false);
+        if (m_classroom.participants().mainVideo() == m_tile)
+            m_classroom.participants().removeMainVideo(false);
         if (m_classroom.presenterVideo == m_tile)
             m_classroom.presenterVideo = nullptr;
         m_tile->deleteLater();
@@ -151,7 +151,7 @@ void PlaybackPlayer::ensureBar()
 {
     if (m_bar)
         return;
-    QWidget *panel = m_classroom.participantPanel();
+    QWidget *panel = m_classroom.participants().participantPanel();
     m_bar = new PlaybackBar(m_shell, panel);
     if (auto *box = qobject_cast<QBoxLayout *>(panel->layout()))
         box->addWidget(m_bar);
@@ -172,7 +172,7 @@ void PlaybackPlayer::showPlaybackControls(bool on)
     if (m_bar)
         m_bar->setVisible(on);
     // The microphone bar gives way to the playback bar while a recording plays.
-    if (QWidget *mic = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("micControls")))
+    if (QWidget *mic = m_classroom.participants().participantPanel()->findChild<QWidget *>(QStringLiteral("micControls")))
         mic->setVisible(!on);
 }
 
@@ -238,7 +238,7 @@ void PlaybackPlayer::onStreamsReady(PlaybackNetStream *presenterStream)
         connect(&m_playback.video(), &PlaybackVideo::pictureChanged, m_tile,
                 [tile = m_tile.data()](const QImage &picture) { tile->video()->showPicture(picture); });
     }
-    m_classroom.showMainVideo(m_tile, false);
+    m_classroom.participants().showMainVideo(m_tile, false);
     m_classroom.presenterVideo = m_tile;
 }
 

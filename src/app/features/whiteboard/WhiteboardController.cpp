@@ -49,7 +49,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
           [this] {
               return m_classroom.roomType == K::ROOM_TYPE_DEMO_1 || m_classroom.roomType == K::ROOM_TYPE_DEMO_2;
           },
-          [this] { return m_classroom.isStudent(); }, [this] { return m_classroom.loggedInSuccessUserName; },
+          [this] { return m_classroom.roles().isStudent(); }, [this] { return m_classroom.loggedInSuccessUserName; },
           [this] { return m_board.getPageController()->pageCount(); },
           [this] { return m_board.getConnectionManager()->getSelectedPage(); },
           [this](const QString &name, const QList<rtmp::AmfValue> &args) { callIfConnected(name, args); }}),
@@ -58,7 +58,7 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                    [this] { return m_ctx.requests.networkAccess; },
                    [this] { return m_classroom.nc && m_classroom.nc->isConnected(); },
                    [this](const QString &name, const QList<rtmp::AmfValue> &args) { callIfConnected(name, args); },
-                   [this](const QString &tag, const QString &text) { m_classroom.addSessionLog(tag, text); },
+                   [this](const QString &tag, const QString &text) { m_classroom.reports().addSessionLog(tag, text); },
                    [this] { return m_ctx.nav.isPlayback; }, [this] { return m_classroom.sessionRoomId; },
                    [this] { return m_classroom.sessionSn; }, [this] { return m_classroom.pptPath; },
                    [this] { return m_classroom.loggedInSuccessUserName; }, [this] { m_shell.showSpinner(); },
@@ -206,7 +206,7 @@ void WhiteboardController::downloadDemoPng()
 void WhiteboardController::reloadMaterial()
 {
     // Only the host loads the room's material; the button is not shown to anyone else.
-    if (!m_classroom.isMeetingHost() || !m_classroom.isLoggedIn()) {
+    if (!m_classroom.roles().isMeetingHost() || !m_classroom.roles().isLoggedIn()) {
         if (m_view)
             m_view->enableReloadButton(true);
         return;
@@ -232,9 +232,9 @@ void WhiteboardController::showMaterialButtons()
 {
     if (!m_view)
         return;
-    const bool host = m_classroom.isMeetingHost();
+    const bool host = m_classroom.roles().isMeetingHost();
     m_view->btnReloadPpt->setVisible(host && !m_ctx.nav.isPlayback);
-    m_view->btnAddPpt->setVisible((host || m_classroom.isTokenHolder()) && !m_ctx.nav.isPlayback);
+    m_view->btnAddPpt->setVisible((host || m_classroom.roles().isTokenHolder()) && !m_ctx.nav.isPlayback);
     m_view->btnDemoPng->setVisible(m_classroom.demoPictureButtonVisible && !m_ctx.nav.isPlayback);
 }
 
@@ -286,8 +286,8 @@ void WhiteboardController::buildView()
     env.sharing = &m_sharing;
     env.cues = &m_cues;
     env.stage = m_ctx.root.findChild<StageTransform *>(QStringLiteral("whiteboardStage"));
-    env.loggedIn = [this] { return m_classroom.isLoggedIn(); };
-    env.isHost = [this] { return m_classroom.isMeetingHost(); };
+    env.loggedIn = [this] { return m_classroom.roles().isLoggedIn(); };
+    env.isHost = [this] { return m_classroom.roles().isMeetingHost(); };
     env.mayDraw = [this] { return enableDrawing; };
     env.recorded = [this] { return m_classroom.recordStatus; };
     env.playback = [this] { return m_ctx.nav.isPlayback; };
@@ -326,11 +326,11 @@ void WhiteboardController::buildView()
     };
     connect(m_view, &Whiteboard::reloadWanted, this, &WhiteboardController::reloadMaterial);
     connect(m_view, &Whiteboard::addPageWanted, this, [this] {
-        if (m_classroom.isLoggedIn())
+        if (m_classroom.roles().isLoggedIn())
             addNewPptPage();
     });
     connect(m_view, &Whiteboard::demoPictureWanted, this, [this] {
-        if (m_classroom.isLoggedIn() && m_classroom.demoPictureButtonVisible)
+        if (m_classroom.roles().isLoggedIn() && m_classroom.demoPictureButtonVisible)
             downloadDemoPng();
     });
     showMaterialButtons();
@@ -411,7 +411,7 @@ void WhiteboardController::enableWhiteboard(bool on)
     enableDrawingFirstTimeFlag = false;
     enableDrawing = on;
     // A student given the drawing right draws on the page everybody sees.
-    if (!m_ctx.nav.isPlayback && m_classroom.isStudent() && on)
+    if (!m_ctx.nav.isPlayback && m_classroom.roles().isStudent() && on)
         m_board.getConnectionManager()->gobackToCurrentGlobalPage();
     m_board.setEnableCreation(true);
     m_board.setEnableSelection(on);
@@ -421,14 +421,14 @@ void WhiteboardController::enableWhiteboard(bool on)
     showMaterialButtons();
     if (on) {
         m_view->toolBox->setToolTip(QString());
-    } else if (!m_classroom.isWebcastSession()) {
+    } else if (!m_classroom.roles().isWebcastSession()) {
         m_view->toolBox->setToolTip(m_shell.bundleText(QStringLiteral("lblWBNotAvail")));
     }
 }
 
 void WhiteboardController::whiteboardChangedFromSrvr(const QString &user, int page)
 {
-    if (m_classroom.isStudent() && user != m_classroom.loggedInSuccessUserName &&
+    if (m_classroom.roles().isStudent() && user != m_classroom.loggedInSuccessUserName &&
         m_board.getConnectionManager()->getSelectedPage() != page)
         m_board.getConnectionManager()->gobackToCurrentGlobalPage();
 }
@@ -441,7 +441,7 @@ void WhiteboardController::disconnect()
 
 bool WhiteboardController::hasDrawPermission() const
 {
-    return m_classroom.isMeetingHost() || m_classroom.isMeetingCoHost() || enableDrawing;
+    return m_classroom.roles().isMeetingHost() || m_classroom.roles().isMeetingCoHost() || enableDrawing;
 }
 
 void WhiteboardController::recordNewShape(wb::ShapeRef *shape, const QString &action)
@@ -546,7 +546,7 @@ void WhiteboardController::syncModes()
     m_board.showWBPointerFlag = m_sharing.showWBPointerFlag;
     m_board.showWBMouseFlag = m_sharing.showWBMouseFlag;
     if (m_stage)
-        m_stage->setMouseMode(m_sharing.showWBMouseFlag);
+        m_stage->pointer().setMouseMode(m_sharing.showWBMouseFlag);
 }
 
 // The zoom and pan gestures and the reset move the shell's stage transform; the stage draws

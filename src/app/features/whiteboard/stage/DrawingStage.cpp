@@ -7,6 +7,7 @@
 #include "features/whiteboard/board/WhiteboardManager.h"
 #include "features/whiteboard/board/edit/ShapeEditor.h"
 #include "features/whiteboard/stage/BoardLook.h"
+#include "features/whiteboard/stage/StagePageCache.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -67,35 +68,6 @@ public:
 
 private:
     QSizeF m_size;
-};
-
-// Shows the picture of the page's shapes, painted at the stage's device scale.
-class DrawingStage::PageItem : public QGraphicsItem
-{
-public:
-    explicit PageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
-    {
-        setFlag(ItemUsesExtendedStyleOption);
-        setAcceptedMouseButtons(Qt::NoButton);
-    }
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), size); }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override
-    {
-        if (cache.isNull() || k <= 0)
-            return;
-        const QRectF r =
-            option->exposedRect.isValid() ? (option->exposedRect & boundingRect()) : boundingRect();
-        const QRectF source(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
-        painter->drawImage(r, cache, source);
-    }
-    void resize(const QSizeF &s)
-    {
-        prepareGeometryChange();
-        size = s;
-    }
-    QSizeF size;
-    QImage cache;
-    double k = 1; // cache pixels per board unit
 };
 
 // Paints the open editor: its outlines and handles, at the editor's place in the editor layer.
@@ -250,7 +222,7 @@ int boardKeyCode(int key)
 }
 
 DrawingStage::DrawingStage(QWidget *parent)
-    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)), m_pageScene(new QGraphicsScene(this))
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)), m_pointer(*this)
 {
     setScene(m_scene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -288,11 +260,9 @@ void DrawingStage::build()
     m_scene->addItem(m_stageBack);
     m_stageMC = new Container;
     m_scene->addItem(m_stageMC);
-    m_page = new PageItem(m_stageMC);
+    m_pageCache = new StagePageCache(m_stageMC, this);
     m_runtimeArea = new Layer(nullptr);
-    m_pageScene->addItem(m_runtimeArea);
-    m_pageScene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    connect(m_pageScene, &QGraphicsScene::changed, this, &DrawingStage::pageChanged);
+    m_pageCache->scene()->addItem(m_runtimeArea);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
     m_textInput = new TextInput(m_editorArea);
@@ -398,7 +368,7 @@ void DrawingStage::remove(BoardNode *node)
         n->setParentItem(nullptr);
         if (n->scene())
             n->scene()->removeItem(n);
-        pageChanged({old});
+        m_pageCache->repaint({old});
     }
 }
 
@@ -410,55 +380,7 @@ void DrawingStage::clear()
         if (k->scene())
             k->scene()->removeItem(k);
     }
-    refreshPageCache();
-}
-
-void DrawingStage::pageChanged(const QList<QRectF> &rects)
-{
-    for (const QRectF &r : rects)
-        renderPage(r.adjusted(-2, -2, 2, 2));
-}
-
-void DrawingStage::renderPage(const QRectF &rect)
-{
-    QImage &cache = m_page->cache;
-    if (cache.isNull())
-        return;
-    const double k = m_page->k;
-    const QRectF area = rect & m_page->boundingRect();
-    if (area.isEmpty())
-        return;
-    const QRect device =
-        QRectF(area.x() * k, area.y() * k, area.width() * k, area.height() * k).toAlignedRect();
-    QPainter p(&cache);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(device, Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setClipRect(device);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF logical(device.x() / k, device.y() / k, device.width() / k, device.height() / k);
-    m_pageScene->render(&p, QRectF(device), logical, Qt::IgnoreAspectRatio);
-    p.end();
-    m_page->update(logical);
-}
-
-// The page's picture at the stage's current size and device scale, painted afresh.
-void DrawingStage::refreshPageCache()
-{
-    m_refreshQueued = false;
-    const double k = std::max(0.01, m_scale * m_zoom);
-    const QSize px(int(std::ceil(m_lastW * k)), int(std::ceil(m_lastH * k)));
-    m_page->resize(QSizeF(m_lastW, m_lastH));
-    if (px.isEmpty()) {
-        m_page->cache = QImage();
-        return;
-    }
-    if (m_page->cache.size() != px)
-        m_page->cache = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    m_page->k = k;
-    m_page->cache.fill(Qt::transparent);
-    renderPage(m_page->boundingRect());
+    m_pageCache->refresh();
 }
 
 QRectF DrawingStage::contentBounds() const
@@ -518,9 +440,10 @@ void DrawingStage::resizeBase(double width, double height)
     const bool grew = w != m_lastW || h != m_lastH;
     m_lastW = w;
     m_lastH = h;
+    m_pageCache->setSize(QSizeF(w, h));
     applyTransform();
     if (grew)
-        refreshPageCache();
+        m_pageCache->refresh();
 }
 
 void DrawingStage::onResize()
@@ -557,12 +480,7 @@ void DrawingStage::resetZoomAndPan()
 void DrawingStage::applyTransform()
 {
     const double s = m_scale * m_zoom;
-    // A new scale paints the page afresh once, after the moves of this turn.
-    if (m_page && !m_page->cache.isNull() && std::fabs(m_page->k - s) > 1e-9 && !m_refreshQueued) {
-        m_refreshQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { refreshPageCache(); }, Qt::QueuedConnection);
-    }
+    m_pageCache->setScale(s);
     m_stageMC->setScale(s);
     m_stageMC->setPos(m_pan);
     // A handle takes presses at least 12 pixels across, whatever the zoom.
@@ -595,13 +513,6 @@ bool DrawingStage::pointerMode() const
     return m_board && m_board->showWBPointerFlag;
 }
 
-void DrawingStage::setMouseMode(bool on)
-{
-    m_mouseMode = on;
-    setMouseTracking(on);
-    viewport()->setMouseTracking(on);
-}
-
 StageNode *DrawingStage::preview() const
 {
     return m_currentShape ? static_cast<StageNode *>(m_currentShape->sprite) : nullptr;
@@ -629,11 +540,6 @@ void DrawingStage::dropPreview()
 void DrawingStage::removeCurrentShape()
 {
     dropPreview();
-}
-
-bool DrawingStage::shiftHeld() const
-{
-    return (m_board && m_board->isKeyDown(WhiteboardManager::KEY_SHIFT)) || (m_modifiers & Qt::ShiftModifier);
 }
 
 void DrawingStage::sizeMarquee(double w, double h)
@@ -677,15 +583,15 @@ void DrawingStage::onMouseDown()
         }
         if (m_board->enableSelection()) {
             m_marquee->setParentItem(m_stageMC);
-            m_marquee->setPos(m_pointer.x(), m_pointer.y());
+            m_marquee->setPos(m_pointer.pos().x(), m_pointer.pos().y());
             m_marquee->QGraphicsItem::setVisible(true);
         }
         return;
     }
     if (!m_board->enableCreation() || !tool->canInstanciate || !tools->getSelectedMenu())
         return;
-    const double x = roundHalfUp(m_pointer.x());
-    const double y = roundHalfUp(m_pointer.y());
+    const double x = roundHalfUp(m_pointer.pos().x());
+    const double y = roundHalfUp(m_pointer.pos().y());
     auto shape = std::make_unique<ShapeRef>(QString());
     shape->_owner = m_board;
     shape->shapeType = tool->numericId();
@@ -727,10 +633,10 @@ void DrawingStage::onMouseDown()
 
 void DrawingStage::onSimulateMouse()
 {
-    if (m_pointer.x() == m_lastX && m_pointer.y() == m_lastY)
+    if (m_pointer.pos().x() == m_lastX && m_pointer.pos().y() == m_lastY)
         return;
-    m_lastX = m_pointer.x();
-    m_lastY = m_pointer.y();
+    m_lastX = m_pointer.pos().x();
+    m_lastY = m_pointer.pos().y();
     moveStep();
 }
 
@@ -747,11 +653,11 @@ void DrawingStage::moveStep()
         } else {
             PropertyBag &bag = m_currentShape->propertyBag;
             const double px =
-                std::trunc(m_pointer.x()) + m_board->getXCorrectionFromValue(int(m_pointer.x()));
+                std::trunc(m_pointer.pos().x()) + m_board->getXCorrectionFromValue(int(m_pointer.pos().x()));
             const double py =
-                std::trunc(m_pointer.y()) + m_board->getYCorrectionFromValue(int(m_pointer.y()));
+                std::trunc(m_pointer.pos().y()) + m_board->getYCorrectionFromValue(int(m_pointer.pos().y()));
             const double w = px - toNumber(bag.getProperty(QStringLiteral("x")));
-            const double h = shiftHeld() ? w : py - toNumber(bag.getProperty(QStringLiteral("y")));
+            const double h = m_pointer.shiftHeld(m_board) ? w : py - toNumber(bag.getProperty(QStringLiteral("y")));
             bag.setProperty(QStringLiteral("width"), Value(w));
             bag.setProperty(QStringLiteral("height"), Value(h));
             tool->drawShape(m_currentShape->sprite, bag);
@@ -759,14 +665,14 @@ void DrawingStage::moveStep()
                 table->resetBounds(true);
         }
     } else if (m_marquee->isVisible()) {
-        const QPointF d = m_pointer - m_marquee->pos();
+        const QPointF d = m_pointer.pos() - m_marquee->pos();
         sizeMarquee(d.x(), d.y());
         if (table)
             table->resetBounds(true);
     }
     // Single drags and the open editor's handle and group drags.
     if (SelectionManager *sel = m_board->getSelectionManager())
-        sel->handleMouseMove(int(std::lround(m_pointer.x())), int(std::lround(m_pointer.y())));
+        sel->handleMouseMove(int(std::lround(m_pointer.pos().x())), int(std::lround(m_pointer.pos().y())));
 }
 
 void DrawingStage::onMouseUp()
@@ -794,10 +700,10 @@ void DrawingStage::onMouseUp()
             }
         } else {
             PropertyBag &bag = m_currentShape->propertyBag;
-            const double sx = corrected(m_board, m_pointer.x(), true);
-            const double sy = corrected(m_board, m_pointer.y(), false);
+            const double sx = corrected(m_board, m_pointer.pos().x(), true);
+            const double sy = corrected(m_board, m_pointer.pos().y(), false);
             const double w = sx - toNumber(bag.getProperty(QStringLiteral("x")));
-            const double h = shiftHeld() ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
+            const double h = m_pointer.shiftHeld(m_board) ? w : sy - toNumber(bag.getProperty(QStringLiteral("y")));
             if (pointerMode() && (w < POINTER_MIN || h < POINTER_MIN))
                 return;
             bag.setProperty(QStringLiteral("width"), Value(w));
@@ -901,51 +807,41 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    followPointer(event->position(), event->modifiers());
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
     // A press inside the box being edited places the caret: it is the field's alone.
-    if (textInputAt(m_pointer)) {
-        m_textPress = true;
+    if (textInputAt(m_pointer.pos())) {
+        m_pointer.textPress = true;
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    m_pressed = true;
-    Q_EMIT pointerPressed(m_pointer);
+    m_pointer.pressed = true;
+    Q_EMIT pointerPressed(m_pointer.pos());
     if (!m_board)
         return;
     m_board->focusChanged(true);
-    m_board->pointerDown(m_pointer.x(), m_pointer.y());
+    m_board->pointerDown(m_pointer.pos().x(), m_pointer.pos().y());
     // The editor layer lies above the shapes: its handles and grab area take the press first.
     SelectionManager *sel = m_board->getSelectionManager();
-    if (sel && sel->pressEditor(m_pointer)) {
+    if (sel && sel->pressEditor(m_pointer.pos())) {
         m_lastX = m_lastY = std::numeric_limits<double>::infinity();
         return;
     }
-    StageNode *hit = shapeNodeAt(m_pointer);
+    StageNode *hit = shapeNodeAt(m_pointer.pos());
     if (hit && m_board->getShapeManager())
         m_board->getShapeManager()->handleDown(static_cast<BoardNode *>(hit)->shape);
     else
         onMouseDown();
 }
 
-void DrawingStage::followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers)
-{
-    m_pointer = toBoard(viewPos);
-    m_modifiers = modifiers;
-    if (m_board) {
-        m_board->setPointerPos(m_pointer);
-        m_board->syncModifiers(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
-    }
-}
-
 void DrawingStage::mouseMoveEvent(QMouseEvent *event)
 {
-    followPointer(event->position(), event->modifiers());
-    if (m_textPress) {
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
+    if (m_pointer.textPress) {
         QGraphicsView::mouseMoveEvent(event);
         return;
     }
-    if (m_pressed || m_mouseMode)
-        Q_EMIT pointerMoved(m_pointer);
+    if (m_pointer.reportsMoves())
+        Q_EMIT pointerMoved(m_pointer.pos());
 }
 
 void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
@@ -954,14 +850,14 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    followPointer(event->position(), event->modifiers());
-    if (m_textPress) {
-        m_textPress = false;
+    m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
+    if (m_pointer.textPress) {
+        m_pointer.textPress = false;
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    m_pressed = false;
-    Q_EMIT pointerReleased(m_pointer);
+    m_pointer.pressed = false;
+    Q_EMIT pointerReleased(m_pointer.pos());
     if (m_board)
         m_board->pointerUp();
 }
@@ -1013,9 +909,9 @@ void DrawingStage::resizeEvent(QResizeEvent *event)
 void DrawingStage::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsView::focusOutEvent(event);
-    if (m_board && m_pressed) {
+    if (m_board && m_pointer.pressed) {
         // A release outside the window never comes: the gesture ends here.
-        m_pressed = false;
+        m_pointer.pressed = false;
         m_board->pointerUp();
     }
 }

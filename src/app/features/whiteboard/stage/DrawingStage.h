@@ -5,6 +5,7 @@
 #include "features/whiteboard/board/WhiteboardManager.h"
 #include "features/whiteboard/stage/ImageHolder.h"
 #include "features/whiteboard/stage/StageNode.h"
+#include "features/whiteboard/stage/StagePointer.h"
 
 #include <QGraphicsView>
 #include <QPointer>
@@ -18,6 +19,7 @@ class QGraphicsTextItem;
 namespace wb {
 
 class ShapeRef;
+class StagePageCache;
 class WhiteboardManager;
 struct ShapeEvent;
 
@@ -62,9 +64,9 @@ public:
     // Pointer mode: the Rectangle tool draws pointer rectangles (none under 10 units).
     void setPointerMode(bool on);
     bool pointerMode() const;
-    // Mouse mode: pointer moves are reported while no button is held.
-    void setMouseMode(bool on);
-    bool mouseMode() const { return m_mouseMode; }
+    // The pointer over the stage, with the mouse mode (moves reported while no button is held).
+    StagePointer &pointer() { return m_pointer; }
+    const StagePointer &pointer() const { return m_pointer; }
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
     void panBy(const QPointF &delta);
@@ -114,7 +116,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
-    QPointF pointerInContainer() const override { return m_pointer; }
+    QPointF pointerInContainer() const override { return m_pointer.pos(); }
     std::unique_ptr<ImageHolder> makeImageHolder(StageNode *node) override;
     bool beginTextInput(StageNode *node, std::function<void(const QString &)> changed) override;
     void endTextInput(StageNode *node) override;
@@ -130,32 +132,22 @@ private:
     void moveStep();
     void sizeMarquee(double w, double h);
     void dropPreview();
-    bool shiftHeld() const;
     void applyTransform();
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
-    void followPointer(const QPointF &viewPos, Qt::KeyboardModifiers modifiers);
     class EditorItem;
     EditorItem *m_editorItem = nullptr;
     class TextInput;
     TextInput *m_textInput = nullptr;
-    bool m_textPress = false;
     bool textInputAt(const QPointF &containerPos) const;
     QMetaObject::Connection m_editorEvents;
 
     QPointer<WhiteboardManager> m_board;
     QGraphicsScene *m_scene;
-    // The page's shapes lie in a scene of their own that is painted into a picture of the
-    // page; the stage shows that picture, so a redraw or a pan repaints no shape.
-    QGraphicsScene *m_pageScene;
+    // The picture of the page's shapes the stage shows.
+    StagePageCache *m_pageCache = nullptr;
     class Layer;
     class Container;
-    class PageItem;
-    PageItem *m_page = nullptr;
-    void pageChanged(const QList<QRectF> &rects);
-    void renderPage(const QRectF &rect);
-    void refreshPageCache();
-    bool m_refreshQueued = false;
     Container *m_stageMC = nullptr;
     QGraphicsRectItem *m_stageBack = nullptr;
     Layer *m_runtimeArea = nullptr;
@@ -170,10 +162,7 @@ private:
     double m_scale = 1, m_zoom = 1;
     QPointF m_pan;
     QSizeF m_area;
-    QPointF m_pointer;
-    Qt::KeyboardModifiers m_modifiers;
-    bool m_mouseMode = false;
-    bool m_pressed = false;
+    StagePointer m_pointer;
     ShapeRef *m_lastRectShape = nullptr;
     ShapeRef *m_lastEmptyTextShape = nullptr;
     PictureSource m_pictures;

@@ -49,19 +49,19 @@ ToolButtons::Cursor ToolButtons::cursorFor(const QString &name)
 bool ToolButtons::selectButton(const QString &name, QPoint pressAt)
 {
     resetWBButtons();
-    if (m_h.dropEmptyText)
-        m_h.dropEmptyText();
+    if (m_h.dropEmptyTextHook)
+        m_h.dropEmptyTextHook();
     if (!isModeButton(name)) {
         m_selected.insert(name, false);
-        m_h.hideForm();
-        m_h.selectTool(QStringLiteral("Select"));
+        m_h.hideFormHook();
+        m_h.selectToolHook(QStringLiteral("Select"));
         return true;
     }
     const int height = formHeight(name);
     if (height == 0)
-        m_h.hideForm();
+        m_h.hideFormHook();
     else
-        m_h.showForm(height, pressAt);
+        m_h.showFormHook(height, pressAt);
     // A second press of the button that the last press selected unselects it.
     const bool on = !(name == m_lastSelectedBtn && m_lastSelected);
     m_selected.insert(name, on);
@@ -70,25 +70,25 @@ bool ToolButtons::selectButton(const QString &name, QPoint pressAt)
     if (on) {
         m_cursor = cursorFor(name);
         if (name == QLatin1String("btnPointer") || name == QLatin1String("btnMouse"))
-            m_h.selectTool(QStringLiteral("Select"));
+            m_h.selectToolHook(QStringLiteral("Select"));
         else if (name == QLatin1String("btnText"))
-            m_h.setTextMode(true);
+            m_h.setTextModeHook(true);
     } else {
-        m_h.selectTool(QStringLiteral("Select"));
-        m_h.hideForm();
+        m_h.selectToolHook(QStringLiteral("Select"));
+        m_h.hideFormHook();
     }
     return on;
 }
 
 void ToolButtons::resetWBButtons()
 {
-    m_h.setTextMode(false);
+    m_h.setTextModeHook(false);
     for (const QString &name : buttonNames()) {
         if (name != QLatin1String("btnRemoveShapes") && name != QLatin1String("btnUndo"))
             m_selected.insert(name, false);
     }
-    m_h.hideForm();
-    if (m_h.removePointerRect)
-        m_h.removePointerRect();
+    m_h.hideFormHook();
+    if (m_h.removePointerRectHook)
+        m_h.removePointerRectHook();
     m_cursor = NoCursor;
 }

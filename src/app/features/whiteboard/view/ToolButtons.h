@@ -15,14 +15,14 @@ class ToolButtons
 public:
     struct Hooks
     {
-        std::function<void(const QString &tool)> selectTool;
-        std::function<void(bool on)> setTextMode;
+        std::function<void(const QString &tool)> selectToolHook;
+        std::function<void(bool on)> setTextModeHook;
         // Before any press: an empty text shape left on the board goes.
-        std::function<void()> dropEmptyText;
+        std::function<void()> dropEmptyTextHook;
         // The pointer-mode rectangle goes with the reset.
-        std::function<void()> removePointerRect;
-        std::function<void(int height, QPoint pressAt)> showForm;
-        std::function<void()> hideForm;
+        std::function<void()> removePointerRectHook;
+        std::function<void(int height, QPoint pressAt)> showFormHook;
+        std::function<void()> hideFormHook;
     };
     enum Cursor
     {

@@ -46,22 +46,6 @@ void LineEditor::clear()
     changed();
 }
 
-void LineEditor::onMouseMove()
-{
-    if (m_inDrag && m_shape)
-        step();
-}
-
-void LineEditor::onMouseUp()
-{
-    if (!m_inDrag || !m_shape)
-        return;
-    step();
-    m_inDrag = false;
-    if (m_shape)
-        m_shape->save();
-}
-
 void LineEditor::step()
 {
     const QPointF p = pointer();
@@ -224,18 +208,8 @@ void GroupEditor::step()
     changed();
 }
 
-void GroupEditor::onMouseMove()
+void GroupEditor::save()
 {
-    if (m_inDrag && !m_shapes.isEmpty())
-        step();
-}
-
-void GroupEditor::onMouseUp()
-{
-    if (!m_inDrag || m_shapes.isEmpty())
-        return;
-    step();
-    m_inDrag = false;
     ShapeRef *first = m_shapes.first();
     const double dx = prop(first, X) - m_origin.x();
     const double dy = prop(first, Y) - m_origin.y();

@@ -14,13 +14,11 @@ public:
     QString getName() const override { return QStringLiteral("lineEditor"); }
     void onSelect(ShapeRef *shape) override;
     void onDeselect() override { clear(); }
-    void onMouseMove() override;
-    void onMouseUp() override;
     void clear() override;
     void positionHook2();
 
 private:
-    void step();
+    void step() override;
 };
 
 // A box that grabs a stroke: strokes are moved, never reshaped.
@@ -46,8 +44,6 @@ public:
     void onSelect(ShapeRef *) override {}
     void onSelectMultiple(const QList<ShapeRef *> &shapes, ShapeManager *table) override;
     void onDeselect() override { clear(); }
-    void onMouseMove() override;
-    void onMouseUp() override;
     void clear() override;
     bool pressAt(const QPointF &boardPos) override;
     void cancelDrag() override;
@@ -57,7 +53,10 @@ public:
     static QRectF groupBounds(const QList<ShapeRef *> &shapes);
 
 private:
-    void step();
+    bool hasDragTarget() const override { return !m_shapes.isEmpty(); }
+    void step() override;
+    // The drag ends as one batch move of every shape.
+    void save() override;
 
     QList<ShapeRef *> m_shapes;
     ShapeManager *m_selector = nullptr;

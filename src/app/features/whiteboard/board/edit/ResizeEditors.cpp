@@ -114,24 +114,6 @@ void ResizeEditor::clear()
     changed();
 }
 
-void ResizeEditor::onMouseMove()
-{
-    if (!m_inDrag || !m_shape)
-        return;
-    step();
-}
-
-void ResizeEditor::onMouseUp()
-{
-    if (!m_inDrag || !m_shape)
-        return;
-    step();
-    m_inDrag = false;
-    // The shape may have left during the step (a refocus that found it gone).
-    if (m_shape)
-        m_shape->save();
-}
-
 void ResizeEditor::step()
 {
     const QString &n = m_dragNode;

@@ -34,8 +34,6 @@ public:
     QString getName() const override { return m_rules.name; }
     void onSelect(ShapeRef *shape) override;
     void onDeselect() override;
-    void onMouseMove() override;
-    void onMouseUp() override;
     void clear() override;
     bool pressAt(const QPointF &boardPos) override;
 
@@ -52,7 +50,7 @@ public:
     void positionHooks();
 
 private:
-    void step();
+    void step() override;
     void leftEdge();
     void topEdge();
     void rightEdge();

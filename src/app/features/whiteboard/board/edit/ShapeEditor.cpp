@@ -81,6 +81,28 @@ void ShapeEditor::grabWhole()
 
 void ShapeEditor::onSelectMultiple(const QList<ShapeRef *> &, ShapeManager *) {}
 
+void ShapeEditor::onMouseMove()
+{
+    if (m_inDrag && hasDragTarget())
+        step();
+}
+
+void ShapeEditor::onMouseUp()
+{
+    if (!m_inDrag || !hasDragTarget())
+        return;
+    step();
+    m_inDrag = false;
+    save();
+}
+
+void ShapeEditor::save()
+{
+    // The shape may have left during the step (a refocus that found it gone).
+    if (m_shape)
+        m_shape->save();
+}
+
 void ShapeEditor::cancelDrag()
 {
     m_inDrag = false;

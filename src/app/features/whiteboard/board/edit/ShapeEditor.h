@@ -62,6 +62,10 @@ public:
     // A glow around the editor itself (the group box).
     bool glows() const { return m_selfGlow; }
 
+    // The drag: a step on each move, and on release a last step and the save.
+    void onMouseMove() override;
+    void onMouseUp() override;
+
     // A press at a board position: true when a handle or the grab area took it.
     virtual bool pressAt(const QPointF &boardPos);
     // Several shapes at once (the group editor only).
@@ -77,6 +81,13 @@ public:
     const EditorHandle *handle(const QString &name) const;
 
 protected:
+    // What a drag moves is there: the shape (the group editor: its shapes).
+    virtual bool hasDragTarget() const { return m_shape != nullptr; }
+    // One step of the drag to the pointer.
+    virtual void step() {}
+    // Commits the drag on release: the shape saves, if it is still there after the last step.
+    virtual void save();
+
     // The board's edge corrections of a coordinate, cut to a whole number towards zero.
     double cx(double v) const;
     double cy(double v) const;
