@@ -43,6 +43,10 @@ void PlaybackNetStream::resume()
 void PlaybackNetStream::seek(double seconds)
 {
     seekOffset = seconds;
+    // A seek empties the buffer: it fills again to the start length, as after an empty buffer.
+    // The expanded length would hold the play head where it landed until most of the rest of
+    // the recording had come in, while the pictures already move on.
+    setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
     whenStreamReady([this, seconds] { rtmp::NetStream::seek(qMax(0.0, seconds)); });
     if (!m_sync.webcast && m_sync.recordingWithTimeCode && seekTimeCodeEnabled && isSyncAdjustBase) {
         // It plays until its time code tells where it stands.
@@ -88,7 +92,10 @@ void PlaybackNetStream::onCuePointEvent(const QString &text)
 
 void PlaybackNetStream::onStatusCode(const QString &code)
 {
-    if (code == QLatin1String("NetStream.Buffer.Empty") || code == QLatin1String("NetStream.Play.Start")) {
+    // The seek's own notice too: a full buffer of data sent before the seek may have expanded
+    // the length again meanwhile.
+    if (code == QLatin1String("NetStream.Buffer.Empty") || code == QLatin1String("NetStream.Play.Start") ||
+        code == QLatin1String("NetStream.Seek.Notify")) {
         setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
     } else if (code == QLatin1String("NetStream.Buffer.Full")) {
         setBufferTime(K::PLAYBACK_EXPANDED_BUFFER_LEN);
