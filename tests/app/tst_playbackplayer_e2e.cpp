@@ -20,7 +20,10 @@
 #include "widgets/LayoutScale.h"
 #include "features/playback/PlaybackBar.h"
 #include "features/playback/PlaybackPlayer.h"
+#include "features/playback/PlaybackNetStream.h"
 #include "features/playback/PlaybackSession.h"
+#include "features/playback/PlaybackVideo.h"
+#include "features/playback/PlaybackController.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
@@ -249,6 +252,17 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
             QVERIFY2(v >= 600 && v <= 800, qPrintable(QString::number(v)));
     }
 
+    // The consultant's picture keeps in step with the play head (the server sends seconds ahead).
+    PlaybackVideo &video = app->playback().video();
+    PlaybackNetStream *presenter = app->playback().session().streams().presenterStream();
+    QVERIFY(presenter);
+    QTRY_VERIFY_WITH_TIMEOUT(video.picturesShown() > 3, 10000);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(400);
+        QVERIFY2(qAbs(video.pictureTime() / 1000.0 - presenter->time()) < 1.0,
+                 qPrintable(QStringLiteral("%1 %2").arg(video.pictureTime()).arg(presenter->time())));
+    }
+
     // Played on: the mouse mark of 6 s a little off its spot, then the pointer of 7 s exactly
     // at its place, the mouse hidden by it.
     PointerSharing &sharing = app->whiteboard().sharing();
@@ -272,6 +286,14 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     const QString at12 = SessionServices::getMinFromTime(1764583212000.0, true).toString("HH:mm:ss");
     QTRY_COMPARE_WITH_TIMEOUT(clock.label()->text(), at12, 5000);
     QVERIFY(clock.label()->isVisible());
+
+    // Dragging the slider's thumb tells where it would go.
+    QSlider *slider = bar->hsPlaybackPositionBar;
+    slider->setSliderDown(true);
+    slider->setSliderPosition(5 * PlaybackBar::SliderSteps);
+    QCOMPARE(slider->toolTip(), PlaybackTimeline::createPlaybackTimeString(player->timeline().playbackDuration / 2));
+    slider->setSliderDown(false);
+    QVERIFY(slider->toolTip().isEmpty());
 
     // Seeks by the slider: the list, the polls and the clock as of each position.
     const QString poll = app->bundleText(QStringLiteral("lblPoll"));
@@ -303,6 +325,15 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     const UserPtr tom = app->classroom().vidConfUsers.first();
     const QList<double> shownBars = tom->bw;
     QTRY_VERIFY_WITH_TIMEOUT(tom->bw != shownBars, 5000);
+
+    // Played to its end: the replay stops and its connection closes; Play does nothing more.
+    QTRY_VERIFY_WITH_TIMEOUT(player->timeline().ended(), 15000);
+    QVERIFY(!app->playback().session().isOpen());
+    QCOMPARE(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PLAY);
+    QCOMPARE(bar->lblPlaybackPositionLabel->text(), QStringLiteral("00:00:00"));
+    if (bar->btnPlay->isEnabled())
+        QTest::mouseClick(bar->btnPlay, Qt::LeftButton);
+    QCOMPARE(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PLAY);
 
     // Leaving the replay keeps nothing; opened again, it starts from an empty room.
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);

@@ -1043,7 +1043,7 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
             names << v.toString();
         return names;
     };
-    const auto rows = [this] {
+    const auto rowTexts = [this] {
         QStringList out;
         for (const QJsonValue &t : ask(QStringLiteral("texts participantPanel")).value("texts").toArray()) {
             if (t.toObject().value("where").toString() == QLatin1String("participantList"))
@@ -1061,18 +1061,21 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
     const QStringList at16{QStringLiteral("Teacher Tom"), QStringLiteral("Ben")};
     QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == at16; }, 1500), qPrintable(lastState()));
     // The rows as the member reads them, Ben's with his poll answer of 16 s.
-    QVERIFY2(QRegularExpression(QStringLiteral("^Teacher Tom\\|Ben \\(.+ 1\\)$")).match(rows()).hasMatch(),
-             qPrintable(rows()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Teacher Tom\\|Ben \\(.+ 1\\)$")).match(rowTexts()).hasMatch(),
+             qPrintable(rowTexts()));
     shoot(QStringLiteral("replay-participants"));
-    // A tap on the slider's track pages back a tenth, to before Amy left: she is listed again,
-    // with her poll answer of 9 s.
-    QVERIFY(click(QStringLiteral("hsPlaybackPositionBar")));
+    // The slider dragged back to 12 s, before Amy left: she is listed again, with her poll
+    // answer of 9 s.
+    QVERIFY(ask(QStringLiteral("slide hsPlaybackPositionBar 400")).value("ok").toBool());
     const QStringList before15{QStringLiteral("Amy"), QStringLiteral("Teacher Tom"), QStringLiteral("Ben")};
     QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == before15; }, 5000),
              qPrintable(lastState()));
-    QVERIFY2(position() < QLatin1String("00:00:16"), qPrintable(position()));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Amy \\(.+ 2\\)\\|Teacher Tom\\|Ben$")).match(rows()).hasMatch(),
-             qPrintable(rows()));
+    QDeadlineTimer back(5000);
+    while (position() >= QLatin1String("00:00:15") && !back.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!back.hasExpired(), qPrintable(position()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Amy \\(.+ 2\\)\\|Teacher Tom\\|Ben$")).match(rowTexts()).hasMatch(),
+             qPrintable(rowTexts()));
     shoot(QStringLiteral("replay-after-seek"));
 }
 

@@ -22,8 +22,8 @@ ParsedRecording parse(const QStringList &cues)
     constexpr qint64 T = 1767085200000;
     QStringList lines;
     for (const QString &c : cues)
-        lines << QString::number(T + c.section(QLatin1Char('@'), 0, 0).toLongLong() * 1000) + QLatin1Char('-') +
-                     c.section(QLatin1Char('@'), 1);
+        lines << QString::number(T + c.section(QLatin1Char('@'), 0, 0).toLongLong() * 1000) +
+                     QLatin1Char('-') + c.section(QLatin1Char('@'), 1);
     return EventFileParser::processWBFile(lines, false);
 }
 } // namespace
@@ -48,11 +48,21 @@ void TestReplayRoster::playbackEntry_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("name");
-    QTest::newRow("suffix cut") << "Ann~3" << "0" << "Ann";
-    QTest::newRow("presenter") << "Teacher Tom~80001" << "1" << "Teacher Tom";
-    QTest::newRow("no suffix") << "Ben" << "0" << "Ben";
-    QTest::newRow("blank") << "   ~7" << "0" << "N/A";
-    QTest::newRow("empty") << "" << "0" << "N/A";
+    QTest::newRow("suffix cut") << "Ann~3"
+                                << "0"
+                                << "Ann";
+    QTest::newRow("presenter") << "Teacher Tom~80001"
+                               << "1"
+                               << "Teacher Tom";
+    QTest::newRow("no suffix") << "Ben"
+                               << "0"
+                               << "Ben";
+    QTest::newRow("blank") << "   ~7"
+                           << "0"
+                           << "N/A";
+    QTest::newRow("empty") << ""
+                           << "0"
+                           << "N/A";
 }
 
 void TestReplayRoster::playbackEntry()
@@ -98,11 +108,21 @@ void TestReplayRoster::pollAnswers_data()
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("amy");
     QTest::addColumn<QString>("ann");
-    QTest::newRow("name with suffix") << "Ann~2|yes" << "" << "yes";
-    QTest::newRow("plain name") << "Amy|3" << "3" << "";
-    QTest::newRow("value with a bar") << "Amy|a|b" << "a|b" << "";
-    QTest::newRow("no such entry") << "Zed~1|1" << "" << "";
-    QTest::newRow("empty payload") << "" << "" << "";
+    QTest::newRow("name with suffix") << "Ann~2|yes"
+                                      << ""
+                                      << "yes";
+    QTest::newRow("plain name") << "Amy|3"
+                                << "3"
+                                << "";
+    QTest::newRow("value with a bar") << "Amy|a|b"
+                                      << "a|b"
+                                      << "";
+    QTest::newRow("no such entry") << "Zed~1|1"
+                                   << ""
+                                   << "";
+    QTest::newRow("empty payload") << ""
+                                   << ""
+                                   << "";
 }
 
 void TestReplayRoster::pollAnswers()
@@ -159,9 +179,9 @@ void TestReplayRoster::listAtPositions()
 {
     QFETCH(double, position);
     QFETCH(QStringList, names);
-    const ParsedRecording rec = parse({"-5@r-Amy~1|0|1", "0@r-Teacher~T|1|1", "10@r-Ben~2|0|1",
-                                       "11@r-IT_Help~9|0|1", "20@r-   ~3|0|1", "30@o-Amy~1|0", "40@r-Amy~1|0|1",
-                                       "40@r-Amy~1|0|1", "90@o-Teacher~T|1"});
+    const ParsedRecording rec =
+        parse({"-5@r-Amy~1|0|1", "0@r-Teacher~T|1|1", "10@r-Ben~2|0|1", "11@r-IT_Help~9|0|1",
+               "20@r-   ~3|0|1", "30@o-Amy~1|0", "40@r-Amy~1|0|1", "40@r-Amy~1|0|1", "90@o-Teacher~T|1"});
     QStringList shown;
     for (const PlaybackParticipant &u : SeekRebuild::stateAt(rec, position).users)
         shown << u.name;

@@ -40,8 +40,8 @@ void ReplayParticipants::replayPolls(const QList<RecordEvent> &polls)
 void ReplayParticipants::addPlaybackBWBar()
 {
     const QList<UserPtr> users = m_classroom.vidConfUsers;
-    ReplayRoster::addPlaybackBWBar(m_userBWBarMap, users,
-                                   [](double low, double high) { return NumberUtil::randomNumber(low, high); });
+    ReplayRoster::addPlaybackBWBar(
+        m_userBWBarMap, users, [](double low, double high) { return NumberUtil::randomNumber(low, high); });
     for (const UserPtr &u : users)
         m_classroom.participants().refreshVidConfUser(u);
 }

@@ -19,8 +19,8 @@
 
 RoomReplay::RoomReplay(AppContext &context, ClassroomController &classroom, PlaybackController &playback,
                        PlaybackPlayer &player, ChatController &chat, PointerSharing &sharing, QObject *parent)
-    : QObject(parent), m_ctx(context), m_classroom(classroom), m_playback(playback), m_player(player), m_chat(chat),
-      m_participants(classroom), m_marks(sharing), m_clock(classroom)
+    : QObject(parent), m_ctx(context), m_classroom(classroom), m_playback(playback), m_player(player),
+      m_chat(chat), m_participants(classroom), m_marks(sharing), m_clock(classroom)
 {
     setObjectName(QStringLiteral("roomReplay"));
     PageNeighbours &n = m_ctx.neighbours;
@@ -49,9 +49,12 @@ RoomReplay::RoomReplay(AppContext &context, ClassroomController &classroom, Play
             [this](const QString &name, const QString &) { m_participants.logout(name); });
     connect(&cues, &CueDispatcher::pollCue, this,
             [this](const QString &name, const QString &value) { m_participants.poll(name, value); });
-    connect(&cues, &CueDispatcher::mouseCue, this, [this](double x, double y) { m_marks.playbackMouse(x, y); });
-    connect(&cues, &CueDispatcher::pointerCue, this, [this](double x, double y) { m_marks.playbackPointer(x, y); });
-    connect(&cues, &CueDispatcher::marksHidden, this, [this](bool mouse, bool pointer) { m_marks.hide(mouse, pointer); });
+    connect(&cues, &CueDispatcher::mouseCue, this,
+            [this](double x, double y) { m_marks.playbackMouse(x, y); });
+    connect(&cues, &CueDispatcher::pointerCue, this,
+            [this](double x, double y) { m_marks.playbackPointer(x, y); });
+    connect(&cues, &CueDispatcher::marksHidden, this,
+            [this](bool mouse, bool pointer) { m_marks.hide(mouse, pointer); });
     connect(&cues, &CueDispatcher::clockCue, this,
             [this](const QString &payload) { m_clock.playbackClockTimeByString(payload); });
     // Claps, navigation tabs and browsing change nothing on the screen.
@@ -67,7 +70,8 @@ RoomReplay::RoomReplay(AppContext &context, ClassroomController &classroom, Play
     // The end: the connection closes; the member opens the recording again to replay it.
     connect(&timeline, &PlaybackTimeline::recordingEnded, this, [this] { m_playback.session().close(); });
     connect(&m_player, &PlaybackPlayer::seekApplied, this, &RoomReplay::onSeekApplied);
-    connect(&m_playback.session().timeCodes(), &TimeCodeSync::resumedAll, this, &RoomReplay::restartBandwidthBars);
+    connect(&m_playback.session().timeCodes(), &TimeCodeSync::resumedAll, this,
+            &RoomReplay::restartBandwidthBars);
     connect(&m_classroom, &ClassroomController::playbackBandwidthBarDue, this, [this] {
         if (m_ctx.nav.isPlayback)
             m_participants.addPlaybackBWBar();
@@ -113,8 +117,8 @@ void RoomReplay::playLocalWBLoginEvents(double position)
     RecordedStreams &streams = m_playback.session().streams();
     // The streams started by these logins stand where the play head counts.
     streams.playbackPlayHeadCounter = timeline.playbackPlayHeadCounter();
-    const QStringList cues =
-        SeekRebuild::localLoginCues(timeline.recording(), timeline.curPlayHeadTime(), position, m_replayedLogins);
+    const QStringList cues = SeekRebuild::localLoginCues(timeline.recording(), timeline.curPlayHeadTime(),
+                                                         position, m_replayedLogins);
     for (const QString &cue : cues)
         m_player.dispatcher().playbackCuePointEventString(cue);
 }

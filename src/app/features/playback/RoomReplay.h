@@ -26,7 +26,8 @@ class RoomReplay : public QObject
     Q_OBJECT
 public:
     RoomReplay(AppContext &context, ClassroomController &classroom, PlaybackController &playback,
-               PlaybackPlayer &player, ChatController &chat, PointerSharing &sharing, QObject *parent = nullptr);
+               PlaybackPlayer &player, ChatController &chat, PointerSharing &sharing,
+               QObject *parent = nullptr);
 
     // The classroom screen for a recording: no participant, no mark, no clock, the chat empty.
     void resetPlayback();

@@ -38,7 +38,8 @@ std::optional<PollAnswer> pollAnswer(const QString &payload)
     if (payload.isEmpty())
         return std::nullopt;
     const qsizetype bar = payload.indexOf(QLatin1Char('|'));
-    return PollAnswer{RecordingEvent::userName(payload.left(bar)), bar < 0 ? QString() : payload.mid(bar + 1)};
+    return PollAnswer{RecordingEvent::userName(payload.left(bar)),
+                      bar < 0 ? QString() : payload.mid(bar + 1)};
 }
 
 UserPtr applyPoll(const QList<UserPtr> &users, const PollAnswer &answer)
