@@ -438,7 +438,8 @@ void TestPlaybackE2e::webcastSeekPlaysTheBase()
     PlaybackVideo &video = a->playback().video();
     const int shown = video.picturesShown();
     QVERIFY(QTest::qWaitFor([&] { return video.picturesShown() > shown + 6; }, 5000));
-    QVERIFY2(QTest::qWaitFor([&] { return base->time() > 7.5; }, 5000), qPrintable(QString::number(base->time())));
+    QVERIFY2(QTest::qWaitFor([&] { return base->time() > 7.5; }, 5000),
+             qPrintable(QString::number(base->time())));
     // The clock events of the recording reach the dispatcher from its stream.
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -475,10 +476,12 @@ void TestPlaybackE2e::syncBaseFollowsWhoPlays()
     // Both play: the consultant is the base.
     tomStream->resume();
     benStream->resume();
-    QVERIFY(QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
     // The consultant logged out (his stream paused): the attendee takes over, and relays the cues.
     s.streams().removePlaybackPresenter(QStringLiteral("Teacher Tom~80001"));
-    QVERIFY(QTest::qWaitFor([&] { return benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
     QSignalSpy cues(&s, &PlaybackSession::cuePointEvent);
     tomStream->onCuePointEvent(QStringLiteral("p-1"));
     benStream->onCuePointEvent(QStringLiteral("p-2"));
@@ -486,10 +489,12 @@ void TestPlaybackE2e::syncBaseFollowsWhoPlays()
     QCOMPARE(cues.first().first().toString(), QStringLiteral("p-2"));
     // Everybody paused: no base, and no base time code for the drift checks.
     benStream->pause();
-    QVERIFY(QTest::qWaitFor([&] { return !benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
     // The consultant back: his again.
     tomStream->resume();
-    QVERIFY(QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
     // A seek forgets the choice until the next check.
     s.timeCodes().resetAutoSyncAdjustBaseStream();
     QVERIFY(!tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase);

@@ -9,21 +9,21 @@
 
 #include "core/util/JsonReader.h"
 #include "features/chat/ChatController.h"
-#include "features/lessons/ClassReview.h"
 #include "features/classroom/SessionServices.h"
+#include "features/lessons/ClassReview.h"
 #include "features/lessons/ContentWidgets.h"
 #include "features/playback/ClockReplay.h"
+#include "features/playback/PlaybackBar.h"
+#include "features/playback/PlaybackController.h"
+#include "features/playback/PlaybackNetStream.h"
+#include "features/playback/PlaybackPlayer.h"
+#include "features/playback/PlaybackSession.h"
+#include "features/playback/PlaybackVideo.h"
 #include "features/playback/RoomReplay.h"
 #include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/WhiteboardController.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "widgets/LayoutScale.h"
-#include "features/playback/PlaybackBar.h"
-#include "features/playback/PlaybackPlayer.h"
-#include "features/playback/PlaybackNetStream.h"
-#include "features/playback/PlaybackSession.h"
-#include "features/playback/PlaybackVideo.h"
-#include "features/playback/PlaybackController.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
@@ -111,7 +111,8 @@ PlaybackPlayer *TestPlaybackPlayerE2e::openTodaysReplay(Lumora &app, bool signed
             JsonReader::text(row->detailData(), QStringLiteral("fileSn")) == QLatin1String("9001")) {
             QTest::mouseClick(row->imgPlayReviewVideo, Qt::LeftButton);
             auto *player = app.findChild<PlaybackPlayer *>();
-            if (!QTest::qWaitFor([&] { return player && player->bar() && player->bar()->isVisible(); }, 10000))
+            if (!QTest::qWaitFor([&] { return player && player->bar() && player->bar()->isVisible(); },
+                                 10000))
                 return nullptr;
             return player;
         }
@@ -268,8 +269,8 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     PointerSharing &sharing = app->whiteboard().sharing();
     Whiteboard *board = app->whiteboard().view();
     QVERIFY(board);
-    QTRY_VERIFY_WITH_TIMEOUT(sharing.mousePos() == QPointF(112, 125) || sharing.pointerPos() == QPointF(150, 110),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sharing.mousePos() == QPointF(112, 125) || sharing.pointerPos() == QPointF(150, 110), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(sharing.pointerPos() == QPointF(150, 110), 5000);
     QVERIFY(!board->imgPointer->isHidden());
     QVERIFY(board->imgMouse->isHidden());
@@ -277,9 +278,9 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     QCOMPARE(board->imgPointer->pos(), QPoint(qRound(150 * dpi), qRound(110 * dpi)));
     // Amy's poll answer of 9 s on her row; Ben's login of 10 s lists him; the staff member who
     // came at 11 s is never listed.
-    QTRY_COMPARE_WITH_TIMEOUT(participantRows(*app),
-                              (QStringList{"Amy (" + app->bundleText("lblPoll") + " 2)", "Teacher Tom", "Ben"}),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        participantRows(*app),
+        (QStringList{"Amy (" + app->bundleText("lblPoll") + " 2)", "Teacher Tom", "Ben"}), 10000);
     // The recording's clock of 12 s, fifteen hours on as the class showed it.
     ClockReplay &clock = room->clock();
     QVERIFY(clock.label());
@@ -291,7 +292,8 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     QSlider *slider = bar->hsPlaybackPositionBar;
     slider->setSliderDown(true);
     slider->setSliderPosition(5 * PlaybackBar::SliderSteps);
-    QCOMPARE(slider->toolTip(), PlaybackTimeline::createPlaybackTimeString(player->timeline().playbackDuration / 2));
+    QCOMPARE(slider->toolTip(),
+             PlaybackTimeline::createPlaybackTimeString(player->timeline().playbackDuration / 2));
     slider->setSliderDown(false);
     QVERIFY(slider->toolTip().isEmpty());
 
@@ -317,7 +319,8 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
         const double position = applied.last().first().toDouble();
         QVERIFY2(qAbs(position - step.at) < 0.1, qPrintable(QString::number(position)));
         QCOMPARE(participantRows(*app), step.rows);
-        const double clockMs = 1764583200000.0 + position * 1000 + player->timeline().recording().startTimeGap;
+        const double clockMs =
+            1764583200000.0 + position * 1000 + player->timeline().recording().startTimeGap;
         QCOMPARE(clock.label()->text(), SessionServices::getMinFromTime(clockMs, true).toString("HH:mm:ss"));
     }
     // The bars go on after the seeks, for whoever is listed.

@@ -11,13 +11,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSignalSpy>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1059,10 +1059,12 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
         QTest::qWait(200);
     QVERIFY2(!on.hasExpired(), qPrintable(position()));
     const QStringList at16{QStringLiteral("Teacher Tom"), QStringLiteral("Ben")};
-    QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == at16; }, 1500), qPrintable(lastState()));
+    QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == at16; }, 1500),
+             qPrintable(lastState()));
     // The rows as the member reads them, Ben's with his poll answer of 16 s.
-    QVERIFY2(QRegularExpression(QStringLiteral("^Teacher Tom\\|Ben \\(.+ 1\\)$")).match(rowTexts()).hasMatch(),
-             qPrintable(rowTexts()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^Teacher Tom\\|Ben \\(.+ 1\\)$")).match(rowTexts()).hasMatch(),
+        qPrintable(rowTexts()));
     shoot(QStringLiteral("replay-participants"));
     // The slider dragged back to 12 s, before Amy left: she is listed again, with her poll
     // answer of 9 s.
@@ -1074,7 +1076,9 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
     while (position() >= QLatin1String("00:00:15") && !back.hasExpired())
         QTest::qWait(200);
     QVERIFY2(!back.hasExpired(), qPrintable(position()));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Amy \\(.+ 2\\)\\|Teacher Tom\\|Ben$")).match(rowTexts()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Amy \\(.+ 2\\)\\|Teacher Tom\\|Ben$"))
+                 .match(rowTexts())
+                 .hasMatch(),
              qPrintable(rowTexts()));
     shoot(QStringLiteral("replay-after-seek"));
 }
