@@ -79,6 +79,7 @@ private Q_SLOTS:
     void seekWhilePausedAlignsAttendees();
     void driftCorrectionAndLeaving();
     void webcastSeekPlaysTheBase();
+    void syncBaseFollowsWhoPlays();
     void liveRecordingFetchedBack();
 
 private:
@@ -432,10 +433,13 @@ void TestPlaybackE2e::webcastSeekPlaysTheBase()
     // In a webcast a seek of the sync base plays it on by itself.
     base->seek(6);
     QVERIFY(!base->isPaused);
-    // Its pictures move on from there.
+    // Its pictures move on from there, and so does its play head: the buffer filled before the
+    // seek must not hold it where the seek landed.
     PlaybackVideo &video = a->playback().video();
     const int shown = video.picturesShown();
     QVERIFY(QTest::qWaitFor([&] { return video.picturesShown() > shown + 6; }, 5000));
+    QVERIFY2(QTest::qWaitFor([&] { return base->time() > 7.5; }, 5000),
+             qPrintable(QString::number(base->time())));
     // The clock events of the recording reach the dispatcher from its stream.
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -445,6 +449,55 @@ void TestPlaybackE2e::webcastSeekPlaysTheBase()
             return false;
         },
         5000));
+}
+
+void TestPlaybackE2e::syncBaseFollowsWhoPlays()
+{
+    // A from-the-beginning class with an attendee: the drift check makes whoever plays the base,
+    // the consultant first; while he is away the attendee is, and with both paused nobody.
+    K::TIME_CODE_ADJUST_FREQ = 400;
+    auto a = app();
+    PlaybackSession &s = a->playback().session();
+    QVERIFY(!opened(*a, QStringLiteral("_recording_room8103_1_202612018103")).isEmpty());
+    RecordedStreamPlan plan;
+    RecordedUser tom;
+    tom.name = QStringLiteral("Teacher Tom");
+    plan.presenter = tom;
+    RecordedUser ben;
+    ben.name = QStringLiteral("Ben");
+    ben.time = 2;
+    plan.after = {ben};
+    plan.logins = {{0, "Teacher Tom", "r", "1"}, {2, "Ben", "r", "0"}, {20, "Teacher Tom", "o", "1"}};
+    plan.playbackTimeBase = Base;
+    s.startStreams(plan, {true, true, true, false});
+    PlaybackNetStream *tomStream = s.streams().presenterStream();
+    PlaybackNetStream *benStream = s.streams().plan().after.first().ns;
+    QVERIFY(tomStream && benStream);
+    // Both play: the consultant is the base.
+    tomStream->resume();
+    benStream->resume();
+    QVERIFY(
+        QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
+    // The consultant logged out (his stream paused): the attendee takes over, and relays the cues.
+    s.streams().removePlaybackPresenter(QStringLiteral("Teacher Tom~80001"));
+    QVERIFY(
+        QTest::qWaitFor([&] { return benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
+    QSignalSpy cues(&s, &PlaybackSession::cuePointEvent);
+    tomStream->onCuePointEvent(QStringLiteral("p-1"));
+    benStream->onCuePointEvent(QStringLiteral("p-2"));
+    QCOMPARE(cues.size(), 1);
+    QCOMPARE(cues.first().first().toString(), QStringLiteral("p-2"));
+    // Everybody paused: no base, and no base time code for the drift checks.
+    benStream->pause();
+    QVERIFY(
+        QTest::qWaitFor([&] { return !benStream->isSyncAdjustBase && !tomStream->isSyncAdjustBase; }, 3000));
+    // The consultant back: his again.
+    tomStream->resume();
+    QVERIFY(
+        QTest::qWaitFor([&] { return tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase; }, 3000));
+    // A seek forgets the choice until the next check.
+    s.timeCodes().resetAutoSyncAdjustBaseStream();
+    QVERIFY(!tomStream->isSyncAdjustBase && !benStream->isSyncAdjustBase);
 }
 
 void TestPlaybackE2e::liveRecordingFetchedBack()

@@ -2,20 +2,33 @@
 // real sockets: the class page in playback mode with the playback bar instead of the microphone
 // bar, the consultant's recorded video as the main video, the recorded chat, play, pause and
 // stop by clicks on the bar, a seek by the position slider that writes the chat back as of that
-// position, and the way back to the list.
+// position, and the way back to the list. The replayed room: the participants as of each
+// position with their poll answers and bandwidth bars, the class clock, the consultant's mouse
+// and pointer marks on the board, and nothing kept when the replay is left and opened again.
 #include "SignInWorld.h"
 
 #include "core/util/JsonReader.h"
 #include "features/chat/ChatController.h"
+#include "features/classroom/SessionServices.h"
 #include "features/lessons/ClassReview.h"
 #include "features/lessons/ContentWidgets.h"
+#include "features/playback/ClockReplay.h"
 #include "features/playback/PlaybackBar.h"
+#include "features/playback/PlaybackController.h"
+#include "features/playback/PlaybackNetStream.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/PlaybackSession.h"
+#include "features/playback/PlaybackVideo.h"
+#include "features/playback/RoomReplay.h"
+#include "features/whiteboard/PointerSharing.h"
+#include "features/whiteboard/WhiteboardController.h"
+#include "features/whiteboard/view/Whiteboard.h"
+#include "widgets/LayoutScale.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -31,9 +44,14 @@ private Q_SLOTS:
     void init();
     void cleanupTestCase();
     void replayFromTheReviewList();
+    void replayedRoomAsOfEachPosition();
 
 private:
     static QStringList chatTexts(Lumora &app);
+    // The rows of the class page's participant list, as shown.
+    static QStringList participantRows(Lumora &app);
+    // Signs in, opens the review list and plays today's class; the player once its bar shows.
+    PlaybackPlayer *openTodaysReplay(Lumora &app, bool signedIn = false);
     SignInWorld m_world;
 };
 
@@ -64,6 +82,42 @@ QStringList TestPlaybackPlayerE2e::chatTexts(Lumora &app)
     for (const ChatMessage &m : app.chat().chatList())
         out.append(m.message.trimmed());
     return out;
+}
+
+QStringList TestPlaybackPlayerE2e::participantRows(Lumora &app)
+{
+    QStringList out;
+    auto *view = app.findChild<QListView *>(QStringLiteral("participantList"));
+    if (!view || !view->model())
+        return {QStringLiteral("(no list)")};
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << view->model()->index(r, 0).data().toString();
+    return out;
+}
+
+PlaybackPlayer *TestPlaybackPlayerE2e::openTodaysReplay(Lumora &app, bool signedIn)
+{
+    const QString account = QStringLiteral("amy.normal@lumora.test");
+    if (!signedIn && !signIn(app, account, LocalService::fixturePassword(account)))
+        return nullptr;
+    app.closeAlertForm();
+    ClassReview &review = app.lessons().review();
+    QSignalSpy classes(&review, &ClassReview::reviewClassesShown);
+    app.gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    if (!classes.wait(10000))
+        return nullptr;
+    for (ClassReviewDetailItemRenderer *row : review.reviewRows) {
+        if (row->isVisible() &&
+            JsonReader::text(row->detailData(), QStringLiteral("fileSn")) == QLatin1String("9001")) {
+            QTest::mouseClick(row->imgPlayReviewVideo, Qt::LeftButton);
+            auto *player = app.findChild<PlaybackPlayer *>();
+            if (!QTest::qWaitFor([&] { return player && player->bar() && player->bar()->isVisible(); },
+                                 10000))
+                return nullptr;
+            return player;
+        }
+    }
+    return nullptr;
 }
 
 void TestPlaybackPlayerE2e::replayFromTheReviewList()
@@ -169,6 +223,132 @@ void TestPlaybackPlayerE2e::replayFromTheReviewList()
     QVERIFY(!session.isOpen());
     QVERIFY(!bar->isVisibleTo(app.get()));
     QTRY_VERIFY(!player->videoTile());
+}
+
+void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
+{
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    PlaybackPlayer *player = openTodaysReplay(*app);
+    QVERIFY(player);
+    PlaybackBar *bar = player->bar();
+    auto *room = app->findChild<RoomReplay *>();
+    QVERIFY(room);
+    // The bars tick faster here than the replay's 15 s.
+    QTimer *bars = app->classroom().timers().bwDispTimer;
+    QVERIFY(bars);
+    QCOMPARE(bars->interval(), 15000);
+    bars->setInterval(250);
+
+    // The automatic start at 3 s: Amy, who came before the consultant, and the consultant.
+    QTRY_COMPARE_WITH_TIMEOUT(participantRows(*app), (QStringList{"Amy", "Teacher Tom"}), 20000);
+    // Every entry carries its simulated bandwidth bars.
+    QTRY_VERIFY_WITH_TIMEOUT(app->classroom().vidConfUsers.size() == 2 &&
+                                 app->classroom().vidConfUsers.first()->bw.size() == 7,
+                             10000);
+    for (const UserPtr &u : app->classroom().vidConfUsers) {
+        QCOMPARE(u->bwUnit, 125.0);
+        QCOMPARE(u->bw.size(), 7);
+        for (double v : u->bw)
+            QVERIFY2(v >= 600 && v <= 800, qPrintable(QString::number(v)));
+    }
+
+    // The consultant's picture keeps in step with the play head (the server sends seconds ahead).
+    PlaybackVideo &video = app->playback().video();
+    PlaybackNetStream *presenter = app->playback().session().streams().presenterStream();
+    QVERIFY(presenter);
+    QTRY_VERIFY_WITH_TIMEOUT(video.picturesShown() > 3, 10000);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(400);
+        QVERIFY2(qAbs(video.pictureTime() / 1000.0 - presenter->time()) < 1.0,
+                 qPrintable(QStringLiteral("%1 %2").arg(video.pictureTime()).arg(presenter->time())));
+    }
+
+    // Played on: the mouse mark of 6 s a little off its spot, then the pointer of 7 s exactly
+    // at its place, the mouse hidden by it.
+    PointerSharing &sharing = app->whiteboard().sharing();
+    Whiteboard *board = app->whiteboard().view();
+    QVERIFY(board);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sharing.mousePos() == QPointF(112, 125) || sharing.pointerPos() == QPointF(150, 110), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sharing.pointerPos() == QPointF(150, 110), 5000);
+    QVERIFY(!board->imgPointer->isHidden());
+    QVERIFY(board->imgMouse->isHidden());
+    const double dpi = LayoutScale::dpiRate;
+    QCOMPARE(board->imgPointer->pos(), QPoint(qRound(150 * dpi), qRound(110 * dpi)));
+    // Amy's poll answer of 9 s on her row; Ben's login of 10 s lists him; the staff member who
+    // came at 11 s is never listed.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        participantRows(*app),
+        (QStringList{"Amy (" + app->bundleText("lblPoll") + " 2)", "Teacher Tom", "Ben"}), 10000);
+    // The recording's clock of 12 s, fifteen hours on as the class showed it.
+    ClockReplay &clock = room->clock();
+    QVERIFY(clock.label());
+    const QString at12 = SessionServices::getMinFromTime(1764583212000.0, true).toString("HH:mm:ss");
+    QTRY_COMPARE_WITH_TIMEOUT(clock.label()->text(), at12, 5000);
+    QVERIFY(clock.label()->isVisible());
+
+    // Dragging the slider's thumb tells where it would go.
+    QSlider *slider = bar->hsPlaybackPositionBar;
+    slider->setSliderDown(true);
+    slider->setSliderPosition(5 * PlaybackBar::SliderSteps);
+    QCOMPARE(slider->toolTip(),
+             PlaybackTimeline::createPlaybackTimeString(player->timeline().playbackDuration / 2));
+    slider->setSliderDown(false);
+    QVERIFY(slider->toolTip().isEmpty());
+
+    // Seeks by the slider: the list, the polls and the clock as of each position.
+    const QString poll = app->bundleText(QStringLiteral("lblPoll"));
+    struct Step
+    {
+        double at;
+        QStringList rows;
+    };
+    const QList<Step> steps{
+        {20, {"Teacher Tom", "Ben (" + poll + " 1)", "Amy (" + poll + " 3)"}}, // Amy back at 18
+        {5, {"Amy", "Teacher Tom"}},                                           // before Ben, no poll yet
+        {17, {"Teacher Tom", "Ben (" + poll + " 1)"}},                         // Amy away from 15 to 18
+        {26, {"Teacher Tom", "Amy (" + poll + " 3)"}},                         // Ben left at 25
+    };
+    QSignalSpy applied(player, &PlaybackPlayer::seekApplied);
+    for (const Step &step : steps) {
+        applied.clear();
+        const double duration = player->timeline().playbackDuration;
+        bar->hsPlaybackPositionBar->setValue(qRound(step.at * 10 * PlaybackBar::SliderSteps / duration));
+        QVERIFY(!applied.isEmpty() || applied.wait(5000));
+        const double position = applied.last().first().toDouble();
+        QVERIFY2(qAbs(position - step.at) < 0.1, qPrintable(QString::number(position)));
+        QCOMPARE(participantRows(*app), step.rows);
+        const double clockMs =
+            1764583200000.0 + position * 1000 + player->timeline().recording().startTimeGap;
+        QCOMPARE(clock.label()->text(), SessionServices::getMinFromTime(clockMs, true).toString("HH:mm:ss"));
+    }
+    // The bars go on after the seeks, for whoever is listed.
+    QVERIFY(!app->classroom().vidConfUsers.isEmpty());
+    const UserPtr tom = app->classroom().vidConfUsers.first();
+    const QList<double> shownBars = tom->bw;
+    QTRY_VERIFY_WITH_TIMEOUT(tom->bw != shownBars, 5000);
+
+    // Played to its end: the replay stops and its connection closes; Play does nothing more.
+    QTRY_VERIFY_WITH_TIMEOUT(player->timeline().ended(), 15000);
+    QVERIFY(!app->playback().session().isOpen());
+    QCOMPARE(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PLAY);
+    QCOMPARE(bar->lblPlaybackPositionLabel->text(), QStringLiteral("00:00:00"));
+    if (bar->btnPlay->isEnabled())
+        QTest::mouseClick(bar->btnPlay, Qt::LeftButton);
+    QCOMPARE(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PLAY);
+
+    // Leaving the replay keeps nothing; opened again, it starts from an empty room.
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(!bars->isActive());
+    QVERIFY(app->classroom().vidConfUsers.isEmpty());
+    QVERIFY(clock.label()->isHidden());
+    QVERIFY(board->imgPointer->isHidden() && board->imgMouse->isHidden());
+    QVERIFY(openTodaysReplay(*app, true));
+    QVERIFY(participantRows(*app).isEmpty());
+    QVERIFY(clock.label()->isHidden());
+    QVERIFY(board->imgPointer->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(participantRows(*app), (QStringList{"Amy", "Teacher Tom"}), 20000);
 }
 
 QTEST_MAIN(TestPlaybackPlayerE2e)

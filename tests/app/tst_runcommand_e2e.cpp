@@ -15,8 +15,9 @@
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSignalSpy>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1032,6 +1033,54 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
     QVERIFY(waitFor([](const QJsonObject &) { return true; }));
     QCOMPARE(m_last.value("mainVideo").toObject().value("shown").toString(), paused);
     QCOMPARE(position(), pausedAt);
+
+    // The recorded participants on the list: at the start Amy, who came before the consultant,
+    // and the consultant; played on to 16 s, Ben (who came at 10 s) and not Amy (away from 15 s
+    // to 18 s); the staff member of 11 s is never listed.
+    const auto participants = [](const QJsonObject &s) {
+        QStringList names;
+        for (const QJsonValue &v : s.value("participants").toArray())
+            names << v.toString();
+        return names;
+    };
+    const auto rowTexts = [this] {
+        QStringList out;
+        for (const QJsonValue &t : ask(QStringLiteral("texts participantPanel")).value("texts").toArray()) {
+            if (t.toObject().value("where").toString() == QLatin1String("participantList"))
+                out << t.toObject().value("text").toString();
+        }
+        return out.join(QLatin1Char('|'));
+    };
+    const QStringList atStart{QStringLiteral("Amy"), QStringLiteral("Teacher Tom")};
+    QVERIFY2(participants(m_last) == atStart, qPrintable(lastState()));
+    QVERIFY(click(QStringLiteral("btnPlay")));
+    QDeadlineTimer on(25000);
+    while (position() < QLatin1String("00:00:16") && !on.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!on.hasExpired(), qPrintable(position()));
+    const QStringList at16{QStringLiteral("Teacher Tom"), QStringLiteral("Ben")};
+    QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == at16; }, 1500),
+             qPrintable(lastState()));
+    // The rows as the member reads them, Ben's with his poll answer of 16 s.
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^Teacher Tom\\|Ben \\(.+ 1\\)$")).match(rowTexts()).hasMatch(),
+        qPrintable(rowTexts()));
+    shoot(QStringLiteral("replay-participants"));
+    // The slider dragged back to 12 s, before Amy left: she is listed again, with her poll
+    // answer of 9 s.
+    QVERIFY(ask(QStringLiteral("slide hsPlaybackPositionBar 400")).value("ok").toBool());
+    const QStringList before15{QStringLiteral("Amy"), QStringLiteral("Teacher Tom"), QStringLiteral("Ben")};
+    QVERIFY2(waitFor([&](const QJsonObject &s) { return participants(s) == before15; }, 5000),
+             qPrintable(lastState()));
+    QDeadlineTimer back(5000);
+    while (position() >= QLatin1String("00:00:15") && !back.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!back.hasExpired(), qPrintable(position()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Amy \\(.+ 2\\)\\|Teacher Tom\\|Ben$"))
+                 .match(rowTexts())
+                 .hasMatch(),
+             qPrintable(rowTexts()));
+    shoot(QStringLiteral("replay-after-seek"));
 }
 
 void TestRunCommandE2e::classPlaysAtEveryEntry_data()

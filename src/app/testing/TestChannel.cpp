@@ -20,6 +20,7 @@
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -222,6 +223,20 @@ QByteArray TestChannel::handle(const QString &line)
         const bool plain =
             format == Qt::PlainText || ((format == Qt::AutoText) && !Qt::mightBeRichText(label->text()));
         return reply({{"ok", true}, {"text", label->text()}, {"plain", plain}});
+    }
+    // A drag of a slider's thumb that is let go at this value.
+    if (command == QLatin1String("slide")) {
+        auto *slider = qobject_cast<QAbstractSlider *>(w);
+        bool ok = false;
+        const int value = line.section(QLatin1Char(' '), 2, 2).toInt(&ok);
+        if (!slider || !ok)
+            return failure(name + QStringLiteral(" is no slider, or no value given"));
+        if (!slider->isEnabled())
+            return failure(name + QStringLiteral(" is disabled"));
+        slider->setSliderDown(true);
+        slider->setSliderPosition(value);
+        slider->setSliderDown(false);
+        return reply({{"ok", true}, {"value", slider->value()}});
     }
     if (command == QLatin1String("type")) {
         auto *edit = qobject_cast<QLineEdit *>(w);

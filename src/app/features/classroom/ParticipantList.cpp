@@ -31,5 +31,9 @@ QString ParticipantList::rowText(const User &user)
         text += mark("lblRoleCoHost");
     else if (user.role == K::ROLE_ADMIN)
         text += mark("lblRoleStaff");
+    // A poll answer given ("0" is none).
+    if (!user.poll.isEmpty() && user.poll != QLatin1String("0"))
+        text += QStringLiteral(" (") + model->text(QStringLiteral("lblPoll")) + QLatin1Char(' ') + user.poll +
+                QLatin1Char(')');
     return text;
 }

@@ -319,6 +319,11 @@ UserPtr Participants::removeVidConfUser(QList<UserPtr> &list, const QString &nam
     return nullptr;
 }
 
+UserPtr Participants::removeVidConfUser(const QString &name)
+{
+    return removeVidConfUser(m_objects.vidConfUsers, name);
+}
+
 VideoDisplay *Participants::findUserVideoDisplay(const QString &name) const
 {
     if (m_mainTile && m_mainTile->userName == name)

@@ -90,6 +90,13 @@ public:
     void clearMainVideoTitle();
     void resetClassroomObjects();
 
+    // A replay's participant entries: one added, one removed by name, all removed, one row
+    // redrawn after its poll or bars changed.
+    void addVidConfUser(const UserPtr &user) { appendVidConfUser(user); }
+    UserPtr removeVidConfUser(const QString &name);
+    void clearVidConfUserList() { clearVidConfUsers(); }
+    void refreshVidConfUser(const UserPtr &user) { userChanged(user); }
+
 Q_SIGNALS:
     // The participant list, the tiles or the chat recipients changed.
     void participantsSynced();

@@ -1,6 +1,7 @@
 #include "features/playback/PlaybackNetStream.h"
 
 #include "core/KavantConstants.h"
+#include "rtmp/Amf0.h"
 #include "rtmp/AmfValue.h"
 
 #include <cmath>
@@ -15,6 +16,9 @@ PlaybackNetStream::PlaybackNetStream(const QString &userName, rtmp::RtmpConnecti
     connect(this, &rtmp::NetStream::netStatus, this,
             [this](const rtmp::AmfValue &info) { onStatusCode(info.member(u"code").toString()); });
     connect(this, &rtmp::NetStream::dataReceived, this, &PlaybackNetStream::onData);
+    connect(this, &rtmp::NetStream::tagReceived, this, &PlaybackNetStream::onTag);
+    m_release.setInterval(ReleaseCheckMs);
+    connect(&m_release, &QTimer::timeout, this, &PlaybackNetStream::releaseData);
 }
 
 void PlaybackNetStream::whenStreamReady(const std::function<void()> &action)
@@ -43,6 +47,10 @@ void PlaybackNetStream::resume()
 void PlaybackNetStream::seek(double seconds)
 {
     seekOffset = seconds;
+    // A seek empties the buffer: it fills again to the start length, as after an empty buffer.
+    // The expanded length would hold the play head where it landed until most of the rest of
+    // the recording had come in, while the pictures already move on.
+    setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
     whenStreamReady([this, seconds] { rtmp::NetStream::seek(qMax(0.0, seconds)); });
     if (!m_sync.webcast && m_sync.recordingWithTimeCode && seekTimeCodeEnabled && isSyncAdjustBase) {
         // It plays until its time code tells where it stands.
@@ -61,6 +69,54 @@ void PlaybackNetStream::seek1(double seconds)
 }
 
 void PlaybackNetStream::onData(const QString &handler, const QList<rtmp::AmfValue> &args)
+{
+    // The end is known at once (the play head's own check waits for the buffer to play out);
+    // the rest comes with the tags, at their time.
+    if (handler == QLatin1String("onPlayStatus"))
+        dispatch(handler, args);
+}
+
+void PlaybackNetStream::onTag(const rtmp::FlvTag &tag)
+{
+    if (tag.type != rtmp::FlvTag::Script)
+        return;
+    const rtmp::AmfDecodeResult r = rtmp::decodeAmfValues(tag.data);
+    if (!r.ok() || r.values.isEmpty() || !r.values.first().isString())
+        return;
+    QString handler = r.values.first().toString();
+    QList<rtmp::AmfValue> args = r.values.mid(1);
+    if (handler == QLatin1String("@setDataFrame") && !args.isEmpty()) {
+        handler = args.first().toString();
+        args.removeFirst();
+    }
+    if (handler != QLatin1String("onTimeCodeEvent") && handler != QLatin1String("onCuePointEvent"))
+        return;
+    // A stream that floods data without media is not kept without bound.
+    if (m_pending.size() >= MaxPendingData)
+        m_pending.removeFirst();
+    m_pending.append({tag.timestamp, handler, args});
+    releaseData();
+}
+
+void PlaybackNetStream::releaseData()
+{
+    const double head = time() * 1000;
+    // At the end of the recording everything left is due.
+    const bool ended = stoppedFlag && bufferLength() <= 0;
+    qsizetype due = 0;
+    while (due < m_pending.size() && (ended || m_pending.at(due).at <= head))
+        ++due;
+    const QList<PendingData> now = m_pending.mid(0, due);
+    m_pending.remove(0, due);
+    if (m_pending.isEmpty())
+        m_release.stop();
+    else if (!m_release.isActive())
+        m_release.start();
+    for (const PendingData &d : now)
+        dispatch(d.handler, d.args);
+}
+
+void PlaybackNetStream::dispatch(const QString &handler, const QList<rtmp::AmfValue> &args)
 {
     if (handler == QLatin1String("onTimeCodeEvent")) {
         if (!args.isEmpty() && args.at(0).isNumber() && std::isfinite(args.at(0).toDouble()))
@@ -88,7 +144,10 @@ void PlaybackNetStream::onCuePointEvent(const QString &text)
 
 void PlaybackNetStream::onStatusCode(const QString &code)
 {
-    if (code == QLatin1String("NetStream.Buffer.Empty") || code == QLatin1String("NetStream.Play.Start")) {
+    // The seek's own notice too: a full buffer of data sent before the seek may have expanded
+    // the length again meanwhile.
+    if (code == QLatin1String("NetStream.Buffer.Empty") || code == QLatin1String("NetStream.Play.Start") ||
+        code == QLatin1String("NetStream.Seek.Notify")) {
         setBufferTime(K::PLAYBACK_START_BUFFER_LEN);
     } else if (code == QLatin1String("NetStream.Buffer.Full")) {
         setBufferTime(K::PLAYBACK_EXPANDED_BUFFER_LEN);
@@ -98,6 +157,11 @@ void PlaybackNetStream::onStatusCode(const QString &code)
         Q_EMIT bufferChanged(K::PLAYBACK_LOWBW_BUFFER_LEN);
     } else if (code == QLatin1String("NetStream.Unpause.Notify")) {
         resumeFlag = true;
+    }
+    // What was sent before the seek is not played any more.
+    if (code == QLatin1String("NetStream.Seek.Notify") || code == QLatin1String("NetStream.Play.Reset")) {
+        m_pending.clear();
+        m_release.stop();
     }
 }
 

@@ -3,7 +3,9 @@
 #include "features/playback/PlaybackSyncState.h"
 #include "rtmp/NetStream.h"
 
+#include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -19,6 +21,9 @@ class PlaybackNetStream : public rtmp::NetStream
 {
     Q_OBJECT
 public:
+    static constexpr int ReleaseCheckMs = 50;
+    static constexpr qsizetype MaxPendingData = 100000;
+
     PlaybackNetStream(const QString &name, rtmp::RtmpConnection *connection, PlaybackSyncState &sync,
                       bool presenter = false, QObject *parent = nullptr);
 
@@ -60,7 +65,21 @@ Q_SIGNALS:
 
 private:
     void onData(const QString &handler, const QList<rtmp::AmfValue> &args);
+    void onTag(const rtmp::FlvTag &tag);
+    void dispatch(const QString &handler, const QList<rtmp::AmfValue> &args);
+    // The data messages the play head has reached, in their order.
+    void releaseData();
     void whenStreamReady(const std::function<void()> &action);
 
     PlaybackSyncState &m_sync;
+    // The server sends ahead of the play head by up to the buffer's lead: cues and time codes
+    // wait here until the head reaches their time, as the recording had them.
+    struct PendingData
+    {
+        quint32 at = 0;
+        QString handler;
+        QList<rtmp::AmfValue> args;
+    };
+    QList<PendingData> m_pending;
+    QTimer m_release;
 };

@@ -11,6 +11,7 @@
 #include "features/playback/PlaybackSession.h"
 #include "features/playback/PlaybackVideo.h"
 #include "features/playback/RecordedStreams.h"
+#include "features/playback/TimeCodeSync.h"
 #include "features/playback/core/EventFileParser.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
@@ -299,6 +300,10 @@ void PlaybackPlayer::applySeek(double position)
     m_timeline.seekStarted(position);
     sync.curPlayHeadTime = position;
     sync.timeCodeAdjustedMap.clear();
+    // A from-the-beginning recording chooses its sync base anew: the presenter when online.
+    session.timeCodes().resetAutoSyncAdjustBaseStream();
+    if (state.presenterTimeCodeReset)
+        sync.syncAdjustBaseCurTimeCode = -1;
     for (PlaybackNetStream *ns : streams.allStreams())
         ns->pause();
     for (const SeekStream &s : state.streams) {
@@ -311,6 +316,10 @@ void PlaybackPlayer::applySeek(double position)
         } else if (s.kind == SeekStream::After && s.index < streams.plan().after.size()) {
             streams.plan().after[s.index].isLogout = s.isLogout;
             streams.plan().after[s.index].hasUsed = s.hasUsed;
+        } else if (s.kind == SeekStream::Presenter && streams.plan().presenter) {
+            streams.plan().presenter->isLogout = s.isLogout;
+            streams.plan().presenter->hasUsed = s.hasUsed;
+            ns->isSyncAdjustBase = s.syncBase;
         }
         // Every stream goes straight to its place; the drift checks keep them together after.
         // A seek starts again with the short buffer: the expanded one would hold the picture
@@ -330,7 +339,8 @@ void PlaybackPlayer::applySeek(double position)
             return;
         for (const SeekStream &s : state.streams) {
             PlaybackNetStream *ns = streamOf(s);
-            if (ns && s.touched && (s.resume || s.kind == SeekStream::Presenter))
+            // A presenter offline at the position stays paused until its login comes.
+            if (ns && s.touched && s.resume)
                 ns->resume();
         }
     });

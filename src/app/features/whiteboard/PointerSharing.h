@@ -53,6 +53,7 @@ public:
     QPointF mousePos() const { return m_mousePos; }
     QPointF pointerPos() const { return m_pointerPos; }
     void movePointerIcon(double x, double y, bool show);
+    void moveMouseIcon(double x, double y, bool show);
     void showPointerIcon(bool show);
 
     bool showWBMouseFlag = false;
@@ -66,7 +67,6 @@ Q_SIGNALS:
 
 private:
     void call(const QString &name, const QList<double> &numbers);
-    void moveMouseIcon(double x, double y, bool show);
 
     Link m_link;
     BoardCues &m_cues;
