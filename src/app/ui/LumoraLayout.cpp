@@ -7,6 +7,7 @@
 #include "features/help/FeedbackForm.h"
 #include "features/help/QuickRequests.h"
 #include "features/help/SelfTest.h"
+#include "features/playback/BoardReplay.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
@@ -99,7 +100,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_help = new HelpController(m_context, *this, *m_classroom, *m_media, ui, pageUi); // help
     m_chat = new ChatController(m_context, *this, *m_classroom);           // chat
     // The player of recordings on the class page (it also takes the playback entries).
-    new PlaybackPlayer(m_context, *this, *m_classroom, *m_playback, *m_chat, this);
+    auto *player = new PlaybackPlayer(m_context, *this, *m_classroom, *m_playback, *m_chat, this);
     // The help room's lines (support echoes, quick requests) and the wait notice go to the chat.
     m_help->writeln = [this](const QString &line) {
         m_help->chatLines.append(line);
@@ -133,6 +134,8 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
                                                   : QStringLiteral("headphoneAlert")));
     };
     m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom, ui, pageUi); // whiteboard
+    // A replayed class's slides and shapes on the class page's board.
+    new BoardReplay(m_context, *this, *m_whiteboard, *m_playback, *player, this);
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();
