@@ -186,6 +186,11 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     seek(*player, *board, 2);
     QTRY_VERIFY_WITH_TIMEOUT(drawn(*app).isEmpty(), 3000);
     QCOMPARE(pictures(*app).size(), 1);
+    // A recording that takes its board from the event file: the board as of the position the
+    // timeline names (18 s) is drawn without a seek: the second page and its circle.
+    Q_EMIT player->timeline().localBoardReplayDue(18);
+    QCOMPARE(board->link()->currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 2000);
     // 18 s: the second page (from 14 s) with its circle of 16 s and its own slide.
     seek(*player, *board, 18);
     QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 3000);

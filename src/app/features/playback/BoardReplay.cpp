@@ -243,20 +243,19 @@ void BoardReplay::showBoardAt(double position, bool clearFirst)
     Q_EMIT boardShown(position);
 }
 
-void BoardReplay::playbackShape(const QString &text)
+std::optional<BoardReplay::ReplayedShape> BoardReplay::shapeOf(const QString &text)
 {
-    if (!m_link || m_slides->loading())
-        return;
     const std::optional<ShapeCueRecord> r = ShapeCueRecord::read(text);
     if (!r || r->kind.isEmpty())
-        return;
+        return std::nullopt;
     if (r->tool == 7 && trimmedText(r->property(QStringLiteral("text"))) == QLatin1String("Text"))
-        return;
+        return std::nullopt;
+    ReplayedShape out;
+    out.tool = r->tool;
+    out.action = r->action;
     const wb::Value sID = numberOf(r->sID);
-    deleteShape(sID.toDouble());
-    if (r->action == QLatin1String("d"))
-        return;
-    wb::PropertyBag bag;
+    out.sID = sID.toDouble();
+    wb::PropertyBag &bag = out.bag;
     bag.setProperty(QStringLiteral("x"), wb::Value(r->x));
     bag.setProperty(QStringLiteral("y"), wb::Value(r->y));
     bag.setProperty(QStringLiteral("width"), wb::Value(r->width));
@@ -282,10 +281,25 @@ void BoardReplay::playbackShape(const QString &text)
         }
         bag.setProperty(QStringLiteral("points"), wb::Value::strictArray(points));
     }
+    // A drawn picture, not a slide.
     if (r->tool == 10)
         bag.setProperty(QStringLiteral("ppt"), wb::Value(0.0));
     bag.setProperty(QStringLiteral("sID"), sID);
-    m_board.whiteboard().getConnectionManager()->createShape(QString::number(r->tool), bag);
+    return out;
+}
+
+void BoardReplay::playbackShape(const QString &text)
+{
+    if (!m_link || m_slides->loading())
+        return;
+    const std::optional<ReplayedShape> shape = shapeOf(text);
+    if (!shape)
+        return;
+    // A changed shape replaces the one drawn before under its id.
+    deleteShape(shape->sID);
+    if (shape->action == QLatin1String("d"))
+        return;
+    m_board.whiteboard().getConnectionManager()->createShape(QString::number(shape->tool), shape->bag);
 }
 
 void BoardReplay::playbackDeleteShape(const QString &payload)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "features/playback/SlideReplay.h"
+#include "features/whiteboard/board/PropertyBag.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class AppShell;
 class LocalBoardLink;
@@ -36,6 +38,17 @@ public:
     void showBoardAt(double position, bool clearFirst);
     // The page combo's choice (entry 0 is the All entry).
     void playbackPageChanged(int entry);
+
+    // A shape cue record as the board's shape: its tool id and properties; none for a record
+    // that draws nothing (a tool not replayed, the text tool's placeholder).
+    struct ReplayedShape
+    {
+        int tool = -1;
+        QString action;
+        double sID = 0;
+        wb::PropertyBag bag;
+    };
+    static std::optional<ReplayedShape> shapeOf(const QString &record);
 
     bool isActive() const { return bool(m_link); }
     LocalBoardLink *link() const { return m_link.get(); }
