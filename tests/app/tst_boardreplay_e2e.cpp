@@ -234,6 +234,10 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QCOMPARE(player->timeline().curPlaybackPageEvt()->startTime, 14.0);
     QCOMPARE(view->cboxWBPage->currentIndex(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 3000);
+    // The replay runs on from the stint's start, and the position counts from there.
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:01"), 8000);
+    QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() < QStringLiteral("00:00:10"),
+             qPrintable(player->bar()->lblPlaybackPositionLabel->text()));
     // All pages again: the whole recording.
     Q_EMIT view->cboxWBPage->activated(0);
     QCOMPARE(player->bar()->lblPlaybackDurationLabel->text(), whole);
@@ -243,6 +247,8 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QVERIFY(!board->isActive());
     QVERIFY(!app->whiteboard().whiteboard().isPlayback);
     QTRY_VERIFY(app->whiteboard().whiteboard().getShapes().isEmpty());
+    QVERIFY(!view->imgPrevPage->isHidden() && !view->imgNextPage->isHidden());
+    QCOMPARE(view->cboxWBPage->count(), int(app->whiteboard().pages().entries().size()));
 }
 
 void TestBoardReplayE2e::slideListThroughItsFolders()
