@@ -17,7 +17,9 @@
 #include "features/whiteboard/stage/DrawingStage.h"
 #include "features/whiteboard/view/Whiteboard.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -42,6 +44,7 @@ private:
     static QStringList pictures(Lumora &app);
     // Pixels of the stage's picture that are not the board's white.
     static int inkOf(Lumora &app);
+    // A seek by the slider, the replay paused there.
     static void seek(PlaybackPlayer &player, BoardReplay &board, double seconds);
     std::unique_ptr<Lumora> openReplay(BoardReplay **board, PlaybackPlayer **player);
     SignInWorld m_world;
@@ -111,6 +114,10 @@ void TestBoardReplayE2e::seek(PlaybackPlayer &player, BoardReplay &board, double
     player.bar()->hsPlaybackPositionBar->setValue(int(seconds * 10 * PlaybackBar::SliderSteps / duration + 0.5));
     QVERIFY(!shown.isEmpty() || shown.wait(5000));
     QVERIFY2(qAbs(shown.last().first().toDouble() - seconds) < 0.2, qPrintable(shown.last().first().toString()));
+    // Paused before the streams resume there.
+    if (player.timeline().playStatus() == PlaybackTimeline::VIDEO_PAUSE)
+        QTest::mouseClick(player.bar()->btnPlay, Qt::LeftButton);
+    QCOMPARE(player.timeline().playStatus(), PlaybackTimeline::VIDEO_RESUME);
 }
 
 std::unique_ptr<Lumora> TestBoardReplayE2e::openReplay(BoardReplay **board, PlaybackPlayer **player)
@@ -178,6 +185,8 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QVERIFY(!view->imgNextPage->isVisibleTo(view));
 
     QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 20000);
+    // Each position is looked at with the replay paused there: a playing stream hands its cues
+    // over as they arrive, ahead of the picture, and the next cue would already be drawn.
     // 10 s: the first page with the rectangle drawn at 4 s.
     seek(*player, *board, 10);
     QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("2:1")}, 3000);
@@ -204,24 +213,44 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QTRY_VERIFY_WITH_TIMEOUT(drawn(*app).isEmpty(), 3000);
     QCOMPARE(pictures(*app).size(), 1);
 
-    // 12 s, then the replay runs on: the recorded page cue of 14 s turns the board's page.
+    // 12 s, then the replay plays on: the recorded page cue of 14 s turns the board's page.
     seek(*player, *board, 12);
     QCOMPARE(board->link()->currentPage(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 0, 3000);
+    QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 1, 3000);
 
-    // A drag on the board by the member changes nothing and asks nothing.
+    // A drag on the board by the member changes nothing and asks nothing: the first page's
+    // rectangle is there to be dragged.
+    seek(*player, *board, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(*app) == QStringList{QStringLiteral("2:1")} && pictures(*app).size() == 1, 3000);
     wb::DrawingStage *stage = app->whiteboard().stage();
     QVERIFY(stage);
-    const QStringList before = drawn(*app);
+    const auto placed = [&app] {
+        QStringList out;
+        for (wb::ShapeRef *s : app->whiteboard().whiteboard().getShapes())
+            out.append(s->sID + QLatin1Char('@') + s->propertyBag.getProperty(QStringLiteral("x")).toString() +
+                       QLatin1Char(',') + s->propertyBag.getProperty(QStringLiteral("y")).toString());
+        return out;
+    };
+    const QStringList before = placed();
     const qsizetype calls = board->link()->operations.size();
-    QTest::mousePress(stage, Qt::LeftButton, {}, QPoint(60, 60));
-    for (int i = 1; i <= 10; ++i)
-        QTest::mouseMove(stage, QPoint(60 + 12 * i, 60 + 8 * i), 10);
-    QTest::mouseRelease(stage, Qt::LeftButton, {}, QPoint(180, 140));
+    QWidget *surface = stage->viewport();
+    const auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    };
+    // From the rectangle out over the slide.
+    send(QEvent::MouseButtonPress, stage->toView(QPointF(20, 40)), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i) {
+        send(QEvent::MouseMove, stage->toView(QPointF(20 + 25 * i, 40 + 15 * i)), Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    send(QEvent::MouseButtonRelease, stage->toView(QPointF(220, 160)), Qt::LeftButton, Qt::NoButton);
     QTest::qWait(300);
-    QCOMPARE(drawn(*app), before);
+    QCOMPARE(drawn(*app), QStringList{QStringLiteral("2:1")});
+    QCOMPARE(placed(), before);
     QCOMPARE(board->link()->operations.size(), calls);
 
     // The second page picked in the combo: its stint from 14 s to the end is the slider's span.
@@ -233,7 +262,7 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QVERIFY(player->timeline().curPlaybackPageEvt().has_value());
     QCOMPARE(player->timeline().curPlaybackPageEvt()->startTime, 14.0);
     QCOMPARE(view->cboxWBPage->currentIndex(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 3000);
+    QCOMPARE(board->link()->currentPage(), 1);
     // The replay runs on from the stint's start, and the position counts from there.
     QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:01"), 8000);
     QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() < QStringLiteral("00:00:10"),
@@ -241,6 +270,16 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     // All pages again: the whole recording.
     Q_EMIT view->cboxWBPage->activated(0);
     QCOMPARE(player->bar()->lblPlaybackDurationLabel->text(), whole);
+    QCOMPARE(board->link()->currentPage(), 0);
+
+    // Stopped on the second page, then played again: the board starts as the class did (the
+    // slide alone on the first page).
+    seek(*player, *board, 18);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 3000);
+    QTest::mouseClick(player->bar()->btnStop, Qt::LeftButton);
+    QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    QCOMPARE(board->link()->currentPage(), 0);
+    QCOMPARE(board->link()->shapesOn(0).size(), 1);
 
     // Leaving the replay gives the board back.
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);

@@ -102,6 +102,11 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
         if (isActive())
             showBoardAt(position, true);
     });
+    // A play from the stopped state starts the room afresh: the board as of the start.
+    connect(&m_player.timeline(), &PlaybackTimeline::playWanted, this, [this](bool fresh) {
+        if (fresh && isActive() && !m_slides->loading())
+            showBoardAt(0, true);
+    });
     connect(&m_player.timeline(), &PlaybackTimeline::localBoardReplayDue, this, [this](double position) {
         if (isActive())
             showBoardAt(position, false);
@@ -177,8 +182,11 @@ void BoardReplay::onSlidesListed(int count)
 {
     if (!isActive())
         return;
-    m_player.timeline().setPlaybackByPageData(count, m_shell.bundleText(QStringLiteral("lblAll")));
-    showCombo();
+    // Without slides there are no page stints and the combo stays empty.
+    if (count > 0) {
+        m_player.timeline().setPlaybackByPageData(count, m_shell.bundleText(QStringLiteral("lblAll")));
+        showCombo();
+    }
     // Cues that came while the list was asked for were dropped: the board as of the last seek.
     if (m_lastPosition >= 0)
         showBoardAt(m_lastPosition, true);
@@ -192,7 +200,7 @@ void BoardReplay::showCombo()
         return;
     const QStringList entries = m_player.timeline().playbackPageNumArr();
     view->cboxWBPage->showEntries(entries);
-    view->cboxWBPage->setVisible(entries.size() > 1);
+    view->cboxWBPage->show();
     static const char *wired = "boardReplayWired";
     if (!view->cboxWBPage->property(wired).toBool()) {
         view->cboxWBPage->setProperty(wired, true);
