@@ -218,7 +218,12 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QCOMPARE(board->link()->currentPage(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 0, 3000);
     QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    // The stream brings the cue well ahead of its picture; the page waits for its time.
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:12"), 8000);
+    QCOMPARE(board->link()->currentPage(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 10000);
+    QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:13"),
+             qPrintable(player->bar()->lblPlaybackPositionLabel->text()));
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 1, 3000);
 
     // A drag on the board by the member changes nothing and asks nothing: the first page's
