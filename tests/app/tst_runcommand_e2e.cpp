@@ -1023,6 +1023,24 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
     while (position() < QLatin1String("00:00:05") && !running.hasExpired())
         QTest::qWait(200);
     QVERIFY2(!running.hasExpired(), qPrintable(position()));
+    // The recorded board: the first page's slide, drawn, with the rectangle of 4 s on it, and no
+    // tool box.
+    const auto boardShows = [](const QJsonObject &s, int tool) {
+        const QJsonObject board = s.value("board").toObject();
+        bool slide = false, shape = false;
+        for (const QJsonValue &v : board.value("slides").toArray())
+            slide = slide || (v.toObject().value("src").toString().contains(QLatin1String("/room5002_5002/s3.png")) &&
+                              v.toObject().value("loaded").toBool());
+        for (const QJsonValue &v : board.value("shapes").toArray())
+            shape = shape || v.toArray().at(1).toInt() == tool;
+        return slide && shape && !board.value("toolBox").toBool();
+    };
+    QVERIFY2(waitFor([&boardShows](const QJsonObject &s) { return boardShows(s, 2); }, 15000), qPrintable(lastState()));
+    // A drag of the member's over it changes nothing.
+    const QJsonArray shapesBefore = m_last.value("board").toObject().value("shapes").toArray();
+    QVERIFY(ask(QStringLiteral("boardDrag 100 100 300 250")).value("ok").toBool());
+    QTest::qWait(800);
+    QCOMPARE(ask(QStringLiteral("state")).value("board").toObject().value("shapes").toArray(), shapesBefore);
     shoot(QStringLiteral("replay"));
     QVERIFY(click(QStringLiteral("btnPlay")));
     QTest::qWait(1500);

@@ -166,8 +166,73 @@ void MaterialWebApp::addMaterialHostRoutes(HttpHost *material)
     material->setFallback([](const HttpRequest &, const HttpRespond &respond) { respond(HttpReply::notFound()); });
 }
 
+QStringList MaterialWebApp::playbackRoots()
+{
+    return {QStringLiteral("mr4"), QStringLiteral("mr3"), QStringLiteral("mr2"), QStringLiteral("mr1"),
+            QStringLiteral("mr")};
+}
+
+QStringList MaterialWebApp::playbackFolder(const QString &key) const
+{
+    if (m_playbackFolders.contains(key))
+        return m_playbackFolders.value(key);
+    // The packed recordings (see recordings/packed.json): two slides each, under the newest root.
+    static const QHash<QString, QStringList> packed = {
+        {QStringLiteral("mr4/202612/room8101_202612018101"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
+        {QStringLiteral("mr4/202612/room8103_202612018103"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
+        {QStringLiteral("mr4/202612/room8106_202612018106"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
+        {QStringLiteral("mr4/5002/room5002_5002"), {QStringLiteral("s3.png"), QStringLiteral("s4.png")}},
+    };
+    return packed.value(key);
+}
+
+void MaterialWebApp::playbackList(const QString &root, const HttpRequest &request,
+                                  const std::function<void(HttpReply)> &respond)
+{
+    log(QStringLiteral("web"), request.path, request.query);
+    const QString folder = request.query.queryItemValue(QStringLiteral("filepath"), QUrl::FullyDecoded);
+    const QString dir = request.query.queryItemValue(QStringLiteral("dir"), QUrl::FullyDecoded);
+    static const QRegularExpression dirRe(QStringLiteral("^[A-Za-z0-9]{1,6}$"));
+    static const QRegularExpression folderRe(QStringLiteral("^[A-Za-z0-9_]{1,81}$"));
+    if (!dirRe.match(dir).hasMatch() || !folderRe.match(folder).hasMatch()) {
+        respond(HttpReply::text(400, "bad filepath\n"));
+        return;
+    }
+    const QStringList files = playbackFolder(root + QLatin1Char('/') + dir + QLatin1Char('/') + folder);
+    // An empty folder is no folder here: the reply has no directory.
+    HttpReply r = HttpReply::text(200, files.isEmpty() ? QByteArray("<?xml version=\"1.0\"?>\n<nofolder/>\n")
+                                                       : listing(files, 640, 480));
+    r.contentType = "text/xml; charset=utf-8";
+    respond(r);
+}
+
+void MaterialWebApp::playbackPicture(const QString &root, const HttpRequest &request,
+                                     const std::function<void(HttpReply)> &respond)
+{
+    log(QStringLiteral("web"), request.path, request.query);
+    const QStringList parts = request.path.mid(root.size() + 2).split(QLatin1Char('/'));
+    static const QRegularExpression slide(QStringLiteral("^(s[1-8]|b(0[1-9]|[1-3][0-9]|40))\\.png$"));
+    if (request.method != "GET" || parts.size() != 3 ||
+        !playbackFolder(root + QLatin1Char('/') + parts.at(0) + QLatin1Char('/') + parts.at(1)).contains(parts.at(2)) ||
+        !slide.match(parts.at(2)).hasMatch()) {
+        respond(HttpReply::notFound());
+        return;
+    }
+    respond(pngFile(m_generated + QStringLiteral("/materials/") + parts.at(2)));
+}
+
 void MaterialWebApp::addRoutes(HttpHost *http)
 {
+    for (const QString &root : playbackRoots()) {
+        http->addExactRoute(QLatin1Char('/') + root + QStringLiteral("/php/listFiles.php"),
+                            [this, root](const HttpRequest &request, const HttpRespond &respond) {
+                                playbackList(root, request, respond);
+                            });
+        http->addPrefixRoute(QLatin1Char('/') + root + QLatin1Char('/'),
+                             [this, root](const HttpRequest &request, const HttpRespond &respond) {
+                                 playbackPicture(root, request, respond);
+                             });
+    }
     http->addExactRoute(QStringLiteral("/materials/php/copyFiles.php"),
                         [this](const HttpRequest &request, const HttpRespond &respond) {
                             log(QStringLiteral("web"), request.path, request.query);
@@ -235,6 +300,22 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                                 respond(HttpReply::text(400, "bad folder\n"));
                                 return;
                             }
+                            const QString root = request.query.queryItemValue(QStringLiteral("root"),
+                                                                               QUrl::FullyDecoded);
+                            if (!root.isEmpty()) {
+                                const QString dir = request.query.queryItemValue(QStringLiteral("dir"),
+                                                                                  QUrl::FullyDecoded);
+                                if (!playbackRoots().contains(root) || dir.isEmpty() || dir.size() > 6 ||
+                                    m_playbackFolders.size() >= maxFolders) {
+                                    respond(HttpReply::text(400, "bad root\n"));
+                                    return;
+                                }
+                                m_playbackFolders.insert(root + QLatin1Char('/') + dir + QLatin1Char('/') + folder,
+                                                         files.isEmpty() ? QStringList()
+                                                                         : files.split(QLatin1Char(',')));
+                                respond(jsonOk({{QStringLiteral("folder"), folder}}));
+                                return;
+                            }
                             m_folders.insert(folder, files.isEmpty() ? QStringList()
                                                                      : files.split(QLatin1Char(',')));
                             if (request.query.queryItemValue(QStringLiteral("holdList")) == QLatin1String("1"))
@@ -251,6 +332,7 @@ void MaterialWebApp::addRoutes(HttpHost *http)
                         [this](const HttpRequest &, const HttpRespond &respond) {
                             m_received = {};
                             m_folders.clear();
+                            m_playbackFolders.clear();
                             m_heldLists.clear();
                             m_held.clear();
                             respond(jsonOk({{QStringLiteral("reset"), true}}));

@@ -22,11 +22,19 @@ struct HttpRequest;
 // "b40.png" (1400 x 1050) from both, "webonly..." from the web host alone (404 on the
 // material host), "stall..." never answered, "fail..." 500, "broken..." 200 with bytes that are
 // no picture; anything else 404.
+//
+// Recorded classes keep their slides in the playback folders of the web host too:
+// "/<root>/php/listFiles.php?filepath=F&dir=D" for the roots mr4, mr3, mr2, mr1 and mr lists
+// "/<root>/D/F/" (a reply without a directory when that folder holds nothing), whose pictures
+// are "/<root>/D/F/<file>". The packed recordings' slides lie under mr4.
 class MaterialWebApp : public QObject
 {
     Q_OBJECT
 public:
-    // With `testRoutes`: /_test/materials/folder?folder=F&files=a.png,b.png[&holdList=1] sets a
+    // The playback roots, newest first.
+    static QStringList playbackRoots();
+    // With `testRoutes`: /_test/materials/folder?folder=F&files=a.png,b.png[&holdList=1]
+    // [&root=mr2&dir=D] sets a folder's listing (with a root: that playback folder's), and a
     // folder's listing (holdList: its list requests are never answered), /_test/materials/requests lists what arrived (with the host that took it),
     // /_test/materials/reset forgets both.
     MaterialWebApp(QString generatedDir, bool testRoutes, QObject *parent = nullptr);
@@ -45,10 +53,16 @@ private:
     void log(const QString &host, const QString &path, const QUrlQuery &query);
     void picture(const QString &host, const HttpRequest &request, const std::function<void(HttpReply)> &respond);
     void viewerPicture(const HttpRequest &request, const std::function<void(HttpReply)> &respond);
+    void playbackList(const QString &root, const HttpRequest &request, const std::function<void(HttpReply)> &respond);
+    void playbackPicture(const QString &root, const HttpRequest &request,
+                         const std::function<void(HttpReply)> &respond);
+    QStringList playbackFolder(const QString &key) const;
 
     QString m_generated;
     bool m_testRoutes;
     QHash<QString, QStringList> m_folders;
+    // Playback folders set by a test: "<root>/<dir>/<folder>".
+    QHash<QString, QStringList> m_playbackFolders;
     // Folders whose listing is never answered.
     QSet<QString> m_heldLists;
     QJsonArray m_received;

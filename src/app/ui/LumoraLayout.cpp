@@ -7,6 +7,7 @@
 #include "features/help/FeedbackForm.h"
 #include "features/help/QuickRequests.h"
 #include "features/help/SelfTest.h"
+#include "features/playback/BoardReplay.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/RoomReplay.h"
 #include "ui/Spinner.h"
@@ -136,6 +137,8 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom, ui, pageUi); // whiteboard
     // The replayed room around the streams: participants, marks, clock, polls and bars.
     new RoomReplay(m_context, *m_classroom, *m_playback, *player, *m_chat, m_whiteboard->sharing(), this);
+    // A replayed class's slides and shapes on the class page's board.
+    new BoardReplay(m_context, *this, *m_whiteboard, *m_playback, *player, this);
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();

@@ -69,6 +69,18 @@ void PageCombo::showIndex(int index)
         setCurrentIndex(index);
 }
 
+void PageCombo::showEntries(const QStringList &texts)
+{
+    setPageList(nullptr);
+    const QSignalBlocker block(this);
+    for (const QString &t : texts) {
+        addItem(t);
+        setItemData(count() - 1, true, VisitedRole);
+        setItemData(count() - 1, QStringLiteral("#ffffff"), ColourRole);
+    }
+    setCurrentIndex(count() > 0 ? 0 : -1);
+}
+
 void PageCombo::rebuild()
 {
     const QSignalBlocker block(this);

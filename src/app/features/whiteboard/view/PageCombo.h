@@ -31,6 +31,9 @@ public:
     // What the chip at a position shows: its upload colour, and whether its page may be browsed.
     QColor chipColour(int index) const;
     bool chipVisited(int index) const;
+    // Plain entries with no page list behind them (a replay's page choice); the chips show
+    // visited, on white.
+    void showEntries(const QStringList &texts);
     // Selects a position without announcing a member's choice.
     void showIndex(int index);
 

@@ -1,0 +1,343 @@
+// The board of a replayed class, against the local service over real sockets: the slides of the
+// recording on the board (found through the candidate folders as the service received the list
+// requests), the recorded shapes as of each sought position, the page turned by the recorded
+// page cue, the page combo's choice of a page's stint, and a board the member cannot change.
+#include "SignInWorld.h"
+
+#include "core/util/JsonReader.h"
+#include "features/lessons/ClassReview.h"
+#include "features/lessons/ContentWidgets.h"
+#include "features/playback/BoardReplay.h"
+#include "features/playback/LocalBoardLink.h"
+#include "features/playback/PlaybackBar.h"
+#include "features/playback/PlaybackPlayer.h"
+#include "features/playback/PlaybackSession.h"
+#include "features/whiteboard/WhiteboardController.h"
+#include "features/whiteboard/board/ShapeRef.h"
+#include "features/whiteboard/stage/DrawingStage.h"
+#include "features/whiteboard/view/Whiteboard.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+
+using K = KavantConstants;
+using namespace SignInSteps;
+
+class TestBoardReplayE2e : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void boardAsOfEachPosition();
+    void slideListThroughItsFolders();
+
+private:
+    // Drawn shapes of the board's page as "tool:sID", and the slide pictures' addresses.
+    static QStringList drawn(Lumora &app);
+    static QStringList pictures(Lumora &app);
+    // Pixels of the stage's picture that are not the board's white.
+    static int inkOf(Lumora &app);
+    // A seek by the slider, the replay paused there.
+    static void seek(PlaybackPlayer &player, BoardReplay &board, double seconds);
+    std::unique_ptr<Lumora> openReplay(BoardReplay **board, PlaybackPlayer **player);
+    SignInWorld m_world;
+};
+
+void TestBoardReplayE2e::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_world.startPeers(&error), qPrintable(error));
+}
+
+void TestBoardReplayE2e::init()
+{
+    m_world.resetWorld();
+    EditionSettings::Hosts::MOBILE_API_HOST = m_world.service().host();
+    EditionSettings::Hosts::MESTREL_VIDEO_REVIEW_HOST = m_world.service().host();
+    K::PLAYBACK_MEDIA_HOSTS = {m_world.service().mediaHost()};
+    K::RECORD_STORE_PORT = QUrl(m_world.service().listener(QStringLiteral("recordstore"))).port();
+    QVERIFY(K::RECORD_STORE_PORT > 0);
+    m_world.service().testControl(QStringLiteral("materials/reset"));
+}
+
+void TestBoardReplayE2e::cleanupTestCase()
+{
+    m_world.stopPeers();
+}
+
+QStringList TestBoardReplayE2e::drawn(Lumora &app)
+{
+    QStringList out;
+    for (wb::ShapeRef *s : app.whiteboard().whiteboard().getShapes()) {
+        if (!s->isDrawn || s->shapeType.value_or(-1) == 10)
+            continue;
+        out.append(QString::number(s->shapeType.value_or(-1)) + QLatin1Char(':') +
+                   QString::number(s->propertyBag.getProperty(QStringLiteral("sID")).toDouble()));
+    }
+    return out;
+}
+
+QStringList TestBoardReplayE2e::pictures(Lumora &app)
+{
+    QStringList out;
+    for (wb::ShapeRef *s : app.whiteboard().whiteboard().getShapes())
+        if (s->isDrawn && s->shapeType.value_or(-1) == 10)
+            out.append(s->propertyBag.getProperty(QStringLiteral("src")).toString());
+    return out;
+}
+
+int TestBoardReplayE2e::inkOf(Lumora &app)
+{
+    wb::DrawingStage *stage = app.whiteboard().stage();
+    if (!stage)
+        return 0;
+    const QImage img = stage->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4)
+            if (img.pixel(x, y) != img.pixel(0, 0))
+                ++ink;
+    return ink;
+}
+
+void TestBoardReplayE2e::seek(PlaybackPlayer &player, BoardReplay &board, double seconds)
+{
+    QSignalSpy shown(&board, &BoardReplay::boardShown);
+    const double duration = player.timeline().playbackDuration;
+    player.bar()->hsPlaybackPositionBar->setValue(int(seconds * 10 * PlaybackBar::SliderSteps / duration + 0.5));
+    QVERIFY(!shown.isEmpty() || shown.wait(5000));
+    QVERIFY2(qAbs(shown.last().first().toDouble() - seconds) < 0.2, qPrintable(shown.last().first().toString()));
+    // Paused before the streams resume there.
+    if (player.timeline().playStatus() == PlaybackTimeline::VIDEO_PAUSE)
+        QTest::mouseClick(player.bar()->btnPlay, Qt::LeftButton);
+    QCOMPARE(player.timeline().playStatus(), PlaybackTimeline::VIDEO_RESUME);
+}
+
+std::unique_ptr<Lumora> TestBoardReplayE2e::openReplay(BoardReplay **board, PlaybackPlayer **player)
+{
+    auto app = m_world.startApp();
+    if (!app)
+        return nullptr;
+    const QString account = QStringLiteral("amy.normal@lumora.test");
+    if (!signIn(*app, account, LocalService::fixturePassword(account)))
+        return nullptr;
+    app->closeAlertForm();
+    *board = app->findChild<BoardReplay *>();
+    *player = app->findChild<PlaybackPlayer *>();
+    return app;
+}
+
+void TestBoardReplayE2e::boardAsOfEachPosition()
+{
+    BoardReplay *board = nullptr;
+    PlaybackPlayer *player = nullptr;
+    auto app = openReplay(&board, &player);
+    QVERIFY(app && board && player);
+    QSignalSpy listed(board, &BoardReplay::slidesShown);
+    ClassReview &review = app->lessons().review();
+    QSignalSpy classes(&review, &ClassReview::reviewClassesShown);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(classes.wait(10000));
+    ClassReviewDetailItemRenderer *today = nullptr;
+    for (ClassReviewDetailItemRenderer *row : review.reviewRows)
+        if (row->isVisible() && JsonReader::text(row->detailData(), QStringLiteral("fileSn")) == QLatin1String("9001"))
+            today = row;
+    QVERIFY(today);
+    QTest::mouseClick(today->imgPlayReviewVideo, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, int(K::MOBILE_PAGE_REVIEW_VIDEO), 10000);
+
+    // The recording's two slides, from the first folder asked.
+    QVERIFY(!listed.isEmpty() || listed.wait(15000));
+    QCOMPARE(listed.first().first().toInt(), 2);
+    const QJsonArray received =
+        m_world.service().testControl(QStringLiteral("materials/requests")).value(QStringLiteral("requests")).toArray();
+    QStringList lists;
+    for (const QJsonValue &r : received)
+        if (r.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("listFiles.php")))
+            lists.append(r.toObject().value(QStringLiteral("path")).toString() + QLatin1Char('?') +
+                         r.toObject().value(QStringLiteral("query")).toObject().value(QStringLiteral("filepath")).toString() +
+                         QLatin1Char('&') +
+                         r.toObject().value(QStringLiteral("query")).toObject().value(QStringLiteral("dir")).toString());
+    QCOMPARE(lists, QStringList{QStringLiteral("/mr4/php/listFiles.php?room5002_5002&5002")});
+    Whiteboard *view = app->whiteboard().view();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && view->drawingArea->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1, 5000);
+    QVERIFY2(pictures(*app).first().contains(QLatin1String("/mr4/5002/room5002_5002/s3.png")),
+             qPrintable(pictures(*app).first()));
+    // The slide's picture is drawn on the board.
+    QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
+    // The page combo: all pages, then each slide's page.
+    QCOMPARE(view->cboxWBPage->count(), 3);
+    QCOMPARE(view->cboxWBPage->itemText(0), app->bundleText(QStringLiteral("lblAll")));
+    QCOMPARE(view->cboxWBPage->itemText(2), QStringLiteral("2"));
+    QVERIFY(view->cboxWBPage->isVisibleTo(view));
+    // The member's board tools are not there.
+    QVERIFY(!view->toolBox->isVisibleTo(view));
+    QVERIFY(!view->imgPrevPage->isVisibleTo(view));
+    QVERIFY(!view->imgNextPage->isVisibleTo(view));
+
+    QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 20000);
+    // Each position is looked at with the replay paused there: a playing stream hands its cues
+    // over as they arrive, ahead of the picture, and the next cue would already be drawn.
+    // 10 s: the first page with the rectangle drawn at 4 s.
+    seek(*player, *board, 10);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("2:1")}, 3000);
+    QCOMPARE(board->link()->currentPage(), 0);
+    // 2 s: before the rectangle.
+    seek(*player, *board, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(*app).isEmpty(), 3000);
+    QCOMPARE(pictures(*app).size(), 1);
+    // A recording that takes its board from the event file: the board as of the position the
+    // timeline names (18 s) is drawn without a seek: the second page and its circle.
+    Q_EMIT player->timeline().localBoardReplayDue(18);
+    QCOMPARE(board->link()->currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 2000);
+    // 18 s: the second page (from 14 s) with its circle of 16 s and its own slide.
+    seek(*player, *board, 18);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 3000);
+    QCOMPARE(board->link()->currentPage(), 1);
+    QCOMPARE(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1 &&
+                                 pictures(*app).first().contains(QLatin1String("room5002_5002/s4.png")),
+                             5000);
+    // 23 s: the page was cleared at 21 s; its slide stays.
+    seek(*player, *board, 23);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(*app).isEmpty(), 3000);
+    QCOMPARE(pictures(*app).size(), 1);
+
+    // 12 s, then the replay plays on: the recorded page cue of 14 s turns the board's page.
+    seek(*player, *board, 12);
+    QCOMPARE(board->link()->currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 0, 3000);
+    QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    // The stream brings the cue well ahead of its picture; the page waits for its time.
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:12"), 8000);
+    QCOMPARE(board->link()->currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 10000);
+    QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:13"),
+             qPrintable(player->bar()->lblPlaybackPositionLabel->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 1, 3000);
+
+    // A drag on the board by the member changes nothing and asks nothing: the first page's
+    // rectangle is there to be dragged.
+    seek(*player, *board, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(*app) == QStringList{QStringLiteral("2:1")} && pictures(*app).size() == 1, 3000);
+    wb::DrawingStage *stage = app->whiteboard().stage();
+    QVERIFY(stage);
+    const auto placed = [&app] {
+        QStringList out;
+        for (wb::ShapeRef *s : app->whiteboard().whiteboard().getShapes())
+            out.append(s->sID + QLatin1Char('@') + s->propertyBag.getProperty(QStringLiteral("x")).toString() +
+                       QLatin1Char(',') + s->propertyBag.getProperty(QStringLiteral("y")).toString());
+        return out;
+    };
+    const QStringList before = placed();
+    const qsizetype calls = board->link()->operations.size();
+    QWidget *surface = stage->viewport();
+    const auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    };
+    // From the rectangle out over the slide.
+    send(QEvent::MouseButtonPress, stage->toView(QPointF(20, 40)), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i) {
+        send(QEvent::MouseMove, stage->toView(QPointF(20 + 25 * i, 40 + 15 * i)), Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    send(QEvent::MouseButtonRelease, stage->toView(QPointF(220, 160)), Qt::LeftButton, Qt::NoButton);
+    QTest::qWait(300);
+    QCOMPARE(drawn(*app), QStringList{QStringLiteral("2:1")});
+    QCOMPARE(placed(), before);
+    QCOMPARE(board->link()->operations.size(), calls);
+
+    // The second page picked in the combo: its stint from 14 s to the end is the slider's span.
+    const QString whole = player->bar()->lblPlaybackDurationLabel->text();
+    Q_EMIT view->cboxWBPage->activated(2);
+    // (The server measures the recording a frame short of its 30 s.)
+    QVERIFY2(QRegularExpression(QStringLiteral("^ / 00:00:1[56]$")).match(player->bar()->lblPlaybackDurationLabel->text()).hasMatch(),
+             qPrintable(player->bar()->lblPlaybackDurationLabel->text()));
+    QVERIFY(player->timeline().curPlaybackPageEvt().has_value());
+    QCOMPARE(player->timeline().curPlaybackPageEvt()->startTime, 14.0);
+    QCOMPARE(view->cboxWBPage->currentIndex(), 2);
+    QCOMPARE(board->link()->currentPage(), 1);
+    // The replay runs on from the stint's start, and the position counts from there.
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:01"), 8000);
+    QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() < QStringLiteral("00:00:10"),
+             qPrintable(player->bar()->lblPlaybackPositionLabel->text()));
+    // All pages again: the whole recording.
+    Q_EMIT view->cboxWBPage->activated(0);
+    QCOMPARE(player->bar()->lblPlaybackDurationLabel->text(), whole);
+    QCOMPARE(board->link()->currentPage(), 0);
+
+    // Stopped on the second page, then played again: the board starts as the class did (the
+    // slide alone on the first page).
+    seek(*player, *board, 18);
+    QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("3:2")}, 3000);
+    QTest::mouseClick(player->bar()->btnStop, Qt::LeftButton);
+    QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    QCOMPARE(board->link()->currentPage(), 0);
+    QCOMPARE(board->link()->shapesOn(0).size(), 1);
+
+    // Leaving the replay gives the board back.
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QVERIFY(!board->isActive());
+    QVERIFY(!app->whiteboard().whiteboard().isPlayback);
+    QTRY_VERIFY(app->whiteboard().whiteboard().getShapes().isEmpty());
+    QVERIFY(!view->imgPrevPage->isHidden() && !view->imgNextPage->isHidden());
+    QCOMPARE(view->cboxWBPage->count(), int(app->whiteboard().pages().entries().size()));
+}
+
+void TestBoardReplayE2e::slideListThroughItsFolders()
+{
+    // The first folder is empty, the second has none, the third holds the slides.
+    LocalService &service = m_world.service();
+    const QString folder = QStringLiteral("room8101_202612018101");
+    service.testControl(QStringLiteral("materials/folder"),
+                        {{"folder", folder}, {"files", ""}, {"root", "mr4"}, {"dir", "202612"}});
+    service.testControl(QStringLiteral("materials/folder"),
+                        {{"folder", folder}, {"files", "s5.png,Thumbs.db,s6.png"}, {"root", "mr2"}, {"dir", "202612"}});
+    BoardReplay *board = nullptr;
+    PlaybackPlayer *player = nullptr;
+    auto app = openReplay(&board, &player);
+    QVERIFY(app && board && player);
+    QSignalSpy listed(board, &BoardReplay::slidesShown);
+    app->toReviewClass(QStringLiteral("_recording_room8101_3_202612018101"));
+    QVERIFY(listed.wait(20000));
+    QCOMPARE(listed.first().first().toInt(), 2);
+
+    QStringList asked;
+    for (const QJsonValue &r :
+         service.testControl(QStringLiteral("materials/requests")).value(QStringLiteral("requests")).toArray()) {
+        const QJsonObject o = r.toObject();
+        const QJsonObject q = o.value(QStringLiteral("query")).toObject();
+        if (o.value(QStringLiteral("path")).toString().endsWith(QLatin1String("listFiles.php"))) {
+            QVERIFY(q.value(QStringLiteral("rnd")).toString().toInt() >= 0 &&
+                    q.value(QStringLiteral("rnd")).toString().toInt() <= 1000);
+            asked.append(o.value(QStringLiteral("path")).toString() + QLatin1Char(' ') +
+                         q.value(QStringLiteral("filepath")).toString() + QLatin1Char(' ') +
+                         q.value(QStringLiteral("dir")).toString());
+        }
+    }
+    QCOMPARE(asked, (QStringList{"/mr4/php/listFiles.php room8101_202612018101 202612",
+                                 "/mr3/php/listFiles.php room8101_202612018101 202612",
+                                 "/mr2/php/listFiles.php room8101_202612018101 202612"}));
+    // The first slide from the third folder; Thumbs.db is no slide but keeps its page.
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1, 5000);
+    QVERIFY2(pictures(*app).first().contains(QLatin1String("/mr2/202612/room8101_202612018101/s5.png")),
+             qPrintable(pictures(*app).first()));
+    QCOMPARE(board->link()->pageCount(), 3);
+    QCOMPARE(app->whiteboard().slides().pptPlaybackFiles.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+}
+
+QTEST_MAIN(TestBoardReplayE2e)
+#include "tst_boardreplay_e2e.moc"
