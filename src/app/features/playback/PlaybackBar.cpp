@@ -36,13 +36,25 @@ PlaybackBar::PlaybackBar(AppShell &shell, QWidget *parent)
     auto *skin = new HSliderSkin(hsPlaybackPositionBar);
     skin->setTrackHeight(qMax(4, qRound(8 * dpi)));
     skin->setThumbSize(QSize(qRound(20 * dpi), qRound(20 * dpi)));
-    auto *row = new QHBoxLayout(this);
+    // The times, the slider and the buttons have a row each: side by side, in the narrow
+    // participant column, the slider shrank to its thumb and the times were cut.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *times = new QHBoxLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setSpacing(0);
+    times->addStretch(1);
+    times->addWidget(lblPlaybackPositionLabel);
+    times->addWidget(lblPlaybackDurationLabel);
+    column->addLayout(times);
+    column->addWidget(hsPlaybackPositionBar);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(btnPlay);
     row->addWidget(btnStop);
-    row->addWidget(hsPlaybackPositionBar, 1);
-    row->addWidget(lblPlaybackPositionLabel);
-    row->addWidget(lblPlaybackDurationLabel);
+    row->addStretch(1);
+    column->addLayout(row);
     showPlayStatus(1);
     showPosition(0, QStringLiteral("00:00:00"));
     showDuration(QStringLiteral(" / 00:00:00"));
