@@ -10,7 +10,7 @@
 #include "core/state/StartupState.h"
 #include "core/util/Callback.h"
 #include "features/AppContext.h"
-#include "features/AppShell.h"
+#include "features/ShellServices.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
 #include "features/help/HelpController.h"   // help
@@ -41,9 +41,8 @@ class TapGlow;
 
 // The application shell: start-up, configuration, bundles, layout, the page switch, messages and
 // the spinner. It owns the request objects, the shared groups every feature reads, and one
-// controller per feature (features/<subsystem>/), which it serves through AppShell.
+// controller per feature (features/<subsystem>/), which it serves through its ShellServices (shell()).
 class Lumora : public QWidget,
-               public AppShell,
                public ConfigDeviceState,
                public StartupState,
                public PageNavState,
@@ -91,9 +90,9 @@ public:
     // The screen the app lays itself out for: the one an option "WxH" names, else a portrait
     // screen as it is (the window fills it), else a 9:16 one that fits the screen.
     static QSize startWindowSize(const QString &option, QSize available);
-    void setMainLogo() override;
+    void setMainLogo();
     void airLogin();
-    void showWebConf(bool show = true) override;
+    void showWebConf(bool show = true);
     void showNavChatMember(bool show = true);
     // --- shell services (LumoraMessages.cpp)
     // The toast for 1500 ms; each toast starts its own timer, none is stopped.
@@ -126,37 +125,37 @@ public:
     void initAmbrel();
 
     // --- busy spinner, guarded send, shared fault handler (LumoraHttp.cpp)
-    void showSpinner(bool show = true) override;
-    void removeSpinner() override;
+    void showSpinner(bool show = true);
+    void removeSpinner();
     void popupSpinner(double) {}
     void turnOnLoadingIndicator();
     void turnOffLoadingIndicator();
     QString getCurrentSkinState() const { return _viewMode; }
-    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {}) override;
+    bool sendHttpRequest(RequestObject *request, const HttpParams &params = {});
     // --- help
     bool sendHttpRequestWithReply(RequestObject *request, const HttpParams &params,
-                                  const RequestObject::ResultFn &onResult) override;
+                                  const RequestObject::ResultFn &onResult);
     // --- end help
-    void handleHttpServiceFault(const HttpFault &fault) override;
+    void handleHttpServiceFault(const HttpFault &fault);
     void popupDownloadProgressBar() {}
     void removeDownloadProgressBar() {}
     void removeErrorWin() {}
 
     // --- messages and dialogs (LumoraMessages.cpp)
     void showAlertMsg(const QString &text, const Callback &okCallback = {},
-                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0) override;
-    void closeAlertForm() override;
-    void closeAlertFormShowing(const QString &text) override;
+                      const Callback &cancelCallback = {}, bool confirm = false, int variant = 0);
+    void closeAlertForm();
+    void closeAlertFormShowing(const QString &text);
     template <typename... Ignored> void error(const QString &text, Ignored &&...) { errorText(text); }
-    void error1(const QString &text, const Callback &okCallback, int variant = 0) override;
-    void errorText(const QString &text) override;
+    void error1(const QString &text, const Callback &okCallback, int variant = 0);
+    void errorText(const QString &text);
     void info(const QString &text, bool flag = false, const Callback &okCallback = {},
-              int variant = 0) override;
+              int variant = 0);
     void showCusDialogFromSingleBtn(const QString &text, const std::function<void()> &closeFun,
-                                    const QString &label) override;
+                                    const QString &label);
     void showCusDialogFromTwoBtn(const QString &text, const std::function<void()> &yesFun,
                                  const std::function<void()> &noFun, const QString &yesLabel,
-                                 const QString &noLabel) override;
+                                 const QString &noLabel);
     void glowButton(QWidget *control);
     AlertForm *alertMsgForm = nullptr;
     TapGlow *unglowMain = nullptr;
@@ -168,15 +167,18 @@ public:
     static LocalStores *sharedStores();
 
     // --- pages (LumoraPages.cpp); the full page model arrives with the screens.
-    void gotoMobilePage(int page) override;
+    void gotoMobilePage(int page);
     QWidget *pageContainer(int page) const;
 
     KavantController *kavantController() const { return m_controller; }
+    // The services the rooms hold: each answered by this shell.
+    AppShell &shell() { return m_shell; }
+    void wireShellServices();
     Services *services() const { return m_services; }
 
     // The text of a bundle key ("" when absent).
-    QString bundleText(const QString &key) const override;
-    void applyTexts() override;
+    QString bundleText(const QString &key) const;
+    void applyTexts();
     // A tool tip from the bundle: now, and again whenever a bundle comes in.
     void setBundleToolTip(QWidget *control, const QString &key);
 
@@ -188,7 +190,7 @@ public:
     void backToMobilePage();
     void resetAllPages();
     void showHomePage();
-    void showBarLogin(bool show = true) override;
+    void showBarLogin(bool show = true);
     void setRecordingView();
     void topBarButtonClicked(int page);
     void wifi1ToNCallBackFunc();
@@ -196,7 +198,7 @@ public:
     void exitKavantFromBackBtnCallBackFunc();
     void exitKavantFromHommeBtnCallBackFunc();
     // ===== classroom exits and playback entries (LumoraExits.cpp)
-    void exitKavantFromHomeBtnCallBackFunc() override;
+    void exitKavantFromHomeBtnCallBackFunc();
     void videoThumbNailgClicked(const QJsonObject &record);
     void onHandleRecordingClick(int index = -1);
     void gotoRecording(bool start, bool = false);
@@ -252,9 +254,9 @@ public:
     void onHandleDemoWebConfSwipe(const GestureEvent &event);
     void onHandleDemoVideoSwipe(const GestureEvent &event);
     // The demonstration layout's swipes, registered by a local demonstration sign-in; they stay.
-    void registerDemoSwipes() override;
-    void ensurePages() override { ui.pages.ensure(); }
-    void whenPagesBuilt(std::function<void()> fn) override { ui.pages.whenBuilt(std::move(fn)); }
+    void registerDemoSwipes();
+    void ensurePages() { ui.pages.ensure(); }
+    void whenPagesBuilt(std::function<void()> fn) { ui.pages.whenBuilt(std::move(fn)); }
     // The whiteboard stage's position and scale, which zoom and pan change.
     StageTransform *whiteboardStage() const { return m_whiteboardStage; }
     // The menu button and the class bar's video toggle strip.
@@ -352,6 +354,7 @@ private:
     void applyApplicationFont();
 
     // What every feature is handed, and the features themselves (one per subsystem).
+    ShellServices m_shell;
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
     ClassroomController *m_classroom = nullptr;
     MemberController *m_member = nullptr;

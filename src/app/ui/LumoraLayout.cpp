@@ -91,17 +91,18 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
     createRequestObjects(this, *this);
+    wireShellServices();
     // The features: a lower one first, an upper one takes it by reference.
-    m_classroom = new ClassroomController(m_context, *this);
-    m_member = new MemberController(m_context, *this, *m_classroom, ui, pageUi, *sharedStores());
-    m_lessons = new LessonsController(m_context, *this, *m_member, *m_classroom, ui, pageUi);
-    m_ratings = new RatingsController(m_context, *this, *m_member, ui);
-    m_playback = new PlaybackController(m_context, *this, *m_classroom);
-    m_media = new MediaController(m_context, *this, *m_classroom);         // media
-    m_help = new HelpController(m_context, *this, *m_classroom, *m_media, ui, pageUi); // help
-    m_chat = new ChatController(m_context, *this, *m_classroom);           // chat
+    m_classroom = new ClassroomController(m_context, m_shell);
+    m_member = new MemberController(m_context, m_shell, *m_classroom, ui, pageUi, *sharedStores());
+    m_lessons = new LessonsController(m_context, m_shell, *m_member, *m_classroom, ui, pageUi);
+    m_ratings = new RatingsController(m_context, m_shell, *m_member, ui);
+    m_playback = new PlaybackController(m_context, m_shell, *m_classroom);
+    m_media = new MediaController(m_context, m_shell, *m_classroom);         // media
+    m_help = new HelpController(m_context, m_shell, *m_classroom, *m_media, ui, pageUi); // help
+    m_chat = new ChatController(m_context, m_shell, *m_classroom);           // chat
     // The player of recordings on the class page (it also takes the playback entries).
-    auto *player = new PlaybackPlayer(m_context, *this, *m_classroom, *m_playback, *m_chat, this);
+    auto *player = new PlaybackPlayer(m_context, m_shell, *m_classroom, *m_playback, *m_chat, this);
     // The help room's lines (support echoes, quick requests) and the wait notice go to the chat.
     m_help->writeln = [this](const QString &line) {
         m_help->chatLines.append(line);
@@ -134,11 +135,11 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
                                                   ? QStringLiteral("headphone")
                                                   : QStringLiteral("headphoneAlert")));
     };
-    m_whiteboard = new WhiteboardController(m_context, *this, *m_classroom, ui, pageUi); // whiteboard
+    m_whiteboard = new WhiteboardController(m_context, m_shell, *m_classroom, ui, pageUi); // whiteboard
     // The replayed room around the streams: participants, marks, clock, polls and bars.
     new RoomReplay(m_context, *m_classroom, *m_playback, *player, *m_chat, m_whiteboard->sharing(), this);
     // A replayed class's slides and shapes on the class page's board.
-    new BoardReplay(m_context, *this, *m_whiteboard, *m_playback, *player, this);
+    new BoardReplay(m_context, m_shell, *m_whiteboard, *m_playback, *player, this);
     m_services = new Services(this);
     m_controller = new KavantController(m_services, this);
     m_stores = sharedStores();

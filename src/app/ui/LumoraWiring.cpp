@@ -38,3 +38,49 @@ void Lumora::wireMuteButton()
     });
 }
 // ===== end media
+
+// The services the rooms hold, each answered here; set before the first room is built.
+void Lumora::wireShellServices()
+{
+    ShellServices::Hooks &h = m_shell.hooks;
+    h.pageSwitchHook = [this](int page) { gotoMobilePage(page); };
+    h.spinnerHook = [this](bool show) { showSpinner(show); };
+    h.spinnerRemoveHook = [this] { removeSpinner(); };
+    h.errorPanelHook = [this](const QString &text) { errorText(text); };
+    h.errorPanelWithOkHook = [this](const QString &text, const Callback &ok, int variant) {
+        error1(text, ok, variant);
+    };
+    h.infoPanelHook = [this](const QString &text, bool flag, const Callback &ok, int variant) {
+        info(text, flag, ok, variant);
+    };
+    h.alertPanelHook = [this](const QString &text, const Callback &ok, const Callback &cancel, bool confirm,
+                              int variant) { showAlertMsg(text, ok, cancel, confirm, variant); };
+    h.alertCloseHook = [this] { closeAlertForm(); };
+    h.alertCloseShowingHook = [this](const QString &text) { closeAlertFormShowing(text); };
+    h.oneButtonDialogHook = [this](const QString &text, const std::function<void()> &closeFun,
+                                   const QString &label) {
+        showCusDialogFromSingleBtn(text, closeFun, label);
+    };
+    h.twoButtonDialogHook = [this](const QString &text, const std::function<void()> &yesFun,
+                                   const std::function<void()> &noFun, const QString &yesLabel,
+                                   const QString &noLabel) {
+        showCusDialogFromTwoBtn(text, yesFun, noFun, yesLabel, noLabel);
+    };
+    h.guardedSendHook = [this](RequestObject *request, const HttpParams &params) {
+        return sendHttpRequest(request, params);
+    };
+    h.serviceFaultHook = [this](const HttpFault &fault) { handleHttpServiceFault(fault); };
+    h.guardedSendWithReplyHook = [this](RequestObject *request, const HttpParams &params,
+                                        const RequestObject::ResultFn &onResult) {
+        return sendHttpRequestWithReply(request, params, onResult);
+    };
+    h.bundleTextHook = [this](const QString &key) { return bundleText(key); };
+    h.textsApplyHook = [this] { applyTexts(); };
+    h.logoHook = [this] { setMainLogo(); };
+    h.attendeePanelHook = [this](bool show) { showWebConf(show); };
+    h.sessionBarHook = [this](bool show) { showBarLogin(show); };
+    h.demoSwipesHook = [this] { registerDemoSwipes(); };
+    h.pagesEnsureHook = [this] { ensurePages(); };
+    h.pagesBuiltHook = [this](std::function<void()> fn) { whenPagesBuilt(std::move(fn)); };
+    h.homeExitHook = [this] { exitKavantFromHomeBtnCallBackFunc(); };
+}

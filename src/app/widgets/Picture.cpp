@@ -83,12 +83,12 @@ bool Picture::place(QPoint *origin, QRectF *inside) const
     QSizeF box = QSizeF(r->defaultSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     if (m_scale > 0 && m_scale < 1)
         box *= m_scale;
-    const QRectF target((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
+    const QRectF drawn((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
                         box.height());
-    if (target.isEmpty())
+    if (drawn.isEmpty())
         return false;
-    *origin = QPoint(qFloor(target.left()), qFloor(target.top()));
-    *inside = QRectF(target.topLeft() - QPointF(*origin), target.size());
+    *origin = QPoint(qFloor(drawn.left()), qFloor(drawn.top()));
+    *inside = QRectF(drawn.topLeft() - QPointF(*origin), drawn.size());
     return true;
 }
 
