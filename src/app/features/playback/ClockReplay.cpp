@@ -45,7 +45,7 @@ void ClockReplay::ensureLabel()
 {
     if (m_label)
         return;
-    QWidget *row = m_classroom.participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoNameRow"));
+    QWidget *row = m_classroom.participants().participantPanel()->findChild<QWidget *>(QStringLiteral("mainVideoNameRow"));
     auto *box = row ? qobject_cast<QBoxLayout *>(row->layout()) : nullptr;
     if (!box)
         return;
