@@ -3,6 +3,7 @@
 #include "rtmfp/Startup.h"
 
 #include <QNetworkDatagram>
+#include <QVariant>
 
 namespace rtmfp {
 
@@ -20,7 +21,14 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
 
 Endpoint::~Endpoint() = default;
 
-bool Endpoint::bind(const QHostAddress &address, quint16 port) { return m_socket.bind(address, port); }
+bool Endpoint::bind(const QHostAddress &address, quint16 port)
+{
+    if (!m_socket.bind(address, port))
+        return false;
+    // Room for a window's worth of datagrams arriving at once.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
+    return true;
+}
 quint16 Endpoint::localPort() const { return m_socket.localPort(); }
 
 void Endpoint::listen(std::function<bool(const QString &)> acceptUri)
@@ -142,7 +150,6 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
     const bool wasHalfOpen = s->m_state == Session::State::HalfOpen;
     s->receive(*p, t);
     if (wasHalfOpen && s->m_state != Session::State::HalfOpen) {
-        m_byCookie.remove(s->m_cookie);
         if (s->m_state == Session::State::Open)
             Q_EMIT sessionAccepted(s);
     }
@@ -245,10 +252,14 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
         return;
     if (Session *existing = m_byCookie.value(k->cookie)) {
         // The answer went missing: the same answer again, no second session.
-        if (existing->m_peerPort == port && existing->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4))
+        if (existing->m_state == Session::State::HalfOpen && existing->m_peerPort == port
+            && existing->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4))
             sendDatagram(existing->m_startupDatagram, from, port);
         return;
     }
+    // A cookie opens one session only, for as long as it is valid.
+    if (m_spentCookies.contains(k->cookie))
+        return;
     if (halfOpenCount() >= m_config.maxHalfOpen)
         return;
     const auto comp = parseKeyComponent(k->component);
@@ -284,6 +295,8 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
 void Endpoint::onTick()
 {
     const qint64 t = now();
+    for (auto it = m_spentCookies.begin(); it != m_spentCookies.end();)
+        it = it.value() < t ? m_spentCookies.erase(it) : std::next(it);
     const QList<Session *> sessions = m_sessions.values();
     for (Session *s : sessions) {
         if (!m_sessions.contains(s->m_localId))
@@ -300,8 +313,8 @@ void Endpoint::onTick()
             break;
         case Session::State::HalfOpen:
             if (t - s->m_startedAt > m_config.halfOpenTimeoutMs) {
-                m_byCookie.remove(s->m_cookie);
                 s->finish(Session::End::TimedOut);
+                s->m_lingerUntil = t; // it never opened: nothing to answer later
             }
             break;
         default:
@@ -310,7 +323,8 @@ void Endpoint::onTick()
         }
         if (s->m_state == Session::State::Closed && t >= s->m_lingerUntil) {
             m_sessions.remove(s->m_localId);
-            m_byCookie.remove(s->m_cookie);
+            if (!s->m_initiator && m_byCookie.remove(s->m_cookie))
+                m_spentCookies.insert(s->m_cookie, s->m_startedAt + m_config.cookieLifetimeMs);
             s->deleteLater();
         }
     }

@@ -74,7 +74,8 @@ private:
     QByteArray m_secret;
     QByteArray m_certificate;
     QHash<quint32, Session *> m_sessions;
-    QHash<QByteArray, Session *> m_byCookie; // half-open sessions, so a repeated keying is answered again
+    QHash<QByteArray, Session *> m_byCookie; // so a repeated keying is answered again, never twice
+    QHash<QByteArray, qint64> m_spentCookies; // cookies of ended sessions, until they expire
 };
 
 } // namespace rtmfp

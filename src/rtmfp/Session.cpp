@@ -7,8 +7,7 @@ namespace rtmfp {
 namespace { constexpr quint64 kMetadataOption = 0x00; }
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
-    : QObject(endpoint), m_endpoint(endpoint), m_initiator(initiator), m_config(config),
-      m_retransmitMs(config.minRetransmitMs)
+    : QObject(endpoint), m_endpoint(endpoint), m_initiator(initiator), m_config(config)
 {
 }
 
@@ -16,6 +15,7 @@ quint64 Session::openFlow(const QByteArray &metadata)
 {
     const quint64 id = m_nextFlowId++;
     m_sendFlows[id].metadata = metadata;
+    m_sendFlows[id].retransmitMs = m_config.minRetransmitMs;
     return id;
 }
 
@@ -145,13 +145,25 @@ void Session::flush(qint64 now)
         previous = nullptr;
     }
     emitPacket();
-    if (sentData && m_retransmitAt == 0)
-        m_retransmitAt = now + m_retransmitMs;
+    Q_UNUSED(sentData);
+    for (auto &[id, f] : m_sendFlows) {
+        bool any = false;
+        for (const auto &[seq, frag] : f.unacked)
+            if (frag.inFlight) {
+                any = true;
+                break;
+            }
+        if (!any)
+            f.retransmitAt = 0;
+        else if (f.retransmitAt == 0)
+            f.retransmitAt = now + f.retransmitMs;
+    }
 }
 
 void Session::receive(const Packet &packet, qint64 now)
 {
     m_lastHeard = now;
+    m_heardOpen = true;
     if (m_state == State::HalfOpen)
         becomeOpen(now);
     QList<std::pair<quint64, QByteArray>> delivered;
@@ -294,15 +306,26 @@ void Session::onAck(const AckChunk &a, qint64 now)
         f.unacked.erase(f.unacked.begin());
         progress = true;
     }
+    quint64 highest = a.cumulative;
     for (const auto &[first, last] : a.received) {
         for (auto fr = f.unacked.lower_bound(first); fr != f.unacked.end() && fr->first <= last;) {
             fr = f.unacked.erase(fr);
             progress = true;
         }
+        highest = qMax(highest, last);
+    }
+    // Holes the peer keeps reporting below what it has are taken as lost, before the timer.
+    for (auto &[seq, frag] : f.unacked) {
+        if (seq >= highest)
+            break;
+        if (frag.inFlight && ++frag.reportedMissing >= 3) {
+            frag.inFlight = false;
+            frag.reportedMissing = 0;
+        }
     }
     if (progress) {
-        m_retransmitMs = m_config.minRetransmitMs;
-        m_retransmitAt = 0;
+        f.retransmitMs = m_config.minRetransmitMs;
+        f.retransmitAt = 0;
     }
     if (m_state == State::Open)
         flush(now);
@@ -331,19 +354,23 @@ void Session::tick(qint64 now)
         m_lastPing = now;
         sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
     }
-    if (m_retransmitAt && now >= m_retransmitAt) {
-        bool any = false;
-        for (auto &[id, f] : m_sendFlows)
-            for (auto &[seq, frag] : f.unacked)
-                if (frag.inFlight) {
-                    frag.inFlight = false;
-                    any = true;
-                }
-        m_retransmitMs = qMin(m_retransmitMs * 2, m_config.maxRetransmitMs);
-        m_retransmitAt = 0;
-        if (any)
-            flush(now);
+    // Until the responder is heard under the session keys, the confirmation is repeated.
+    if (m_initiator && !m_heardOpen && now - m_lastPing > m_config.minRetransmitMs * 2) {
+        m_lastPing = now;
+        sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
     }
+    bool due = false;
+    for (auto &[id, f] : m_sendFlows) {
+        if (!f.retransmitAt || now < f.retransmitAt)
+            continue;
+        for (auto &[seq, frag] : f.unacked)
+            frag.inFlight = false;
+        f.retransmitMs = qMin(f.retransmitMs * 2, m_config.maxRetransmitMs);
+        f.retransmitAt = 0;
+        due = true;
+    }
+    if (due)
+        flush(now);
 }
 
 } // namespace rtmfp

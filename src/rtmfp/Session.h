@@ -58,6 +58,7 @@ private:
         DataChunk::Fragment kind = DataChunk::Whole;
         QByteArray data;
         bool inFlight = false;
+        int reportedMissing = 0;
     };
     struct SendFlow
     {
@@ -66,6 +67,8 @@ private:
         std::map<quint64, Fragment> unacked;
         bool metadataAcked = false;
         qsizetype peerWindow = 64 * 1024;
+        qint64 retransmitAt = 0;
+        int retransmitMs = 0;
     };
     struct ReceiveFlow
     {
@@ -103,8 +106,7 @@ private:
     quint64 m_nextFlowId = 1;
     qint64 m_lastHeard = 0;
     qint64 m_lastPing = 0;
-    qint64 m_retransmitAt = 0;
-    int m_retransmitMs = 0;
+    bool m_heardOpen = false;
     qint64 m_closeStarted = 0;
     qint64 m_lastCloseSent = 0;
     qint64 m_lingerUntil = 0;
