@@ -1,0 +1,333 @@
+#include "rtmfp/Endpoint.h"
+#include "rtmfp/Crypto.h"
+#include "rtmfp/Startup.h"
+
+#include <QNetworkDatagram>
+#include <QVariant>
+
+namespace rtmfp {
+
+Endpoint::Endpoint(QObject *parent) : Endpoint(Config{}, parent) {}
+
+Endpoint::Endpoint(const Config &config, QObject *parent)
+    : QObject(parent), m_config(config), m_secret(randomBytes(32))
+{
+    putOption(m_certificate, 0x0e, randomBytes(32));
+    m_clock.start();
+    connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::onReadyRead);
+    connect(&m_tick, &QTimer::timeout, this, &Endpoint::onTick);
+    m_tick.start(m_config.tickMs);
+}
+
+Endpoint::~Endpoint() = default;
+
+bool Endpoint::bind(const QHostAddress &address, quint16 port)
+{
+    if (!m_socket.bind(address, port))
+        return false;
+    // Room for a window's worth of datagrams arriving at once.
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
+    return true;
+}
+quint16 Endpoint::localPort() const { return m_socket.localPort(); }
+
+void Endpoint::listen(std::function<bool(const QString &)> acceptUri)
+{
+    m_listening = true;
+    m_acceptUri = std::move(acceptUri);
+}
+
+int Endpoint::halfOpenCount() const
+{
+    int n = 0;
+    for (Session *s : m_sessions)
+        if (!s->m_initiator && s->m_state == Session::State::HalfOpen)
+            ++n;
+    return n;
+}
+
+quint32 Endpoint::newSessionId() const
+{
+    for (;;) {
+        const QByteArray r = randomBytes(4);
+        const quint32 id = (quint32(quint8(r[0])) << 24) | (quint32(quint8(r[1])) << 16)
+                         | (quint32(quint8(r[2])) << 8) | quint8(r[3]);
+        if (id && !m_sessions.contains(id))
+            return id;
+    }
+}
+
+void Endpoint::sendDatagram(const QByteArray &datagram, const QHostAddress &to, quint16 port)
+{
+    if (!datagram.isEmpty())
+        m_socket.writeDatagram(datagram, to, port);
+}
+
+void Endpoint::sendStartup(const QHostAddress &to, quint16 port, quint32 sessionId, quint8 type, const QByteArray &payload)
+{
+    Packet p;
+    p.mode = Mode::Startup;
+    p.chunks.append(Chunk{type, payload});
+    sendDatagram(sealDatagram(defaultKey(), sessionId, writePacket(p)), to, port);
+}
+
+Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator)
+{
+    auto *s = new Session(this, true, m_config.session);
+    s->m_peerAddress = address;
+    s->m_peerPort = port;
+    s->m_localId = newSessionId();
+    s->m_epd = discriminator;
+    s->m_tag = randomBytes(16);
+    s->m_startedAt = now();
+    m_sessions.insert(s->m_localId, s);
+    Packet p;
+    p.mode = Mode::Startup;
+    p.chunks.append(Chunk{ChunkType::IHello, writeIHello({discriminator, s->m_tag})});
+    s->m_startupDatagram = sealDatagram(defaultKey(), 0, writePacket(p));
+    s->m_nextStartupSend = now();
+    QTimer::singleShot(0, this, &Endpoint::onTick);
+    return s;
+}
+
+void Endpoint::onReadyRead()
+{
+    const qint64 t = now();
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram + 1);
+        if (d.isValid())
+            handleDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()), t);
+    }
+}
+
+void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 t)
+{
+    const auto sid = datagramSessionId(datagram);
+    if (!sid)
+        return;
+    if (*sid == 0) {
+        const auto plain = openDatagram(defaultKey(), datagram);
+        if (!plain)
+            return;
+        if (const auto p = parsePacket(*plain); p && p->mode == Mode::Startup)
+            handleStartup(*p, from, port, t);
+        return;
+    }
+    Session *s = m_sessions.value(*sid);
+    if (!s || s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4) == false || s->m_peerPort != port)
+        return;
+    if (s->m_state == Session::State::Connecting) {
+        // The keying answer still comes under the default key.
+        const auto plain = openDatagram(defaultKey(), datagram);
+        const auto p = plain ? parsePacket(*plain) : std::nullopt;
+        if (!p || p->mode != Mode::Startup || p->chunks.isEmpty() || p->chunks[0].type != ChunkType::RIKeying
+            || s->m_cookie.isEmpty())
+            return;
+        const auto rk = parseRIKeying(p->chunks[0].payload);
+        const auto comp = rk ? parseKeyComponent(rk->component) : std::nullopt;
+        if (!comp || rk->sessionId == 0 || !s->m_dh || comp->group != quint64(s->m_dh->group()))
+            return;
+        const auto shared = s->m_dh->sharedSecret(comp->publicKey);
+        if (!shared)
+            return;
+        const SessionKeys keys = deriveSessionKeys(*shared, s->m_localComponent, rk->component, true);
+        s->m_encryptKey = keys.encrypt;
+        s->m_decryptKey = keys.decrypt;
+        s->m_remoteId = rk->sessionId;
+        s->becomeOpen(t);
+        // The first packet under the new keys confirms the session to the responder.
+        if (s->m_state == Session::State::Open)
+            s->sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
+        return;
+    }
+    const auto plain = openDatagram(s->m_decryptKey, datagram);
+    if (!plain)
+        return;
+    const auto p = parsePacket(*plain);
+    const Mode expected = s->m_initiator ? Mode::Responder : Mode::Initiator;
+    if (!p || p->mode != expected)
+        return;
+    const bool wasHalfOpen = s->m_state == Session::State::HalfOpen;
+    s->receive(*p, t);
+    if (wasHalfOpen && s->m_state != Session::State::HalfOpen) {
+        if (s->m_state == Session::State::Open)
+            Q_EMIT sessionAccepted(s);
+    }
+}
+
+void Endpoint::handleStartup(const Packet &p, const QHostAddress &from, quint16 port, qint64 t)
+{
+    for (const Chunk &c : p.chunks) {
+        switch (c.type) {
+        case ChunkType::IHello:
+            if (m_listening)
+                handleIHello(c.payload, from, port);
+            break;
+        case ChunkType::IIKeying:
+            if (m_listening)
+                handleIIKeying(c.payload, from, port, t);
+            break;
+        case ChunkType::RHello: {
+            const auto rh = parseRHello(c.payload);
+            if (!rh || rh->cookie.size() > 256)
+                break;
+            for (Session *s : std::as_const(m_sessions)) {
+                if (!s->m_initiator || s->m_state != Session::State::Connecting || s->m_tag != rh->tag
+                    || !s->m_cookie.isEmpty() || s->m_peerPort != port
+                    || !s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4))
+                    continue;
+                s->m_cookie = rh->cookie;
+                s->m_dh = std::make_shared<DhKey>(m_config.dhGroup);
+                s->m_localComponent = writeKeyComponent(quint64(s->m_dh->group()), s->m_dh->publicKey());
+                IIKeying k;
+                k.sessionId = s->m_localId;
+                k.cookie = rh->cookie;
+                k.certificate = m_certificate;
+                k.component = s->m_localComponent;
+                Packet out;
+                out.mode = Mode::Startup;
+                out.chunks.append(Chunk{ChunkType::IIKeying, writeIIKeying(k)});
+                s->m_startupDatagram = sealDatagram(defaultKey(), 0, writePacket(out));
+                s->m_startupBackoffMs = 300;
+                s->m_nextStartupSend = t;
+                sendDatagram(s->m_startupDatagram, s->m_peerAddress, s->m_peerPort);
+                s->m_nextStartupSend = t + s->m_startupBackoffMs;
+                break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool Endpoint::acceptsDiscriminator(const QByteArray &epd) const
+{
+    Reader r(epd);
+    QList<Option> options;
+    if (!readOptions(r, options, false))
+        return false;
+    if (const Option *fp = findOption(options, EpdOption::Fingerprint))
+        return fp->value == sha256(m_certificate);
+    if (const Option *uri = findOption(options, EpdOption::Uri))
+        return !m_acceptUri || m_acceptUri(QString::fromUtf8(uri->value));
+    return false;
+}
+
+QByteArray Endpoint::makeCookie(const QHostAddress &from, quint16 port, quint64 expiry) const
+{
+    QByteArray stamp;
+    putU32(stamp, quint32(expiry >> 32));
+    putU32(stamp, quint32(expiry));
+    QByteArray message = stamp;
+    message.append(from.toString().toUtf8());
+    putU16(message, port);
+    return stamp + hmacSha256(m_secret, message);
+}
+
+void Endpoint::handleIHello(const QByteArray &payload, const QHostAddress &from, quint16 port)
+{
+    const auto hello = parseIHello(payload);
+    if (!hello || !acceptsDiscriminator(hello->epd))
+        return;
+    RHello r;
+    r.tag = hello->tag;
+    r.cookie = makeCookie(from, port, quint64(now() + m_config.cookieLifetimeMs));
+    r.certificate = m_certificate;
+    sendStartup(from, port, 0, ChunkType::RHello, writeRHello(r));
+}
+
+void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &from, quint16 port, qint64 t)
+{
+    const auto k = parseIIKeying(payload);
+    if (!k || k->sessionId == 0 || k->cookie.size() != 8 + 32)
+        return;
+    Reader r(k->cookie);
+    quint32 hi, lo;
+    r.u32(hi);
+    r.u32(lo);
+    const quint64 expiry = (quint64(hi) << 32) | lo;
+    if (makeCookie(from, port, expiry) != k->cookie || qint64(expiry) < t)
+        return;
+    if (Session *existing = m_byCookie.value(k->cookie)) {
+        // The answer went missing: the same answer again, no second session.
+        if (existing->m_state == Session::State::HalfOpen && existing->m_peerPort == port
+            && existing->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4))
+            sendDatagram(existing->m_startupDatagram, from, port);
+        return;
+    }
+    // A cookie opens one session only, for as long as it is valid.
+    if (m_spentCookies.contains(k->cookie))
+        return;
+    if (halfOpenCount() >= m_config.maxHalfOpen)
+        return;
+    const auto comp = parseKeyComponent(k->component);
+    if (!comp || !DhKey::supported(comp->group))
+        return;
+    DhKey dh(int(comp->group));
+    const auto shared = dh.sharedSecret(comp->publicKey);
+    if (!shared)
+        return;
+    auto *s = new Session(this, false, m_config.session);
+    s->m_peerAddress = from;
+    s->m_peerPort = port;
+    s->m_localId = newSessionId();
+    s->m_remoteId = k->sessionId;
+    s->m_cookie = k->cookie;
+    s->m_state = Session::State::HalfOpen;
+    s->m_startedAt = t;
+    RIKeying answer;
+    answer.sessionId = s->m_localId;
+    answer.component = writeKeyComponent(comp->group, dh.publicKey());
+    const SessionKeys keys = deriveSessionKeys(*shared, k->component, answer.component, false);
+    s->m_encryptKey = keys.encrypt;
+    s->m_decryptKey = keys.decrypt;
+    Packet out;
+    out.mode = Mode::Startup;
+    out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});
+    s->m_startupDatagram = sealDatagram(defaultKey(), k->sessionId, writePacket(out));
+    m_sessions.insert(s->m_localId, s);
+    m_byCookie.insert(s->m_cookie, s);
+    sendDatagram(s->m_startupDatagram, from, port);
+}
+
+void Endpoint::onTick()
+{
+    const qint64 t = now();
+    for (auto it = m_spentCookies.begin(); it != m_spentCookies.end();)
+        it = it.value() < t ? m_spentCookies.erase(it) : std::next(it);
+    const QList<Session *> sessions = m_sessions.values();
+    for (Session *s : sessions) {
+        if (!m_sessions.contains(s->m_localId))
+            continue;
+        switch (s->m_state) {
+        case Session::State::Connecting:
+            if (t - s->m_startedAt > m_config.connectTimeoutMs) {
+                s->finish(Session::End::Failed);
+            } else if (t >= s->m_nextStartupSend) {
+                sendDatagram(s->m_startupDatagram, s->m_peerAddress, s->m_peerPort);
+                s->m_nextStartupSend = t + s->m_startupBackoffMs;
+                s->m_startupBackoffMs = qMin(s->m_startupBackoffMs * 2, 3000);
+            }
+            break;
+        case Session::State::HalfOpen:
+            if (t - s->m_startedAt > m_config.halfOpenTimeoutMs) {
+                s->finish(Session::End::TimedOut);
+                s->m_lingerUntil = t; // it never opened: nothing to answer later
+            }
+            break;
+        default:
+            s->tick(t);
+            break;
+        }
+        if (s->m_state == Session::State::Closed && t >= s->m_lingerUntil) {
+            m_sessions.remove(s->m_localId);
+            if (!s->m_initiator && m_byCookie.remove(s->m_cookie))
+                m_spentCookies.insert(s->m_cookie, s->m_startedAt + m_config.cookieLifetimeMs);
+            s->deleteLater();
+        }
+    }
+}
+
+} // namespace rtmfp

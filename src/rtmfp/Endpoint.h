@@ -1,0 +1,81 @@
+#pragma once
+// A UDP endpoint that starts sessions (the client role) and accepts them (the peer role).
+// The accepting side keeps nothing for an initiator until it echoes a valid cookie; the
+// sessions keyed but not yet confirmed by the initiator are bounded and time out.
+#include "rtmfp/Session.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
+
+namespace rtmfp {
+
+class Endpoint : public QObject
+{
+    Q_OBJECT
+public:
+    struct Config
+    {
+        SessionConfig session;
+        int maxHalfOpen = 64;
+        int halfOpenTimeoutMs = 10000;
+        int cookieLifetimeMs = 30000;
+        int connectTimeoutMs = 15000;
+        int tickMs = 20;
+        int dhGroup = 14;
+    };
+
+    explicit Endpoint(QObject *parent = nullptr);
+    Endpoint(const Config &config, QObject *parent = nullptr);
+    ~Endpoint() override;
+
+    bool bind(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 localPort() const;
+
+    // Accept sessions; the predicate sees the URI a client named (every URI when unset).
+    void listen(std::function<bool(const QString &uri)> acceptUri = {});
+    // The discriminator a peer names this endpoint by.
+    QByteArray certificate() const { return m_certificate; }
+
+    // Starts a session; it signals opened() or ended(Failed).
+    Session *connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator);
+
+    int halfOpenCount() const;
+    int sessionCount() const { return int(m_sessions.size()); }
+
+Q_SIGNALS:
+    void sessionAccepted(rtmfp::Session *session);
+
+private:
+    friend class Session;
+    void onReadyRead();
+    void onTick();
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 now);
+    void handleStartup(const Packet &p, const QHostAddress &from, quint16 port, qint64 now);
+    void handleIHello(const QByteArray &payload, const QHostAddress &from, quint16 port);
+    void handleIIKeying(const QByteArray &payload, const QHostAddress &from, quint16 port, qint64 now);
+    QByteArray makeCookie(const QHostAddress &from, quint16 port, quint64 expiry) const;
+    bool acceptsDiscriminator(const QByteArray &epd) const;
+    void sendStartup(const QHostAddress &to, quint16 port, quint32 sessionId, quint8 type, const QByteArray &payload);
+    void sendDatagram(const QByteArray &datagram, const QHostAddress &to, quint16 port);
+    quint32 newSessionId() const;
+    qint64 now() const { return m_clock.elapsed(); }
+    void dispatchNewlyOpened(Session *s);
+
+    Config m_config;
+    QUdpSocket m_socket;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    bool m_listening = false;
+    std::function<bool(const QString &)> m_acceptUri;
+    QByteArray m_secret;
+    QByteArray m_certificate;
+    QHash<quint32, Session *> m_sessions;
+    QHash<QByteArray, Session *> m_byCookie; // so a repeated keying is answered again, never twice
+    QHash<QByteArray, qint64> m_spentCookies; // cookies of ended sessions, until they expire
+};
+
+} // namespace rtmfp

@@ -1,0 +1,252 @@
+#include "rtmfp/Packet.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace rtmfp {
+
+namespace {
+
+quint32 word(QByteArrayView d, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | quint8(d[at + i]);
+    return v;
+}
+
+quint16 checksum(QByteArrayView d)
+{
+    quint32 sum = 0;
+    qsizetype i = 0;
+    for (; i + 1 < d.size(); i += 2)
+        sum += quint32((quint8(d[i]) << 8) | quint8(d[i + 1]));
+    if (i < d.size())
+        sum += quint32(quint8(d[i]) << 8);
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return quint16(~sum);
+}
+
+std::optional<QByteArray> aes(QByteArrayView key, QByteArrayView in, bool encrypt)
+{
+    if (key.size() != kKeySize || in.size() % 16 != 0)
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    static const unsigned char iv[16] = {};
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
+                                  reinterpret_cast<const unsigned char *>(key.data()), iv, encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    QByteArray out(in.size(), Qt::Uninitialized);
+    int n = 0;
+    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
+                         reinterpret_cast<const unsigned char *>(in.data()), int(in.size())) != 1 || n != in.size())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+QByteArray defaultKey() { return QByteArrayLiteral("Adobe Systems 02"); }
+
+std::optional<quint32> datagramSessionId(QByteArrayView d)
+{
+    if (d.size() < 4 + 16 || d.size() > kMaxDatagram || (d.size() - 4) % 16 != 0)
+        return std::nullopt;
+    return word(d, 0) ^ word(d, 4) ^ word(d, 8);
+}
+
+QByteArray sealDatagram(QByteArrayView key, quint32 sessionId, QByteArrayView packet)
+{
+    QByteArray plain(2, '\0');
+    plain.append(packet);
+    while (plain.size() % 16 != 0)
+        plain.append(char(0xff));
+    const quint16 sum = checksum(QByteArrayView(plain).sliced(2));
+    plain[0] = char(sum >> 8);
+    plain[1] = char(sum);
+    const auto enc = aes(key, plain, true);
+    if (!enc)
+        return {};
+    QByteArray out;
+    putU32(out, sessionId ^ word(*enc, 0) ^ word(*enc, 4));
+    out.append(*enc);
+    return out;
+}
+
+std::optional<QByteArray> openDatagram(QByteArrayView key, QByteArrayView d)
+{
+    if (!datagramSessionId(d))
+        return std::nullopt;
+    auto plain = aes(key, d.sliced(4), false);
+    if (!plain)
+        return std::nullopt;
+    const quint16 sum = quint16((quint8((*plain)[0]) << 8) | quint8((*plain)[1]));
+    if (checksum(QByteArrayView(*plain).sliced(2)) != sum)
+        return std::nullopt;
+    return plain->sliced(2);
+}
+
+QByteArray writePacket(const Packet &p)
+{
+    QByteArray out;
+    quint8 flags = quint8(p.mode);
+    if (p.timeCritical)
+        flags |= 0x80;
+    if (p.timestamp)
+        flags |= 0x08;
+    if (p.timestampEcho)
+        flags |= 0x04;
+    putU8(out, flags);
+    if (p.timestamp)
+        putU16(out, *p.timestamp);
+    if (p.timestampEcho)
+        putU16(out, *p.timestampEcho);
+    for (const Chunk &c : p.chunks) {
+        putU8(out, c.type);
+        putU16(out, quint16(c.payload.size()));
+        out.append(c.payload);
+    }
+    return out;
+}
+
+std::optional<Packet> parsePacket(QByteArrayView bytes)
+{
+    Reader r(bytes);
+    quint8 flags;
+    if (!r.u8(flags))
+        return std::nullopt;
+    Packet p;
+    p.mode = Mode(flags & 0x03);
+    if ((flags & 0x03) == 0)
+        return std::nullopt;
+    p.timeCritical = flags & 0x80;
+    quint16 v;
+    if (flags & 0x08) {
+        if (!r.u16(v))
+            return std::nullopt;
+        p.timestamp = v;
+    }
+    if (flags & 0x04) {
+        if (!r.u16(v))
+            return std::nullopt;
+        p.timestampEcho = v;
+    }
+    while (!r.atEnd()) {
+        Chunk c;
+        if (!r.u8(c.type))
+            return std::nullopt;
+        if (c.type == ChunkType::Padding)
+            break; // the rest is padding
+        quint16 len;
+        if (!r.u16(len) || !r.bytes(len, c.payload))
+            return std::nullopt;
+        p.chunks.append(c);
+    }
+    return p;
+}
+
+namespace {
+
+QByteArray dataBody(const DataChunk &c, bool withHeader)
+{
+    QByteArray out;
+    quint8 flags = quint8((quint8(c.fragment) & 0x03) << 4);
+    if (!c.options.isEmpty())
+        flags |= 0x80;
+    if (c.abandon)
+        flags |= 0x02;
+    if (c.final)
+        flags |= 0x01;
+    putU8(out, flags);
+    if (withHeader) {
+        putVlu(out, c.flowId);
+        putVlu(out, c.sequence);
+        putVlu(out, c.fsnOffset);
+    }
+    if (!c.options.isEmpty()) {
+        for (const Option &o : c.options)
+            putOption(out, o.type, o.value);
+        putVlu(out, 0);
+    }
+    out.append(c.data);
+    return out;
+}
+
+std::optional<DataChunk> parseData(QByteArrayView payload, const DataChunk *previous)
+{
+    Reader r(payload);
+    quint8 flags;
+    if (!r.u8(flags))
+        return std::nullopt;
+    DataChunk c;
+    c.fragment = DataChunk::Fragment((flags >> 4) & 0x03);
+    c.abandon = flags & 0x02;
+    c.final = flags & 0x01;
+    if (previous) {
+        c.flowId = previous->flowId;
+        c.sequence = previous->sequence + 1;
+        c.fsnOffset = previous->fsnOffset + 1;
+    } else if (!r.vlu(c.flowId) || !r.vlu(c.sequence) || !r.vlu(c.fsnOffset)) {
+        return std::nullopt;
+    }
+    if (c.fsnOffset > c.sequence)
+        return std::nullopt;
+    if ((flags & 0x80) && !readOptions(r, c.options, true))
+        return std::nullopt;
+    c.data = r.rest();
+    return c;
+}
+
+} // namespace
+
+QByteArray writeDataChunk(const DataChunk &c) { return dataBody(c, true); }
+QByteArray writeNextDataChunk(const DataChunk &c) { return dataBody(c, false); }
+std::optional<DataChunk> parseDataChunk(QByteArrayView payload) { return parseData(payload, nullptr); }
+std::optional<DataChunk> parseNextDataChunk(QByteArrayView payload, const DataChunk &previous)
+{
+    return parseData(payload, &previous);
+}
+
+QByteArray writeAck(const AckChunk &a)
+{
+    QByteArray out;
+    putVlu(out, a.flowId);
+    putVlu(out, a.bufferBlocks);
+    putVlu(out, a.cumulative);
+    quint64 last = a.cumulative;
+    for (const auto &[first, end] : a.received) {
+        putVlu(out, first - last - 2);
+        putVlu(out, end - first);
+        last = end;
+    }
+    return out;
+}
+
+std::optional<AckChunk> parseAck(QByteArrayView payload)
+{
+    Reader r(payload);
+    AckChunk a;
+    if (!r.vlu(a.flowId) || !r.vlu(a.bufferBlocks) || !r.vlu(a.cumulative))
+        return std::nullopt;
+    quint64 last = a.cumulative;
+    constexpr quint64 limit = quint64(1) << 62;
+    while (!r.atEnd()) {
+        quint64 holesMinusOne, receivedMinusOne;
+        if (!r.vlu(holesMinusOne) || !r.vlu(receivedMinusOne))
+            return std::nullopt;
+        if (holesMinusOne >= limit || receivedMinusOne >= limit || last >= limit)
+            return std::nullopt;
+        const quint64 first = last + holesMinusOne + 2;
+        const quint64 end = first + receivedMinusOne;
+        if (end >= limit || a.received.size() >= 1024)
+            return std::nullopt;
+        a.received.append({first, end});
+        last = end;
+    }
+    return a;
+}
+
+} // namespace rtmfp

@@ -1,0 +1,243 @@
+// The datagram and chunk codecs on their own: what goes in comes out, and anything damaged,
+// short or overlong is refused rather than half read.
+#include "rtmfp/Crypto.h"
+#include "rtmfp/Packet.h"
+#include "rtmfp/Startup.h"
+
+#include <QTest>
+
+using namespace rtmfp;
+
+class tst_RtmfpPacket : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sealedPacketOpensToTheSameChunks_data();
+    void sealedPacketOpensToTheSameChunks();
+    void damagedDatagramIsRefused_data();
+    void damagedDatagramIsRefused();
+    void chunkFramingIsStrict_data();
+    void chunkFramingIsStrict();
+    void variableLengthNumbers_data();
+    void variableLengthNumbers();
+    void dataChunksRoundTrip_data();
+    void dataChunksRoundTrip();
+    void acknowledgementRanges_data();
+    void acknowledgementRanges();
+    void sessionKeysMatchAcrossRoles();
+};
+
+void tst_RtmfpPacket::sealedPacketOpensToTheSameChunks_data()
+{
+    QTest::addColumn<int>("payloadSize");
+    for (int n : {0, 1, 10, 11, 12, 13, 29, 1000, 1200})
+        QTest::addRow("%d bytes", n) << n;
+}
+
+void tst_RtmfpPacket::sealedPacketOpensToTheSameChunks()
+{
+    QFETCH(int, payloadSize);
+    Packet p;
+    p.mode = Mode::Initiator;
+    p.timestamp = 0x1234;
+    p.chunks.append(Chunk{ChunkType::Ping, QByteArray(payloadSize, 'x')});
+    p.chunks.append(Chunk{ChunkType::CloseAck, {}});
+    const QByteArray key = randomBytes(16);
+    const QByteArray d = sealDatagram(key, 0xdeadbeef, writePacket(p));
+    QCOMPARE((d.size() - 4) % 16, 0);
+    QCOMPARE(datagramSessionId(d), std::optional<quint32>(0xdeadbeef));
+    const auto plain = openDatagram(key, d);
+    QVERIFY(plain);
+    const auto back = parsePacket(*plain);
+    QVERIFY(back);
+    QCOMPARE(back->mode, Mode::Initiator);
+    QCOMPARE(back->timestamp, std::optional<quint16>(0x1234));
+    QCOMPARE(back->chunks.size(), 2);
+    QCOMPARE(back->chunks[0].payload, QByteArray(payloadSize, 'x'));
+    QCOMPARE(back->chunks[1].type, ChunkType::CloseAck);
+    QVERIFY(!openDatagram(randomBytes(16), d)); // another key
+}
+
+void tst_RtmfpPacket::damagedDatagramIsRefused_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("cut");
+    for (int i = 4; i < 52; i += 5)
+        QTest::addRow("byte %d changed", i) << i << 0;
+    QTest::newRow("one byte short") << -1 << 1;
+    QTest::newRow("a block short") << -1 << 16;
+    QTest::newRow("header only") << -1 << 48;
+}
+
+void tst_RtmfpPacket::damagedDatagramIsRefused()
+{
+    QFETCH(int, position);
+    QFETCH(int, cut);
+    Packet p;
+    p.chunks.append(Chunk{ChunkType::Ping, QByteArray(30, 'p')});
+    QByteArray d = sealDatagram(defaultKey(), 0, writePacket(p));
+    QCOMPARE(d.size(), 52);
+    if (position >= 0)
+        d[position] = char(d.at(position) ^ 0x40);
+    d.chop(cut);
+    QVERIFY(!openDatagram(defaultKey(), d));
+}
+
+void tst_RtmfpPacket::chunkFramingIsStrict_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("chunks"); // -1: refused
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("mode zero") << QByteArray::fromHex("00") << -1;
+    QTest::newRow("no chunks") << QByteArray::fromHex("03") << 0;
+    QTest::newRow("timestamp cut") << QByteArray::fromHex("0b12") << -1;
+    QTest::newRow("one chunk") << QByteArray::fromHex("0301000261 62") << 1;
+    QTest::newRow("length past the end") << QByteArray::fromHex("030100036162") << -1;
+    QTest::newRow("length cut") << QByteArray::fromHex("030100") << -1;
+    QTest::newRow("padding ends it") << QByteArray::fromHex("03010000ffffff01ffff") << 1;
+    QTest::newRow("second chunk short") << QByteArray::fromHex("030100000100") << -1;
+}
+
+void tst_RtmfpPacket::chunkFramingIsStrict()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, chunks);
+    const auto p = parsePacket(bytes);
+    QCOMPARE(p ? int(p->chunks.size()) : -1, chunks);
+}
+
+void tst_RtmfpPacket::variableLengthNumbers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint64>("value");
+    QTest::newRow("0") << QByteArray::fromHex("00") << true << quint64(0);
+    QTest::newRow("127") << QByteArray::fromHex("7f") << true << quint64(127);
+    QTest::newRow("128") << QByteArray::fromHex("8100") << true << quint64(128);
+    QTest::newRow("16383") << QByteArray::fromHex("ff7f") << true << quint64(16383);
+    QTest::newRow("2^62") << QByteArray::fromHex("c080808080808080 00") << true << (quint64(1) << 62);
+    QTest::newRow("cut") << QByteArray::fromHex("8180") << false << quint64(0);
+    QTest::newRow("ten bytes") << QByteArray::fromHex("81808080808080808000") << false << quint64(0);
+}
+
+void tst_RtmfpPacket::variableLengthNumbers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(quint64, value);
+    Reader r(bytes);
+    quint64 v;
+    QCOMPARE(r.vlu(v), valid);
+    if (!valid)
+        return;
+    QCOMPARE(v, value);
+    QByteArray out;
+    putVlu(out, value);
+    QCOMPARE(out, bytes);
+}
+
+void tst_RtmfpPacket::dataChunksRoundTrip_data()
+{
+    QTest::addColumn<int>("fragment");
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("whole with metadata") << int(DataChunk::Whole) << QByteArray("meta") << QByteArray("hello");
+    QTest::newRow("begin, empty metadata") << int(DataChunk::Begin) << QByteArray("") << QByteArray(900, 'b');
+    QTest::newRow("middle, none") << int(DataChunk::Middle) << QByteArray() << QByteArray(1, '\0');
+    QTest::newRow("end, empty data") << int(DataChunk::End) << QByteArray() << QByteArray();
+}
+
+void tst_RtmfpPacket::dataChunksRoundTrip()
+{
+    QFETCH(int, fragment);
+    QFETCH(QByteArray, metadata);
+    QFETCH(QByteArray, data);
+    DataChunk c;
+    c.fragment = DataChunk::Fragment(fragment);
+    c.flowId = 300;
+    c.sequence = 70000;
+    c.fsnOffset = 3;
+    if (!metadata.isNull())
+        c.options.append(Option{0, metadata});
+    c.data = data;
+    const auto back = parseDataChunk(writeDataChunk(c));
+    QVERIFY(back);
+    QCOMPARE(back->fragment, c.fragment);
+    QCOMPARE(back->flowId, c.flowId);
+    QCOMPARE(back->sequence, c.sequence);
+    QCOMPARE(back->fsnOffset, c.fsnOffset);
+    QCOMPARE(back->options.size(), c.options.size());
+    if (!c.options.isEmpty())
+        QCOMPARE(back->options.first().value, metadata);
+    QCOMPARE(back->data, data);
+    // The short form continues it.
+    DataChunk n = c;
+    n.sequence += 1;
+    n.fsnOffset += 1;
+    const auto next = parseNextDataChunk(writeNextDataChunk(n), *back);
+    QVERIFY(next);
+    QCOMPARE(next->sequence, c.sequence + 1);
+    QCOMPARE(next->data, data);
+    // Every cut of the long form that loses a header field is refused.
+    const QByteArray full = writeDataChunk(c);
+    for (int len = 0; len < 5; ++len)
+        QVERIFY2(!parseDataChunk(full.left(len)), qPrintable(QString::number(len)));
+    if (!c.options.isEmpty()) // options without their end marker
+        QVERIFY(!parseDataChunk(full.left(full.size() - data.size() - 1)));
+}
+
+void tst_RtmfpPacket::acknowledgementRanges_data()
+{
+    QTest::addColumn<quint64>("cumulative");
+    QTest::addColumn<QList<quint64>>("edges");
+    QTest::newRow("cumulative only") << quint64(10) << QList<quint64>{};
+    QTest::newRow("one range") << quint64(10) << QList<quint64>{12, 12};
+    QTest::newRow("three ranges") << quint64(0) << QList<quint64>{2, 5, 9, 9, 200, 300};
+}
+
+void tst_RtmfpPacket::acknowledgementRanges()
+{
+    QFETCH(quint64, cumulative);
+    QFETCH(QList<quint64>, edges);
+    AckChunk a;
+    a.flowId = 4;
+    a.bufferBlocks = 64;
+    a.cumulative = cumulative;
+    for (int i = 0; i + 1 < edges.size(); i += 2)
+        a.received.append({edges[i], edges[i + 1]});
+    const auto back = parseAck(writeAck(a));
+    QVERIFY(back);
+    QCOMPARE(back->flowId, a.flowId);
+    QCOMPARE(back->bufferBlocks, a.bufferBlocks);
+    QCOMPARE(back->cumulative, a.cumulative);
+    QCOMPARE(back->received, a.received);
+    QByteArray cut = writeAck(a);
+    if (!a.received.isEmpty()) {
+        cut.chop(1);
+        QVERIFY(!parseAck(cut));
+    }
+}
+
+void tst_RtmfpPacket::sessionKeysMatchAcrossRoles()
+{
+    DhKey a(14), b(14);
+    QVERIFY(a.isValid() && b.isValid());
+    const QByteArray ca = writeKeyComponent(14, a.publicKey());
+    const QByteArray cb = writeKeyComponent(14, b.publicKey());
+    const auto sa = a.sharedSecret(parseKeyComponent(cb)->publicKey);
+    const auto sb = b.sharedSecret(parseKeyComponent(ca)->publicKey);
+    QVERIFY(sa && sb);
+    QCOMPARE(*sa, *sb);
+    const SessionKeys init = deriveSessionKeys(*sa, ca, cb, true);
+    const SessionKeys resp = deriveSessionKeys(*sb, ca, cb, false);
+    QCOMPARE(init.encrypt, resp.decrypt);
+    QCOMPARE(init.decrypt, resp.encrypt);
+    QVERIFY(init.encrypt != init.decrypt);
+    QCOMPARE(init.encrypt.size(), 16);
+    // Public numbers outside the group's range give no secret.
+    QVERIFY(!a.sharedSecret(QByteArray::fromHex("01")));
+    QVERIFY(!a.sharedSecret(QByteArray(256, char(0xff))));
+}
+
+QTEST_GUILESS_MAIN(tst_RtmfpPacket)
+#include "tst_rtmfppacket.moc"

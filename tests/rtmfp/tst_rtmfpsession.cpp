@@ -1,0 +1,426 @@
+// Our client role against our peer role over real UDP on 127.0.0.1, directly or through a
+// relay that loses, reorders and repeats datagrams. Every check is on what the other side
+// received.
+#include "UdpRelay.h"
+#include "rtmfp/Crypto.h"
+#include "rtmfp/Endpoint.h"
+#include "rtmfp/Startup.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace rtmfp;
+
+namespace {
+
+struct Received
+{
+    quint64 flow;
+    QByteArray metadata;
+    QByteArray data;
+};
+
+QByteArray pattern(int size, int salt)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 131 + salt * 7 + (i >> 8)) & 0xff);
+    return b;
+}
+
+Endpoint::Config fastConfig()
+{
+    Endpoint::Config c;
+    c.session.minRetransmitMs = 60;
+    c.session.maxRetransmitMs = 600;
+    c.connectTimeoutMs = 8000;
+    return c;
+}
+
+// A server endpoint, a client endpoint and what each side's sessions delivered.
+struct Rig
+{
+    explicit Rig(const Endpoint::Config &serverConfig = fastConfig(), const Endpoint::Config &clientConfig = fastConfig())
+        : server(serverConfig), client(clientConfig)
+    {
+        server.bind();
+        client.bind();
+        server.listen([](const QString &uri) { return uri.startsWith(QLatin1String("rtmfp://127.0.0.1/")); });
+        QObject::connect(&server, &Endpoint::sessionAccepted, &server, [this](Session *s) {
+            serverSession = s;
+            QObject::connect(s, &Session::messageReceived, s, [this](quint64 f, const QByteArray &m, const QByteArray &d) {
+                atServer.append({f, m, d});
+            });
+        });
+    }
+    Session *connect(quint16 port, const QString &uri = QStringLiteral("rtmfp://127.0.0.1/classroom"))
+    {
+        clientSession = client.connectTo(QHostAddress::LocalHost, port, uriDiscriminator(uri));
+        QObject::connect(clientSession, &Session::messageReceived, clientSession,
+                         [this](quint64 f, const QByteArray &m, const QByteArray &d) { atClient.append({f, m, d}); });
+        return clientSession;
+    }
+    bool open(quint16 port, int timeoutMs = 8000)
+    {
+        connect(port);
+        return QTest::qWaitFor([this] { return clientSession->state() == Session::State::Open && serverSession; }, timeoutMs);
+    }
+
+    Endpoint server;
+    Endpoint client;
+    Session *clientSession = nullptr;
+    Session *serverSession = nullptr;
+    QList<Received> atServer;
+    QList<Received> atClient;
+};
+
+// Messages of every size class, on two flows, with the order they must keep per flow.
+QList<QByteArray> messageSet(const QList<int> &sizes, int salt)
+{
+    QList<QByteArray> out;
+    for (int i = 0; i < sizes.size(); ++i)
+        out.append(pattern(sizes[i], salt + i));
+    return out;
+}
+
+QList<QByteArray> ofFlow(const QList<Received> &got, quint64 flow)
+{
+    QList<QByteArray> out;
+    for (const Received &r : got)
+        if (r.flow == flow)
+            out.append(r.data);
+    return out;
+}
+
+} // namespace
+
+class tst_RtmfpSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void messagesArriveWholeAndInOrder_data();
+    void messagesArriveWholeAndInOrder();
+    void unknownDiscriminatorGetsNoAnswer();
+    void cookieChecks_data();
+    void cookieChecks();
+    void replayedPacketsDeliverOnce();
+    void oversizedMessageIsDroppedAndFlowGoesOn();
+    void keepaliveHoldsAnIdleSession();
+    void silentPeerTimesOut();
+    void closeReachesThePeer_data();
+    void closeReachesThePeer();
+    void halfOpenSessionsAreBoundedAndTimeOut();
+    void unreachablePeerFails();
+};
+
+void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<double>("reorder");
+    QTest::addColumn<QList<int>>("sizes");
+    const QList<int> small{1, 10, 0, 200, 1023, 1024, 1025, 37};
+    const QList<int> large{300000, 5, 65536, 2049, 150000};
+    QList<int> mixed;
+    for (int i = 0; i < 60; ++i)
+        mixed.append(i % 10 == 0 ? 40000 + i * 100 : (i * 97) % 1500);
+    QTest::newRow("small, direct") << 0.0 << 0.0 << small;
+    QTest::newRow("large, fragmented, direct") << 0.0 << 0.0 << large;
+    QTest::newRow("mixed, 5% loss, reordered") << 0.05 << 0.2 << mixed;
+    QTest::newRow("mixed, 20% loss, reordered") << 0.20 << 0.3 << mixed;
+    QTest::newRow("large, 20% loss") << 0.20 << 0.0 << large;
+}
+
+void tst_RtmfpSession::messagesArriveWholeAndInOrder()
+{
+    QFETCH(double, loss);
+    QFETCH(double, reorder);
+    QFETCH(QList<int>, sizes);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 7);
+    relay.loss = loss;
+    relay.reorder = reorder;
+    QVERIFY(rig.open(relay.port(), 20000));
+
+    const QList<QByteArray> up1 = messageSet(sizes, 1);
+    const QList<QByteArray> up2 = messageSet(sizes, 2);
+    const quint64 f1 = rig.clientSession->openFlow("chat");
+    const quint64 f2 = rig.clientSession->openFlow("board");
+    for (int i = 0; i < up1.size(); ++i) {
+        QVERIFY(rig.clientSession->send(f1, up1[i]));
+        QVERIFY(rig.clientSession->send(f2, up2[i]));
+    }
+    // The other way too, on a flow the server opens.
+    const QList<QByteArray> down = messageSet(sizes, 3);
+    const quint64 back = rig.serverSession->openFlow("replies");
+    for (const QByteArray &m : down)
+        QVERIFY(rig.serverSession->send(back, m));
+
+    const int want = int(up1.size() * 2);
+    QVERIFY2(QTest::qWaitFor([&] { return rig.atServer.size() >= want && rig.atClient.size() >= down.size(); }, 60000),
+             qPrintable(QStringLiteral("server got %1 of %2, client %3 of %4").arg(rig.atServer.size()).arg(want)
+                        .arg(rig.atClient.size()).arg(down.size())));
+    QTest::qWait(100);
+    QCOMPARE(rig.atServer.size(), want);
+    QCOMPARE(ofFlow(rig.atServer, f1), up1);
+    QCOMPARE(ofFlow(rig.atServer, f2), up2);
+    for (const Received &r : std::as_const(rig.atServer))
+        QCOMPARE(r.metadata, r.flow == f1 ? QByteArray("chat") : QByteArray("board"));
+    QCOMPARE(ofFlow(rig.atClient, back), down);
+    QCOMPARE(rig.atClient.first().metadata, QByteArray("replies"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 10000));
+}
+
+void tst_RtmfpSession::unknownDiscriminatorGetsNoAnswer()
+{
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 1);
+    rig.connect(relay.port(), QStringLiteral("rtmfp://elsewhere/app"));
+    QTest::qWait(800);
+    QCOMPARE(rig.clientSession->state(), Session::State::Connecting);
+    QVERIFY(relay.toServerCount >= 2); // the hello was repeated
+    QCOMPARE(relay.toClientCount, 0);
+    QCOMPARE(rig.server.sessionCount(), 0);
+}
+
+// A raw start-up exchange with the server: a genuine hello, then a keying whose cookie is
+// genuine, forged, echoed from another address or late.
+void tst_RtmfpSession::cookieChecks_data()
+{
+    QTest::addColumn<QString>("cookieCase");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("genuine") << "genuine" << true;
+    QTest::newRow("forged") << "forged" << false;
+    QTest::newRow("one bit changed") << "flipped" << false;
+    QTest::newRow("from another port") << "other" << false;
+    QTest::newRow("expired") << "expired" << false;
+}
+
+void tst_RtmfpSession::cookieChecks()
+{
+    QFETCH(QString, cookieCase);
+    QFETCH(bool, answered);
+    Endpoint::Config config = fastConfig();
+    config.cookieLifetimeMs = 300;
+    Endpoint server(config);
+    QVERIFY(server.bind());
+    server.listen();
+    QUdpSocket a, b;
+    QVERIFY(a.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(b.bind(QHostAddress::LocalHost, 0));
+
+    auto sendStartup = [&](QUdpSocket &s, quint8 type, const QByteArray &payload) {
+        Packet p;
+        p.chunks.append(Chunk{type, payload});
+        s.writeDatagram(sealDatagram(defaultKey(), 0, writePacket(p)), QHostAddress::LocalHost, server.localPort());
+    };
+    auto receiveChunk = [&](QUdpSocket &s, int waitMs) -> std::optional<Chunk> {
+        if (!QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, waitMs))
+            return std::nullopt;
+        const QByteArray d = s.receiveDatagram().data();
+        const auto plain = openDatagram(defaultKey(), d);
+        const auto p = plain ? parsePacket(*plain) : std::nullopt;
+        if (!p || p->chunks.isEmpty())
+            return std::nullopt;
+        return p->chunks.first();
+    };
+
+    const QByteArray tag = randomBytes(16);
+    sendStartup(a, ChunkType::IHello, writeIHello({uriDiscriminator(QStringLiteral("rtmfp://127.0.0.1/app")), tag}));
+    const auto hello = receiveChunk(a, 3000);
+    QVERIFY(hello);
+    QCOMPARE(hello->type, ChunkType::RHello);
+    const auto rh = parseRHello(hello->payload);
+    QVERIFY(rh);
+    QCOMPARE(rh->tag, tag);
+    QCOMPARE(server.sessionCount(), 0); // nothing kept for a hello
+
+    DhKey dh(14);
+    IIKeying k;
+    k.sessionId = 0x01020304;
+    k.cookie = rh->cookie;
+    k.certificate = "c";
+    k.component = writeKeyComponent(14, dh.publicKey());
+    QUdpSocket *from = &a;
+    if (cookieCase == QLatin1String("forged"))
+        k.cookie = randomBytes(int(rh->cookie.size()));
+    else if (cookieCase == QLatin1String("flipped"))
+        k.cookie[k.cookie.size() - 1] = char(k.cookie.at(k.cookie.size() - 1) ^ 1);
+    else if (cookieCase == QLatin1String("other"))
+        from = &b;
+    else if (cookieCase == QLatin1String("expired"))
+        QTest::qWait(500);
+    const QByteArray keying = writeIIKeying(k);
+    sendStartup(*from, ChunkType::IIKeying, keying);
+    sendStartup(*from, ChunkType::IIKeying, keying); // a repeated keying gets the same answer, once more
+    const auto first = receiveChunk(*from, answered ? 3000 : 600);
+    QCOMPARE(bool(first), answered);
+    if (!answered) {
+        QCOMPARE(server.sessionCount(), 0);
+        return;
+    }
+    QCOMPARE(first->type, ChunkType::RIKeying);
+    const auto second = receiveChunk(*from, 3000);
+    QVERIFY(second);
+    QCOMPARE(second->payload, first->payload);
+    QCOMPARE(server.sessionCount(), 1);
+    QCOMPARE(server.halfOpenCount(), 1);
+    // The answer carries a usable key component for the group offered.
+    const auto rk = parseRIKeying(first->payload);
+    QVERIFY(rk);
+    const auto comp = parseKeyComponent(rk->component);
+    QVERIFY(comp);
+    QCOMPARE(comp->group, quint64(14));
+    QVERIFY(dh.sharedSecret(comp->publicKey));
+}
+
+void tst_RtmfpSession::replayedPacketsDeliverOnce()
+{
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 3);
+    relay.replayAfterMs = 150;
+    QVERIFY(rig.open(relay.port()));
+    const QList<QByteArray> sent = messageSet({5, 3000, 17, 20000, 1}, 9);
+    const quint64 f = rig.clientSession->openFlow("f");
+    for (const QByteArray &m : sent)
+        rig.clientSession->send(f, m);
+    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() >= sent.size(); }, 5000));
+    QTest::qWait(600); // every datagram has come a second time by now
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QCOMPARE(rig.server.sessionCount(), 1);
+}
+
+void tst_RtmfpSession::oversizedMessageIsDroppedAndFlowGoesOn()
+{
+    Endpoint::Config serverConfig = fastConfig();
+    serverConfig.session.maxMessage = 10000;
+    Rig rig(serverConfig);
+    QVERIFY(rig.open(rig.server.localPort()));
+    const quint64 f = rig.clientSession->openFlow("f");
+    rig.clientSession->send(f, pattern(9000, 1));
+    rig.clientSession->send(f, pattern(50000, 2));
+    rig.clientSession->send(f, pattern(100, 3));
+    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() >= 2; }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(ofFlow(rig.atServer, f), (QList<QByteArray>{pattern(9000, 1), pattern(100, 3)}));
+}
+
+void tst_RtmfpSession::keepaliveHoldsAnIdleSession()
+{
+    Endpoint::Config c = fastConfig();
+    c.session.keepaliveMs = 100;
+    c.session.idleTimeoutMs = 600;
+    Rig rig(c, c);
+    UdpRelay relay(rig.server.localPort(), 4);
+    QVERIFY(rig.open(relay.port()));
+    const int before = relay.toServerCount + relay.toClientCount;
+    QTest::qWait(1500);
+    QCOMPARE(rig.clientSession->state(), Session::State::Open);
+    QCOMPARE(rig.serverSession->state(), Session::State::Open);
+    QVERIFY(relay.toServerCount + relay.toClientCount - before >= 4);
+    // Still carries data after the quiet spell.
+    const quint64 f = rig.clientSession->openFlow("f");
+    rig.clientSession->send(f, "after");
+    QVERIFY(QTest::qWaitFor([&] { return !rig.atServer.isEmpty(); }, 3000));
+    QCOMPARE(rig.atServer.first().data, QByteArray("after"));
+}
+
+void tst_RtmfpSession::silentPeerTimesOut()
+{
+    Endpoint::Config c = fastConfig();
+    c.session.keepaliveMs = 100;
+    c.session.idleTimeoutMs = 600;
+    Rig rig(c, c);
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    QSignalSpy clientEnd(rig.clientSession, &Session::ended);
+    QSignalSpy serverEnd(rig.serverSession, &Session::ended);
+    relay.blackhole = true;
+    QVERIFY(QTest::qWaitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 4000));
+    QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::TimedOut);
+    QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::TimedOut);
+    QVERIFY(QTest::qWaitFor([&] { return rig.server.sessionCount() == 0 && rig.client.sessionCount() == 0; }, 10000));
+}
+
+void tst_RtmfpSession::closeReachesThePeer_data()
+{
+    QTest::addColumn<double>("loss");
+    QTest::newRow("direct") << 0.0;
+    QTest::newRow("20% loss") << 0.2;
+}
+
+void tst_RtmfpSession::closeReachesThePeer()
+{
+    QFETCH(double, loss);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 6);
+    QVERIFY(rig.open(relay.port(), 20000));
+    relay.loss = loss;
+    const quint64 f = rig.clientSession->openFlow("f");
+    rig.clientSession->send(f, "last words");
+    QVERIFY(QTest::qWaitFor([&] { return !rig.atServer.isEmpty(); }, 10000));
+    QSignalSpy clientEnd(rig.clientSession, &Session::ended);
+    QSignalSpy serverEnd(rig.serverSession, &Session::ended);
+    rig.clientSession->close();
+    QVERIFY(!rig.clientSession->send(f, "too late"));
+    QVERIFY(QTest::qWaitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 10000));
+    QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::ClosedByPeer);
+    QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::Closed);
+    QCOMPARE(rig.atServer.size(), 1);
+    QCOMPARE(rig.atServer.first().data, QByteArray("last words"));
+}
+
+void tst_RtmfpSession::halfOpenSessionsAreBoundedAndTimeOut()
+{
+    Endpoint::Config serverConfig = fastConfig();
+    serverConfig.maxHalfOpen = 3;
+    serverConfig.halfOpenTimeoutMs = 3000;
+    Endpoint server(serverConfig);
+    QVERIFY(server.bind());
+    server.listen();
+    int accepted = 0;
+    connect(&server, &Endpoint::sessionAccepted, this, [&] { ++accepted; });
+    UdpRelay relay(server.localPort(), 8);
+    // Only start-up datagrams reach the server: the initiators never confirm their keys.
+    relay.drop = [](const QByteArray &d, bool toServer) { return toServer && datagramSessionId(d).value_or(0) != 0; };
+    std::vector<std::unique_ptr<Endpoint>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<Endpoint>(fastConfig()));
+        clients.back()->bind();
+    }
+    // One at a time through the relay, which answers the last sender.
+    for (auto &c : clients) {
+        Session *s = c->connectTo(QHostAddress::LocalHost, relay.port(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
+        (void)QTest::qWaitFor([&] { return s->state() == Session::State::Open; }, 400);
+    }
+    QCOMPARE(server.halfOpenCount(), 3);
+    QCOMPARE(server.sessionCount(), 3);
+    clients.clear();
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 0; }, 6000));
+    QCOMPARE(accepted, 0);
+    // Room again for a session that completes.
+    Endpoint client(fastConfig());
+    QVERIFY(client.bind());
+    Session *s = client.connectTo(QHostAddress::LocalHost, server.localPort(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
+    QVERIFY(QTest::qWaitFor([&] { return accepted == 1 && s->state() == Session::State::Open; }, 5000));
+    QCOMPARE(server.halfOpenCount(), 0);
+}
+
+void tst_RtmfpSession::unreachablePeerFails()
+{
+    Endpoint::Config c = fastConfig();
+    c.connectTimeoutMs = 700;
+    Endpoint client(c);
+    QVERIFY(client.bind());
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    Session *s = client.connectTo(QHostAddress::LocalHost, silent.localPort(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
+    QSignalSpy end(s, &Session::ended);
+    QVERIFY(end.wait(3000));
+    QCOMPARE(end.first().first().value<Session::End>(), Session::End::Failed);
+    QVERIFY(silent.hasPendingDatagrams()); // it did try
+}
+
+QTEST_GUILESS_MAIN(tst_RtmfpSession)
+#include "tst_rtmfpsession.moc"
