@@ -5,6 +5,8 @@
 #include "SignInWorld.h"
 
 #include "core/util/JsonReader.h"
+#include "features/chat/ChatController.h"
+#include "features/classroom/ClassroomController.h"
 #include "features/lessons/ClassReview.h"
 #include "features/lessons/ContentWidgets.h"
 #include "features/playback/BoardReplay.h"
@@ -12,6 +14,7 @@
 #include "features/playback/PlaybackBar.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/PlaybackSession.h"
+#include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/WhiteboardController.h"
 #include "features/whiteboard/board/ShapeRef.h"
 #include "features/whiteboard/stage/DrawingStage.h"
@@ -21,6 +24,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -46,6 +50,9 @@ private:
     static int inkOf(Lumora &app);
     // A seek by the slider, the replay paused there.
     static void seek(PlaybackPlayer &player, BoardReplay &board, double seconds);
+    // The chat panel's lines and the participant list's names, as shown.
+    static QString chatText(Lumora &app);
+    static QString listedNames(Lumora &app);
     std::unique_ptr<Lumora> openReplay(BoardReplay **board, PlaybackPlayer **player);
     SignInWorld m_world;
 };
@@ -213,18 +220,26 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QTRY_VERIFY_WITH_TIMEOUT(drawn(*app).isEmpty(), 3000);
     QCOMPARE(pictures(*app).size(), 1);
 
-    // 12 s, then the replay plays on: the recorded page cue of 14 s turns the board's page.
-    seek(*player, *board, 12);
+    // 5 s, then the replay plays on: the presenter's mouse (6 s), then his pointer (7 s) show on
+    // the first page, and the recorded page cue of 14 s turns the page and hides the pointer.
+    seek(*player, *board, 5);
     QCOMPARE(board->link()->currentPage(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 0, 3000);
+    QVERIFY(!view->imgMouse->isVisibleTo(view) && !view->imgPointer->isVisibleTo(view));
     QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(view->imgMouse->isVisibleTo(view), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->imgPointer->isVisibleTo(view), 5000);
+    QCOMPARE(app->whiteboard().sharing().pointerPos(), QPointF(150, 110));
     // The stream brings the cue well ahead of its picture; the page waits for its time.
-    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:12"), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:12"), 10000);
     QCOMPARE(board->link()->currentPage(), 0);
+    QVERIFY(view->imgPointer->isVisibleTo(view));
     QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 10000);
     QVERIFY2(player->bar()->lblPlaybackPositionLabel->text() >= QStringLiteral("00:00:13"),
              qPrintable(player->bar()->lblPlaybackPositionLabel->text()));
     QTRY_COMPARE_WITH_TIMEOUT(app->whiteboard().whiteboard().getConnectionManager()->getSelectedOwnPage(), 1, 3000);
+    QVERIFY(!view->imgMouse->isVisibleTo(view));
+    QVERIFY(!view->imgPointer->isVisibleTo(view));
 
     // A drag on the board by the member changes nothing and asks nothing: the first page's
     // rectangle is there to be dragged.
@@ -286,13 +301,68 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QCOMPARE(board->link()->currentPage(), 0);
     QCOMPARE(board->link()->shapesOn(0).size(), 1);
 
-    // Leaving the replay gives the board back.
+    // 23 s: the second page, the chat's welcome, Ben and Amy listed; the chat takes no typing.
+    seek(*player, *board, 23);
+    QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(chatText(*app).contains(QLatin1String("Hello - welcome to class")), 3000);
+    QVERIFY(listedNames(*app).contains(QLatin1String("Ben")));
+    auto *input = app->findChild<QLineEdit *>(QStringLiteral("txtMessage"));
+    QVERIFY(input);
+    QTest::keyClicks(input, QStringLiteral("hi"));
+    QVERIFY(input->text().isEmpty());
+    QCOMPARE(app->chat().chatUserList().size(), 1);
+    QCOMPARE(app->chat().chatUserList().first().label, app->bundleText(QStringLiteral("lblEveryone")));
+
+    // Leaving the replay gives the board back, and the chat input its typing.
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
     QVERIFY(!board->isActive());
     QVERIFY(!app->whiteboard().whiteboard().isPlayback);
     QTRY_VERIFY(app->whiteboard().whiteboard().getShapes().isEmpty());
     QVERIFY(!view->imgPrevPage->isHidden() && !view->imgNextPage->isHidden());
     QCOMPARE(view->cboxWBPage->count(), int(app->whiteboard().pages().entries().size()));
+    QVERIFY(!input->isReadOnly());
+    QTest::keyClicks(input, QStringLiteral("hi"));
+    QCOMPARE(input->text(), QStringLiteral("hi"));
+
+    // Another recording (a webcast without slides) shows nothing of the first.
+    QSignalSpy second(board, &BoardReplay::slidesShown);
+    app->toReviewClass(QStringLiteral("_recording_room8102_3_202612018102"));
+    QVERIFY(second.wait(20000));
+    QCOMPARE(second.first().first().toInt(), 0);
+    QVERIFY(board->isActive());
+    QVERIFY(drawn(*app).isEmpty());
+    QVERIFY(pictures(*app).isEmpty());
+    QCOMPARE(view->cboxWBPage->count(), 0);
+    QVERIFY(!view->imgPrevPage->isVisibleTo(view) && !view->imgNextPage->isVisibleTo(view));
+    QVERIFY(chatText(*app).isEmpty());
+    QVERIFY2(!listedNames(*app).contains(QLatin1String("Ben")) && !listedNames(*app).contains(QLatin1String("Amy")),
+             qPrintable(listedNames(*app)));
+    QVERIFY(input->text().isEmpty());
+    QVERIFY(input->isReadOnly());
+    QCOMPARE(app->chat().chatUserList().size(), 1);
+    QCOMPARE(app->chat().selectedChatUser()->name, K::EVERYONE);
+    for (const char *name : {"hsMicCntr", "hsSpeakerCntr"})
+        if (auto *slider = app->findChild<QSlider *>(QLatin1String(name)))
+            QCOMPARE(slider->value(), 6);
+    if (auto *speaker = app->findChild<QSlider *>(QStringLiteral("hsSpeakerCntr")))
+        QVERIFY(!speaker->isEnabled());
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+}
+
+QString TestBoardReplayE2e::chatText(Lumora &app)
+{
+    QString out;
+    for (const ChatMessage &m : app.chat().chatList())
+        out += m.name + m.message;
+    return out;
+}
+
+QString TestBoardReplayE2e::listedNames(Lumora &app)
+{
+    QString out;
+    for (const UserPtr &u : app.classroom().vidConfUsers)
+        out += u->name + QLatin1Char(' ');
+    return out;
 }
 
 void TestBoardReplayE2e::slideListThroughItsFolders()

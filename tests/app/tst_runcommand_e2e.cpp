@@ -1099,6 +1099,38 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
                  .hasMatch(),
              qPrintable(rowTexts()));
     shoot(QStringLiteral("replay-after-seek"));
+
+    // The board follows the slider: dragged past 16 s, the second page's slide with its circle
+    // of 16 s; dragged back to 5 s, the first page's rectangle and no circle.
+    const auto boardAt = [](const QJsonObject &s, const QString &slideName, int tool) {
+        const QJsonObject board = s.value("board").toObject();
+        bool slide = false, shape = false;
+        for (const QJsonValue &v : board.value("slides").toArray())
+            slide = slide || (v.toObject().value("src").toString().contains(slideName) &&
+                              v.toObject().value("loaded").toBool());
+        for (const QJsonValue &v : board.value("shapes").toArray())
+            shape = shape || v.toArray().at(1).toInt() == tool;
+        return slide && shape;
+    };
+    const auto hasShape = [](const QJsonObject &s, int tool) {
+        for (const QJsonValue &v : s.value("board").toObject().value("shapes").toArray())
+            if (v.toArray().at(1).toInt() == tool)
+                return true;
+        return false;
+    };
+    QVERIFY(ask(QStringLiteral("slide hsPlaybackPositionBar 600")).value("ok").toBool());
+    QVERIFY2(waitFor([&](const QJsonObject &s) { return boardAt(s, QStringLiteral("/room5002_5002/s4.png"), 3); },
+                     3000),
+             qPrintable(lastState()));
+    QVERIFY2(!hasShape(m_last, 2), qPrintable(lastState()));
+    shoot(QStringLiteral("replay-board-after-seek"));
+    QVERIFY(ask(QStringLiteral("slide hsPlaybackPositionBar 167")).value("ok").toBool());
+    QVERIFY2(waitFor([&](const QJsonObject &s) {
+                 return boardAt(s, QStringLiteral("/room5002_5002/s3.png"), 2) && !hasShape(s, 3);
+             }, 3000),
+             qPrintable(lastState()));
+    QVERIFY2(position() < QLatin1String("00:00:14"), qPrintable(position()));
+    shoot(QStringLiteral("replay-board-seek-back"));
 }
 
 void TestRunCommandE2e::classPlaysAtEveryEntry_data()

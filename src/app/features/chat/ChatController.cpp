@@ -103,6 +103,22 @@ void ChatController::wireInput()
     connect(input, &QLineEdit::returnPressed, this, [this] { sendChatMessage(); });
 }
 
+void ChatController::resetForReplay()
+{
+    if (QLineEdit *input = chatInput()) {
+        input->clear();
+        input->setReadOnly(true);
+    }
+    m_recipients.onlyEveryone(m_shell.bundleText(QStringLiteral("lblEveryone")));
+    refreshRecipientControls();
+}
+
+void ChatController::endReplay()
+{
+    if (QLineEdit *input = chatInput())
+        input->setReadOnly(false);
+}
+
 QString ChatController::getCurChatTime()
 {
     return ChatLine::chatTime(QTime::currentTime());

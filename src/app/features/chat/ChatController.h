@@ -56,6 +56,10 @@ public:
     void addITChatUser(bool on = true);
     void enableITChatbtn(bool on = true);
     void selectChatUser(int index);
+    // A replayed class: nothing typed, nothing to type, the chat to "All" only.
+    void resetForReplay();
+    // Out of the replay: the input takes typing again.
+    void endReplay();
 
     void msgFromSrvr(const rtmp::AmfValue &record);
     void chatHistoryFromSrvr(const QString &text);

@@ -5,6 +5,12 @@
 
 using K = KavantConstants;
 
+void ChatRecipients::onlyEveryone(const QString &label)
+{
+    m_list = {{K::EVERYONE, label.isEmpty() ? K::EVERYONE : label}};
+    m_selected = 0;
+}
+
 bool ChatRecipients::reloadChatUserList(const Inputs &in, const QString &keep)
 {
     if (in.isPlayback)

@@ -42,6 +42,8 @@ public:
     // 1 chooses "All", 2 "IT"; nothing when absent.
     void searchChatUser(int which);
     void select(int index);
+    // Only "All" (with this label), chosen: the replay's list.
+    void onlyEveryone(const QString &label);
 
     const QList<ChatUser> &chatUserList() const { return m_list; }
     int selectedIndex() const { return m_selected; }

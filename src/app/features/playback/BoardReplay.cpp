@@ -4,6 +4,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/playback/LocalBoardLink.h"
+#include "features/playback/MarksReplay.h"
 #include "features/playback/PlaybackController.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/PlaybackSession.h"
@@ -64,6 +65,8 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
     env.random = [] { return int(QRandomGenerator::global()->bounded(1001)); };
     m_slides = new SlideReplay(std::move(env), this);
     connect(m_slides, &SlideReplay::slidesListed, this, &BoardReplay::onSlidesListed);
+    // A page cue hides the presenter's mouse and pointer marks: they belonged to the page left.
+    connect(m_slides, &SlideReplay::marksHidden, this, [this] { MarksReplay(m_board.sharing()).hide(true, true); });
 
     PageNeighbours &n = m_ctx.neighbours;
     auto open = n.getPlaybackInfo;
@@ -128,16 +131,20 @@ BoardReplay::~BoardReplay() = default;
 void BoardReplay::begin()
 {
     Whiteboard *view = m_board.view();
+    wb::WhiteboardManager &board = m_board.whiteboard();
     if (!m_link) {
-        m_link = std::make_unique<LocalBoardLink>();
         m_columnWasHidden = view && view->parentWidget() && view->parentWidget()->isHidden();
+    } else {
+        // Another recording opened over this one: nothing of this one's board stays.
+        board.disconnect();
+        m_link.release()->deleteLater();
     }
+    m_link = std::make_unique<LocalBoardLink>();
     m_slides->reset();
     m_lastPosition = -1;
     m_boardCues.clear();
     m_held.clear();
     m_cueCursor = 0;
-    wb::WhiteboardManager &board = m_board.whiteboard();
     board.isPlayback = true;
     board.connectAs(m_link.get(), LocalBoardLink::ROOM);
     board.setEnableCreation(false);
@@ -172,7 +179,10 @@ void BoardReplay::end()
         if (m_columnWasHidden && view->parentWidget())
             view->parentWidget()->hide();
         // The tool box as the member's right stands, once the page is no replay any more.
-        QTimer::singleShot(0, view, [this, view] { view->enableWhiteboard(m_board.enableDrawing); });
+        QTimer::singleShot(0, view, [this, view] {
+            if (!isActive())
+                view->enableWhiteboard(m_board.enableDrawing);
+        });
     }
     // The board's objects may still deliver on this turn; the link goes on the next.
     m_link.release()->deleteLater();

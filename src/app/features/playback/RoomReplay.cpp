@@ -85,6 +85,19 @@ void RoomReplay::resetPlayback()
     m_clock.clear();
     m_replayedLogins.clear();
     ChatReplay(m_chat).clear();
+    m_chat.resetForReplay();
+    // The volume sliders as a replay starts them (also when they are built later); the speaker's
+    // is not the member's to move.
+    m_classroom.micVolume = VOLUME_AT_START;
+    m_classroom.speakerVolume = VOLUME_AT_START;
+    for (const char *name : {"hsMicCntr", "hsSpeakerCntr"}) {
+        if (auto *slider = m_ctx.root.findChild<QSlider *>(QLatin1String(name))) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(VOLUME_AT_START);
+        }
+    }
+    if (auto *speaker = m_ctx.root.findChild<QSlider *>(QStringLiteral("hsSpeakerCntr")))
+        speaker->setEnabled(false);
     wireBar();
 }
 
@@ -161,4 +174,7 @@ void RoomReplay::leave()
     if (QTimer *bars = m_classroom.timers().bwDispTimer)
         bars->stop();
     resetPlayback();
+    m_chat.endReplay();
+    if (auto *speaker = m_ctx.root.findChild<QSlider *>(QStringLiteral("hsSpeakerCntr")))
+        speaker->setEnabled(true);
 }

@@ -38,6 +38,7 @@ public:
 
     ReplayParticipants &participants() { return m_participants; }
     ClockReplay &clock() { return m_clock; }
+    static constexpr int VOLUME_AT_START = 6;
 
 private:
     void onSeekApplied();
