@@ -193,6 +193,9 @@ void TestPlaybackPlayerE2e::replayFromTheReviewList()
     bar->hsPlaybackPositionBar->setValue(23 * 10 * PlaybackBar::SliderSteps / 30);
     QVERIFY(!applied.isEmpty() || applied.wait(5000));
     QVERIFY(qAbs(applied.last().first().toDouble() - 23) < 0.1);
+    // The label shows the sought position at once, not at the play head's next second.
+    const QString sought = bar->lblPlaybackPositionLabel->text();
+    QVERIFY2(sought == QStringLiteral("00:00:22") || sought == QStringLiteral("00:00:23"), qPrintable(sought));
     QCOMPARE(chatTexts(*app), (QStringList{"Hello - welcome to class", "Bye"}));
     QStringList users;
     for (const PlaybackParticipant &u : player->lastSeek().users)

@@ -298,6 +298,9 @@ void PlaybackPlayer::applySeek(double position)
     RecordedStreams &streams = session.streams();
     PlaybackSyncState &sync = session.syncState();
     m_timeline.seekStarted(position);
+    // The label and the slider show the sought position at once, not at the next second.
+    if (!m_timeline.setPlaybackPositionLabel(position))
+        return;
     sync.curPlayHeadTime = position;
     sync.timeCodeAdjustedMap.clear();
     // A from-the-beginning recording chooses its sync base anew: the presenter when online.
