@@ -71,7 +71,7 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
     PageNeighbours &n = m_ctx.neighbours;
     auto open = n.getPlaybackInfo;
     n.getPlaybackInfo = [this, open](const QString &fileName) {
-        begin();
+        startReplay();
         if (open)
             open(fileName);
     };
@@ -79,19 +79,21 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
     n.stopPlayer = [this, stop] {
         if (stop)
             stop();
-        end();
+        endReplay();
     };
 
     // After the player has parsed the file (its connection was made first).
     connect(&m_playback.session(), &PlaybackSession::eventFileLoaded, this, [this] { onEventFile(); });
 
     CueDispatcher &cues = m_player.dispatcher();
-    connect(&cues, &CueDispatcher::shapeCue, this, [this](const QString &r) { streamCue(K::PLAYBACK_SHAPE_EVENT, r); });
+    connect(&cues, &CueDispatcher::shapeCue, this,
+            [this](const QString &r) { holdStreamCue(K::PLAYBACK_SHAPE_EVENT, r); });
     connect(&cues, &CueDispatcher::deleteShapeCue, this,
-            [this](const QString &p) { streamCue(K::PLAYBACK_DELETE_SHAPE_EVENT, p); });
+            [this](const QString &p) { holdStreamCue(K::PLAYBACK_DELETE_SHAPE_EVENT, p); });
     connect(&cues, &CueDispatcher::clearShapesCue, this,
-            [this](const QString &p) { streamCue(K::PLAYBACK_CLEAR_SHAPES_EVENT, p); });
-    connect(&cues, &CueDispatcher::pageCue, this, [this](const QString &p) { streamCue(K::PLAYBACK_PAGE_EVENT, p); });
+            [this](const QString &p) { holdStreamCue(K::PLAYBACK_CLEAR_SHAPES_EVENT, p); });
+    connect(&cues, &CueDispatcher::pageCue, this,
+            [this](const QString &p) { holdStreamCue(K::PLAYBACK_PAGE_EVENT, p); });
     connect(&m_player.timeline(), &PlaybackTimeline::positionShown, this, [this](double sliderValue) {
         const PlaybackTimeline &t = m_player.timeline();
         const std::optional<PagePlaybackEvent> stint = t.curPlaybackPageEvt();
@@ -128,7 +130,7 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
 
 BoardReplay::~BoardReplay() = default;
 
-void BoardReplay::begin()
+void BoardReplay::startReplay()
 {
     Whiteboard *view = m_board.view();
     wb::WhiteboardManager &board = m_board.whiteboard();
@@ -161,7 +163,7 @@ void BoardReplay::begin()
     view->cboxWBPage->hide();
 }
 
-void BoardReplay::end()
+void BoardReplay::endReplay()
 {
     if (!m_link)
         return;
@@ -380,7 +382,7 @@ void BoardReplay::indexBoardCues()
                      [](const BoardCue &a, const BoardCue &b) { return a.time < b.time; });
 }
 
-void BoardReplay::streamCue(const QString &code, const QString &payload)
+void BoardReplay::holdStreamCue(const QString &code, const QString &payload)
 {
     if (!isActive())
         return;

@@ -64,12 +64,12 @@ private:
     // A board cue of the sync base's stream. The stream hands its cues over as they arrive,
     // which is ahead of the picture by as much as the buffer holds: each is matched to its
     // event in the recording and held until the play head reaches that time.
-    void streamCue(const QString &code, const QString &payload);
+    void holdStreamCue(const QString &code, const QString &payload);
     void applyCue(const QString &code, const QString &payload);
     void releaseDueCues(double position);
     void indexBoardCues();
-    void begin();
-    void end();
+    void startReplay();
+    void endReplay();
     void onEventFile();
     void onSlidesListed(int count);
     void showCombo();
