@@ -52,6 +52,16 @@ public:
     LocalService &service() { return m_service; }
 
     // Fresh settings, stores and hosts for the next application.
+    // The hosts a replay reaches, all on this world's service; returns the record store's port.
+    int useReplayHosts()
+    {
+        EditionSettings::Hosts::MOBILE_API_HOST = m_service.host();
+        EditionSettings::Hosts::MESTREL_VIDEO_REVIEW_HOST = m_service.host();
+        KavantConstants::PLAYBACK_MEDIA_HOSTS = {m_service.mediaHost()};
+        KavantConstants::RECORD_STORE_PORT = QUrl(m_service.listener(QStringLiteral("recordstore"))).port();
+        return KavantConstants::RECORD_STORE_PORT;
+    }
+
     void resetWorld()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -66,11 +66,7 @@ void TestBoardReplayE2e::initTestCase()
 void TestBoardReplayE2e::init()
 {
     m_world.resetWorld();
-    EditionSettings::Hosts::MOBILE_API_HOST = m_world.service().host();
-    EditionSettings::Hosts::MESTREL_VIDEO_REVIEW_HOST = m_world.service().host();
-    K::PLAYBACK_MEDIA_HOSTS = {m_world.service().mediaHost()};
-    K::RECORD_STORE_PORT = QUrl(m_world.service().listener(QStringLiteral("recordstore"))).port();
-    QVERIFY(K::RECORD_STORE_PORT > 0);
+    QVERIFY(m_world.useReplayHosts() > 0);
     m_world.service().testControl(QStringLiteral("materials/reset"));
 }
 

@@ -64,11 +64,7 @@ void TestPlaybackPlayerE2e::initTestCase()
 void TestPlaybackPlayerE2e::init()
 {
     m_world.resetWorld();
-    EditionSettings::Hosts::MOBILE_API_HOST = m_world.service().host();
-    EditionSettings::Hosts::MESTREL_VIDEO_REVIEW_HOST = m_world.service().host();
-    K::PLAYBACK_MEDIA_HOSTS = {m_world.service().mediaHost()};
-    K::RECORD_STORE_PORT = QUrl(m_world.service().listener(QStringLiteral("recordstore"))).port();
-    QVERIFY(K::RECORD_STORE_PORT > 0);
+    QVERIFY(m_world.useReplayHosts() > 0);
 }
 
 void TestPlaybackPlayerE2e::cleanupTestCase()
