@@ -1016,6 +1016,12 @@ void TestRunCommandE2e::memberReplaysFromTheReviewList()
                  qPrintable("the replayed video stands still: " + lastState()));
         shown << m_last.value("mainVideo").toObject().value("shown").toString();
     }
+    // The consultant's recorded sound reaches the output device.
+    int peak = 0;
+    for (int i = 0; i < 4 && peak < 1000; ++i)
+        peak = qMax(peak, outputPeak(1500));
+    QVERIFY2(peak >= 1000, qPrintable(QStringLiteral("replay: silence at the output device, peak ") +
+                                      QString::number(peak)));
     QVERIFY2(!layoutPart(QStringLiteral("hboxPlayback")).isEmpty(), "no playback bar shown");
     // Once the replay runs by itself (its position moves on), pause on the bar: the picture stands.
     const auto position = [this] { return ask(QStringLiteral("text lblPlaybackPositionLabel")).value("text").toString(); };

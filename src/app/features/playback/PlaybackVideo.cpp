@@ -1,5 +1,6 @@
 #include "features/playback/PlaybackVideo.h"
 
+#include "features/media/AudioPlayer.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "features/playback/PlaybackNetStream.h"
 #include "rtmp/AmfValue.h"
@@ -26,6 +27,9 @@ void PlaybackVideo::stopDecoding()
         m_decoder->deleteLater();
         m_decoder = nullptr;
     }
+    // Silent at once, not when the queued sound has played out.
+    delete m_audio;
+    m_audio = nullptr;
 }
 
 void PlaybackVideo::attach(PlaybackNetStream *stream)
@@ -42,6 +46,9 @@ void PlaybackVideo::attach(PlaybackNetStream *stream)
         ++m_shown;
         Q_EMIT pictureChanged(picture);
     });
+    m_audio = new AudioPlayer(this);
+    connect(m_decoder, &StreamDecodeWorker::audio, m_audio,
+            [audio = m_audio](const QByteArray &pcm, quint32) { audio->play(pcm); });
     connect(stream, &rtmp::NetStream::tagReceived, this, [this](const rtmp::FlvTag &tag) {
         if (tag.type == rtmp::FlvTag::Script)
             return;

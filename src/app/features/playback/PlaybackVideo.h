@@ -7,10 +7,11 @@
 #include <QTimer>
 
 #include "features/playback/PlaybackNetStream.h"
+class AudioPlayer;
 class StreamDecodeWorker;
 
-// The presenter's recorded video, decoded on a thread of its own: the latest picture, for the
-// player panel's surface. The server sends ahead of the play head; each frame is decoded when
+// The presenter's recorded video and sound, decoded on a thread of its own: the latest picture,
+// for the player panel's surface, and the sound, at the output device. The server sends ahead of the play head; each frame is decoded when
 // the head reaches it, so the picture keeps in step with the position, the chat and the board.
 class PlaybackVideo : public QObject
 {
@@ -40,6 +41,7 @@ private:
 
     QPointer<PlaybackNetStream> m_stream;
     StreamDecodeWorker *m_decoder = nullptr;
+    AudioPlayer *m_audio = nullptr;
     QImage m_picture;
     int m_shown = 0;
     quint32 m_pictureTime = 0;
