@@ -988,23 +988,25 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
     r.holds = holds;
 }
 
-// Every value to the end, gathered in place (on the stack for a message of a few) and laid into a
-// list of the exact size in one allocation, each holding the arena through one count added at the
-// end.
+// Every value to the end, gathered in place in the list's own block, each holding the arena
+// through one count added at the end. The first block is sized from the bytes (a value takes at
+// least one, a command's values some ten or more), so most messages' values fit it and none is
+// copied.
 QList<AmfValue> Amf0Reader::readAllValues()
 {
     if (hasError() || atEnd())
         return {};
-    constexpr qsizetype Inline = 32;
-    alignas(AmfValue) unsigned char local[Inline * sizeof(AmfValue)];
-    QArrayDataPointer<AmfValue> heap; // past the first few; its size stays 0, so it destroys none
+    const qsizetype first = qMin(remaining(), qBound(qsizetype(8), remaining() / 16, qsizetype(32)));
+    // Its size stays 0 until the end, so an error path destroys none of the borrowed values.
+    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(first));
+    Q_CHECK_PTR(out.data());
     ValueRun r;
     r.data = bytes();
     r.size = m_data.size();
     r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
-    r.values = reinterpret_cast<AmfValue *>(local);
+    r.values = out.data();
     r.count = 0;
-    r.room = Inline;
+    r.room = first;
     r.holds = 0;
     m_roomy = roomy(r.c, r.size);
     for (;;) {
@@ -1018,12 +1020,14 @@ QList<AmfValue> Amf0Reader::readAllValues()
             break;
         if (r.count == r.room) {
             // Values move as bytes (relocatable).
-            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(2 * r.room));
+            const qsizetype room = qMin(2 * r.room, r.count + (r.size - r.c.pos));
+            QArrayDataPointer<AmfValue> more(QTypedArrayData<AmfValue>::allocate(room));
+            Q_CHECK_PTR(more.data());
             std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(r.values),
                         sizeof(AmfValue) * size_t(r.count));
-            heap.swap(more);
-            r.values = heap.data();
-            r.room *= 2;
+            out.swap(more);
+            r.values = out.data();
+            r.room = room;
             continue;
         }
         m_pos = r.c.pos;
@@ -1047,9 +1051,6 @@ QList<AmfValue> Amf0Reader::readAllValues()
     m_budget.bytes = r.c.spent;
     if (r.holds)
         m_buffer->ref.fetchAndAddRelaxed(r.holds);
-    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(r.count));
-    std::memcpy(static_cast<void *>(out.data()), static_cast<const void *>(r.values),
-                sizeof(AmfValue) * size_t(r.count));
     out.size = r.count;
     return QList<AmfValue>(std::move(out));
 }

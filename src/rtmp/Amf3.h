@@ -120,38 +120,36 @@ private:
         qsizetype valueSize = -1;
         // The name's size and its first and last words, for records to be compared with in a
         // few loads: -1 where the name takes more than one byte to refer to, so none matches.
+        // The words overlap in the middle; a name of 2 or 3 characters has words of four bytes,
+        // one of 4 to 8 characters of eight (wordBytes), others none.
         qsizetype recordSize = -1;
         quint64 head = 0;
         quint64 tail = 0;
+        size_t tailAt = 0; // the last word's byte offset
+        quint8 wordBytes = 0;
         static NameSlot of(const QString &name, int index)
         {
             NameSlot slot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
             if (slot.ref & 0x80)
                 return slot;
             slot.recordSize = name.size();
-            wordsOf(name.data_ptr().data(), name.size(), slot.head, slot.tail);
-            return slot;
-        }
-        // The first and last words of a name of 2 to 8 characters, overlapping in the middle
-        // (four bytes each below four characters); false for other sizes.
-        static Q_ALWAYS_INLINE bool wordsOf(const char16_t *p, qsizetype n, quint64 &a, quint64 &b)
-        {
-            const char *c = reinterpret_cast<const char *>(p);
-            const size_t bytes = size_t(n) * 2;
+            const char *c = reinterpret_cast<const char *>(name.data_ptr().data());
+            const size_t bytes = size_t(name.size()) * 2;
             if (bytes >= 8 && bytes <= 16) {
-                std::memcpy(&a, c, 8);
-                std::memcpy(&b, c + bytes - 8, 8);
-                return true;
-            }
-            if (bytes >= 4 && bytes < 8) {
+                slot.wordBytes = 8;
+                slot.tailAt = bytes - 8;
+                std::memcpy(&slot.head, c, 8);
+                std::memcpy(&slot.tail, c + slot.tailAt, 8);
+            } else if (bytes >= 4 && bytes < 8) {
                 quint32 lo, hi;
+                slot.wordBytes = 4;
+                slot.tailAt = bytes - 4;
                 std::memcpy(&lo, c, 4);
-                std::memcpy(&hi, c + bytes - 4, 4);
-                a = lo;
-                b = hi;
-                return true;
+                std::memcpy(&hi, c + slot.tailAt, 4);
+                slot.head = lo;
+                slot.tail = hi;
             }
-            return false;
+            return slot;
         }
         // Whether a record's member name is this one, where its reference is one byte.
         Q_ALWAYS_INLINE bool namesRecord(const QString &name) const
@@ -159,10 +157,40 @@ private:
             const QString::DataPointer &d = name.data_ptr();
             if (d.size != recordSize)
                 return false;
-            quint64 a, b;
-            if (wordsOf(d.data(), d.size, a, b))
+            // Of the slot's size, so its words are where the slot's are.
+            const char *c = reinterpret_cast<const char *>(d.data());
+            if (Q_LIKELY(wordBytes == 8)) {
+                quint64 a, b;
+                std::memcpy(&a, c, 8);
+                std::memcpy(&b, c + tailAt, 8);
                 return ((a ^ head) | (b ^ tail)) == 0;
-            return amfUnitsEqual(d.data(), text.data_ptr().data(), size_t(d.size));
+            }
+            if (wordBytes == 4) {
+                quint32 lo, hi;
+                std::memcpy(&lo, c, 4);
+                std::memcpy(&hi, c + tailAt, 4);
+                return ((lo ^ head) | (hi ^ tail)) == 0;
+            }
+            return wordsEqual(d.data(), text.data_ptr().data(), d.size);
+        }
+        // Names of 9 to 16 characters (a flag, a count) in four loads from each side.
+        static Q_ALWAYS_INLINE bool wordsEqual(const char16_t *x, const char16_t *y, qsizetype n)
+        {
+            const size_t bytes = size_t(n) * 2;
+            if (bytes <= 16 || bytes > 32)
+                return amfUnitsEqual(x, y, size_t(n));
+            const char *a = reinterpret_cast<const char *>(x);
+            const char *b = reinterpret_cast<const char *>(y);
+            quint64 w[4], v[4];
+            std::memcpy(&w[0], a, 8);
+            std::memcpy(&w[1], a + 8, 8);
+            std::memcpy(&w[2], a + bytes - 16, 8);
+            std::memcpy(&w[3], a + bytes - 8, 8);
+            std::memcpy(&v[0], b, 8);
+            std::memcpy(&v[1], b + 8, 8);
+            std::memcpy(&v[2], b + bytes - 16, 8);
+            std::memcpy(&v[3], b + bytes - 8, 8);
+            return ((w[0] ^ v[0]) | (w[1] ^ v[1]) | (w[2] ^ v[2]) | (w[3] ^ v[3])) == 0;
         }
         // An index equal by chance to one of an earlier write only costs a compare.
         void remember(const char16_t *text, qsizetype size, int index)

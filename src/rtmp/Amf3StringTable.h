@@ -155,11 +155,14 @@ public:
     {
         const qsizetype was = m_expected;
         m_expected = n;
+        // The entries take them in one step too, up to a bound: they may never come.
+        m_entries.reserveMore(qMin(n, ExpectedEntries));
         return was;
     }
 
 private:
     static constexpr qsizetype InitialSlots = 64;
+    static constexpr qsizetype ExpectedEntries = 1024;
     // One bit per text by its length and its first, middle and last character: a clear bit means
     // no equal text was entered. The text is never empty.
     static quint64 filterBit(const char16_t *p, quint32 n)

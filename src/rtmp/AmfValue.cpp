@@ -325,6 +325,12 @@ AmfArena::~AmfArena()
 
 void AmfArena::reset()
 {
+    if (!m_blocks) {
+        // Most messages fit the first block: the spare, if any, stays as it is (and poisoned).
+        m_at = m_first;
+        m_end = m_first + FirstBlock;
+        return;
+    }
     // The largest block stays for the next message, unless it is too large to keep.
     Block *keep = m_spare;
     if (keep) // poisoned while the arena waited in the pool

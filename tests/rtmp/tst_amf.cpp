@@ -1765,6 +1765,19 @@ void TestAmf::commandPayloads()
     r = rtmp::decodeCommandPayload(manyBytes.left(manyBytes.size() - 1), false);
     QVERIFY(!r.ok());
     QVERIFY(r.values.isEmpty());
+
+    // As many values as bytes (nulls), and a long run of them after an instance.
+    for (const int count : {1, 7, 8, 9, 33, 100}) {
+        const QByteArray nulls(count, '\x05');
+        r = rtmp::decodeCommandPayload(nulls, false);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.values, QList<AmfValue>(count, AmfValue::null()));
+        const QList<AmfValue> mixed = QList<AmfValue>{AmfValue::object({{"a", "b"}}), "c"} +
+                                      QList<AmfValue>(count, AmfValue::null()) + QList<AmfValue>{"d"};
+        r = rtmp::decodeCommandPayload(rtmp::encodeCommandPayload(mixed, false), false);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.values, mixed);
+    }
 }
 
 void TestAmf::readerKeepsTablesAcrossValues()
