@@ -358,7 +358,8 @@ double callgrindInstructionsPerByte(const std::string &name, qsizetype bytes)
     if (fd < 0)
         return -1;
     close(fd);
-    const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + std::string(out) +
+    // One hash seed: the encoder's string table probes by it, and the count should repeat.
+    const std::string command = "QT_HASH_SEED=0 valgrind --tool=callgrind --callgrind-out-file=" + std::string(out) +
                                 " --toggle-collect='*measure*' '" + self + "' '--benchmark_filter=^" + name +
                                 "/iterations:" + std::to_string(Iterations) +
                                 "$' --iterations=" + std::to_string(Iterations) + " >/dev/null 2>&1";

@@ -12,7 +12,8 @@ printf '%-36s %10s %8s %12s\n' case iterations bytes instr/byte
 while read -r name; do
     [ -n "$name" ] || continue
     name="${name%%/min_time:*}" # the timed runs' own settings
-    valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" --toggle-collect='*measure*' \
+    # The encoder's string table probes by a hash of the process's seed: one seed, one count.
+    QT_HASH_SEED=0 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" --toggle-collect='*measure*' \
         "$bench" --benchmark_filter="^${name//+/\\+}/iterations:200\$" --iterations=200 \
         --benchmark_out="$tmp/json" --benchmark_out_format=json >/dev/null 2>&1
     ir=$(grep -E '^(summary|totals):' "$tmp/cg" | head -1 | awk '{print $2}')
