@@ -68,6 +68,12 @@ public:
     void getStreamLengthFromSrvr(const QString &userName, double length);
 
     const RecordingInfo &info() const { return m_info; }
+    // The replay shows the page combo and the material download buttons only to a member whose
+    // serial is known.
+    bool showsMaterialControls() const;
+    // A class entered from the member area is still the app's class: its slides are looked for
+    // in the class's own material folders.
+    bool integrationMode() const;
     bool isOpen() const { return m_open; }
     double fmsVersion() const;
     double streamLength() const { return m_length; }
