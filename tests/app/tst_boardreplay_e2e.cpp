@@ -196,8 +196,8 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QVERIFY(!view->imgNextPage->isVisibleTo(view));
 
     QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 20000);
-    // Each position is looked at with the replay paused there: a playing stream hands its cues
-    // over as they arrive, ahead of the picture, and the next cue would already be drawn.
+    // Each position is looked at with the replay paused there: playing on, the next cue would
+    // soon be drawn.
     // 10 s: the first page with the rectangle drawn at 4 s.
     seek(*player, *board, 10);
     QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("2:1")}, 3000);
