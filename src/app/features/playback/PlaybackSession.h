@@ -71,8 +71,8 @@ public:
     // The replay shows the page combo and the material download buttons only to a member whose
     // serial is known.
     bool showsMaterialControls() const;
-    // A class entered from the member area is still the app's class: its slides are looked for
-    // in the class's own material folders.
+    // Still in the integration mode of a class entered from the member area (leaving the class
+    // page keeps it): the replay fetches its listed slides from the class folders.
     bool integrationMode() const;
     bool isOpen() const { return m_open; }
     double fmsVersion() const;
