@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QUrl>
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -41,6 +42,11 @@ private Q_SLOTS:
     void cleanupTestCase();
     void boardAsOfEachPosition();
     void slideListThroughItsFolders();
+    void meetingRoomSlidesAfterEarlierFolders();
+    void materialControlsFollowTheSerial_data();
+    void materialControlsFollowTheSerial();
+    void integrationModeSlideFolder_data();
+    void integrationModeSlideFolder();
 
 private:
     // Drawn shapes of the board's page as "tool:sID", and the slide pictures' addresses.
@@ -53,6 +59,8 @@ private:
     // The chat panel's lines and the participant list's names, as shown.
     static QString chatText(Lumora &app);
     static QString listedNames(Lumora &app);
+    // The slide list requests the service received, oldest first, as "path folder dir".
+    QStringList listRequests();
     std::unique_ptr<Lumora> openReplay(BoardReplay **board, PlaybackPlayer **player);
     SignInWorld m_world;
 };
@@ -188,8 +196,8 @@ void TestBoardReplayE2e::boardAsOfEachPosition()
     QVERIFY(!view->imgNextPage->isVisibleTo(view));
 
     QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 20000);
-    // Each position is looked at with the replay paused there: a playing stream hands its cues
-    // over as they arrive, ahead of the picture, and the next cue would already be drawn.
+    // Each position is looked at with the replay paused there: playing on, the next cue would
+    // soon be drawn.
     // 10 s: the first page with the rectangle drawn at 4 s.
     seek(*player, *board, 10);
     QTRY_COMPARE_WITH_TIMEOUT(drawn(*app), QStringList{QStringLiteral("2:1")}, 3000);
@@ -401,6 +409,162 @@ void TestBoardReplayE2e::slideListThroughItsFolders()
              qPrintable(pictures(*app).first()));
     QCOMPARE(board->link()->pageCount(), 3);
     QCOMPARE(app->whiteboard().slides().pptPlaybackFiles.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+}
+
+QStringList TestBoardReplayE2e::listRequests()
+{
+    QStringList asked;
+    for (const QJsonValue &r :
+         m_world.service().testControl(QStringLiteral("materials/requests")).value(QStringLiteral("requests")).toArray()) {
+        const QJsonObject o = r.toObject();
+        const QJsonObject q = o.value(QStringLiteral("query")).toObject();
+        if (o.value(QStringLiteral("path")).toString().endsWith(QLatin1String("listFiles.php")))
+            asked.append(o.value(QStringLiteral("path")).toString() + QLatin1Char(' ') +
+                         q.value(QStringLiteral("filepath")).toString() + QLatin1Char(' ') +
+                         q.value(QStringLiteral("dir")).toString());
+    }
+    return asked;
+}
+
+void TestBoardReplayE2e::meetingRoomSlidesAfterEarlierFolders()
+{
+    // The meeting room's slides lie only under mr in its company-status folder: every root is
+    // asked for the session folder, then for the company's, until the tenth request finds them.
+    BoardReplay *board = nullptr;
+    PlaybackPlayer *player = nullptr;
+    auto app = openReplay(&board, &player);
+    QVERIFY(app && board && player);
+    QSignalSpy listed(board, &BoardReplay::slidesShown);
+    app->toReviewClass(QStringLiteral("_recording_meeting0008107_1_202612018107"));
+    QVERIFY(listed.wait(30000));
+    QCOMPARE(listed.first().first().toInt(), 2);
+    // The room type is the host's login's, not that of the attendee who came first.
+    QCOMPARE(player->timeline().recording().roomType, int(K::ROOM_TYPE_CONFERENCE));
+    QVERIFY(!player->timeline().recording().isPlaybackWebcastSession);
+
+    QStringList expected;
+    for (const char *root : {"mr4", "mr3", "mr2", "mr1", "mr"})
+        for (const char *folder : {"meeting0008107_202612018107", "quendameeting0008107"})
+            expected.append(QStringLiteral("/%1/php/listFiles.php %2 202612").arg(QLatin1String(root), QLatin1String(folder)));
+    QCOMPARE(listRequests(), expected);
+
+    Whiteboard *view = app->whiteboard().view();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1, 5000);
+    QVERIFY2(pictures(*app).first().contains(QLatin1String("/mr/202612/quendameeting0008107/s5.png")),
+             qPrintable(pictures(*app).first()));
+    QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
+    QCOMPARE(view->cboxWBPage->count(), 3);
+
+    // At 10 s the host has turned to the second page: its slide from the same folder, and the
+    // attendee of the meeting listed beside him.
+    QTRY_COMPARE_WITH_TIMEOUT(player->timeline().playStatus(), PlaybackTimeline::VIDEO_PAUSE, 20000);
+    seek(*player, *board, 10);
+    QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1 &&
+                                 pictures(*app).first().contains(QLatin1String("/mr/202612/quendameeting0008107/s6.png")),
+                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listedNames(*app).contains(QLatin1String("Amy")), 5000);
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+}
+
+void TestBoardReplayE2e::materialControlsFollowTheSerial_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("member's serial known") << true;
+    QTest::newRow("no serial") << false;
+}
+
+void TestBoardReplayE2e::materialControlsFollowTheSerial()
+{
+    QFETCH(bool, signedIn);
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    if (signedIn) {
+        const QString account = QStringLiteral("amy.normal@lumora.test");
+        QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
+        app->closeAlertForm();
+    }
+    auto *board = app->findChild<BoardReplay *>();
+    QVERIFY(board);
+    QSignalSpy listed(board, &BoardReplay::slidesShown);
+    app->toReviewClass(QStringLiteral("_recording_room8101_3_202612018101"));
+    QVERIFY(listed.wait(20000));
+    QCOMPARE(listed.first().first().toInt(), 2);
+    QCOMPARE(app->classroom().userSn.isEmpty(), !signedIn);
+
+    Whiteboard *view = app->whiteboard().view();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
+    // The combo holds the pages either way; it is shown with the download buttons or not at all.
+    QCOMPARE(view->cboxWBPage->count(), 3);
+    QCOMPARE(view->cboxWBPage->isVisibleTo(view), signedIn);
+    for (const char *name : {"btnDownloadPpt", "btnDownloadPDF"}) {
+        auto *button = app->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QVERIFY2(button->isHidden() != signedIn, name);
+    }
+    // Leaving the replay gives the class tool bar back as before any class.
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->findChild<QPushButton *>(QStringLiteral("btnDownloadPpt"))->isHidden(), 5000);
+}
+
+void TestBoardReplayE2e::integrationModeSlideFolder_data()
+{
+    QTest::addColumn<bool>("firstFolderHolds");
+    QTest::addColumn<QString>("slide");
+    QTest::newRow("first folder") << true << QStringLiteral("/materials/room8101_202612018101/s1.png");
+    QTest::newRow("later folder") << false << QStringLiteral("/mr/202612/room8101_202612018101/s5.png");
+}
+
+void TestBoardReplayE2e::integrationModeSlideFolder()
+{
+    // A member who attended a class from the member area and left its page is still in that
+    // class's integration mode: the replay fetches the listed slides from the class folders.
+    QFETCH(bool, firstFolderHolds);
+    QFETCH(QString, slide);
+    LocalService &service = m_world.service();
+    QVERIFY(service.resetMedia());
+    BoardReplay *board = nullptr;
+    PlaybackPlayer *player = nullptr;
+    auto app = openReplay(&board, &player);
+    QVERIFY(app && board && player);
+    ClassroomController &c = app->classroom();
+    tap(app->ui.imgEnterSessionRoom);
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, int(K::MOBILE_PAGE_SESSION), 10000);
+    tap(app->ui.imgEnterKavant);
+    QVERIFY(confirmHeadset(*app));
+    QTRY_VERIFY_WITH_TIMEOUT(c.nc && c.nc->isConnected(), 20000);
+    QVERIFY(c.integrationMode);
+    // Leaving the class page logs out of the class a moment later, keeping the class's mode.
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.nc, 10000);
+    QVERIFY(c.integrationMode);
+
+    // The recording's slides: its first folder as packed, or found in the second folder.
+    service.testControl(QStringLiteral("materials/reset"));
+    const QString folder = QStringLiteral("room8101_202612018101");
+    if (!firstFolderHolds) {
+        service.testControl(QStringLiteral("materials/folder"),
+                            {{"folder", folder}, {"files", ""}, {"root", "mr4"}, {"dir", "202612"}});
+        service.testControl(QStringLiteral("materials/folder"),
+                            {{"folder", folder}, {"files", "s5.png,s6.png"}, {"root", "mr3"}, {"dir", "202612"}});
+        service.testControl(QStringLiteral("materials/folder"),
+                            {{"folder", folder}, {"files", "s5.png,s6.png"}, {"root", "mr"}, {"dir", "202612"}});
+    }
+    QSignalSpy listed(board, &BoardReplay::slidesShown);
+    app->toReviewClass(QStringLiteral("_recording_room8101_3_202612018101"));
+    QVERIFY(listed.wait(20000));
+    QCOMPARE(listed.first().first().toInt(), 2);
+    QStringList expected{QStringLiteral("/mr4/php/listFiles.php room8101_202612018101 202612")};
+    if (!firstFolderHolds)
+        expected.append(QStringLiteral("/mr3/php/listFiles.php room8101_202612018101 202612"));
+    QCOMPARE(listRequests(), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(pictures(*app).size() == 1, 5000);
+    QVERIFY2(QUrl(pictures(*app).first()).path() == slide, qPrintable(pictures(*app).first()));
     QTRY_VERIFY_WITH_TIMEOUT(inkOf(*app) > 500, 10000);
     app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
 }

@@ -176,12 +176,15 @@ QStringList MaterialWebApp::playbackFolder(const QString &key) const
 {
     if (m_playbackFolders.contains(key))
         return m_playbackFolders.value(key);
-    // The packed recordings (see recordings/packed.json): two slides each, under the newest root.
+    // The packed recordings (see recordings/packed.json): two slides each, under the newest root
+    // but for the meeting room's.
     static const QHash<QString, QStringList> packed = {
         {QStringLiteral("mr4/202612/room8101_202612018101"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/202612/room8103_202612018103"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/202612/room8106_202612018106"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/5002/room5002_5002"), {QStringLiteral("s3.png"), QStringLiteral("s4.png")}},
+        // The meeting room's only under mr, in its company-status folder: the tenth list request.
+        {QStringLiteral("mr/202612/quendameeting0008107"), {QStringLiteral("s5.png"), QStringLiteral("s6.png")}},
     };
     return packed.value(key);
 }

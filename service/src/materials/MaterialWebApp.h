@@ -26,7 +26,8 @@ struct HttpRequest;
 // Recorded classes keep their slides in the playback folders of the web host too:
 // "/<root>/php/listFiles.php?filepath=F&dir=D" for the roots mr4, mr3, mr2, mr1 and mr lists
 // "/<root>/D/F/" (a reply without a directory when that folder holds nothing), whose pictures
-// are "/<root>/D/F/<file>". The packed recordings' slides lie under mr4.
+// are "/<root>/D/F/<file>". The packed recordings' slides lie under mr4, the meeting room's
+// under mr.
 class MaterialWebApp : public QObject
 {
     Q_OBJECT

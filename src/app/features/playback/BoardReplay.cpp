@@ -86,39 +86,23 @@ BoardReplay::BoardReplay(AppContext &context, AppShell &shell, WhiteboardControl
     connect(&m_playback.session(), &PlaybackSession::eventFileLoaded, this, [this] { onEventFile(); });
 
     CueDispatcher &cues = m_player.dispatcher();
+    // The stream hands each cue over when the play head reaches it.
     connect(&cues, &CueDispatcher::shapeCue, this,
-            [this](const QString &r) { holdStreamCue(K::PLAYBACK_SHAPE_EVENT, r); });
+            [this](const QString &r) { applyStreamCue(K::PLAYBACK_SHAPE_EVENT, r); });
     connect(&cues, &CueDispatcher::deleteShapeCue, this,
-            [this](const QString &p) { holdStreamCue(K::PLAYBACK_DELETE_SHAPE_EVENT, p); });
+            [this](const QString &p) { applyStreamCue(K::PLAYBACK_DELETE_SHAPE_EVENT, p); });
     connect(&cues, &CueDispatcher::clearShapesCue, this,
-            [this](const QString &p) { holdStreamCue(K::PLAYBACK_CLEAR_SHAPES_EVENT, p); });
+            [this](const QString &p) { applyStreamCue(K::PLAYBACK_CLEAR_SHAPES_EVENT, p); });
     connect(&cues, &CueDispatcher::pageCue, this,
-            [this](const QString &p) { holdStreamCue(K::PLAYBACK_PAGE_EVENT, p); });
-    connect(&m_player.timeline(), &PlaybackTimeline::positionShown, this, [this](double sliderValue) {
-        const PlaybackTimeline &t = m_player.timeline();
-        const std::optional<PagePlaybackEvent> stint = t.curPlaybackPageEvt();
-        const double from = t.selectedPageEntry() > 0 && stint ? stint->startTime : 0;
-        releaseDueCues(sliderValue * t.playbackDuration / 10 + from);
-    });
-    connect(&m_player.timeline(), &PlaybackTimeline::stopWanted, this, [this] { m_held.clear(); });
+            [this](const QString &p) { applyStreamCue(K::PLAYBACK_PAGE_EVENT, p); });
     connect(&m_player, &PlaybackPlayer::seekApplied, this, [this](double position) {
-        if (!isActive())
-            return;
-        // The rebuild draws everything up to the position; the stream's cues go on from there.
-        m_held.clear();
-        m_cueCursor = 0;
-        m_lastShownPosition = position;
-        while (m_cueCursor < m_boardCues.size() && m_boardCues.at(m_cueCursor).time < position)
-            ++m_cueCursor;
-        showBoardAt(position, true);
+        if (isActive())
+            showBoardAt(position, true);
     });
     // A play from the stopped state starts the room afresh: the board as of the start.
     connect(&m_player.timeline(), &PlaybackTimeline::playWanted, this, [this](bool fresh) {
         if (!fresh || !isActive())
             return;
-        m_held.clear();
-        m_cueCursor = 0;
-        m_lastShownPosition = 0;
         if (!m_slides->loading())
             showBoardAt(0, true);
     });
@@ -144,9 +128,6 @@ void BoardReplay::startReplay()
     m_link = std::make_unique<LocalBoardLink>();
     m_slides->reset();
     m_lastPosition = -1;
-    m_boardCues.clear();
-    m_held.clear();
-    m_cueCursor = 0;
     board.isPlayback = true;
     board.connectAs(m_link.get(), LocalBoardLink::ROOM);
     board.setEnableCreation(false);
@@ -194,13 +175,13 @@ void BoardReplay::onEventFile()
 {
     if (!isActive() || !m_player.timeline().hasPresenter())
         return;
-    indexBoardCues();
     const RecordingInfo &info = m_playback.session().info();
     SlideListChain::Ids ids;
     ids.roomId = info.sessionRoomId;
     ids.sessionSn = info.sessionSn;
     ids.compStatus = info.compStatus;
     ids.isMeeting = info.isMeeting;
+    ids.integrationMode = m_playback.session().integrationMode();
     m_slides->downloadPlaybackPpt(ids, {K::PLAYBACK_WEB_SERVER_URL, K::WEB_SERVER_URL});
 }
 
@@ -226,7 +207,7 @@ void BoardReplay::showCombo()
         return;
     const QStringList entries = m_player.timeline().playbackPageNumArr();
     view->cboxWBPage->showEntries(entries);
-    view->cboxWBPage->show();
+    view->cboxWBPage->setVisible(m_playback.session().showsMaterialControls());
     static const char *wired = "boardReplayWired";
     if (!view->cboxWBPage->property(wired).toBool()) {
         view->cboxWBPage->setProperty(wired, true);
@@ -366,58 +347,7 @@ void BoardReplay::playbackClearShapes()
         m_link->clearShapes();
 }
 
-void BoardReplay::indexBoardCues()
-{
-    m_boardCues.clear();
-    m_held.clear();
-    m_cueCursor = 0;
-    const ParsedRecording &rec = m_player.timeline().recording();
-    for (auto it = rec.playbackMap.cbegin(); it != rec.playbackMap.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1Char('p')))
-            continue;
-        for (const RecordEvent &e : it.value())
-            m_boardCues.append({e.time, e.action, e.publishName});
-    }
-    std::stable_sort(m_boardCues.begin(), m_boardCues.end(),
-                     [](const BoardCue &a, const BoardCue &b) { return a.time < b.time; });
-}
-
-void BoardReplay::holdStreamCue(const QString &code, const QString &payload)
-{
-    if (!isActive())
-        return;
-    // The next cues of the recording that the stream can be at; a cue the file does not hold
-    // is shown at once.
-    constexpr qsizetype lookAhead = 500;
-    for (qsizetype i = m_cueCursor; i < m_boardCues.size() && i < m_cueCursor + lookAhead; ++i) {
-        const BoardCue &c = m_boardCues.at(i);
-        if (c.code != code || c.payload != payload)
-            continue;
-        m_cueCursor = i + 1;
-        m_held.append(c);
-        releaseDueCues(m_lastShownPosition);
-        return;
-    }
-    // One the last rebuild already drew (the stream may start a little before the position).
-    for (qsizetype i = m_cueCursor - 1; i >= 0 && i >= m_cueCursor - lookAhead; --i) {
-        const BoardCue &c = m_boardCues.at(i);
-        if (c.code == code && c.payload == payload)
-            return;
-    }
-    applyCue(code, payload);
-}
-
-void BoardReplay::releaseDueCues(double position)
-{
-    m_lastShownPosition = position;
-    // The play head is shown once a second: a cue within its second is due.
-    while (!m_held.isEmpty() && m_held.first().time <= position + 0.5) {
-        const BoardCue c = m_held.takeFirst();
-        applyCue(c.code, c.payload);
-    }
-}
-
-void BoardReplay::applyCue(const QString &code, const QString &payload)
+void BoardReplay::applyStreamCue(const QString &code, const QString &payload)
 {
     if (code == K::PLAYBACK_SHAPE_EVENT)
         playbackShape(payload);

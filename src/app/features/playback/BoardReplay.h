@@ -61,13 +61,8 @@ Q_SIGNALS:
     void boardShown(double position);
 
 private:
-    // A board cue of the sync base's stream. The stream hands its cues over as they arrive,
-    // which is ahead of the picture by as much as the buffer holds: each is matched to its
-    // event in the recording and held until the play head reaches that time.
-    void holdStreamCue(const QString &code, const QString &payload);
-    void applyCue(const QString &code, const QString &payload);
-    void releaseDueCues(double position);
-    void indexBoardCues();
+    // A board cue of the sync base's stream, at its time.
+    void applyStreamCue(const QString &code, const QString &payload);
     void startReplay();
     void endReplay();
     void onEventFile();
@@ -82,17 +77,5 @@ private:
     std::unique_ptr<LocalBoardLink> m_link;
     SlideReplay *m_slides = nullptr;
     double m_lastPosition = -1;
-    struct BoardCue
-    {
-        double time = 0;
-        QString code;
-        QString payload;
-    };
-    // Every board cue of the recording in time order, the next one a stream cue may be, and
-    // the cues held for their time.
-    QList<BoardCue> m_boardCues;
-    qsizetype m_cueCursor = 0;
-    QList<BoardCue> m_held;
-    double m_lastShownPosition = 0;
     bool m_columnWasHidden = false;
 };

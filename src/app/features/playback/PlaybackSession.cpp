@@ -78,6 +78,16 @@ double PlaybackSession::fmsVersion() const
     return m_classroom.fmsVersion;
 }
 
+bool PlaybackSession::showsMaterialControls() const
+{
+    return !m_classroom.userSn.isEmpty();
+}
+
+bool PlaybackSession::integrationMode() const
+{
+    return m_classroom.integrationMode;
+}
+
 void PlaybackSession::open(const QString &fileName, const QString &clientSn, const QString &compStatus)
 {
     close();

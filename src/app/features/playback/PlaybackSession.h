@@ -68,6 +68,12 @@ public:
     void getStreamLengthFromSrvr(const QString &userName, double length);
 
     const RecordingInfo &info() const { return m_info; }
+    // The replay shows the page combo and the material download buttons only to a member whose
+    // serial is known.
+    bool showsMaterialControls() const;
+    // Still in the integration mode of a class entered from the member area (leaving the class
+    // page keeps it): the replay fetches its listed slides from the class folders.
+    bool integrationMode() const;
     bool isOpen() const { return m_open; }
     double fmsVersion() const;
     double streamLength() const { return m_length; }

@@ -98,7 +98,18 @@ void RoomReplay::resetPlayback()
     }
     if (auto *speaker = m_ctx.root.findChild<QSlider *>(QStringLiteral("hsSpeakerCntr")))
         speaker->setEnabled(false);
+    showMaterialControls();
     wireBar();
+}
+
+void RoomReplay::showMaterialControls()
+{
+    const bool shown = m_playback.session().showsMaterialControls();
+    ClassTools &tools = m_classroom.tools();
+    tools.pptDownloadVisible = shown;
+    tools.refreshClassTools();
+    if (auto *combo = m_ctx.root.findChild<QWidget *>(QStringLiteral("cboxWBPage")))
+        combo->setVisible(shown);
 }
 
 void RoomReplay::preplayRecordedActions()

@@ -41,6 +41,8 @@ public:
     static constexpr int VOLUME_AT_START = 6;
 
 private:
+    // The page combo and the material download buttons, for a member whose serial is known.
+    void showMaterialControls();
     void onSeekApplied();
     void playLocalWBLoginEvents(double position);
     void restartBandwidthBars();
