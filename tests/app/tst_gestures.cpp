@@ -3,6 +3,7 @@
 #include "core/store/PlainStore.h"
 #include "features/classroom/ClassroomController.h"
 #include "ui/Lumora.h"
+#include "ui/ShellGestures.h"
 #include "widgets/StageTransform.h"
 #include "widgets/VideoDisplay.h"
 
@@ -254,7 +255,7 @@ void TestGestures::columnWithoutBoard()
 void TestGestures::pinchAndPan()
 {
     showClassView(*app);
-    StageTransform *stage = app->whiteboardStage();
+    StageTransform *stage = app->gestures().whiteboardStage();
     QCOMPARE(stage->scaleX(), Lumora::dpiRate);
     stage->setScale(1, 1);
     stage->setPosition(0, 0);
@@ -302,14 +303,14 @@ void TestGestures::zoomClamp()
     QFETCH(double, factor);
     QFETCH(double, scale);
     QFETCH(bool, moved);
-    StageTransform *stage = app->whiteboardStage();
+    StageTransform *stage = app->gestures().whiteboardStage();
     stage->setScale(start, start);
     stage->setPosition(5, 7);
     GestureEvent e;
     e.scaleX = e.scaleY = factor;
     e.localX = 100;
     e.localY = 50;
-    app->onHandleZoom(e);
+    app->gestures().onHandleZoom(e);
     QVERIFY(qFuzzyCompare(stage->scaleX(), scale));
     QVERIFY(qFuzzyCompare(stage->scaleY(), scale));
     QCOMPARE(stage->x() != 5, moved);
@@ -387,8 +388,8 @@ void TestGestures::viewerAndLibrarySwipes()
 
 void TestGestures::demoLayoutSwipes()
 {
-    app->registerDemoSwipes();
-    app->registerDemoSwipes(); // once only: one reaction per swipe
+    app->gestures().registerDemoSwipes();
+    app->gestures().registerDemoSwipes(); // once only: one reaction per swipe
     showClassView(*app);
     // The main video panel where the class column holds it.
     QWidget *video = app->ui.pnlMainVideo;

@@ -35,6 +35,7 @@
 
 class AlertForm;
 class ApplicationSkin;
+class ShellGestures;
 class StageTransform;
 class LocalStores;
 class TapGlow;
@@ -205,6 +206,7 @@ public:
     void toReviewClass(const QString &fileName);
     void wireClassExits();
     void wireMuteButton(); // media
+    void wireGestures();
     // ===== end
     void gotoOrder1ToMNow();
     void oneOnMNow();
@@ -239,26 +241,15 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- shell toggles and gestures (LumoraGestures.cpp)
+    // --- shell toggles (LumoraGestures.cpp)
     void showMenubar();
     void closeVideo();
     void switchWBChatForPhone();
     void switchWBFullScreenForPhone();
-    void onHandleWhiteboardSwipe(const GestureEvent &event);
-    void onHandleZoom(const GestureEvent &event);
-    void onHandlePan(const GestureEvent &event);
-    void onMouseDoubleTap(const GestureEvent &event);
-    void onHandleMatViewerSwipe(const GestureEvent &event);
-    void onHandleCategorySwipe(const GestureEvent &event);
-    void onHandleVideoThumbNailSwipe(const GestureEvent &event);
-    void onHandleDemoWebConfSwipe(const GestureEvent &event);
-    void onHandleDemoVideoSwipe(const GestureEvent &event);
-    // The demonstration layout's swipes, registered by a local demonstration sign-in; they stay.
-    void registerDemoSwipes();
     void ensurePages() { ui.pages.ensure(); }
     void whenPagesBuilt(std::function<void()> fn) { ui.pages.whenBuilt(std::move(fn)); }
-    // The whiteboard stage's position and scale, which zoom and pan change.
-    StageTransform *whiteboardStage() const { return m_whiteboardStage; }
+    // The touch gestures and the whiteboard stage that zoom and pan change.
+    ShellGestures &gestures() { return *m_gestures; }
     // The menu button and the class bar's video toggle strip.
     QPushButton *btnMenu = nullptr;
     QPushButton *videoToggleStrip = nullptr;
@@ -325,7 +316,6 @@ private:
     void uiInitPages();
     void setPageLogos(bool mestrel);
     void applyPhonePageLayout();
-    void registerPageGestures();
     void applyPageLabels();
     void applyTextsTo(const QList<QWidget *> &widgets);
     QList<QWidget *> builtBars() const;
@@ -336,7 +326,6 @@ private:
     bool m_phoneLayoutApplied = false;
     bool m_pagesLaidOut = false;
     bool m_uiInitPages = false;
-    bool m_gesturesRegistered = false;
     std::optional<bool> m_signUpShown;
     bool m_pageLabelsApplied = false;
     bool m_textsApplied = false;
@@ -380,10 +369,8 @@ private:
     void placeShellToggles();
     void placeChatInput();
     void placeMainVideoPanel(QWidget *participants);
-    void registerShellGestures();
     void wireRequestObjects();
     void applyClassColumns(double leftPercent, double rightPercent);
-    StageTransform *m_whiteboardStage = nullptr;
+    ShellGestures *m_gestures = nullptr;
     ApplicationSkin *m_skin = nullptr;
-    bool m_demoSwipesRegistered = false;
 };

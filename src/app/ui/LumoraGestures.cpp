@@ -1,6 +1,5 @@
-// The phone class view's toggles (menu icon, own video, chat or video pane, whiteboard full
-// screen) and the touch gestures of the whiteboard, the material viewer, the library grids and
-// the demonstration layout.
+// The phone class view's toggles: menu icon, own video, chat or video pane, whiteboard full
+// screen.
 #include "ui/Lumora.h"
 
 #include "core/KavantConstants.h"
@@ -17,12 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename F, typename... A> void run(const F &hook, A &&...args)
-{
-    if (hook)
-        hook(std::forward<A>(args)...);
-}
 
 // The icon and its name, so the state shows to whoever reads the button.
 void setNamedIcon(QAbstractButton *b, const QString &name)
@@ -173,9 +166,6 @@ void Lumora::makeShellToggles()
     }
     setNamedIcon(btnMenu, QStringLiteral("menuOn"));
     setNamedIcon(videoToggleStrip, QStringLiteral("cameraOn"));
-    m_whiteboardStage = new StageTransform(this);
-    m_whiteboardStage->setObjectName(QStringLiteral("whiteboardStage"));
-    m_whiteboardStage->reset(dpiRate);
     neighbours.switchWBChatForPhone = [this] { switchWBChatForPhone(); };
     neighbours.ifFinishTest = [this] { return ifFinishTest(); };
 }
@@ -222,7 +212,7 @@ void Lumora::placeShellToggles()
     connect(videoToggleStrip, &QPushButton::clicked, this, [this] { closeVideo(); });
     connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
     connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
-    connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+    connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_gestures->resetStage(); });
 }
 
 // The participants' main video box goes into the main video panel, which takes its place in the
@@ -291,44 +281,6 @@ void Lumora::placeChatInput()
         if (qobject_cast<QLineEdit *>(w))
             w->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 0px; padding-bottom: 0px; }"));
     }
-}
-
-void Lumora::registerShellGestures()
-{
-    m_whiteboardStage->reset(dpiRate);
-    m_gesturesRegistered = true;
-    if (ui.pages.isBuilt())
-        registerPageGestures();
-    // The library: the category grid of the home menu.
-    connect(TouchGestures::attach(ui.tileMainRecording), &TouchGestures::swipe, this,
-            &Lumora::onHandleCategorySwipe);
-}
-
-void Lumora::registerPageGestures()
-{
-    // The whiteboard's drawing area and the material viewer get their content with their
-    // features; the gestures are on their containers from the start.
-    TouchGestures *board = TouchGestures::attach(ui.whiteboard);
-    connect(board, &TouchGestures::swipe, this, &Lumora::onHandleWhiteboardSwipe);
-    connect(board, &TouchGestures::zoom, this, &Lumora::onHandleZoom);
-    connect(board, &TouchGestures::pan, this, &Lumora::onHandlePan);
-    connect(board, &TouchGestures::doubleTap, this, &Lumora::onMouseDoubleTap);
-    connect(TouchGestures::attach(ui.vboxMaterialViewer), &TouchGestures::swipe, this,
-            &Lumora::onHandleMatViewerSwipe);
-    // The library's thumbnail page.
-    connect(TouchGestures::attach(ui.grpRecordingList), &TouchGestures::swipe, this,
-            &Lumora::onHandleVideoThumbNailSwipe);
-}
-
-void Lumora::registerDemoSwipes()
-{
-    if (m_demoSwipesRegistered)
-        return;
-    m_demoSwipesRegistered = true;
-    connect(TouchGestures::attach(ui.pnlMainVideo), &TouchGestures::swipe, this,
-            &Lumora::onHandleDemoVideoSwipe);
-    connect(TouchGestures::attach(ui.tileWebconf), &TouchGestures::swipe, this,
-            &Lumora::onHandleDemoWebConfSwipe);
 }
 
 void Lumora::showMenubar()
@@ -403,97 +355,4 @@ void Lumora::applyClassColumns(double leftPercent, double rightPercent)
         columns->setStretchFactor(left, qMax(0, qRound(leftPercent)));
         columns->setStretchFactor(ui.whiteboard, qMax(1, qRound(rightPercent)));
     }
-}
-
-void Lumora::onHandleWhiteboardSwipe(const GestureEvent &event)
-{
-    if (isPlayback)
-        return;
-    const QString tool =
-        neighbours.selectedWhiteboardTool ? neighbours.selectedWhiteboardTool() : QStringLiteral("Select");
-    if (tool != QLatin1String("Select"))
-        return;
-    if (member().demoForAndroidFlag) {
-        placePageControls();
-        if (event.offsetX == 1)
-            applyClassColumns(50 * dpiRate, 50 * dpiRate);
-        else if (event.offsetX == -1)
-            applyClassColumns(0, 100 * dpiRate);
-        return;
-    }
-    if (neighbours.isToolBoxVisible && neighbours.isToolBoxVisible())
-        return;
-    if (event.offsetX == 1)
-        run(neighbours.prevPage);
-    else if (event.offsetX == -1)
-        run(neighbours.nextPage);
-}
-
-void Lumora::onHandleZoom(const GestureEvent &event)
-{
-    StageTransform &stage = *m_whiteboardStage;
-    const double s = stage.scaleX() * event.scaleX;
-    if (s > 2.4) {
-        stage.setScale(2.4, 2.4);
-    } else if (s > 0.4) {
-        // One factor for both axes; the pinch centre stays about where it was.
-        stage.setScale(stage.scaleX() * event.scaleX, stage.scaleY() * event.scaleX);
-        stage.setPosition(stage.x() - (event.scaleX - 1) * event.localX,
-                          stage.y() - (event.scaleY - 1) * event.localY);
-    } else {
-        stage.setScale(0.4, 0.4);
-    }
-}
-
-void Lumora::onHandlePan(const GestureEvent &event)
-{
-    m_whiteboardStage->setPosition(m_whiteboardStage->x() + event.offsetX, m_whiteboardStage->y() + event.offsetY);
-}
-
-void Lumora::onMouseDoubleTap(const GestureEvent &)
-{
-    switchWBFullScreenForPhone();
-}
-
-void Lumora::onHandleMatViewerSwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.prevMaterialViewerPage, true);
-    else if (event.offsetX == -1)
-        run(neighbours.nextMaterialViewerPage, true);
-}
-
-void Lumora::onHandleCategorySwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.gotoNextCategoryPage, false);
-    else if (event.offsetX == -1)
-        run(neighbours.gotoNextCategoryPage, true);
-}
-
-void Lumora::onHandleVideoThumbNailSwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.gotoNextVideoThumbNailPage, false);
-    else if (event.offsetX == -1)
-        run(neighbours.gotoNextVideoThumbNailPage, true);
-}
-
-void Lumora::onHandleDemoWebConfSwipe(const GestureEvent &event)
-{
-    if (event.offsetX != 1 && event.offsetX != -1)
-        return;
-    showWebConf(false);
-    showNavChatMember(true);
-}
-
-void Lumora::onHandleDemoVideoSwipe(const GestureEvent &event)
-{
-    if (isPlayback)
-        return;
-    showNavChatMember(false);
-    if (event.offsetY == 1)
-        showWebConf(false);
-    else if (event.offsetY == -1)
-        showWebConf(true);
 }

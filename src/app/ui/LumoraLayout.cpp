@@ -10,6 +10,7 @@
 #include "features/playback/BoardReplay.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/RoomReplay.h"
+#include "ui/ShellGestures.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
@@ -88,6 +89,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     // their pages on the first page operation.
     makePageControls();
     makeShellToggles();
+    m_gestures = new ShellGestures(*this, ui, *this, neighbours);
     setObjectName(QStringLiteral("Lumora"));
     setAttribute(Qt::WA_StyledBackground);
     createRequestObjects(this, *this);
@@ -147,6 +149,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     wireRequestObjects();
     wireClassExits();
     wireMuteButton(); // media
+    wireGestures();
     connect(m_controller, &KavantController::readFailed, this, [this](const QString &type, const QString &) {
         // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
         if (type == EVENT_LOAD_CONFIG)

@@ -8,6 +8,7 @@
 #include "core/data/ConnectRecord.h"
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
+#include "ui/ShellGestures.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "widgets/LayoutGaps.h"
@@ -214,7 +215,7 @@ void Lumora::uiInit()
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
     applyApplicationFont();
     // Touch gestures: the whiteboard, the material viewer and the library grids.
-    registerShellGestures();
+    m_gestures->registerShellGestures();
 
     if (Platform::instance().isArm()) {
         m_awakeHandlers = true;
@@ -265,8 +266,8 @@ void Lumora::catchUpPages()
         placeBuiltPages();
     if (m_uiInitPages)
         uiInitPages();
-    if (m_gesturesRegistered)
-        registerPageGestures();
+    if (m_gestures->isRegistered())
+        m_gestures->registerPageGestures();
     if (m_signUpShown)
         ui.lblSignup->setVisible(*m_signUpShown);
     if (m_pageLabelsApplied)
