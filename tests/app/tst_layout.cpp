@@ -13,6 +13,7 @@
 #include "features/lessons/LessonsController.h"
 #include "testing/VisibleTexts.h"
 #include "ui/Lumora.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/dialogs/AlertForm.h"
 #include "widgets/ButtonSkins.h"
 #include "widgets/LumoraStyle.h"
@@ -647,7 +648,7 @@ void TestLayout::windowFillsAPhoneScreen()
     QFETCH(QString, option);
     QFETCH(QSize, available);
     QFETCH(QSize, window);
-    QCOMPARE(Lumora::startWindowSize(option, available), window);
+    QCOMPARE(ScreenMetrics::startWindowSize(option, available), window);
 }
 
 // The window resized after start-up: every page and bar takes the window's width, and the

@@ -84,13 +84,6 @@ public:
     // Start-up has settled: the home page is built, the bundle's texts are applied and the
     // spinner is off (the configuration has come, or its fault is shown).
     bool isStartupSettled() const;
-    void setDpiRate();
-    static QString getDevice();
-    static QString deviceKindFor(const QString &osText);
-    static double dpiRateFor(QSize resolution, double dpi);
-    // The screen the app lays itself out for: the one an option "WxH" names, else a portrait
-    // screen as it is (the window fills it), else a 9:16 one that fits the screen.
-    static QSize startWindowSize(const QString &option, QSize available);
     void setMainLogo();
     void airLogin();
     void showWebConf(bool show = true);
