@@ -2,6 +2,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "features/classroom/ClassroomController.h"
+#include "ui/ClassViewToggles.h"
 #include "ui/Lumora.h"
 #include "ui/ShellGestures.h"
 #include "widgets/StageTransform.h"
@@ -115,16 +116,16 @@ void TestGestures::menuAndFullScreen()
         app->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/class-view-loading.png"));
         app->turnOffLoadingIndicator();
     }
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
-    QTest::mouseClick(app->btnMenu, Qt::LeftButton);
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
+    QTest::mouseClick(app->toggles().btnMenu, Qt::LeftButton);
     QVERIFY(app->showMenuBarFlag);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOff"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOff"));
 
     // The full-screen button always leaves the menu button with the menu-on icon.
     const bool wasFull = app->isWhiteboardFullScreen;
     app->pageUi.btnPhoneWBFullScreen->click();
     QVERIFY(!app->showMenuBarFlag);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
     QCOMPARE(app->isWhiteboardFullScreen, !wasFull);
     QCOMPARE(iconOf(app->pageUi.btnPhoneWBFullScreen),
              app->isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
@@ -144,10 +145,10 @@ void TestGestures::fullScreenOnRecordingPage()
     app->setRecordingView();
     QVERIFY(app->isWhiteboardFullScreen);
     QVERIFY(!app->pageUi.vboxLeftSide->isHidden());
-    app->switchWBFullScreenForPhone();
+    app->toggles().switchWBFullScreenForPhone();
     QVERIFY(!app->isWhiteboardFullScreen);
     QVERIFY(!app->pageUi.vboxLeftSide->isHidden());
-    app->switchWBFullScreenForPhone();
+    app->toggles().switchWBFullScreenForPhone();
     QVERIFY(app->isWhiteboardFullScreen);
     QVERIFY(app->pageUi.vboxLeftSide->isHidden());
 }
@@ -156,13 +157,13 @@ void TestGestures::videoToggle()
 {
     showClassView(*app);
     app->ui.cvsOuterVideo->show();
-    QTest::mouseClick(app->videoToggleStrip, Qt::LeftButton);
+    QTest::mouseClick(app->toggles().videoToggleStrip, Qt::LeftButton);
     QVERIFY(app->ui.cvsOuterVideo->isHidden());
     QCOMPARE(iconOf(app->pageUi.btnVideo), QStringLiteral("cameraOff"));
     QVERIFY(app->ui.pnlToast->isVisible());
     const QString offText = app->ui.toastMsg->text();
     QVERIFY(!offText.isEmpty());
-    QTest::mouseClick(app->videoToggleStrip, Qt::LeftButton);
+    QTest::mouseClick(app->toggles().videoToggleStrip, Qt::LeftButton);
     QVERIFY(!app->ui.cvsOuterVideo->isHidden());
     QCOMPARE(iconOf(app->pageUi.btnVideo), QStringLiteral("cameraOn"));
     QVERIFY(app->ui.toastMsg->text() != offText);
@@ -331,7 +332,7 @@ void TestGestures::doubleTapFullScreen()
         QTest::touchEvent(board, m_touch).release(0, c, board);
     }
     QCOMPARE(app->isWhiteboardFullScreen, !wasFull);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
     QVERIFY(calls.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "features/help/SelfTest.h"
 #include "features/lessons/LessonsController.h"
 #include "testing/VisibleTexts.h"
+#include "ui/ClassViewToggles.h"
 #include "ui/Lumora.h"
 #include "ui/ScreenMetrics.h"
 #include "ui/dialogs/AlertForm.h"
@@ -325,7 +326,7 @@ void TestLayout::classPageLooksRight()
     app.closeAlertForm();
     app.removeSpinner();
     if (app.switchWBChatForPhoneFlag)
-        app.switchWBChatForPhone(); // the video side of the pane
+        app.toggles().switchWBChatForPhone(); // the video side of the pane
     const double dpi = Lumora::dpiRate;
 
     ClassroomController &c = app.classroom();
@@ -614,7 +615,7 @@ void TestLayout::memberPagesLookRight()
     if (page != K::MOBILE_PAGE_KAVANT)
         return;
     // The other side of the class pane, the chat, speaks the bundle too, and its input is whole.
-    app->switchWBChatForPhone();
+    app->toggles().switchWBChatForPhone();
     QTRY_VERIFY(app->ui.pnlChat->isVisible());
     QApplication::processEvents();
     const QStringList chatCut = clippedControls(app->ui.vboxKavant);

@@ -35,6 +35,7 @@
 
 class AlertForm;
 class ApplicationSkin;
+class ClassViewToggles;
 class ShellGestures;
 class StageTransform;
 class LocalStores;
@@ -57,7 +58,7 @@ public:
     // Class-level members, readable without an instance.
     static inline double &dpiRate = LayoutScale::dpiRate;
     static inline bool &isPhone = LayoutScale::isPhone;
-    static inline double boardRatePhone = 1.4;
+    static inline double &boardRatePhone = LayoutScale::boardRatePhone;
     static inline const QString VIEW_MODE_NORMAL = QStringLiteral("normal");
     static inline const QString VIEW_MODE_LOADING = QStringLiteral("loading");
 
@@ -234,18 +235,12 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- shell toggles (LumoraGestures.cpp)
-    void showMenubar();
-    void closeVideo();
-    void switchWBChatForPhone();
-    void switchWBFullScreenForPhone();
+    // --- the class view's toggles and the gestures
+    ClassViewToggles &toggles() { return *m_toggles; }
     void ensurePages() { ui.pages.ensure(); }
     void whenPagesBuilt(std::function<void()> fn) { ui.pages.whenBuilt(std::move(fn)); }
     // The touch gestures and the whiteboard stage that zoom and pan change.
     ShellGestures &gestures() { return *m_gestures; }
-    // The menu button and the class bar's video toggle strip.
-    QPushButton *btnMenu = nullptr;
-    QPushButton *videoToggleStrip = nullptr;
     // The application's skin: its state follows the view mode.
     ApplicationSkin *applicationSkin() const { return m_skin; }
     // --- end shell toggles and gestures
@@ -357,13 +352,10 @@ private:
     bool m_storedSignInHeld = false;
     bool m_storedSignInDue = false;
     bool m_awakeHandlers = false;
-    // Shell toggles, gestures and the skin (LumoraGestures.cpp, LumoraLayout.cpp).
+    // The class view's toggles, the gestures and the skin (LumoraLayout.cpp).
     void makeShellToggles();
-    void placeShellToggles();
-    void placeChatInput();
-    void placeMainVideoPanel(QWidget *participants);
     void wireRequestObjects();
-    void applyClassColumns(double leftPercent, double rightPercent);
     ShellGestures *m_gestures = nullptr;
+    ClassViewToggles *m_toggles = nullptr;
     ApplicationSkin *m_skin = nullptr;
 };

@@ -2,6 +2,7 @@
 // fault handler; the one request object without any handler drops its faults.
 #include "ui/Lumora.h"
 
+#include "ui/ClassViewToggles.h"
 #include "ui/ShellGestures.h"
 #include "ui/pages/PageIcons.h"
 
@@ -46,9 +47,10 @@ void Lumora::wireGestures()
     m_gestures->isDemoForAndroidHook = [this] { return member().demoForAndroidFlag; };
     connect(m_gestures, &ShellGestures::classColumnsWanted, this, [this](double left, double right) {
         placePageControls();
-        applyClassColumns(left, right);
+        m_toggles->applyClassColumns(left, right);
     });
-    connect(m_gestures, &ShellGestures::whiteboardFullScreenWanted, this, &Lumora::switchWBFullScreenForPhone);
+    connect(m_gestures, &ShellGestures::whiteboardFullScreenWanted, m_toggles,
+            &ClassViewToggles::switchWBFullScreenForPhone);
     connect(m_gestures, &ShellGestures::webConfWanted, this, [this](bool show) { showWebConf(show); });
     connect(m_gestures, &ShellGestures::navChatMemberWanted, this, [this](bool show) { showNavChatMember(show); });
 }

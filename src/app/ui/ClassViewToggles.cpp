@@ -1,11 +1,10 @@
-// The phone class view's toggles: menu icon, own video, chat or video pane, whiteboard full
-// screen.
-#include "ui/Lumora.h"
+#include "ui/ClassViewToggles.h"
 
-#include "core/KavantConstants.h"
+#include "ui/ShellGestures.h"
 #include "ui/pages/PageIcons.h"
 #include "widgets/ButtonSkins.h"
-#include "widgets/StageTransform.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/Picture.h"
 #include "widgets/TileGroup.h"
 
 #include <QBoxLayout>
@@ -13,9 +12,16 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+template <typename F, typename... A> void run(const F &hook, A &&...args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
 
 // The icon and its name, so the state shows to whoever reads the button.
 void setNamedIcon(QAbstractButton *b, const QString &name)
@@ -154,11 +160,13 @@ QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
 
 } // namespace
 
-void Lumora::makeShellToggles()
+ClassViewToggles::ClassViewToggles(QWidget &root, LumoraControls &ui, PageControls &pageUi, PageNavState &nav,
+                                   ShellGestures &gestures)
+    : QObject(&root), m_ui(ui), m_pageUi(pageUi), m_nav(nav), m_gestures(gestures)
 {
-    btnMenu = new QPushButton(this);
+    btnMenu = new QPushButton(&root);
     btnMenu->setObjectName(QStringLiteral("btnMenu"));
-    videoToggleStrip = new QPushButton(this);
+    videoToggleStrip = new QPushButton(&root);
     videoToggleStrip->setObjectName(QStringLiteral("videoToggleStrip"));
     for (QPushButton *b : {btnMenu, videoToggleStrip}) {
         b->setFlat(true);
@@ -166,18 +174,17 @@ void Lumora::makeShellToggles()
     }
     setNamedIcon(btnMenu, QStringLiteral("menuOn"));
     setNamedIcon(videoToggleStrip, QStringLiteral("cameraOn"));
-    neighbours.switchWBChatForPhone = [this] { switchWBChatForPhone(); };
-    neighbours.ifFinishTest = [this] { return ifFinishTest(); };
 }
 
 // The class bar carries the menu button and the video toggle; the left column holds the outer
 // video box (the participants) above the chat panel, one of them shown at a time.
-void Lumora::placeShellToggles()
+void ClassViewToggles::placeShellToggles()
 {
-    const double side = 40 * dpiRate * boardRatePhone;
-    if (auto *bar = qobject_cast<QHBoxLayout *>(ui.hboxBarClass->layout())) {
+    const double dpiRate = LayoutScale::dpiRate;
+    const double side = 40 * dpiRate * LayoutScale::boardRatePhone;
+    if (auto *bar = qobject_cast<QHBoxLayout *>(m_ui.hboxBarClass->layout())) {
         for (QPushButton *b : {videoToggleStrip, btnMenu}) {
-            b->setParent(ui.hboxBarClass);
+            b->setParent(m_ui.hboxBarClass);
             b->setFixedSize(qRound(side * 0.8), qRound(side * 0.8));
             b->setIconSize(QSize(qRound(side * 0.5), qRound(side * 0.5)));
             b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -185,77 +192,78 @@ void Lumora::placeShellToggles()
             bar->addWidget(b);
             b->show();
         }
-        setBundleToolTip(btnMenu, QStringLiteral("lblTipMenu"));
-        setBundleToolTip(videoToggleStrip, QStringLiteral("lblTipShowVideo"));
+        run(bundleToolTipHook, btnMenu, QStringLiteral("lblTipMenu"));
+        run(bundleToolTipHook, videoToggleStrip, QStringLiteral("lblTipShowVideo"));
     }
-    if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
-        QWidget *participants = classroom().participants().participantPanel();
+    if (auto *left = qobject_cast<QVBoxLayout *>(m_pageUi.vboxLeftSide->layout())) {
+        QWidget *participants = participantPanelHook();
         left->removeWidget(participants);
-        ui.cvsOuterVideo->setParent(pageUi.vboxLeftSide);
-        auto *outer = new QVBoxLayout(ui.cvsOuterVideo);
+        m_ui.cvsOuterVideo->setParent(m_pageUi.vboxLeftSide);
+        auto *outer = new QVBoxLayout(m_ui.cvsOuterVideo);
         outer->setContentsMargins(0, 0, 0, 0);
-        participants->setParent(ui.cvsOuterVideo);
+        participants->setParent(m_ui.cvsOuterVideo);
         outer->addWidget(participants);
         participants->show();
         placeMainVideoPanel(participants);
-        left->addWidget(ui.cvsOuterVideo, 1);
-        ui.pnlChat->setParent(pageUi.vboxLeftSide);
-        ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
-        ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
-        left->addWidget(ui.pnlChat, 1);
+        left->addWidget(m_ui.cvsOuterVideo, 1);
+        m_ui.pnlChat->setParent(m_pageUi.vboxLeftSide);
+        m_ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
+        m_ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
+        left->addWidget(m_ui.pnlChat, 1);
         placeChatInput();
-        new ColumnWidener(ui.whiteboard, pageUi.vboxLeftSide);
-        ui.cvsOuterVideo->show();
-        ui.pnlChat->hide();
+        new ColumnWidener(m_ui.whiteboard, m_pageUi.vboxLeftSide);
+        m_ui.cvsOuterVideo->show();
+        m_ui.pnlChat->hide();
     }
     connect(btnMenu, &QPushButton::clicked, this, [this] { showMenubar(); });
     connect(videoToggleStrip, &QPushButton::clicked, this, [this] { closeVideo(); });
-    connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
-    connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
-    connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_gestures->resetStage(); });
+    connect(m_ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
+    connect(m_pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
+    connect(m_pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_gestures.resetStage(); });
 }
 
 // The participants' main video box goes into the main video panel, which takes its place in the
 // column.
-void Lumora::placeMainVideoPanel(QWidget *participants)
+void ClassViewToggles::placeMainVideoPanel(QWidget *participants)
 {
     auto *panelBox = qobject_cast<QBoxLayout *>(participants->layout());
     QWidget *box = participants->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
-    if (!panelBox || !box || box->parentWidget() == ui.pnlMainVideo)
+    if (!panelBox || !box || box->parentWidget() == m_ui.pnlMainVideo)
         return;
     const int at = panelBox->indexOf(box);
     if (at < 0)
         return;
     panelBox->removeWidget(box);
-    ui.pnlMainVideo->setParent(participants);
-    auto *inside = qobject_cast<QVBoxLayout *>(ui.pnlMainVideo->layout());
+    m_ui.pnlMainVideo->setParent(participants);
+    auto *inside = qobject_cast<QVBoxLayout *>(m_ui.pnlMainVideo->layout());
     if (!inside) {
-        inside = new QVBoxLayout(ui.pnlMainVideo);
+        inside = new QVBoxLayout(m_ui.pnlMainVideo);
         inside->setContentsMargins(0, 0, 0, 0);
     }
     const bool boxShown = !box->isHidden();
-    box->setParent(ui.pnlMainVideo);
+    box->setParent(m_ui.pnlMainVideo);
     inside->addWidget(box);
     box->setVisible(boxShown);
-    panelBox->insertWidget(at, ui.pnlMainVideo);
-    new MainVideoFit(ui.pnlMainVideo, box, ui.whiteboard, pageUi.vboxLeftSide, qRound(280 * dpiRate));
+    panelBox->insertWidget(at, m_ui.pnlMainVideo);
+    new MainVideoFit(m_ui.pnlMainVideo, box, m_ui.whiteboard, m_pageUi.vboxLeftSide,
+                     qRound(280 * LayoutScale::dpiRate));
 }
 
 // The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of
 // floating over the class bar.
-void Lumora::placeChatInput()
+void ClassViewToggles::placeChatInput()
 {
-    if (ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(ui.pnlChat->layout()))
+    if (m_ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(m_ui.pnlChat->layout()))
         return;
-    auto *pane = qobject_cast<QVBoxLayout *>(ui.pnlChat->layout());
+    auto *pane = qobject_cast<QVBoxLayout *>(m_ui.pnlChat->layout());
     if (!pane) {
-        pane = new QVBoxLayout(ui.pnlChat);
+        pane = new QVBoxLayout(m_ui.pnlChat);
         pane->setContentsMargins(0, 0, 0, 0);
         pane->addStretch(1);
     }
-    QWidget *bar = pageUi.pnChatMessage;
+    QWidget *bar = m_pageUi.pnChatMessage;
     const bool visible = !bar->isHidden();
-    bar->setParent(ui.pnlChat);
+    bar->setParent(m_ui.pnlChat);
     pane->addWidget(bar);
     bar->setVisible(visible);
     if (!bar->layout()) {
@@ -264,7 +272,7 @@ void Lumora::placeChatInput()
     }
     // A bar the sign-in made before this one was placed floated over the class bar: its input
     // moves here and the stray bar goes.
-    for (QWidget *stray : ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
+    for (QWidget *stray : m_ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
         if (stray == bar)
             continue;
         for (QWidget *w : stray->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -283,66 +291,66 @@ void Lumora::placeChatInput()
     }
 }
 
-void Lumora::showMenubar()
+void ClassViewToggles::showMenubar()
 {
-    showMenuBarFlag = !showMenuBarFlag;
-    setNamedIcon(btnMenu, showMenuBarFlag ? QStringLiteral("menuOff") : QStringLiteral("menuOn"));
+    m_nav.showMenuBarFlag = !m_nav.showMenuBarFlag;
+    setNamedIcon(btnMenu, m_nav.showMenuBarFlag ? QStringLiteral("menuOff") : QStringLiteral("menuOn"));
 }
 
-void Lumora::closeVideo()
+void ClassViewToggles::closeVideo()
 {
-    placePageControls();
-    const bool wasShown = !ui.cvsOuterVideo->isHidden();
-    ui.cvsOuterVideo->setVisible(!wasShown);
+    run(pageControlsHook);
+    const bool wasShown = !m_ui.cvsOuterVideo->isHidden();
+    m_ui.cvsOuterVideo->setVisible(!wasShown);
     const QString icon = wasShown ? QStringLiteral("cameraOff") : QStringLiteral("cameraOn");
-    setNamedIcon(pageUi.btnVideo, icon);
+    setNamedIcon(m_pageUi.btnVideo, icon);
     setNamedIcon(videoToggleStrip, icon);
     const QString key = wasShown ? QStringLiteral("lblCloseVideo") : QStringLiteral("lblOpenVideo");
-    showToast(bundleText(key));
+    run(toastHook, key);
 }
 
-void Lumora::switchWBChatForPhone()
+void ClassViewToggles::switchWBChatForPhone()
 {
-    placePageControls();
-    switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
-    if (switchWBChatForPhoneFlag) {
+    run(pageControlsHook);
+    m_nav.switchWBChatForPhoneFlag = !m_nav.switchWBChatForPhoneFlag;
+    if (m_nav.switchWBChatForPhoneFlag) {
         // The chat is shown; the button offers the video.
-        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("cameraOn"));
-        ui.cvsOuterVideo->setFixedHeight(0);
-        ui.cvsOuterVideo->hide();
-        ui.pnlChat->setMinimumHeight(0);
-        ui.pnlChat->setMaximumHeight(QWIDGETSIZE_MAX);
-        ui.pnlChat->setProperty("percentHeight", 100);
-        ui.pnlChat->show();
+        setNamedIcon(m_ui.btnPhoneWBChat, QStringLiteral("cameraOn"));
+        m_ui.cvsOuterVideo->setFixedHeight(0);
+        m_ui.cvsOuterVideo->hide();
+        m_ui.pnlChat->setMinimumHeight(0);
+        m_ui.pnlChat->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui.pnlChat->setProperty("percentHeight", 100);
+        m_ui.pnlChat->show();
     } else {
-        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("chat"));
-        ui.pnlChat->setFixedHeight(0);
-        ui.pnlChat->hide();
-        ui.cvsOuterVideo->setMinimumHeight(0);
-        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
-        ui.cvsOuterVideo->setProperty("percentHeight", 100);
-        ui.cvsOuterVideo->show();
+        setNamedIcon(m_ui.btnPhoneWBChat, QStringLiteral("chat"));
+        m_ui.pnlChat->setFixedHeight(0);
+        m_ui.pnlChat->hide();
+        m_ui.cvsOuterVideo->setMinimumHeight(0);
+        m_ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui.cvsOuterVideo->setProperty("percentHeight", 100);
+        m_ui.cvsOuterVideo->show();
     }
 }
 
-void Lumora::switchWBFullScreenForPhone()
+void ClassViewToggles::switchWBFullScreenForPhone()
 {
-    placePageControls();
-    showMenuBarFlag = true;
+    run(pageControlsHook);
+    m_nav.showMenuBarFlag = true;
     showMenubar();
-    fullScreenWhiteboardSwitch();
-    setNamedIcon(pageUi.btnPhoneWBFullScreen,
-                 isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
+    run(fullScreenSwitchHook);
+    setNamedIcon(m_pageUi.btnPhoneWBFullScreen,
+                 m_nav.isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
 }
 
 // Columns as percents of the class view's width; 0 hides the left column.
-void Lumora::applyClassColumns(double leftPercent, double rightPercent)
+void ClassViewToggles::applyClassColumns(double leftPercent, double rightPercent)
 {
-    QWidget *left = pageUi.vboxLeftSide;
+    QWidget *left = m_pageUi.vboxLeftSide;
     left->setProperty("percentWidth", leftPercent);
-    if (auto *right = ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide")))
+    if (auto *right = m_ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide")))
         right->setProperty("percentWidth", rightPercent);
-    QBoxLayout *columns = layoutHolding(ui.vboxKavant->layout(), left);
+    QBoxLayout *columns = layoutHolding(m_ui.vboxKavant->layout(), left);
     if (leftPercent <= 0) {
         left->setFixedWidth(0);
         left->hide();
@@ -353,6 +361,6 @@ void Lumora::applyClassColumns(double leftPercent, double rightPercent)
     }
     if (columns) {
         columns->setStretchFactor(left, qMax(0, qRound(leftPercent)));
-        columns->setStretchFactor(ui.whiteboard, qMax(1, qRound(rightPercent)));
+        columns->setStretchFactor(m_ui.whiteboard, qMax(1, qRound(rightPercent)));
     }
 }
