@@ -6,6 +6,7 @@
 #include "ui/FirstFrame.h"
 #include "ui/FontConfigWarmUp.h"
 #include "ui/Lumora.h"
+#include "ui/ScreenMetrics.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,7 +35,7 @@ constexpr int FirstFrameLatestMs = 1000;
 QSize simulatedScreen(const QString &option)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return Lumora::startWindowSize(option, screen ? screen->availableSize() : QSize());
+    return ScreenMetrics::startWindowSize(option, screen ? screen->availableSize() : QSize());
 }
 
 } // namespace

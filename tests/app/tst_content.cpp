@@ -4,6 +4,7 @@
 #include "core/util/JsonReader.h"
 #include "features/lessons/ContentWidgets.h"
 #include "features/lessons/RemoteMedia.h"
+#include "ui/ShellGestures.h"
 #include "ui/dialogs/AlertForm.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/PageIndicator.h"
@@ -968,17 +969,17 @@ void TestContent::libraryFromTheRunOverlay()
     // A leftward swipe on the grid turns to the next page, a rightward one back.
     GestureEvent left;
     left.offsetX = -1;
-    app->onHandleCategorySwipe(left);
+    app->gestures().onHandleCategorySwipe(left);
     QCOMPARE(l.library().categoryPageIndex, 1);
     QCOMPARE(l.library().categoryTiles.first()->categoryId, QStringLiteral("10"));
     GestureEvent right;
     right.offsetX = 1;
-    app->onHandleCategorySwipe(right);
+    app->gestures().onHandleCategorySwipe(right);
     QCOMPARE(l.library().categoryPageIndex, 0);
     // The thumbnail grid's swipes too.
     Lumora::isPhone = true;
     QVERIFY(openCategory(*app, QStringLiteral("3")));
-    app->onHandleVideoThumbNailSwipe(left);
+    app->gestures().onHandleVideoThumbNailSwipe(left);
     QCOMPARE(l.library().videoThumbNailPageIndex, 1);
 }
 

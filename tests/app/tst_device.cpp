@@ -2,6 +2,7 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "ui/Lumora.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/dialogs/CustomerDialog.h"
 
 #include <QSignalSpy>
@@ -112,7 +113,7 @@ void TestDevice::getDevice()
     QFETCH(QString, kind);
     Platform::instance().setDesktopSimulator(desktop);
     Platform::instance().setOsText(osText);
-    QCOMPARE(Lumora::getDevice(), kind);
+    QCOMPARE(ScreenMetrics::getDevice(), kind);
 
     // Start-up's flags follow the kind.
     Lumora app;

@@ -2,7 +2,9 @@
 #include "core/platform/Platform.h"
 #include "core/store/PlainStore.h"
 #include "features/classroom/ClassroomController.h"
+#include "ui/ClassViewToggles.h"
 #include "ui/Lumora.h"
+#include "ui/ShellGestures.h"
 #include "widgets/StageTransform.h"
 #include "widgets/VideoDisplay.h"
 
@@ -114,16 +116,16 @@ void TestGestures::menuAndFullScreen()
         app->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/class-view-loading.png"));
         app->turnOffLoadingIndicator();
     }
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
-    QTest::mouseClick(app->btnMenu, Qt::LeftButton);
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
+    QTest::mouseClick(app->toggles().btnMenu, Qt::LeftButton);
     QVERIFY(app->showMenuBarFlag);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOff"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOff"));
 
     // The full-screen button always leaves the menu button with the menu-on icon.
     const bool wasFull = app->isWhiteboardFullScreen;
     app->pageUi.btnPhoneWBFullScreen->click();
     QVERIFY(!app->showMenuBarFlag);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
     QCOMPARE(app->isWhiteboardFullScreen, !wasFull);
     QCOMPARE(iconOf(app->pageUi.btnPhoneWBFullScreen),
              app->isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
@@ -143,10 +145,10 @@ void TestGestures::fullScreenOnRecordingPage()
     app->setRecordingView();
     QVERIFY(app->isWhiteboardFullScreen);
     QVERIFY(!app->pageUi.vboxLeftSide->isHidden());
-    app->switchWBFullScreenForPhone();
+    app->toggles().switchWBFullScreenForPhone();
     QVERIFY(!app->isWhiteboardFullScreen);
     QVERIFY(!app->pageUi.vboxLeftSide->isHidden());
-    app->switchWBFullScreenForPhone();
+    app->toggles().switchWBFullScreenForPhone();
     QVERIFY(app->isWhiteboardFullScreen);
     QVERIFY(app->pageUi.vboxLeftSide->isHidden());
 }
@@ -155,13 +157,13 @@ void TestGestures::videoToggle()
 {
     showClassView(*app);
     app->ui.cvsOuterVideo->show();
-    QTest::mouseClick(app->videoToggleStrip, Qt::LeftButton);
+    QTest::mouseClick(app->toggles().videoToggleStrip, Qt::LeftButton);
     QVERIFY(app->ui.cvsOuterVideo->isHidden());
     QCOMPARE(iconOf(app->pageUi.btnVideo), QStringLiteral("cameraOff"));
     QVERIFY(app->ui.pnlToast->isVisible());
     const QString offText = app->ui.toastMsg->text();
     QVERIFY(!offText.isEmpty());
-    QTest::mouseClick(app->videoToggleStrip, Qt::LeftButton);
+    QTest::mouseClick(app->toggles().videoToggleStrip, Qt::LeftButton);
     QVERIFY(!app->ui.cvsOuterVideo->isHidden());
     QCOMPARE(iconOf(app->pageUi.btnVideo), QStringLiteral("cameraOn"));
     QVERIFY(app->ui.toastMsg->text() != offText);
@@ -254,7 +256,7 @@ void TestGestures::columnWithoutBoard()
 void TestGestures::pinchAndPan()
 {
     showClassView(*app);
-    StageTransform *stage = app->whiteboardStage();
+    StageTransform *stage = app->gestures().whiteboardStage();
     QCOMPARE(stage->scaleX(), Lumora::dpiRate);
     stage->setScale(1, 1);
     stage->setPosition(0, 0);
@@ -302,14 +304,14 @@ void TestGestures::zoomClamp()
     QFETCH(double, factor);
     QFETCH(double, scale);
     QFETCH(bool, moved);
-    StageTransform *stage = app->whiteboardStage();
+    StageTransform *stage = app->gestures().whiteboardStage();
     stage->setScale(start, start);
     stage->setPosition(5, 7);
     GestureEvent e;
     e.scaleX = e.scaleY = factor;
     e.localX = 100;
     e.localY = 50;
-    app->onHandleZoom(e);
+    app->gestures().onHandleZoom(e);
     QVERIFY(qFuzzyCompare(stage->scaleX(), scale));
     QVERIFY(qFuzzyCompare(stage->scaleY(), scale));
     QCOMPARE(stage->x() != 5, moved);
@@ -330,7 +332,7 @@ void TestGestures::doubleTapFullScreen()
         QTest::touchEvent(board, m_touch).release(0, c, board);
     }
     QCOMPARE(app->isWhiteboardFullScreen, !wasFull);
-    QCOMPARE(iconOf(app->btnMenu), QStringLiteral("menuOn"));
+    QCOMPARE(iconOf(app->toggles().btnMenu), QStringLiteral("menuOn"));
     QVERIFY(calls.isEmpty());
 }
 
@@ -387,8 +389,8 @@ void TestGestures::viewerAndLibrarySwipes()
 
 void TestGestures::demoLayoutSwipes()
 {
-    app->registerDemoSwipes();
-    app->registerDemoSwipes(); // once only: one reaction per swipe
+    app->gestures().registerDemoSwipes();
+    app->gestures().registerDemoSwipes(); // once only: one reaction per swipe
     showClassView(*app);
     // The main video panel where the class column holds it.
     QWidget *video = app->ui.pnlMainVideo;

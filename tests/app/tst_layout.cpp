@@ -12,7 +12,9 @@
 #include "features/help/SelfTest.h"
 #include "features/lessons/LessonsController.h"
 #include "testing/VisibleTexts.h"
+#include "ui/ClassViewToggles.h"
 #include "ui/Lumora.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/dialogs/AlertForm.h"
 #include "widgets/ButtonSkins.h"
 #include "widgets/LumoraStyle.h"
@@ -324,7 +326,7 @@ void TestLayout::classPageLooksRight()
     app.closeAlertForm();
     app.removeSpinner();
     if (app.switchWBChatForPhoneFlag)
-        app.switchWBChatForPhone(); // the video side of the pane
+        app.toggles().switchWBChatForPhone(); // the video side of the pane
     const double dpi = Lumora::dpiRate;
 
     ClassroomController &c = app.classroom();
@@ -613,7 +615,7 @@ void TestLayout::memberPagesLookRight()
     if (page != K::MOBILE_PAGE_KAVANT)
         return;
     // The other side of the class pane, the chat, speaks the bundle too, and its input is whole.
-    app->switchWBChatForPhone();
+    app->toggles().switchWBChatForPhone();
     QTRY_VERIFY(app->ui.pnlChat->isVisible());
     QApplication::processEvents();
     const QStringList chatCut = clippedControls(app->ui.vboxKavant);
@@ -647,7 +649,7 @@ void TestLayout::windowFillsAPhoneScreen()
     QFETCH(QString, option);
     QFETCH(QSize, available);
     QFETCH(QSize, window);
-    QCOMPARE(Lumora::startWindowSize(option, available), window);
+    QCOMPARE(ScreenMetrics::startWindowSize(option, available), window);
 }
 
 // The window resized after start-up: every page and bar takes the window's width, and the

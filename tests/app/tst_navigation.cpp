@@ -1,6 +1,7 @@
 #include "PagesFixture.h"
 
 #include "core/store/LocalStores.h"
+#include "ui/ClassViewToggles.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -523,7 +524,7 @@ void TestNavigation::classroomEntry()
 
     // Second entry, after the member turned to the chat: no help picture; the class opens on
     // the video again; a webcast room reports no talk time.
-    app->switchWBChatForPhone();
+    app->toggles().switchWBChatForPhone();
     QVERIFY(app->switchWBChatForPhoneFlag);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     log.calls.clear();

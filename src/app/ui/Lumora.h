@@ -35,6 +35,8 @@
 
 class AlertForm;
 class ApplicationSkin;
+class ClassViewToggles;
+class ShellGestures;
 class StageTransform;
 class LocalStores;
 class TapGlow;
@@ -56,7 +58,7 @@ public:
     // Class-level members, readable without an instance.
     static inline double &dpiRate = LayoutScale::dpiRate;
     static inline bool &isPhone = LayoutScale::isPhone;
-    static inline double boardRatePhone = 1.4;
+    static inline double &boardRatePhone = LayoutScale::boardRatePhone;
     static inline const QString VIEW_MODE_NORMAL = QStringLiteral("normal");
     static inline const QString VIEW_MODE_LOADING = QStringLiteral("loading");
 
@@ -83,13 +85,6 @@ public:
     // Start-up has settled: the home page is built, the bundle's texts are applied and the
     // spinner is off (the configuration has come, or its fault is shown).
     bool isStartupSettled() const;
-    void setDpiRate();
-    static QString getDevice();
-    static QString deviceKindFor(const QString &osText);
-    static double dpiRateFor(QSize resolution, double dpi);
-    // The screen the app lays itself out for: the one an option "WxH" names, else a portrait
-    // screen as it is (the window fills it), else a 9:16 one that fits the screen.
-    static QSize startWindowSize(const QString &option, QSize available);
     void setMainLogo();
     void airLogin();
     void showWebConf(bool show = true);
@@ -205,6 +200,7 @@ public:
     void toReviewClass(const QString &fileName);
     void wireClassExits();
     void wireMuteButton(); // media
+    void wireGestures();
     // ===== end
     void gotoOrder1ToMNow();
     void oneOnMNow();
@@ -239,29 +235,12 @@ public:
     void raiseOverlays();
     QMetaObject::Connection oneOnMNowGiftClose;
 
-    // --- shell toggles and gestures (LumoraGestures.cpp)
-    void showMenubar();
-    void closeVideo();
-    void switchWBChatForPhone();
-    void switchWBFullScreenForPhone();
-    void onHandleWhiteboardSwipe(const GestureEvent &event);
-    void onHandleZoom(const GestureEvent &event);
-    void onHandlePan(const GestureEvent &event);
-    void onMouseDoubleTap(const GestureEvent &event);
-    void onHandleMatViewerSwipe(const GestureEvent &event);
-    void onHandleCategorySwipe(const GestureEvent &event);
-    void onHandleVideoThumbNailSwipe(const GestureEvent &event);
-    void onHandleDemoWebConfSwipe(const GestureEvent &event);
-    void onHandleDemoVideoSwipe(const GestureEvent &event);
-    // The demonstration layout's swipes, registered by a local demonstration sign-in; they stay.
-    void registerDemoSwipes();
+    // --- the class view's toggles and the gestures
+    ClassViewToggles &toggles() { return *m_toggles; }
     void ensurePages() { ui.pages.ensure(); }
     void whenPagesBuilt(std::function<void()> fn) { ui.pages.whenBuilt(std::move(fn)); }
-    // The whiteboard stage's position and scale, which zoom and pan change.
-    StageTransform *whiteboardStage() const { return m_whiteboardStage; }
-    // The menu button and the class bar's video toggle strip.
-    QPushButton *btnMenu = nullptr;
-    QPushButton *videoToggleStrip = nullptr;
+    // The touch gestures and the whiteboard stage that zoom and pan change.
+    ShellGestures &gestures() { return *m_gestures; }
     // The application's skin: its state follows the view mode.
     ApplicationSkin *applicationSkin() const { return m_skin; }
     // --- end shell toggles and gestures
@@ -325,7 +304,6 @@ private:
     void uiInitPages();
     void setPageLogos(bool mestrel);
     void applyPhonePageLayout();
-    void registerPageGestures();
     void applyPageLabels();
     void applyTextsTo(const QList<QWidget *> &widgets);
     QList<QWidget *> builtBars() const;
@@ -336,7 +314,6 @@ private:
     bool m_phoneLayoutApplied = false;
     bool m_pagesLaidOut = false;
     bool m_uiInitPages = false;
-    bool m_gesturesRegistered = false;
     std::optional<bool> m_signUpShown;
     bool m_pageLabelsApplied = false;
     bool m_textsApplied = false;
@@ -375,15 +352,10 @@ private:
     bool m_storedSignInHeld = false;
     bool m_storedSignInDue = false;
     bool m_awakeHandlers = false;
-    // Shell toggles, gestures and the skin (LumoraGestures.cpp, LumoraLayout.cpp).
+    // The class view's toggles, the gestures and the skin (LumoraLayout.cpp).
     void makeShellToggles();
-    void placeShellToggles();
-    void placeChatInput();
-    void placeMainVideoPanel(QWidget *participants);
-    void registerShellGestures();
     void wireRequestObjects();
-    void applyClassColumns(double leftPercent, double rightPercent);
-    StageTransform *m_whiteboardStage = nullptr;
+    ShellGestures *m_gestures = nullptr;
+    ClassViewToggles *m_toggles = nullptr;
     ApplicationSkin *m_skin = nullptr;
-    bool m_demoSwipesRegistered = false;
 };

@@ -10,6 +10,8 @@
 #include "features/playback/BoardReplay.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/RoomReplay.h"
+#include "ui/ClassViewToggles.h"
+#include "ui/ShellGestures.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/AlertForm.h"
 #include "ui/dialogs/MessagePanel.h"
@@ -147,6 +149,7 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
     wireRequestObjects();
     wireClassExits();
     wireMuteButton(); // media
+    wireGestures();
     connect(m_controller, &KavantController::readFailed, this, [this](const QString &type, const QString &) {
         // A packed bundle that cannot be read is dropped; the bootstrap halts start-up.
         if (type == EVENT_LOAD_CONFIG)
@@ -181,6 +184,21 @@ Lumora::Lumora(QWidget *parent) : QWidget(parent)
         if (pw.isString() && !pw.toString().isEmpty())
             KavantConstants::LOCAL_DEMO_PASSWORD = pw.toString();
     });
+}
+
+// The gestures and the class view's toggles, made before the pages so the pages stack above the
+// toggles' buttons.
+void Lumora::makeShellToggles()
+{
+    m_gestures = new ShellGestures(*this, ui, *this, neighbours);
+    m_toggles = new ClassViewToggles(*this, ui, pageUi, *this, *m_gestures);
+    m_toggles->pageControlsHook = [this] { placePageControls(); };
+    m_toggles->fullScreenSwitchHook = [this] { fullScreenWhiteboardSwitch(); };
+    m_toggles->participantPanelHook = [this] { return classroom().participants().participantPanel(); };
+    m_toggles->bundleToolTipHook = [this](QWidget *control, const QString &key) { setBundleToolTip(control, key); };
+    m_toggles->toastHook = [this](const QString &key) { showToast(bundleText(key)); };
+    neighbours.switchWBChatForPhone = [this] { m_toggles->switchWBChatForPhone(); };
+    neighbours.ifFinishTest = [this] { return ifFinishTest(); };
 }
 
 Lumora::~Lumora()
@@ -291,7 +309,7 @@ void Lumora::stackPages()
     const Made pageModel[] = {LUMORA_PAGE_MODEL_CONTROLS(LUMORA_PAGE_MODEL_ITEM)};
 #undef LUMORA_PAGE_MODEL_ITEM
     QWidget *afterPageModel = nullptr;
-    for (QWidget *w : {static_cast<QWidget *>(btnMenu), static_cast<QWidget *>(videoToggleStrip),
+    for (QWidget *w : {static_cast<QWidget *>(m_toggles->btnMenu), static_cast<QWidget *>(m_toggles->videoToggleStrip),
                        static_cast<QWidget *>(ui.hboxMainMenu)}) {
         if (w && w->parentWidget() == this) {
             afterPageModel = w;

@@ -2,6 +2,8 @@
 // the first page operation, and wired to the page switch.
 #include "ui/Lumora.h"
 
+#include "ui/ClassViewToggles.h"
+
 #include "core/KavantConstants.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/pages/PageIcons.h"
@@ -358,7 +360,7 @@ void Lumora::placePageControls()
         body->addWidget(pageUi.vboxLeftSide);
         body->addWidget(ui.whiteboard, 1);
         v->addLayout(body, 1);
-        placeShellToggles();
+        m_toggles->placeShellToggles();
     }
 
     // Session page: its three page buttons in a row of their own along the bottom, above the

@@ -2,6 +2,8 @@
 // page, the session bar and the recording view.
 #include "ui/Lumora.h"
 
+#include "ui/ClassViewToggles.h"
+
 #include "core/KavantConstants.h"
 #include "core/util/NumberUtil.h"
 #include "ui/dialogs/MessagePanel.h"
@@ -463,9 +465,9 @@ void Lumora::fullScreenWhiteboardSwitch()
     if (!pageControlsPlaced)
         return;
     if (isWhiteboardFullScreen) {
-        applyClassColumns(0, 100);
+        m_toggles->applyClassColumns(0, 100);
     } else {
-        applyClassColumns(35, 100);
+        m_toggles->applyClassColumns(35, 100);
         pageUi.vboxLeftSide->setFixedWidth(qRound(280 * dpiRate));
         ui.pnlMainVideo->setFixedHeight(qRound(280 * dpiRate));
     }
@@ -476,7 +478,7 @@ void Lumora::switchWBChatForPhoneToggle()
     if (neighbours.switchWBChatForPhone)
         neighbours.switchWBChatForPhone();
     else
-        switchWBChatForPhone();
+        m_toggles->switchWBChatForPhone();
 }
 
 void Lumora::resetAllPages()

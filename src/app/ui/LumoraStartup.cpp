@@ -8,6 +8,8 @@
 #include "core/data/ConnectRecord.h"
 #include "core/platform/Platform.h"
 #include "core/util/URLParserUtil.h"
+#include "ui/ScreenMetrics.h"
+#include "ui/ShellGestures.h"
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "widgets/LayoutGaps.h"
@@ -37,7 +39,7 @@ void Lumora::preInit()
 {
     onPreInitInvoke(Platform::instance().launchArguments());
     isPhone = true;
-    setDpiRate();
+    ScreenMetrics::setDpiRate();
     ui.pnlAlertMsg->setDpiRate(dpiRate);
     applyApplicationFont();
     // The look depends only on the scale: set before the window is first shown, every control
@@ -62,7 +64,7 @@ void Lumora::applyApplicationFont()
     }
     const Platform &p = Platform::instance();
     const double scale =
-        uiInitLoaded || m_started ? dpiRate : dpiRateFor(p.screenResolution(), p.screenDpi());
+        uiInitLoaded || m_started ? dpiRate : ScreenMetrics::dpiRateFor(p.screenResolution(), p.screenDpi());
     const int px = qMax(1, qRound(property("fontSize").toString().toDouble() * scale * boardRatePhone));
     if (QApplication::font().pixelSize() != px) {
         QFont appFont = QApplication::font();
@@ -93,49 +95,6 @@ void Lumora::onPreInitInvoke(const QStringList &arguments)
     KavantConstants::BOOTSTRAP_STANDALONE_DEMO_CONFIG_LOCALE =
         ConnectRules::isHostAndPort(host) ? host : QString();
     KavantConstants::MOBILE_STAND_ALONE_MODE = !standAloneDemoJsonIndex.isEmpty();
-}
-
-double Lumora::dpiRateFor(QSize resolution, double dpi)
-{
-    // The density ratio (1 between 1 and 1.5) is divided out again on a phone, so only the
-    // longer side decides: r * ((L / r) / 1200) == L / 1200.
-    Q_UNUSED(dpi);
-    const double longer = qMax(resolution.width(), resolution.height());
-    return longer / 1200.0;
-}
-
-QSize Lumora::startWindowSize(const QString &option, QSize available)
-{
-    // WxH, each side 3 to 5 digits; read by hand, as the regular-expression engine would be
-    // loaded for this one look at start-up.
-    const auto side = [](QStringView t) {
-        if (t.size() < 3 || t.size() > 5)
-            return false;
-        for (const QChar c : t) {
-            if (!c.isDigit())
-                return false;
-        }
-        return true;
-    };
-    const qsizetype x = option.indexOf(QLatin1Char('x'));
-    if (x >= 0 && side(QStringView(option).left(x)) && side(QStringView(option).mid(x + 1)))
-        return QSize(option.left(x).toInt(), option.mid(x + 1).toInt());
-    if (available.height() > available.width() && available.width() >= 320)
-        return available;
-    QSize fit(720, 1280);
-    if (!available.isEmpty() && available.height() < fit.height() + 60) {
-        const int h = qMax(480, available.height() - 60);
-        fit = QSize(h * 9 / 16, h);
-    }
-    return fit;
-}
-
-void Lumora::setDpiRate()
-{
-    const Platform &p = Platform::instance();
-    dpiRate = dpiRateFor(p.screenResolution(), p.screenDpi());
-    if (dpiRate <= 0)
-        dpiRate = 1;
 }
 
 void Lumora::init()
@@ -189,7 +148,7 @@ void Lumora::uiInit()
     isMestrelDisplayMode = edition.startsInEditionTwo;
     compName = edition.compName;
 
-    const QString kind = getDevice();
+    const QString kind = ScreenMetrics::getDevice();
     if (kind == KavantConstants::SIMULATOR) {
         isSimulator = true;
         isIOS = false;
@@ -214,7 +173,7 @@ void Lumora::uiInit()
     setProperty("fontSize", english ? KavantConstants::FONT_ENGLISH : KavantConstants::FONT_CHINESE);
     applyApplicationFont();
     // Touch gestures: the whiteboard, the material viewer and the library grids.
-    registerShellGestures();
+    m_gestures->registerShellGestures();
 
     if (Platform::instance().isArm()) {
         m_awakeHandlers = true;
@@ -265,8 +224,8 @@ void Lumora::catchUpPages()
         placeBuiltPages();
     if (m_uiInitPages)
         uiInitPages();
-    if (m_gesturesRegistered)
-        registerPageGestures();
+    if (m_gestures->isRegistered())
+        m_gestures->registerPageGestures();
     if (m_signUpShown)
         ui.lblSignup->setVisible(*m_signUpShown);
     if (m_pageLabelsApplied)
@@ -335,34 +294,6 @@ void Lumora::startStoredSignIn()
         return;
     m_storedSignInDue = false;
     member().signInFromStore();
-}
-
-QString Lumora::deviceKindFor(const QString &osText)
-{
-    const QStringList words = osText.split(QLatin1Char(' '));
-    const QString first = words.value(0);
-    if (first == QLatin1String("Windows"))
-        return KavantConstants::SIMULATOR;
-    if (first == QLatin1String("Linux"))
-        return KavantConstants::ANDROID_TABLET;
-    if (words.size() < 2 || first + QLatin1Char(' ') + words.at(1) != QLatin1String("iPhone OS"))
-        return KavantConstants::UNKNOWN_DEVICE;
-    if (words.size() < 4)
-        return KavantConstants::UNKNOWN_DEVICE;
-    const QString model = words.at(3);
-    for (const QString &prefix : KavantConstants::IOS_DEVICES) {
-        if (model.contains(prefix))
-            return prefix;
-    }
-    return KavantConstants::UNKNOWN_DEVICE;
-}
-
-QString Lumora::getDevice()
-{
-    const Platform &p = Platform::instance();
-    if (p.isDesktopSimulator())
-        return KavantConstants::SIMULATOR;
-    return deviceKindFor(p.osText());
 }
 
 void Lumora::setMainLogo()

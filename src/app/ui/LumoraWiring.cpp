@@ -2,6 +2,8 @@
 // fault handler; the one request object without any handler drops its faults.
 #include "ui/Lumora.h"
 
+#include "ui/ClassViewToggles.h"
+#include "ui/ShellGestures.h"
 #include "ui/pages/PageIcons.h"
 
 #include <QPushButton>
@@ -38,6 +40,20 @@ void Lumora::wireMuteButton()
     });
 }
 // ===== end media
+
+// What a gesture asks of the class view.
+void Lumora::wireGestures()
+{
+    m_gestures->isDemoForAndroidHook = [this] { return member().demoForAndroidFlag; };
+    connect(m_gestures, &ShellGestures::classColumnsWanted, this, [this](double left, double right) {
+        placePageControls();
+        m_toggles->applyClassColumns(left, right);
+    });
+    connect(m_gestures, &ShellGestures::whiteboardFullScreenWanted, m_toggles,
+            &ClassViewToggles::switchWBFullScreenForPhone);
+    connect(m_gestures, &ShellGestures::webConfWanted, this, [this](bool show) { showWebConf(show); });
+    connect(m_gestures, &ShellGestures::navChatMemberWanted, this, [this](bool show) { showNavChatMember(show); });
+}
 
 // The services the rooms hold, each answered here; set before the first room is built.
 void Lumora::wireShellServices()
@@ -79,7 +95,7 @@ void Lumora::wireShellServices()
     h.logoHook = [this] { setMainLogo(); };
     h.attendeePanelHook = [this](bool show) { showWebConf(show); };
     h.sessionBarHook = [this](bool show) { showBarLogin(show); };
-    h.demoSwipesHook = [this] { registerDemoSwipes(); };
+    h.demoSwipesHook = [this] { m_gestures->registerDemoSwipes(); };
     h.pagesEnsureHook = [this] { ensurePages(); };
     h.pagesBuiltHook = [this](std::function<void()> fn) { whenPagesBuilt(std::move(fn)); };
     h.homeExitHook = [this] { exitKavantFromHomeBtnCallBackFunc(); };

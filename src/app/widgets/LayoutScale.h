@@ -6,4 +6,6 @@ struct LayoutScale
 {
     static inline double dpiRate = 1;
     static inline bool isPhone = false;
+    // The phone bars and buttons on top of dpiRate.
+    static inline double boardRatePhone = 1.4;
 };

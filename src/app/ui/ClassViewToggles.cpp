@@ -1,12 +1,10 @@
-// The phone class view's toggles (menu icon, own video, chat or video pane, whiteboard full
-// screen) and the touch gestures of the whiteboard, the material viewer, the library grids and
-// the demonstration layout.
-#include "ui/Lumora.h"
+#include "ui/ClassViewToggles.h"
 
-#include "core/KavantConstants.h"
+#include "ui/ShellGestures.h"
 #include "ui/pages/PageIcons.h"
 #include "widgets/ButtonSkins.h"
-#include "widgets/StageTransform.h"
+#include "widgets/LayoutScale.h"
+#include "widgets/Picture.h"
 #include "widgets/TileGroup.h"
 
 #include <QBoxLayout>
@@ -14,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,11 +160,13 @@ QBoxLayout *layoutHolding(QLayout *root, QWidget *w)
 
 } // namespace
 
-void Lumora::makeShellToggles()
+ClassViewToggles::ClassViewToggles(QWidget &root, LumoraControls &ui, PageControls &pageUi, PageNavState &nav,
+                                   ShellGestures &gestures)
+    : QObject(&root), m_ui(ui), m_pageUi(pageUi), m_nav(nav), m_gestures(gestures)
 {
-    btnMenu = new QPushButton(this);
+    btnMenu = new QPushButton(&root);
     btnMenu->setObjectName(QStringLiteral("btnMenu"));
-    videoToggleStrip = new QPushButton(this);
+    videoToggleStrip = new QPushButton(&root);
     videoToggleStrip->setObjectName(QStringLiteral("videoToggleStrip"));
     for (QPushButton *b : {btnMenu, videoToggleStrip}) {
         b->setFlat(true);
@@ -173,21 +174,17 @@ void Lumora::makeShellToggles()
     }
     setNamedIcon(btnMenu, QStringLiteral("menuOn"));
     setNamedIcon(videoToggleStrip, QStringLiteral("cameraOn"));
-    m_whiteboardStage = new StageTransform(this);
-    m_whiteboardStage->setObjectName(QStringLiteral("whiteboardStage"));
-    m_whiteboardStage->reset(dpiRate);
-    neighbours.switchWBChatForPhone = [this] { switchWBChatForPhone(); };
-    neighbours.ifFinishTest = [this] { return ifFinishTest(); };
 }
 
 // The class bar carries the menu button and the video toggle; the left column holds the outer
 // video box (the participants) above the chat panel, one of them shown at a time.
-void Lumora::placeShellToggles()
+void ClassViewToggles::placeShellToggles()
 {
-    const double side = 40 * dpiRate * boardRatePhone;
-    if (auto *bar = qobject_cast<QHBoxLayout *>(ui.hboxBarClass->layout())) {
+    const double dpiRate = LayoutScale::dpiRate;
+    const double side = 40 * dpiRate * LayoutScale::boardRatePhone;
+    if (auto *bar = qobject_cast<QHBoxLayout *>(m_ui.hboxBarClass->layout())) {
         for (QPushButton *b : {videoToggleStrip, btnMenu}) {
-            b->setParent(ui.hboxBarClass);
+            b->setParent(m_ui.hboxBarClass);
             b->setFixedSize(qRound(side * 0.8), qRound(side * 0.8));
             b->setIconSize(QSize(qRound(side * 0.5), qRound(side * 0.5)));
             b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -195,77 +192,78 @@ void Lumora::placeShellToggles()
             bar->addWidget(b);
             b->show();
         }
-        setBundleToolTip(btnMenu, QStringLiteral("lblTipMenu"));
-        setBundleToolTip(videoToggleStrip, QStringLiteral("lblTipShowVideo"));
+        run(bundleToolTipHook, btnMenu, QStringLiteral("lblTipMenu"));
+        run(bundleToolTipHook, videoToggleStrip, QStringLiteral("lblTipShowVideo"));
     }
-    if (auto *left = qobject_cast<QVBoxLayout *>(pageUi.vboxLeftSide->layout())) {
-        QWidget *participants = classroom().participants().participantPanel();
+    if (auto *left = qobject_cast<QVBoxLayout *>(m_pageUi.vboxLeftSide->layout())) {
+        QWidget *participants = participantPanelHook();
         left->removeWidget(participants);
-        ui.cvsOuterVideo->setParent(pageUi.vboxLeftSide);
-        auto *outer = new QVBoxLayout(ui.cvsOuterVideo);
+        m_ui.cvsOuterVideo->setParent(m_pageUi.vboxLeftSide);
+        auto *outer = new QVBoxLayout(m_ui.cvsOuterVideo);
         outer->setContentsMargins(0, 0, 0, 0);
-        participants->setParent(ui.cvsOuterVideo);
+        participants->setParent(m_ui.cvsOuterVideo);
         outer->addWidget(participants);
         participants->show();
         placeMainVideoPanel(participants);
-        left->addWidget(ui.cvsOuterVideo, 1);
-        ui.pnlChat->setParent(pageUi.vboxLeftSide);
-        ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
-        ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
-        left->addWidget(ui.pnlChat, 1);
+        left->addWidget(m_ui.cvsOuterVideo, 1);
+        m_ui.pnlChat->setParent(m_pageUi.vboxLeftSide);
+        m_ui.pnlChat->setAttribute(Qt::WA_StyledBackground);
+        m_ui.pnlChat->setProperty("role", QStringLiteral("chatpane"));
+        left->addWidget(m_ui.pnlChat, 1);
         placeChatInput();
-        new ColumnWidener(ui.whiteboard, pageUi.vboxLeftSide);
-        ui.cvsOuterVideo->show();
-        ui.pnlChat->hide();
+        new ColumnWidener(m_ui.whiteboard, m_pageUi.vboxLeftSide);
+        m_ui.cvsOuterVideo->show();
+        m_ui.pnlChat->hide();
     }
     connect(btnMenu, &QPushButton::clicked, this, [this] { showMenubar(); });
     connect(videoToggleStrip, &QPushButton::clicked, this, [this] { closeVideo(); });
-    connect(ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
-    connect(pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
-    connect(pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_whiteboardStage->reset(dpiRate); });
+    connect(m_ui.btnPhoneWBChat, &QPushButton::clicked, this, [this] { switchWBChatForPhone(); });
+    connect(m_pageUi.btnPhoneWBFullScreen, &QPushButton::clicked, this, [this] { switchWBFullScreenForPhone(); });
+    connect(m_pageUi.imgRsestScreen, &Picture::clicked, this, [this] { m_gestures.resetStage(); });
 }
 
 // The participants' main video box goes into the main video panel, which takes its place in the
 // column.
-void Lumora::placeMainVideoPanel(QWidget *participants)
+void ClassViewToggles::placeMainVideoPanel(QWidget *participants)
 {
     auto *panelBox = qobject_cast<QBoxLayout *>(participants->layout());
     QWidget *box = participants->findChild<QWidget *>(QStringLiteral("mainVideoBox"));
-    if (!panelBox || !box || box->parentWidget() == ui.pnlMainVideo)
+    if (!panelBox || !box || box->parentWidget() == m_ui.pnlMainVideo)
         return;
     const int at = panelBox->indexOf(box);
     if (at < 0)
         return;
     panelBox->removeWidget(box);
-    ui.pnlMainVideo->setParent(participants);
-    auto *inside = qobject_cast<QVBoxLayout *>(ui.pnlMainVideo->layout());
+    m_ui.pnlMainVideo->setParent(participants);
+    auto *inside = qobject_cast<QVBoxLayout *>(m_ui.pnlMainVideo->layout());
     if (!inside) {
-        inside = new QVBoxLayout(ui.pnlMainVideo);
+        inside = new QVBoxLayout(m_ui.pnlMainVideo);
         inside->setContentsMargins(0, 0, 0, 0);
     }
     const bool boxShown = !box->isHidden();
-    box->setParent(ui.pnlMainVideo);
+    box->setParent(m_ui.pnlMainVideo);
     inside->addWidget(box);
     box->setVisible(boxShown);
-    panelBox->insertWidget(at, ui.pnlMainVideo);
-    new MainVideoFit(ui.pnlMainVideo, box, ui.whiteboard, pageUi.vboxLeftSide, qRound(280 * dpiRate));
+    panelBox->insertWidget(at, m_ui.pnlMainVideo);
+    new MainVideoFit(m_ui.pnlMainVideo, box, m_ui.whiteboard, m_pageUi.vboxLeftSide,
+                     qRound(280 * LayoutScale::dpiRate));
 }
 
 // The chat input bar runs along the bottom of the chat pane, the pane's full width, instead of
 // floating over the class bar.
-void Lumora::placeChatInput()
+void ClassViewToggles::placeChatInput()
 {
-    if (ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(ui.pnlChat->layout()))
+    if (m_ui.pnlChat->layout() && !qobject_cast<QVBoxLayout *>(m_ui.pnlChat->layout()))
         return;
-    auto *pane = qobject_cast<QVBoxLayout *>(ui.pnlChat->layout());
+    auto *pane = qobject_cast<QVBoxLayout *>(m_ui.pnlChat->layout());
     if (!pane) {
-        pane = new QVBoxLayout(ui.pnlChat);
+        pane = new QVBoxLayout(m_ui.pnlChat);
         pane->setContentsMargins(0, 0, 0, 0);
         pane->addStretch(1);
     }
-    QWidget *bar = pageUi.pnChatMessage;
+    QWidget *bar = m_pageUi.pnChatMessage;
     const bool visible = !bar->isHidden();
-    bar->setParent(ui.pnlChat);
+    bar->setParent(m_ui.pnlChat);
     pane->addWidget(bar);
     bar->setVisible(visible);
     if (!bar->layout()) {
@@ -274,7 +272,7 @@ void Lumora::placeChatInput()
     }
     // A bar the sign-in made before this one was placed floated over the class bar: its input
     // moves here and the stray bar goes.
-    for (QWidget *stray : ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
+    for (QWidget *stray : m_ui.vboxKavant->findChildren<QWidget *>(QStringLiteral("pnChatMessage"))) {
         if (stray == bar)
             continue;
         for (QWidget *w : stray->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -293,104 +291,66 @@ void Lumora::placeChatInput()
     }
 }
 
-void Lumora::registerShellGestures()
+void ClassViewToggles::showMenubar()
 {
-    m_whiteboardStage->reset(dpiRate);
-    m_gesturesRegistered = true;
-    if (ui.pages.isBuilt())
-        registerPageGestures();
-    // The library: the category grid of the home menu.
-    connect(TouchGestures::attach(ui.tileMainRecording), &TouchGestures::swipe, this,
-            &Lumora::onHandleCategorySwipe);
+    m_nav.showMenuBarFlag = !m_nav.showMenuBarFlag;
+    setNamedIcon(btnMenu, m_nav.showMenuBarFlag ? QStringLiteral("menuOff") : QStringLiteral("menuOn"));
 }
 
-void Lumora::registerPageGestures()
+void ClassViewToggles::closeVideo()
 {
-    // The whiteboard's drawing area and the material viewer get their content with their
-    // features; the gestures are on their containers from the start.
-    TouchGestures *board = TouchGestures::attach(ui.whiteboard);
-    connect(board, &TouchGestures::swipe, this, &Lumora::onHandleWhiteboardSwipe);
-    connect(board, &TouchGestures::zoom, this, &Lumora::onHandleZoom);
-    connect(board, &TouchGestures::pan, this, &Lumora::onHandlePan);
-    connect(board, &TouchGestures::doubleTap, this, &Lumora::onMouseDoubleTap);
-    connect(TouchGestures::attach(ui.vboxMaterialViewer), &TouchGestures::swipe, this,
-            &Lumora::onHandleMatViewerSwipe);
-    // The library's thumbnail page.
-    connect(TouchGestures::attach(ui.grpRecordingList), &TouchGestures::swipe, this,
-            &Lumora::onHandleVideoThumbNailSwipe);
-}
-
-void Lumora::registerDemoSwipes()
-{
-    if (m_demoSwipesRegistered)
-        return;
-    m_demoSwipesRegistered = true;
-    connect(TouchGestures::attach(ui.pnlMainVideo), &TouchGestures::swipe, this,
-            &Lumora::onHandleDemoVideoSwipe);
-    connect(TouchGestures::attach(ui.tileWebconf), &TouchGestures::swipe, this,
-            &Lumora::onHandleDemoWebConfSwipe);
-}
-
-void Lumora::showMenubar()
-{
-    showMenuBarFlag = !showMenuBarFlag;
-    setNamedIcon(btnMenu, showMenuBarFlag ? QStringLiteral("menuOff") : QStringLiteral("menuOn"));
-}
-
-void Lumora::closeVideo()
-{
-    placePageControls();
-    const bool wasShown = !ui.cvsOuterVideo->isHidden();
-    ui.cvsOuterVideo->setVisible(!wasShown);
+    run(pageControlsHook);
+    const bool wasShown = !m_ui.cvsOuterVideo->isHidden();
+    m_ui.cvsOuterVideo->setVisible(!wasShown);
     const QString icon = wasShown ? QStringLiteral("cameraOff") : QStringLiteral("cameraOn");
-    setNamedIcon(pageUi.btnVideo, icon);
+    setNamedIcon(m_pageUi.btnVideo, icon);
     setNamedIcon(videoToggleStrip, icon);
     const QString key = wasShown ? QStringLiteral("lblCloseVideo") : QStringLiteral("lblOpenVideo");
-    showToast(bundleText(key));
+    run(toastHook, key);
 }
 
-void Lumora::switchWBChatForPhone()
+void ClassViewToggles::switchWBChatForPhone()
 {
-    placePageControls();
-    switchWBChatForPhoneFlag = !switchWBChatForPhoneFlag;
-    if (switchWBChatForPhoneFlag) {
+    run(pageControlsHook);
+    m_nav.switchWBChatForPhoneFlag = !m_nav.switchWBChatForPhoneFlag;
+    if (m_nav.switchWBChatForPhoneFlag) {
         // The chat is shown; the button offers the video.
-        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("cameraOn"));
-        ui.cvsOuterVideo->setFixedHeight(0);
-        ui.cvsOuterVideo->hide();
-        ui.pnlChat->setMinimumHeight(0);
-        ui.pnlChat->setMaximumHeight(QWIDGETSIZE_MAX);
-        ui.pnlChat->setProperty("percentHeight", 100);
-        ui.pnlChat->show();
+        setNamedIcon(m_ui.btnPhoneWBChat, QStringLiteral("cameraOn"));
+        m_ui.cvsOuterVideo->setFixedHeight(0);
+        m_ui.cvsOuterVideo->hide();
+        m_ui.pnlChat->setMinimumHeight(0);
+        m_ui.pnlChat->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui.pnlChat->setProperty("percentHeight", 100);
+        m_ui.pnlChat->show();
     } else {
-        setNamedIcon(ui.btnPhoneWBChat, QStringLiteral("chat"));
-        ui.pnlChat->setFixedHeight(0);
-        ui.pnlChat->hide();
-        ui.cvsOuterVideo->setMinimumHeight(0);
-        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
-        ui.cvsOuterVideo->setProperty("percentHeight", 100);
-        ui.cvsOuterVideo->show();
+        setNamedIcon(m_ui.btnPhoneWBChat, QStringLiteral("chat"));
+        m_ui.pnlChat->setFixedHeight(0);
+        m_ui.pnlChat->hide();
+        m_ui.cvsOuterVideo->setMinimumHeight(0);
+        m_ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ui.cvsOuterVideo->setProperty("percentHeight", 100);
+        m_ui.cvsOuterVideo->show();
     }
 }
 
-void Lumora::switchWBFullScreenForPhone()
+void ClassViewToggles::switchWBFullScreenForPhone()
 {
-    placePageControls();
-    showMenuBarFlag = true;
+    run(pageControlsHook);
+    m_nav.showMenuBarFlag = true;
     showMenubar();
-    fullScreenWhiteboardSwitch();
-    setNamedIcon(pageUi.btnPhoneWBFullScreen,
-                 isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
+    run(fullScreenSwitchHook);
+    setNamedIcon(m_pageUi.btnPhoneWBFullScreen,
+                 m_nav.isWhiteboardFullScreen ? QStringLiteral("fullScreenExit") : QStringLiteral("fullScreen"));
 }
 
 // Columns as percents of the class view's width; 0 hides the left column.
-void Lumora::applyClassColumns(double leftPercent, double rightPercent)
+void ClassViewToggles::applyClassColumns(double leftPercent, double rightPercent)
 {
-    QWidget *left = pageUi.vboxLeftSide;
+    QWidget *left = m_pageUi.vboxLeftSide;
     left->setProperty("percentWidth", leftPercent);
-    if (auto *right = ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide")))
+    if (auto *right = m_ui.vboxKavant->findChild<QWidget *>(QStringLiteral("vboxRightSide")))
         right->setProperty("percentWidth", rightPercent);
-    QBoxLayout *columns = layoutHolding(ui.vboxKavant->layout(), left);
+    QBoxLayout *columns = layoutHolding(m_ui.vboxKavant->layout(), left);
     if (leftPercent <= 0) {
         left->setFixedWidth(0);
         left->hide();
@@ -401,99 +361,6 @@ void Lumora::applyClassColumns(double leftPercent, double rightPercent)
     }
     if (columns) {
         columns->setStretchFactor(left, qMax(0, qRound(leftPercent)));
-        columns->setStretchFactor(ui.whiteboard, qMax(1, qRound(rightPercent)));
+        columns->setStretchFactor(m_ui.whiteboard, qMax(1, qRound(rightPercent)));
     }
-}
-
-void Lumora::onHandleWhiteboardSwipe(const GestureEvent &event)
-{
-    if (isPlayback)
-        return;
-    const QString tool =
-        neighbours.selectedWhiteboardTool ? neighbours.selectedWhiteboardTool() : QStringLiteral("Select");
-    if (tool != QLatin1String("Select"))
-        return;
-    if (member().demoForAndroidFlag) {
-        placePageControls();
-        if (event.offsetX == 1)
-            applyClassColumns(50 * dpiRate, 50 * dpiRate);
-        else if (event.offsetX == -1)
-            applyClassColumns(0, 100 * dpiRate);
-        return;
-    }
-    if (neighbours.isToolBoxVisible && neighbours.isToolBoxVisible())
-        return;
-    if (event.offsetX == 1)
-        run(neighbours.prevPage);
-    else if (event.offsetX == -1)
-        run(neighbours.nextPage);
-}
-
-void Lumora::onHandleZoom(const GestureEvent &event)
-{
-    StageTransform &stage = *m_whiteboardStage;
-    const double s = stage.scaleX() * event.scaleX;
-    if (s > 2.4) {
-        stage.setScale(2.4, 2.4);
-    } else if (s > 0.4) {
-        // One factor for both axes; the pinch centre stays about where it was.
-        stage.setScale(stage.scaleX() * event.scaleX, stage.scaleY() * event.scaleX);
-        stage.setPosition(stage.x() - (event.scaleX - 1) * event.localX,
-                          stage.y() - (event.scaleY - 1) * event.localY);
-    } else {
-        stage.setScale(0.4, 0.4);
-    }
-}
-
-void Lumora::onHandlePan(const GestureEvent &event)
-{
-    m_whiteboardStage->setPosition(m_whiteboardStage->x() + event.offsetX, m_whiteboardStage->y() + event.offsetY);
-}
-
-void Lumora::onMouseDoubleTap(const GestureEvent &)
-{
-    switchWBFullScreenForPhone();
-}
-
-void Lumora::onHandleMatViewerSwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.prevMaterialViewerPage, true);
-    else if (event.offsetX == -1)
-        run(neighbours.nextMaterialViewerPage, true);
-}
-
-void Lumora::onHandleCategorySwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.gotoNextCategoryPage, false);
-    else if (event.offsetX == -1)
-        run(neighbours.gotoNextCategoryPage, true);
-}
-
-void Lumora::onHandleVideoThumbNailSwipe(const GestureEvent &event)
-{
-    if (event.offsetX == 1)
-        run(neighbours.gotoNextVideoThumbNailPage, false);
-    else if (event.offsetX == -1)
-        run(neighbours.gotoNextVideoThumbNailPage, true);
-}
-
-void Lumora::onHandleDemoWebConfSwipe(const GestureEvent &event)
-{
-    if (event.offsetX != 1 && event.offsetX != -1)
-        return;
-    showWebConf(false);
-    showNavChatMember(true);
-}
-
-void Lumora::onHandleDemoVideoSwipe(const GestureEvent &event)
-{
-    if (isPlayback)
-        return;
-    showNavChatMember(false);
-    if (event.offsetY == 1)
-        showWebConf(false);
-    else if (event.offsetY == -1)
-        showWebConf(true);
 }
