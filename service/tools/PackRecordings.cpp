@@ -3,11 +3,14 @@
 // every second on the recording's one clock, and the presenter's also "onCuePointEvent" for each
 // cue) and the event file (CR LF lines, as the classroom writes it).
 //
-//   lumora-pack-recordings DESCRIPTION.json VIDEO_CLIP.flv AUDIO_CLIP.flv OUT_DIR
+//   lumora-pack-recordings DESCRIPTION.json VIDEO_CLIP.flv AUDIO_CLIP.flv OUT_DIR [NAME=CLIP.flv...]
+//
+// The clips after OUT_DIR are further voices, named for the streams' "clip" (an attendee whose
+// sound a test tells from the others').
 //
 // Each recording: "roomId", "sessionSn", "base" (epoch ms of time 0), "events" ([ms from base,
 // text], or [ms, text, true] for a line whose time field is written as it stands), "streams"
-// ([{"names": [stream names], "clip": "video"|"audio", "stints": [[login ms, logout ms], ...],
+// ([{"names": [stream names], "clip": "video"|"audio"|a further clip's NAME, "stints": [[login ms, logout ms], ...],
 // "cues": true for the presenter}]).
 #include "rtmp/Amf0.h"
 #include "rtmp/AmfValue.h"
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,8 +142,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: lumora-pack-recordings DESCRIPTION.json VIDEO.flv AUDIO.flv OUT_DIR\n");
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: lumora-pack-recordings DESCRIPTION.json VIDEO.flv AUDIO.flv OUT_DIR [NAME=CLIP.flv...]\n");
         return 2;
     }
     QFile description(args.at(1));
@@ -152,6 +156,16 @@ int main(int argc, char **argv)
     if (!readClip(args.at(2), &videoClip) || !readClip(args.at(3), &audioClip)) {
         std::fprintf(stderr, "pack-recordings: cannot read the clips\n");
         return 1;
+    }
+    QHash<QString, QList<FlvTag>> clips{{QStringLiteral("video"), videoClip}, {QStringLiteral("audio"), audioClip}};
+    for (qsizetype i = 5; i < args.size(); ++i) {
+        const qsizetype eq = args.at(i).indexOf(QLatin1Char('='));
+        QList<FlvTag> tags;
+        if (eq <= 0 || !readClip(args.at(i).mid(eq + 1), &tags)) {
+            std::fprintf(stderr, "pack-recordings: cannot read the clip %s\n", qPrintable(args.at(i)));
+            return 1;
+        }
+        clips.insert(args.at(i).left(eq), tags);
     }
     const QDir out(args.at(4));
     for (const QJsonValue &rv : root.value(QStringLiteral("recordings")).toArray()) {
@@ -194,11 +208,16 @@ int main(int argc, char **argv)
             QList<Stint> stints;
             for (const QJsonValue &st : s.value(QStringLiteral("stints")).toArray())
                 stints.append({qint64(st.toArray().at(0).toDouble()), qint64(st.toArray().at(1).toDouble())});
-            const bool video = s.value(QStringLiteral("clip")).toString() == QLatin1String("video");
+            const QString clipName = s.value(QStringLiteral("clip")).toString();
+            const bool video = clipName == QLatin1String("video");
+            if (!clips.contains(clipName)) {
+                std::fprintf(stderr, "pack-recordings: no clip %s\n", qPrintable(clipName));
+                return 1;
+            }
             for (const QJsonValue &n : s.value(QStringLiteral("names")).toArray()) {
                 const QString path = out.filePath(roomId + QLatin1Char('_') + sn + QLatin1Char('/') + n.toString() +
                                                   QStringLiteral(".flv"));
-                if (!writeStream(path, video ? videoClip : audioClip, video, stints,
+                if (!writeStream(path, clips.value(clipName), video, stints,
                                  s.value(QStringLiteral("cues")).toBool() ? cues : QList<QPair<qint64, QString>>(),
                                  base)) {
                     std::fprintf(stderr, "pack-recordings: cannot write %s\n", qPrintable(path));

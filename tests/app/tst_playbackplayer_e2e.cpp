@@ -5,6 +5,9 @@
 // position, and the way back to the list. The replayed room: the participants as of each
 // position with their poll answers and bandwidth bars, the class clock, the consultant's mouse
 // and pointer marks on the board, and nothing kept when the replay is left and opened again.
+// Every member's recorded sound at the output device of a private PulseAudio, each told by its
+// tone. A from-the-beginning recording, whose logins ride on the play head.
+#include "PulseAudioSession.h"
 #include "SignInWorld.h"
 
 #include "core/util/JsonReader.h"
@@ -12,16 +15,21 @@
 #include "features/classroom/SessionServices.h"
 #include "features/lessons/ClassReview.h"
 #include "features/lessons/ContentWidgets.h"
+#include "features/playback/BoardReplay.h"
 #include "features/playback/ClockReplay.h"
+#include "features/playback/LocalBoardLink.h"
 #include "features/playback/PlaybackBar.h"
 #include "features/playback/PlaybackController.h"
 #include "features/playback/PlaybackNetStream.h"
 #include "features/playback/PlaybackPlayer.h"
 #include "features/playback/PlaybackSession.h"
+#include "features/playback/PlayHeadFeed.h"
 #include "features/playback/PlaybackVideo.h"
+#include "features/playback/ReplaySound.h"
 #include "features/playback/RoomReplay.h"
 #include "features/whiteboard/PointerSharing.h"
 #include "features/whiteboard/WhiteboardController.h"
+#include "features/whiteboard/board/ShapeRef.h"
 #include "features/whiteboard/view/Whiteboard.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/VideoDisplay.h"
@@ -29,9 +37,13 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+
+#include <cmath>
+#include <complex>
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -45,19 +57,39 @@ private Q_SLOTS:
     void cleanupTestCase();
     void replayFromTheReviewList();
     void replayedRoomAsOfEachPosition();
+    void everyMemberHeardAsThePlayHeadReachesThem();
+    void fromTheBeginningLoginsRideOnThePlayHead();
 
 private:
+    // The tones of the recording's voices: the consultant's, Amy's, Ben's.
+    struct Tones
+    {
+        double tom = 0, amy = 0, ben = 0;
+        QString text() const { return QStringLiteral("tom %1 amy %2 ben %3").arg(tom).arg(amy).arg(ben); }
+    };
+    // What the output device plays over ms, each voice's tone in it.
+    Tones heard(int ms);
+    static QStringList drawnShapes(Lumora &app);
+    static QString position(PlaybackPlayer *player) { return player->bar()->lblPlaybackPositionLabel->text(); }
+    // Moves the slider to a position; the position the rebuild applied.
+    static double seekTo(PlaybackPlayer *player, double seconds);
     static QStringList chatTexts(Lumora &app);
     // The rows of the class page's participant list, as shown.
     static QStringList participantRows(Lumora &app);
     // Signs in, opens the review list and plays today's class; the player once its bar shows.
     PlaybackPlayer *openTodaysReplay(Lumora &app, bool signedIn = false);
     SignInWorld m_world;
+    PulseAudioSession m_pulse;
+    bool m_hasPulse = false;
 };
 
 void TestPlaybackPlayerE2e::initTestCase()
 {
     QString error;
+    // Before the first sound is played: the output device is the private daemon's.
+    m_hasPulse = PulseAudioSession::available(&error) && m_pulse.start(&error);
+    if (!m_hasPulse)
+        qWarning("no private PulseAudio: %s", qPrintable(error));
     QVERIFY2(m_world.startPeers(&error), qPrintable(error));
 }
 
@@ -70,6 +102,59 @@ void TestPlaybackPlayerE2e::init()
 void TestPlaybackPlayerE2e::cleanupTestCase()
 {
     m_world.stopPeers();
+    m_pulse.stop();
+}
+
+TestPlaybackPlayerE2e::Tones TestPlaybackPlayerE2e::heard(int ms)
+{
+    QProcess rec;
+    rec.start(QStringLiteral("parec"), {QStringLiteral("--device=null.monitor"), QStringLiteral("--format=s16le"),
+                                        QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
+                                        QStringLiteral("--latency-msec=50")});
+    if (!rec.waitForStarted(5000))
+        return {-1, -1, -1};
+    QTest::qWait(ms);
+    const QByteArray pcm = rec.readAllStandardOutput();
+    rec.kill();
+    rec.waitForFinished(2000);
+    QList<double> x;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        x.append(qint16(quint16(quint8(pcm[i])) | quint16(quint8(pcm[i + 1])) << 8));
+    // A tone's amplitude: its bin of the windowed transform.
+    const auto level = [&x](double hz) {
+        std::complex<double> sum;
+        double weights = 0;
+        const qsizetype n = x.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n));
+            sum += w * x.at(i) * std::polar(1.0, -2 * M_PI * hz * double(i) / 8000.0);
+            weights += w;
+        }
+        return weights > 0 ? std::round(2 * std::abs(sum) / weights) : 0.0;
+    };
+    const Tones t{level(440), level(660), level(1250)};
+    qInfo("heard: %s", qPrintable(t.text()));
+    return t;
+}
+
+QStringList TestPlaybackPlayerE2e::drawnShapes(Lumora &app)
+{
+    QStringList out;
+    for (wb::ShapeRef *s : app.whiteboard().whiteboard().getShapes()) {
+        if (s->isDrawn && s->shapeType.value_or(-1) != 10)
+            out.append(QString::number(s->propertyBag.getProperty(QStringLiteral("sID")).toDouble()));
+    }
+    return out;
+}
+
+double TestPlaybackPlayerE2e::seekTo(PlaybackPlayer *player, double seconds)
+{
+    QSignalSpy applied(player, &PlaybackPlayer::seekApplied);
+    const double duration = player->timeline().playbackDuration;
+    player->bar()->hsPlaybackPositionBar->setValue(qRound(seconds * 10 * PlaybackBar::SliderSteps / duration));
+    if (applied.isEmpty() && !applied.wait(5000))
+        return -1;
+    return applied.last().first().toDouble();
 }
 
 QStringList TestPlaybackPlayerE2e::chatTexts(Lumora &app)
@@ -348,6 +433,161 @@ void TestPlaybackPlayerE2e::replayedRoomAsOfEachPosition()
     QVERIFY(clock.label()->isHidden());
     QVERIFY(board->imgPointer->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(participantRows(*app), (QStringList{"Amy", "Teacher Tom"}), 20000);
+}
+
+void TestPlaybackPlayerE2e::everyMemberHeardAsThePlayHeadReachesThem()
+{
+    if (!m_hasPulse)
+        QSKIP("no private PulseAudio daemon");
+    // A tone is heard above this amplitude, and is absent below the other. (The consultant's
+    // sound, decoded behind his pictures, can come in bursts on a loaded machine: for him,
+    // heard at all is enough.)
+    constexpr double Heard = 300, Silent = 60;
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    PlaybackPlayer *player = openTodaysReplay(*app);
+    QVERIFY(player);
+    ReplaySound &sound = app->playback().sound();
+    // Amy and Ben have streams of their own (voice only); both are fed.
+    QTRY_COMPARE_WITH_TIMEOUT(sound.count(), 2, 10000);
+
+    // Before Ben's login of 10 s: the consultant and Amy (there before him), not Ben.
+    QTRY_VERIFY_WITH_TIMEOUT(position(player) >= QStringLiteral("00:00:04"), 20000);
+    Tones t = heard(1500);
+    QVERIFY2(position(player) < QStringLiteral("00:00:10"), qPrintable(position(player)));
+    QVERIFY2(t.tom > Silent && t.amy > Heard && t.ben < Silent, qPrintable(t.text()));
+    // Ben's login starts his voice.
+    QTRY_VERIFY_WITH_TIMEOUT(position(player) >= QStringLiteral("00:00:11"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((t = heard(1000)).ben > Heard || position(player) > QStringLiteral("00:00:16"), 10000);
+    QVERIFY2(t.ben > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
+    const PlayHeadFeed *ben = nullptr;
+    for (const RecordedUser &u : app->playback().session().streams().plan().after)
+        if (u.name == QLatin1String("Ben"))
+            ben = sound.feed(u.ns);
+    QVERIFY(ben && ben->soundPlayed() > 0);
+
+    // Paused: silence from every stream.
+    QTest::mouseClick(player->bar()->btnPlay, Qt::LeftButton);
+    QCOMPARE(player->timeline().playStatus(), PlaybackTimeline::VIDEO_RESUME);
+    QTest::qWait(800);
+    t = heard(1000);
+    QVERIFY2(t.tom < Silent && t.amy < Silent && t.ben < Silent, qPrintable(t.text()));
+
+    // A seek to 20 s plays on from there: Ben is heard again, as of then.
+    QVERIFY(qAbs(seekTo(player, 20) - 20) < 0.1);
+    QTRY_VERIFY_WITH_TIMEOUT((t = heard(1000)).ben > Heard || position(player) > QStringLiteral("00:00:24"), 10000);
+    QVERIFY2(t.ben > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
+    // Back to 5 s, before his login: his voice stops at once; the consultant and Amy go on.
+    QVERIFY(qAbs(seekTo(player, 5) - 5) < 0.1);
+    QTest::qWait(800);
+    t = heard(1500);
+    QVERIFY2(position(player) < QStringLiteral("00:00:10"), qPrintable(position(player)));
+    QVERIFY2(t.ben < Silent && t.amy > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
+
+    // Left: nothing is played any more.
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    QCOMPARE(sound.count(), 0);
+    QTest::qWait(300);
+    t = heard(1000);
+    QVERIFY2(t.tom < Silent && t.amy < Silent && t.ben < Silent, qPrintable(t.text()));
+}
+
+void TestPlaybackPlayerE2e::fromTheBeginningLoginsRideOnThePlayHead()
+{
+    // Amy's login is time 0; the consultant comes at 4 s, leaves at 12 s and is back at 15 s;
+    // Ben is there from 9 s to 20 s. The board: page 1 from 5 s with a shape of 7 s, page 2
+    // from 16 s. Chat of 1 s (nobody's stream carries it) and of 17 s (the consultant's).
+    auto app = m_world.startApp();
+    QVERIFY(app);
+    const QString account = QStringLiteral("amy.normal@lumora.test");
+    QVERIFY(signIn(*app, account, LocalService::fixturePassword(account)));
+    app->closeAlertForm();
+    app->gotoMobilePage(K::MOBILE_PAGE_REVIEW_LIST);
+    app->toReviewClass(QStringLiteral("_recording_room8120_1_202612018120"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, int(K::MOBILE_PAGE_REVIEW_VIDEO), 10000);
+    auto *player = app->findChild<PlaybackPlayer *>();
+    QVERIFY(player);
+    QSignalSpy applied(player, &PlaybackPlayer::seekApplied);
+    QTRY_VERIFY_WITH_TIMEOUT(player->bar() && player->bar()->btnPlay->isEnabled(), 20000);
+    PlaybackBar *bar = player->bar();
+    const auto rowsBecome = [&](const QStringList &rows, int ms) {
+        if (QTest::qWaitFor([&] { return participantRows(*app) == rows; }, ms))
+            return true;
+        qWarning("listed %s at %s", qPrintable(participantRows(*app).join(',')), qPrintable(position(player)));
+        return false;
+    };
+    auto *board = app->findChild<BoardReplay *>();
+    QVERIFY(board);
+    // The length flag: from the first login to the last logout, 26 s; no gap at the start.
+    QCOMPARE(bar->lblPlaybackDurationLabel->text(), QStringLiteral(" / 00:00:26"));
+    QCOMPARE(player->timeline().recording().startTimeGap, 0.0);
+
+    // The automatic start at 3 s: Amy only; the consultant's login is still ahead.
+    QVERIFY(!applied.isEmpty() || applied.wait(10000));
+    QVERIFY(qAbs(applied.first().first().toDouble() - 3) < 0.1);
+    QStringList users;
+    for (const PlaybackParticipant &u : player->lastSeek().users)
+        users.append(u.name);
+    QCOMPARE(users, QStringList{QStringLiteral("Amy")});
+    QTRY_COMPARE_WITH_TIMEOUT(chatTexts(*app), QStringList{QStringLiteral("Is anybody here")}, 3000);
+    PlaybackNetStream *tom = app->playback().session().streams().presenterStream();
+    QVERIFY(tom && tom->isPaused);
+
+    // The play head reaches his login: listed, his pictures move, and his stream's cues play on
+    // (the shape of 7 s appears without a seek).
+    QVERIFY(rowsBecome(QStringList{"Amy", "Teacher Tom"}, 5000));
+    QVERIFY2(position(player) >= QStringLiteral("00:00:04"), qPrintable(position(player)));
+    QTRY_VERIFY_WITH_TIMEOUT(player->videoTile(), 5000);
+    VideoSurface *surface = player->videoTile()->video();
+    quint64 seen = surface->pictureCount();
+    QTRY_VERIFY_WITH_TIMEOUT(surface->pictureCount() > seen + 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(drawnShapes(*app).size(), 1, 8000);
+    QVERIFY2(position(player) < QStringLiteral("00:00:12"), qPrintable(position(player)));
+    QVERIFY(rowsBecome(QStringList{"Amy", "Teacher Tom", "Ben"}, 8000));
+    // He leaves at 12 s: unlisted, his picture stands.
+    QVERIFY(rowsBecome(QStringList{"Amy", "Ben"}, 8000));
+    QTest::qWait(700);
+    seen = surface->pictureCount();
+    QTest::qWait(1200);
+    QCOMPARE(surface->pictureCount(), seen);
+    QVERIFY(tom->isPaused);
+    // His stream's cue of coming back sits where he left; he is not listed before 15 s.
+    if (position(player) < QStringLiteral("00:00:15"))
+        QCOMPARE(participantRows(*app), (QStringList{"Amy", "Ben"}));
+    // Back at 15 s: listed again, his pictures move on, and his chat of 17 s comes.
+    QVERIFY(rowsBecome(QStringList{"Amy", "Ben", "Teacher Tom"}, 8000));
+    QTRY_VERIFY_WITH_TIMEOUT(surface->pictureCount() > seen + 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(chatTexts(*app), (QStringList{"Is anybody here", "Back again"}), 8000);
+
+    // Seeks: the list, the chat and the board as of each position.
+    struct Step
+    {
+        double at;
+        QStringList rows;
+        QStringList chat;
+        int page;
+        int shapes;
+        bool tomPlays;
+    };
+    const QList<Step> steps{
+        {8, {"Amy", "Teacher Tom"}, {"Is anybody here"}, 0, 1, true},
+        {13, {"Amy", "Ben"}, {"Is anybody here"}, 0, 1, false}, // he is away
+        {18, {"Amy", "Ben", "Teacher Tom"}, {"Is anybody here", "Back again"}, 1, 0, true},
+        {2, {"Amy"}, {"Is anybody here"}, 0, 0, false}, // before his first login
+    };
+    for (const Step &step : steps) {
+        const double at = seekTo(player, step.at);
+        QVERIFY2(qAbs(at - step.at) < 0.1, qPrintable(QString::number(at)));
+        QCOMPARE(!tom->isPaused, step.tomPlays);
+        QCOMPARE(participantRows(*app), step.rows);
+        // The chat is written back a line at a time.
+        QTRY_COMPARE_WITH_TIMEOUT(chatTexts(*app), step.chat, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(board->link()->currentPage(), step.page, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(drawnShapes(*app).size(), step.shapes, 3000);
+    }
+    // From 2 s the play head reaches his login again: he is started once more.
+    QVERIFY(rowsBecome(QStringList{"Amy", "Teacher Tom"}, 6000));
+    QVERIFY(!tom->isPaused);
 }
 
 QTEST_MAIN(TestPlaybackPlayerE2e)

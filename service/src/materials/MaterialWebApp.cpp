@@ -182,6 +182,7 @@ QStringList MaterialWebApp::playbackFolder(const QString &key) const
         {QStringLiteral("mr4/202612/room8101_202612018101"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/202612/room8103_202612018103"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/202612/room8106_202612018106"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
+        {QStringLiteral("mr4/202612/room8120_202612018120"), {QStringLiteral("s1.png"), QStringLiteral("s2.png")}},
         {QStringLiteral("mr4/5002/room5002_5002"), {QStringLiteral("s3.png"), QStringLiteral("s4.png")}},
         // The meeting room's only under mr, in its company-status folder: the tenth list request.
         {QStringLiteral("mr/202612/quendameeting0008107"), {QStringLiteral("s5.png"), QStringLiteral("s6.png")}},

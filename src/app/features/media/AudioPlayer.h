@@ -22,6 +22,9 @@ public:
     void setVolume(double volume);
     double volume() const { return m_volume; }
     void stop();
+    // Drops the sound not yet handed to the device, which plays out what it holds (a fifth of a
+    // second at most) and stays open for what comes next.
+    void drop() { m_pending.clear(); }
     // False when the machine has no output device (the sound is then dropped).
     bool hasDevice() const { return m_sink != nullptr; }
     qint64 bytesWritten() const { return m_written; }

@@ -6,10 +6,11 @@ class AppShell;
 class ClassroomController;
 class PlaybackSession;
 class PlaybackVideo;
+class ReplaySound;
 struct AppContext;
 
 // The playback room: one replay session on the classroom's playback connection, and the
-// presenter's decoded video. Leaving the playback page closes the replay.
+// presenter's decoded video and sound, the attendees' sound. Leaving the playback page closes the replay.
 class PlaybackController : public QObject
 {
     Q_OBJECT
@@ -18,8 +19,10 @@ public:
 
     PlaybackSession &session() { return *m_session; }
     PlaybackVideo &video() { return *m_video; }
+    ReplaySound &sound() { return *m_sound; }
 
 private:
     PlaybackSession *m_session;
     PlaybackVideo *m_video;
+    ReplaySound *m_sound;
 };

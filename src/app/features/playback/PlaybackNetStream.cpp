@@ -139,6 +139,14 @@ void PlaybackNetStream::onCuePointEvent(const QString &text)
         return;
     if (m_sync.fromBeginning && m_sync.readLocalWBEventsFlag)
         return;
+    // From the beginning, logins and logouts ride on the play head from the event file. A user's
+    // stream holds only his online time, so the cue of his coming back sits where he left: from
+    // the stream it would list him, and start him, while he is away.
+    if (m_sync.fromBeginning) {
+        const QString code = text.section(QLatin1Char('-'), 0, 0);
+        if (code == K::PLAYBACK_RECORD_EVENT || code == K::PLAYBACK_LOGOUT_EVENT)
+            return;
+    }
     Q_EMIT cuePointEvent(text);
 }
 

@@ -308,7 +308,10 @@ void RecordedStreams::playAfterRecordedStream(const QString &loginName)
 
 void RecordedStreams::playPresenterRecordedStream(const QString &)
 {
-    if (!m_plan.presenter || !m_plan.presenter->ns || m_plan.presenter->hasUsed)
+    // Started once and still online: the login that started it came again (stream and file).
+    // Back after a logout, his stream goes on from where he left.
+    if (!m_plan.presenter || !m_plan.presenter->ns ||
+        (m_plan.presenter->hasUsed && !m_plan.presenter->isLogout))
         return;
     RecordedUser &p = *m_plan.presenter;
     p.hasUsed = true;
@@ -316,6 +319,7 @@ void RecordedStreams::playPresenterRecordedStream(const QString &)
     p.isLogout = false;
     p.ns->seek(findElapseTime(p.name, playbackPlayHeadCounter));
     p.ns->resume();
+    Q_EMIT presenterStarted();
 }
 
 void RecordedStreams::playBeforeAfterRecordedStream(const QString &loginName)
@@ -344,8 +348,12 @@ void RecordedStreams::removePlaybackUser(const QString &loginName, bool pause)
 
 void RecordedStreams::removePlaybackPresenter(const QString &, bool pause)
 {
-    if (pause)
-        pauseRecordedStreamForPresenter();
+    if (!pause)
+        return;
+    pauseRecordedStreamForPresenter();
+    // Offline now: a resume leaves him paused, and his next login starts him again.
+    if (m_plan.presenter)
+        m_plan.presenter->isLogout = true;
 }
 
 void RecordedStreams::removePlaybackBeforeAfterUser(const QString &loginName, bool pause)

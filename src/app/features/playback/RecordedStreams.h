@@ -127,6 +127,8 @@ Q_SIGNALS:
     void streamCreated(PlaybackNetStream *stream);
     // The presenter's stream is there: the player panel shows it.
     void presenterStreamReady(PlaybackNetStream *stream);
+    // The presenter's login started his stream (from-the-beginning recordings).
+    void presenterStarted();
     // An attendee started in a from-the-beginning recording: one drift run 2 s later.
     void forceTimeCodeAdjustHandler();
 

@@ -14,6 +14,8 @@ TimeCodeSync::TimeCodeSync(PlaybackSyncState &sync, RecordedStreams &streams, QO
     connect(&m_attendeeWait, &QTimer::timeout, this, &TimeCodeSync::allStudentTimeCodeSyncHandler);
     connect(&m_drift, &QTimer::timeout, this, &TimeCodeSync::timeCodeAdjustHandler);
     connect(&m_streams, &RecordedStreams::forceTimeCodeAdjustHandler, this, &TimeCodeSync::timeCodeAdjustHandler);
+    // His cues (board, chat) are played from his login on, not from the next drift check.
+    connect(&m_streams, &RecordedStreams::presenterStarted, this, &TimeCodeSync::setAutoSyncAdjustBaseStream);
 }
 
 void TimeCodeSync::watch(PlaybackNetStream *stream)
