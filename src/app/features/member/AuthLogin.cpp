@@ -157,7 +157,7 @@ void MemberController::setAuthLoginData(const QString &text)
             demoForAndroidFlag = false;
             m_classroom.useSignInVideo(false);
             changeLayout(false);
-            saveUserFile();
+            m_stored.saveUserFile();
         }
     } else {
         showLoginFailure();

@@ -37,7 +37,7 @@ void MemberController::logoutCallBackFunc()
 
 void MemberController::logoutLoginSession()
 {
-    saveUserFile(true);
+    m_stored.saveUserFile(true);
     loginSuccessFlag = false;
     demoForAndroidFlag = false;
     m_ctx.nav.logoutBtnClicked = false;

@@ -5,6 +5,7 @@
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/member/StoredAccount.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -52,11 +53,9 @@ public:
     // The name shown in the session bar: up to the first "@".
     static QString shownMemberName(const QString &username);
 
-    // --- the stored sign-in (SignIn.cpp)
-    void readLocalUserFile(std::function<void(const QString &)> done);
-    void saveUserFile(bool clear = false);
     // The automatic sign-in of start-up with the stored name and password, when there are both.
     void signInFromStore();
+    StoredAccount &storedAccount() { return m_stored; }
 
     // --- entering a lesson (EnterSession.cpp); the tiles' own actions call these.
     void wrapRefreshMemberArea(bool demo);
@@ -147,7 +146,7 @@ private:
     ClassroomController &m_classroom;
     LumoraControls &ui;
     PageControls &pageUi;
-    LocalStores &m_stores;
+    StoredAccount m_stored;
     bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
     // The gift's close on the one-to-many-now path, connected while that notice is open.

@@ -14,7 +14,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,9 +26,11 @@ static const QString LUMORA_MESTREL_USERNAME_PREFIX = QStringLiteral("quenda4");
 MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
-      pageUi(pageControls), m_stores(stores)
+      pageUi(pageControls), m_stored(context, *this, stores, this)
 {
     m_classroom.useMemberAccount(*this);
+    connect(&m_stored, &StoredAccount::storedSignInRead, this,
+            [this](const QString &username, const QString &password) { sendAuthLoginRequest(username, password); });
     m_ctx.neighbours.oneOnMNowFirstReserve = [this] { oneOnMNowFirstReserve(); };
     connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAuthLoginData(text); });
@@ -53,34 +54,9 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
 
 MemberController::~MemberController() = default;
 
-void MemberController::readLocalUserFile(std::function<void(const QString &)> done)
-{
-    QPointer<MemberController> self(this);
-    m_stores.readLocalUserFile(m_ctx.device.isMestrelDisplayMode, [self, done](const StoredSignIn &stored) {
-        if (!self)
-            return;
-        // A store that cannot be read holds no sign-in for the caller.
-        done(stored.ok ? stored.value : QString());
-    });
-}
-
 void MemberController::signInFromStore()
 {
-    readLocalUserFile([this](const QString &stored) {
-        if (stored.isEmpty())
-            return;
-        const QStringList pieces = stored.split(QLatin1Char('|'));
-        // A value that is no name|password pair starts nothing, so it must not leave the
-        // automatic mark behind for the next sign-in from the form.
-        autoLoginFlag = pieces.size() == 2;
-        if (autoLoginFlag)
-            sendAuthLoginRequest(pieces.at(0), pieces.at(1));
-    });
-}
-
-void MemberController::saveUserFile(bool clear)
-{
-    m_stores.saveUserFile(m_ctx.device.isMestrelDisplayMode, memberUsername, memberPassword, clear);
+    m_stored.signInFromStore();
 }
 
 void MemberController::verifyLogin()
@@ -151,7 +127,7 @@ void MemberController::localDemoSignIn(int n)
     m_classroom.useSignInVideo(true);
     m_shell.registerDemoSwipes();
     changeLayout(true);
-    saveUserFile();
+    m_stored.saveUserFile();
     m_shell.removeSpinner();
 }
 
