@@ -330,7 +330,7 @@ void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materi
     m_ctx.nav.feedbackFilled = true;
     if (m_ctx.nav.logoutBtnClicked) {
         m_ctx.nav.logoutBtnClicked = false;
-        logoutLoginSession();
+        m_logout.logoutLoginSession();
     }
     m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }

@@ -5,6 +5,7 @@
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/member/MemberLogout.h"
 #include "features/member/StoredAccount.h"
 
 #include <QJsonObject>
@@ -78,10 +79,8 @@ public:
                                   const QString &suggestion, const QString &compliment);
     void sendDemoLog();
 
-    // --- leaving the member state (Logout.cpp)
-    void logoutSession();
-    void logoutCallBackFunc();
-    void logoutLoginSession();
+    // --- leaving the member state
+    MemberLogout &logout() { return m_logout; }
     void signup();
 
     // --- the first-reservation notice (FirstReserve.cpp)
@@ -147,6 +146,7 @@ private:
     LumoraControls &ui;
     PageControls &pageUi;
     StoredAccount m_stored;
+    MemberLogout m_logout;
     bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
     // The gift's close on the one-to-many-now path, connected while that notice is open.

@@ -2,6 +2,8 @@
 #include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
+#include "core/config/EditionSettings.h"
+#include "core/platform/Platform.h"
 #include "core/store/LocalStores.h"
 #include "features/classroom/ClassroomController.h"
 #include "widgets/GradeBar.h"
@@ -26,7 +28,8 @@ static const QString LUMORA_MESTREL_USERNAME_PREFIX = QStringLiteral("quenda4");
 MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
-      pageUi(pageControls), m_stored(context, *this, stores, this)
+      pageUi(pageControls), m_stored(context, *this, stores, this),
+      m_logout(context, shell, classroom, *this, controls, m_stored)
 {
     m_classroom.useMemberAccount(*this);
     connect(&m_stored, &StoredAccount::storedSignInRead, this,
@@ -257,7 +260,7 @@ void MemberController::wireSignIn()
                 verifyLogin();
         });
     });
-    connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { logoutSession(); });
+    connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { m_logout.logoutSession(); });
 
     auto shared = [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); };
     connect(m_ctx.requests.enterSessionService, &RequestObject::result, this,
@@ -296,6 +299,14 @@ void MemberController::wireSignIn()
 
     if (m_ctx.device.model->hasBundle())
         m_shell.applyTexts();
+}
+
+void MemberController::signup()
+{
+    // The system browser opens its own window.
+    if (Platform::instance().openBrowser)
+        Platform::instance().openBrowser(QUrl(
+            EditionSettings::signUpPage(m_ctx.device.isMestrelDisplayMode, KavantConstants::LUMORA_API_HOST)));
 }
 
 bool MemberController::eventFilter(QObject *watched, QEvent *event)
