@@ -15,7 +15,7 @@
 
 void MemberController::sendAuthLoginRequest(const QString &username, const QString &password)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     memberUsername = username;
     memberPassword = password;
 
@@ -48,7 +48,8 @@ void MemberController::sendAuthLoginRequest(const QString &username, const QStri
 void MemberController::setAuthLoginData(const QString &text)
 {
     using K = KavantConstants;
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
+    MemberAreaPage &area = m_pages.memberArea();
     bool parsed = false;
     const QJsonValue reply = JsonFactory::buildObjectFromJson(text, &parsed);
 
@@ -57,7 +58,7 @@ void MemberController::setAuthLoginData(const QString &text)
     for (Picture *tile : {ui.img1on1, ui.img1on61, ui.imgss, ui.imgsss, ui.imgReview})
         tile->setEnabled(false);
     ui.gridMemberArea->show();
-    gridZestraSessionMemberArea->hide();
+    area.gridZestraSessionMemberArea->hide();
     K::PRODUCT_MODE = K::ORG_PRODUCTION_MODE = K::PRODUCT_NORMAL;
     hasContract = false;
     isZestraSessionAccount = false;
@@ -88,7 +89,7 @@ void MemberController::setAuthLoginData(const QString &text)
             ui.imgZS1on1->setEnabled(member.OneVOne45());
             m_ctx.nav.curSelectedProduct = -1;
             ui.gridMemberArea->hide();
-            gridZestraSessionMemberArea->show();
+            area.gridZestraSessionMemberArea->show();
         } else if (member.IsDemo()) {
             K::PRODUCT_MODE = K::PRODUCT_DEMO;
             K::ORG_PRODUCTION_MODE = K::PRODUCT_NORMAL;
@@ -97,10 +98,10 @@ void MemberController::setAuthLoginData(const QString &text)
 
         ui.imgschedule->setEnabled(true);
         ui.imgFeedback->setEnabled(true);
-        imgEnterDemoSessionRoom->hide();
+        area.imgEnterDemoSessionRoom->hide();
 
         if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
-            imgEnterDemoSessionRoom->show();
+            area.imgEnterDemoSessionRoom->show();
             ui.imgschedule->setEnabled(false);
             ui.imgFeedback->setEnabled(false);
             ui.imgEnterSessionRoom->hide();
@@ -125,8 +126,8 @@ void MemberController::setAuthLoginData(const QString &text)
                 hasContract = true;
             }
             ui.imgReview->setEnabled(true);
-            lblZestraSession1ToMReminder->setText(bundleText(QStringLiteral("lbl1toM2")));
-            lblSSTitle->setText(bundleText(QStringLiteral("lblSS")));
+            area.lblZestraSession1ToMReminder->setText(bundleText(QStringLiteral("lbl1toM2")));
+            area.lblSSTitle->setText(bundleText(QStringLiteral("lblSS")));
             ui.imgEnterSessionRoom->setVisible(hasContract);
             ui.imgFeedback->setEnabled(hasContract);
             ui.imgschedule->setEnabled(hasContract);
@@ -138,10 +139,10 @@ void MemberController::setAuthLoginData(const QString &text)
                                         ? QStringLiteral("iconMestrelEnterDemoRoom")
                                         : QStringLiteral("iconEnterDemoRoom");
         if (K::PRODUCT_MODE == K::PRODUCT_ZESTRA_SESSION) {
-            imgZSEnterSessionRoom->setPicture(enterPicture);
+            area.imgZSEnterSessionRoom->setPicture(enterPicture);
         } else {
             ui.imgEnterSessionRoom->setPicture(enterPicture);
-            imgEnterDemoSessionRoom->setPicture(demoPicture);
+            area.imgEnterDemoSessionRoom->setPicture(demoPicture);
         }
 
         if (autoLoginFlag) {

@@ -8,10 +8,6 @@
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
 #include "features/classroom/ClassroomController.h"
-#include "widgets/GradeBar.h"
-#include "widgets/LumoraControls.h"
-#include "widgets/PageControls.h"
-#include "widgets/SignInUtil.h"
 
 #include <cmath>
 
@@ -92,7 +88,7 @@ void MemberController::wrapRefreshMemberArea(bool demo)
 
 void MemberController::refreshMemberArea(bool)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
         m_shell.showSpinner();
         m_ctx.urls.enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST +
@@ -118,10 +114,10 @@ void MemberController::refreshMemberArea(bool)
 
 void MemberController::refreshEnterSessionBtn(bool)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QString member = loginUser().ClientSn();
     if (member.isEmpty()) {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
         return;
     }
     m_shell.showSpinner();
@@ -133,7 +129,7 @@ void MemberController::refreshEnterSessionBtn(bool)
 
 void MemberController::getFreeSession()
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     m_shell.showSpinner();
     m_classroom.integrationMode = true;
     // The free lobby lives on edition two's main web host in every display edition.
@@ -154,7 +150,7 @@ void MemberController::sendDemoLog()
 
 void MemberController::setEnterSessionData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject reply = replyObject(replyText);
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
         m_classroom.enterSessionObj = reply;
@@ -197,7 +193,7 @@ void MemberController::setEnterSessionData(const QString &replyText)
 
 void MemberController::setEnterSessionBtnData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject r = replyObject(replyText).value(QStringLiteral("result")).toObject();
     if (JsonReader::flag(r, QStringLiteral("canEnter"))) {
         const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
@@ -210,14 +206,14 @@ void MemberController::setEnterSessionBtnData(const QString &replyText)
 
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
     }
     m_shell.removeSpinner();
 }
 
 void MemberController::setEnterFreeSessionData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject reply = replyObject(replyText);
     if (JsonReader::flag(reply, QStringLiteral("CanEnter"))) {
         const QJsonObject info = reply.value(QStringLiteral("ClassInfo")).toObject();
@@ -226,7 +222,7 @@ void MemberController::setEnterFreeSessionData(const QString &replyText)
                         "CompStatus", "MaterialSn"});
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
     }
     m_shell.removeSpinner();
 }
@@ -246,75 +242,10 @@ bool MemberController::setWatchEntryData(const QString &replyText)
     return true;
 }
 
-// No class to enter now: the card's text dims while the dialog says so.
-void MemberController::refuseEntry()
-{
-    SignInUtil::setAlpha(txtStartSession2, 0.1);
-    m_shell.showCusDialogFromSingleBtn(
-        bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
-        bundleText(QStringLiteral("btnClose")));
-}
-
-void MemberController::sessionIntroCallBackFunc()
-{
-    SignInUtil::setAlpha(txtStartSession2, 1);
-}
-
-void MemberController::setSessionIntroData(const QString &replyText)
-{
-    fillSessionIntroData(replyObject(replyText));
-}
-
-void MemberController::fillSessionIntroData(const QJsonObject &record)
-{
-    ensureSignInPages();
-    if (!record.value(QStringLiteral("classInfo")).isObject())
-        return;
-    const QJsonObject info = record.value(QStringLiteral("classInfo")).toObject();
-    txtStartSession1->setText(text(info, "materialTitle"));
-    txtStartSession2->setText(text(info, "materialDescription"));
-    lblSessionConsultant->setText(text(info, "consultantName"));
-    txtStartSession1->show();
-    txtStartSession2->show();
-    lblSessionConsultant->show();
-
-    m_classroom.isShortSession = JsonReader::flag(record, QStringLiteral("is10MinutesLobby"));
-    m_classroom.isVideoPreview =
-        m_classroom.isShortSession && !JsonReader::flag(record, QStringLiteral("hasBooked"));
-    m_classroom.sessionType = JsonReader::wholeNumber(record, QStringLiteral("SessionType"));
-    m_classroom.is1ToNSession = m_classroom.sessionType >= 2 && m_classroom.sessionType <= 6;
-    m_classroom.isOneToOneSession = m_classroom.sessionType == 1;
-
-    if (demoForAndroidFlag) {
-        consultantPhoto->clear();
-        consultantPhotoUrl.clear();
-        ui.imgSessionConsultant->setPicture(QStringLiteral("demoConsultant"));
-    } else {
-        const QJsonValue image = info.value(QStringLiteral("consultImage"));
-        if (image.isString() && !image.toString().trimmed().isEmpty())
-            loadConsultantPhoto(image.toString().trimmed());
-    }
-
-    const QList<QPair<GradeBar *, const char *>> bars = {
-        {imgListening, "listening"}, {imgSentance, "sentance"},     {imgReading, "reading"},
-        {imgGrammar, "gramar"},      {imgVocabulary, "vocabulary"}, {imgPronunciation, "pronunciation"}};
-    for (const auto &[bar, key] : bars)
-        addGradeChildren(bar, JsonReader::wholeNumber(info, QString::fromLatin1(key)));
-
-    pageUi.btnMaterialPreview->show();
-    m_shell.removeSpinner();
-}
-
-void MemberController::addGradeChildren(GradeBar *bar, int level)
-{
-    if (bar)
-        bar->setLevel(level);
-}
-
 void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
                                                 const QString &suggestion, const QString &compliment)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     HttpParams params{{QStringLiteral("sessionSN"), m_classroom.sessionSn},
                       {QStringLiteral("clientSN"), m_classroom.userSn},
                       {QStringLiteral("consultantRating"), QString::number(consultantRating)},

@@ -21,7 +21,7 @@ void MemberController::checkFirstReserve()
 {
     if (!toCheckFirstReserve)
         return;
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     m_shell.showSpinner();
     m_ctx.requests.checkFirstReserveService->setUrl(QStringLiteral("http://") +
                                                     KavantConstants::LUMORA_BOOKING_API_HOST +
@@ -116,7 +116,7 @@ void MemberController::oneOnMNowFirstReserve()
         oneOnMNow();
         return;
     }
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     RequestObject *request = m_ctx.requests.checkFirstReserveOneOnMNowService;
     if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE) {
         oneOnMNow();

@@ -6,6 +6,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/member/MemberLogout.h"
+#include "features/member/SignInPages.h"
 #include "features/member/StoredAccount.h"
 
 #include <QJsonObject>
@@ -15,11 +16,7 @@
 #include <functional>
 
 class ClassroomController;
-class GradeBar;
 class LocalStores;
-class Picture;
-class QLabel;
-class HttpFetch;
 class QWidget;
 struct LumoraControls;
 struct PageControls;
@@ -70,10 +67,7 @@ public:
     // reply names a lesson's; false (nothing changed) when the reply names no room to join
     bool setWatchEntryData(const QString &text);
     // ===== end
-    void sessionIntroCallBackFunc();
     void setSessionIntroData(const QString &text);
-    void fillSessionIntroData(const QJsonObject &record);
-    void addGradeChildren(GradeBar *bar, int level);
     // The short-session feedback: the three ratings and the two texts of the feedback form.
     void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
                                   const QString &suggestion, const QString &compliment);
@@ -92,38 +86,16 @@ public:
     void checkFirstReserveOneOnMNowServiceResult(const QString &reply);
     void oneOnMNow();
 
-    // Builds the member-area tiles and the session intro card once (and the wiring, if not yet).
-    void ensureSignInPages();
+    SignInPages &pages() { return m_pages; }
+    MemberAreaPage &memberArea() { return m_pages.memberArea(); }
+    SessionIntroPage &intro() { return m_pages.intro(); }
     // The sign-in wiring, the page hooks and the class page's parts, once.
     void wireSignIn();
     // A named part of the class page, created there when the page has none yet.
     QWidget *classPagePart(const QString &name);
 
-    // The member area's and the intro card's own controls (object names as the fields).
-    QWidget *gridZestraSessionMemberArea = nullptr;
-    Picture *imgZSEnterSessionRoom = nullptr;
-    Picture *imgEnterDemoSessionRoom = nullptr;
-    Picture *imgEnterFreeSessionRoom = nullptr;
-    Picture *imgZSEnterFreeSessionRoom = nullptr;
-    QLabel *lblZestraSession1ToMReminder = nullptr;
-    QLabel *lblSSTitle = nullptr;
-    QLabel *txtStartSession1 = nullptr;
-    QLabel *txtStartSession2 = nullptr;
-    QLabel *lblSessionConsultant = nullptr;
-    GradeBar *imgListening = nullptr;
-    GradeBar *imgSentance = nullptr;
-    GradeBar *imgReading = nullptr;
-    GradeBar *imgGrammar = nullptr;
-    GradeBar *imgVocabulary = nullptr;
-    GradeBar *imgPronunciation = nullptr;
-    // The after-class rating prompt's countdown (the rating form takes it over).
-    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
-    QLabel *consultantPhoto = nullptr;
-    QString consultantPhotoUrl;
-
 Q_SIGNALS:
     void signInStarted(const QString &username);
-    void consultantPhotoLoaded(bool ok);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,11 +104,7 @@ private:
     void localDemoSignIn(int number);
     void showLoginFailure();
     void showPackedBanner();
-    void loadConsultantPhoto(const QString &url);
-    void buildMemberAreaPage();
-    void buildSessionIntroPage();
     void resetEntryState();
-    void refuseEntry();
 
     QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
 
@@ -145,14 +113,13 @@ private:
     ClassroomController &m_classroom;
     LumoraControls &ui;
     PageControls &pageUi;
+    SignInPages m_pages;
     StoredAccount m_stored;
     MemberLogout m_logout;
-    bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
     // The gift's close on the one-to-many-now path, connected while that notice is open.
     QMetaObject::Connection m_oneOnMNowGiftClose;
     void closeFirstReserveGiftPopUpForOneOnMNow();
     // The card's own texts and close button, over the picture.
     void dressGiftCard();
-    HttpFetch *m_photoReply = nullptr;
 };

@@ -28,10 +28,20 @@ static const QString LUMORA_MESTREL_USERNAME_PREFIX = QStringLiteral("quenda4");
 MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
-      pageUi(pageControls), m_stored(context, *this, stores, this),
+      pageUi(pageControls), m_pages(context, shell, classroom, *this, controls, pageControls, this),
+      m_stored(context, *this, stores, this),
       m_logout(context, shell, classroom, *this, controls, m_stored)
 {
     m_classroom.useMemberAccount(*this);
+    m_pages.wiringHook = [this] { wireSignIn(); };
+    // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
+    // the mode granted at sign-in, the branded tile in the mode in force.
+    MemberAreaPage &area = m_pages.memberArea();
+    connect(&area, &MemberAreaPage::demoEnterTapped, this, [this] { wrapRefreshMemberArea(true); });
+    connect(&area, &MemberAreaPage::enterTapped, this, [this] { wrapRefreshMemberArea(false); });
+    connect(&area, &MemberAreaPage::brandedEnterTapped, this, [this] { refreshMemberArea(); });
+    connect(&area, &MemberAreaPage::freeLobbyTapped, this, [this] { getFreeSession(); });
+    connect(&m_pages.intro(), &SessionIntroPage::enterSessionTapped, this, [this] { refreshEnterSessionBtn(true); });
     connect(&m_stored, &StoredAccount::storedSignInRead, this,
             [this](const QString &username, const QString &password) { sendAuthLoginRequest(username, password); });
     m_ctx.neighbours.oneOnMNowFirstReserve = [this] { oneOnMNowFirstReserve(); };
@@ -64,7 +74,7 @@ void MemberController::signInFromStore()
 
 void MemberController::verifyLogin()
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     // A sign-in from the form is never the automatic one, whatever an earlier stored sign-in
     // left behind: otherwise its reply would open no page and save nothing.
     autoLoginFlag = false;
@@ -153,7 +163,7 @@ QWidget *MemberController::classPagePart(const QString &name)
 
 void MemberController::changeLayout(bool demoLayout)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     QWidget *left = classPagePart(QStringLiteral("vboxLeftSide"));
     QWidget *right = classPagePart(QStringLiteral("vboxRightSide"));
     QWidget *mainVideoButtons = classPagePart(QStringLiteral("cvsMainVideoBtn"));
@@ -193,51 +203,6 @@ void MemberController::changeLayout(bool demoLayout)
             chatBar->show();
         }
     }
-}
-
-namespace {
-
-template <typename T> T *named(QWidget *parent, const char *name)
-{
-    auto *w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
-
-void MemberController::ensureSignInPages()
-{
-    wireSignIn();
-    if (m_signInPagesBuilt)
-        return;
-    m_signInPagesBuilt = true;
-
-    gridZestraSessionMemberArea = named<QWidget>(ui.vboxMemberArea, "gridZestraSessionMemberArea");
-    imgZSEnterSessionRoom = named<Picture>(ui.vboxMemberArea, "imgZSEnterSessionRoom");
-    imgEnterDemoSessionRoom = named<Picture>(ui.vboxMemberArea, "imgEnterDemoSessionRoom");
-    imgEnterFreeSessionRoom = named<Picture>(ui.vboxMemberArea, "imgEnterFreeSessionRoom");
-    imgZSEnterFreeSessionRoom = named<Picture>(ui.vboxMemberArea, "imgZSEnterFreeSessionRoom");
-    lblZestraSession1ToMReminder = named<QLabel>(ui.vboxMemberArea, "lblZestraSession1ToMReminder");
-    lblSSTitle = named<QLabel>(ui.vboxMemberArea, "lblSSTitle");
-    txtStartSession1 = named<QLabel>(ui.vboxSession, "txtStartSession1");
-    txtStartSession2 = named<QLabel>(ui.vboxSession, "txtStartSession2");
-    lblSessionConsultant = named<QLabel>(ui.vboxSession, "lblSessionConsultant");
-    // The card's lines come from the booking reply: shown as the text they are, never as markup.
-    for (QLabel *line : {txtStartSession1, txtStartSession2, lblSessionConsultant})
-        line->setTextFormat(Qt::PlainText);
-    imgListening = named<GradeBar>(ui.vboxSession, "imgListening");
-    imgSentance = named<GradeBar>(ui.vboxSession, "imgSentance");
-    imgReading = named<GradeBar>(ui.vboxSession, "imgReading");
-    imgGrammar = named<GradeBar>(ui.vboxSession, "imgGrammar");
-    imgVocabulary = named<GradeBar>(ui.vboxSession, "imgVocabulary");
-    imgPronunciation = named<GradeBar>(ui.vboxSession, "imgPronunciation");
-
-    buildMemberAreaPage();
-    buildSessionIntroPage();
-
-    if (m_ctx.device.model->hasBundle())
-        m_shell.applyTexts();
 }
 
 // The wiring and the class page's parts come on the first turn of the event loop; the pages'
@@ -281,12 +246,14 @@ void MemberController::wireSignIn()
 
     // What the page model asks of sign-in and class entry.
     m_ctx.neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
-    m_ctx.neighbours.fillSessionIntroData = [this] { fillSessionIntroData(m_classroom.enterSessionObj); };
+    m_ctx.neighbours.fillSessionIntroData = [this] {
+        const QJsonObject record = m_classroom.enterSessionObj;
+        m_pages.ensureSignInPages();
+        m_pages.intro().fillSessionIntroData(record);
+    };
     m_ctx.neighbours.addGradeChildren = [this](int grade) {
-        ensureSignInPages();
-        for (GradeBar *bar :
-             {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})
-            addGradeChildren(bar, grade);
+        m_pages.ensureSignInPages();
+        m_pages.intro().addGradeToAllBars(grade);
     };
     m_ctx.neighbours.demoLogService = [this] { sendDemoLog(); };
     m_ctx.neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
@@ -294,11 +261,17 @@ void MemberController::wireSignIn()
     // Every page but home may hold or lead to the member area's and the intro card's controls.
     m_ctx.neighbours.preparePage = [this](int page) {
         if (page != KavantConstants::MOBILE_PAGE_HOME)
-            ensureSignInPages();
+            m_pages.ensureSignInPages();
     };
 
     if (m_ctx.device.model->hasBundle())
         m_shell.applyTexts();
+}
+
+void MemberController::setSessionIntroData(const QString &text)
+{
+    m_pages.ensureSignInPages();
+    m_pages.intro().setSessionIntroData(text);
 }
 
 void MemberController::signup()
