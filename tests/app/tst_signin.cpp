@@ -464,7 +464,7 @@ void TestSignIn::localDemonstrationAccounts()
         QCOMPARE(app->member().loginUserObj, before);
         // The demonstration layout: participant videos in the left column, no chat.
         QCOMPARE(app->ui.pnlWebConf->parentWidget(),
-                 app->member().classPagePart(QStringLiteral("vboxLeftSide")));
+                 app->member().classPage().classPagePart(QStringLiteral("vboxLeftSide")));
         QVERIFY(app->ui.pnlChat->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn(editionTwo).value_or(QString()),
                                   account + QLatin1Char('|') + password, 10000);

@@ -65,12 +65,12 @@ void MemberController::setAuthLoginData(const QString &text)
 
     if (parsed && reply.isObject() && JsonReader::flag(reply, QStringLiteral("Approve")) &&
         CertifyAccountData(reply.toObject()).isWellTyped()) {
-        if (auto *input = qobject_cast<QLineEdit *>(classPagePart(QStringLiteral("txtMessage")))) {
+        if (auto *input = qobject_cast<QLineEdit *>(m_classPage.classPagePart(QStringLiteral("txtMessage")))) {
             input->setPlaceholderText(bundleText(QStringLiteral("lblTxtInputPrompt")));
             // A later bundle gives its own prompt.
             input->setProperty("bundlePlaceholder", QStringLiteral("lblTxtInputPrompt"));
         }
-        classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * LayoutScale::dpiRate));
+        m_classPage.classPagePart(QStringLiteral("ChatBottomSpacing"))->setFixedHeight(qRound(15 * LayoutScale::dpiRate));
 
         loginUserObj = reply.toObject();
         const CertifyAccountData member = loginUser();
@@ -157,7 +157,7 @@ void MemberController::setAuthLoginData(const QString &text)
             m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
             demoForAndroidFlag = false;
             m_classroom.useSignInVideo(false);
-            changeLayout(false);
+            m_classPage.changeLayout(false);
             m_stored.saveUserFile();
         }
     } else {

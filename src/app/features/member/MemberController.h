@@ -5,6 +5,7 @@
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/member/ClassPageLayout.h"
 #include "features/member/MemberLogout.h"
 #include "features/member/SignInPages.h"
 #include "features/member/StoredAccount.h"
@@ -43,7 +44,6 @@ public:
     void verifyLogin();
     void sendAuthLoginRequest(const QString &username, const QString &password);
     void setAuthLoginData(const QString &text);
-    void changeLayout(bool demoLayout);
     CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
     // The number of a local demonstration name ("quenda45" gives 45): the text after the first
     // "quenda" up to the next one, cut to an integer; 0 when it is no number.
@@ -91,8 +91,7 @@ public:
     SessionIntroPage &intro() { return m_pages.intro(); }
     // The sign-in wiring, the page hooks and the class page's parts, once.
     void wireSignIn();
-    // A named part of the class page, created there when the page has none yet.
-    QWidget *classPagePart(const QString &name);
+    ClassPageLayout &classPage() { return m_classPage; }
 
 Q_SIGNALS:
     void signInStarted(const QString &username);
@@ -114,6 +113,7 @@ private:
     LumoraControls &ui;
     PageControls &pageUi;
     SignInPages m_pages;
+    ClassPageLayout m_classPage;
     StoredAccount m_stored;
     MemberLogout m_logout;
     bool m_signInWired = false;

@@ -29,6 +29,7 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
       pageUi(pageControls), m_pages(context, shell, classroom, *this, controls, pageControls, this),
+      m_classPage(context, controls, m_pages),
       m_stored(context, *this, stores, this),
       m_logout(context, shell, classroom, *this, controls, m_stored)
 {
@@ -139,70 +140,9 @@ void MemberController::localDemoSignIn(int n)
     }
     m_classroom.useSignInVideo(true);
     m_shell.registerDemoSwipes();
-    changeLayout(true);
+    m_classPage.changeLayout(true);
     m_stored.saveUserFile();
     m_shell.removeSpinner();
-}
-
-QWidget *MemberController::classPagePart(const QString &name)
-{
-    if (QWidget *found = ui.vboxKavant->findChild<QWidget *>(name))
-        return found;
-    QWidget *part =
-        name == QLatin1String("txtMessage") ? new QLineEdit(ui.vboxKavant) : new QWidget(ui.vboxKavant);
-    part->setObjectName(name);
-    if (name == QLatin1String("txtMessage")) {
-        if (QWidget *bar = classPagePart(QStringLiteral("pnChatMessage"))) {
-            part->setParent(bar);
-            if (bar->layout())
-                bar->layout()->addWidget(part);
-        }
-    }
-    return part;
-}
-
-void MemberController::changeLayout(bool demoLayout)
-{
-    m_pages.ensureSignInPages();
-    QWidget *left = classPagePart(QStringLiteral("vboxLeftSide"));
-    QWidget *right = classPagePart(QStringLiteral("vboxRightSide"));
-    QWidget *mainVideoButtons = classPagePart(QStringLiteral("cvsMainVideoBtn"));
-    QWidget *chatBar = classPagePart(QStringLiteral("pnChatMessage"));
-    QWidget *chatInput = classPagePart(QStringLiteral("txtMessage"));
-    auto moveInto = [](QWidget *w, QWidget *column) {
-        const bool visible = !w->isHidden();
-        w->setParent(column);
-        if (column->layout())
-            column->layout()->addWidget(w);
-        w->setVisible(visible);
-    };
-    if (demoLayout) {
-        if (ui.pnlWebConf->parentWidget() != left)
-            moveInto(ui.pnlWebConf, left);
-        left->setProperty("percentWidth", 50);
-        right->setProperty("percentWidth", 50);
-        ui.cvsOuterVideo->setProperty("percentHeight", 100);
-        mainVideoButtons->hide();
-        ui.hboxMainVideoUsername->hide();
-        ui.pnlChat->hide();
-    } else {
-        if (ui.pnlWebConf->parentWidget() == left)
-            moveInto(ui.pnlWebConf, right);
-        left->setProperty("percentWidth", 35);
-        right->setProperty("percentWidth", 100);
-        ui.cvsOuterVideo->setProperty("percentHeight", 50);
-        QFont f = chatInput->font();
-        f.setPixelSize(qMax(1, qRound(24 * LayoutScale::dpiRate)));
-        chatInput->setFont(f);
-        ui.pnlChat->setProperty("percentHeight", 100);
-        ui.pnlChat->show();
-        if (m_ctx.nav.isPlayback) {
-            chatBar->hide();
-        } else {
-            chatBar->setFixedHeight(qRound(35 * LayoutScale::dpiRate));
-            chatBar->show();
-        }
-    }
 }
 
 // The wiring and the class page's parts come on the first turn of the event loop; the pages'
@@ -217,7 +157,7 @@ void MemberController::wireSignIn()
     ui.pages.whenBuilt([this] {
         for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
                                  "txtMessage", "ChatBottomSpacing"})
-            classPagePart(QString::fromLatin1(part));
+            m_classPage.classPagePart(QString::fromLatin1(part));
         connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
         ui.lblSignup->installEventFilter(this);
         connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
@@ -245,7 +185,7 @@ void MemberController::wireSignIn()
     connect(m_ctx.requests.feedbackService, &RequestObject::fault, this, shared);
 
     // What the page model asks of sign-in and class entry.
-    m_ctx.neighbours.changeLayout = [this](bool demo) { changeLayout(demo); };
+    m_ctx.neighbours.changeLayout = [this](bool demo) { m_classPage.changeLayout(demo); };
     m_ctx.neighbours.fillSessionIntroData = [this] {
         const QJsonObject record = m_classroom.enterSessionObj;
         m_pages.ensureSignInPages();
