@@ -6,6 +6,7 @@
 #include "features/AppContext.h"
 #include "features/AppShell.h"
 #include "features/member/ClassPageLayout.h"
+#include "features/member/FirstReserve.h"
 #include "features/member/MemberLogout.h"
 #include "features/member/SignInPages.h"
 #include "features/member/StoredAccount.h"
@@ -31,10 +32,8 @@ class MemberController : public QObject, public MemberSignInState
 {
     Q_OBJECT
 public:
-    static constexpr double IS_FIRST_RESERVE = 1;
-    static constexpr double GIFT_NOTICE_IMAGE_WIDTH = 670;
-    static constexpr double GIFT_NOTICE_IMAGE_HEIGHT = 442;
-    static inline bool toCheckFirstReserve = true;
+    static constexpr double IS_FIRST_RESERVE = FirstReserve::IS_FIRST_RESERVE;
+    static inline bool &toCheckFirstReserve = FirstReserve::toCheckFirstReserve;
 
     MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                      LumoraControls &controls, PageControls &pageControls, LocalStores &stores);
@@ -77,14 +76,7 @@ public:
     MemberLogout &logout() { return m_logout; }
     void signup();
 
-    // --- the first-reservation notice (FirstReserve.cpp)
-    void checkFirstReserve();
-    void showFirstReserveGiftNotice(const QString &reply);
-    // The branded one-to-many-now tile: the question first, then (after the gift, when shown) the
-    // booking question.
-    void oneOnMNowFirstReserve();
-    void checkFirstReserveOneOnMNowServiceResult(const QString &reply);
-    void oneOnMNow();
+    FirstReserve &firstReserve() { return m_firstReserve; }
 
     SignInPages &pages() { return m_pages; }
     MemberAreaPage &memberArea() { return m_pages.memberArea(); }
@@ -117,9 +109,5 @@ private:
     StoredAccount m_stored;
     MemberLogout m_logout;
     bool m_signInWired = false;
-    // The gift's close on the one-to-many-now path, connected while that notice is open.
-    QMetaObject::Connection m_oneOnMNowGiftClose;
-    void closeFirstReserveGiftPopUpForOneOnMNow();
-    // The card's own texts and close button, over the picture.
-    void dressGiftCard();
+    FirstReserve m_firstReserve;
 };

@@ -31,7 +31,8 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
       pageUi(pageControls), m_pages(context, shell, classroom, *this, controls, pageControls, this),
       m_classPage(context, controls, m_pages),
       m_stored(context, *this, stores, this),
-      m_logout(context, shell, classroom, *this, controls, m_stored)
+      m_logout(context, shell, classroom, *this, controls, m_stored),
+      m_firstReserve(context, shell, *this, controls, m_pages, this)
 {
     m_classroom.useMemberAccount(*this);
     m_pages.wiringHook = [this] { wireSignIn(); };
@@ -45,7 +46,7 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
     connect(&m_pages.intro(), &SessionIntroPage::enterSessionTapped, this, [this] { refreshEnterSessionBtn(true); });
     connect(&m_stored, &StoredAccount::storedSignInRead, this,
             [this](const QString &username, const QString &password) { sendAuthLoginRequest(username, password); });
-    m_ctx.neighbours.oneOnMNowFirstReserve = [this] { oneOnMNowFirstReserve(); };
+    m_ctx.neighbours.oneOnMNowFirstReserve = [this] { m_firstReserve.oneOnMNowFirstReserve(); };
     connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
             [this](const QString &text, quint64) { setAuthLoginData(text); });
     connect(m_ctx.requests.authLoginService, &RequestObject::fault, this,
@@ -178,7 +179,7 @@ void MemberController::wireSignIn()
             [this](const QString &t, quint64) { setEnterFreeSessionData(t); });
     connect(m_ctx.requests.enterFreeSessionService, &RequestObject::fault, this, shared);
     connect(m_ctx.requests.checkFirstReserveService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { showFirstReserveGiftNotice(t); });
+            [this](const QString &t, quint64) { m_firstReserve.showFirstReserveGiftNotice(t); });
     connect(m_ctx.requests.checkFirstReserveService, &RequestObject::fault, this, shared);
     // The demonstration log and the feedback replies carry nothing the client reads.
     connect(m_ctx.requests.demoLogService, &RequestObject::fault, this, shared);
@@ -196,7 +197,7 @@ void MemberController::wireSignIn()
         m_pages.intro().addGradeToAllBars(grade);
     };
     m_ctx.neighbours.demoLogService = [this] { sendDemoLog(); };
-    m_ctx.neighbours.checkFirstReserve = [this] { checkFirstReserve(); };
+    m_ctx.neighbours.checkFirstReserve = [this] { m_firstReserve.checkFirstReserve(); };
 
     // Every page but home may hold or lead to the member area's and the intro card's controls.
     m_ctx.neighbours.preparePage = [this](int page) {
