@@ -560,9 +560,9 @@ void TestSignIn::shownName()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(int, demoNumber);
-    QCOMPARE(MemberController::shownMemberName(name), shown);
+    QCOMPARE(SignInRequest::shownMemberName(name), shown);
     if (!name.contains(QLatin1Char('@')))
-        QCOMPARE(MemberController::localDemoNumber(name), demoNumber);
+        QCOMPARE(SignInRequest::localDemoNumber(name), demoNumber);
 }
 
 QTEST_MAIN(TestSignIn)

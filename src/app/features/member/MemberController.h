@@ -9,6 +9,7 @@
 #include "features/member/FirstReserve.h"
 #include "features/member/MemberLogout.h"
 #include "features/member/SignInPages.h"
+#include "features/member/SignInRequest.h"
 #include "features/member/StoredAccount.h"
 
 #include <QJsonObject>
@@ -41,14 +42,8 @@ public:
 
     // --- sign-in (SignIn.cpp, AuthLogin.cpp)
     void verifyLogin();
-    void sendAuthLoginRequest(const QString &username, const QString &password);
-    void setAuthLoginData(const QString &text);
     CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
-    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
-    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
-    static int localDemoNumber(const QString &username);
-    // The name shown in the session bar: up to the first "@".
-    static QString shownMemberName(const QString &username);
+    SignInRequest &signInRequest() { return m_request; }
 
     // The automatic sign-in of start-up with the stored name and password, when there are both.
     void signInFromStore();
@@ -86,15 +81,11 @@ public:
     ClassPageLayout &classPage() { return m_classPage; }
 
 Q_SIGNALS:
-    void signInStarted(const QString &username);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void localDemoSignIn(int number);
-    void showLoginFailure();
-    void showPackedBanner();
     void resetEntryState();
 
     QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
@@ -108,6 +99,7 @@ private:
     ClassPageLayout m_classPage;
     StoredAccount m_stored;
     MemberLogout m_logout;
+    SignInRequest m_request;
     bool m_signInWired = false;
     FirstReserve m_firstReserve;
 };

@@ -1,4 +1,4 @@
-// The sign-in form, the local demonstration accounts and the class page's two layouts.
+// The sign-in form and the member room's wiring.
 #include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
@@ -22,9 +22,6 @@
 
 #include <cmath>
 
-// The name prefix of the edition-two local demonstration accounts.
-static const QString LUMORA_MESTREL_USERNAME_PREFIX = QStringLiteral("quenda4");
-
 MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
@@ -32,6 +29,7 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
       m_classPage(context, controls, m_pages),
       m_stored(context, *this, stores, this),
       m_logout(context, shell, classroom, *this, controls, m_stored),
+      m_request(context, shell, classroom, *this, controls, m_pages, m_classPage, m_stored, this),
       m_firstReserve(context, shell, *this, controls, m_pages, this)
 {
     m_classroom.useMemberAccount(*this);
@@ -45,23 +43,14 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
     connect(&area, &MemberAreaPage::freeLobbyTapped, this, [this] { getFreeSession(); });
     connect(&m_pages.intro(), &SessionIntroPage::enterSessionTapped, this, [this] { refreshEnterSessionBtn(true); });
     connect(&m_stored, &StoredAccount::storedSignInRead, this,
-            [this](const QString &username, const QString &password) { sendAuthLoginRequest(username, password); });
+            [this](const QString &username, const QString &password) {
+                m_request.sendAuthLoginRequest(username, password);
+            });
     m_ctx.neighbours.oneOnMNowFirstReserve = [this] { m_firstReserve.oneOnMNowFirstReserve(); };
     connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
-            [this](const QString &text, quint64) { setAuthLoginData(text); });
+            [this](const QString &text, quint64) { m_request.setAuthLoginData(text); });
     connect(m_ctx.requests.authLoginService, &RequestObject::fault, this,
-            [this](const HttpFault &f, quint64) {
-                autoLoginFlag = false;
-                // The failure line is the sign-in's own message: no panel over it.
-                HttpFault shared = f;
-                shared.boundReached = false;
-                m_shell.handleHttpServiceFault(shared);
-                // A member web host that cannot be reached (refused, timed out, unknown name) or
-                // whose reply had to be given up (too slow, too large, sent elsewhere) fails the
-                // sign-in visibly, like a refusal: otherwise the tap would seem to do nothing.
-                if (f.httpStatus == 0)
-                    showLoginFailure();
-            });
+            [this](const HttpFault &f, quint64) { m_request.authLoginFault(f); });
     // The wiring comes on the first turn of the event loop, once the layout exists; the pages'
     // controls when first needed.
     QTimer::singleShot(0, this, [this] { wireSignIn(); });
@@ -81,69 +70,14 @@ void MemberController::verifyLogin()
     // left behind: otherwise its reply would open no page and save nothing.
     autoLoginFlag = false;
     if (ui.tiUsername->text().isEmpty() || ui.tiPassword->text().isEmpty()) {
-        showLoginFailure();
+        m_request.showLoginFailure();
         return;
     }
     ui.lblLoginFail->hide();
     m_shell.showSpinner();
     memberUsername = ui.tiUsername->text();
     memberPassword = ui.tiPassword->text();
-    sendAuthLoginRequest(memberUsername, memberPassword);
-}
-
-void MemberController::showLoginFailure()
-{
-    ui.lblLoginFail->show();
-    ui.lblSignup->setVisible(m_ctx.device.mobileSignUpFlag);
-    ui.lblLoginUsername->clear();
-}
-
-int MemberController::localDemoNumber(const QString &username)
-{
-    static const QString word = QStringLiteral("quenda");
-    const int first = username.indexOf(word);
-    if (first < 0)
-        return 0;
-    const int from = first + word.size();
-    const int next = username.indexOf(word, from);
-    const QString digits = username.mid(from, next < 0 ? -1 : next - from).trimmed();
-    bool ok = false;
-    const double n = digits.toDouble(&ok);
-    if (!ok || !std::isfinite(n) || n >= 2147483647.0 || n <= -2147483648.0)
-        return 0;
-    return int(n);
-}
-
-QString MemberController::shownMemberName(const QString &username)
-{
-    const int at = username.indexOf(QLatin1Char('@'));
-    return at < 0 ? username : username.left(at);
-}
-
-void MemberController::localDemoSignIn(int n)
-{
-    using K = KavantConstants;
-    m_ctx.device.isMestrelDisplayMode =
-        memberUsername.startsWith(LUMORA_MESTREL_USERNAME_PREFIX) && n / 10 == 4;
-    m_shell.setMainLogo();
-    demoForAndroidFlag = true;
-    loginSuccessFlag = true;
-    ui.lblLoginUsername->setText(shownMemberName(memberUsername));
-    ui.imgMemberArea->setPicture(QStringLiteral("bannerGirl2"));
-    showPackedBanner();
-    m_shell.showWebConf(true);
-    ui.hboxMainVideoUsername->hide();
-    if (autoLoginFlag) {
-        autoLoginFlag = false;
-        m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
-    } else {
-        m_shell.gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
-    }
-    m_classroom.useSignInVideo(true);
-    m_shell.registerDemoSwipes();
-    m_classPage.changeLayout(true);
-    m_stored.saveUserFile();
-    m_shell.removeSpinner();
+    m_request.sendAuthLoginRequest(memberUsername, memberPassword);
 }
 
 // The wiring and the class page's parts come on the first turn of the event loop; the pages'
@@ -234,16 +168,4 @@ bool MemberController::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void MemberController::showPackedBanner()
-{
-    // The banner keeps its name; where no picture of that name is packed, the edition's own
-    // banner stands in so the member area never opens on an empty band.
-    const QString wanted = ui.imgMemberArea->pictureName();
-    ui.imgMemberArea->setProperty("bannerName", wanted);
-    if (ui.imgMemberArea->hasPicture())
-        return;
-    ui.imgMemberArea->setPicture(m_ctx.device.isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
-                                                                   : QStringLiteral("bannerGirl1"));
 }
