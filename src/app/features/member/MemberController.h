@@ -8,6 +8,7 @@
 #include "features/member/ClassPageLayout.h"
 #include "features/member/FirstReserve.h"
 #include "features/member/MemberLogout.h"
+#include "features/member/SignInForm.h"
 #include "features/member/SignInPages.h"
 #include "features/member/SignInRequest.h"
 #include "features/member/StoredAccount.h"
@@ -41,7 +42,7 @@ public:
     ~MemberController() override;
 
     // --- sign-in (SignIn.cpp, AuthLogin.cpp)
-    void verifyLogin();
+    SignInForm &signInForm() { return m_form; }
     CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
     SignInRequest &signInRequest() { return m_request; }
 
@@ -69,7 +70,6 @@ public:
 
     // --- leaving the member state
     MemberLogout &logout() { return m_logout; }
-    void signup();
 
     FirstReserve &firstReserve() { return m_firstReserve; }
 
@@ -81,9 +81,6 @@ public:
     ClassPageLayout &classPage() { return m_classPage; }
 
 Q_SIGNALS:
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void resetEntryState();
@@ -100,6 +97,7 @@ private:
     StoredAccount m_stored;
     MemberLogout m_logout;
     SignInRequest m_request;
+    SignInForm m_form;
     bool m_signInWired = false;
     FirstReserve m_firstReserve;
 };

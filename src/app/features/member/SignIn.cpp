@@ -30,6 +30,7 @@ MemberController::MemberController(AppContext &context, AppShell &shell, Classro
       m_stored(context, *this, stores, this),
       m_logout(context, shell, classroom, *this, controls, m_stored),
       m_request(context, shell, classroom, *this, controls, m_pages, m_classPage, m_stored, this),
+      m_form(context, shell, *this, controls, m_pages, m_request, this),
       m_firstReserve(context, shell, *this, controls, m_pages, this)
 {
     m_classroom.useMemberAccount(*this);
@@ -63,23 +64,6 @@ void MemberController::signInFromStore()
     m_stored.signInFromStore();
 }
 
-void MemberController::verifyLogin()
-{
-    m_pages.ensureSignInPages();
-    // A sign-in from the form is never the automatic one, whatever an earlier stored sign-in
-    // left behind: otherwise its reply would open no page and save nothing.
-    autoLoginFlag = false;
-    if (ui.tiUsername->text().isEmpty() || ui.tiPassword->text().isEmpty()) {
-        m_request.showLoginFailure();
-        return;
-    }
-    ui.lblLoginFail->hide();
-    m_shell.showSpinner();
-    memberUsername = ui.tiUsername->text();
-    memberPassword = ui.tiPassword->text();
-    m_request.sendAuthLoginRequest(memberUsername, memberPassword);
-}
-
 // The wiring and the class page's parts come on the first turn of the event loop; the pages'
 // own controls wait for their first use (a page other than home, a reply that fills them).
 void MemberController::wireSignIn()
@@ -93,12 +77,7 @@ void MemberController::wireSignIn()
         for (const char *part : {"vboxLeftSide", "vboxRightSide", "cvsMainVideoBtn", "pnChatMessage",
                                  "txtMessage", "ChatBottomSpacing"})
             m_classPage.classPagePart(QString::fromLatin1(part));
-        connect(ui.btnLogin, &QPushButton::clicked, this, [this] { verifyLogin(); });
-        ui.lblSignup->installEventFilter(this);
-        connect(ui.tiPassword, &QLineEdit::returnPressed, this, [this] {
-            if (ui.btnLogin->isEnabled())
-                verifyLogin();
-        });
+        m_form.wireSignInForm();
     });
     connect(pageUi.btnLogout, &QPushButton::clicked, this, [this] { m_logout.logoutSession(); });
 
@@ -149,23 +128,3 @@ void MemberController::setSessionIntroData(const QString &text)
     m_pages.intro().setSessionIntroData(text);
 }
 
-void MemberController::signup()
-{
-    // The system browser opens its own window.
-    if (Platform::instance().openBrowser)
-        Platform::instance().openBrowser(QUrl(
-            EditionSettings::signUpPage(m_ctx.device.isMestrelDisplayMode, KavantConstants::LUMORA_API_HOST)));
-}
-
-bool MemberController::eventFilter(QObject *watched, QEvent *event)
-{
-    // The sign-up link is a label: a tap released on it opens the page.
-    if (watched == ui.lblSignup.peek() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *release = static_cast<QMouseEvent *>(event);
-        if (release->button() == Qt::LeftButton &&
-            ui.lblSignup->rect().contains(release->position().toPoint()))
-            signup();
-        return false;
-    }
-    return QObject::eventFilter(watched, event);
-}
