@@ -176,7 +176,7 @@ void TestEnterSession::sessionToEnterRefused()
     app->classroom().sessionSn = QStringLiteral("old");
     app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
@@ -383,7 +383,7 @@ void TestEnterSession::freeLobby()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->classroom().userSn = QStringLiteral("before");
-    app->member().getFreeSession();
+    app->member().entry().getFreeSession();
     QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
@@ -410,13 +410,13 @@ void TestEnterSession::faultChangesNoPage()
     QVERIFY(app);
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QVERIFY(app->ui.pnlSpinner->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!openDialog(*app));
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->member().refreshEnterSessionBtn();
+    app->member().entry().refreshEnterSessionBtn();
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!openDialog(*app));
@@ -429,7 +429,7 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     K::LOCAL_DEMO_PASSWORD = QStringLiteral("local-demo-test-pass");
     QVERIFY(signIn(*app, QStringLiteral("quenda45"), QStringLiteral("local-demo-test-pass")));
     m_world.resetRequests();
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     QVERIFY(!app->ui.pnlSpinner->isVisible());

@@ -1,52 +1,42 @@
-// The sign-in form and the member room's wiring.
+// The member room's wiring: its pieces to each other, to the shell's requests and to the page hooks.
 #include "features/member/MemberController.h"
 
 #include "core/KavantConstants.h"
-#include "core/config/EditionSettings.h"
-#include "core/platform/Platform.h"
-#include "core/store/LocalStores.h"
+#include "core/net/RequestObject.h"
 #include "features/classroom/ClassroomController.h"
-#include "widgets/GradeBar.h"
-#include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/PageControls.h"
-#include "widgets/SignInUtil.h"
 
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-
-#include <cmath>
 
 MemberController::MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                                    LumoraControls &controls, PageControls &pageControls, LocalStores &stores)
     : QObject(&context.root), m_ctx(context), m_shell(shell), m_classroom(classroom), ui(controls),
       pageUi(pageControls), m_pages(context, shell, classroom, *this, controls, pageControls, this),
-      m_classPage(context, controls, m_pages),
-      m_stored(context, *this, stores, this),
+      m_classPage(context, controls, m_pages), m_stored(context, *this, stores, this),
       m_logout(context, shell, classroom, *this, controls, m_stored),
       m_request(context, shell, classroom, *this, controls, m_pages, m_classPage, m_stored, this),
       m_form(context, shell, *this, controls, m_pages, m_request, this),
+      m_entry(context, shell, classroom, *this, m_pages, m_logout),
       m_firstReserve(context, shell, *this, controls, m_pages, this)
 {
     m_classroom.useMemberAccount(*this);
     m_pages.wiringHook = [this] { wireSignIn(); };
-    // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
-    // the mode granted at sign-in, the branded tile in the mode in force.
-    MemberAreaPage &area = m_pages.memberArea();
-    connect(&area, &MemberAreaPage::demoEnterTapped, this, [this] { wrapRefreshMemberArea(true); });
-    connect(&area, &MemberAreaPage::enterTapped, this, [this] { wrapRefreshMemberArea(false); });
-    connect(&area, &MemberAreaPage::brandedEnterTapped, this, [this] { refreshMemberArea(); });
-    connect(&area, &MemberAreaPage::freeLobbyTapped, this, [this] { getFreeSession(); });
-    connect(&m_pages.intro(), &SessionIntroPage::enterSessionTapped, this, [this] { refreshEnterSessionBtn(true); });
     connect(&m_stored, &StoredAccount::storedSignInRead, this,
             [this](const QString &username, const QString &password) {
                 m_request.sendAuthLoginRequest(username, password);
             });
+    // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
+    // the mode granted at sign-in, the branded tile in the mode in force.
+    MemberAreaPage &area = m_pages.memberArea();
+    connect(&area, &MemberAreaPage::demoEnterTapped, this, [this] { m_entry.wrapRefreshMemberArea(true); });
+    connect(&area, &MemberAreaPage::enterTapped, this, [this] { m_entry.wrapRefreshMemberArea(false); });
+    connect(&area, &MemberAreaPage::brandedEnterTapped, this, [this] { m_entry.refreshMemberArea(); });
+    connect(&area, &MemberAreaPage::freeLobbyTapped, this, [this] { m_entry.getFreeSession(); });
+    connect(&m_pages.intro(), &SessionIntroPage::enterSessionTapped, this,
+            [this] { m_entry.refreshEnterSessionBtn(true); });
+
     m_ctx.neighbours.oneOnMNowFirstReserve = [this] { m_firstReserve.oneOnMNowFirstReserve(); };
     connect(m_ctx.requests.authLoginService, &RequestObject::result, this,
             [this](const QString &text, quint64) { m_request.setAuthLoginData(text); });
@@ -62,6 +52,28 @@ MemberController::~MemberController() = default;
 void MemberController::signInFromStore()
 {
     m_stored.signInFromStore();
+}
+
+void MemberController::setEnterSessionData(const QString &text)
+{
+    m_entry.setEnterSessionData(text);
+}
+
+void MemberController::setSessionIntroData(const QString &text)
+{
+    m_pages.ensureSignInPages();
+    m_pages.intro().setSessionIntroData(text);
+}
+
+bool MemberController::setWatchEntryData(const QString &text)
+{
+    return m_entry.setWatchEntryData(text);
+}
+
+void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
+                                                const QString &suggestion, const QString &compliment)
+{
+    m_entry.sendFeedbackCallBackFunc(consultantRating, materialRating, overallRating, suggestion, compliment);
 }
 
 // The wiring and the class page's parts come on the first turn of the event loop; the pages'
@@ -83,13 +95,13 @@ void MemberController::wireSignIn()
 
     auto shared = [this](const HttpFault &f, quint64) { m_shell.handleHttpServiceFault(f); };
     connect(m_ctx.requests.enterSessionService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { setEnterSessionData(t); });
+            [this](const QString &t, quint64) { m_entry.setEnterSessionData(t); });
     connect(m_ctx.requests.enterSessionService, &RequestObject::fault, this, shared);
     connect(m_ctx.requests.getEnterSessionBtnService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { setEnterSessionBtnData(t); });
+            [this](const QString &t, quint64) { m_entry.setEnterSessionBtnData(t); });
     connect(m_ctx.requests.getEnterSessionBtnService, &RequestObject::fault, this, shared);
     connect(m_ctx.requests.enterFreeSessionService, &RequestObject::result, this,
-            [this](const QString &t, quint64) { setEnterFreeSessionData(t); });
+            [this](const QString &t, quint64) { m_entry.setEnterFreeSessionData(t); });
     connect(m_ctx.requests.enterFreeSessionService, &RequestObject::fault, this, shared);
     connect(m_ctx.requests.checkFirstReserveService, &RequestObject::result, this,
             [this](const QString &t, quint64) { m_firstReserve.showFirstReserveGiftNotice(t); });
@@ -109,7 +121,7 @@ void MemberController::wireSignIn()
         m_pages.ensureSignInPages();
         m_pages.intro().addGradeToAllBars(grade);
     };
-    m_ctx.neighbours.demoLogService = [this] { sendDemoLog(); };
+    m_ctx.neighbours.demoLogService = [this] { m_entry.sendDemoLog(); };
     m_ctx.neighbours.checkFirstReserve = [this] { m_firstReserve.checkFirstReserve(); };
 
     // Every page but home may hold or lead to the member area's and the intro card's controls.
@@ -121,10 +133,3 @@ void MemberController::wireSignIn()
     if (m_ctx.device.model->hasBundle())
         m_shell.applyTexts();
 }
-
-void MemberController::setSessionIntroData(const QString &text)
-{
-    m_pages.ensureSignInPages();
-    m_pages.intro().setSessionIntroData(text);
-}
-
