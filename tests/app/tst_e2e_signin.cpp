@@ -117,13 +117,13 @@ void TestE2eSignIn::startToClassPage()
     }
     checkPage(*app, app->ui.vboxMemberArea, QStringLiteral("memberarea"));
 
-    QSignalSpy photo(&app->member(), &MemberController::consultantPhotoLoaded);
+    QSignalSpy photo(&app->member().intro(), &SessionIntroPage::consultantPhotoLoaded);
     tap(app->ui.imgEnterSessionRoom);
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!photo.isEmpty(), 10000);
     QVERIFY(photo.at(0).at(0).toBool());
-    QCOMPARE(app->member().txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
-    QCOMPARE(app->member().imgVocabulary->level(), 9);
+    QCOMPARE(app->member().intro().txtStartSession1->text(), QStringLiteral("Ordering at a Restaurant"));
+    QCOMPARE(app->member().intro().imgVocabulary->level(), 9);
     checkPage(*app, app->ui.vboxSession, QStringLiteral("session"));
 
     tap(app->ui.imgEnterKavant);

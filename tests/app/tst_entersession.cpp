@@ -127,25 +127,25 @@ void TestEnterSession::sessionToEnter()
     QVERIFY(app);
     // A previous class's serial must not survive the new entry.
     app->classroom().sessionSn = QStringLiteral("old");
-    QSignalSpy photoLoaded(&app->member(), &MemberController::consultantPhotoLoaded);
+    QSignalSpy photoLoaded(&app->member().intro(), &SessionIntroPage::consultantPhotoLoaded);
     QVERIFY(reachSessionPage(*app));
     QVERIFY(app->ui.vboxSession->isVisible());
     QCOMPARE(app->classroom().sessionSn, QString());
     QCOMPARE(app->classroom().materialPreviewNum, material);
     QVERIFY(app->classroom().launchFromAndroidFlag);
     QCOMPARE(app->classroom().browser, QStringLiteral("5"));
-    QVERIFY(!app->member().txtStartSession1->text().isEmpty());
-    QVERIFY(!app->member().lblSessionConsultant->text().isEmpty());
-    QCOMPARE(app->ratings().detail.description, app->member().txtStartSession2->text());
+    QVERIFY(!app->member().intro().txtStartSession1->text().isEmpty());
+    QVERIFY(!app->member().intro().lblSessionConsultant->text().isEmpty());
+    QCOMPARE(app->ratings().detail.description, app->member().intro().txtStartSession2->text());
     QVERIFY(app->pageUi.btnMaterialPreview->isVisible());
 
     QStringList levels;
     for (GradeBar *bar :
-         {app->member().imgListening, app->member().imgSentance, app->member().imgReading,
-          app->member().imgGrammar, app->member().imgVocabulary, app->member().imgPronunciation})
+         {app->member().intro().imgListening, app->member().intro().imgSentance, app->member().intro().imgReading,
+          app->member().intro().imgGrammar, app->member().intro().imgVocabulary, app->member().intro().imgPronunciation})
         levels << QString::number(bar->level());
     QCOMPARE(levels.join(QLatin1Char(' ')), grades);
-    QCOMPARE(app->member().imgVocabulary->pictureName().isEmpty(), app->member().imgVocabulary->level() == 0);
+    QCOMPARE(app->member().intro().imgVocabulary->pictureName().isEmpty(), app->member().intro().imgVocabulary->level() == 0);
 
     QString seen;
     seen += app->classroom().isShortSession ? QLatin1Char('S') : QLatin1Char('-');
@@ -162,7 +162,7 @@ void TestEnterSession::sessionToEnter()
     if (photo) {
         QTRY_COMPARE_WITH_TIMEOUT(photoLoaded.size(), 1, 10000);
         QCOMPARE(photoLoaded.at(0).at(0).toBool(), true);
-        QVERIFY(!app->member().consultantPhoto->pixmap().isNull());
+        QVERIFY(!app->member().intro().consultantPhoto->pixmap().isNull());
     } else {
         QTest::qWait(200);
         QCOMPARE(photoLoaded.size(), 0);
@@ -176,7 +176,7 @@ void TestEnterSession::sessionToEnterRefused()
     app->classroom().sessionSn = QStringLiteral("old");
     app->classroom().materialPreviewNum = QStringLiteral("old");
     // This member has no product, so the tile is hidden; the tile's own action still asks.
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     // The class state was reset before the dialog showed.
@@ -281,7 +281,7 @@ void TestEnterSession::enterSessionRefused()
     tap(app->ui.imgEnterKavant);
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 10000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSesson1Alert")));
-    QCOMPARE(SignInUtil::alphaOf(app->member().txtStartSession2), 0.1);
+    QCOMPARE(SignInUtil::alphaOf(app->member().intro().txtStartSession2), 0.1);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QCOMPARE(app->classroom().sessionSn, QStringLiteral("kept"));
     QVERIFY(!app->ui.pnlSpinner->isVisible());
@@ -289,7 +289,7 @@ void TestEnterSession::enterSessionRefused()
     auto *close = openDialog(*app)->findChild<QWidget *>(QStringLiteral("btnCloseCusDialog"));
     QVERIFY(close);
     tap(close);
-    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->member().txtStartSession2), 1.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(SignInUtil::alphaOf(app->member().intro().txtStartSession2), 1.0, 5000);
 }
 
 void TestEnterSession::demonstrationRoom_data()
@@ -320,8 +320,8 @@ void TestEnterSession::demonstrationRoom()
     QFETCH(QString, room);
     auto app = signedIn(account, password);
     QVERIFY(app);
-    QVERIFY(app->member().imgEnterDemoSessionRoom->isVisible());
-    tap(app->member().imgEnterDemoSessionRoom);
+    QVERIFY(app->member().memberArea().imgEnterDemoSessionRoom->isVisible());
+    tap(app->member().memberArea().imgEnterDemoSessionRoom);
     // The class page keeps the spinner up for the class login; elsewhere it goes off.
     QTRY_VERIFY_WITH_TIMEOUT(
         m_world.requestsTo(QStringLiteral("/sondel/app/GetClientDemoInfo.aspx")).size() == 1 &&
@@ -383,7 +383,7 @@ void TestEnterSession::freeLobby()
     auto app = signedIn(account, password);
     QVERIFY(app);
     app->classroom().userSn = QStringLiteral("before");
-    app->member().getFreeSession();
+    app->member().entry().getFreeSession();
     QVERIFY(app->classroom().integrationMode);
     if (enters) {
         QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_KAVANT, 10000);
@@ -410,13 +410,13 @@ void TestEnterSession::faultChangesNoPage()
     QVERIFY(app);
     // A booking host that refuses connections, still on loopback.
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QVERIFY(app->ui.pnlSpinner->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(!openDialog(*app));
     app->gotoMobilePage(K::MOBILE_PAGE_SESSION);
-    app->member().refreshEnterSessionBtn();
+    app->member().entry().refreshEnterSessionBtn();
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QCOMPARE(app->curMobilePage, K::MOBILE_PAGE_SESSION);
     QVERIFY(!openDialog(*app));
@@ -429,7 +429,7 @@ void TestEnterSession::localDemonstrationAccountHasNoMemberToAskWith()
     K::LOCAL_DEMO_PASSWORD = QStringLiteral("local-demo-test-pass");
     QVERIFY(signIn(*app, QStringLiteral("quenda45"), QStringLiteral("local-demo-test-pass")));
     m_world.resetRequests();
-    app->member().refreshMemberArea();
+    app->member().entry().refreshMemberArea();
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(*app), 5000);
     QCOMPARE(dialogText(*app), app->bundleText(QStringLiteral("lblEnterSessonAlert")));
     QVERIFY(!app->ui.pnlSpinner->isVisible());
@@ -498,12 +498,12 @@ void TestEnterSession::introCardEdges()
     QFETCH(int, listening);
     QFETCH(int, sessionType);
     Lumora app;
-    app.member().ensureSignInPages();
-    app.member().txtStartSession1->setText(QStringLiteral("unchanged"));
-    app.member().addGradeChildren(app.member().imgListening, 7);
+    app.member().pages().ensureSignInPages();
+    app.member().intro().txtStartSession1->setText(QStringLiteral("unchanged"));
+    app.member().intro().addGradeChildren(app.member().intro().imgListening, 7);
     app.member().setSessionIntroData(QString::fromUtf8(record));
-    QCOMPARE(app.member().txtStartSession1->text(), title);
-    QCOMPARE(app.member().imgListening->level(), listening);
+    QCOMPARE(app.member().intro().txtStartSession1->text(), title);
+    QCOMPARE(app.member().intro().imgListening->level(), listening);
     QCOMPARE(app.classroom().sessionType, sessionType);
     QCOMPARE(app.classroom().isOneToOneSession, false);
 }

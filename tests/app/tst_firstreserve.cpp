@@ -60,7 +60,7 @@ void TestFirstReserve::firstReserverSeesGiftEachTime()
     m_world.resetRequests();
     PopUpImage *gift = app->ui.firstReserveGiftPopUp;
     for (int round = 0; round < 2; ++round) {
-        app->member().checkFirstReserve();
+        app->member().firstReserve().checkFirstReserve();
         QVERIFY(app->ui.pnlSpinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(gift->isVisible(), 10000);
         QVERIFY(!app->ui.pnlSpinner->isVisible());
@@ -102,11 +102,11 @@ void TestFirstReserve::otherAnswerStopsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("ben.small@lumora.test"), QStringLiteral("Lumora-1on6")));
     m_world.resetRequests();
-    app->member().checkFirstReserve();
+    app->member().firstReserve().checkFirstReserve();
     QTRY_VERIFY_WITH_TIMEOUT(!MemberController::toCheckFirstReserve, 10000);
     QVERIFY(!app->ui.pnlSpinner->isVisible());
     QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
-    app->member().checkFirstReserve();
+    app->member().firstReserve().checkFirstReserve();
     QTest::qWait(200);
     QCOMPARE(m_world.requestsTo(firstReservePath).size(), 1);
     // The next sign-in asks again.
@@ -120,7 +120,7 @@ void TestFirstReserve::faultKeepsAsking()
     QVERIFY(app);
     QVERIFY(signIn(*app, QStringLiteral("amy.normal@lumora.test"), QStringLiteral("Lumora-1on1")));
     K::LUMORA_BOOKING_API_HOST = QStringLiteral("127.0.0.1:1/ReservationAPI");
-    app->member().checkFirstReserve();
+    app->member().firstReserve().checkFirstReserve();
     QTRY_VERIFY_WITH_TIMEOUT(!app->ui.pnlSpinner->isVisible(), 10000);
     QVERIFY(MemberController::toCheckFirstReserve);
     QVERIFY(!app->ui.firstReserveGiftPopUp->isVisible());
@@ -149,7 +149,7 @@ void TestFirstReserve::replyForms()
     app.show();
     MemberController::toCheckFirstReserve = true;
     app.showSpinner();
-    app.member().showFirstReserveGiftNotice(reply);
+    app.member().firstReserve().showFirstReserveGiftNotice(reply);
     QCOMPARE(app.ui.firstReserveGiftPopUp->isVisible(), gift);
     QCOMPARE(MemberController::toCheckFirstReserve, gift);
     QVERIFY(!app.ui.pnlSpinner->isVisible());

@@ -160,7 +160,7 @@ void TestLogout::enterTilesAsk()
         d->close();
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
 
-    Picture *lobby = app->member().imgEnterFreeSessionRoom;
+    Picture *lobby = app->member().memberArea().imgEnterFreeSessionRoom;
     QVERIFY(lobby->isVisible());
     QTest::mouseClick(lobby, Qt::LeftButton);
     QVERIFY(app->classroom().integrationMode);

@@ -171,8 +171,8 @@ void TestSignIn::formSignIn()
         seen += tile->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     seen += QLatin1Char(' ');
     seen += app->ui.imgEnterSessionRoom->isVisible() ? QLatin1Char('E') : QLatin1Char('-');
-    seen += app->member().imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
-    seen += app->member().gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
+    seen += app->member().memberArea().imgEnterDemoSessionRoom->isVisible() ? QLatin1Char('D') : QLatin1Char('-');
+    seen += app->member().memberArea().gridZestraSessionMemberArea->isVisible() ? QLatin1Char('Z') : QLatin1Char('-');
     if (productMode == K::PRODUCT_ZESTRA_SESSION) {
         // The branded grid replaces the normal one; its own tiles carry the state.
         QVERIFY(!app->ui.gridMemberArea->isVisible());
@@ -405,7 +405,7 @@ void TestSignIn::demonstrationAccountAfterNormalOne()
     QTRY_VERIFY_WITH_TIMEOUT(answered(*app) && app->member().clientSn == 30001, 10000);
     app->gotoMobilePage(K::MOBILE_PAGE_MEMBER_AREA);
     QVERIFY(app->ui.imgEnterSessionRoom->isVisible());
-    QVERIFY(!app->member().imgEnterDemoSessionRoom->isVisible());
+    QVERIFY(!app->member().memberArea().imgEnterDemoSessionRoom->isVisible());
     QCOMPARE(K::PRODUCT_MODE, K::PRODUCT_NORMAL);
 }
 
@@ -464,7 +464,7 @@ void TestSignIn::localDemonstrationAccounts()
         QCOMPARE(app->member().loginUserObj, before);
         // The demonstration layout: participant videos in the left column, no chat.
         QCOMPARE(app->ui.pnlWebConf->parentWidget(),
-                 app->member().classPagePart(QStringLiteral("vboxLeftSide")));
+                 app->member().classPage().classPagePart(QStringLiteral("vboxLeftSide")));
         QVERIFY(app->ui.pnlChat->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(m_world.storedSignIn(editionTwo).value_or(QString()),
                                   account + QLatin1Char('|') + password, 10000);
@@ -560,9 +560,9 @@ void TestSignIn::shownName()
     QFETCH(QString, name);
     QFETCH(QString, shown);
     QFETCH(int, demoNumber);
-    QCOMPARE(MemberController::shownMemberName(name), shown);
+    QCOMPARE(SignInRequest::shownMemberName(name), shown);
     if (!name.contains(QLatin1Char('@')))
-        QCOMPARE(MemberController::localDemoNumber(name), demoNumber);
+        QCOMPARE(SignInRequest::localDemoNumber(name), demoNumber);
 }
 
 QTEST_MAIN(TestSignIn)

@@ -437,7 +437,7 @@ void TestStartup::storedSignIn()
     QFETCH(QString, signInName);
     storeSignIn(stored);
     auto app = makeApp(serviceBootstrap());
-    QSignalSpy signIn(&app->member(), &MemberController::signInStarted);
+    QSignalSpy signIn(&app->member().signInRequest(), &SignInRequest::signInStarted);
     QSignalSpy initialised(app.get(), &Lumora::initialised);
     app->start();
     // Creation complete does not wait for the secure store.
@@ -486,7 +486,7 @@ void TestStartup::firstFrame()
                            initDelayMs);
     storeSignIn(QStringLiteral("stored.member|secret"));
     auto app = makeApp(serviceBootstrap());
-    QSignalSpy signIn(&app->member(), &MemberController::signInStarted);
+    QSignalSpy signIn(&app->member().signInRequest(), &SignInRequest::signInStarted);
     FirstFrame frame(
         *app, [&app] { app->show(); }, latestMs);
     app->holdStoredSignIn();

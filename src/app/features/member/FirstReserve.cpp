@@ -1,11 +1,17 @@
 // The first-reservation check: while the booking API calls the member a first reserver, the gift
 // notice opens with the booking pages.
-#include "features/member/MemberController.h"
+#include "features/member/FirstReserve.h"
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
+#include "core/data/CertifyAccountData.h"
+#include "core/net/RequestObject.h"
+#include "core/state/MemberSignInState.h"
 #include "core/util/JsonFactory.h"
 #include "core/util/JsonReader.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
+#include "features/member/SignInPages.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/LumoraStyle.h"
@@ -17,16 +23,22 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-void MemberController::checkFirstReserve()
+FirstReserve::FirstReserve(AppContext &context, AppShell &shell, const MemberSignInState &account,
+                           LumoraControls &controls, SignInPages &pages, QObject *parent)
+    : QObject(parent), m_ctx(context), m_shell(shell), m_account(account), ui(controls), m_pages(pages)
+{
+}
+
+void FirstReserve::checkFirstReserve()
 {
     if (!toCheckFirstReserve)
         return;
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     m_shell.showSpinner();
     m_ctx.requests.checkFirstReserveService->setUrl(QStringLiteral("http://") +
                                                     KavantConstants::LUMORA_BOOKING_API_HOST +
                                                     QStringLiteral("/ReservationService/FirstReserve"));
-    m_ctx.requests.checkFirstReserveService->send({{QStringLiteral("clientsn"), loginUser().ClientSn()}});
+    m_ctx.requests.checkFirstReserveService->send({{QStringLiteral("clientsn"), CertifyAccountData(m_account.loginUserObj).ClientSn()}});
 }
 
 // The gift card drawn when the edition's picture is not packed.
@@ -52,7 +64,7 @@ static QPixmap drawnGiftPicture(const QSize &size)
     return pm;
 }
 
-void MemberController::showFirstReserveGiftNotice(const QString &reply)
+void FirstReserve::showFirstReserveGiftNotice(const QString &reply)
 {
     bool isNumber = false;
     const double value = JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
@@ -72,7 +84,7 @@ void MemberController::showFirstReserveGiftNotice(const QString &reply)
     m_shell.removeSpinner();
 }
 
-void MemberController::dressGiftCard()
+void FirstReserve::dressGiftCard()
 {
     QLabel *card = ui.firstReserveGiftPopUp->popUpImage();
     auto *title = card->findChild<QLabel *>(QStringLiteral("lblFirstReserveGift"));
@@ -95,9 +107,9 @@ void MemberController::dressGiftCard()
         QStringLiteral("color: %1; font-size: %2px; font-weight: 600; background: transparent;")
             .arg(QString::fromLatin1(LumoraStyle::BRAND))
             .arg(font));
-    title->setText(bundleText(QStringLiteral("lblFirstReserveGift")));
+    title->setText(m_shell.bundleText(QStringLiteral("lblFirstReserveGift")));
     title->setGeometry(size.width() / 12, size.height() / 20, size.width() * 10 / 12, size.height() / 5);
-    close->setText(bundleText(QStringLiteral("btnClose")));
+    close->setText(m_shell.bundleText(QStringLiteral("btnClose")));
     close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                         " border-radius: %2px; font-size: %3px; }")
                              .arg(QString::fromLatin1(LumoraStyle::BRAND))
@@ -110,13 +122,13 @@ void MemberController::dressGiftCard()
     close->show();
 }
 
-void MemberController::oneOnMNowFirstReserve()
+void FirstReserve::oneOnMNowFirstReserve()
 {
     if (!toCheckFirstReserve) {
         oneOnMNow();
         return;
     }
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     RequestObject *request = m_ctx.requests.checkFirstReserveOneOnMNowService;
     if (!request || KavantConstants::MOBILE_STAND_ALONE_MODE) {
         oneOnMNow();
@@ -125,7 +137,7 @@ void MemberController::oneOnMNowFirstReserve()
     request->setUrl(QStringLiteral("http://") + KavantConstants::LUMORA_BOOKING_API_HOST +
                     QStringLiteral("/ReservationService/FirstReserve"));
     request->send(
-        {{QStringLiteral("clientsn"), loginUser().ClientSn()}},
+        {{QStringLiteral("clientsn"), CertifyAccountData(m_account.loginUserObj).ClientSn()}},
         [this](const QString &t) { checkFirstReserveOneOnMNowServiceResult(t); },
         // Unanswered, the gift is only a notice: the booking question comes all the same.
         [this](const HttpFault &f) {
@@ -134,7 +146,7 @@ void MemberController::oneOnMNowFirstReserve()
         });
 }
 
-void MemberController::checkFirstReserveOneOnMNowServiceResult(const QString &reply)
+void FirstReserve::checkFirstReserveOneOnMNowServiceResult(const QString &reply)
 {
     bool isNumber = false;
     const double value = JsonReader::number(JsonFactory::buildObjectFromJson(reply), &isNumber, 0);
@@ -150,15 +162,15 @@ void MemberController::checkFirstReserveOneOnMNowServiceResult(const QString &re
     oneOnMNow();
 }
 
-void MemberController::closeFirstReserveGiftPopUpForOneOnMNow()
+void FirstReserve::closeFirstReserveGiftPopUpForOneOnMNow()
 {
     disconnect(m_oneOnMNowGiftClose);
     oneOnMNow();
 }
 
-void MemberController::oneOnMNow()
+void FirstReserve::oneOnMNow()
 {
-    m_shell.showAlertMsg(bundleText(QStringLiteral("lblOneOnMNow")), Callback([this] {
+    m_shell.showAlertMsg(m_shell.bundleText(QStringLiteral("lblOneOnMNow")), Callback([this] {
                              m_shell.gotoMobilePage(KavantConstants::MOBILE_PAGE_ZS_ORDER_1TOM_NOW);
                          }),
                          {}, true);

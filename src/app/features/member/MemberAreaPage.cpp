@@ -1,8 +1,8 @@
 // The member area: the member banner, the normal tile grid and the branded line's grid.
-#include "features/member/MemberController.h"
+#include "features/member/MemberAreaPage.h"
 
-#include "core/KavantConstants.h"
-#include "features/classroom/ClassroomController.h"
+#include "features/AppShell.h"
+#include "widgets/Picture.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/LumoraStyle.h"
@@ -41,10 +41,30 @@ void styleTile(Picture *tile, const QString &captionKey, double dpiRate)
     l->addWidget(caption);
 }
 
+template <typename T> T *areaControl(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
 } // namespace
 
-void MemberController::buildMemberAreaPage()
+MemberAreaPage::MemberAreaPage(AppShell &shell, LumoraControls &controls, QObject *parent)
+    : QObject(parent), m_shell(shell), ui(controls)
 {
+}
+
+void MemberAreaPage::buildMemberAreaPage()
+{
+    gridZestraSessionMemberArea = areaControl<QWidget>(ui.vboxMemberArea, "gridZestraSessionMemberArea");
+    imgZSEnterSessionRoom = areaControl<Picture>(ui.vboxMemberArea, "imgZSEnterSessionRoom");
+    imgEnterDemoSessionRoom = areaControl<Picture>(ui.vboxMemberArea, "imgEnterDemoSessionRoom");
+    imgEnterFreeSessionRoom = areaControl<Picture>(ui.vboxMemberArea, "imgEnterFreeSessionRoom");
+    imgZSEnterFreeSessionRoom = areaControl<Picture>(ui.vboxMemberArea, "imgZSEnterFreeSessionRoom");
+    lblZestraSession1ToMReminder = areaControl<QLabel>(ui.vboxMemberArea, "lblZestraSession1ToMReminder");
+    lblSSTitle = areaControl<QLabel>(ui.vboxMemberArea, "lblSSTitle");
+
     auto *page = qobject_cast<QVBoxLayout *>(ui.vboxMemberArea->layout());
     if (!page)
         page = new QVBoxLayout(ui.vboxMemberArea);
@@ -144,7 +164,7 @@ void MemberController::buildMemberAreaPage()
     if (auto *live = ui.imgsss->findChild<QLabel *>(ui.imgsss->objectName() + QStringLiteral("Caption"))) {
         lblSSTitle->setParent(ui.imgsss);
         lblSSTitle->setProperty("bundleKey", QStringLiteral("lblSS"));
-        lblSSTitle->setText(bundleText(QStringLiteral("lblSS")));
+        lblSSTitle->setText(m_shell.bundleText(QStringLiteral("lblSS")));
         lblSSTitle->setAlignment(live->alignment());
         lblSSTitle->setWordWrap(true);
         lblSSTitle->setStyleSheet(live->styleSheet());
@@ -190,9 +210,9 @@ void MemberController::buildMemberAreaPage()
 
     // The enter tiles: the demonstration tile asks in the demonstration mode, the enter tile in
     // the mode granted at sign-in, the branded tile in the mode in force.
-    connect(imgEnterDemoSessionRoom, &Picture::clicked, this, [this] { wrapRefreshMemberArea(true); });
-    connect(ui.imgEnterSessionRoom, &Picture::clicked, this, [this] { wrapRefreshMemberArea(false); });
-    connect(imgZSEnterSessionRoom, &Picture::clicked, this, [this] { refreshMemberArea(); });
+    connect(imgEnterDemoSessionRoom, &Picture::clicked, this, &MemberAreaPage::demoEnterTapped);
+    connect(ui.imgEnterSessionRoom, &Picture::clicked, this, &MemberAreaPage::enterTapped);
+    connect(imgZSEnterSessionRoom, &Picture::clicked, this, &MemberAreaPage::brandedEnterTapped);
     for (Picture *freeLobby : {imgEnterFreeSessionRoom, imgZSEnterFreeSessionRoom})
-        connect(freeLobby, &Picture::clicked, this, [this] { getFreeSession(); });
+        connect(freeLobby, &Picture::clicked, this, &MemberAreaPage::freeLobbyTapped);
 }

@@ -1,159 +1,82 @@
 #pragma once
 
 #include "core/data/CertifyAccountData.h"
-#include "core/net/RequestObject.h"
 #include "core/state/MemberSignInState.h"
 #include "features/AppContext.h"
 #include "features/AppShell.h"
+#include "features/member/ClassPageLayout.h"
+#include "features/member/FirstReserve.h"
+#include "features/member/MemberLogout.h"
+#include "features/member/SessionEntry.h"
+#include "features/member/SignInForm.h"
+#include "features/member/SignInPages.h"
+#include "features/member/SignInRequest.h"
+#include "features/member/StoredAccount.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class ClassroomController;
-class GradeBar;
 class LocalStores;
-class Picture;
-class QLabel;
-class HttpFetch;
-class QWidget;
 struct LumoraControls;
 struct PageControls;
 
-// The member: sign-in (the form, the certify-account reply, the local demonstration accounts),
-// the stored sign-in, the member area, entering a lesson (the session-to-enter, enter-session
-// and free-lobby requests, the intro card), the first-reservation notice and the rating
-// context of the class about to start. It owns the sign-in state; it fills the classroom's
-// class entry through the classroom it is given.
+// The member room: sign-in (the form, the certify-account request, the local demonstration
+// accounts), the stored sign-in, the member area and the session intro card, entering a lesson,
+// the first-reservation notice and logout, each a piece of its own. The controller holds the
+// sign-in state the pieces fill, builds the pieces, wires them to each other, to the shell's
+// requests and page hooks, and keeps the few commands the shell and the lessons room call.
 class MemberController : public QObject, public MemberSignInState
 {
     Q_OBJECT
 public:
-    static constexpr double IS_FIRST_RESERVE = 1;
-    static constexpr double GIFT_NOTICE_IMAGE_WIDTH = 670;
-    static constexpr double GIFT_NOTICE_IMAGE_HEIGHT = 442;
-    static inline bool toCheckFirstReserve = true;
+    static constexpr double IS_FIRST_RESERVE = FirstReserve::IS_FIRST_RESERVE;
+    static inline bool &toCheckFirstReserve = FirstReserve::toCheckFirstReserve;
 
     MemberController(AppContext &context, AppShell &shell, ClassroomController &classroom,
                      LumoraControls &controls, PageControls &pageControls, LocalStores &stores);
     ~MemberController() override;
 
-    // --- sign-in (SignIn.cpp, AuthLogin.cpp)
-    void verifyLogin();
-    void sendAuthLoginRequest(const QString &username, const QString &password);
-    void setAuthLoginData(const QString &text);
-    void changeLayout(bool demoLayout);
     CertifyAccountData loginUser() const { return CertifyAccountData(loginUserObj); }
-    // The number of a local demonstration name ("quenda45" gives 45): the text after the first
-    // "quenda" up to the next one, cut to an integer; 0 when it is no number.
-    static int localDemoNumber(const QString &username);
-    // The name shown in the session bar: up to the first "@".
-    static QString shownMemberName(const QString &username);
-
-    // --- the stored sign-in (SignIn.cpp)
-    void readLocalUserFile(std::function<void(const QString &)> done);
-    void saveUserFile(bool clear = false);
     // The automatic sign-in of start-up with the stored name and password, when there are both.
     void signInFromStore();
-
-    // --- entering a lesson (EnterSession.cpp); the tiles' own actions call these.
-    void wrapRefreshMemberArea(bool demo);
-    void refreshMemberArea(bool = false);
-    void refreshEnterSessionBtn(bool = false);
-    void getFreeSession();
+    // The replies the lessons room gets for the member: a booked short session's record and its
+    // class entry, and a live broadcast's watch reply.
     void setEnterSessionData(const QString &text);
-    void setEnterSessionBtnData(const QString &text);
-    void setEnterFreeSessionData(const QString &text);
-    // ===== a live broadcast's watch reply: its class entry, named the way an enter-session
-    // reply names a lesson's; false (nothing changed) when the reply names no room to join
-    bool setWatchEntryData(const QString &text);
-    // ===== end
-    void sessionIntroCallBackFunc();
     void setSessionIntroData(const QString &text);
-    void fillSessionIntroData(const QJsonObject &record);
-    void addGradeChildren(GradeBar *bar, int level);
-    // The short-session feedback: the three ratings and the two texts of the feedback form.
+    bool setWatchEntryData(const QString &text);
+    // The short-session feedback form's OK.
     void sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
                                   const QString &suggestion, const QString &compliment);
-    void sendDemoLog();
 
-    // --- leaving the member state (Logout.cpp)
-    void logoutSession();
-    void logoutCallBackFunc();
-    void logoutLoginSession();
-    void signup();
-
-    // --- the first-reservation notice (FirstReserve.cpp)
-    void checkFirstReserve();
-    void showFirstReserveGiftNotice(const QString &reply);
-    // The branded one-to-many-now tile: the question first, then (after the gift, when shown) the
-    // booking question.
-    void oneOnMNowFirstReserve();
-    void checkFirstReserveOneOnMNowServiceResult(const QString &reply);
-    void oneOnMNow();
-
-    // Builds the member-area tiles and the session intro card once (and the wiring, if not yet).
-    void ensureSignInPages();
-    // The sign-in wiring, the page hooks and the class page's parts, once.
-    void wireSignIn();
-    // A named part of the class page, created there when the page has none yet.
-    QWidget *classPagePart(const QString &name);
-
-    // The member area's and the intro card's own controls (object names as the fields).
-    QWidget *gridZestraSessionMemberArea = nullptr;
-    Picture *imgZSEnterSessionRoom = nullptr;
-    Picture *imgEnterDemoSessionRoom = nullptr;
-    Picture *imgEnterFreeSessionRoom = nullptr;
-    Picture *imgZSEnterFreeSessionRoom = nullptr;
-    QLabel *lblZestraSession1ToMReminder = nullptr;
-    QLabel *lblSSTitle = nullptr;
-    QLabel *txtStartSession1 = nullptr;
-    QLabel *txtStartSession2 = nullptr;
-    QLabel *lblSessionConsultant = nullptr;
-    GradeBar *imgListening = nullptr;
-    GradeBar *imgSentance = nullptr;
-    GradeBar *imgReading = nullptr;
-    GradeBar *imgGrammar = nullptr;
-    GradeBar *imgVocabulary = nullptr;
-    GradeBar *imgPronunciation = nullptr;
-    // The after-class rating prompt's countdown (the rating form takes it over).
-    // The consultant picture shown from its URL (a child filling imgSessionConsultant).
-    QLabel *consultantPhoto = nullptr;
-    QString consultantPhotoUrl;
-
-Q_SIGNALS:
-    void signInStarted(const QString &username);
-    void consultantPhotoLoaded(bool ok);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    SignInPages &pages() { return m_pages; }
+    MemberAreaPage &memberArea() { return m_pages.memberArea(); }
+    SessionIntroPage &intro() { return m_pages.intro(); }
+    ClassPageLayout &classPage() { return m_classPage; }
+    StoredAccount &storedAccount() { return m_stored; }
+    MemberLogout &logout() { return m_logout; }
+    SignInRequest &signInRequest() { return m_request; }
+    SignInForm &signInForm() { return m_form; }
+    SessionEntry &entry() { return m_entry; }
+    FirstReserve &firstReserve() { return m_firstReserve; }
 
 private:
-    void localDemoSignIn(int number);
-    void showLoginFailure();
-    void showPackedBanner();
-    void loadConsultantPhoto(const QString &url);
-    void buildMemberAreaPage();
-    void buildSessionIntroPage();
-    void resetEntryState();
-    void refuseEntry();
-
-    QString bundleText(const QString &key) const { return m_shell.bundleText(key); }
+    // The sign-in wiring, the page hooks and the class page's parts, once.
+    void wireSignIn();
 
     AppContext &m_ctx;
     AppShell &m_shell;
     ClassroomController &m_classroom;
     LumoraControls &ui;
     PageControls &pageUi;
-    LocalStores &m_stores;
-    bool m_signInPagesBuilt = false;
     bool m_signInWired = false;
-    // The gift's close on the one-to-many-now path, connected while that notice is open.
-    QMetaObject::Connection m_oneOnMNowGiftClose;
-    void closeFirstReserveGiftPopUpForOneOnMNow();
-    // The card's own texts and close button, over the picture.
-    void dressGiftCard();
-    HttpFetch *m_photoReply = nullptr;
+
+    SignInPages m_pages;
+    ClassPageLayout m_classPage;
+    StoredAccount m_stored;
+    MemberLogout m_logout;
+    SignInRequest m_request;
+    SignInForm m_form;
+    SessionEntry m_entry;
+    FirstReserve m_firstReserve;
 };

@@ -1,10 +1,16 @@
 // The session intro card: material title and description, the consultant with the picture
 // loaded from its URL, the six grade bars and the enter button.
-#include "features/member/MemberController.h"
+#include "features/member/SessionIntroPage.h"
 
 #include "core/net/ConfiguredHosts.h"
 #include "core/net/HttpFetch.h"
+#include "core/state/MemberSignInState.h"
+#include "core/util/JsonFactory.h"
+#include "core/util/JsonReader.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "widgets/SignInUtil.h"
 #include "widgets/GradeBar.h"
 #include "widgets/LayoutScale.h"
 #include "widgets/LumoraControls.h"
@@ -28,10 +34,43 @@ constexpr qint64 MaxPhotoBytes = 4 * 1024 * 1024;
 constexpr int PhotoTimeoutMs = 15000;
 constexpr int PhotoDeadlineMs = 30000;
 
+template <typename T> T *cardControl(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QString infoText(const QJsonObject &o, const char *key)
+{
+    return JsonReader::text(o, QString::fromLatin1(key));
+}
+
 } // namespace
 
-void MemberController::buildSessionIntroPage()
+SessionIntroPage::SessionIntroPage(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                                   const MemberSignInState &account, LumoraControls &controls,
+                                   PageControls &pageControls, QObject *parent)
+    : QObject(parent), m_ctx(context), m_shell(shell), m_classroom(classroom), m_account(account), ui(controls),
+      pageUi(pageControls)
 {
+}
+
+void SessionIntroPage::buildSessionIntroPage()
+{
+    txtStartSession1 = cardControl<QLabel>(ui.vboxSession, "txtStartSession1");
+    txtStartSession2 = cardControl<QLabel>(ui.vboxSession, "txtStartSession2");
+    lblSessionConsultant = cardControl<QLabel>(ui.vboxSession, "lblSessionConsultant");
+    // The card's lines come from the booking reply: shown as the text they are, never as markup.
+    for (QLabel *line : {txtStartSession1, txtStartSession2, lblSessionConsultant})
+        line->setTextFormat(Qt::PlainText);
+    imgListening = cardControl<GradeBar>(ui.vboxSession, "imgListening");
+    imgSentance = cardControl<GradeBar>(ui.vboxSession, "imgSentance");
+    imgReading = cardControl<GradeBar>(ui.vboxSession, "imgReading");
+    imgGrammar = cardControl<GradeBar>(ui.vboxSession, "imgGrammar");
+    imgVocabulary = cardControl<GradeBar>(ui.vboxSession, "imgVocabulary");
+    imgPronunciation = cardControl<GradeBar>(ui.vboxSession, "imgPronunciation");
+
     auto *page = qobject_cast<QVBoxLayout *>(ui.vboxSession->layout());
     if (!page)
         page = new QVBoxLayout(ui.vboxSession);
@@ -124,11 +163,11 @@ void MemberController::buildSessionIntroPage()
     v->addStretch(1);
     if (QWidget *row = ui.vboxSession->findChild<QWidget *>(QStringLiteral("hboxSessionPageButtons")))
         page->addSpacing(row->sizeHint().height());
-    connect(ui.imgEnterKavant, &Picture::clicked, this, [this] { refreshEnterSessionBtn(true); });
+    connect(ui.imgEnterKavant, &Picture::clicked, this, &SessionIntroPage::enterSessionTapped);
     ui.imgStartSession->hide();
 }
 
-void MemberController::loadConsultantPhoto(const QString &url)
+void SessionIntroPage::loadConsultantPhoto(const QString &url)
 {
     if (url == consultantPhotoUrl && (m_photoReply || !consultantPhoto->pixmap().isNull()))
         return;
@@ -172,4 +211,75 @@ void MemberController::loadConsultantPhoto(const QString &url)
             QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         Q_EMIT consultantPhotoLoaded(true);
     });
+}
+
+void SessionIntroPage::refuseEntry()
+{
+    SignInUtil::setAlpha(txtStartSession2, 0.1);
+    m_shell.showCusDialogFromSingleBtn(
+        m_shell.bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
+        m_shell.bundleText(QStringLiteral("btnClose")));
+}
+
+void SessionIntroPage::sessionIntroCallBackFunc()
+{
+    SignInUtil::setAlpha(txtStartSession2, 1);
+}
+
+void SessionIntroPage::setSessionIntroData(const QString &replyText)
+{
+    bool ok = false;
+    const QJsonValue v = JsonFactory::buildObjectFromJson(replyText, &ok);
+    fillSessionIntroData(ok && v.isObject() ? v.toObject() : QJsonObject());
+}
+
+void SessionIntroPage::fillSessionIntroData(const QJsonObject &record)
+{
+    if (!record.value(QStringLiteral("classInfo")).isObject())
+        return;
+    const QJsonObject info = record.value(QStringLiteral("classInfo")).toObject();
+    txtStartSession1->setText(infoText(info, "materialTitle"));
+    txtStartSession2->setText(infoText(info, "materialDescription"));
+    lblSessionConsultant->setText(infoText(info, "consultantName"));
+    txtStartSession1->show();
+    txtStartSession2->show();
+    lblSessionConsultant->show();
+
+    m_classroom.isShortSession = JsonReader::flag(record, QStringLiteral("is10MinutesLobby"));
+    m_classroom.isVideoPreview =
+        m_classroom.isShortSession && !JsonReader::flag(record, QStringLiteral("hasBooked"));
+    m_classroom.sessionType = JsonReader::wholeNumber(record, QStringLiteral("SessionType"));
+    m_classroom.is1ToNSession = m_classroom.sessionType >= 2 && m_classroom.sessionType <= 6;
+    m_classroom.isOneToOneSession = m_classroom.sessionType == 1;
+
+    if (m_account.demoForAndroidFlag) {
+        consultantPhoto->clear();
+        consultantPhotoUrl.clear();
+        ui.imgSessionConsultant->setPicture(QStringLiteral("demoConsultant"));
+    } else {
+        const QJsonValue image = info.value(QStringLiteral("consultImage"));
+        if (image.isString() && !image.toString().trimmed().isEmpty())
+            loadConsultantPhoto(image.toString().trimmed());
+    }
+
+    const QList<QPair<GradeBar *, const char *>> bars = {
+        {imgListening, "listening"}, {imgSentance, "sentance"},     {imgReading, "reading"},
+        {imgGrammar, "gramar"},      {imgVocabulary, "vocabulary"}, {imgPronunciation, "pronunciation"}};
+    for (const auto &[bar, key] : bars)
+        addGradeChildren(bar, JsonReader::wholeNumber(info, QString::fromLatin1(key)));
+
+    pageUi.btnMaterialPreview->show();
+    m_shell.removeSpinner();
+}
+
+void SessionIntroPage::addGradeChildren(GradeBar *bar, int level)
+{
+    if (bar)
+        bar->setLevel(level);
+}
+
+void SessionIntroPage::addGradeToAllBars(int level)
+{
+    for (GradeBar *bar : {imgListening, imgSentance, imgReading, imgGrammar, imgVocabulary, imgPronunciation})
+        addGradeChildren(bar, level);
 }

@@ -1,10 +1,12 @@
-// Leaving the member state: the logout button, the member logout and the sign-up page.
-#include "features/member/MemberController.h"
+// Leaving the member state: the logout button and the member logout.
+#include "features/member/MemberLogout.h"
 
 #include "core/KavantConstants.h"
-#include "core/config/EditionSettings.h"
-#include "core/platform/Platform.h"
+#include "core/state/MemberSignInState.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
+#include "features/member/StoredAccount.h"
 #include "widgets/LumoraControls.h"
 #include "widgets/Picture.h"
 
@@ -13,14 +15,20 @@
 
 using K = KavantConstants;
 
-void MemberController::logoutSession()
+MemberLogout::MemberLogout(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           MemberSignInState &account, LumoraControls &controls, StoredAccount &stored)
+    : m_ctx(context), m_shell(shell), m_classroom(classroom), m_account(account), ui(controls), m_stored(stored)
+{
+}
+
+void MemberLogout::logoutSession()
 {
     m_ctx.nav.logoutBtnClicked = true;
     ui.lblLoginUsername->clear();
     logoutCallBackFunc();
 }
 
-void MemberController::logoutCallBackFunc()
+void MemberLogout::logoutCallBackFunc()
 {
     // A short session's feedback comes first: the switch home shows the form, whose OK finishes
     // the logout.
@@ -35,28 +43,20 @@ void MemberController::logoutCallBackFunc()
     m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }
 
-void MemberController::logoutLoginSession()
+void MemberLogout::logoutLoginSession()
 {
-    saveUserFile(true);
-    loginSuccessFlag = false;
-    demoForAndroidFlag = false;
+    m_stored.saveUserFile(true);
+    m_account.loginSuccessFlag = false;
+    m_account.demoForAndroidFlag = false;
     m_ctx.nav.logoutBtnClicked = false;
     ui.imgMemberArea->setPicture(m_ctx.device.isMestrelDisplayMode ? QStringLiteral("iconMestrelGirl")
                                                                    : QStringLiteral("bannerGirl1"));
     ui.hboxBarReg->hide();
     // A class or the local demonstration gave the home page's banner place to the attendee panel.
     m_shell.showWebConf(false);
-    memberUsername.clear();
-    memberPassword.clear();
+    m_account.memberUsername.clear();
+    m_account.memberPassword.clear();
     ui.tiUsername->clear();
     ui.tiPassword->clear();
     m_ctx.nav.curMobilePage = K::MOBILE_PAGE_NONE;
-}
-
-void MemberController::signup()
-{
-    // The system browser opens its own window.
-    if (Platform::instance().openBrowser)
-        Platform::instance().openBrowser(
-            QUrl(EditionSettings::signUpPage(m_ctx.device.isMestrelDisplayMode, K::LUMORA_API_HOST)));
 }

@@ -1,17 +1,20 @@
 // Entering a lesson: the session-to-enter, enter-session and free-lobby requests, the class
-// entry parameters filled from their replies, the intro card and the demonstration log.
-#include "features/member/MemberController.h"
+// entry parameters filled from their replies, the demonstration log and the feedback.
+#include "features/member/SessionEntry.h"
 
 #include "core/KavantConstants.h"
 #include "core/config/EditionSettings.h"
+#include "core/data/CertifyAccountData.h"
+#include "core/net/RequestObject.h"
 #include "core/platform/Platform.h"
 #include "core/util/JsonFactory.h"
+#include "core/state/MemberSignInState.h"
 #include "core/util/JsonReader.h"
+#include "features/AppContext.h"
+#include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
-#include "widgets/GradeBar.h"
-#include "widgets/LumoraControls.h"
-#include "widgets/PageControls.h"
-#include "widgets/SignInUtil.h"
+#include "features/member/MemberLogout.h"
+#include "features/member/SignInPages.h"
 
 #include <cmath>
 
@@ -28,7 +31,7 @@ QJsonObject replyObject(const QString &text)
     return ok && v.isObject() ? v.toObject() : QJsonObject();
 }
 
-QString text(const QJsonObject &o, const char *key)
+QString entryText(const QJsonObject &o, const char *key)
 {
     return JsonReader::text(o, QString::fromLatin1(key));
 }
@@ -61,53 +64,59 @@ struct EntryKeys
 // Fills the class entry from an enter reply's class record.
 static void fillClassEntry(ClassEntryData &entry, const QJsonObject &info, const EntryKeys &keys)
 {
-    entry.sessionSn = text(info, keys.sessionSn);
+    entry.sessionSn = entryText(info, keys.sessionSn);
     if (JsonReader::flag(info, QString::fromLatin1(keys.clientSn)))
-        entry.userSn = text(info, keys.clientSn);
+        entry.userSn = entryText(info, keys.clientSn);
     else if (keys.consultantSn)
-        entry.userSn = text(info, keys.consultantSn);
+        entry.userSn = entryText(info, keys.consultantSn);
     else
         entry.userSn.clear(); // never the serial of an earlier class
-    entry.sessionRoomId = text(info, keys.roomId);
-    entry.sessionRoomRandStr = text(info, keys.randStr);
+    entry.sessionRoomId = entryText(info, keys.roomId);
+    entry.sessionRoomRandStr = entryText(info, keys.randStr);
     entry.classType = JsonReader::wholeNumber(info, QString::fromLatin1(keys.classType));
-    entry.compStatus = text(info, keys.compStatus);
-    entry.materialPreviewNum = text(info, keys.material);
+    entry.compStatus = entryText(info, keys.compStatus);
+    entry.materialPreviewNum = entryText(info, keys.material);
     entry.showName.clear();
     entry.browser = platformBrowser();
 }
 
+SessionEntry::SessionEntry(AppContext &context, AppShell &shell, ClassroomController &classroom,
+                           const MemberSignInState &account, SignInPages &pages, MemberLogout &logout)
+    : m_ctx(context), m_shell(shell), m_classroom(classroom), m_account(account), m_pages(pages), m_logout(logout)
+{
+}
+
 // Every enter reply starts the class state over (the class left before it first finishes its
 // logout), so no class starts from the previous one's serial, name, role or refusals.
-void MemberController::resetEntryState()
+void SessionEntry::resetEntryState()
 {
     m_classroom.classLogout().reset();
 }
 
-void MemberController::wrapRefreshMemberArea(bool demo)
+void SessionEntry::wrapRefreshMemberArea(bool demo)
 {
     K::PRODUCT_MODE = demo ? K::PRODUCT_DEMO : K::ORG_PRODUCTION_MODE;
     refreshMemberArea();
 }
 
-void MemberController::refreshMemberArea(bool)
+void SessionEntry::refreshMemberArea(bool)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
         m_shell.showSpinner();
         m_ctx.urls.enterSessionServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST +
                                             QStringLiteral("/sondel/app/GetClientDemoInfo.aspx");
-        m_ctx.requests.enterSessionService->send({{QStringLiteral("account"), memberUsername},
-                                                  {QStringLiteral("password"), memberPassword},
+        m_ctx.requests.enterSessionService->send({{QStringLiteral("account"), m_account.memberUsername},
+                                                  {QStringLiteral("password"), m_account.memberPassword},
                                                   {QStringLiteral("WebSite"), m_ctx.device.siteName}});
         return;
     }
-    const QString member = loginUser().ClientSn();
+    const QString member = CertifyAccountData(m_account.loginUserObj).ClientSn();
     if (member.isEmpty()) {
         // A local demonstration account has no member serial to ask with.
         m_classroom.materialPreviewNum.clear();
-        m_shell.showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
-                                           bundleText(QStringLiteral("btnClose")));
+        m_shell.showCusDialogFromSingleBtn(m_shell.bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
+                                           m_shell.bundleText(QStringLiteral("btnClose")));
         return;
     }
     m_shell.showSpinner();
@@ -116,12 +125,12 @@ void MemberController::refreshMemberArea(bool)
     m_ctx.requests.enterSessionService->send({{QStringLiteral("clientSn"), member}});
 }
 
-void MemberController::refreshEnterSessionBtn(bool)
+void SessionEntry::refreshEnterSessionBtn(bool)
 {
-    ensureSignInPages();
-    const QString member = loginUser().ClientSn();
+    m_pages.ensureSignInPages();
+    const QString member = CertifyAccountData(m_account.loginUserObj).ClientSn();
     if (member.isEmpty()) {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
         return;
     }
     m_shell.showSpinner();
@@ -131,30 +140,30 @@ void MemberController::refreshEnterSessionBtn(bool)
     m_ctx.requests.getEnterSessionBtnService->send({{QStringLiteral("clientSn"), member}});
 }
 
-void MemberController::getFreeSession()
+void SessionEntry::getFreeSession()
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     m_shell.showSpinner();
     m_classroom.integrationMode = true;
     // The free lobby lives on edition two's main web host in every display edition.
     m_ctx.requests.enterFreeSessionService->setUrl(
         QStringLiteral("http://") + EditionSettings::Hosts::MESTREL_MAIN_WEB_HOST +
         QStringLiteral("/program/free_lobby/mobilegetClassAPI.asp"));
-    m_ctx.requests.enterFreeSessionService->send({{QStringLiteral("mail"), memberUsername}});
+    m_ctx.requests.enterFreeSessionService->send({{QStringLiteral("mail"), m_account.memberUsername}});
 }
 
-void MemberController::sendDemoLog()
+void SessionEntry::sendDemoLog()
 {
     m_ctx.urls.demoLogServiceURL = QStringLiteral("http://") + K::LUMORA_API_HOST +
                                    QStringLiteral("/Sondel/app/UpdateClientDemoLog.aspx");
-    m_ctx.requests.demoLogService->send({{QStringLiteral("Account"), memberUsername},
-                                         {QStringLiteral("Password"), memberPassword},
+    m_ctx.requests.demoLogService->send({{QStringLiteral("Account"), m_account.memberUsername},
+                                         {QStringLiteral("Password"), m_account.memberPassword},
                                          {QStringLiteral("WebSite"), m_ctx.device.siteName}});
 }
 
-void MemberController::setEnterSessionData(const QString &replyText)
+void SessionEntry::setEnterSessionData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject reply = replyObject(replyText);
     if (K::PRODUCT_MODE == K::PRODUCT_DEMO) {
         m_classroom.enterSessionObj = reply;
@@ -179,9 +188,9 @@ void MemberController::setEnterSessionData(const QString &replyText)
     if (JsonReader::flag(result, QStringLiteral("canView"))) {
         const QJsonObject info = result.value(QStringLiteral("classInfo")).toObject();
         m_classroom.showName.clear();
-        m_classroom.materialPreviewNum = text(info, "materialSn");
+        m_classroom.materialPreviewNum = entryText(info, "materialSn");
         if (m_ctx.neighbours.setAppraisalDescription)
-            m_ctx.neighbours.setAppraisalDescription(text(info, "materialDescription"));
+            m_ctx.neighbours.setAppraisalDescription(entryText(info, "materialDescription"));
         m_classroom.browser = platformBrowser();
         m_classroom.launchFromAndroidFlag = true;
         // The session page fills the intro card from enterSessionObj as it opens.
@@ -189,15 +198,15 @@ void MemberController::setEnterSessionData(const QString &replyText)
         m_shell.gotoMobilePage(K::MOBILE_PAGE_SESSION);
     } else {
         m_classroom.materialPreviewNum.clear();
-        m_shell.showCusDialogFromSingleBtn(bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
-                                           bundleText(QStringLiteral("btnClose")));
+        m_shell.showCusDialogFromSingleBtn(m_shell.bundleText(QStringLiteral("lblEnterSessonAlert")), nullptr,
+                                           m_shell.bundleText(QStringLiteral("btnClose")));
     }
     m_shell.removeSpinner();
 }
 
-void MemberController::setEnterSessionBtnData(const QString &replyText)
+void SessionEntry::setEnterSessionBtnData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject r = replyObject(replyText).value(QStringLiteral("result")).toObject();
     if (JsonReader::flag(r, QStringLiteral("canEnter"))) {
         const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
@@ -210,14 +219,14 @@ void MemberController::setEnterSessionBtnData(const QString &replyText)
 
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
     }
     m_shell.removeSpinner();
 }
 
-void MemberController::setEnterFreeSessionData(const QString &replyText)
+void SessionEntry::setEnterFreeSessionData(const QString &replyText)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     const QJsonObject reply = replyObject(replyText);
     if (JsonReader::flag(reply, QStringLiteral("CanEnter"))) {
         const QJsonObject info = reply.value(QStringLiteral("ClassInfo")).toObject();
@@ -226,19 +235,19 @@ void MemberController::setEnterFreeSessionData(const QString &replyText)
                         "CompStatus", "MaterialSn"});
         m_shell.gotoMobilePage(K::MOBILE_PAGE_KAVANT);
     } else {
-        refuseEntry();
+        m_pages.intro().refuseEntry();
     }
     m_shell.removeSpinner();
 }
 
-bool MemberController::setWatchEntryData(const QString &replyText)
+bool SessionEntry::setWatchEntryData(const QString &replyText)
 {
     const QJsonObject reply = replyObject(replyText);
     const QJsonValue result = reply.value(QStringLiteral("result"));
     const QJsonObject r = result.isObject() ? result.toObject() : reply;
     const QJsonObject info = r.value(QStringLiteral("classInfo")).toObject();
-    if (!JsonReader::flag(r, QStringLiteral("canView")) || text(info, "sessionSn").isEmpty() ||
-        text(info, "sessionRoomId").isEmpty())
+    if (!JsonReader::flag(r, QStringLiteral("canView")) || entryText(info, "sessionSn").isEmpty() ||
+        entryText(info, "sessionRoomId").isEmpty())
         return false;
     fillClassEntry(m_classroom, info,
                    {"sessionSn", "clientSn", "consultantSn", "sessionRoomId", "randStr", "classType", "compStatus",
@@ -246,75 +255,10 @@ bool MemberController::setWatchEntryData(const QString &replyText)
     return true;
 }
 
-// No class to enter now: the card's text dims while the dialog says so.
-void MemberController::refuseEntry()
-{
-    SignInUtil::setAlpha(txtStartSession2, 0.1);
-    m_shell.showCusDialogFromSingleBtn(
-        bundleText(QStringLiteral("lblEnterSesson1Alert")), [this] { sessionIntroCallBackFunc(); },
-        bundleText(QStringLiteral("btnClose")));
-}
-
-void MemberController::sessionIntroCallBackFunc()
-{
-    SignInUtil::setAlpha(txtStartSession2, 1);
-}
-
-void MemberController::setSessionIntroData(const QString &replyText)
-{
-    fillSessionIntroData(replyObject(replyText));
-}
-
-void MemberController::fillSessionIntroData(const QJsonObject &record)
-{
-    ensureSignInPages();
-    if (!record.value(QStringLiteral("classInfo")).isObject())
-        return;
-    const QJsonObject info = record.value(QStringLiteral("classInfo")).toObject();
-    txtStartSession1->setText(text(info, "materialTitle"));
-    txtStartSession2->setText(text(info, "materialDescription"));
-    lblSessionConsultant->setText(text(info, "consultantName"));
-    txtStartSession1->show();
-    txtStartSession2->show();
-    lblSessionConsultant->show();
-
-    m_classroom.isShortSession = JsonReader::flag(record, QStringLiteral("is10MinutesLobby"));
-    m_classroom.isVideoPreview =
-        m_classroom.isShortSession && !JsonReader::flag(record, QStringLiteral("hasBooked"));
-    m_classroom.sessionType = JsonReader::wholeNumber(record, QStringLiteral("SessionType"));
-    m_classroom.is1ToNSession = m_classroom.sessionType >= 2 && m_classroom.sessionType <= 6;
-    m_classroom.isOneToOneSession = m_classroom.sessionType == 1;
-
-    if (demoForAndroidFlag) {
-        consultantPhoto->clear();
-        consultantPhotoUrl.clear();
-        ui.imgSessionConsultant->setPicture(QStringLiteral("demoConsultant"));
-    } else {
-        const QJsonValue image = info.value(QStringLiteral("consultImage"));
-        if (image.isString() && !image.toString().trimmed().isEmpty())
-            loadConsultantPhoto(image.toString().trimmed());
-    }
-
-    const QList<QPair<GradeBar *, const char *>> bars = {
-        {imgListening, "listening"}, {imgSentance, "sentance"},     {imgReading, "reading"},
-        {imgGrammar, "gramar"},      {imgVocabulary, "vocabulary"}, {imgPronunciation, "pronunciation"}};
-    for (const auto &[bar, key] : bars)
-        addGradeChildren(bar, JsonReader::wholeNumber(info, QString::fromLatin1(key)));
-
-    pageUi.btnMaterialPreview->show();
-    m_shell.removeSpinner();
-}
-
-void MemberController::addGradeChildren(GradeBar *bar, int level)
-{
-    if (bar)
-        bar->setLevel(level);
-}
-
-void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
+void SessionEntry::sendFeedbackCallBackFunc(int consultantRating, int materialRating, int overallRating,
                                                 const QString &suggestion, const QString &compliment)
 {
-    ensureSignInPages();
+    m_pages.ensureSignInPages();
     HttpParams params{{QStringLiteral("sessionSN"), m_classroom.sessionSn},
                       {QStringLiteral("clientSN"), m_classroom.userSn},
                       {QStringLiteral("consultantRating"), QString::number(consultantRating)},
@@ -330,7 +274,7 @@ void MemberController::sendFeedbackCallBackFunc(int consultantRating, int materi
     m_ctx.nav.feedbackFilled = true;
     if (m_ctx.nav.logoutBtnClicked) {
         m_ctx.nav.logoutBtnClicked = false;
-        logoutLoginSession();
+        m_logout.logoutLoginSession();
     }
     m_shell.gotoMobilePage(K::MOBILE_PAGE_HOME);
 }
