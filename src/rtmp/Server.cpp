@@ -100,6 +100,8 @@ QStringList Server::rtmfpHostNames() const
 
 bool Server::acceptsRtmfpUri(const QString &uri) const
 {
+    if (m_rtmfpSilent)
+        return false;
     const RtmpAddress a = RtmpAddress::parse(uri);
     if (!a.valid || a.protocol != RtmpAddress::Protocol::Rtmfp)
         return false;

@@ -37,6 +37,8 @@ public:
     // The host names an RTMFP URI may use for this server ("localhost" and the listening
     // address unless set).
     void setRtmfpHostNames(const QStringList &names) { m_rtmfpHosts = names; }
+    // While silent, no RTMFP session starts: hellos go unanswered, as from a blocked port.
+    void setRtmfpSilent(bool silent) { m_rtmfpSilent = silent; }
     QStringList rtmfpHostNames() const;
     QString errorString() const { return m_error; }
     void close();
@@ -77,6 +79,7 @@ private:
     QObject *m_rtmfp = nullptr; // the UDP endpoint
     QHostAddress m_rtmfpAddress;
     QStringList m_rtmfpHosts;
+    bool m_rtmfpSilent = false;
     QHash<QString, QPointer<ServerApplication>> m_apps;
     QList<QPointer<ServerConnection>> m_connections;
     quint64 m_nextId = 1;
