@@ -4,6 +4,8 @@
 #include "../rtmfp/UdpRelay.h"
 #include "tst_stream_peers.h"
 
+#include "rtmfp/Endpoint.h"
+#include "rtmp/Amf0.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/RtmfpLink.h"
 #include "rtmp/SharedObject.h"
@@ -289,6 +291,59 @@ private Q_SLOTS:
 
         publisher.close();
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 15000));
+    }
+
+    // A server of our own making answers the connect on a flow of its choice: only a flow that
+    // carries a message stream and answers one of ours (or none) is heard.
+    void answersOnlyOnFlowsThatFit_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("answering the connect's flow") << "answers" << true;
+        QTest::newRow("answering no flow") << "unassociated" << true;
+        QTest::newRow("answering a flow never opened") << "stray" << false;
+        QTest::newRow("metadata of no message stream") << "foreign" << false;
+    }
+    void answersOnlyOnFlowsThatFit()
+    {
+        QFETCH(QString, flow);
+        QFETCH(bool, heard);
+        rtmfp::Endpoint server;
+        QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+        server.listen();
+        QList<quint32> connectStreams;
+        connect(&server, &rtmfp::Endpoint::sessionAccepted, this, [&](rtmfp::Session *s) {
+            connect(s, &rtmfp::Session::messageReceived, this,
+                    [&, s](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                        quint32 stream = 99;
+                        rtmp::RtmpMessage m;
+                        if (!rtmp::RtmfpLink::streamOfMetadata(metadata, &stream) ||
+                            !rtmp::RtmfpLink::decodeMessage(bytes, stream, &m) || !m.isCommand())
+                            return;
+                        connectStreams << stream;
+                        rtmp::Amf0Writer w;
+                        w.write(AmfValue(QStringLiteral("_result")));
+                        w.write(AmfValue::number(1));
+                        w.write(AmfValue::object({{"fmsVer", "FMS/3,5,1,525"}}));
+                        w.write(rtmp::RtmpConnection::statusInfo(QStringLiteral("NetConnection.Connect.Success"),
+                                                                 QStringLiteral("status"), QString()));
+                        rtmp::RtmpMessage answer;
+                        answer.type = rtmp::MessageType::CommandAmf0;
+                        answer.payload = w.takeData();
+                        const QByteArray meta = flow == u"foreign" ? QByteArray("XY\x04\x00\x00", 5)
+                                                                   : rtmp::RtmfpLink::flowMetadata(0);
+                        const quint64 returnFor = flow == u"answers" ? flowId : flow == u"stray" ? flowId + 40 : 0;
+                        s->send(s->openFlow(meta, returnFor), rtmp::RtmfpLink::encodeMessage(answer));
+                    });
+        });
+        NetConnection nc;
+        nc.setConnectTimeout(1500);
+        QSignalSpy status(&nc, &NetConnection::netStatus);
+        nc.connect(QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(server.localPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, 10000);
+        QCOMPARE(connectStreams, QList<quint32>{0u}); // the connect came on stream 0's flow
+        QCOMPARE(firstCode(status), heard ? QStringLiteral("NetConnection.Connect.Success")
+                                          : QStringLiteral("NetConnection.Connect.Failed"));
     }
 
     void unansweredConnectFails_data()
