@@ -148,11 +148,16 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
     if (!p || p->mode != expected)
         return;
     const bool wasHalfOpen = s->m_state == Session::State::HalfOpen;
-    s->receive(*p, t);
-    if (wasHalfOpen && s->m_state != Session::State::HalfOpen) {
-        if (s->m_state == Session::State::Open)
-            Q_EMIT sessionAccepted(s);
+    if (wasHalfOpen) {
+        // Accepted before the packet's data is delivered: the first messages may ride in it.
+        s->becomeOpen(t);
+        if (s->m_state != Session::State::Open)
+            return;
+        Q_EMIT sessionAccepted(s);
+        if (!m_sessions.contains(s->m_localId) || s->m_state == Session::State::Closed)
+            return;
     }
+    s->receive(*p, t);
 }
 
 void Endpoint::handleStartup(const Packet &p, const QHostAddress &from, quint16 port, qint64 t)

@@ -4,17 +4,21 @@
 
 namespace rtmfp {
 
-namespace { constexpr quint64 kMetadataOption = 0x00; }
+namespace {
+constexpr quint64 kMetadataOption = 0x00;
+constexpr quint64 kReturnAssociationOption = 0x0a;
+} // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
     : QObject(endpoint), m_endpoint(endpoint), m_initiator(initiator), m_config(config)
 {
 }
 
-quint64 Session::openFlow(const QByteArray &metadata)
+quint64 Session::openFlow(const QByteArray &metadata, quint64 returnFor)
 {
     const quint64 id = m_nextFlowId++;
     m_sendFlows[id].metadata = metadata;
+    m_sendFlows[id].returnFor = returnFor;
     m_sendFlows[id].retransmitMs = m_config.minRetransmitMs;
     return id;
 }
@@ -37,6 +41,12 @@ bool Session::send(quint64 flowId, const QByteArray &message)
     if (m_state == State::Open)
         flush(m_endpoint->now());
     return true;
+}
+
+quint64 Session::associatedFlow(quint64 receiveFlowId) const
+{
+    const auto it = m_receiveFlows.find(receiveFlowId);
+    return it == m_receiveFlows.end() ? 0 : it->second.associatedWith;
 }
 
 qsizetype Session::unacknowledgedBytes() const
@@ -124,8 +134,14 @@ void Session::flush(qint64 now)
             c.fsnOffset = seq - (f.unacked.begin()->first - 1);
             c.fragment = frag.kind;
             c.data = frag.data;
-            if (!f.metadataAcked)
+            if (!f.metadataAcked) {
                 c.options.append(Option{kMetadataOption, f.metadata});
+                if (f.returnFor) {
+                    QByteArray v;
+                    putVlu(v, f.returnFor);
+                    c.options.append(Option{kReturnAssociationOption, v});
+                }
+            }
             const bool next = previous && previous->flowId == id && previous->sequence + 1 == seq
                               && previous->fsnOffset + 1 == c.fsnOffset;
             QByteArray body = next ? writeNextDataChunk(c) : writeDataChunk(c);
@@ -248,6 +264,12 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
             return;
         it = m_receiveFlows.emplace(c.flowId, ReceiveFlow{}).first;
         it->second.metadata = meta->value;
+        if (const Option *assoc = findOption(c.options, kReturnAssociationOption)) {
+            Reader r(assoc->value);
+            quint64 v = 0;
+            if (r.vlu(v))
+                it->second.associatedWith = v;
+        }
     }
     ReceiveFlow &f = it->second;
     f.needAck = true;

@@ -36,8 +36,12 @@ public:
     QHostAddress peerAddress() const { return m_peerAddress; }
     quint16 peerPort() const { return m_peerPort; }
 
-    // A new sending flow; its metadata reaches the peer with its first messages.
-    quint64 openFlow(const QByteArray &metadata);
+    // A new sending flow; its metadata reaches the peer with its first messages. A flow that
+    // answers one of the peer's names it (returnFor, the peer's flow id) the same way.
+    quint64 openFlow(const QByteArray &metadata, quint64 returnFor = 0);
+    // Which of our sending flows the peer's flow answers; 0 when it names none.
+    quint64 associatedFlow(quint64 receiveFlowId) const;
+    bool hasSendFlow(quint64 flowId) const { return m_sendFlows.count(flowId) != 0; }
     // Queues a whole message; false when the flow does not exist or the session is not usable.
     bool send(quint64 flowId, const QByteArray &message);
     // Bytes sent or queued that the peer has not acknowledged yet.
@@ -63,6 +67,7 @@ private:
     struct SendFlow
     {
         QByteArray metadata;
+        quint64 returnFor = 0;
         quint64 nextSequence = 1;
         std::map<quint64, Fragment> unacked;
         bool metadataAcked = false;
@@ -73,6 +78,7 @@ private:
     struct ReceiveFlow
     {
         QByteArray metadata;
+        quint64 associatedWith = 0;
         quint64 cumulative = 0;
         std::map<quint64, DataChunk> pending;
         qsizetype buffered = 0;

@@ -17,7 +17,7 @@ namespace rtmp {
 
 MessageSession::MessageSession(Handshake::Role role, Transport *transport, QObject *parent,
                                const ChunkLimits &limits, bool signedHandshake)
-    : QObject(parent), m_handshake(role, signedHandshake), m_reader(limits), m_transport(transport)
+    : MessageLink(parent), m_handshake(role, signedHandshake), m_reader(limits), m_transport(transport)
 {
     transport->setParent(this);
     m_handshakeTimer.setSingleShot(true);
@@ -115,6 +115,16 @@ void MessageSession::flush()
         m_out.resize(0);
     else
         m_out.clear();
+}
+
+QString MessageSession::peerAddress() const
+{
+    return m_transport ? m_transport->peerAddress() : QString();
+}
+
+bool MessageSession::readsOnMediaThread() const
+{
+    return m_transport && m_transport->hasSinkThread();
 }
 
 qint64 MessageSession::queuedOutputBytes() const

@@ -3,6 +3,7 @@
 #include "rtmp/ChunkStream.h"
 #include "rtmp/Handshake.h"
 #include "rtmp/LifeGuard.h"
+#include "rtmp/MessageLink.h"
 #include "rtmp/ReceiverCount.h"
 #include "rtmp/RtmpMessage.h"
 #include "rtmp/Transport.h"
@@ -38,7 +39,7 @@ protected:
 
 // One RTMP session over a transport: the handshake, chunking in both directions and the
 // protocol control and user control messages. Everything else goes up as messageReceived.
-class MessageSession : public QObject, private Transport::Sink
+class MessageSession : public MessageLink, private Transport::Sink
 {
     Q_OBJECT
 public:
@@ -53,26 +54,28 @@ public:
                    const ChunkLimits &limits = {}, bool signedHandshake = true);
     ~MessageSession() override;
 
-    void start();
-    bool isEstablished() const { return m_established; }
-    bool isOpen() const { return !m_closed; }
+    void start() override;
+    bool isEstablished() const override { return m_established; }
+    bool isOpen() const override { return !m_closed; }
 
     // Queued until the handshake is done. False when the message cannot be chunked.
-    bool sendMessage(const RtmpMessage &message);
+    bool sendMessage(const RtmpMessage &message) override;
     void setChunkSize(quint32 size);
-    void sendWindowAckSize(quint32 size);
-    void sendPeerBandwidth(quint32 size, quint8 limitType);
+    void sendWindowAckSize(quint32 size) override;
+    void sendPeerBandwidth(quint32 size, quint8 limitType) override;
 
     // Orderly end: queued bytes are sent, then the transport closes.
-    void close();
+    void close() override;
     // Ends the session with an error (closed() carries the text).
-    void fail(const QString &error);
+    void fail(const QString &error) override;
 
-    quint64 bytesIn() const { return m_bytesIn.load(std::memory_order_relaxed); }
-    quint64 bytesOut() const { return m_bytesOut; }
+    quint64 bytesIn() const override { return m_bytesIn.load(std::memory_order_relaxed); }
+    quint64 bytesOut() const override { return m_bytesOut; }
+    QString peerAddress() const override;
+    bool readsOnMediaThread() const override;
     // Bytes of messages sent that have not left for the peer yet: ours not yet handed to the
     // transport, and what the transport still holds.
-    qint64 queuedOutputBytes() const;
+    qint64 queuedOutputBytes() const override;
     quint32 peerChunkSize() const { return m_peerChunkSize.load(std::memory_order_relaxed); }
     quint32 peerWindowAckSize() const { return m_peerWindow; }
     quint32 lastAckFromPeer() const { return m_peerAcked; }
@@ -80,31 +83,23 @@ public:
     bool handshakeResponseVerified() const { return m_handshake.responseVerified(); }
     Transport *transport() const { return m_transport; }
     // Gets every message ahead of messageReceived, by a plain call (the owning connection).
-    void setMessageHandler(std::function<void(const RtmpMessage &)> handler)
+    void setMessageHandler(std::function<void(const RtmpMessage &)> handler) override
     {
         m_handler = std::move(handler);
     }
-    void setHandshakeTimeout(int ms) { m_handshakeTimer.setInterval(ms); }
+    void setHandshakeTimeout(int ms) override { m_handshakeTimer.setInterval(ms); }
     // Bounds for the incoming messages that start from now on.
-    void setChunkLimits(const ChunkLimits &limits);
+    void setChunkLimits(const ChunkLimits &limits) override;
 
     // The stream's media go to tap from now on. The first tap moves the reading of the session
     // to a media I/O thread (where the transport can): every other message is then handed to
     // this thread in order, and all writing stays here.
-    void addMediaTap(quint32 streamId, MediaTap *tap);
+    void addMediaTap(quint32 streamId, MediaTap *tap) override;
     // Returns once no call into tap runs, and none follows.
-    void removeMediaTap(MediaTap *tap);
-    void removeAllMediaTaps();
+    void removeMediaTap(MediaTap *tap) override;
+    void removeAllMediaTaps() override;
     // Has the media I/O thread ask its taps for their due times again.
-    void wakeMediaReader();
-
-Q_SIGNALS:
-    void established();
-    void messageReceived(const rtmp::RtmpMessage &message);
-    // Every user control event; ping requests are answered before this is emitted.
-    void userControlReceived(quint16 event, const QByteArray &data);
-    // Emitted once. Empty error text for an orderly end.
-    void closed(const QString &error);
+    void wakeMediaReader() override;
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;

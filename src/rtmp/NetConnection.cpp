@@ -2,6 +2,7 @@
 
 #include "rtmp/Amf0.h"
 #include "rtmp/MessageSession.h"
+#include "rtmp/RtmfpLink.h"
 #include "rtmp/RtmptClientTransport.h"
 #include "rtmp/Transport.h"
 
@@ -59,7 +60,7 @@ void NetConnection::emitStatusLater(const AmfValue &info)
 void NetConnection::teardown()
 {
     m_connectTimer.stop();
-    if (MessageSession *s = session()) {
+    if (MessageLink *s = link()) {
         s->disconnect(this);
         s->close();
     }
@@ -91,10 +92,11 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         return;
     }
     if (m_address.protocol == RtmpAddress::Protocol::Rtmfp) {
-        // Not built: report at once so the caller moves on to its next protocol.
-        m_state = State::Closed;
-        emitStatusLater(
-            statusInfo(kFailed, QStringLiteral("error"), QStringLiteral("RTMFP is not supported")));
+        auto *link = new RtmfpLink(m_address.host, m_address.port, m_uri, m_rtmfpConnectTimeout, this);
+        link->setChunkLimits(m_chunkLimits);
+        attachSession(link);
+        link->start();
+        m_connectTimer.start();
         return;
     }
 

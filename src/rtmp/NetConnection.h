@@ -34,6 +34,9 @@ public:
     void setObjectEncoding(int encoding);
     int requestedObjectEncoding() const { return m_requestedEncoding; }
     void setConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
+    // How long an rtmfp session may take to start before the connect fails.
+    void setRtmfpConnectTimeout(int ms) { m_rtmfpConnectTimeout = ms; }
+    int rtmfpConnectTimeout() const { return m_rtmfpConnectTimeout; }
     void setFlashVersion(const QString &version) { m_flashVer = version; }
     // The signed handshake is the default; some old servers only know the plain one.
     void setSignedHandshake(bool on) { m_signedHandshake = on; }
@@ -87,6 +90,7 @@ private:
     ClientCallTable *m_client = nullptr;
     mutable ClientCallTable m_ownTable;
     QTimer m_connectTimer;
+    int m_rtmfpConnectTimeout = 15000;
     quint64 m_attempt = 0;
 };
 

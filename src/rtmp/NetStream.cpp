@@ -529,8 +529,7 @@ void NetStream::armDrainTimer()
     if (m_buffering || m_paused)
         return;
     const qint64 nowNs = clockNs();
-    if (m_tapped && m_connection && m_connection->session() &&
-        m_connection->session()->transport() && m_connection->session()->transport()->hasSinkThread()) {
+    if (m_tapped && m_connection && m_connection->link() && m_connection->link()->readsOnMediaThread()) {
         m_tapDueAt = drainAtMs(nowNs);
         lock.unlock();
         m_connection->wakeMediaReader();

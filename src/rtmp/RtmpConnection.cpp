@@ -34,7 +34,12 @@ void RtmpConnection::disconnectNotify(const QMetaMethod &signal)
     m_messageReceivers.disconnected(signal);
 }
 
-void RtmpConnection::attachSession(MessageSession *session)
+MessageSession *RtmpConnection::session() const
+{
+    return qobject_cast<MessageSession *>(m_session.data());
+}
+
+void RtmpConnection::attachSession(MessageLink *session)
 {
     if (m_session) {
         // Its streams end with it: nothing more reaches their taps.
@@ -51,9 +56,9 @@ void RtmpConnection::attachSession(MessageSession *session)
     session->setParent(this);
     // A plain call rather than a signal: every message of the stream passes here.
     session->setMessageHandler([this](const RtmpMessage &m) { onMessage(m); });
-    connect(session, &MessageSession::userControlReceived, this, &RtmpConnection::userControlReceived);
-    connect(session, &MessageSession::established, this, [this] { onSessionEstablished(); });
-    connect(session, &MessageSession::closed, this, [this](const QString &error) { onSessionClosed(error); });
+    connect(session, &MessageLink::userControlReceived, this, &RtmpConnection::userControlReceived);
+    connect(session, &MessageLink::established, this, [this] { onSessionEstablished(); });
+    connect(session, &MessageLink::closed, this, [this](const QString &error) { onSessionClosed(error); });
 }
 
 quint64 RtmpConnection::bytesIn() const
@@ -78,7 +83,7 @@ bool RtmpConnection::isOpen() const
 
 QString RtmpConnection::peerAddress() const
 {
-    return m_session && m_session->transport() ? m_session->transport()->peerAddress() : QString();
+    return m_session ? m_session->peerAddress() : QString();
 }
 
 AmfValue RtmpConnection::statusInfo(const QString &code, const QString &level, const QString &description)

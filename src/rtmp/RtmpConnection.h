@@ -3,6 +3,7 @@
 #include "rtmp/AmfValue.h"
 #include "rtmp/ChunkStream.h"
 #include "rtmp/LifeGuard.h"
+#include "rtmp/MessageLink.h"
 #include "rtmp/MessageSession.h"
 #include "rtmp/ReceiverCount.h"
 #include "rtmp/RtmpMessage.h"
@@ -89,7 +90,9 @@ public:
     // Bytes sent on the connection that still wait to leave (0 without a session).
     qint64 queuedOutputBytes() const;
     bool isOpen() const;
-    MessageSession *session() const { return m_session; }
+    // The RTMP session under the connection; null over other links.
+    MessageSession *session() const;
+    MessageLink *link() const { return m_session; }
     QString peerAddress() const;
     int pendingCallCount() const { return int(m_pending.size()); }
 
@@ -103,7 +106,7 @@ Q_SIGNALS:
 protected:
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
-    void attachSession(MessageSession *session);
+    void attachSession(MessageLink *session);
     void setObjectEncodingInternal(int encoding) { m_objectEncoding = encoding; }
     // The connection's own handling of a command the handlers did not take; false passes it
     // on as messageReceived.
@@ -130,7 +133,7 @@ protected:
 private:
     void onMessage(const RtmpMessage &message);
 
-    QPointer<MessageSession> m_session;
+    QPointer<MessageLink> m_session;
     QList<CommandHandler *> m_handlers;
     QList<StreamMessageReceiver *> m_streamReceivers;
     QHash<double, ResultHandler> m_pending;

@@ -2,6 +2,9 @@
 
 #include "rtmp/AdmissionBudget.h"
 #include "rtmp/Listener.h"
+#include "rtmp/RtmfpLink.h"
+#include "rtmp/RtmpAddress.h"
+#include "rtmfp/Endpoint.h"
 #include "rtmp/RtmptServer.h"
 #include "rtmp/ServerApplication.h"
 #include "rtmp/ServerConnection.h"
@@ -58,6 +61,57 @@ bool Server::listenRtmpt(const QHostAddress &address, quint16 port)
     return true;
 }
 
+bool Server::listenRtmfp(const QHostAddress &address, quint16 port)
+{
+    auto *endpoint = qobject_cast<rtmfp::Endpoint *>(m_rtmfp);
+    if (!endpoint) {
+        endpoint = new rtmfp::Endpoint(this);
+        m_rtmfp = endpoint;
+        connect(endpoint, &rtmfp::Endpoint::sessionAccepted, this, [this](rtmfp::Session *session) {
+            adoptLink(new RtmfpLink(session), session->peerAddress().toString());
+        });
+    }
+    if (!endpoint->bind(address, port)) {
+        m_error = QStringLiteral("cannot bind UDP port %1").arg(port);
+        return false;
+    }
+    m_rtmfpAddress = address;
+    endpoint->listen([this](const QString &uri) { return acceptsRtmfpUri(uri); });
+    return true;
+}
+
+quint16 Server::rtmfpPort() const
+{
+    auto *endpoint = qobject_cast<rtmfp::Endpoint *>(m_rtmfp);
+    return endpoint ? endpoint->localPort() : 0;
+}
+
+QStringList Server::rtmfpHostNames() const
+{
+    if (!m_rtmfpHosts.isEmpty())
+        return m_rtmfpHosts;
+    QStringList names{QStringLiteral("localhost")};
+    if (m_rtmfpAddress.isLoopback() || m_rtmfpAddress == QHostAddress(QHostAddress::LocalHost))
+        names << QStringLiteral("127.0.0.1");
+    else if (!m_rtmfpAddress.isNull())
+        names << m_rtmfpAddress.toString();
+    return names;
+}
+
+bool Server::acceptsRtmfpUri(const QString &uri) const
+{
+    if (m_rtmfpSilent)
+        return false;
+    const RtmpAddress a = RtmpAddress::parse(uri);
+    if (!a.valid || a.protocol != RtmpAddress::Protocol::Rtmfp)
+        return false;
+    if (!rtmfpHostNames().contains(a.host, Qt::CaseInsensitive))
+        return false;
+    QString app, instance;
+    RtmpAddress::splitApp(a.app, &app, &instance);
+    return application(app) != nullptr;
+}
+
 quint16 Server::rtmpPort() const
 {
     return m_tcp ? m_tcp->serverPort() : 0;
@@ -78,6 +132,15 @@ void Server::close()
     for (const auto &c : conns) {
         if (c)
             c->close();
+    }
+    if (m_rtmfp) {
+        // The sessions go with their endpoint: their connections end now rather than wait.
+        for (const auto &c : conns) {
+            if (c && qobject_cast<RtmfpLink *>(c->link()))
+                c->abandon(QStringLiteral("server closed"));
+        }
+        delete m_rtmfp;
+        m_rtmfp = nullptr;
     }
 }
 
@@ -104,6 +167,32 @@ QList<ServerConnection *> Server::connections() const
             out.append(c);
     }
     return out;
+}
+
+void Server::adoptLink(MessageLink *link, const QString &peer)
+{
+    m_connections.removeAll(nullptr);
+    if (m_connections.size() >= m_maxConnections) {
+        qCWarning(lcServer) << "connection limit reached; refusing" << peer;
+        link->fail(QStringLiteral("connection limit reached"));
+        link->deleteLater();
+        return;
+    }
+    auto *c = new ServerConnection(this, link, m_nextId++);
+    c->setConnectTimeout(m_connectTimeout);
+    QPointer<ServerConnection> guard(c);
+    const AdmissionBudget::Ticket ticket = m_budget->admitFor(c, peer, [guard] {
+        if (guard)
+            guard->abandon(QStringLiteral("evicted: the admission budget is full"));
+    });
+    connect(c, &ServerConnection::admitted, m_budget,
+            [budget = m_budget, ticket] { budget->release(ticket); });
+    m_connections.append(c);
+    connect(c, &ServerConnection::disconnected, this, [this](ServerConnection *conn) {
+        m_connections.removeAll(conn);
+        Q_EMIT clientDisconnected(conn);
+    });
+    Q_EMIT clientConnected(c);
 }
 
 void Server::adopt(Transport *transport)

@@ -4,10 +4,12 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 namespace rtmp {
 
 class AdmissionBudget;
+class MessageLink;
 class Listener;
 class RtmptServer;
 class ServerApplication;
@@ -26,8 +28,18 @@ public:
     // Port 0 lets the system pick; rtmpPort()/rtmptPort() tell which.
     bool listenRtmp(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     bool listenRtmpt(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    // RTMFP on a UDP port: sessions whose URI names one of rtmfpHostNames() and an
+    // application of this server.
+    bool listenRtmfp(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 rtmpPort() const;
     quint16 rtmptPort() const;
+    quint16 rtmfpPort() const;
+    // The host names an RTMFP URI may use for this server ("localhost" and the listening
+    // address unless set).
+    void setRtmfpHostNames(const QStringList &names) { m_rtmfpHosts = names; }
+    // While silent, no RTMFP session starts: hellos go unanswered, as from a blocked port.
+    void setRtmfpSilent(bool silent) { m_rtmfpSilent = silent; }
+    QStringList rtmfpHostNames() const;
     QString errorString() const { return m_error; }
     void close();
 
@@ -56,12 +68,18 @@ Q_SIGNALS:
 private:
     friend class RtmptServer;
     void adopt(Transport *transport);
+    void adoptLink(MessageLink *link, const QString &peer);
+    bool acceptsRtmfpUri(const QString &uri) const;
 
     Listener *m_tcp = nullptr;
     AdmissionBudget *m_budget;
     int m_handshakeTimeout = 15000;
     int m_connectTimeout = 30000;
     RtmptServer *m_rtmpt = nullptr;
+    QObject *m_rtmfp = nullptr; // the UDP endpoint
+    QHostAddress m_rtmfpAddress;
+    QStringList m_rtmfpHosts;
+    bool m_rtmfpSilent = false;
     QHash<QString, QPointer<ServerApplication>> m_apps;
     QList<QPointer<ServerConnection>> m_connections;
     quint64 m_nextId = 1;

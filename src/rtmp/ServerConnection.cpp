@@ -17,19 +17,31 @@ namespace rtmp {
 ServerConnection::ServerConnection(Server *server, Transport *transport, quint64 id)
     : RtmpConnection(server), m_server(server), m_id(id)
 {
-    attachSession(new MessageSession(Handshake::Role::Server, transport, this, preConnectLimits()));
+    begin(new MessageSession(Handshake::Role::Server, transport, this, preConnectLimits()));
+}
+
+ServerConnection::ServerConnection(Server *server, MessageLink *link, quint64 id)
+    : RtmpConnection(server), m_server(server), m_id(id)
+{
+    link->setChunkLimits(preConnectLimits());
+    begin(link);
+}
+
+void ServerConnection::begin(MessageLink *path)
+{
+    attachSession(path);
     // A client that never answers must not make the table of waiting calls grow for ever.
     setCallTimeout(60000);
     // A client that never sends its connect does not keep a slot.
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(30000);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        if (m_state != State::Connected && session())
-            session()->fail(QStringLiteral("no connect in time"));
+        if (m_state != State::Connected && link())
+            link()->fail(QStringLiteral("no connect in time"));
     });
     m_connectTimer.start();
     connect(&m_pingTimer, &QTimer::timeout, this, &ServerConnection::onPingTick);
-    session()->start();
+    link()->start();
 }
 
 ServerConnection::~ServerConnection()
@@ -54,8 +66,8 @@ void ServerConnection::setConnectTimeout(int ms)
 
 void ServerConnection::setHandshakeTimeout(int ms)
 {
-    if (session())
-        session()->setHandshakeTimeout(ms);
+    if (link())
+        link()->setHandshakeTimeout(ms);
 }
 
 bool ServerConnection::handshakeUsedDigest() const
@@ -75,13 +87,13 @@ void ServerConnection::setPingInterval(int ms)
 
 void ServerConnection::onPingTick()
 {
-    if (m_state != State::Connected || !session())
+    if (m_state != State::Connected || !link())
         return;
-    const quint64 in = session()->bytesIn();
+    const quint64 in = link()->bytesIn();
     m_silentTicks = in == m_bytesAtLastTick ? m_silentTicks + 1 : 0;
     m_bytesAtLastTick = in;
     if (m_silentTicks >= 3) {
-        session()->fail(QStringLiteral("client stopped answering"));
+        link()->fail(QStringLiteral("client stopped answering"));
         return;
     }
     sendMessage(Control::pingRequest(quint32(QDateTime::currentMSecsSinceEpoch())));
@@ -117,14 +129,14 @@ void ServerConnection::onSessionClosed(const QString &error)
 
 void ServerConnection::close()
 {
-    if (session())
-        session()->close();
+    if (link())
+        link()->close();
 }
 
 void ServerConnection::abandon(const QString &reason)
 {
-    if (session())
-        session()->fail(reason);
+    if (link())
+        link()->fail(reason);
 }
 
 void ServerConnection::call(const QString &name, ResultHandler handler, const QList<AmfValue> &args)
@@ -227,10 +239,10 @@ void ServerConnection::accept(const AmfValue &application)
         return;
     m_state = State::Connected;
     m_connectTimer.stop();
-    session()->setChunkLimits(m_chunkLimits);
+    link()->setChunkLimits(m_chunkLimits);
     setPingInterval(m_pingInterval);
-    session()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
-    session()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
+    link()->sendWindowAckSize(MessageSession::DefaultWindowAckSize);
+    link()->sendPeerBandwidth(MessageSession::DefaultWindowAckSize, BandwidthLimit::Dynamic);
     sendMessage(Control::streamBegin(0));
 
     const AmfValue props = AmfValue::object({
@@ -287,8 +299,8 @@ void ServerConnection::rejectWith(const QString &code, const QString &descriptio
     sendMessage(m);
     // The session ends once the answer is out (for the tunnel: fetched by the client);
     // onSessionClosed then lets the connection go.
-    if (session())
-        session()->close();
+    if (link())
+        link()->close();
 }
 
 } // namespace rtmp

@@ -27,6 +27,8 @@ public:
     };
 
     ServerConnection(Server *server, Transport *transport, quint64 id);
+    // Over a link other than an RTMP session (an RTMFP session). Takes ownership.
+    ServerConnection(Server *server, MessageLink *link, quint64 id);
     ~ServerConnection() override;
 
     quint64 id() const { return m_id; }
@@ -83,6 +85,7 @@ protected:
     void onSessionClosed(const QString &error) override;
 
 private:
+    void begin(MessageLink *link);
     void handleConnect(double transactionId, const QList<AmfValue> &args);
     void rejectWith(const QString &code, const QString &description, const AmfValue &application);
 

@@ -10,6 +10,7 @@
 #include "ui/dialogs/AlertForm.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -67,6 +68,10 @@ private Q_SLOTS:
     void webStartPageAndExit();
     void relayAddressAndLog();
     void playbackConnectionAndTunnelledRetry();
+    void overRtmfpTheTimerStopsAtTheStatus();
+    void silentRtmfpFallsBackOnTheTimer_data();
+    void silentRtmfpFallsBackOnTheTimer();
+    void rtmfpWithoutFallbackWaitsForTheSession();
 
 private:
     void prepare(Lumora &app, const QStringList &protocols);
@@ -101,6 +106,7 @@ void TestConnection::init()
 
 void TestConnection::cleanup()
 {
+    K::RTMFP_TIME_OUT = 60000;
     delete m_server;
     delete m_app;
     delete m_playback;
@@ -400,6 +406,98 @@ void TestConnection::playbackConnectionAndTunnelledRetry()
     QVERIFY(!second.classroom().loginRetry);
     QVERIFY(!second.classroom().nc);
     QCOMPARE(message(second), second.bundleText("lblTipsNoNetwork"));
+}
+
+void TestConnection::overRtmfpTheTimerStopsAtTheStatus()
+{
+    // The UDP side of the media port answers: the class comes up over rtmfp, and the timer,
+    // stopped by that status, never moves the class on afterwards.
+    QVERIFY(m_server->listenRtmfp(QHostAddress::LocalHost, m_server->rtmpPort()));
+    K::RTMFP_TIME_OUT = 1500;
+    Lumora app;
+    prepare(app, {"rtmfp", "rtmp", "rtmpt"});
+    app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
+    app.classroom().userSessionData = QJsonObject{{"userProtocol", "1"}};
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
+    QVERIFY(connected.wait(10000));
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmfp"));
+    QCOMPARE(m_app->connects.size(), 1);
+    QCOMPARE(m_app->connects.at(0).at(0).member(u"protocol").toString(), QStringLiteral("rtmfp"));
+    QTRY_VERIFY(m_app->objects.findObject("users_so"));
+    rtmp::NetConnection *nc = app.classroom().nc;
+    QVERIFY(nc && nc->isConnected());
+    QTest::qWait(2000); // past the time-out
+    QCOMPARE(app.classroom().nc, nc);
+    QVERIFY(nc->isConnected());
+    QCOMPARE(m_app->connects.size(), 1);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmfp"));
+    QCOMPARE(status.size(), 1);
+}
+
+void TestConnection::silentRtmfpFallsBackOnTheTimer_data()
+{
+    QTest::addColumn<bool>("udpListening");
+    QTest::newRow("nothing on the UDP side") << false;
+    QTest::newRow("the UDP side answers no start-up") << true;
+}
+
+void TestConnection::silentRtmfpFallsBackOnTheTimer()
+{
+    QFETCH(bool, udpListening);
+    if (udpListening) {
+        QVERIFY(m_server->listenRtmfp(QHostAddress::LocalHost, m_server->rtmpPort()));
+        m_server->setRtmfpSilent(true);
+    }
+    K::RTMFP_TIME_OUT = 1000; // well inside the session's own connect time-out
+    Lumora app;
+    prepare(app, {"rtmfp", "rtmp", "rtmpt"});
+    app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
+    QSignalSpy connected(&app.classroom(), &ClassroomController::classConnected);
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    QElapsedTimer clock;
+    clock.start();
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmfp"));
+    QVERIFY(connected.wait(10000));
+    QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmp"));
+    QCOMPARE(app.classroom().FMSProtocolIndex, 1);
+    // The tick moved on without a status of the rtmfp attempt; the rtmp one is the only connect.
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Success"));
+    QCOMPARE(m_app->connects.size(), 1);
+    QCOMPARE(m_app->connects.at(0).at(0).member(u"protocol").toString(), QStringLiteral("rtmp"));
+    QTRY_VERIFY(m_app->objects.findObject("users_so"));
+}
+
+void TestConnection::rtmfpWithoutFallbackWaitsForTheSession()
+{
+    // Fallback off: no timer, so the attempt lasts until the session itself gives up, and then
+    // the web start page is the last resort.
+    QVERIFY(m_server->listenRtmfp(QHostAddress::LocalHost, m_server->rtmpPort()));
+    m_server->setRtmfpSilent(true);
+    K::RTMFP_TIME_OUT = 300;
+    Lumora app;
+    prepare(app, {"rtmfp", "rtmp"});
+    app.webHostName = QStringLiteral("web.example:8080");
+    app.FMSHost = QStringLiteral("127.0.0.1:%1").arg(m_server->rtmpPort());
+    app.classroom().loginRetry = false;
+    QSignalSpy status(&app.classroom(), &ClassroomController::connectionStatus);
+    app.classroom().connection().createInitNetConnection("room5", "Amy", "", "student", false);
+    rtmp::NetConnection *nc = app.classroom().nc;
+    QVERIFY(nc);
+    QTest::qWait(1000);
+    QCOMPARE(app.classroom().nc, nc);
+    QCOMPARE(app.classroom().FMSCurProtocol, QStringLiteral("rtmfp"));
+    QCOMPARE(status.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, nc->rtmfpConnectTimeout() + 5000);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("NetConnection.Connect.Failed"));
+    QTRY_COMPARE(m_urls.urls.size(), 1);
+    QCOMPARE(m_urls.urls.first().host(), QStringLiteral("web.example"));
+    QVERIFY(!app.classroom().nc);
+    QCOMPARE(m_app->connects.size(), 0);
 }
 
 QTEST_MAIN(TestConnection)

@@ -192,7 +192,7 @@ void TestStartup::normalLaunchPhases()
     QCOMPARE(app->airConfigServiceURL,
              QStringLiteral("http://") + m_service.host() + QStringLiteral("/kavant/config/kavant_init.txt"));
     QCOMPARE(app->FMSHost, m_service.mediaHost());
-    QCOMPARE(app->FMSProtocolList, (QStringList{"rtmp", "rtmpt"}));
+    QCOMPARE(app->FMSProtocolList, (QStringList{"rtmfp", "rtmp", "rtmpt"}));
     QCOMPARE(K::WEB_SERVER_URL, QStringLiteral("http://") + m_service.host());
     QVERIFY(!app->ui.pnlSpinner->isVisible());
     QCOMPARE(app->getCurrentSkinState(), Lumora::VIEW_MODE_NORMAL);

@@ -370,7 +370,6 @@ void TestNetConnection::relayFormRoutesByInnerAddress()
 void TestNetConnection::failuresAtConnect_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("rtmfp") << "rtmfp://127.0.0.1/lesson/room";
     QTest::newRow("bad address") << "rtmp://127.0.0.1:notaport/lesson";
     // Bound and never listened on for the whole run: every connection there is refused.
     const quint16 free = m_refusing.port();

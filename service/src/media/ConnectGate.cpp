@@ -13,6 +13,12 @@ namespace {
 
 constexpr int maxConnects = 200;
 
+bool overUdp(rtmp::ServerConnection *c)
+{
+    return c->connectObject().member(u"tcUrl").toString().startsWith(QLatin1String("rtmfp:"),
+                                                                     Qt::CaseInsensitive);
+}
+
 bool isTunnelled(rtmp::ServerConnection *c)
 {
     return c->connectObject().member(u"tcUrl").toString().startsWith(QLatin1String("rtmpt:"),
@@ -23,7 +29,7 @@ bool isTunnelled(rtmp::ServerConnection *c)
 
 bool ConnectGate::admitConnect(rtmp::ServerConnection *connection)
 {
-    const Mode mode = modeFor(isTunnelled(connection));
+    const Mode mode = overUdp(connection) ? m_rtmfpMode : modeFor(isTunnelled(connection));
     if (mode == Mode::Drop) {
         recordConnect(connection, false, QStringLiteral("dropped (test mode)"));
         QPointer<rtmp::ServerConnection> c(connection);
@@ -76,5 +82,5 @@ void ConnectGate::recordConnect(rtmp::ServerConnection *connection, bool accepte
 void ConnectGate::reset()
 {
     m_connects = {};
-    m_rtmpMode = m_rtmptMode = Mode::Normal;
+    m_rtmpMode = m_rtmptMode = m_rtmfpMode = Mode::Normal;
 }

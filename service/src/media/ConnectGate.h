@@ -29,6 +29,9 @@ public:
 
     Mode modeFor(bool rtmpt) const { return rtmpt ? m_rtmptMode : m_rtmpMode; }
     void setMode(bool rtmpt, Mode mode) { (rtmpt ? m_rtmptMode : m_rtmpMode) = mode; }
+    // The UDP side: Refuse there answers no session start-up at all.
+    Mode rtmfpMode() const { return m_rtmfpMode; }
+    void setRtmfpMode(Mode mode) { m_rtmfpMode = mode; }
 
     // True when the application should go on deciding; false when the mode has taken the
     // connect over.
@@ -43,5 +46,6 @@ public:
 private:
     Mode m_rtmpMode = Mode::Normal;
     Mode m_rtmptMode = Mode::Normal;
+    Mode m_rtmfpMode = Mode::Normal;
     QJsonArray m_connects;
 };

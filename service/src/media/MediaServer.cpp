@@ -117,6 +117,11 @@ bool MediaServer::listen(quint16 port, QString *error)
         *error = QStringLiteral("media port: ") + m_front->errorString();
         return false;
     }
+    // RTMFP on the same number, the port's UDP side.
+    if (!m_server->listenRtmfp(QHostAddress::LocalHost, m_front->serverPort())) {
+        *error = QStringLiteral("media port (UDP): ") + m_server->errorString();
+        return false;
+    }
     connect(m_front, &QTcpServer::newConnection, this, &MediaServer::onFrontConnection);
     return true;
 }
@@ -246,16 +251,21 @@ void MediaServer::addTestRoutes(HttpHost *http)
                     m_gate->setMode(false, mode);
                 else if (transport == QLatin1String("rtmpt"))
                     m_gate->setMode(true, mode);
+                else if (transport == QLatin1String("rtmfp"))
+                    m_gate->setRtmfpMode(mode);
                 else if (transport == QLatin1String("all")) {
                     m_gate->setMode(false, mode);
                     m_gate->setMode(true, mode);
+                    m_gate->setRtmfpMode(mode);
                 } else {
-                    respond(HttpReply::text(400, "transport is one of rtmp, rtmpt, all\n"));
+                    respond(HttpReply::text(400, "transport is one of rtmp, rtmpt, rtmfp, all\n"));
                     return;
                 }
+                m_server->setRtmfpSilent(m_gate->rtmfpMode() == Mode::Refuse);
             }
             respond(jsonReply({{QStringLiteral("rtmp"), modeName(m_gate->modeFor(false))},
                                {QStringLiteral("rtmpt"), modeName(m_gate->modeFor(true))},
+                               {QStringLiteral("rtmfp"), modeName(m_gate->rtmfpMode())},
                                {QStringLiteral("host"), hostText()},
                                {QStringLiteral("rooms"), QJsonArray::fromStringList(m_kavant->rooms())}}));
         });
@@ -276,6 +286,7 @@ void MediaServer::addTestRoutes(HttpHost *http)
     http->addExactRoute(QStringLiteral("/_test/media/reset"),
                         [this](const HttpRequest &, const HttpRespond &respond) {
                             m_gate->reset();
+                            m_server->setRtmfpSilent(false);
                             m_kavant->resetClass();
                             m_deviceCheck->reset();
                             m_support->reset();

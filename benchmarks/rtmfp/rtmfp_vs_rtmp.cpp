@@ -1,0 +1,209 @@
+// RTMFP beside RTMP, our client against our server in this one process on 127.0.0.1, each
+// protocol doing the same work in turn:
+//  - join: a connect with its record, then the participants' shared object joined; rounds
+//    alternate between the protocols and the medians count;
+//  - stream: one publisher and one player, 1.5 Mbit/s of video with audio for a few seconds at
+//    real-time pace; the process's CPU time (user + system, getrusage) over the same span.
+//
+//   bench_rtmfp [join rounds] [stream seconds]   (default 30 rounds, 8 s: well under two minutes)
+#include "../common/TargetLines.h"
+#include "rtmp/NetConnection.h"
+#include "rtmp/NetStream.h"
+#include "rtmp/Server.h"
+#include "rtmp/ServerApplication.h"
+#include "rtmp/ServerConnection.h"
+#include "rtmp/ServerSharedObjectService.h"
+#include "rtmp/ServerStreamService.h"
+#include "rtmp/SharedObject.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class App : public rtmp::ServerApplication
+{
+public:
+    rtmp::ServerStreamService streams;
+    rtmp::ServerSharedObjectService objects;
+    void installServices(rtmp::ServerConnection *c) override
+    {
+        streams.attach(c);
+        objects.attach(c);
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+double cpuMs()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Milliseconds from connect() until the shared object is joined; negative on failure.
+double join(const QString &url)
+{
+    QElapsedTimer clock;
+    clock.start();
+    rtmp::NetConnection nc;
+    bool up = false, failed = false;
+    QObject::connect(&nc, &rtmp::NetConnection::netStatus, [&](const rtmp::AmfValue &info) {
+        const QString code = info.member(u"code").toString();
+        up |= code == u"NetConnection.Connect.Success";
+        failed |= code != u"NetConnection.Connect.Success";
+    });
+    nc.connect(url, {rtmp::AmfValue::object({{"userName", "Ann~3"}, {"role", "student"}})});
+    if (!waitFor([&] { return up || failed; }, 10000) || !up)
+        return -1;
+    rtmp::SharedObject so(QStringLiteral("users_so"));
+    so.connectTo(&nc);
+    if (!waitFor([&] { return so.isConnected(); }, 10000))
+        return -1;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    nc.close();
+    return ms;
+}
+
+// The process's CPU milliseconds while one stream runs for the given seconds; negative on failure.
+double streamCpu(const QString &url, int seconds, int *received)
+{
+    rtmp::NetConnection pub, play;
+    auto connectOne = [&](rtmp::NetConnection &nc) {
+        bool up = false;
+        QObject::connect(&nc, &rtmp::NetConnection::netStatus, [&up](const rtmp::AmfValue &info) {
+            up |= info.member(u"code").toString() == u"NetConnection.Connect.Success";
+        });
+        nc.connect(url);
+        return waitFor([&] { return up; }, 10000);
+    };
+    if (!connectOne(pub) || !connectOne(play))
+        return -1;
+    rtmp::NetStream player(&play), publisher(&pub);
+    player.setBufferTime(0);
+    int got = 0;
+    QObject::connect(&player, &rtmp::NetStream::tagReceived, [&got](const rtmp::FlvTag &t) {
+        got += t.type != rtmp::FlvTag::Script;
+    });
+    bool playing = false, publishing = false;
+    QObject::connect(&player, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &i) {
+        playing |= i.member(u"code").toString() == u"NetStream.Play.Start";
+    });
+    QObject::connect(&publisher, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &i) {
+        publishing |= i.member(u"code").toString() == u"NetStream.Publish.Start";
+    });
+    player.play(QStringLiteral("bench"), -1);
+    publisher.publish(QStringLiteral("bench"));
+    if (!waitFor([&] { return playing && publishing; }, 10000))
+        return -1;
+    // 1.5 Mbit/s: 25 frames a second of 7000 bytes (a key frame each second of 25000), audio
+    // every 23 ms.
+    const double start = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    quint32 nextVideo = 0, nextAudio = 0;
+    QTimer pace;
+    pace.setInterval(5);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        const quint32 now = quint32(clock.elapsed());
+        while (nextAudio <= now) {
+            publisher.sendTag({rtmp::FlvTag::Audio, nextAudio, QByteArray("\xaf\x01", 2) + QByteArray(180, 'a')});
+            nextAudio += 23;
+            ++sent;
+        }
+        while (nextVideo <= now) {
+            const bool key = nextVideo % 1000 == 0;
+            publisher.sendTag({rtmp::FlvTag::Video, nextVideo,
+                               QByteArray(key ? "\x17\x01" : "\x27\x01", 2) + QByteArray(key ? 25000 : 7000, 'v')});
+            nextVideo += 40;
+            ++sent;
+        }
+    });
+    pace.start();
+    waitFor([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+    pace.stop();
+    waitFor([&] { return got >= sent; }, 5000);
+    const double used = cpuMs() - start;
+    *received = got;
+    return got >= sent ? used : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 8;
+    bench::heading("RTMFP beside RTMP: our client against our server in one process over 127.0.0.1",
+                   "join: from NetConnection::connect() until the users_so shared object is joined "
+                   "(median of the rounds); stream: the whole process's CPU (getrusage) from the "
+                   "first tag published until the player has every tag",
+                   "the same work over RTMP (rtmp://) to the same server, in turn");
+    App app;
+    rtmp::Server server;
+    server.addApplication(QStringLiteral("kavant"), &app);
+    if (!server.listenRtmp(QHostAddress::LocalHost, 0) || !server.listenRtmfp(QHostAddress::LocalHost, 0)) {
+        std::printf("cannot listen: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const QString rtmpUrl = QStringLiteral("rtmp://127.0.0.1:%1/kavant/room1").arg(server.rtmpPort());
+    const QString rtmfpUrl = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(server.rtmfpPort());
+
+    std::vector<double> overRtmp, overRtmfp;
+    for (int i = 0; i < rounds; ++i) {
+        const double a = join(rtmpUrl), b = join(rtmfpUrl);
+        if (a > 0)
+            overRtmp.push_back(a);
+        if (b > 0)
+            overRtmfp.push_back(b);
+    }
+    const double joinRtmp = median(overRtmp), joinRtmfp = median(overRtmfp);
+    std::printf("join: rtmp %.2f ms, rtmfp %.2f ms (medians of %zu and %zu rounds)\n", joinRtmp, joinRtmfp,
+                overRtmp.size(), overRtmfp.size());
+
+    int gotRtmp = 0, gotRtmfp = 0;
+    const double cpuRtmp = streamCpu(rtmpUrl, seconds, &gotRtmp);
+    const double cpuRtmfp = streamCpu(rtmfpUrl, seconds, &gotRtmfp);
+    std::printf("stream (%d s at 1.5 Mbit/s): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU (%d tags)\n",
+                seconds, cpuRtmp, gotRtmp, cpuRtmfp, gotRtmfp);
+    std::printf("\n");
+
+    bench::TargetLines targets;
+    const bool joined = joinRtmp > 0 && joinRtmfp > 0 && overRtmfp.size() == size_t(rounds);
+    const double joinRatio = joined ? joinRtmfp / joinRtmp : 0;
+    targets.add("rtmfp join", joined ? bench::format("%.2fx rtmp", joinRatio) : std::string("failed"),
+                "at most 1.5x", joined && joinRatio <= 1.5);
+    const bool streamed = cpuRtmp > 0 && cpuRtmfp > 0;
+    const double cpuRatio = streamed ? cpuRtmfp / cpuRtmp : 0;
+    targets.add("rtmfp stream cpu", streamed ? bench::format("%.2fx rtmp", cpuRatio) : std::string("failed"),
+                "at most 1.5x", streamed && cpuRatio <= 1.5);
+    targets.print();
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "rtmp/RtmfpLink.h"
+
+#include "rtmfp/Endpoint.h"
+#include "rtmfp/Startup.h"
+#include "rtmfp/Wire.h"
+#include "rtmp/MessageSession.h"
+
+#include <QHostInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRtmfpLink, "lumora.rtmp.rtmfp")
+
+namespace rtmp {
+
+namespace {
+// The flow metadata of a message stream: the signature, a byte of options (reliable and in
+// order, as every flow here is), then the stream id.
+constexpr char kSignature[] = {'T', 'C', '\x04'};
+constexpr int kDrainTickMs = 20;
+constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
+constexpr int kCloseLingerMs = 6000;
+} // namespace
+
+RtmfpLink::RtmfpLink(const QString &host, quint16 port, const QString &uri, int connectTimeoutMs,
+                     QObject *parent)
+    : MessageLink(parent), m_host(host), m_port(port), m_uri(uri), m_connectTimeoutMs(connectTimeoutMs)
+{
+    m_drain.setInterval(kDrainTickMs);
+    connect(&m_drain, &QTimer::timeout, this, [this] {
+        if (queuedOutputBytes() == 0 || ++m_drainTicks >= kDrainMaxTicks)
+            endSession();
+    });
+}
+
+RtmfpLink::RtmfpLink(rtmfp::Session *session, QObject *parent) : MessageLink(parent)
+{
+    m_drain.setInterval(kDrainTickMs);
+    connect(&m_drain, &QTimer::timeout, this, [this] {
+        if (queuedOutputBytes() == 0 || ++m_drainTicks >= kDrainMaxTicks)
+            endSession();
+    });
+    attach(session);
+}
+
+RtmfpLink::~RtmfpLink()
+{
+    m_taps.clear();
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->close();
+    }
+    rtmfp::Endpoint *endpoint = m_endpoint.data();
+    if (!endpoint)
+        return;
+    if (!m_session || m_session->state() == rtmfp::Session::State::Closed) {
+        delete endpoint;
+        return;
+    }
+    // Our endpoint stays until the peer has acknowledged the close (or it is given up), so the
+    // peer learns of the end now rather than at its idle time-out.
+    connect(m_session.data(), &rtmfp::Session::ended, endpoint, &QObject::deleteLater);
+    QTimer::singleShot(kCloseLingerMs, endpoint, &QObject::deleteLater);
+}
+
+rtmfp::Session *RtmfpLink::rtmfpSession() const
+{
+    return m_session.data();
+}
+
+QByteArray RtmfpLink::flowMetadata(quint32 streamId)
+{
+    QByteArray m(kSignature, sizeof kSignature);
+    m.append('\0');
+    rtmfp::putVlu(m, streamId);
+    return m;
+}
+
+bool RtmfpLink::streamOfMetadata(const QByteArray &metadata, quint32 *streamId)
+{
+    if (!metadata.startsWith(QByteArrayView(kSignature, sizeof kSignature)))
+        return false;
+    rtmfp::Reader r(QByteArrayView(metadata).sliced(qsizetype(sizeof kSignature)));
+    quint8 options = 0;
+    quint64 id = 0;
+    if (!r.u8(options) || !r.vlu(id) || id > 0xffffff)
+        return false;
+    *streamId = quint32(id);
+    return true;
+}
+
+QByteArray RtmfpLink::encodeMessage(const RtmpMessage &message)
+{
+    QByteArray out;
+    out.reserve(5 + message.payload.size());
+    out.append(char(message.type));
+    appendUInt32BE(out, message.timestamp);
+    out.append(message.payload);
+    return out;
+}
+
+bool RtmfpLink::decodeMessage(const QByteArray &bytes, quint32 streamId, RtmpMessage *message)
+{
+    if (bytes.size() < 5)
+        return false;
+    message->type = quint8(bytes.at(0));
+    message->timestamp = readUInt32BE(bytes.constData() + 1);
+    message->streamId = streamId;
+    message->chunkStreamId = 0;
+    message->payload = bytes.mid(5);
+    return true;
+}
+
+void RtmfpLink::attach(rtmfp::Session *session)
+{
+    m_session = session;
+    connect(session, &rtmfp::Session::opened, this, &RtmfpLink::onOpened);
+    connect(session, &rtmfp::Session::messageReceived, this, &RtmfpLink::onFlowMessage);
+    connect(session, &rtmfp::Session::ended, this, [this](rtmfp::Session::End how) {
+        switch (how) {
+        case rtmfp::Session::End::Closed:
+        case rtmfp::Session::End::ClosedByPeer:
+            finish(QString());
+            break;
+        case rtmfp::Session::End::TimedOut:
+            finish(QStringLiteral("the peer stopped answering"));
+            break;
+        case rtmfp::Session::End::Failed:
+            finish(QStringLiteral("no RTMFP answer from %1:%2").arg(m_host).arg(m_port));
+            break;
+        }
+    });
+}
+
+void RtmfpLink::start()
+{
+    if (m_started || m_closed)
+        return;
+    m_started = true;
+    if (m_session) {
+        // Accepted by a server: already open.
+        if (m_session->state() == rtmfp::Session::State::Open)
+            onOpened();
+        return;
+    }
+    QHostAddress address;
+    if (m_host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        address = QHostAddress(QHostAddress::LocalHost);
+    else
+        address = QHostAddress(m_host);
+    if (!address.isNull()) {
+        // Started from the caller's own stack: its status arrives later, never inside connect().
+        QMetaObject::invokeMethod(this, [this, address] { connectSession(address); }, Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(m_host, this, [this](const QHostInfo &info) {
+        for (const QHostAddress &a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                connectSession(a);
+                return;
+            }
+        }
+        finish(QStringLiteral("host %1 not found").arg(m_host));
+    });
+}
+
+void RtmfpLink::connectSession(const QHostAddress &address)
+{
+    if (m_closed)
+        return;
+    rtmfp::Endpoint::Config config;
+    config.connectTimeoutMs = m_connectTimeoutMs;
+    m_endpoint = new rtmfp::Endpoint(config);
+    const QHostAddress local = address.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                    : QHostAddress(QHostAddress::AnyIPv4);
+    if (!m_endpoint->bind(local)) {
+        finish(QStringLiteral("no UDP socket for RTMFP"));
+        return;
+    }
+    attach(m_endpoint->connectTo(address, m_port, rtmfp::uriDiscriminator(m_uri)));
+}
+
+void RtmfpLink::onOpened()
+{
+    if (m_established || m_closed)
+        return;
+    m_established = true;
+    const QList<RtmpMessage> queued = std::exchange(m_queued, {});
+    for (const RtmpMessage &m : queued)
+        transmit(m);
+    Q_EMIT established();
+}
+
+bool RtmfpLink::sendMessage(const RtmpMessage &message)
+{
+    if (m_closed || m_drain.isActive())
+        return false;
+    // The chunk protocol's own messages mean nothing over flows.
+    if (message.isControl() && message.type != MessageType::UserControl)
+        return true;
+    if (!m_established) {
+        m_queued.append(message);
+        return true;
+    }
+    return transmit(message);
+}
+
+bool RtmfpLink::transmit(const RtmpMessage &message)
+{
+    if (!m_session)
+        return false;
+    auto it = m_sendFlows.find(message.streamId);
+    if (it == m_sendFlows.end()) {
+        // Our flow of a stream answers the peer's flow of that stream when there is one.
+        it = m_sendFlows.insert(message.streamId,
+                                m_session->openFlow(flowMetadata(message.streamId),
+                                                    m_peerFlows.value(message.streamId)));
+    }
+    const QByteArray bytes = encodeMessage(message);
+    if (!m_session->send(it.value(), bytes))
+        return false;
+    m_bytesOut += quint64(bytes.size());
+    return true;
+}
+
+void RtmfpLink::onFlowMessage(quint64 flowId, const QByteArray &metadata, const QByteArray &bytes)
+{
+    if (m_closed)
+        return;
+    m_bytesIn += quint64(bytes.size());
+    quint32 streamId = 0;
+    const quint64 answers = m_session ? m_session->associatedFlow(flowId) : 0;
+    // A flow that claims to answer one of ours must name a flow we opened.
+    const bool strayAnswer = answers != 0 && !m_sendFlows.values().contains(answers);
+    RtmpMessage m;
+    if (!streamOfMetadata(metadata, &streamId) || strayAnswer || !decodeMessage(bytes, streamId, &m)) {
+        if (!m_warnedStray) {
+            m_warnedStray = true;
+            qCWarning(lcRtmfpLink) << "a flow that carries no message stream was dropped (and what follows)";
+        }
+        return;
+    }
+    m_peerFlows.insert(streamId, flowId);
+    if (m_limits.maxMessageSize > 0 && quint64(m.payload.size()) > quint64(m_limits.maxMessageSize)) {
+        fail(QStringLiteral("message of %1 bytes over the limit").arg(m.payload.size()));
+        return;
+    }
+    deliver(m);
+}
+
+void RtmfpLink::deliver(const RtmpMessage &m)
+{
+    if (m.isControl()) {
+        if (m.type != MessageType::UserControl || m.payload.size() < 2)
+            return;
+        const quint16 event = readUInt16BE(m.payload.constData());
+        const QByteArray data = m.payload.mid(2);
+        if (event == UserControlEvent::PingRequest && data.size() >= 4)
+            sendMessage(Control::pingResponse(readUInt32BE(data.constData())));
+        Q_EMIT userControlReceived(event, data);
+        return;
+    }
+    if (m.streamId != 0 && (m.isMedia() || m.type == MessageType::Aggregate)) {
+        if (MediaTap *tap = m_taps.value(m.streamId)) {
+            if (m.isMedia()) {
+                tap->media(m);
+                return;
+            }
+            QPointer<RtmfpLink> self(this);
+            for (const RtmpMessage &sub : splitAggregate(m)) {
+                if (!self || m_taps.value(m.streamId) != tap)
+                    return;
+                if (sub.isMedia())
+                    tap->media(sub);
+                else if (m_handler)
+                    m_handler(sub);
+            }
+            return;
+        }
+    }
+    if (m_handler)
+        m_handler(m);
+    else
+        Q_EMIT messageReceived(m);
+}
+
+void RtmfpLink::addMediaTap(quint32 streamId, MediaTap *tap)
+{
+    if (tap)
+        m_taps.insert(streamId, tap);
+}
+
+void RtmfpLink::removeMediaTap(MediaTap *tap)
+{
+    for (auto it = m_taps.begin(); it != m_taps.end();) {
+        if (it.value() == tap)
+            it = m_taps.erase(it);
+        else
+            ++it;
+    }
+}
+
+qint64 RtmfpLink::queuedOutputBytes() const
+{
+    qint64 n = m_session ? qint64(m_session->unacknowledgedBytes()) : 0;
+    for (const RtmpMessage &m : m_queued)
+        n += m.payload.size() + 5;
+    return n;
+}
+
+QString RtmfpLink::peerAddress() const
+{
+    return m_session ? m_session->peerAddress().toString() : m_host;
+}
+
+void RtmfpLink::close()
+{
+    if (m_closed || m_drain.isActive())
+        return;
+    if (!m_established) {
+        finish(QString());
+        return;
+    }
+    m_drainTicks = 0;
+    if (queuedOutputBytes() == 0)
+        endSession();
+    else
+        m_drain.start();
+}
+
+void RtmfpLink::endSession()
+{
+    m_drain.stop();
+    if (m_session)
+        m_session->close(); // ended() follows, with the close acknowledged or not
+    else
+        finish(QString());
+}
+
+void RtmfpLink::fail(const QString &error)
+{
+    if (m_closed)
+        return;
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->close();
+    }
+    finish(error.isEmpty() ? QStringLiteral("failed") : error);
+}
+
+void RtmfpLink::finish(const QString &error)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_drain.stop();
+    m_queued.clear();
+    m_taps.clear();
+    Q_EMIT closed(error);
+}
+
+} // namespace rtmp

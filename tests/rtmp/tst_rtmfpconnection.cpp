@@ -1,0 +1,396 @@
+// Our client against our server over RTMFP on 127.0.0.1: the connect and its answer, calls
+// both ways, shared objects, a stream published and played, close; directly and through a
+// relay that loses and reorders datagrams; and a peer that never answers.
+#include "../rtmfp/UdpRelay.h"
+#include "tst_stream_peers.h"
+
+#include "rtmfp/Endpoint.h"
+#include "rtmp/Amf0.h"
+#include "rtmp/ClientCallTable.h"
+#include "rtmp/RtmfpLink.h"
+#include "rtmp/SharedObject.h"
+
+#include <memory>
+
+using namespace peers;
+using rtmp::AmfValue;
+using rtmp::CallResult;
+using rtmp::FlvTag;
+using rtmp::NetConnection;
+using rtmp::NetStream;
+
+Q_DECLARE_METATYPE(rtmp::FlvTag)
+
+namespace {
+QList<FlvTag> sampleMedia()
+{
+    QList<FlvTag> out{{FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00avcC", 9)},
+                      {FlvTag::Audio, 0, QByteArray("\xaf\x00\x12\x10", 4)}};
+    quint32 a = 0;
+    for (quint32 t = 0; t < 1200; t += 40) {
+        for (; a <= t; a += 23)
+            out.append({FlvTag::Audio, a, QByteArray("\xaf\x01") + QByteArray::number(a)});
+        // Frames of a few kilobytes: each one spans several fragments.
+        const QByteArray body = QByteArray::number(t).repeated(t % 400 == 0 ? 1500 : 300);
+        out.append({FlvTag::Video, t, QByteArray(t % 400 == 0 ? "\x17\x01" : "\x27\x01") + body});
+    }
+    return out;
+}
+
+// The test application with a few calls of its own.
+class LessonApp : public TestApp
+{
+public:
+    QList<AmfValue> lastConnectArgs;
+    QPointer<rtmp::ServerConnection> last;
+    int disconnects = 0;
+    rtmp::ConnectDecision onConnect(rtmp::ServerConnection *c, const QList<AmfValue> &args) override
+    {
+        last = c;
+        lastConnectArgs = args;
+        return rtmp::ConnectDecision::accept();
+    }
+    void onCall(rtmp::ServerConnection *c, const QString &name, const QList<AmfValue> &args,
+                rtmp::CallReply reply) override
+    {
+        if (name == u"echo")
+            reply.result(args.value(0));
+        else
+            TestApp::onCall(c, name, args, reply);
+    }
+    void onDisconnect(rtmp::ServerConnection *) override { ++disconnects; }
+};
+
+struct Rig
+{
+    LessonApp app;
+    rtmp::Server server;
+    QTemporaryDir records;
+    std::vector<std::unique_ptr<UdpRelay>> relays;
+    double loss = 0;
+    bool start()
+    {
+        app.streams.setRecordDirectory(records.path());
+        server.addApplication(QStringLiteral("kavant"), &app);
+        return server.listenRtmfp(QHostAddress::LocalHost, 0);
+    }
+    // Each client its own path: straight to the server, or through a relay of its own.
+    QString url(const QString &app = QStringLiteral("kavant/room1"))
+    {
+        quint16 port = server.rtmfpPort();
+        if (loss > 0) {
+            relays.push_back(std::make_unique<UdpRelay>(port, quint32(relays.size() + 7)));
+            relays.back()->loss = loss;
+            relays.back()->reorder = 0.1;
+            port = relays.back()->port();
+        }
+        return QStringLiteral("rtmfp://127.0.0.1:%1/%2").arg(port).arg(app);
+    }
+};
+
+QString firstCode(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QString() : spy.first().at(0).value<AmfValue>()[u"code"].toString();
+}
+
+void addPaths()
+{
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("direct, amf3") << 0.0 << 3;
+    QTest::newRow("direct, amf0") << 0.0 << 0;
+    QTest::newRow("5% loss, amf3") << 0.05 << 3;
+    QTest::newRow("20% loss, amf0") << 0.20 << 0;
+}
+} // namespace
+
+class TestRtmfpConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<FlvTag>(); }
+
+    void messagesKeepTheirShape_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<quint32>("stream");
+        QTest::addColumn<quint32>("timestamp");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("command on stream 0") << 20 << 0u << 0u << QByteArray("\x02\x00\x04ping", 7);
+        QTest::newRow("video, large timestamp") << 9 << 3u << 0xfffffff0u << QByteArray(3000, 'v');
+        QTest::newRow("empty audio") << 8 << 16777215u << 7u << QByteArray();
+    }
+    void messagesKeepTheirShape()
+    {
+        QFETCH(int, type);
+        QFETCH(quint32, stream);
+        QFETCH(quint32, timestamp);
+        QFETCH(QByteArray, payload);
+        quint32 decodedStream = 99;
+        QVERIFY(rtmp::RtmfpLink::streamOfMetadata(rtmp::RtmfpLink::flowMetadata(stream), &decodedStream));
+        QCOMPARE(decodedStream, stream);
+        rtmp::RtmpMessage m;
+        m.type = quint8(type);
+        m.streamId = stream;
+        m.timestamp = timestamp;
+        m.payload = payload;
+        const QByteArray wire = rtmp::RtmfpLink::encodeMessage(m);
+        QCOMPARE(wire.size(), payload.size() + 5); // no chunk headers
+        rtmp::RtmpMessage back;
+        QVERIFY(rtmp::RtmfpLink::decodeMessage(wire, stream, &back));
+        QCOMPARE(int(back.type), type);
+        QCOMPARE(back.timestamp, timestamp);
+        QCOMPARE(back.payload, payload);
+        // Not a message stream's flow, or cut short: refused.
+        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x05\x00\x01", 5), &decodedStream));
+        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x04", 3), &decodedStream));
+        QVERIFY(!rtmp::RtmfpLink::decodeMessage(wire.left(4), stream, &back));
+    }
+
+    void connectCallsAndClose_data() { addPaths(); }
+    void connectCallsAndClose()
+    {
+        QFETCH(double, loss);
+        QFETCH(int, encoding);
+        Rig rig;
+        rig.loss = loss;
+        QVERIFY(rig.start());
+        rtmp::ClientCallTable table;
+        QList<QList<AmfValue>> setNameCalls;
+        table.add(QStringLiteral("setName"), {rtmp::ClientCallTable::Arg::String},
+                  [&](const QList<AmfValue> &args) {
+                      setNameCalls.append(args);
+                      return AmfValue(QStringLiteral("named"));
+                  });
+        NetConnection nc;
+        nc.setClient(&table);
+        nc.setObjectEncoding(encoding);
+        QSignalSpy status(&nc, &NetConnection::netStatus);
+        nc.connect(rig.url(), {AmfValue::object({{"userName", "Ann"}, {"classId", 42.0}})});
+        QVERIFY(waitForStatus(status, QStringLiteral("NetConnection.Connect.Success"), 15000));
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(nc.objectEncoding(), encoding);
+        QCOMPARE(nc.connectInfo()[u"objectEncoding"].toInt(), encoding);
+        QCOMPARE(rig.app.lastConnectArgs.value(0)[u"userName"].toString(), QStringLiteral("Ann"));
+        QCOMPARE(rig.app.lastConnectArgs.value(0)[u"classId"].toDouble(), 42.0);
+        QVERIFY(!nc.session()); // no RTMP session underneath
+        QVERIFY(qobject_cast<rtmp::RtmfpLink *>(nc.link()));
+
+        // A call with its answer, and one the server refuses.
+        QList<CallResult> answers;
+        nc.call(QStringLiteral("echo"), [&](const CallResult &r) { answers.append(r); },
+                {AmfValue::object({{"text", QString(3000, u'é')}})});
+        nc.call(QStringLiteral("noSuchMethod"), [&](const CallResult &r) { answers.append(r); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+        QVERIFY(answers[0].ok);
+        QCOMPARE(answers[0].value[u"text"].toString(), QString(3000, u'é'));
+        QVERIFY(!answers[1].ok);
+        QCOMPARE(answers[1].errorCode(), QStringLiteral("NetConnection.Call.Failed"));
+
+        // The server calls the client, which answers.
+        QVERIFY(rig.app.last);
+        QList<CallResult> fromClient;
+        rig.app.last->call(QStringLiteral("setName"), [&](const CallResult &r) { fromClient.append(r); },
+                           {QStringLiteral("Bo")});
+        rig.app.last->call(QStringLiteral("dropTables"), [&](const CallResult &r) { fromClient.append(r); });
+        QTRY_COMPARE_WITH_TIMEOUT(fromClient.size(), 2, 10000);
+        QCOMPARE(setNameCalls, QList<QList<AmfValue>>{{AmfValue(QStringLiteral("Bo"))}});
+        QVERIFY(fromClient[0].ok);
+        QCOMPARE(fromClient[0].value.toString(), QStringLiteral("named"));
+        QVERIFY(!fromClient[1].ok); // not a name the client allows
+
+        // Close: the client says Closed, the server lets the connection go.
+        nc.close();
+        QVERIFY(waitForStatus(status, QStringLiteral("NetConnection.Connect.Closed")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, 10000);
+        QTRY_VERIFY(rig.server.connections().isEmpty());
+    }
+
+    void serverEndsTheConnection()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection nc;
+        QSignalSpy status(&nc, &NetConnection::netStatus);
+        QVERIFY(connectTo(nc, rig.url()));
+        QVERIFY(rig.app.last);
+        rig.app.last->close();
+        QVERIFY(waitForStatus(status, QStringLiteral("NetConnection.Connect.Closed")));
+        QVERIFY(!nc.isConnected());
+    }
+
+    void sharedObjectsSyncBothWays()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.app.objects.setServerOnly(QStringLiteral("users_so"));
+        rig.app.objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Teacher~1"),
+                                AmfValue::object({{"role", "coordinator"}}));
+        NetConnection nc1, nc2;
+        QVERIFY(connectTo(nc1, rig.url(), 3));
+        QVERIFY(connectTo(nc2, rig.url(), 0));
+        rtmp::SharedObject so1(QStringLiteral("users_so")), so2(QStringLiteral("users_so"));
+        QVERIFY(so1.connectTo(&nc1));
+        QVERIFY(so2.connectTo(&nc2));
+        QTRY_VERIFY(so1.isConnected() && so2.isConnected());
+        QTRY_COMPARE(so2.property(QStringLiteral("Teacher~1"))[u"role"].toString(),
+                     QStringLiteral("coordinator"));
+        // the server's change reaches both encodings
+        rig.app.objects.setSlot(QStringLiteral("users_so"), QStringLiteral("Ann~3"),
+                                AmfValue::object({{"role", "student"}, {"seqNum", 4}}));
+        QTRY_VERIFY(so1.hasProperty(QStringLiteral("Ann~3")) && so2.hasProperty(QStringLiteral("Ann~3")));
+        QCOMPARE(so1.property(QStringLiteral("Ann~3"))[u"seqNum"], AmfValue(4));
+
+        // a client's change reaches the server and the other client, with a message beside it
+        rtmp::SharedObject hand1(QStringLiteral("raise_hand_so")), hand2(QStringLiteral("raise_hand_so"));
+        QVERIFY(hand1.connectTo(&nc1));
+        QVERIFY(hand2.connectTo(&nc2));
+        QTRY_VERIFY(hand1.isConnected() && hand2.isConnected());
+        QSignalSpy msg2(&hand2, &rtmp::SharedObject::messageReceived);
+        hand1.setProperty(QStringLiteral("Ann~3"), AmfValue(true));
+        hand1.send(QStringLiteral("lowerAll"), {AmfValue(1.0)});
+        QTRY_COMPARE(hand2.property(QStringLiteral("Ann~3")), AmfValue(true));
+        QTRY_COMPARE(msg2.size(), 1);
+        QCOMPARE(msg2.first().at(0).toString(), QStringLiteral("lowerAll"));
+        QCOMPARE(rig.app.objects.findObject(QStringLiteral("raise_hand_so"))->slot(QStringLiteral("Ann~3")),
+                 AmfValue(true));
+    }
+
+    void streamPlaysWhole_data() { addPaths(); }
+    void streamPlaysWhole()
+    {
+        QFETCH(double, loss);
+        QFETCH(int, encoding);
+        Rig rig;
+        rig.loss = loss;
+        QVERIFY(rig.start());
+        NetConnection pubConn, playConn;
+        QVERIFY(connectTo(pubConn, rig.url(), encoding));
+        QVERIFY(connectTo(playConn, rig.url(), encoding));
+
+        NetStream player(&playConn);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true); // a media handler: over RTMFP it runs here
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        publisher.setMetaData(AmfValue::object({{"width", 160.0}, {"height", 120.0}}));
+        const QList<FlvTag> sent = sampleMedia();
+        for (const FlvTag &t : sent)
+            publisher.sendTag(t);
+        QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
+        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+        QVERIFY(got.gotData(QStringLiteral("onMetaData")));
+        QVERIFY(got.mediaHere > 0);
+
+        publisher.close();
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 15000));
+    }
+
+    // A server of our own making answers the connect on a flow of its choice: only a flow that
+    // carries a message stream and answers one of ours (or none) is heard.
+    void answersOnlyOnFlowsThatFit_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("answering the connect's flow") << "answers" << true;
+        QTest::newRow("answering no flow") << "unassociated" << true;
+        QTest::newRow("answering a flow never opened") << "stray" << false;
+        QTest::newRow("metadata of no message stream") << "foreign" << false;
+    }
+    void answersOnlyOnFlowsThatFit()
+    {
+        QFETCH(QString, flow);
+        QFETCH(bool, heard);
+        rtmfp::Endpoint server;
+        QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+        server.listen();
+        QList<quint32> connectStreams;
+        connect(&server, &rtmfp::Endpoint::sessionAccepted, this, [&](rtmfp::Session *s) {
+            connect(s, &rtmfp::Session::messageReceived, this,
+                    [&, s](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                        quint32 stream = 99;
+                        rtmp::RtmpMessage m;
+                        if (!rtmp::RtmfpLink::streamOfMetadata(metadata, &stream) ||
+                            !rtmp::RtmfpLink::decodeMessage(bytes, stream, &m) || !m.isCommand())
+                            return;
+                        connectStreams << stream;
+                        rtmp::Amf0Writer w;
+                        w.write(AmfValue(QStringLiteral("_result")));
+                        w.write(AmfValue::number(1));
+                        w.write(AmfValue::object({{"fmsVer", "FMS/3,5,1,525"}}));
+                        w.write(rtmp::RtmpConnection::statusInfo(QStringLiteral("NetConnection.Connect.Success"),
+                                                                 QStringLiteral("status"), QString()));
+                        rtmp::RtmpMessage answer;
+                        answer.type = rtmp::MessageType::CommandAmf0;
+                        answer.payload = w.takeData();
+                        const QByteArray meta = flow == u"foreign" ? QByteArray("XY\x04\x00\x00", 5)
+                                                                   : rtmp::RtmfpLink::flowMetadata(0);
+                        const quint64 returnFor = flow == u"answers" ? flowId : flow == u"stray" ? flowId + 40 : 0;
+                        s->send(s->openFlow(meta, returnFor), rtmp::RtmfpLink::encodeMessage(answer));
+                    });
+        });
+        NetConnection nc;
+        nc.setConnectTimeout(1500);
+        QSignalSpy status(&nc, &NetConnection::netStatus);
+        nc.connect(QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(server.localPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, 10000);
+        QCOMPARE(connectStreams, QList<quint32>{0u}); // the connect came on stream 0's flow
+        QCOMPARE(firstCode(status), heard ? QStringLiteral("NetConnection.Connect.Success")
+                                          : QStringLiteral("NetConnection.Connect.Failed"));
+    }
+
+    void unansweredConnectFails_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("a silent UDP port") << QStringLiteral("silent");
+        QTest::newRow("nothing on the port") << QStringLiteral("absent");
+        QTest::newRow("an application the server lacks") << QStringLiteral("unknown app");
+        QTest::newRow("a host the server is not") << QStringLiteral("other host");
+    }
+    void unansweredConnectFails()
+    {
+        QFETCH(QString, peer);
+        Rig rig;
+        QVERIFY(rig.start());
+        QUdpSocket silent;
+        QString url;
+        if (peer == u"silent") {
+            QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(silent.localPort());
+        } else if (peer == u"absent") {
+            QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+            const quint16 port = silent.localPort();
+            silent.close();
+            url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(port);
+        } else if (peer == u"unknown app") {
+            url = QStringLiteral("rtmfp://127.0.0.1:%1/nope").arg(rig.server.rtmfpPort());
+        } else {
+            url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(rig.server.rtmfpPort());
+            rig.server.setRtmfpHostNames({QStringLiteral("media.example")});
+        }
+        NetConnection nc;
+        nc.setRtmfpConnectTimeout(800);
+        QSignalSpy status(&nc, &NetConnection::netStatus);
+        QElapsedTimer clock;
+        clock.start();
+        nc.connect(url);
+        QCOMPARE(status.size(), 0); // never inside connect()
+        QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, 10000);
+        QCOMPARE(firstCode(status), QStringLiteral("NetConnection.Connect.Failed"));
+        QVERIFY(clock.elapsed() >= 700); // it waited for the session's time-out
+        QCOMPARE(nc.state(), NetConnection::State::Closed);
+        QTest::qWait(100);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(rig.server.connections().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRtmfpConnection)
+#include "tst_rtmfpconnection.moc"
