@@ -17,7 +17,7 @@
 //   playback_benchmark [runs]   (default 30)
 #include "common/TargetLines.h"
 #include "features/playback/core/EventFileParser.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/playback/core/SeekRebuild.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // writes it gives the replay the same shape id and the same free text, also where the text or
 // the picture's address holds "|" or "-", and the dispatcher hands the record over whole.
 #include "features/playback/core/CueDispatcher.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/playback/core/ShapeCueRecord.h"
 #include "features/whiteboard/BoardCues.h"
 #include "features/whiteboard/board/ShapeRef.h"

@@ -2,7 +2,7 @@
 // shape cue record's fields, and the event file parser over small sample files (CRLF, with an
 // "a init4" line) and inline tables. Headless: the parser links no widgets.
 #include "features/playback/core/EventFileParser.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/playback/core/ShapeCueRecord.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "features/playback/core/CueDispatcher.h"
 #include "features/playback/core/EventFileParser.h"
 #include "features/playback/core/PlaybackTimeline.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/playback/core/SeekRebuild.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // logins add one, poll answers, the simulated bandwidth bars, and the list a fresh start and a
 // seek lay out from a recording's logins and logouts.
 #include "features/playback/core/EventFileParser.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/playback/core/ReplayRoster.h"
 #include "features/playback/core/SeekRebuild.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/KavantConstants.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/NetConnection.h"

@@ -33,7 +33,7 @@
 #include "features/classroom/SessionRecord.h"
 #include "features/classroom/SessionServices.h"
 #include "features/classroom/SharedObjects.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 
 #include "rtmp/SharedObject.h"
 

@@ -1,5 +1,5 @@
 #include "features/classroom/ClassroomController.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 
 void ClassroomController::sendCuePointEvent(const QString &code, const QString &payload)

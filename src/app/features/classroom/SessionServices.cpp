@@ -4,7 +4,7 @@
 #include "core/KavantConstants.h"
 
 #include "features/classroom/ClassRoles.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "features/classroom/ClassroomController.h"
 #include "features/media/MediaDevices.h"
 #include "features/media/MemberDevices.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "rtmp/AmfValue.h"
 #include "rtmp/NetConnection.h"
 

@@ -7,7 +7,7 @@
 #include "features/media/MediaDevices.h"
 #include "features/media/MemberDevices.h"
 #include "features/media/TileStream.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "rtmp/NetConnection.h"
 #include "widgets/TouchGestures.h"
 #include "widgets/VideoDisplay.h"

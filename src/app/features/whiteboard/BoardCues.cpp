@@ -1,6 +1,6 @@
 #include "features/whiteboard/BoardCues.h"
 
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/whiteboard/board/ShapeRef.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "core/KavantConstants.h"
 #include "features/AppShell.h"
 #include "features/classroom/ClassroomController.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 #include "features/whiteboard/MaterialViewer.h"
 #include "features/whiteboard/bars/BoardBars.h"
 #include "features/whiteboard/board/BoardLink.h"

@@ -1,7 +1,7 @@
 #include "features/playback/core/EventFileParser.h"
 
 #include "core/KavantConstants.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "features/playback/core/RecordEvent.h"
 
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 
 RecordEvent::RecordEvent(double t, const QString &code, const QString &text, const QString &roleNumber)
     : time(t), action(code), name(RecordingEvent::userName(text)), publishName(text), role(roleNumber)

@@ -2,7 +2,7 @@
 
 #include "features/playback/core/CueDispatcher.h"
 #include "features/playback/core/EventFileParser.h"
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 
 namespace ReplayRoster {
 

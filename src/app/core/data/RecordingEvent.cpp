@@ -1,4 +1,4 @@
-#include "features/playback/core/RecordingEvent.h"
+#include "core/data/RecordingEvent.h"
 
 #include "core/KavantConstants.h"
 
