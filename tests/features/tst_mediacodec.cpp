@@ -76,18 +76,24 @@ void TestMediaCodec::picturesMadeAtPaintedSize_data()
 {
     QTest::addColumn<QSize>("surface");
     QTest::addColumn<QSize>("painted");
-    QTest::newRow("a tile, smaller and odd") << QSize(155, 132) << QSize(155, 116);
-    QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240);
-    QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480);
-    QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75);
+    QTest::addColumn<QSize>("made");
+    QTest::newRow("a tile, smaller and odd") << QSize(155, 132) << QSize(155, 116) << QSize(155, 116);
+    QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75) << QSize(101, 75);
+    // A few pixels smaller: made at the stream's size, its extra lines left out as it is painted.
+    QTest::newRow("a few pixels smaller") << QSize(318, 238) << QSize(317, 238) << QSize(320, 240);
+    QTest::newRow("one pixel smaller, wide") << QSize(319, 300) << QSize(319, 239) << QSize(320, 240);
+    QTest::newRow("six pixels narrower") << QSize(314, 236) << QSize(314, 236) << QSize(314, 236);
     // More than a picture may have: made at the stream's size, scaled as it is painted.
-    QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250);
+    QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250) << QSize(320, 240);
 }
 
 void TestMediaCodec::picturesMadeAtPaintedSize()
 {
     QFETCH(QSize, surface);
     QFETCH(QSize, painted);
+    QFETCH(QSize, made);
     VideoSurface shown;
     shown.resize(surface);
     shown.show();
@@ -101,8 +107,7 @@ void TestMediaCodec::picturesMadeAtPaintedSize()
         for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40))
             dec.feed(tag);
     QCOMPARE(shown.pictureCount(), 5u);
-    const qint64 pixels = qint64(painted.width()) * painted.height();
-    QCOMPARE(shown.picture().size(), pixels <= FlvMediaDecoder::MaxPixels ? painted : QSize(320, 240));
+    QCOMPARE(shown.picture().size(), made);
 
     // What the surface shows: the picture filling its box with its aspect, centred, the latest
     // counter in it, and the surface's own colour beside it.

@@ -490,6 +490,9 @@ QSize FlvMediaDecoder::targetSize(int width, int height) const
     if (fit.width() < 1 || fit.height() < 1 || fit.width() > MaxDimension || fit.height() > MaxDimension ||
         qint64(fit.width()) * fit.height() > MaxPixels)
         return own;
+    if (fit.width() <= width && fit.height() <= height && width - fit.width() <= SlightOversize &&
+        height - fit.height() <= SlightOversize)
+        return own;
     return fit;
 }
 

@@ -24,6 +24,10 @@ public:
     // The largest camera window a class asks for is five default tiles (790 x 675); twice that
     // on each side leaves room for senders that round up or send full HD.
     static constexpr qint64 MaxPixels = qint64(2 * 790) * (2 * 675);
+    // A picture at most this many pixels larger than its painted size on each side is made at
+    // its own size: the unscaled conversion is six times cheaper than a scaled one, and the
+    // surface's plain scaled paint drops the few extra lines and columns.
+    static constexpr int SlightOversize = 4;
 
     FlvMediaDecoder();
     ~FlvMediaDecoder();
@@ -43,7 +47,8 @@ public:
     void setAudioEnabled(bool on) { m_audioEnabled = on; }
     // Pictures are made at the size they are shown: the largest of their aspect that fits the
     // box (device pixels), with the box's pixel ratio. An empty box keeps the stream's own size,
-    // as does a box larger than a picture may be.
+    // as does a box larger than a picture may be, and one the picture exceeds by at most
+    // SlightOversize pixels in each direction.
     void setPictureBox(QSize box, qreal ratio = 1.0);
 
     // Codec names as ffprobe gives them ("flv1", "h264", "nellymoser"...), empty before the
