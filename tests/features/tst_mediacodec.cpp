@@ -81,9 +81,10 @@ void TestMediaCodec::picturesMadeAtPaintedSize_data()
     QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
     QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480) << QSize(640, 480);
     QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75) << QSize(101, 75);
-    // A few pixels smaller: made at the stream's size, its extra lines left out as it is painted.
-    QTest::newRow("a few pixels smaller") << QSize(318, 238) << QSize(317, 238) << QSize(320, 240);
-    QTest::newRow("one pixel smaller, wide") << QSize(319, 300) << QSize(319, 239) << QSize(320, 240);
+    // A few pixels smaller: converted at the stream's size, a few lines and columns left out.
+    QTest::newRow("a few pixels smaller") << QSize(318, 238) << QSize(317, 238) << QSize(317, 238);
+    QTest::newRow("one pixel smaller, wide") << QSize(319, 300) << QSize(319, 239) << QSize(319, 239);
+    QTest::newRow("four pixels smaller") << QSize(316, 237) << QSize(316, 237) << QSize(316, 237);
     QTest::newRow("six pixels narrower") << QSize(314, 236) << QSize(314, 236) << QSize(314, 236);
     // More than a picture may have: made at the stream's size, scaled as it is painted.
     QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250) << QSize(320, 240);
@@ -101,13 +102,33 @@ void TestMediaCodec::picturesMadeAtPaintedSize()
     FlvMediaDecoder dec;
     dec.setPictureBox(shown.pictureBox(), shown.pictureBoxRatio());
     dec.onPicture = [&](const QImage &p, quint32) { shown.showPicture(p); };
+    // The same stream at its own size, for what the made picture should look like.
+    FlvMediaDecoder own;
+    QImage ownPicture;
+    own.onPicture = [&](const QImage &p, quint32) { ownPicture = p.copy(); };
     FlvVideoEncoder enc;
     QVERIFY(enc.configure(320, 240, 25, 90, 10));
     for (quint32 i = 0; i < 5; ++i)
-        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40))
+        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40)) {
             dec.feed(tag);
+            own.feed(tag);
+        }
     QCOMPARE(shown.pictureCount(), 5u);
     QCOMPARE(shown.picture().size(), made);
+    // Its content is the stream's picture, scaled: close to the own-size picture scaled smoothly,
+    // line for line and column for column (a picture shifted by a pixel or with a stale line
+    // would be far off at the counter's block edges).
+    const QImage expected =
+        ownPicture.scaled(made, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage got = shown.picture().convertToFormat(QImage::Format_RGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < made.height(); ++y)
+        for (int x = 0; x < made.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    const double mean = double(difference) / (3.0 * made.width() * made.height());
+    QVERIFY2(mean < 2, qPrintable(QString::number(mean)));
 
     // What the surface shows: the picture filling its box with its aspect, centred, the latest
     // counter in it, and the surface's own colour beside it.

@@ -1,7 +1,5 @@
 #include "widgets/VideoSurface.h"
 
-#include "features/media/codec/FlvMediaDecoder.h"
-
 #include <QEvent>
 #include <QPainter>
 
@@ -83,12 +81,6 @@ void VideoSurface::paintEvent(QPaintEvent *)
         p.drawImage(box.topLeft(), m_picture);
         return;
     }
-    // A picture a few pixels larger than its box is the decoder's unscaled one: a plain scaled
-    // paint leaves out its extra lines, a smooth one would cost six times as much.
-    const QSize painted = (QSizeF(box.size()) * ratio).toSize();
-    const int overW = m_picture.width() - painted.width(), overH = m_picture.height() - painted.height();
-    const bool slight = overW >= 0 && overH >= 0 && overW <= FlvMediaDecoder::SlightOversize &&
-                        overH <= FlvMediaDecoder::SlightOversize;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !slight && painted.width() < m_picture.width());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, box.width() * ratio < m_picture.width());
     p.drawImage(box, m_picture);
 }
