@@ -19,7 +19,67 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswresample/swresample.h>
+}
+
 #include <unistd.h>
+
+namespace {
+
+// The sound of mono tags as FFmpeg's decoder and swresample's own mono to stereo conversion
+// make it at the output rate.
+QByteArray referenceSound(const QList<rtmp::FlvTag> &tags)
+{
+    if (tags.isEmpty())
+        return {};
+    const int format = quint8(tags.first().data[0]) >> 4;
+    const bool speex = format == 11;
+    const AVCodec *codec = speex ? avcodec_find_decoder_by_name("libspeex") : avcodec_find_decoder(AV_CODEC_ID_NELLYMOSER);
+    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!ctx)
+        return {};
+    static const int rates[4] = {5512, 11025, 22050, 44100};
+    ctx->sample_rate = speex ? 16000 : rates[(quint8(tags.first().data[0]) >> 2) & 3];
+    av_channel_layout_default(&ctx->ch_layout, 1);
+    QByteArray out;
+    SwrContext *swr = nullptr;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+        for (const rtmp::FlvTag &tag : tags) {
+            if (av_new_packet(packet, int(tag.data.size() - 1)) < 0)
+                break;
+            memcpy(packet->data, tag.data.constData() + 1, size_t(tag.data.size() - 1));
+            avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                if (!swr) {
+                    AVChannelLayout stereo;
+                    av_channel_layout_default(&stereo, 2);
+                    swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, FlvMediaDecoder::OutputRate, &frame->ch_layout,
+                                        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                    swr_init(swr);
+                }
+                const int room = int(swr_get_out_samples(swr, frame->nb_samples));
+                QByteArray pcm(qsizetype(room) * 4, Qt::Uninitialized);
+                uint8_t *to[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+                const int got = swr_convert(swr, to, room, const_cast<const uint8_t **>(frame->extended_data),
+                                            frame->nb_samples);
+                out += pcm.left(qsizetype(qMax(got, 0)) * 4);
+                av_frame_unref(frame);
+            }
+        }
+    }
+    swr_free(&swr);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+} // namespace
 
 class TestMediaCodec : public QObject
 {
@@ -174,12 +234,14 @@ void TestMediaCodec::audioRoundTrip()
     dec.onAudio = [&](const QByteArray &pcm, quint32) { out += pcm; };
     quint32 lastTs = 0;
     int tags = 0;
+    QList<rtmp::FlvTag> tagsSent;
     for (int block = 0; block < 50; ++block) { // one second in 20 ms blocks
         QByteArray pcm(rate / 50 * 2, Qt::Uninitialized);
         auto *s = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < rate / 50; ++i)
             s[i] = qint16(10000 * qSin(2 * M_PI * 440 * double(block * rate / 50 + i) / rate));
         for (const rtmp::FlvTag &tag : enc.encode(pcm, quint32(block * 20))) {
+            tagsSent << tag;
             QCOMPARE(quint8(tag.data[0]), quint8(header));
             QVERIFY(tag.timestamp >= lastTs);
             lastTs = tag.timestamp;
@@ -198,6 +260,17 @@ void TestMediaCodec::audioRoundTrip()
     for (qsizetype i = 0; i < out.size() / 2; ++i)
         peak = qMax(peak, qAbs(int(s[i])));
     QVERIFY2(peak > 5000, qPrintable(QString::number(peak)));
+    // The mono sound in both channels alike, as swresample's own mono to stereo makes it.
+    for (qsizetype i = 0; i + 1 < out.size() / 2; i += 2)
+        QCOMPARE(s[i], s[i + 1]);
+    const QByteArray reference = referenceSound(tagsSent);
+    QVERIFY(!reference.isEmpty());
+    QCOMPARE(out.size(), reference.size());
+    const auto *r = reinterpret_cast<const qint16 *>(reference.constData());
+    int worst = 0;
+    for (qsizetype i = 0; i < out.size() / 2; ++i)
+        worst = qMax(worst, qAbs(int(s[i]) - int(r[i])));
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
 }
 
 void TestMediaCodec::hostileTags_data()

@@ -661,14 +661,18 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
+        // Mono sound is resampled as one channel and then written to both: swresample would
+        // make the two channels first (at the same level, each at -3 dB) and resample both.
+        const bool mono = frame->ch_layout.nb_channels == 1;
         if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||
             av_channel_layout_compare(&d->swrLayout, &frame->ch_layout) != 0) {
             AVChannelLayout out;
-            av_channel_layout_default(&out, OutputChannels);
+            av_channel_layout_default(&out, mono ? 1 : OutputChannels);
             SwrContext *swr = nullptr;
+            static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
             if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
                                     AVSampleFormat(frame->format), inRate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0) {
+                (mono && swr_set_matrix(swr, &monoToEach, 1) < 0) || swr_init(swr) < 0) {
                 swr_free(&swr);
                 d->swr.reset();
                 av_channel_layout_uninit(&out);
@@ -692,6 +696,12 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         av_frame_unref(frame);
         if (got <= 0)
             continue;
+        if (mono) {
+            // From the end, so each sample is read before its place is written.
+            auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+            for (int i = got - 1; i >= 0; --i)
+                samples[2 * i] = samples[2 * i + 1] = samples[i];
+        }
         pcm.truncate(qsizetype(got) * OutputChannels * 2);
         if (onAudio)
             onAudio(pcm, ts);
