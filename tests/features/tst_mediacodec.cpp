@@ -19,7 +19,67 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswresample/swresample.h>
+}
+
 #include <unistd.h>
+
+namespace {
+
+// The sound of mono tags as FFmpeg's decoder and swresample's own mono to stereo conversion
+// make it at the output rate.
+QByteArray referenceSound(const QList<rtmp::FlvTag> &tags)
+{
+    if (tags.isEmpty())
+        return {};
+    const int format = quint8(tags.first().data[0]) >> 4;
+    const bool speex = format == 11;
+    const AVCodec *codec = speex ? avcodec_find_decoder_by_name("libspeex") : avcodec_find_decoder(AV_CODEC_ID_NELLYMOSER);
+    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!ctx)
+        return {};
+    static const int rates[4] = {5512, 11025, 22050, 44100};
+    ctx->sample_rate = speex ? 16000 : rates[(quint8(tags.first().data[0]) >> 2) & 3];
+    av_channel_layout_default(&ctx->ch_layout, 1);
+    QByteArray out;
+    SwrContext *swr = nullptr;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+        for (const rtmp::FlvTag &tag : tags) {
+            if (av_new_packet(packet, int(tag.data.size() - 1)) < 0)
+                break;
+            memcpy(packet->data, tag.data.constData() + 1, size_t(tag.data.size() - 1));
+            avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                if (!swr) {
+                    AVChannelLayout stereo;
+                    av_channel_layout_default(&stereo, 2);
+                    swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, FlvMediaDecoder::OutputRate, &frame->ch_layout,
+                                        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                    swr_init(swr);
+                }
+                const int room = int(swr_get_out_samples(swr, frame->nb_samples));
+                QByteArray pcm(qsizetype(room) * 4, Qt::Uninitialized);
+                uint8_t *to[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+                const int got = swr_convert(swr, to, room, const_cast<const uint8_t **>(frame->extended_data),
+                                            frame->nb_samples);
+                out += pcm.left(qsizetype(qMax(got, 0)) * 4);
+                av_frame_unref(frame);
+            }
+        }
+    }
+    swr_free(&swr);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+} // namespace
 
 class TestMediaCodec : public QObject
 {
@@ -76,18 +136,25 @@ void TestMediaCodec::picturesMadeAtPaintedSize_data()
 {
     QTest::addColumn<QSize>("surface");
     QTest::addColumn<QSize>("painted");
-    QTest::newRow("a tile, smaller and odd") << QSize(155, 132) << QSize(155, 116);
-    QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240);
-    QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480);
-    QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75);
+    QTest::addColumn<QSize>("made");
+    QTest::newRow("a tile, smaller and odd") << QSize(155, 132) << QSize(155, 116) << QSize(155, 116);
+    QTest::newRow("its own size") << QSize(320, 240) << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("a main video, larger") << QSize(640, 500) << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("narrow and tall") << QSize(101, 300) << QSize(101, 75) << QSize(101, 75);
+    // A few pixels smaller: converted at the stream's size, a few lines and columns left out.
+    QTest::newRow("a few pixels smaller") << QSize(318, 238) << QSize(317, 238) << QSize(317, 238);
+    QTest::newRow("one pixel smaller, wide") << QSize(319, 300) << QSize(319, 239) << QSize(319, 239);
+    QTest::newRow("four pixels smaller") << QSize(316, 237) << QSize(316, 237) << QSize(316, 237);
+    QTest::newRow("six pixels narrower") << QSize(314, 236) << QSize(314, 236) << QSize(314, 236);
     // More than a picture may have: made at the stream's size, scaled as it is painted.
-    QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250);
+    QTest::newRow("larger than any picture") << QSize(3000, 2250) << QSize(3000, 2250) << QSize(320, 240);
 }
 
 void TestMediaCodec::picturesMadeAtPaintedSize()
 {
     QFETCH(QSize, surface);
     QFETCH(QSize, painted);
+    QFETCH(QSize, made);
     VideoSurface shown;
     shown.resize(surface);
     shown.show();
@@ -95,14 +162,33 @@ void TestMediaCodec::picturesMadeAtPaintedSize()
     FlvMediaDecoder dec;
     dec.setPictureBox(shown.pictureBox(), shown.pictureBoxRatio());
     dec.onPicture = [&](const QImage &p, quint32) { shown.showPicture(p); };
+    // The same stream at its own size, for what the made picture should look like.
+    FlvMediaDecoder own;
+    QImage ownPicture;
+    own.onPicture = [&](const QImage &p, quint32) { ownPicture = p.copy(); };
     FlvVideoEncoder enc;
     QVERIFY(enc.configure(320, 240, 25, 90, 10));
     for (quint32 i = 0; i < 5; ++i)
-        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40))
+        for (const rtmp::FlvTag &tag : enc.encode(CounterPicture::draw(320, 240, i + 40), i * 40)) {
             dec.feed(tag);
+            own.feed(tag);
+        }
     QCOMPARE(shown.pictureCount(), 5u);
-    const qint64 pixels = qint64(painted.width()) * painted.height();
-    QCOMPARE(shown.picture().size(), pixels <= FlvMediaDecoder::MaxPixels ? painted : QSize(320, 240));
+    QCOMPARE(shown.picture().size(), made);
+    // Its content is the stream's picture, scaled: close to the own-size picture scaled smoothly,
+    // line for line and column for column (a picture shifted by a pixel or with a stale line
+    // would be far off at the counter's block edges).
+    const QImage expected =
+        ownPicture.scaled(made, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage got = shown.picture().convertToFormat(QImage::Format_RGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < made.height(); ++y)
+        for (int x = 0; x < made.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    const double mean = double(difference) / (3.0 * made.width() * made.height());
+    QVERIFY2(mean < 2, qPrintable(QString::number(mean)));
 
     // What the surface shows: the picture filling its box with its aspect, centred, the latest
     // counter in it, and the surface's own colour beside it.
@@ -148,12 +234,14 @@ void TestMediaCodec::audioRoundTrip()
     dec.onAudio = [&](const QByteArray &pcm, quint32) { out += pcm; };
     quint32 lastTs = 0;
     int tags = 0;
+    QList<rtmp::FlvTag> tagsSent;
     for (int block = 0; block < 50; ++block) { // one second in 20 ms blocks
         QByteArray pcm(rate / 50 * 2, Qt::Uninitialized);
         auto *s = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < rate / 50; ++i)
             s[i] = qint16(10000 * qSin(2 * M_PI * 440 * double(block * rate / 50 + i) / rate));
         for (const rtmp::FlvTag &tag : enc.encode(pcm, quint32(block * 20))) {
+            tagsSent << tag;
             QCOMPARE(quint8(tag.data[0]), quint8(header));
             QVERIFY(tag.timestamp >= lastTs);
             lastTs = tag.timestamp;
@@ -172,6 +260,17 @@ void TestMediaCodec::audioRoundTrip()
     for (qsizetype i = 0; i < out.size() / 2; ++i)
         peak = qMax(peak, qAbs(int(s[i])));
     QVERIFY2(peak > 5000, qPrintable(QString::number(peak)));
+    // The mono sound in both channels alike, as swresample's own mono to stereo makes it.
+    for (qsizetype i = 0; i + 1 < out.size() / 2; i += 2)
+        QCOMPARE(s[i], s[i + 1]);
+    const QByteArray reference = referenceSound(tagsSent);
+    QVERIFY(!reference.isEmpty());
+    QCOMPARE(out.size(), reference.size());
+    const auto *r = reinterpret_cast<const qint16 *>(reference.constData());
+    int worst = 0;
+    for (qsizetype i = 0; i < out.size() / 2; ++i)
+        worst = qMax(worst, qAbs(int(s[i]) - int(r[i])));
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
 }
 
 void TestMediaCodec::hostileTags_data()

@@ -3,6 +3,7 @@
 #include "features/media/codec/PictureHeader.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +215,8 @@ struct FlvMediaDecoder::Private
     // Pictures handed out before. One that only this decoder still holds is written again:
     // a fresh picture of a main video each frame is a megabyte of new pages to fault in.
     QList<QImage> pictures;
+    // A picture at its own size, before the lines and columns a slightly smaller one leaves out.
+    QByteArray fullPicture;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -427,18 +430,21 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         const QSize out = targetSize(w, h);
         const int outW = out.width(), outH = out.height();
+        const bool slight = out != QSize(w, h) && outW <= w && outH <= h && w - outW <= SlightOversize &&
+                            h - outH <= SlightOversize;
         // Scaled to an odd width, swscale's output runs three times slower: it makes one column
         // more, which the picture leaves out (its line has room for it).
-        const int madeW = out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
+        const int madeW = slight ? w : out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
+        const int madeH = slight ? h : outH;
         if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
-            d->swsOutH != outH) {
-            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, outH, AV_PIX_FMT_BGRA,
+            d->swsOutH != madeH) {
+            d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, madeH, AV_PIX_FMT_BGRA,
                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
             d->swsH = h;
             d->swsFmt = frame->format;
             d->swsOutW = madeW;
-            d->swsOutH = outH;
+            d->swsOutH = madeH;
         }
         if (!d->sws) {
             trouble(QStringLiteral("video picture format cannot be converted"));
@@ -465,13 +471,51 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         // The buffer's own address: bits() of a shared picture would copy it.
         uint8_t *buffer = const_cast<uint8_t *>(picture.constBits());
-        uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
-        int dstStride[4] = {int(stride), 0, 0, 0};
-        sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
+        if (slight) {
+            convertSlightlySmaller(frame, buffer, stride, outW, outH);
+        } else {
+            uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
+            int dstStride[4] = {int(stride), 0, 0, 0};
+            sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
+        }
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
         if (onPicture)
             onPicture(picture, ts);
+    }
+}
+
+void FlvMediaDecoder::convertSlightlySmaller(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW,
+                                             int outH)
+{
+    const int w = frame->width, h = frame->height;
+    // Room to 32 pixels a line and a spare line, as for any picture swscale writes.
+    const qsizetype fullStride = qsizetype((w + 31) & ~31) * 4;
+    const qsizetype need = fullStride * (h + 1) + 64;
+    if (d->fullPicture.size() < need)
+        d->fullPicture.resize(need);
+    uint8_t *full = reinterpret_cast<uint8_t *>(d->fullPicture.data());
+    uint8_t *fullDst[4] = {full, nullptr, nullptr, nullptr};
+    int fullStrides[4] = {int(fullStride), 0, 0, 0};
+    sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, fullDst, fullStrides);
+    // Runs of neighbouring source columns, split where a column is left out.
+    QVarLengthArray<int, 2 * (SlightOversize + 2)> runs;
+    for (int x = 0; x < outW;) {
+        const int from = int((qint64(2 * x + 1) * w) / (2 * outW));
+        int length = 1;
+        while (x + length < outW && int((qint64(2 * (x + length) + 1) * w) / (2 * outW)) == from + length)
+            ++length;
+        runs.append(from);
+        runs.append(length);
+        x += length;
+    }
+    for (int y = 0; y < outH; ++y) {
+        const uint8_t *line = full + fullStride * ((qint64(2 * y + 1) * h) / (2 * outH));
+        uint8_t *to = dst + stride * y;
+        for (qsizetype r = 0; r < runs.size(); r += 2) {
+            memcpy(to, line + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
+            to += qsizetype(runs[r + 1]) * 4;
+        }
     }
 }
 
@@ -617,14 +661,18 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
+        // Mono sound is resampled as one channel and then written to both: swresample would
+        // make the two channels first (at the same level, each at -3 dB) and resample both.
+        const bool mono = frame->ch_layout.nb_channels == 1;
         if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||
             av_channel_layout_compare(&d->swrLayout, &frame->ch_layout) != 0) {
             AVChannelLayout out;
-            av_channel_layout_default(&out, OutputChannels);
+            av_channel_layout_default(&out, mono ? 1 : OutputChannels);
             SwrContext *swr = nullptr;
+            static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
             if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
                                     AVSampleFormat(frame->format), inRate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0) {
+                (mono && swr_set_matrix(swr, &monoToEach, 1) < 0) || swr_init(swr) < 0) {
                 swr_free(&swr);
                 d->swr.reset();
                 av_channel_layout_uninit(&out);
@@ -648,6 +696,12 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         av_frame_unref(frame);
         if (got <= 0)
             continue;
+        if (mono) {
+            // From the end, so each sample is read before its place is written.
+            auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+            for (int i = got - 1; i >= 0; --i)
+                samples[2 * i] = samples[2 * i + 1] = samples[i];
+        }
         pcm.truncate(qsizetype(got) * OutputChannels * 2);
         if (onAudio)
             onAudio(pcm, ts);

@@ -15,6 +15,8 @@
 // decoder never throws and never trusts sizes from the stream: a picture whose header asks for
 // more than MaxPixels is refused before a decoder sees it, and the stream's video waits for the
 // next key frame that fits. Not thread-safe: one thread feeds one decoder.
+struct AVFrame;
+
 class FlvMediaDecoder
 {
 public:
@@ -24,6 +26,10 @@ public:
     // The largest camera window a class asks for is five default tiles (790 x 675); twice that
     // on each side leaves room for senders that round up or send full HD.
     static constexpr qint64 MaxPixels = qint64(2 * 790) * (2 * 675);
+    // A picture at most this many pixels larger than its painted size in each direction is
+    // converted at its own size and its few extra lines and columns left out: the unscaled
+    // conversion costs a sixth of a scaled one.
+    static constexpr int SlightOversize = 4;
 
     FlvMediaDecoder();
     ~FlvMediaDecoder();
@@ -64,6 +70,9 @@ private:
     QImage reusablePicture(int width, int height, qsizetype stride, qreal ratio);
     // The size a decoded picture of this size is made at.
     QSize targetSize(int width, int height) const;
+    // Writes the picture at its own size into a spare buffer, then keeps the lines and columns
+    // nearest the centres of the smaller picture's pixels.
+    void convertSlightlySmaller(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);
