@@ -1,6 +1,8 @@
 // Feeds the tags of arbitrary FLV bytes to the tiles' decoder: every audio and video codec id,
 // sequence headers in any order, truncated and oversized frames. Bytes that are no FLV file are
-// read as one tag each of video and audio.
+// read as one tag each of video and audio. The picture box, taken from the input's length, is
+// empty for a quarter of the inputs and otherwise ranges from far below the picture to a few
+// pixels off it, so the scaled, the near-size and the own-size conversions are all reached.
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "rtmp/FlvReader.h"
 
@@ -15,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FlvMediaDecoder decoder;
     decoder.onPicture = [](const QImage &picture, quint32) { (void)picture.pixel(0, 0); };
     decoder.onAudio = [](const QByteArray &pcm, quint32) { (void)pcm.size(); };
+    if (size % 4 != 0)
+        decoder.setPictureBox(QSize(1 + int(size % 331), 1 + int((size / 4) % 257)));
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
