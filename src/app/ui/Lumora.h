@@ -228,6 +228,7 @@ public:
     // --- start-up: the top bar and the page buttons' wiring, before the rest of the pages
     void placeTopBarControls();
     void installPlaceOnShow();
+    void wirePageButtons();
     QList<QWidget *> deferredPages() const;
     bool m_topBarPlaced = false;
     QObject *m_placeOnShow = nullptr;
@@ -288,6 +289,8 @@ Q_SIGNALS:
     void bootstrapApplied();
     void configured();
     void labelsUpdated();
+    // The top bar's and the home page's buttons exist: the navigation wires them.
+    void pageButtonsMade();
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -148,3 +148,9 @@ void Lumora::showStartupFault(const QString &key)
     }
     error(bundleText(key));
 }
+
+void Lumora::releaseHomePictures()
+{
+    for (Picture *p : ui.hboxMainMenu->findChildren<Picture *>())
+        p->setHeld(false);
+}
