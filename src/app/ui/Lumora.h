@@ -10,6 +10,7 @@
 #include "core/state/StartupState.h"
 #include "core/util/Callback.h"
 #include "features/AppContext.h"
+#include "ui/BundleTexts.h"
 #include "features/ShellServices.h"
 #include "features/classroom/ClassroomController.h"
 #include "features/lessons/LessonsController.h"
@@ -109,7 +110,7 @@ public:
     void setAirConfigData(const QString &text);
     void loadResourceBundle(int langId, bool isDefaultLang = false);
     void updateAllLabels();
-    static QString bundleNameFor(int langId);
+    static QString bundleNameFor(int langId) { return BundleTexts::nameFor(langId); }
     // A deployment's bootstrap file in place of the packed one.
     void setBootstrapOverride(const QString &localFile);
     // A deployment's bootstrap text in place of the packed file.
@@ -172,10 +173,15 @@ public:
     Services *services() const { return m_services; }
 
     // The text of a bundle key ("" when absent).
-    QString bundleText(const QString &key) const;
-    void applyTexts();
+    QString bundleText(const QString &key) const { return m_texts.text(key); }
+    // The controls that carry a bundle key of their own take its text.
+    void applyTexts()
+    {
+        m_textsApplied = true;
+        m_texts.applyTo(findChildren<QWidget *>());
+    }
     // A tool tip from the bundle: now, and again whenever a bundle comes in.
-    void setBundleToolTip(QWidget *control, const QString &key);
+    void setBundleToolTip(QWidget *control, const QString &key) { m_texts.setToolTip(control, key); }
 
     // The skin state: "loading" lays the modal busy cover over every page.
     QString _viewMode = VIEW_MODE_NORMAL;
@@ -222,6 +228,7 @@ public:
     // --- start-up: the top bar and the page buttons' wiring, before the rest of the pages
     void placeTopBarControls();
     void installPlaceOnShow();
+    void wirePageButtons();
     QList<QWidget *> deferredPages() const;
     bool m_topBarPlaced = false;
     QObject *m_placeOnShow = nullptr;
@@ -282,6 +289,8 @@ Q_SIGNALS:
     void bootstrapApplied();
     void configured();
     void labelsUpdated();
+    // The top bar's and the home page's buttons exist: the navigation wires them.
+    void pageButtonsMade();
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -305,7 +314,7 @@ private:
     void setPageLogos(bool mestrel);
     void applyPhonePageLayout();
     void applyPageLabels();
-    void applyTextsTo(const QList<QWidget *> &widgets);
+    void applyTextsTo(const QList<QWidget *> &widgets) const { m_texts.applyTo(widgets); }
     QList<QWidget *> builtBars() const;
     void placeBuiltPages();
     // What start-up has applied so far, for pages built later.
@@ -331,6 +340,7 @@ private:
     void applyApplicationFont();
 
     // What every feature is handed, and the features themselves (one per subsystem).
+    BundleTexts m_texts{model};
     ShellServices m_shell;
     AppContext m_context{*this, *this, *this, *this, *this, *this, *this, neighbours};
     ClassroomController *m_classroom = nullptr;

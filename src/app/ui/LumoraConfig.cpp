@@ -7,7 +7,6 @@
 #include "ui/dialogs/AlertForm.h"
 
 #include <QJsonObject>
-#include <QLineEdit>
 
 void Lumora::setBootstrapOverride(const QString &localFile)
 {
@@ -24,9 +23,9 @@ void Lumora::setBootstrapText(const QByteArray &json)
 
 void Lumora::loadBootstrap(const QString &configName)
 {
-    LoadConfigEvent event(configName);
-    event.setCallBack(Callback([this] { afterLoadBootstrap(); }));
-    m_controller->dispatch(event);
+    LoadConfigEvent load(configName);
+    load.setCallBack(Callback([this] { afterLoadBootstrap(); }));
+    m_controller->dispatch(load);
 }
 
 void Lumora::afterLoadBootstrap()
@@ -72,26 +71,14 @@ void Lumora::setAirConfigData(const QString &text)
     afterLoadInitSetup();
 }
 
-QString Lumora::bundleNameFor(int langId)
-{
-    switch (langId) {
-    case KavantConstants::ENGLISH_ID:
-        return KavantConstants::ENGLISH;
-    case KavantConstants::CHINESE_SIMPLIFIED_ID:
-        return KavantConstants::CHINESE_SIMPLIFIED;
-    default:
-        return KavantConstants::CHINESE_TRADITIONAL;
-    }
-}
-
 void Lumora::loadResourceBundle(int langId, bool isDefaultLang)
 {
     currentLangId = langId;
     isLoadingDefaultLang = isDefaultLang;
     globalBundleName = bundleNameFor(langId);
-    LoadBundleEvent event(globalBundleName, isDefaultLang);
-    event.setCallBack(Callback([this] { updateAllLabels(); }));
-    m_controller->dispatch(event);
+    LoadBundleEvent load(globalBundleName, isDefaultLang);
+    load.setCallBack(Callback([this] { updateAllLabels(); }));
+    m_controller->dispatch(load);
     bundleLoaded = true;
 }
 
@@ -148,52 +135,6 @@ void Lumora::applyPageLabels()
         t.button->setToolTip(bundleText(QString::fromLatin1(t.key)));
 }
 
-QString Lumora::bundleText(const QString &key) const
-{
-    return model->text(key);
-}
-
-// The controls that carry a bundle key of their own take its text.
-void Lumora::applyTexts()
-{
-    m_textsApplied = true;
-    applyTextsTo(findChildren<QWidget *>());
-}
-
-void Lumora::applyTextsTo(const QList<QWidget *> &widgets)
-{
-    for (QWidget *w : widgets) {
-        // Both keys are dynamic properties: asking for them by name would first search every
-        // declared property of the control's classes.
-        const QList<QByteArray> names = w->dynamicPropertyNames();
-        if (names.isEmpty())
-            continue;
-        const QString key = names.contains("bundleKey") ? w->property("bundleKey").toString() : QString();
-        if (!key.isEmpty()) {
-            if (auto *label = qobject_cast<QLabel *>(w))
-                label->setText(bundleText(key));
-            else if (auto *button = qobject_cast<QPushButton *>(w))
-                button->setText(bundleText(key));
-        }
-        const QString placeholder =
-            names.contains("bundlePlaceholder") ? w->property("bundlePlaceholder").toString() : QString();
-        if (!placeholder.isEmpty()) {
-            if (auto *edit = qobject_cast<QLineEdit *>(w))
-                edit->setPlaceholderText(bundleText(placeholder));
-        }
-        const QString tip =
-            names.contains("bundleToolTip") ? w->property("bundleToolTip").toString() : QString();
-        if (!tip.isEmpty())
-            w->setToolTip(bundleText(tip));
-    }
-}
-
-void Lumora::setBundleToolTip(QWidget *control, const QString &key)
-{
-    control->setProperty("bundleToolTip", key);
-    control->setToolTip(bundleText(key));
-}
-
 // A start-up step that cannot go on: the spinner goes off and the member reads why. Before the
 // bundle is in, the message waits for it.
 void Lumora::showStartupFault(const QString &key)
@@ -206,4 +147,10 @@ void Lumora::showStartupFault(const QString &key)
         return;
     }
     error(bundleText(key));
+}
+
+void Lumora::releaseHomePictures()
+{
+    for (Picture *p : ui.hboxMainMenu->findChildren<Picture *>())
+        p->setHeld(false);
 }

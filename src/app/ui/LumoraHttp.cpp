@@ -5,6 +5,7 @@
 #include "ui/Spinner.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "widgets/ApplicationSkin.h"
+#include "widgets/PopUpImage.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -91,4 +92,11 @@ void Lumora::handleHttpServiceFault(const HttpFault &fault)
         ui.btnGoRefresh->setEnabled(true);
     if (fault.boundReached && waited)
         error(bundleText(QStringLiteral("lblRequestFail")));
+}
+
+void Lumora::raiseOverlays()
+{
+    ui.pnlSpinner->raise();
+    ui.pnlAlertMsg->raise();
+    ui.firstReserveGiftPopUp->raise();
 }

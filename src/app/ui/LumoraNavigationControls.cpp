@@ -47,32 +47,6 @@ protected:
     }
 };
 
-// A tap on a plain container (the home topic tiles) as a page request.
-class TapToPage : public QObject
-{
-public:
-    TapToPage(Lumora *app, int page, int topic) : QObject(app), m_app(app), m_page(page), m_topic(topic) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *w = static_cast<QWidget *>(watched);
-            auto *me = static_cast<QMouseEvent *>(event);
-            if (w->rect().contains(me->position().toPoint())) {
-                m_app->gotoMobilePage(m_page, m_topic);
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    Lumora *m_app;
-    int m_page;
-    int m_topic;
-};
-
 // A page container shown by other means than the page switch gets the pages' controls first.
 class PlaceOnShow : public QObject
 {
@@ -148,17 +122,9 @@ void Lumora::makePageModelControls(bool home)
 #undef LUMORA_MAKE_PAGE_CONTROL
 }
 
-void Lumora::raiseOverlays()
-{
-    ui.pnlSpinner->raise();
-    ui.pnlAlertMsg->raise();
-    ui.firstReserveGiftPopUp->raise();
-}
-
 // The top bar and the wiring of every page button: what the home page needs.
 void Lumora::placeTopBarControls()
 {
-    using K = KavantConstants;
     if (m_topBarPlaced || !ui.hboxMenuBar)
         return;
     m_topBarPlaced = true;
@@ -231,64 +197,11 @@ void Lumora::placeTopBarControls()
     ui.lblPageNumDisplay->style()->unpolish(ui.lblPageNumDisplay);
     ui.lblPageNumDisplay->style()->polish(ui.lblPageNumDisplay);
 
-    // Wiring of the page buttons.
-    connect(ui.btnGoBack, &QPushButton::clicked, this, [this] { backToMobilePage(); });
-    // The help button belongs to the help room, which opens its help form.
-    connect(ui.btnGoTest, &QPushButton::clicked, this, [this] {
-        if (neighbours.mobileTestStart)
-            neighbours.mobileTestStart();
-    });
-    const struct
-    {
-        Picture *tile;
-        int page;
-    } tiles[] = {
-        {ui.imgMemberArea, K::MOBILE_PAGE_MEMBER_LOGIN}, {ui.img1on1, K::MOBILE_PAGE_ORDER_1TO1},
-        {ui.img1on61, K::MOBILE_PAGE_ORDER_1TOM_WIFI},   {ui.imgss, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {ui.imgschedule, K::MOBILE_PAGE_STUDY_PLAN},     {ui.imgZSschedule, K::MOBILE_PAGE_STUDY_PLAN},
-        {ui.imgsss, K::MOBILE_PAGE_SHORT_SESSION},       {ui.imgZS1on1, K::MOBILE_PAGE_ZS_ORDER_1TO1},
-        {ui.imgZS1on61, K::MOBILE_PAGE_ZS_ORDER_1TOM},   {ui.imgZSssNow, K::MOBILE_PAGE_ZS_ORDER_SPECIAL_NOW},
-        {ui.imgFeedback, K::MOBILE_PAGE_APPRAISAL_LIST}, {ui.imgZSFeedback, K::MOBILE_PAGE_APPRAISAL_LIST},
-        {ui.imgReview, K::MOBILE_PAGE_REVIEW_LIST},      {ui.imgZSReview, K::MOBILE_PAGE_REVIEW_LIST},
-    };
-    for (const auto &t : tiles)
-        connect(t.tile, &Picture::clicked, this, [this, page = t.page] { gotoMobilePage(page); });
-    connect(ui.imgZS1on61Now, &Picture::clicked, this, [this] {
-        if (neighbours.oneOnMNowFirstReserve)
-            neighbours.oneOnMNowFirstReserve();
-        else
-            oneOnMNow();
-    });
-    const struct
-    {
-        QPushButton *button;
-        int page;
-    } topBar[] = {
-        {pageUi.btnReg1to1, K::MOBILE_PAGE_ORDER_1TO1},
-        {pageUi.btnReg1toM, K::MOBILE_PAGE_ORDER_1TOM_WIFI},
-        {pageUi.btnRegSpecial, K::MOBILE_PAGE_ORDER_SPECIAL},
-        {pageUi.btnRegStudy, K::MOBILE_PAGE_STUDY_PLAN},
-        {pageUi.btnRegShortSession, K::MOBILE_PAGE_SHORT_SESSION},
-        {ui.btnRefreshSSS, K::MOBILE_PAGE_SHORT_SESSION},
-    };
-    for (const auto &b : topBar)
-        connect(b.button, &QPushButton::clicked, this, [this, page = b.page] { topBarButtonClicked(page); });
-    for (TapLabel *l : {pageUi.lblSSLiveDate, pageUi.lblSSLiveDatePhone})
-        connect(l, &TapLabel::clicked, this,
-                [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_SHORT_SESSION); });
-    connect(pageUi.btnConsultantIntro, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_CONSULTANT_INTRO); });
-    connect(pageUi.btnMaterialPreview, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MATERIAL_VIEWER); });
-    connect(pageUi.btnVocabPreview, &QPushButton::clicked, this,
-            [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_VOCAB_VIEWER); });
+    // The navigation wires the page buttons now that they are there.
+    Q_EMIT pageButtonsMade();
     // The pages' containers, when built, place the pages' controls on their first show.
     if (ui.pages.isBuilt())
         installPlaceOnShow();
-    // The home topic tiles: each a topic index, all to the topic page.
-    int topic = 0;
-    for (QWidget *tile : ui.tileMainMenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        tile->installEventFilter(new TapToPage(this, K::MOBILE_PAGE_DEMO, topic++));
     // The short-session schedule and the branded grid's list belong to the lessons feature, which
     // takes their replies and faults.
 }

@@ -5,6 +5,7 @@
 #include "ui/ClassViewToggles.h"
 
 #include "core/KavantConstants.h"
+#include "core/platform/Platform.h"
 #include "core/util/NumberUtil.h"
 #include "ui/dialogs/MessagePanel.h"
 #include "ui/pages/PageIcons.h"
@@ -571,4 +572,70 @@ void Lumora::setRecordingView()
     switchWBChatForPhoneToggle();
     ui.labelArea->hide();
     isPlayback = true;
+}
+
+void Lumora::wifi1ToNCallBackFunc()
+{
+    gotoMobilePage(KavantConstants::MOBILE_PAGE_ORDER_1TOM);
+}
+
+void Lumora::micReadyCallBackFunc()
+{
+    isHeadsetReady = true;
+    gotoMobilePage(KavantConstants::MOBILE_PAGE_KAVANT);
+}
+
+void Lumora::exitKavantFromHommeBtnCallBackFunc()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             static_cast<QWidget *>(ui.lblPageNumDisplay),
+             static_cast<QWidget *>(pageUi.btnPhoneWBFullScreen),
+             static_cast<QWidget *>(pageUi.imgFullScreen), static_cast<QWidget *>(pageUi.imgRsestScreen),
+             static_cast<QWidget *>(ui.btnPhoneWBChat), static_cast<QWidget *>(ui.btnHelp), ui.hboxBarClass,
+             static_cast<QWidget *>(pageUi.wifiStatus)})
+        w->hide();
+    if (neighbours.stopBandwidthDetect)
+        neighbours.stopBandwidthDetect();
+    if (neighbours.removeAllHelpPopups)
+        neighbours.removeAllHelpPopups();
+    if (neighbours.logoutKavantSessionWithDelay)
+        neighbours.logoutKavantSessionWithDelay(12);
+    // No leave actions: the classroom's were just run here.
+    curMobilePage = KavantConstants::MOBILE_PAGE_NONE;
+    resetAllPages();
+    gotoMobilePage(KavantConstants::MOBILE_PAGE_HOME);
+}
+
+void Lumora::showWebConf(bool show)
+{
+    if (show) {
+        const int h = Platform::instance().screenResolution().height() <= 480 ? 90 : 140;
+        ui.pnlWebConf->setFixedHeight(h);
+        ui.pnlWebConf->show();
+        ui.imgBanner->setFixedHeight(0);
+        ui.imgBanner->hide();
+        if (!member().demoForAndroidFlag)
+            ui.tileWebconf->setProperty("percentHeight", 100);
+    } else {
+        ui.pnlWebConf->setFixedHeight(0);
+        ui.pnlWebConf->hide();
+        // The home banner whose place the attendee panel took comes back.
+        const int screenWidth = Platform::instance().screenResolution().width();
+        ui.imgBanner->setMinimumHeight(0);
+        ui.imgBanner->setMaximumHeight(screenWidth > 0 ? qRound(screenWidth * 400.0 / 720.0)
+                                                       : QWIDGETSIZE_MAX);
+        ui.imgBanner->show();
+    }
+}
+
+void Lumora::showNavChatMember(bool show)
+{
+    if (show) {
+        ui.cvsOuterVideo->setFixedHeight(qRound(400 * dpiRate));
+        ui.cvsOuterVideo->setProperty("percentHeight", QVariant());
+    } else {
+        ui.cvsOuterVideo->setMinimumHeight(0);
+        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
+        ui.cvsOuterVideo->setProperty("percentHeight", 100);
+    }
 }

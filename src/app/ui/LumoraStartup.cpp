@@ -448,40 +448,6 @@ QString Lumora::getUserDisplayVersion() const
     return edition.productTag + QStringLiteral("for Phone ") + Platform::instance().packageVersion();
 }
 
-void Lumora::showWebConf(bool show)
-{
-    if (show) {
-        const int h = Platform::instance().screenResolution().height() <= 480 ? 90 : 140;
-        ui.pnlWebConf->setFixedHeight(h);
-        ui.pnlWebConf->show();
-        ui.imgBanner->setFixedHeight(0);
-        ui.imgBanner->hide();
-        if (!member().demoForAndroidFlag)
-            ui.tileWebconf->setProperty("percentHeight", 100);
-    } else {
-        ui.pnlWebConf->setFixedHeight(0);
-        ui.pnlWebConf->hide();
-        // The home banner whose place the attendee panel took comes back.
-        const int screenWidth = Platform::instance().screenResolution().width();
-        ui.imgBanner->setMinimumHeight(0);
-        ui.imgBanner->setMaximumHeight(screenWidth > 0 ? qRound(screenWidth * 400.0 / 720.0)
-                                                       : QWIDGETSIZE_MAX);
-        ui.imgBanner->show();
-    }
-}
-
-void Lumora::showNavChatMember(bool show)
-{
-    if (show) {
-        ui.cvsOuterVideo->setFixedHeight(qRound(400 * dpiRate));
-        ui.cvsOuterVideo->setProperty("percentHeight", QVariant());
-    } else {
-        ui.cvsOuterVideo->setMinimumHeight(0);
-        ui.cvsOuterVideo->setMaximumHeight(QWIDGETSIZE_MAX);
-        ui.cvsOuterVideo->setProperty("percentHeight", 100);
-    }
-}
-
 void Lumora::handleActivate()
 {
     Platform::instance().keepAwake(true);
