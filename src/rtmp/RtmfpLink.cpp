@@ -204,16 +204,29 @@ bool RtmfpLink::sendMessage(const RtmpMessage &message)
     return transmit(message);
 }
 
+quint32 RtmfpLink::flowStreamOf(const RtmpMessage &message)
+{
+    // A stream's own events (begin, end, dry, buffer length, recorded) travel in that stream's
+    // flow: flows are ordered each on its own, so on stream 0's flow an end of stream could
+    // overtake the stream's last messages, or an old end land after a new start.
+    if (message.type != MessageType::UserControl || message.payload.size() < 6)
+        return message.streamId;
+    const quint16 event = readUInt16BE(message.payload.constData());
+    if (event > UserControlEvent::StreamIsRecorded)
+        return message.streamId;
+    const quint32 stream = readUInt32BE(message.payload.constData() + 2);
+    return stream <= 0xffffff ? stream : message.streamId;
+}
+
 bool RtmfpLink::transmit(const RtmpMessage &message)
 {
     if (!m_session)
         return false;
-    auto it = m_sendFlows.find(message.streamId);
+    const quint32 streamId = flowStreamOf(message);
+    auto it = m_sendFlows.find(streamId);
     if (it == m_sendFlows.end()) {
         // Our flow of a stream answers the peer's flow of that stream when there is one.
-        it = m_sendFlows.insert(message.streamId,
-                                m_session->openFlow(flowMetadata(message.streamId),
-                                                    m_peerFlows.value(message.streamId)));
+        it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(streamId)));
     }
     const QByteArray bytes = encodeMessage(message);
     if (!m_session->send(it.value(), bytes))

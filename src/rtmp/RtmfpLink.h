@@ -58,6 +58,8 @@ public:
     // One message as it travels in a flow, and back.
     static QByteArray encodeMessage(const RtmpMessage &message);
     static bool decodeMessage(const QByteArray &bytes, quint32 streamId, RtmpMessage *message);
+    // The message stream whose flow carries a message.
+    static quint32 flowStreamOf(const RtmpMessage &message);
 
 private:
     void attach(rtmfp::Session *session);

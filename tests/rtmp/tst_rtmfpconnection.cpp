@@ -293,6 +293,49 @@ private Q_SLOTS:
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 15000));
     }
 
+    // The end of a stream comes after the stream's last message, also when its datagrams are
+    // lost and resent: the event travels with the stream, not ahead of it on the command flow.
+    void streamEndFollowsItsMessages_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("direct") << 0.0;
+        QTest::newRow("20% loss") << 0.20;
+    }
+    void streamEndFollowsItsMessages()
+    {
+        QFETCH(double, loss);
+        Rig rig;
+        rig.loss = loss;
+        QVERIFY(rig.start());
+        NetConnection playConn;
+        QVERIFY(connectTo(playConn, rig.url(), 3));
+        NetStream player(&playConn);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player);
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+        QVERIFY(rig.app.last);
+
+        int mediaAtEnd = -1;
+        connect(&playConn, &NetConnection::userControlReceived, this, [&](quint16 event, const QByteArray &) {
+            if (event == rtmp::UserControlEvent::StreamEof && mediaAtEnd < 0)
+                mediaAtEnd = got.media();
+        });
+        constexpr int frames = 40;
+        for (int i = 0; i < frames; ++i) {
+            rtmp::RtmpMessage m;
+            m.type = rtmp::MessageType::Video;
+            m.streamId = player.streamId();
+            m.timestamp = quint32(i * 40);
+            m.payload = QByteArray(i == 0 ? "\x17\x01" : "\x27\x01") + QByteArray(3000, char('a' + i % 26));
+            rig.app.last->sendMessage(m);
+        }
+        rig.app.last->sendMessage(rtmp::Control::streamEof(player.streamId()));
+        QTRY_VERIFY_WITH_TIMEOUT(mediaAtEnd >= 0, 30000);
+        QCOMPARE(mediaAtEnd, frames);
+    }
+
     // A server of our own making answers the connect on a flow of its choice: only a flow that
     // carries a message stream and answers one of ours (or none) is heard.
     void answersOnlyOnFlowsThatFit_data()
