@@ -316,10 +316,10 @@ int main(int argc, char **argv)
     }
     std::vector<double> repaint;
     for (int i = 0; i < 5; ++i) {
-        stage.setZoom(i % 2 ? 1.0 : 1.0001);
+        stage.zoomPan().setZoom(i % 2 ? 1.0 : 1.0001);
         repaint.push_back(timeMs([&] { QCoreApplication::processEvents(); }));
     }
-    stage.setZoom(1);
+    stage.zoomPan().setZoom(1);
     QCoreApplication::processEvents();
     std::printf("page picture painted afresh: median %.2f ms\n", median(repaint));
     QPointF offset;
@@ -327,13 +327,13 @@ int main(int argc, char **argv)
         const QPointF d(i % 2 ? 3 : -3, i % 2 ? 2 : -2);
         offset += d;
         pan.push_back(timeMs([&] {
-            stage.panBy(d);
+            stage.zoomPan().panBy(d);
             vp->repaint();
         }));
         if (i < refFrames)
             panRef.push_back(timeMs([&] { paintRef({}, offset); }));
     }
-    stage.resetZoomAndPan();
+    stage.zoomPan().resetZoomAndPan();
     vp->repaint();
 
     // A stroke drawn over the page, one pointer move per frame.

@@ -512,8 +512,8 @@ void TestBoardEditingE2E::textEditedInPlace()
     click(QPointF(400, 280));
     QTRY_COMPARE(selection()->selectedIds(), QStringList{t});
     // The field takes the keys at once; a control character from the room never reaches it.
-    QTRY_VERIFY(stage()->textInput());
-    QCOMPARE(stage()->textInput()->toPlainText(), QStringLiteral("Hello"));
+    QTRY_VERIFY(stage()->textEntry().textInput());
+    QCOMPARE(stage()->textEntry().textInput()->toPlainText(), QStringLiteral("Hello"));
     const int before = calls(QStringLiteral("u")).size();
     QTest::keyClicks(stage(), QStringLiteral(" there"));
     QTest::keyClick(stage(), Qt::Key_Backspace);
@@ -538,7 +538,7 @@ void TestBoardEditingE2E::textEditedInPlace()
     QCOMPARE(selection()->selectedIds(), QStringList{t});
     // A press beside the box lets it go: the field is display-only again.
     click(QPointF(100, 500));
-    QVERIFY(!stage()->textInput());
+    QVERIFY(!stage()->textEntry().textInput());
     QVERIFY(selection()->selectedIds().isEmpty());
     QCOMPARE(mine(t)->propertyBag.getProperty(QStringLiteral("text")).toString(),
              QStringLiteral("Hello the"));

@@ -808,12 +808,12 @@ void TestDrawingStage::pointerRectangles()
     // No fill in pointer mode.
     QCOMPARE(f.at(f.picture(), {35, 35}), Tone::White);
     QCOMPARE(f.at(f.picture(), {325, 325}), Tone::White);
-    f.stage.setLastRectShape(f.board.getShapeManager()->getShape(QStringLiteral("ptr")));
+    f.stage.textEntry().setLastRectShape(f.board.getShapeManager()->getShape(QStringLiteral("ptr")));
     // Drawn up and to the left: nothing, and the old pointer rectangle goes.
     f.drag({f.view(100, 100), f.view(50, 150)});
     QCOMPARE(f.count("p"), 0);
     QCOMPARE(f.count("d"), 1);
-    QVERIFY(!f.stage.lastRectShape());
+    QVERIFY(!f.stage.textEntry().lastRectShape());
     f.drag({f.view(100, 100), f.view(109, 150)});
     QCOMPARE(f.count("p"), 0);
     f.drag({f.view(100, 100), f.view(110, 150)});
@@ -955,21 +955,21 @@ void TestDrawingStage::sizing()
     stage.attach(&board);
     stage.resizeBase(300, 200);
     QCOMPARE(stage.baseSize(), QSizeF(640, 480));
-    QCOMPARE(stage.stageScale(), 1.0);
+    QCOMPARE(stage.zoomPan().stageScale(), 1.0);
     stage.resizeBase(1280, 480);
-    QCOMPARE(stage.stageScale(), 0.5);
+    QCOMPARE(stage.zoomPan().stageScale(), 0.5);
     QCOMPARE(stage.baseSize(), QSizeF(1280, 480));
     // Other draw modes leave the scale to the application.
     board.setDrawMode(wb::WhiteboardManager::DRAW_MODE_SCROLLING);
     stage.setScale(1.5);
     stage.resizeBase(1280, 960);
-    QCOMPARE(stage.stageScale(), 1.5);
+    QCOMPARE(stage.zoomPan().stageScale(), 1.5);
     // Zoom and pan move the canvas; board-canvas positions stay the board's.
     stage.setScale(1);
-    stage.setZoom(2);
-    stage.panBy(QPointF(10, 20));
+    stage.zoomPan().setZoom(2);
+    stage.zoomPan().panBy(QPointF(10, 20));
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(10, 20));
-    stage.resetZoomAndPan();
+    stage.zoomPan().resetZoomAndPan();
     QCOMPARE(stage.toBoard(QPointF(30, 60)), QPointF(30, 60));
 
     // A board that goes first takes its drawings with it; the stage goes after it safely.

@@ -472,14 +472,14 @@ void WhiteboardController::onNewShape(wb::ShapeRef *shape)
         if (tool == 2) {
             lastRectShape = shape->sID;
             if (m_stage)
-                m_stage->setLastRectShape(shape);
+                m_stage->textEntry().setLastRectShape(shape);
         }
         m_sharing.showPointerIcon(false);
     }
     if (tool == 7) {
         lastEmptyTextShape = shape->sID;
         if (m_stage)
-            m_stage->setLastEmptyTextShape(shape);
+            m_stage->textEntry().setLastEmptyTextShape(shape);
     }
     // Reading the page takes the stage's creation preview down.
     m_board.getPageController()->selectedPage();
@@ -557,8 +557,8 @@ void WhiteboardController::followStageTransform()
     if (!t || !m_stage)
         return;
     const double base = LayoutScale::dpiRate > 0 ? LayoutScale::dpiRate : 1;
-    m_stage->setZoom(t->scaleX() / base);
+    m_stage->zoomPan().setZoom(t->scaleX() / base);
     const QPointF pan(t->x(), t->y());
-    m_stage->panBy(pan - m_stagePan);
+    m_stage->zoomPan().panBy(pan - m_stagePan);
     m_stagePan = pan;
 }

@@ -11,9 +11,6 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -132,59 +129,6 @@ private:
     QRectF m_box;
 };
 
-// The field of a text box being edited: the toolkit's own text input (keys, caret, selection,
-// its own clipboard paste), laid over the box; each change is reported with carriage returns
-// for line breaks.
-class DrawingStage::TextInput : public QGraphicsTextItem
-{
-public:
-    explicit TextInput(QGraphicsItem *parent) : QGraphicsTextItem(parent)
-    {
-        setTextInteractionFlags(Qt::TextEditorInteraction);
-        QObject::connect(document(), &QTextDocument::contentsChanged, document(), [this] {
-            if (m_quiet || !m_changed)
-                return;
-            QString t = toPlainText();
-            t.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
-            t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-            m_changed(t);
-        });
-    }
-    void open(StageNode *node, std::function<void(const QString &)> changed)
-    {
-        m_node = node;
-        m_quiet = true;
-        const NodeText &f = static_cast<BoardNode *>(node)->textFormat;
-        setFont(StageNode::fontOf(f));
-        setDefaultTextColor(QColor::fromRgb(QRgb(f.color & 0xFFFFFF)));
-        QString shown = f.text;
-        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        setPlainText(shown);
-        document()->setDocumentMargin(2);
-        setTextWidth(std::max(1.0, f.width));
-        setPos(node->pos());
-        m_quiet = false;
-        m_changed = std::move(changed);
-        QTextCursor c = textCursor();
-        c.movePosition(QTextCursor::End);
-        setTextCursor(c);
-        QGraphicsItem::setVisible(true);
-    }
-    void close()
-    {
-        m_changed = nullptr;
-        m_node = nullptr;
-        clearFocus();
-        QGraphicsItem::setVisible(false);
-    }
-    StageNode *node() const { return m_node; }
-
-private:
-    std::function<void(const QString &)> m_changed;
-    StageNode *m_node = nullptr;
-    bool m_quiet = false;
-};
-
 int boardKeyCode(int key)
 {
     switch (key) {
@@ -265,13 +209,13 @@ void DrawingStage::build()
     m_pageCache->scene()->addItem(m_runtimeArea);
     m_userArea = new Layer(m_stageMC);
     m_editorArea = new Layer(m_stageMC);
-    m_textInput = new TextInput(m_editorArea);
-    m_textInput->QGraphicsItem::setVisible(false);
+    m_textEntry = std::make_unique<StageTextEntry>(m_editorArea);
     m_editorItem = new EditorItem(m_editorArea);
     m_editorItem->QGraphicsItem::setVisible(false);
     m_marquee = std::make_unique<StageNode>(this);
     m_marquee->setParentItem(m_stageMC);
     m_marquee->QGraphicsItem::setVisible(false);
+    m_zoomPan = std::make_unique<StageZoom>(*this, *m_pageCache, *m_stageMC, *m_stageBack, m_board);
 }
 
 void DrawingStage::attach(WhiteboardManager *board)
@@ -298,10 +242,7 @@ void DrawingStage::onShapeEvent(const ShapeEvent &e)
     // A shape that leaves the table is no longer the pointer rectangle or the empty text box.
     if (e.type != ShapeEvent::SHAPE_DELETED)
         return;
-    if (e.shape == m_lastRectShape)
-        m_lastRectShape = nullptr;
-    if (e.shape == m_lastEmptyTextShape)
-        m_lastEmptyTextShape = nullptr;
+    m_textEntry->forget(e.shape);
 }
 
 std::unique_ptr<ImageHolder> DrawingStage::makeImageHolder(StageNode *node)
@@ -316,32 +257,13 @@ std::unique_ptr<ImageHolder> DrawingStage::makeImageHolder(StageNode *node)
 
 bool DrawingStage::beginTextInput(StageNode *node, std::function<void(const QString &)> changed)
 {
-    m_textInput->open(node, std::move(changed));
-    if (isVisible()) {
-        m_scene->setFocusItem(m_textInput, Qt::OtherFocusReason);
-        m_textInput->setFocus(Qt::OtherFocusReason);
-    }
+    m_textEntry->beginTextInput(node, std::move(changed), isVisible());
     return true;
 }
 
 void DrawingStage::endTextInput(StageNode *node)
 {
-    if (m_textInput->node() == node)
-        m_textInput->close();
-}
-
-QGraphicsTextItem *DrawingStage::textInput() const
-{
-    return m_textInput->isVisible() ? m_textInput : nullptr;
-}
-
-bool DrawingStage::textInputAt(const QPointF &p) const
-{
-    if (!m_textInput->isVisible() || !m_textInput->node())
-        return false;
-    const NodeText &f = static_cast<BoardNode *>(m_textInput->node())->textFormat;
-    // The box's inside; its border and handles belong to the editor.
-    return QRectF(m_textInput->pos(), QSizeF(f.width, f.height)).adjusted(3, 3, -3, -3).contains(p);
+    m_textEntry->endTextInput(node);
 }
 
 // --- display list ---
@@ -433,15 +355,17 @@ void DrawingStage::resizeBase(double width, double height)
     const QSizeF a = areaSize();
     const double w = std::max(width, a.width());
     const double h = std::max(height, a.height());
-    if (m_board && m_board->drawMode() == WhiteboardManager::DRAW_MODE_SCALE)
-        m_scale = std::min({1.0, a.width() / w, a.height() / h});
+    const bool fit = m_board && m_board->drawMode() == WhiteboardManager::DRAW_MODE_SCALE;
     m_stageMC->setSize(QSizeF(w, h));
     m_stageBack->setRect(QRectF(0, 0, w, h));
     const bool grew = w != m_lastW || h != m_lastH;
     m_lastW = w;
     m_lastH = h;
     m_pageCache->setSize(QSizeF(w, h));
-    applyTransform();
+    if (fit)
+        m_zoomPan->setScale(std::min({1.0, a.width() / w, a.height() / h}));
+    else
+        m_zoomPan->applyTransform();
     if (grew)
         m_pageCache->refresh();
 }
@@ -454,42 +378,7 @@ void DrawingStage::onResize()
 
 void DrawingStage::setScale(double scale)
 {
-    m_scale = scale;
-    applyTransform();
-}
-
-void DrawingStage::setZoom(double zoom)
-{
-    m_zoom = zoom > 0 ? zoom : 1;
-    applyTransform();
-}
-
-void DrawingStage::panBy(const QPointF &delta)
-{
-    m_pan += delta;
-    applyTransform();
-}
-
-void DrawingStage::resetZoomAndPan()
-{
-    m_zoom = 1;
-    m_pan = QPointF();
-    applyTransform();
-}
-
-void DrawingStage::applyTransform()
-{
-    const double s = m_scale * m_zoom;
-    m_pageCache->setScale(s);
-    m_stageMC->setScale(s);
-    m_stageMC->setPos(m_pan);
-    // A handle takes presses at least 12 pixels across, whatever the zoom.
-    if (m_board && s > 0)
-        m_board->setHandleReach(std::max(0.0, (12 / s - 6) / 2));
-    m_stageBack->setScale(s);
-    m_stageBack->setPos(m_pan);
-    const QSizeF v = viewport()->size();
-    m_scene->setSceneRect(QRectF(0, 0, std::max<double>(1, v.width()), std::max<double>(1, v.height())));
+    m_zoomPan->setScale(scale);
 }
 
 QPoint DrawingStage::toView(const QPointF &boardPos) const
@@ -569,8 +458,8 @@ void DrawingStage::onMouseDown()
     if (tool->getName() == QLatin1String("Select")) {
         tools->showMenu(QStringLiteral("Select"));
         if (m_board->textMode && m_board->textMode()) {
-            ShapeRef *empty = m_lastEmptyTextShape;
-            m_lastEmptyTextShape = nullptr;
+            ShapeRef *empty = m_textEntry->lastEmptyTextShape();
+            m_textEntry->setLastEmptyTextShape(nullptr);
             if (empty && m_board->getShapeManager() &&
                 m_board->getShapeManager()->getShape(empty->sID) == empty &&
                 empty->propertyBag.getProperty(QStringLiteral("text")).toString().isEmpty()) {
@@ -682,9 +571,9 @@ void DrawingStage::onMouseUp()
     onSimulateMouse();
     if (SelectionManager *sel = m_board->getSelectionManager())
         sel->releaseDrag();
-    if (pointerMode() && m_lastRectShape) {
-        ShapeRef *old = m_lastRectShape;
-        m_lastRectShape = nullptr;
+    if (pointerMode() && m_textEntry->lastRectShape()) {
+        ShapeRef *old = m_textEntry->lastRectShape();
+        m_textEntry->setLastRectShape(nullptr);
         m_board->removeShape(old);
     }
     if (m_inMove) {
@@ -809,7 +698,7 @@ void DrawingStage::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     m_pointer.follow(toBoard(event->position()), event->modifiers(), m_board);
     // A press inside the box being edited places the caret: it is the field's alone.
-    if (textInputAt(m_pointer.pos())) {
+    if (m_textEntry->textInputAt(m_pointer.pos())) {
         m_pointer.textPress = true;
         QGraphicsView::mousePressEvent(event);
         return;
@@ -865,7 +754,7 @@ void DrawingStage::mouseReleaseEvent(QMouseEvent *event)
 void DrawingStage::keyPressEvent(QKeyEvent *event)
 {
     // Keys typed into a text box stop at its field: no shortcut, deletion or nudge sees them.
-    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+    if (m_textEntry->hasKeys()) {
         QGraphicsView::keyPressEvent(event);
         return;
     }
@@ -882,7 +771,7 @@ void DrawingStage::keyPressEvent(QKeyEvent *event)
 
 void DrawingStage::keyReleaseEvent(QKeyEvent *event)
 {
-    if (m_textInput->isVisible() && m_textInput->hasFocus()) {
+    if (m_textEntry->hasKeys()) {
         QGraphicsView::keyReleaseEvent(event);
         return;
     }
@@ -898,7 +787,7 @@ void DrawingStage::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     if (m_area.isValid())
-        return applyTransform();
+        return m_zoomPan->applyTransform();
     const QSizeF a = viewport()->size();
     if (m_board)
         m_board->drawingAreaResized(a.width(), a.height());

@@ -6,6 +6,8 @@
 #include "features/whiteboard/stage/ImageHolder.h"
 #include "features/whiteboard/stage/StageNode.h"
 #include "features/whiteboard/stage/StagePointer.h"
+#include "features/whiteboard/stage/StageTextEntry.h"
+#include "features/whiteboard/stage/StageZoom.h"
 
 #include <QGraphicsView>
 #include <QPointer>
@@ -14,7 +16,6 @@
 #include <memory>
 
 class QGraphicsScene;
-class QGraphicsTextItem;
 
 namespace wb {
 
@@ -67,20 +68,13 @@ public:
     // The pointer over the stage, with the mouse mode (moves reported while no button is held).
     StagePointer &pointer() { return m_pointer; }
     const StagePointer &pointer() const { return m_pointer; }
-    void setZoom(double zoom);
-    double zoom() const { return m_zoom; }
-    void panBy(const QPointF &delta);
-    QPointF pan() const { return m_pan; }
-    void resetZoomAndPan();
-    double stageScale() const { return m_scale; }
+    // The view's scale, zoom and pan.
+    StageZoom &zoomPan() { return *m_zoomPan; }
     // Deletes the selection as the Delete key does, the editor left open.
     void deleteSelection();
-    // The shapes the stage tracks for the classroom: the pointer rectangle in pointer mode and
-    // the last text box drawn (a text-mode press drops it while it is empty).
-    void setLastRectShape(ShapeRef *shape) { m_lastRectShape = shape; }
-    ShapeRef *lastRectShape() const { return m_lastRectShape; }
-    void setLastEmptyTextShape(ShapeRef *shape) { m_lastEmptyTextShape = shape; }
-    ShapeRef *lastEmptyTextShape() const { return m_lastEmptyTextShape; }
+    // The field of the box being edited in place, and the pointer rectangle and empty text box
+    // the stage tracks for the classroom.
+    StageTextEntry &textEntry() { return *m_textEntry; }
     PictureSource &pictureSource() { return m_pictures; }
 
     int getWidth() const { return int(areaSize().width()); }
@@ -121,25 +115,15 @@ protected:
     bool beginTextInput(StageNode *node, std::function<void(const QString &)> changed) override;
     void endTextInput(StageNode *node) override;
 
-public:
-    // The text field of the box being edited in place, or none.
-    QGraphicsTextItem *textInput() const;
-
-protected:
-
 private:
     void build();
     void moveStep();
     void sizeMarquee(double w, double h);
     void dropPreview();
-    void applyTransform();
     void onShapeEvent(const ShapeEvent &event);
     StageNode *shapeNodeAt(const QPointF &containerPos) const;
     class EditorItem;
     EditorItem *m_editorItem = nullptr;
-    class TextInput;
-    TextInput *m_textInput = nullptr;
-    bool textInputAt(const QPointF &containerPos) const;
     QMetaObject::Connection m_editorEvents;
 
     QPointer<WhiteboardManager> m_board;
@@ -159,12 +143,10 @@ private:
     double m_lastX = std::numeric_limits<double>::infinity();
     double m_lastY = std::numeric_limits<double>::infinity();
     double m_lastW = 0, m_lastH = 0;
-    double m_scale = 1, m_zoom = 1;
-    QPointF m_pan;
     QSizeF m_area;
     StagePointer m_pointer;
-    ShapeRef *m_lastRectShape = nullptr;
-    ShapeRef *m_lastEmptyTextShape = nullptr;
+    std::unique_ptr<StageTextEntry> m_textEntry;
+    std::unique_ptr<StageZoom> m_zoomPan;
     PictureSource m_pictures;
     QMetaObject::Connection m_shapeEvents;
 };
