@@ -380,7 +380,8 @@ void TestRunCommandE2e::lessonToClassConnection()
                      }
                      return true;
                  },
-                 15000),
+                 // The second student joins live 5 s in; a busy machine once took longer than 15 s.
+                 30000),
              qPrintable(lastState()));
     // The member's own tile publishes; with a camera it previews the synthetic camera, whose
     // burned-in counter moves.
