@@ -8,6 +8,8 @@
 #include <QHostInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcRtmfpLink, "lumora.rtmp.rtmfp")
 
 namespace rtmp {
@@ -243,7 +245,9 @@ void RtmfpLink::onFlowMessage(quint64 flowId, const QByteArray &metadata, const 
     quint32 streamId = 0;
     const quint64 answers = m_session ? m_session->associatedFlow(flowId) : 0;
     // A flow that claims to answer one of ours must name a flow we opened.
-    const bool strayAnswer = answers != 0 && !m_sendFlows.values().contains(answers);
+    // Looked up in place: this runs for every message of every stream.
+    const bool strayAnswer = answers != 0 && std::find(m_sendFlows.cbegin(), m_sendFlows.cend(), answers) ==
+                                                 m_sendFlows.cend();
     RtmpMessage m;
     if (!streamOfMetadata(metadata, &streamId) || strayAnswer || !decodeMessage(bytes, streamId, &m)) {
         if (!m_warnedStray) {
