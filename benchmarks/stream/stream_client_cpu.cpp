@@ -8,8 +8,11 @@
 // allocations (a counting allocator in this program) from its 250th message to its last. With
 // several rounds the medians count. To say where the CPU goes, it also prints each receiver's
 // start-up and exit alone (started against a closed port, five times) and the CPU per wake-up
-// beyond that. Targets: our whole process at most 0.7 times rtmpdump's CPU
-// time; no allocation per message in the steady state. Prints figures, never fails on them.
+// beyond that. For information it runs a floor beside them on the same stream, twice
+// (bench_stream_floor: plain C, recv() only, no parsing; once blocking, once waiting in epoll as
+// our media I/O thread does), to show what is the kernel's. Targets: our whole process at most
+// 0.7 times rtmpdump's CPU time; no allocation per message in the steady state. Prints figures,
+// never fails on them.
 //
 //   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
 #include "../../tests/common/CountingAllocator.h"
@@ -123,18 +126,25 @@ struct SyscallCount
     }
 };
 
-// CPU time of a child started with args that ends by itself (wait4's figure); its complaints
-// go to /dev/null.
-double childCpu(const char *const args[])
+// Starts a child whose output goes to out (or /dev/null) and its complaints to /dev/null; 0 when
+// it could not start.
+pid_t spawnQuiet(const char *const args[], const char *out = "/dev/null")
 {
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, const_cast<char **>(args), environ);
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0)
+    return spawned == 0 ? pid : 0;
+}
+
+// CPU time of a child started with args that ends by itself (wait4's figure).
+double childCpu(const char *const args[])
+{
+    const pid_t pid = spawnQuiet(args);
+    if (pid <= 0)
         return -1;
     int status = 0;
     rusage usage{};
@@ -265,7 +275,8 @@ int main(int argc, char **argv)
         return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     bench::heading("One live stream from nginx-rtmp received by our client and by rtmpdump at the same time",
                    "whole-process CPU (user + system from wait4) from spawn to exit of each receiver, both writing FLV to /dev/null",
-                   "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream");
+                   "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream (and, for "
+                   "information, bench_stream_floor: recv() only, no parsing)");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
     const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1);
@@ -350,8 +361,16 @@ int main(int argc, char **argv)
     const QByteArray closedBase = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(closedPort).toLocal8Bit();
     const QByteArray closedUrl = closedBase + "/bench";
     const QByteArray closedReport = dir.filePath(QStringLiteral("closed.txt")).toLocal8Bit();
-    QList<double> oursStartup, dumpStartup;
+    // The floor: a plain C reader that plays the same stream and only recv()s it.
+    const QByteArray floorExe =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/bench_stream_floor")).toLocal8Bit();
+    const QByteArray portText = QByteArray::number(port), closedPortText = QByteArray::number(closedPort);
+    const bool haveFloor = QFile::exists(QString::fromLocal8Bit(floorExe));
+    QList<double> oursStartup, dumpStartup, floorStartup;
     for (int i = 0; i < 5; ++i) {
+        const char *f[] = {floorExe.constData(), "127.0.0.1", closedPortText.constData(), "live", "bench", nullptr};
+        if (haveFloor)
+            floorStartup.append(childCpu(f));
         const char *o[] = {self.constData(), "--receive", closedBase.constData(), closedReport.constData(),
                            nullptr};
         const char *d[] = {"rtmpdump", "-q", "-r", closedUrl.constData(), "-o", "/dev/null", nullptr};
@@ -367,6 +386,18 @@ int main(int argc, char **argv)
     {
         QList<double> cpu, user, wakeups, faults, perWakeup;
     } ours, dump;
+    // The floor twice: blocking recv(), and epoll_wait with a time limit before a non-blocking
+    // recv(), as a reader that shares its socket with Qt must wait.
+    struct Floor : Side
+    {
+        const char *mode = nullptr;
+        QByteArray out;
+        pid_t pid = 0;
+        rusage usage{};
+    } floors[2];
+    floors[0].out = dir.filePath(QStringLiteral("floor.txt")).toLocal8Bit();
+    floors[1].mode = "--epoll";
+    floors[1].out = dir.filePath(QStringLiteral("floor-epoll.txt")).toLocal8Bit();
     QList<double> oursWindows;
     // Heap allocations per message of our receiver in the steady state, over all rounds.
     double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
@@ -394,6 +425,11 @@ int main(int argc, char **argv)
             std::printf("rtmpdump did not start\n");
             return 1;
         }
+        for (Floor &f : floors) {
+            const char *args[] = {floorExe.constData(), "127.0.0.1", portText.constData(), "live", "bench", f.mode,
+                                  nullptr};
+            f.pid = haveFloor ? spawnQuiet(args, f.out.constData()) : 0;
+        }
         SyscallCount oursCalls, dumpCalls;
         if (counting) {
             oursCalls.attach(oursPid, dir.filePath(QStringLiteral("ours.perf")));
@@ -417,6 +453,10 @@ int main(int argc, char **argv)
         rusage dumpUsage{};
         // rtmpdump ends when the stream is unpublished; its own timeout bounds the wait.
         wait4(dumpPid, &status, 0, &dumpUsage);
+        // The floors end a second after the stream's last bytes.
+        for (Floor &f : floors)
+            if (f.pid > 0)
+                wait4(f.pid, nullptr, 0, &f.usage);
         const double oursSyscalls = oursCalls.stop(), dumpSyscalls = dumpCalls.stop();
         const double secs = (wall.elapsed() + 1000) / 1000.0;
 
@@ -441,6 +481,20 @@ int main(int argc, char **argv)
         dump.faults.append(double(dumpUsage.ru_minflt));
         ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
+        for (Floor &f : floors) {
+            if (f.pid <= 0)
+                continue;
+            QFile floorIn(QString::fromLocal8Bit(f.out));
+            floorIn.open(QIODevice::ReadOnly);
+            f.cpu.append(cpuMs(f.usage));
+            f.user.append(userMs(f.usage));
+            f.wakeups.append(f.usage.ru_nvcsw / secs);
+            f.faults.append(double(f.usage.ru_minflt));
+            if (f.usage.ru_nvcsw > 0)
+                f.perWakeup.append((cpuMs(f.usage) - median(floorStartup)) * 1000 / f.usage.ru_nvcsw);
+            std::printf("  floor%s%s: %.2f MB, CPU %.1f ms, %.1f wake-ups/s\n", f.mode ? " " : "", f.mode ? f.mode : "",
+                        floorIn.readAll().trimmed().toDouble() / 1e6, f.cpu.last(), f.wakeups.last());
+        }
         if (oursUsage.ru_nvcsw > 0 && dumpUsage.ru_nvcsw > 0) {
             ours.perWakeup.append((cpuMs(oursUsage) - median(oursStartup)) * 1000 / oursUsage.ru_nvcsw);
             dump.perWakeup.append((cpuMs(dumpUsage) - median(dumpStartup)) * 1000 / dumpUsage.ru_nvcsw);
@@ -481,6 +535,26 @@ int main(int argc, char **argv)
         row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});
     else
         row("system calls per second", {}, {});
+    // The floor is no target: it shows what is left when nothing is parsed and no runtime loads.
+    for (const Floor &f : floors) {
+        if (f.cpu.isEmpty())
+            continue;
+        if (!f.mode)
+            std::printf("\nfloor: a plain C reader on the same stream at the same time, blocking recv() into one "
+                        "buffer and no parsing (bench_stream_floor)\n");
+        else
+            std::printf("\nfloor %s: the same, waiting in epoll_wait with a time limit before each non-blocking "
+                        "recv(), as our media I/O thread waits (bench_stream_floor %s)\n",
+                        f.mode, f.mode);
+        std::printf("  %-34s %12s %12s %8s\n", "", "floor", "rtmpdump", "ratio");
+        row("CPU ms, whole process", f.cpu, dump.cpu);
+        row("wake-ups per second", f.wakeups, dump.wakeups);
+        row("CPU ms, start-up and exit alone", floorStartup, dumpStartup);
+        row("CPU us per wake-up, beyond those", f.perWakeup, dump.perWakeup);
+        if (!ours.cpu.isEmpty())
+            std::printf("  our client: %.2fx this floor's CPU, %.1f ms beyond it\n", median(ours.cpu) / median(f.cpu),
+                        median(ours.cpu) - median(f.cpu));
+    }
     const bool countedAllocations = countingAllocator::available() && steadyMessages > 0;
     if (countedAllocations)
         std::printf("  %-34s %12.3f %12s   (%.0f allocations over %.0f messages, %.1f per second)\n",
