@@ -487,7 +487,6 @@ int main(int argc, char **argv)
             QFile floorIn(QString::fromLocal8Bit(f.out));
             floorIn.open(QIODevice::ReadOnly);
             f.cpu.append(cpuMs(f.usage));
-            f.user.append(userMs(f.usage));
             f.wakeups.append(f.usage.ru_nvcsw / secs);
             f.faults.append(double(f.usage.ru_minflt));
             if (f.usage.ru_nvcsw > 0)
@@ -525,7 +524,7 @@ int main(int argc, char **argv)
                 seconds, rounds, countSeconds);
     std::printf("  %-34s %12s %12s %8s\n", "", "our client", "rtmpdump", "ratio");
     row("CPU ms, whole process", ours.cpu, dump.cpu);
-    row("  of it in user space", ours.user, dump.user);
+    row("  user space of it, tick-sampled", ours.user, dump.user);
     row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
     row("wake-ups per second", ours.wakeups, dump.wakeups);
     row("CPU ms, start-up and exit alone", oursStartup, dumpStartup);
