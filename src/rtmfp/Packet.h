@@ -10,6 +10,8 @@
 
 namespace rtmfp {
 
+class PacketCipher;
+
 constexpr qsizetype kMaxDatagram = 8192;
 constexpr qsizetype kKeySize = 16;
 
@@ -46,6 +48,11 @@ std::optional<quint32> datagramSessionId(QByteArrayView datagram);
 QByteArray sealDatagram(QByteArrayView key, quint32 sessionId, QByteArrayView packet);
 // Decrypts and checks the checksum; returns the packet bytes (padding included).
 std::optional<QByteArray> openDatagram(QByteArrayView key, QByteArrayView datagram);
+// The same with a session's cipher, set up once.
+QByteArray sealDatagram(PacketCipher &cipher, quint32 sessionId, QByteArrayView packet);
+std::optional<QByteArray> openDatagram(PacketCipher &cipher, QByteArrayView datagram);
+// The start-up key's cipher, one per thread.
+PacketCipher &defaultCipher();
 
 QByteArray writePacket(const Packet &p);
 std::optional<Packet> parsePacket(QByteArrayView bytes);

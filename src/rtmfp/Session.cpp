@@ -14,6 +14,14 @@ Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config
 {
 }
 
+Session::~Session() = default;
+
+void Session::setKeys(const SessionKeys &keys)
+{
+    m_sendCipher = std::make_unique<PacketCipher>(keys.encrypt);
+    m_receiveCipher = std::make_unique<PacketCipher>(keys.decrypt);
+}
+
 quint64 Session::openFlow(const QByteArray &metadata, quint64 returnFor)
 {
     const quint64 id = m_nextFlowId++;
@@ -101,7 +109,7 @@ void Session::sendChunks(const QList<Chunk> &chunks)
     p.mode = m_initiator ? Mode::Initiator : Mode::Responder;
     p.timestamp = quint16(m_endpoint->now() / 4);
     p.chunks = chunks;
-    m_endpoint->sendDatagram(sealDatagram(m_encryptKey, m_remoteId, writePacket(p)), m_peerAddress, m_peerPort);
+    m_endpoint->sendDatagram(sealDatagram(*m_sendCipher, m_remoteId, writePacket(p)), m_peerAddress, m_peerPort);
 }
 
 void Session::flush(qint64 now)

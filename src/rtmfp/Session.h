@@ -7,10 +7,13 @@
 #include <QObject>
 
 #include <map>
+#include <memory>
 
 namespace rtmfp {
 
 class Endpoint;
+class PacketCipher;
+struct SessionKeys;
 
 struct SessionConfig
 {
@@ -31,6 +34,7 @@ public:
     enum class State { Connecting, HalfOpen, Open, Closing, Closed };
     enum class End { Closed, ClosedByPeer, TimedOut, Failed };
 
+    ~Session() override;
     State state() const { return m_state; }
     bool isInitiator() const { return m_initiator; }
     QHostAddress peerAddress() const { return m_peerAddress; }
@@ -56,6 +60,7 @@ Q_SIGNALS:
 private:
     friend class Endpoint;
     Session(Endpoint *endpoint, bool initiator, const SessionConfig &config);
+    void setKeys(const SessionKeys &keys);
 
     struct Fragment
     {
@@ -104,8 +109,8 @@ private:
     quint16 m_peerPort = 0;
     quint32 m_localId = 0;
     quint32 m_remoteId = 0;
-    QByteArray m_encryptKey;
-    QByteArray m_decryptKey;
+    std::unique_ptr<PacketCipher> m_sendCipher;
+    std::unique_ptr<PacketCipher> m_receiveCipher;
 
     std::map<quint64, SendFlow> m_sendFlows;
     std::map<quint64, ReceiveFlow> m_receiveFlows;
@@ -126,7 +131,7 @@ private:
     QByteArray m_cookie;
     QByteArray m_startupDatagram; // the last IHello/IIKeying or RIKeying, resent as needed
     QByteArray m_localComponent;
-    std::shared_ptr<class DhKey> m_dh;
+    std::unique_ptr<class DhKey> m_dh;
 };
 
 } // namespace rtmfp
