@@ -3,12 +3,15 @@
 #include "rtmfp/Packet.h"
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/dh.h>
 #include <openssl/obj_mac.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+
+#include <system_error>
 
 namespace rtmfp {
 
@@ -71,53 +74,97 @@ QByteArray DhKey::publicKey() const
     return out;
 }
 
-std::optional<QByteArray> DhKey::sharedSecret(QByteArrayView peerPublic) const
+bool DhKey::acceptsPublic(QByteArrayView peerPublic) const
 {
     if (!m_dh || peerPublic.isEmpty() || peerPublic.size() > DH_size(m_dh))
+        return false;
+    // (The full check, y^q = 1, would cost another exponentiation and tells a safe prime
+    // nothing more than one bit.)
+    BIGNUM *peer = BN_bin2bn(reinterpret_cast<const unsigned char *>(peerPublic.data()), int(peerPublic.size()), nullptr);
+    BIGNUM *top = BN_dup(DH_get0_p(m_dh));
+    const bool ok = peer && top && BN_sub_word(top, 1) == 1 && BN_cmp(peer, BN_value_one()) > 0 && BN_cmp(peer, top) < 0;
+    BN_free(top);
+    BN_free(peer);
+    return ok;
+}
+
+std::optional<QByteArray> DhKey::sharedSecret(QByteArrayView peerPublic) const
+{
+    if (!acceptsPublic(peerPublic))
         return std::nullopt;
     BIGNUM *peer = BN_bin2bn(reinterpret_cast<const unsigned char *>(peerPublic.data()), int(peerPublic.size()), nullptr);
-    // 1 < y < p - 1: in a safe-prime group that leaves out the only small subgroup. (The
-    // full check, y^q = 1, would cost another exponentiation and tells a safe prime nothing
-    // more than one bit.)
-    BIGNUM *top = BN_dup(DH_get0_p(m_dh));
     std::optional<QByteArray> result;
-    if (peer && top && BN_sub_word(top, 1) == 1 && BN_cmp(peer, BN_value_one()) > 0 && BN_cmp(peer, top) < 0) {
-        QByteArray out(DH_size(m_dh), '\0');
-        if (DH_compute_key_padded(reinterpret_cast<unsigned char *>(out.data()), peer, m_dh) == int(out.size()))
-            result = out;
-    }
-    BN_free(top);
+    QByteArray out(DH_size(m_dh), '\0');
+    if (peer && DH_compute_key_padded(reinterpret_cast<unsigned char *>(out.data()), peer, m_dh) == int(out.size()))
+        result = out;
     BN_free(peer);
     return result;
 }
 
-DhKeyStock::DhKeyStock(int group) : m_group(group) {}
+DhKeyStock &DhKeyStock::forGroup(int group)
+{
+    static DhKeyStock group2(2), group14(14);
+    return group == 2 ? group2 : group14;
+}
+
+DhKeyStock::DhKeyStock(int group) : m_group(group)
+{
+    // libcrypto's own clean-up at exit is registered first, so it runs after the stocks are gone.
+    OPENSSL_init_crypto(0, nullptr);
+}
 
 DhKeyStock::~DhKeyStock()
 {
-    if (m_next.valid())
-        m_next.wait();
+    std::lock_guard guard(m_lock);
+    for (auto &f : m_next)
+        f.wait();
+}
+
+int DhKeyStock::madeCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_made;
+}
+
+void DhKeyStock::waitUntilMade()
+{
+    std::lock_guard guard(m_lock);
+    for (auto &f : m_next)
+        f.wait();
 }
 
 void DhKeyStock::prepare()
 {
-    if (m_next.valid())
-        return;
+    std::lock_guard guard(m_lock);
+    prepareLocked();
+}
+
+void DhKeyStock::prepareLocked()
+{
     const int group = m_group;
-    m_next = std::async(std::launch::async, [group] { return std::make_unique<DhKey>(group); });
-    ++m_made;
+    while (m_next.size() < size_t(kDepth)) {
+        try {
+            m_next.push_back(std::async(std::launch::async, [group] { return std::make_unique<DhKey>(group); }));
+            ++m_made;
+        } catch (const std::system_error &) {
+            return; // no thread to be had: take() makes the key then
+        }
+    }
 }
 
 std::unique_ptr<DhKey> DhKeyStock::take()
 {
+    std::lock_guard guard(m_lock);
     std::unique_ptr<DhKey> key;
-    if (m_next.valid())
-        key = m_next.get();
+    if (!m_next.empty()) {
+        key = m_next.front().get();
+        m_next.pop_front();
+    }
     if (!key || !key->isValid()) {
         key = std::make_unique<DhKey>(m_group);
         ++m_made;
     }
-    prepare();
+    prepareLocked();
     return key;
 }
 

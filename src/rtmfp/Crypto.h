@@ -2,8 +2,10 @@
 // Key agreement and keyed hashes, all from libcrypto.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct dh_st;
@@ -29,6 +31,8 @@ public:
     bool isValid() const { return m_dh != nullptr; }
     int group() const { return m_group; }
     QByteArray publicKey() const;
+    // 1 < y < p - 1: in a safe-prime group that leaves out the only small subgroup.
+    bool acceptsPublic(QByteArrayView peerPublic) const;
     // Nothing for a public number outside the group's safe range.
     std::optional<QByteArray> sharedSecret(QByteArrayView peerPublic) const;
 
@@ -37,27 +41,37 @@ private:
     int m_group = 0;
 };
 
-// The next ephemeral key of a group, made ahead on a worker thread so a start-up only derives
-// its shared secret. Each key is handed out once; taking one starts making the next.
+// The next ephemeral keys of a group, made ahead on worker threads so a start-up only derives
+// its shared secret. Each key is handed out once; taking one starts making another. One stock
+// a group serves the process's endpoints (a client makes an endpoint for each connection, and
+// a client and a server may share a process), from any thread.
 class DhKeyStock
 {
 public:
+    // The process's stock of group 2 or 14.
+    static DhKeyStock &forGroup(int group);
     explicit DhKeyStock(int group);
     ~DhKeyStock();
     DhKeyStock(const DhKeyStock &) = delete;
     DhKeyStock &operator=(const DhKeyStock &) = delete;
     int group() const { return m_group; }
-    // Starts making the first key (when none is under way).
+    // Keys kept made or under way.
+    static constexpr int kDepth = 2;
+    // Starts making keys up to the depth.
     void prepare();
     // The prepared key (waiting for it if it is still being made), or a new one now.
     std::unique_ptr<DhKey> take();
     // Keys made so far, ahead or on demand.
-    int madeCount() const { return m_made; }
+    int madeCount() const;
+    // Blocks until the keys under way are made (a benchmark counts their CPU).
+    void waitUntilMade();
 
 private:
+    void prepareLocked();
     int m_group;
     int m_made = 0;
-    std::future<std::unique_ptr<DhKey>> m_next;
+    mutable std::mutex m_lock;
+    std::deque<std::future<std::unique_ptr<DhKey>>> m_next;
 };
 
 // AES-128-CBC under one key, its libcrypto contexts made once and re-initialised per datagram

@@ -28,9 +28,10 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
     // Room for a window's worth of datagrams arriving at once.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
     // The first start-up's key is made while nothing waits for it.
-    if (!m_keys)
-        m_keys = std::make_unique<DhKeyStock>(m_config.dhGroup);
-    m_keys->prepare();
+    if (DhKey::supported(quint64(m_config.dhGroup))) {
+        m_keys = &DhKeyStock::forGroup(m_config.dhGroup);
+        m_keys->prepare();
+    }
     return true;
 }
 
@@ -42,10 +43,6 @@ std::unique_ptr<DhKey> Endpoint::takeKey(int group)
     return std::make_unique<DhKey>(group);
 }
 
-int Endpoint::keysMade() const
-{
-    return (m_keys ? m_keys->madeCount() : 0) + m_keysMadeOnTheSpot;
-}
 quint16 Endpoint::localPort() const { return m_socket.localPort(); }
 
 void Endpoint::listen(std::function<bool(const QString &)> acceptUri)
@@ -154,6 +151,12 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
         // The first packet under the new keys confirms the session to the responder.
         if (s->m_state == Session::State::Open)
             s->sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
+        return;
+    }
+    if (!s->settleKeys()) {
+        // Its number gave no secret: nothing can ever be read from it.
+        s->finish(Session::End::TimedOut);
+        s->m_lingerUntil = t;
         return;
     }
     const auto plain = openDatagram(*s->m_receiveCipher, datagram);
@@ -286,9 +289,8 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
     const auto comp = parseKeyComponent(k->component);
     if (!comp || !DhKey::supported(comp->group))
         return;
-    const std::unique_ptr<DhKey> dh = takeKey(int(comp->group));
-    const auto shared = dh->sharedSecret(comp->publicKey);
-    if (!shared)
+    std::shared_ptr<DhKey> dh = takeKey(int(comp->group));
+    if (!dh->isValid() || !dh->acceptsPublic(comp->publicKey))
         return;
     auto *s = new Session(this, false, m_config.session);
     s->m_peerAddress = from;
@@ -301,8 +303,19 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
     RIKeying answer;
     answer.sessionId = s->m_localId;
     answer.component = writeKeyComponent(comp->group, dh->publicKey());
-    const SessionKeys keys = deriveSessionKeys(*shared, k->component, answer.component, false);
-    s->setKeys(keys);
+    // The answer needs only our public number: the secret is derived on a worker while it
+    // travels, and waited for when the initiator's first packet comes.
+    auto derive = [dh, peer = comp->publicKey, ours = answer.component, theirs = k->component]() {
+        const auto shared = dh->sharedSecret(peer);
+        return shared ? std::optional<SessionKeys>(deriveSessionKeys(*shared, theirs, ours, false)) : std::nullopt;
+    };
+    try {
+        s->m_pendingKeys = std::async(std::launch::async, derive);
+    } catch (const std::system_error &) {
+        std::promise<std::optional<SessionKeys>> now;
+        now.set_value(derive());
+        s->m_pendingKeys = now.get_future();
+    }
     Packet out;
     out.mode = Mode::Startup;
     out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});

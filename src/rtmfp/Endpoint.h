@@ -45,8 +45,8 @@ public:
     Session *connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator);
 
     int halfOpenCount() const;
-    // Ephemeral keys made so far (ahead of start-ups or during them).
-    int keysMade() const;
+    // Ephemeral keys made on the spot (a group other than ours); ours come made ahead.
+    int keysMadeOnTheSpot() const { return m_keysMadeOnTheSpot; }
     int sessionCount() const { return int(m_sessions.size()); }
 
 Q_SIGNALS:
@@ -75,7 +75,7 @@ private:
     QElapsedTimer m_clock;
     bool m_listening = false;
     std::function<bool(const QString &)> m_acceptUri;
-    std::unique_ptr<DhKeyStock> m_keys; // the next key of our group, made ahead
+    DhKeyStock *m_keys = nullptr; // the next key of our group, made ahead
     int m_keysMadeOnTheSpot = 0;
     QByteArray m_secret;
     QByteArray m_certificate;

@@ -16,6 +16,19 @@ Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config
 
 Session::~Session() = default;
 
+bool Session::settleKeys()
+{
+    if (m_receiveCipher)
+        return true;
+    if (!m_pendingKeys.valid())
+        return false;
+    const std::optional<SessionKeys> keys = m_pendingKeys.get();
+    if (!keys)
+        return false;
+    setKeys(*keys);
+    return true;
+}
+
 void Session::setKeys(const SessionKeys &keys)
 {
     m_sendCipher = std::make_unique<PacketCipher>(keys.encrypt);

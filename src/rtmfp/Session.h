@@ -1,19 +1,19 @@
 #pragma once
 // One session between two endpoints: its flows, acknowledgements, retransmission,
 // keep-alive and close. Sessions are made and owned by an Endpoint.
+#include "rtmfp/Crypto.h"
 #include "rtmfp/Packet.h"
 
 #include <QHostAddress>
 #include <QObject>
 
+#include <future>
 #include <map>
 #include <memory>
 
 namespace rtmfp {
 
 class Endpoint;
-class PacketCipher;
-struct SessionKeys;
 
 struct SessionConfig
 {
@@ -61,6 +61,9 @@ private:
     friend class Endpoint;
     Session(Endpoint *endpoint, bool initiator, const SessionConfig &config);
     void setKeys(const SessionKeys &keys);
+    // The responder's keys, derived on a worker while its answer travels; false when the
+    // initiator's number gave no secret.
+    bool settleKeys();
 
     struct Fragment
     {
@@ -111,6 +114,7 @@ private:
     quint32 m_remoteId = 0;
     std::unique_ptr<PacketCipher> m_sendCipher;
     std::unique_ptr<PacketCipher> m_receiveCipher;
+    std::future<std::optional<SessionKeys>> m_pendingKeys;
 
     std::map<quint64, SendFlow> m_sendFlows;
     std::map<quint64, ReceiveFlow> m_receiveFlows;
