@@ -252,4 +252,21 @@ std::optional<AckChunk> parseAck(QByteArrayView payload)
     return a;
 }
 
+QByteArray writeFlowException(const FlowException &e)
+{
+    QByteArray out;
+    putVlu(out, e.flowId);
+    putVlu(out, e.code);
+    return out;
+}
+
+std::optional<FlowException> parseFlowException(QByteArrayView payload)
+{
+    Reader r(payload);
+    FlowException e;
+    if (!r.vlu(e.flowId) || !r.vlu(e.code) || !r.atEnd())
+        return std::nullopt;
+    return e;
+}
+
 } // namespace rtmfp

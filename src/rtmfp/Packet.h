@@ -90,4 +90,14 @@ struct AckChunk
 QByteArray writeAck(const AckChunk &a);
 std::optional<AckChunk> parseAck(QByteArrayView payload);
 
+// A receiver's refusal of a flow: the flow's id and why (the code is the application's).
+struct FlowException
+{
+    quint64 flowId = 0;
+    quint64 code = 0;
+};
+
+QByteArray writeFlowException(const FlowException &e);
+std::optional<FlowException> parseFlowException(QByteArrayView payload);
+
 } // namespace rtmfp

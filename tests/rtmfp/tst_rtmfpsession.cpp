@@ -7,6 +7,7 @@
 #include "rtmfp/Startup.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -113,6 +114,12 @@ private Q_SLOTS:
     void closeReachesThePeer();
     void halfOpenSessionsAreBoundedAndTimeOut();
     void unreachablePeerFails();
+    void rejectedFlowIsClosedBySender_data();
+    void rejectedFlowIsClosedBySender();
+    void staleMessagesAreAbandoned_data();
+    void staleMessagesAreAbandoned();
+    void congestionWindowIsCutOnLoss_data();
+    void congestionWindowIsCutOnLoss();
 };
 
 void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
@@ -420,6 +427,173 @@ void tst_RtmfpSession::unreachablePeerFails()
     QVERIFY(end.wait(3000));
     QCOMPARE(end.first().first().value<Session::End>(), Session::End::Failed);
     QVERIFY(silent.hasPendingDatagrams()); // it did try
+}
+
+void tst_RtmfpSession::rejectedFlowIsClosedBySender_data()
+{
+    QTest::addColumn<bool>("serverRefuses");
+    QTest::addColumn<int>("takenFirst"); // messages the receiver takes before it refuses the flow
+    QTest::addColumn<double>("loss");
+    QTest::newRow("server refuses at once") << true << 0 << 0.0;
+    QTest::newRow("client refuses at once") << false << 0 << 0.0;
+    QTest::newRow("server refuses after three") << true << 3 << 0.0;
+    QTest::newRow("client refuses after three, 20% loss") << false << 3 << 0.2;
+}
+
+void tst_RtmfpSession::rejectedFlowIsClosedBySender()
+{
+    QFETCH(bool, serverRefuses);
+    QFETCH(int, takenFirst);
+    QFETCH(double, loss);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 11);
+    relay.loss = loss;
+    QVERIFY(rig.open(relay.port(), 20000));
+    Session *sender = serverRefuses ? rig.clientSession : rig.serverSession;
+    Session *receiver = serverRefuses ? rig.serverSession : rig.clientSession;
+    const QList<Received> &got = serverRefuses ? rig.atServer : rig.atClient;
+    int taken = 0;
+    QObject::connect(receiver, &Session::messageReceived, receiver, [&](quint64 flow, const QByteArray &metadata) {
+        if (metadata == "stray" && ++taken > takenFirst)
+            receiver->rejectFlow(flow, 7);
+    });
+    QSignalSpy refused(sender, &Session::flowRejected);
+
+    const quint64 stray = sender->openFlow("stray");
+    const quint64 good = sender->openFlow("good");
+    QList<QByteArray> strayMessages, goodMessages;
+    for (int i = 0; i < 20; ++i) {
+        strayMessages.append(pattern(500 + i, i));
+        goodMessages.append(pattern(300 + i, 100 + i));
+        QVERIFY(sender->send(stray, strayMessages.last()));
+        QVERIFY(sender->send(good, goodMessages.last()));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return refused.size() == 1; }, 20000));
+    QCOMPARE(refused.first().at(0).toULongLong(), stray);
+    QCOMPARE(refused.first().at(1).toULongLong(), quint64(7));
+    // The sender closed it: nothing more goes on it, and once its end is acknowledged it is gone
+    // with nothing left to resend.
+    QVERIFY(!sender->send(stray, "late"));
+    QVERIFY(QTest::qWaitFor([&] { return !sender->hasSendFlow(stray) && sender->unacknowledgedBytes() == 0; }, 20000));
+    QVERIFY(sender->hasSendFlow(good));
+    QVERIFY(sender->send(good, "after"));
+    goodMessages.append("after");
+    QVERIFY(QTest::qWaitFor([&] { return ofFlow(got, good).size() == goodMessages.size(); }, 20000));
+    QTest::qWait(100);
+    // The receiver had the refused flow's first messages, up to the one it refused it on, and no more.
+    QCOMPARE(ofFlow(got, stray), strayMessages.mid(0, takenFirst + 1));
+    QCOMPARE(ofFlow(got, good), goodMessages);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(sender->state(), Session::State::Open);
+}
+
+void tst_RtmfpSession::staleMessagesAreAbandoned_data()
+{
+    QTest::addColumn<bool>("fromServer");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("letThrough"); // datagrams passed once the outage began
+    QTest::newRow("whole messages, client sends") << false << 300 << 0;
+    QTest::newRow("whole messages, server sends") << true << 300 << 0;
+    QTest::newRow("fragmented, its start through") << false << 5000 << 1;
+    QTest::newRow("fragmented, server sends, its start through") << true << 5000 << 1;
+}
+
+void tst_RtmfpSession::staleMessagesAreAbandoned()
+{
+    QFETCH(bool, fromServer);
+    QFETCH(int, size);
+    QFETCH(int, letThrough);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    Session *sender = fromServer ? rig.serverSession : rig.clientSession;
+    const QList<Received> &got = fromServer ? rig.atClient : rig.atServer;
+    const quint64 f = sender->openFlow("media");
+    QVERIFY(sender->send(f, pattern(size, 1), 300));
+    QVERIFY(QTest::qWaitFor([&] { return got.size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return sender->unacknowledgedBytes() == 0; }, 5000));
+
+    // An outage longer than the next messages' lifetime, the first datagrams of it let through.
+    int passed = 0;
+    bool outage = true;
+    relay.drop = [&](const QByteArray &, bool toServer) {
+        if (!outage)
+            return false;
+        if (toServer != fromServer && passed < letThrough) {
+            ++passed;
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(sender->send(f, pattern(size, 2), 300));
+    QVERIFY(sender->send(f, pattern(size, 3), 300));
+    QVERIFY(QTest::qWaitFor([&] { return sender->abandonedMessages() == 2; }, 3000));
+    outage = false;
+    QVERIFY(sender->send(f, pattern(size, 4)));
+    QVERIFY(QTest::qWaitFor([&] { return got.size() >= 2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sender->unacknowledgedBytes() == 0; }, 10000));
+    QTest::qWait(100);
+    // What was given up on is skipped whole, never half of it handed over.
+    QCOMPARE(ofFlow(got, f), (QList<QByteArray>{pattern(size, 1), pattern(size, 4)}));
+}
+
+void tst_RtmfpSession::congestionWindowIsCutOnLoss_data()
+{
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<double>("reorder");
+    QTest::newRow("5% loss, reordered") << 0.05 << 0.2;
+    QTest::newRow("20% loss, reordered") << 0.20 << 0.3;
+}
+
+void tst_RtmfpSession::congestionWindowIsCutOnLoss()
+{
+    QFETCH(double, loss);
+    QFETCH(double, reorder);
+    Endpoint::Config config = fastConfig();
+    config.session.minRetransmitMs = 20;
+    Rig rig(config, config);
+    UdpRelay relay(rig.server.localPort(), 3);
+    QVERIFY(rig.open(relay.port(), 20000));
+    Session *s = rig.clientSession;
+    const qsizetype initial = s->congestionWindow();
+    const quint64 f = s->openFlow("bulk");
+    QList<QByteArray> sent;
+    auto sendSome = [&](int n, int salt) {
+        for (int i = 0; i < n; ++i) {
+            sent.append(pattern(20000, salt + i));
+            QVERIFY(s->send(f, sent.last()));
+        }
+    };
+    // Without loss the window opens up with what is acknowledged.
+    sendSome(10, 0);
+    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() == sent.size(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    const qsizetype opened = s->congestionWindow();
+    QVERIFY2(opened > initial, qPrintable(QStringLiteral("%1 after, %2 before").arg(opened).arg(initial)));
+    const int lossesBefore = s->lossEvents(); // a busy machine may time one out even so
+
+    // With loss it is cut, and everything still arrives whole and in order.
+    relay.loss = loss;
+    relay.reorder = reorder;
+    qsizetype smallest = opened;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { smallest = qMin(smallest, s->congestionWindow()); });
+    sample.start(1);
+    sendSome(20, 100);
+    QVERIFY2(QTest::qWaitFor([&] { return rig.atServer.size() == sent.size(); }, 60000),
+             qPrintable(QStringLiteral("%1 of %2").arg(rig.atServer.size()).arg(sent.size())));
+    sample.stop();
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QVERIFY(s->lossEvents() > lossesBefore);
+    QVERIFY2(smallest < opened, qPrintable(QStringLiteral("smallest %1, opened %2").arg(smallest).arg(opened)));
+
+    // Every datagram held back up to 30 ms: the measured round trips, and so the time-out, grow.
+    relay.loss = 0;
+    relay.reorder = 1;
+    sendSome(5, 200);
+    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() == sent.size(); }, 20000));
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QVERIFY2(s->retransmitTimeoutMs() > 20, qPrintable(QString::number(s->retransmitTimeoutMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpSession)
