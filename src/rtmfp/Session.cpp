@@ -8,6 +8,7 @@ namespace {
 constexpr quint64 kMetadataOption = 0x00;
 constexpr quint64 kReturnAssociationOption = 0x0a;
 constexpr qsizetype kSegment = 1200; // the congestion window's unit: about one packet's data
+constexpr qsizetype kMinWindow = 4 * kSegment; // after a time-out, as TCP's initial window
 } // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
@@ -172,15 +173,19 @@ void Session::measureRoundTrip(qint64 sample)
     m_rto = qBound(m_config.minRetransmitMs, m_srtt + qMax(4 * m_rttvar, 10), m_config.maxRetransmitMs);
 }
 
-void Session::cutWindow(qint64 now, bool timeout)
+void Session::cutWindow(qint64 now, qsizetype inFlight, bool timeout)
 {
-    // Once per round trip for holes reported together; a time-out always starts over.
-    if (!timeout && now < m_recoveryUntil)
+    // Halved once per round trip for holes reported together; a time-out starts over from
+    // the smallest window, growing again in slow start up to the halved one.
+    // Recovery lasts until something sent after the cut is acknowledged.
+    Q_UNUSED(now);
+    const bool recovering = m_highestAckedSend <= m_recoveryPoint;
+    if (recovering && (!timeout || m_cwnd <= kMinWindow))
         return;
     ++m_lossEvents;
-    m_ssthresh = qMax(bytesInFlight() / 2, 2 * kSegment);
-    m_cwnd = timeout ? kSegment : m_ssthresh;
-    m_recoveryUntil = now + qMax(m_srtt, 1) + 1;
+    m_ssthresh = qMax(inFlight / 2, kMinWindow);
+    m_cwnd = timeout ? kMinWindow : m_ssthresh;
+    m_recoveryPoint = m_transmissions;
 }
 
 void Session::flush(qint64 now)
@@ -244,6 +249,7 @@ void Session::flush(qint64 now)
             if (frag.sentAt)
                 frag.resent = true;
             frag.sentAt = now;
+            frag.sendIndex = ++m_transmissions;
             frag.inFlight = true;
             inFlight += frag.data.size();
             sessionInFlight += frag.data.size();
@@ -495,6 +501,7 @@ void Session::onAck(const AckChunk &a, qint64 now)
             if (!fr->second.resent)
                 sample = now - fr->second.sentAt;
         }
+        m_highestAckedSend = qMax(m_highestAckedSend, fr->second.sendIndex);
         progress = true;
         return f.unacked.erase(fr);
     };
@@ -518,6 +525,7 @@ void Session::onAck(const AckChunk &a, qint64 now)
     }
     // Holes the peer keeps reporting below what it has are taken as lost, before the timer.
     bool lost = false;
+    const qsizetype inFlight = bytesInFlight();
     for (auto &[seq, frag] : f.unacked) {
         if (seq >= highest)
             break;
@@ -528,7 +536,7 @@ void Session::onAck(const AckChunk &a, qint64 now)
         }
     }
     if (lost)
-        cutWindow(now, false);
+        cutWindow(now, inFlight, false);
     if (progress) {
         f.retransmitMs = m_rto;
         f.retransmitAt = 0;
@@ -617,6 +625,7 @@ void Session::tick(qint64 now)
     abandonExpired(now);
     bool due = false;
     bool timedOut = false;
+    const qsizetype inFlight = bytesInFlight();
     for (auto &[id, f] : m_sendFlows) {
         if (f.unacked.empty())
             continue;
@@ -634,7 +643,7 @@ void Session::tick(qint64 now)
         timedOut = true;
     }
     if (timedOut)
-        cutWindow(now, true);
+        cutWindow(now, inFlight, true);
     if (due)
         flush(now);
 }

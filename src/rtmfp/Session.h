@@ -93,6 +93,7 @@ private:
         bool final = false;     // the flow's last fragment
         int reportedMissing = 0;
         qint64 sentAt = 0;
+        quint64 sendIndex = 0;
         qint64 expiresAt = 0;   // 0: never given up on
     };
     struct SendFlow
@@ -135,7 +136,7 @@ private:
     void onFlowException(const FlowException &e, QList<std::pair<quint64, quint64>> &rejected);
     void abandonExpired(qint64 now);
     void measureRoundTrip(qint64 sample);
-    void cutWindow(qint64 now, bool timeout);
+    void cutWindow(qint64 now, qsizetype inFlight, bool timeout);
 
     Endpoint *m_endpoint;
     bool m_initiator;
@@ -166,7 +167,9 @@ private:
     int m_rttvar = 0;
     int m_rto = 0;
     int m_lossEvents = 0;
-    qint64 m_recoveryUntil = 0; // one cut per round trip
+    quint64 m_transmissions = 0;    // fragments sent, resends included
+    quint64 m_highestAckedSend = 0; // the latest of them acknowledged
+    quint64 m_recoveryPoint = 0;    // one cut per window: until one sent after it is acknowledged
     int m_abandoned = 0;
 
     // start-up state
