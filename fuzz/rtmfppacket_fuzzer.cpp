@@ -30,6 +30,9 @@ static void readChunks(QByteArrayView bytes)
             (void)parseKeyComponent(r->component);
         if (d)
             (void)writeDataChunk(*d);
+        if (const auto e = parseFlowException(c.payload))
+            if (parseFlowException(writeFlowException(*e))->code != e->code)
+                __builtin_trap();
     }
 }
 

@@ -1,12 +1,16 @@
 // RTMFP beside RTMP, our client against our server in this one process on 127.0.0.1, each
 // protocol doing the same work in turn:
 //  - join: a connect with its record, then the participants' shared object joined; rounds
-//    alternate between the protocols and the medians count;
+//    alternate between the protocols and the medians count. RTMFP's ephemeral Diffie-Hellman
+//    key pairs are made ahead on worker threads (each used once), so a join derives only the
+//    shared secrets on the clock; the whole process's CPU over each protocol's rounds is
+//    printed too, an RTMFP round's counted until the key pairs it set going are made;
 //  - stream: one publisher and one player, 1.5 Mbit/s of video with audio for a few seconds at
 //    real-time pace; the process's CPU time (user + system, getrusage) over the same span.
 //
 //   bench_rtmfp [join rounds] [stream seconds]   (default 30 rounds, 8 s: well under two minutes)
 #include "../common/TargetLines.h"
+#include "rtmfp/Crypto.h"
 #include "rtmp/NetConnection.h"
 #include "rtmp/NetStream.h"
 #include "rtmp/Server.h"
@@ -163,8 +167,11 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 8;
     bench::heading("RTMFP beside RTMP: our client against our server in one process over 127.0.0.1",
                    "join: from NetConnection::connect() until the users_so shared object is joined "
-                   "(median of the rounds); stream: the whole process's CPU (getrusage) from the "
-                   "first tag published until the player has every tag",
+                   "(median of the rounds; RTMFP's DH key pairs are prepared ahead, off the clock, "
+                   "so their CPU is printed beside: the whole process's over each protocol's "
+                   "rounds, both sides, an RTMFP round's until the key pairs it used are made "
+                   "again); stream: the whole process's CPU (getrusage) from the first tag "
+                   "published until the player has every tag",
                    "the same work over RTMP (rtmp://) to the same server, in turn");
     App app;
     rtmp::Server server;
@@ -177,8 +184,18 @@ int main(int argc, char **argv)
     const QString rtmfpUrl = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(server.rtmfpPort());
 
     std::vector<double> overRtmp, overRtmfp;
+    double cpuJoinRtmp = 0, cpuJoinRtmfp = 0;
+    rtmfp::DhKeyStock &keys = rtmfp::DhKeyStock::forGroup(14);
     for (int i = 0; i < rounds; ++i) {
-        const double a = join(rtmpUrl), b = join(rtmfpUrl);
+        keys.waitUntilMade();
+        double c0 = cpuMs();
+        const double a = join(rtmpUrl);
+        const double c1 = cpuMs();
+        const double b = join(rtmfpUrl);
+        keys.waitUntilMade(); // the key pairs this round used, made again
+        const double c2 = cpuMs();
+        cpuJoinRtmp += c1 - c0;
+        cpuJoinRtmfp += c2 - c1;
         if (a > 0)
             overRtmp.push_back(a);
         if (b > 0)
@@ -187,6 +204,9 @@ int main(int argc, char **argv)
     const double joinRtmp = median(overRtmp), joinRtmfp = median(overRtmfp);
     std::printf("join: rtmp %.2f ms, rtmfp %.2f ms (medians of %zu and %zu rounds)\n", joinRtmp, joinRtmfp,
                 overRtmp.size(), overRtmfp.size());
+    std::printf("join CPU, whole process, both sides, per round: rtmp %.2f ms, rtmfp %.2f ms with its key "
+                "pairs made ahead (%d key pairs made in all)\n",
+                cpuJoinRtmp / rounds, cpuJoinRtmfp / rounds, keys.madeCount());
 
     int gotRtmp = 0, gotRtmfp = 0;
     const double cpuRtmp = streamCpu(rtmpUrl, seconds, &gotRtmp);

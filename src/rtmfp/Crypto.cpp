@@ -3,11 +3,15 @@
 #include "rtmfp/Packet.h"
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/dh.h>
+#include <openssl/obj_mac.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+
+#include <system_error>
 
 namespace rtmfp {
 
@@ -38,14 +42,21 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView message)
 
 DhKey::DhKey(int group) : m_group(group)
 {
-    BIGNUM *p = group == 2 ? BN_get_rfc2409_prime_1024(nullptr)
-              : group == 14 ? BN_get_rfc3526_prime_2048(nullptr) : nullptr;
-    if (!p)
-        return;
-    BIGNUM *g = BN_new();
-    BN_set_word(g, 2);
-    m_dh = DH_new();
-    if (!m_dh || DH_set0_pqg(m_dh, p, nullptr, g) != 1 || DH_generate_key(m_dh) != 1) {
+    if (group == 14) {
+        // libcrypto's own group 14, whose private exponents it sizes to the group's strength.
+        m_dh = DH_new_by_nid(NID_modp_2048);
+    } else if (group == 2) {
+        BIGNUM *p = BN_get_rfc2409_prime_1024(nullptr);
+        BIGNUM *g = BN_new();
+        m_dh = DH_new();
+        if (!p || !g || !m_dh || BN_set_word(g, 2) != 1 || DH_set0_pqg(m_dh, p, nullptr, g) != 1) {
+            BN_free(p);
+            BN_free(g);
+            DH_free(m_dh);
+            m_dh = nullptr;
+        }
+    }
+    if (m_dh && DH_generate_key(m_dh) != 1) {
         DH_free(m_dh);
         m_dh = nullptr;
     }
@@ -63,21 +74,143 @@ QByteArray DhKey::publicKey() const
     return out;
 }
 
-std::optional<QByteArray> DhKey::sharedSecret(QByteArrayView peerPublic) const
+bool DhKey::acceptsPublic(QByteArrayView peerPublic) const
 {
     if (!m_dh || peerPublic.isEmpty() || peerPublic.size() > DH_size(m_dh))
+        return false;
+    // (The full check, y^q = 1, would cost another exponentiation and tells a safe prime
+    // nothing more than one bit.)
+    BIGNUM *peer = BN_bin2bn(reinterpret_cast<const unsigned char *>(peerPublic.data()), int(peerPublic.size()), nullptr);
+    BIGNUM *top = BN_dup(DH_get0_p(m_dh));
+    const bool ok = peer && top && BN_sub_word(top, 1) == 1 && BN_cmp(peer, BN_value_one()) > 0 && BN_cmp(peer, top) < 0;
+    BN_free(top);
+    BN_free(peer);
+    return ok;
+}
+
+std::optional<QByteArray> DhKey::sharedSecret(QByteArrayView peerPublic) const
+{
+    if (!acceptsPublic(peerPublic))
         return std::nullopt;
     BIGNUM *peer = BN_bin2bn(reinterpret_cast<const unsigned char *>(peerPublic.data()), int(peerPublic.size()), nullptr);
-    int codes = 0;
     std::optional<QByteArray> result;
-    if (peer && DH_check_pub_key(m_dh, peer, &codes) == 1 && codes == 0) {
-        QByteArray out(DH_size(m_dh), '\0');
-        if (DH_compute_key_padded(reinterpret_cast<unsigned char *>(out.data()), peer, m_dh) == int(out.size()))
-            result = out;
-    }
+    QByteArray out(DH_size(m_dh), '\0');
+    if (peer && DH_compute_key_padded(reinterpret_cast<unsigned char *>(out.data()), peer, m_dh) == int(out.size()))
+        result = out;
     BN_free(peer);
     return result;
 }
+
+DhKeyStock &DhKeyStock::forGroup(int group)
+{
+    static DhKeyStock group2(2), group14(14);
+    return group == 2 ? group2 : group14;
+}
+
+DhKeyStock::DhKeyStock(int group) : m_group(group)
+{
+    // libcrypto's own clean-up at exit is registered first, so it runs after the stocks are gone.
+    OPENSSL_init_crypto(0, nullptr);
+}
+
+DhKeyStock::~DhKeyStock()
+{
+    std::lock_guard guard(m_lock);
+    for (auto &f : m_next)
+        f.wait();
+}
+
+int DhKeyStock::madeCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_made;
+}
+
+void DhKeyStock::waitUntilMade()
+{
+    std::lock_guard guard(m_lock);
+    for (auto &f : m_next)
+        f.wait();
+}
+
+void DhKeyStock::prepare()
+{
+    std::lock_guard guard(m_lock);
+    prepareLocked();
+}
+
+void DhKeyStock::prepareLocked()
+{
+    const int group = m_group;
+    while (m_next.size() < size_t(kDepth)) {
+        try {
+            m_next.push_back(std::async(std::launch::async, [group] { return std::make_unique<DhKey>(group); }));
+            ++m_made;
+        } catch (const std::system_error &) {
+            return; // no thread to be had: take() makes the key then
+        }
+    }
+}
+
+std::unique_ptr<DhKey> DhKeyStock::take()
+{
+    std::lock_guard guard(m_lock);
+    std::unique_ptr<DhKey> key;
+    if (!m_next.empty()) {
+        key = m_next.front().get();
+        m_next.pop_front();
+    }
+    if (!key || !key->isValid()) {
+        key = std::make_unique<DhKey>(m_group);
+        ++m_made;
+    }
+    prepareLocked();
+    return key;
+}
+
+PacketCipher::PacketCipher(QByteArrayView key)
+    : m_enc(EVP_CIPHER_CTX_new()), m_dec(EVP_CIPHER_CTX_new())
+{
+    if (!key.isEmpty())
+        setKey(key);
+}
+
+PacketCipher::~PacketCipher()
+{
+    EVP_CIPHER_CTX_free(m_enc);
+    EVP_CIPHER_CTX_free(m_dec);
+}
+
+void PacketCipher::setKey(QByteArrayView key)
+{
+    static const unsigned char iv[16] = {};
+    const auto *k = reinterpret_cast<const unsigned char *>(key.data());
+    m_valid = m_enc && m_dec && key.size() == kKeySize
+              && EVP_CipherInit_ex(m_enc, EVP_aes_128_cbc(), nullptr, k, iv, 1) == 1
+              && EVP_CipherInit_ex(m_dec, EVP_aes_128_cbc(), nullptr, k, iv, 0) == 1;
+    if (m_valid) {
+        EVP_CIPHER_CTX_set_padding(m_enc, 0);
+        EVP_CIPHER_CTX_set_padding(m_dec, 0);
+    }
+}
+
+namespace {
+bool runCipher(EVP_CIPHER_CTX *ctx, bool valid, const char *in, qsizetype size, char *out)
+{
+    static const unsigned char iv[16] = {};
+    if (!valid || size % 16 != 0 || size <= 0)
+        return false;
+    int n = 0;
+    // Every datagram starts from the zero IV: the key schedule is kept, only the IV is reset.
+    return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1
+           && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out), &n,
+                               reinterpret_cast<const unsigned char *>(in), int(size)) == 1
+           && n == size;
+}
+} // namespace
+
+bool PacketCipher::encrypt(const char *in, qsizetype size, char *out) { return runCipher(m_enc, m_valid, in, size, out); }
+bool PacketCipher::decrypt(const char *in, qsizetype size, char *out) { return runCipher(m_dec, m_valid, in, size, out); }
 
 SessionKeys deriveSessionKeys(QByteArrayView shared, QByteArrayView initiatorNonce,
                               QByteArrayView responderNonce, bool initiator)

@@ -27,8 +27,22 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
         return false;
     // Room for a window's worth of datagrams arriving at once.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
+    // The first start-up's key is made while nothing waits for it.
+    if (DhKey::supported(quint64(m_config.dhGroup))) {
+        m_keys = &DhKeyStock::forGroup(m_config.dhGroup);
+        m_keys->prepare();
+    }
     return true;
 }
+
+std::unique_ptr<DhKey> Endpoint::takeKey(int group)
+{
+    if (m_keys && m_keys->group() == group)
+        return m_keys->take();
+    ++m_keysMadeOnTheSpot;
+    return std::make_unique<DhKey>(group);
+}
+
 quint16 Endpoint::localPort() const { return m_socket.localPort(); }
 
 void Endpoint::listen(std::function<bool(const QString &)> acceptUri)
@@ -68,7 +82,7 @@ void Endpoint::sendStartup(const QHostAddress &to, quint16 port, quint32 session
     Packet p;
     p.mode = Mode::Startup;
     p.chunks.append(Chunk{type, payload});
-    sendDatagram(sealDatagram(defaultKey(), sessionId, writePacket(p)), to, port);
+    sendDatagram(sealDatagram(defaultCipher(), sessionId, writePacket(p)), to, port);
 }
 
 Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator)
@@ -84,7 +98,7 @@ Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QB
     Packet p;
     p.mode = Mode::Startup;
     p.chunks.append(Chunk{ChunkType::IHello, writeIHello({discriminator, s->m_tag})});
-    s->m_startupDatagram = sealDatagram(defaultKey(), 0, writePacket(p));
+    s->m_startupDatagram = sealDatagram(defaultCipher(), 0, writePacket(p));
     s->m_nextStartupSend = now();
     QTimer::singleShot(0, this, &Endpoint::onTick);
     return s;
@@ -106,7 +120,7 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
     if (!sid)
         return;
     if (*sid == 0) {
-        const auto plain = openDatagram(defaultKey(), datagram);
+        const auto plain = openDatagram(defaultCipher(), datagram);
         if (!plain)
             return;
         if (const auto p = parsePacket(*plain); p && p->mode == Mode::Startup)
@@ -118,7 +132,7 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
         return;
     if (s->m_state == Session::State::Connecting) {
         // The keying answer still comes under the default key.
-        const auto plain = openDatagram(defaultKey(), datagram);
+        const auto plain = openDatagram(defaultCipher(), datagram);
         const auto p = plain ? parsePacket(*plain) : std::nullopt;
         if (!p || p->mode != Mode::Startup || p->chunks.isEmpty() || p->chunks[0].type != ChunkType::RIKeying
             || s->m_cookie.isEmpty())
@@ -131,8 +145,7 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
         if (!shared)
             return;
         const SessionKeys keys = deriveSessionKeys(*shared, s->m_localComponent, rk->component, true);
-        s->m_encryptKey = keys.encrypt;
-        s->m_decryptKey = keys.decrypt;
+        s->setKeys(keys);
         s->m_remoteId = rk->sessionId;
         s->becomeOpen(t);
         // The first packet under the new keys confirms the session to the responder.
@@ -140,7 +153,13 @@ void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &fr
             s->sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
         return;
     }
-    const auto plain = openDatagram(s->m_decryptKey, datagram);
+    if (!s->settleKeys()) {
+        // Its number gave no secret: nothing can ever be read from it.
+        s->finish(Session::End::TimedOut);
+        s->m_lingerUntil = t;
+        return;
+    }
+    const auto plain = openDatagram(*s->m_receiveCipher, datagram);
     if (!plain)
         return;
     const auto p = parsePacket(*plain);
@@ -182,7 +201,7 @@ void Endpoint::handleStartup(const Packet &p, const QHostAddress &from, quint16 
                     || !s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4))
                     continue;
                 s->m_cookie = rh->cookie;
-                s->m_dh = std::make_shared<DhKey>(m_config.dhGroup);
+                s->m_dh = takeKey(m_config.dhGroup);
                 s->m_localComponent = writeKeyComponent(quint64(s->m_dh->group()), s->m_dh->publicKey());
                 IIKeying k;
                 k.sessionId = s->m_localId;
@@ -192,7 +211,7 @@ void Endpoint::handleStartup(const Packet &p, const QHostAddress &from, quint16 
                 Packet out;
                 out.mode = Mode::Startup;
                 out.chunks.append(Chunk{ChunkType::IIKeying, writeIIKeying(k)});
-                s->m_startupDatagram = sealDatagram(defaultKey(), 0, writePacket(out));
+                s->m_startupDatagram = sealDatagram(defaultCipher(), 0, writePacket(out));
                 s->m_startupBackoffMs = 300;
                 s->m_nextStartupSend = t;
                 sendDatagram(s->m_startupDatagram, s->m_peerAddress, s->m_peerPort);
@@ -270,9 +289,8 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
     const auto comp = parseKeyComponent(k->component);
     if (!comp || !DhKey::supported(comp->group))
         return;
-    DhKey dh(int(comp->group));
-    const auto shared = dh.sharedSecret(comp->publicKey);
-    if (!shared)
+    std::shared_ptr<DhKey> dh = takeKey(int(comp->group));
+    if (!dh->isValid() || !dh->acceptsPublic(comp->publicKey))
         return;
     auto *s = new Session(this, false, m_config.session);
     s->m_peerAddress = from;
@@ -284,14 +302,24 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
     s->m_startedAt = t;
     RIKeying answer;
     answer.sessionId = s->m_localId;
-    answer.component = writeKeyComponent(comp->group, dh.publicKey());
-    const SessionKeys keys = deriveSessionKeys(*shared, k->component, answer.component, false);
-    s->m_encryptKey = keys.encrypt;
-    s->m_decryptKey = keys.decrypt;
+    answer.component = writeKeyComponent(comp->group, dh->publicKey());
+    // The answer needs only our public number: the secret is derived on a worker while it
+    // travels, and waited for when the initiator's first packet comes.
+    auto derive = [dh, peer = comp->publicKey, ours = answer.component, theirs = k->component]() {
+        const auto shared = dh->sharedSecret(peer);
+        return shared ? std::optional<SessionKeys>(deriveSessionKeys(*shared, theirs, ours, false)) : std::nullopt;
+    };
+    try {
+        s->m_pendingKeys = std::async(std::launch::async, derive);
+    } catch (const std::system_error &) {
+        std::promise<std::optional<SessionKeys>> now;
+        now.set_value(derive());
+        s->m_pendingKeys = now.get_future();
+    }
     Packet out;
     out.mode = Mode::Startup;
     out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});
-    s->m_startupDatagram = sealDatagram(defaultKey(), k->sessionId, writePacket(out));
+    s->m_startupDatagram = sealDatagram(defaultCipher(), k->sessionId, writePacket(out));
     m_sessions.insert(s->m_localId, s);
     m_byCookie.insert(s->m_cookie, s);
     sendDatagram(s->m_startupDatagram, from, port);

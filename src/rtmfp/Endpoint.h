@@ -2,6 +2,7 @@
 // A UDP endpoint that starts sessions (the client role) and accepts them (the peer role).
 // The accepting side keeps nothing for an initiator until it echoes a valid cookie; the
 // sessions keyed but not yet confirmed by the initiator are bounded and time out.
+#include "rtmfp/Crypto.h"
 #include "rtmfp/Session.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,8 @@ public:
     Session *connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator);
 
     int halfOpenCount() const;
+    // Ephemeral keys made on the spot (a group other than ours); ours come made ahead.
+    int keysMadeOnTheSpot() const { return m_keysMadeOnTheSpot; }
     int sessionCount() const { return int(m_sessions.size()); }
 
 Q_SIGNALS:
@@ -64,6 +67,7 @@ private:
     quint32 newSessionId() const;
     qint64 now() const { return m_clock.elapsed(); }
     void dispatchNewlyOpened(Session *s);
+    std::unique_ptr<DhKey> takeKey(int group);
 
     Config m_config;
     QUdpSocket m_socket;
@@ -71,6 +75,8 @@ private:
     QElapsedTimer m_clock;
     bool m_listening = false;
     std::function<bool(const QString &)> m_acceptUri;
+    DhKeyStock *m_keys = nullptr; // the next key of our group, made ahead
+    int m_keysMadeOnTheSpot = 0;
     QByteArray m_secret;
     QByteArray m_certificate;
     QHash<quint32, Session *> m_sessions;

@@ -1,7 +1,7 @@
 #include "rtmfp/Packet.h"
+#include "rtmfp/Crypto.h"
 
-#include <openssl/evp.h>
-
+#include <cstring>
 #include <memory>
 
 namespace rtmfp {
@@ -29,24 +29,6 @@ quint16 checksum(QByteArrayView d)
     return quint16(~sum);
 }
 
-std::optional<QByteArray> aes(QByteArrayView key, QByteArrayView in, bool encrypt)
-{
-    if (key.size() != kKeySize || in.size() % 16 != 0)
-        return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    static const unsigned char iv[16] = {};
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                                  reinterpret_cast<const unsigned char *>(key.data()), iv, encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    QByteArray out(in.size(), Qt::Uninitialized);
-    int n = 0;
-    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
-                         reinterpret_cast<const unsigned char *>(in.data()), int(in.size())) != 1 || n != in.size())
-        return std::nullopt;
-    return out;
-}
-
 } // namespace
 
 QByteArray defaultKey() { return QByteArrayLiteral("Adobe Systems 02"); }
@@ -58,35 +40,56 @@ std::optional<quint32> datagramSessionId(QByteArrayView d)
     return word(d, 0) ^ word(d, 4) ^ word(d, 8);
 }
 
+PacketCipher &defaultCipher()
+{
+    thread_local PacketCipher cipher(defaultKey());
+    return cipher;
+}
+
 QByteArray sealDatagram(QByteArrayView key, quint32 sessionId, QByteArrayView packet)
 {
-    QByteArray plain(2, '\0');
-    plain.append(packet);
-    while (plain.size() % 16 != 0)
-        plain.append(char(0xff));
-    const quint16 sum = checksum(QByteArrayView(plain).sliced(2));
-    plain[0] = char(sum >> 8);
-    plain[1] = char(sum);
-    const auto enc = aes(key, plain, true);
-    if (!enc)
-        return {};
-    QByteArray out;
-    putU32(out, sessionId ^ word(*enc, 0) ^ word(*enc, 4));
-    out.append(*enc);
-    return out;
+    PacketCipher cipher(key);
+    return sealDatagram(cipher, sessionId, packet);
 }
 
 std::optional<QByteArray> openDatagram(QByteArrayView key, QByteArrayView d)
 {
+    PacketCipher cipher(key);
+    return openDatagram(cipher, d);
+}
+
+QByteArray sealDatagram(PacketCipher &cipher, quint32 sessionId, QByteArrayView packet)
+{
+    // The checksum, the packet and its padding, encrypted in place behind the session id.
+    const qsizetype plainSize = (2 + packet.size() + 15) / 16 * 16;
+    QByteArray out(4 + plainSize, char(0xff));
+    char *plain = out.data() + 4;
+    memcpy(plain + 2, packet.data(), size_t(packet.size()));
+    const quint16 sum = checksum(QByteArrayView(plain + 2, plainSize - 2));
+    plain[0] = char(sum >> 8);
+    plain[1] = char(sum);
+    if (!cipher.encrypt(plain, plainSize, plain))
+        return {};
+    const quint32 id = sessionId ^ word(out, 4) ^ word(out, 8);
+    out[0] = char(id >> 24);
+    out[1] = char(id >> 16);
+    out[2] = char(id >> 8);
+    out[3] = char(id);
+    return out;
+}
+
+std::optional<QByteArray> openDatagram(PacketCipher &cipher, QByteArrayView d)
+{
     if (!datagramSessionId(d))
         return std::nullopt;
-    auto plain = aes(key, d.sliced(4), false);
-    if (!plain)
+    QByteArray plain(d.size() - 4, Qt::Uninitialized);
+    if (!cipher.decrypt(d.data() + 4, plain.size(), plain.data()))
         return std::nullopt;
-    const quint16 sum = quint16((quint8((*plain)[0]) << 8) | quint8((*plain)[1]));
-    if (checksum(QByteArrayView(*plain).sliced(2)) != sum)
+    const quint16 sum = quint16((quint8(plain[0]) << 8) | quint8(plain[1]));
+    if (checksum(QByteArrayView(plain).sliced(2)) != sum)
         return std::nullopt;
-    return plain->sliced(2);
+    plain.remove(0, 2);
+    return plain;
 }
 
 QByteArray writePacket(const Packet &p)
@@ -247,6 +250,23 @@ std::optional<AckChunk> parseAck(QByteArrayView payload)
         last = end;
     }
     return a;
+}
+
+QByteArray writeFlowException(const FlowException &e)
+{
+    QByteArray out;
+    putVlu(out, e.flowId);
+    putVlu(out, e.code);
+    return out;
+}
+
+std::optional<FlowException> parseFlowException(QByteArrayView payload)
+{
+    Reader r(payload);
+    FlowException e;
+    if (!r.vlu(e.flowId) || !r.vlu(e.code) || !r.atEnd())
+        return std::nullopt;
+    return e;
 }
 
 } // namespace rtmfp

@@ -10,6 +10,8 @@
 
 namespace rtmfp {
 
+class PacketCipher;
+
 constexpr qsizetype kMaxDatagram = 8192;
 constexpr qsizetype kKeySize = 16;
 
@@ -46,6 +48,11 @@ std::optional<quint32> datagramSessionId(QByteArrayView datagram);
 QByteArray sealDatagram(QByteArrayView key, quint32 sessionId, QByteArrayView packet);
 // Decrypts and checks the checksum; returns the packet bytes (padding included).
 std::optional<QByteArray> openDatagram(QByteArrayView key, QByteArrayView datagram);
+// The same with a session's cipher, set up once.
+QByteArray sealDatagram(PacketCipher &cipher, quint32 sessionId, QByteArrayView packet);
+std::optional<QByteArray> openDatagram(PacketCipher &cipher, QByteArrayView datagram);
+// The start-up key's cipher, one per thread.
+PacketCipher &defaultCipher();
 
 QByteArray writePacket(const Packet &p);
 std::optional<Packet> parsePacket(QByteArrayView bytes);
@@ -82,5 +89,15 @@ struct AckChunk
 
 QByteArray writeAck(const AckChunk &a);
 std::optional<AckChunk> parseAck(QByteArrayView payload);
+
+// A receiver's refusal of a flow: the flow's id and why (the code is the application's).
+struct FlowException
+{
+    quint64 flowId = 0;
+    quint64 code = 0;
+};
+
+QByteArray writeFlowException(const FlowException &e);
+std::optional<FlowException> parseFlowException(QByteArrayView payload);
 
 } // namespace rtmfp

@@ -7,11 +7,36 @@ namespace rtmfp {
 namespace {
 constexpr quint64 kMetadataOption = 0x00;
 constexpr quint64 kReturnAssociationOption = 0x0a;
+constexpr qsizetype kSegment = 1200; // the congestion window's unit: about one packet's data
+constexpr qsizetype kMinWindow = 4 * kSegment; // after a time-out, as TCP's initial window
 } // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
-    : QObject(endpoint), m_endpoint(endpoint), m_initiator(initiator), m_config(config)
+    : QObject(endpoint), m_endpoint(endpoint), m_initiator(initiator), m_config(config),
+      m_cwnd(qMax(config.initialWindow, 2 * kSegment)), m_ssthresh(config.receiveWindow * 4),
+      m_rto(config.minRetransmitMs)
 {
+}
+
+Session::~Session() = default;
+
+bool Session::settleKeys()
+{
+    if (m_receiveCipher)
+        return true;
+    if (!m_pendingKeys.valid())
+        return false;
+    const std::optional<SessionKeys> keys = m_pendingKeys.get();
+    if (!keys)
+        return false;
+    setKeys(*keys);
+    return true;
+}
+
+void Session::setKeys(const SessionKeys &keys)
+{
+    m_sendCipher = std::make_unique<PacketCipher>(keys.encrypt);
+    m_receiveCipher = std::make_unique<PacketCipher>(keys.decrypt);
 }
 
 quint64 Session::openFlow(const QByteArray &metadata, quint64 returnFor)
@@ -19,16 +44,17 @@ quint64 Session::openFlow(const QByteArray &metadata, quint64 returnFor)
     const quint64 id = m_nextFlowId++;
     m_sendFlows[id].metadata = metadata;
     m_sendFlows[id].returnFor = returnFor;
-    m_sendFlows[id].retransmitMs = m_config.minRetransmitMs;
+    m_sendFlows[id].retransmitMs = m_rto;
     return id;
 }
 
-bool Session::send(quint64 flowId, const QByteArray &message)
+bool Session::send(quint64 flowId, const QByteArray &message, int lifetimeMs)
 {
     auto it = m_sendFlows.find(flowId);
-    if (it == m_sendFlows.end() || m_state == State::Closing || m_state == State::Closed)
+    if (it == m_sendFlows.end() || it->second.closing || m_state == State::Closing || m_state == State::Closed)
         return false;
     SendFlow &f = it->second;
+    const qint64 expiresAt = lifetimeMs > 0 ? m_endpoint->now() + lifetimeMs : 0;
     const qsizetype size = m_config.fragmentSize;
     const qsizetype count = qMax<qsizetype>(1, (message.size() + size - 1) / size);
     for (qsizetype i = 0; i < count; ++i) {
@@ -36,11 +62,28 @@ bool Session::send(quint64 flowId, const QByteArray &message)
         frag.data = message.mid(i * size, size);
         frag.kind = count == 1 ? DataChunk::Whole : i == 0 ? DataChunk::Begin
                   : i == count - 1 ? DataChunk::End : DataChunk::Middle;
+        frag.expiresAt = expiresAt;
         f.unacked.emplace(f.nextSequence++, std::move(frag));
     }
     if (m_state == State::Open)
         flush(m_endpoint->now());
     return true;
+}
+
+void Session::rejectFlow(quint64 receiveFlowId, quint64 code)
+{
+    auto it = m_receiveFlows.find(receiveFlowId);
+    if (it == m_receiveFlows.end() || it->second.rejected)
+        return;
+    ReceiveFlow &f = it->second;
+    f.rejected = true;
+    f.exceptionCode = code;
+    f.pending.clear();
+    f.buffered = 0;
+    f.partial.clear();
+    f.inMessage = false;
+    if (m_state == State::Open)
+        sendChunks({Chunk{ChunkType::FlowException, writeFlowException({receiveFlowId, code})}});
 }
 
 quint64 Session::associatedFlow(quint64 receiveFlowId) const
@@ -55,6 +98,16 @@ qsizetype Session::unacknowledgedBytes() const
     for (const auto &[id, f] : m_sendFlows)
         for (const auto &[seq, frag] : f.unacked)
             n += frag.data.size();
+    return n;
+}
+
+qsizetype Session::bytesInFlight() const
+{
+    qsizetype n = 0;
+    for (const auto &[id, f] : m_sendFlows)
+        for (const auto &[seq, frag] : f.unacked)
+            if (frag.inFlight)
+                n += frag.data.size();
     return n;
 }
 
@@ -97,11 +150,42 @@ void Session::becomeOpen(qint64 now)
 
 void Session::sendChunks(const QList<Chunk> &chunks)
 {
+    if (!m_sendCipher)
+        return;
     Packet p;
     p.mode = m_initiator ? Mode::Initiator : Mode::Responder;
     p.timestamp = quint16(m_endpoint->now() / 4);
     p.chunks = chunks;
-    m_endpoint->sendDatagram(sealDatagram(m_encryptKey, m_remoteId, writePacket(p)), m_peerAddress, m_peerPort);
+    m_endpoint->sendDatagram(sealDatagram(*m_sendCipher, m_remoteId, writePacket(p)), m_peerAddress, m_peerPort);
+}
+
+void Session::measureRoundTrip(qint64 sample)
+{
+    // RFC 6298's smoothed round trip and its variation, in milliseconds.
+    const int r = int(qBound<qint64>(0, sample, qint64(60000)));
+    if (m_srtt < 0) {
+        m_srtt = r;
+        m_rttvar = r / 2;
+    } else {
+        m_rttvar = (3 * m_rttvar + qAbs(m_srtt - r)) / 4;
+        m_srtt = (7 * m_srtt + r) / 8;
+    }
+    m_rto = qBound(m_config.minRetransmitMs, m_srtt + qMax(4 * m_rttvar, 10), m_config.maxRetransmitMs);
+}
+
+void Session::cutWindow(qint64 now, qsizetype inFlight, bool timeout)
+{
+    // Halved once per round trip for holes reported together; a time-out starts over from
+    // the smallest window, growing again in slow start up to the halved one.
+    // Recovery lasts until something sent after the cut is acknowledged.
+    Q_UNUSED(now);
+    const bool recovering = m_highestAckedSend <= m_recoveryPoint;
+    if (recovering && (!timeout || m_cwnd <= kMinWindow))
+        return;
+    ++m_lossEvents;
+    m_ssthresh = qMax(inFlight / 2, kMinWindow);
+    m_cwnd = timeout ? kMinWindow : m_ssthresh;
+    m_recoveryPoint = m_transmissions;
 }
 
 void Session::flush(qint64 now)
@@ -117,22 +201,30 @@ void Session::flush(qint64 now)
         room = kMaxChunkRoom;
         previous = nullptr;
     };
-    bool sentData = false;
+    qsizetype sessionInFlight = bytesInFlight();
     for (auto &[id, f] : m_sendFlows) {
+        if (f.unacked.empty())
+            continue;
         qsizetype inFlight = 0;
         for (const auto &[seq, frag] : f.unacked)
             if (frag.inFlight)
                 inFlight += frag.data.size();
+        // Every fragment below the first unacknowledged one was received or abandoned.
+        const quint64 forward = f.unacked.begin()->first - 1;
         for (auto &[seq, frag] : f.unacked) {
             if (frag.inFlight)
                 continue;
             if (inFlight > 0 && inFlight + frag.data.size() > f.peerWindow)
                 break;
+            if (sessionInFlight > 0 && sessionInFlight + frag.data.size() > m_cwnd)
+                break;
             DataChunk c;
             c.flowId = id;
             c.sequence = seq;
-            c.fsnOffset = seq - (f.unacked.begin()->first - 1);
+            c.fsnOffset = seq - forward;
             c.fragment = frag.kind;
+            c.abandon = frag.abandon;
+            c.final = frag.final;
             c.data = frag.data;
             if (!f.metadataAcked) {
                 c.options.append(Option{kMetadataOption, f.metadata});
@@ -149,19 +241,22 @@ void Session::flush(qint64 now)
                 emitPacket();
                 body = writeDataChunk(c);
             }
-            chunks.append(Chunk{previous && body.size() && next && !chunks.isEmpty() ? ChunkType::NextUserData
-                                                                                     : ChunkType::UserData, body});
+            chunks.append(Chunk{previous && next && !chunks.isEmpty() ? ChunkType::NextUserData
+                                                                      : ChunkType::UserData, body});
             room -= body.size() + 3;
             last = c;
             previous = &last;
+            if (frag.sentAt)
+                frag.resent = true;
+            frag.sentAt = now;
+            frag.sendIndex = ++m_transmissions;
             frag.inFlight = true;
             inFlight += frag.data.size();
-            sentData = true;
+            sessionInFlight += frag.data.size();
         }
         previous = nullptr;
     }
     emitPacket();
-    Q_UNUSED(sentData);
     for (auto &[id, f] : m_sendFlows) {
         bool any = false;
         for (const auto &[seq, frag] : f.unacked)
@@ -183,6 +278,7 @@ void Session::receive(const Packet &packet, qint64 now)
     if (m_state == State::HalfOpen)
         becomeOpen(now);
     QList<std::pair<quint64, QByteArray>> delivered;
+    QList<std::pair<quint64, quint64>> rejected;
     QList<Chunk> replies;
     std::optional<DataChunk> previous;
     for (const Chunk &c : packet.chunks) {
@@ -197,13 +293,27 @@ void Session::receive(const Packet &packet, qint64 now)
             std::optional<DataChunk> d = c.type == ChunkType::UserData ? parseDataChunk(c.payload)
                                        : previous ? parseNextDataChunk(c.payload, *previous) : std::nullopt;
             previous = d;
-            if (d)
-                onData(*d, delivered);
+            if (!d)
+                break;
+            if (m_receiveFlows.count(d->flowId) == 0 && d->final && !findOption(d->options, kMetadataOption)) {
+                // The last of a flow we are done with: its acknowledgement went missing.
+                AckChunk a;
+                a.flowId = d->flowId;
+                a.cumulative = d->sequence;
+                replies.append(Chunk{ChunkType::AckRanges, writeAck(a)});
+                break;
+            }
+            onData(*d, delivered);
             break;
         }
         case ChunkType::AckRanges:
             if (const auto a = parseAck(c.payload))
                 onAck(*a, now);
+            previous.reset();
+            break;
+        case ChunkType::FlowException:
+            if (const auto e = parseFlowException(c.payload))
+                onFlowException(*e, rejected);
             previous.reset();
             break;
         case ChunkType::Ping:
@@ -219,21 +329,27 @@ void Session::receive(const Packet &packet, qint64 now)
             break;
         }
     }
-    for (auto &[id, f] : m_receiveFlows) {
-        if (!f.needAck)
-            continue;
-        f.needAck = false;
-        AckChunk a;
-        a.flowId = id;
-        a.cumulative = f.cumulative;
-        a.bufferBlocks = quint64(qMax<qsizetype>(0, m_config.receiveWindow - f.buffered) / 1024);
-        for (const auto &[seq, d] : f.pending) {
-            if (!a.received.isEmpty() && a.received.last().second + 1 == seq)
-                a.received.last().second = seq;
-            else if (a.received.size() < 64)
-                a.received.append({seq, seq});
+    for (auto it = m_receiveFlows.begin(); it != m_receiveFlows.end();) {
+        ReceiveFlow &f = it->second;
+        if (f.needAck) {
+            f.needAck = false;
+            AckChunk a;
+            a.flowId = it->first;
+            a.cumulative = f.cumulative;
+            a.bufferBlocks = quint64(qMax<qsizetype>(0, m_config.receiveWindow - f.buffered) / 1024);
+            for (const auto &[seq, d] : f.pending) {
+                if (!a.received.isEmpty() && a.received.last().second + 1 == seq)
+                    a.received.last().second = seq;
+                else if (a.received.size() < 64)
+                    a.received.append({seq, seq});
+            }
+            replies.append(Chunk{ChunkType::AckRanges, writeAck(a)});
         }
-        replies.append(Chunk{ChunkType::AckRanges, writeAck(a)});
+        if (f.needException) {
+            f.needException = false;
+            replies.append(Chunk{ChunkType::FlowException, writeFlowException({it->first, f.exceptionCode})});
+        }
+        ++it;
     }
     if (!replies.isEmpty())
         sendChunks(replies);
@@ -246,9 +362,19 @@ void Session::receive(const Packet &packet, qint64 now)
     }
     for (const auto &[id, message] : delivered) {
         auto it = m_receiveFlows.find(id);
-        if (it == m_receiveFlows.end())
+        if (it == m_receiveFlows.end() || m_state == State::Closed)
             break;
+        if (it->second.rejected)
+            continue; // refused while this packet's messages were handed over
         Q_EMIT messageReceived(id, it->second.metadata, message);
+    }
+    // A flow whose final fragment is in is done: forgotten once its messages are out.
+    for (auto it = m_receiveFlows.begin(); it != m_receiveFlows.end();)
+        it = it->second.complete ? m_receiveFlows.erase(it) : std::next(it);
+    for (const auto &[flow, code] : rejected) {
+        if (m_state == State::Closed)
+            break;
+        Q_EMIT flowRejected(flow, code);
     }
     if (closedByPeer)
         finish(End::ClosedByPeer);
@@ -273,23 +399,60 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
     }
     ReceiveFlow &f = it->second;
     f.needAck = true;
+    if (f.rejected) {
+        // Taken and dropped, so the sender stops resending, and told again why.
+        f.cumulative = qMax(f.cumulative, c.sequence);
+        f.needException = true;
+        if (c.final)
+            f.complete = true;
+        return;
+    }
+    if (f.complete)
+        return;
+    // The sender has had everything up to its forward sequence number received or abandoned.
+    const quint64 forward = c.sequence - c.fsnOffset;
+    if (forward > f.cumulative)
+        deliverInOrder(c.flowId, f, forward, delivered);
     const quint64 windowFragments = quint64(m_config.receiveWindow / 64) + 16;
-    if (c.sequence <= f.cumulative || f.pending.count(c.sequence) || c.sequence > f.cumulative + windowFragments)
-        return;
-    if (c.sequence != f.cumulative + 1 && f.buffered + c.data.size() > m_config.receiveWindow)
-        return;
-    f.buffered += c.data.size();
-    f.pending.emplace(c.sequence, c);
-    while (!f.pending.empty() && f.pending.begin()->first == f.cumulative + 1) {
-        DataChunk d = std::move(f.pending.begin()->second);
-        f.pending.erase(f.pending.begin());
+    if (c.sequence > f.cumulative && !f.pending.count(c.sequence) && c.sequence <= f.cumulative + windowFragments
+        && (c.sequence == f.cumulative + 1 || f.buffered + c.data.size() <= m_config.receiveWindow)) {
+        f.buffered += c.data.size();
+        f.pending.emplace(c.sequence, c);
+    }
+    deliverInOrder(c.flowId, f, 0, delivered);
+}
+
+// Hands over what is in order; with forwardTo, first moves past everything up to it, the
+// missing fragments there being abandoned ones (a message they were part of is dropped).
+void Session::deliverInOrder(quint64 flowId, ReceiveFlow &f, quint64 forwardTo,
+                             QList<std::pair<quint64, QByteArray>> &delivered)
+{
+    for (;;) {
+        if (f.pending.empty() || f.complete)
+            break;
+        auto first = f.pending.begin();
+        if (first->first != f.cumulative + 1) {
+            if (first->first > forwardTo)
+                break;
+            f.inMessage = false; // a hole the sender gave up on
+            f.partial.clear();
+        }
+        DataChunk d = std::move(first->second);
+        f.pending.erase(first);
         f.buffered -= d.data.size();
         f.cumulative = d.sequence;
+        if (d.final)
+            f.complete = true;
+        if (d.abandon) {
+            f.inMessage = false;
+            f.partial.clear();
+            continue;
+        }
         switch (d.fragment) {
         case DataChunk::Whole:
             f.inMessage = false;
             f.partial.clear();
-            delivered.append({c.flowId, d.data});
+            delivered.append({flowId, d.data});
             break;
         case DataChunk::Begin:
             f.inMessage = true;
@@ -306,12 +469,17 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
             }
             f.partial.append(d.data);
             if (d.fragment == DataChunk::End) {
-                delivered.append({c.flowId, f.partial});
+                delivered.append({flowId, f.partial});
                 f.partial.clear();
                 f.inMessage = false;
             }
             break;
         }
+    }
+    if (forwardTo > f.cumulative && !f.complete) {
+        f.cumulative = forwardTo;
+        f.inMessage = false;
+        f.partial.clear();
     }
 }
 
@@ -324,33 +492,106 @@ void Session::onAck(const AckChunk &a, qint64 now)
     f.metadataAcked = true;
     f.peerWindow = qsizetype(qMin<quint64>(a.bufferBlocks, 1 << 20)) * 1024;
     bool progress = false;
-    while (!f.unacked.empty() && f.unacked.begin()->first <= a.cumulative) {
-        f.unacked.erase(f.unacked.begin());
+    qsizetype ackedBytes = 0;
+    qint64 sample = -1;
+    auto acknowledge = [&](std::map<quint64, Fragment>::iterator fr) {
+        if (fr->second.inFlight) {
+            ackedBytes += fr->second.data.size();
+            // Karn: only a fragment sent once times the round trip.
+            if (!fr->second.resent)
+                sample = now - fr->second.sentAt;
+        }
+        m_highestAckedSend = qMax(m_highestAckedSend, fr->second.sendIndex);
         progress = true;
-    }
+        return f.unacked.erase(fr);
+    };
+    while (!f.unacked.empty() && f.unacked.begin()->first <= a.cumulative)
+        acknowledge(f.unacked.begin());
     quint64 highest = a.cumulative;
     for (const auto &[first, last] : a.received) {
-        for (auto fr = f.unacked.lower_bound(first); fr != f.unacked.end() && fr->first <= last;) {
-            fr = f.unacked.erase(fr);
-            progress = true;
-        }
+        for (auto fr = f.unacked.lower_bound(first); fr != f.unacked.end() && fr->first <= last;)
+            fr = acknowledge(fr);
         highest = qMax(highest, last);
     }
+    if (sample >= 0)
+        measureRoundTrip(sample);
+    if (ackedBytes > 0) {
+        // Slow start below the threshold, then about one segment per window's worth acknowledged.
+        if (m_cwnd < m_ssthresh)
+            m_cwnd += qMin(ackedBytes, kSegment);
+        else
+            m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, kSegment) / m_cwnd);
+        m_cwnd = qMin(m_cwnd, m_config.receiveWindow * 4);
+    }
     // Holes the peer keeps reporting below what it has are taken as lost, before the timer.
+    bool lost = false;
+    const qsizetype inFlight = bytesInFlight();
     for (auto &[seq, frag] : f.unacked) {
         if (seq >= highest)
             break;
         if (frag.inFlight && ++frag.reportedMissing >= 3) {
             frag.inFlight = false;
             frag.reportedMissing = 0;
+            lost = true;
         }
     }
+    if (lost)
+        cutWindow(now, inFlight, false);
     if (progress) {
-        f.retransmitMs = m_config.minRetransmitMs;
+        f.retransmitMs = m_rto;
         f.retransmitAt = 0;
+    }
+    if (f.closing && f.unacked.empty()) {
+        m_sendFlows.erase(it);
+        return;
     }
     if (m_state == State::Open)
         flush(now);
+}
+
+void Session::onFlowException(const FlowException &e, QList<std::pair<quint64, quint64>> &rejected)
+{
+    auto it = m_sendFlows.find(e.flowId);
+    if (it == m_sendFlows.end() || it->second.closing)
+        return;
+    // The peer wants none of it: drop the queue and end the flow with a final marker, so the
+    // peer can forget it once that is in.
+    SendFlow &f = it->second;
+    f.closing = true;
+    f.unacked.clear();
+    Fragment fin;
+    fin.abandon = true;
+    fin.final = true;
+    f.unacked.emplace(f.nextSequence++, std::move(fin));
+    f.retransmitAt = 0;
+    rejected.append({e.flowId, e.code});
+}
+
+void Session::abandonExpired(qint64 now)
+{
+    for (auto &[id, f] : m_sendFlows) {
+        bool dropped = false;
+        for (auto fr = f.unacked.begin(); fr != f.unacked.end();) {
+            const Fragment &frag = fr->second;
+            if (!frag.expiresAt || now < frag.expiresAt) {
+                ++fr;
+                continue;
+            }
+            // A message goes whole: its fragments share their expiry.
+            if (frag.kind == DataChunk::Whole || frag.kind == DataChunk::End)
+                ++m_abandoned;
+            fr = f.unacked.erase(fr);
+            dropped = true;
+        }
+        if (dropped) {
+            // An empty marker after what is left carries the forward sequence number past
+            // the gap even when nothing else follows on the flow.
+            Fragment marker;
+            marker.abandon = true;
+            f.unacked.emplace(f.nextSequence++, std::move(marker));
+            f.retransmitAt = 0;
+        }
+    }
 }
 
 void Session::tick(qint64 now)
@@ -381,16 +622,28 @@ void Session::tick(qint64 now)
         m_lastPing = now;
         sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
     }
+    abandonExpired(now);
     bool due = false;
+    bool timedOut = false;
+    const qsizetype inFlight = bytesInFlight();
     for (auto &[id, f] : m_sendFlows) {
-        if (!f.retransmitAt || now < f.retransmitAt)
+        if (f.unacked.empty())
+            continue;
+        if (f.retransmitAt == 0) {
+            due = true; // newly queued (a marker) or held back by a window
+            continue;
+        }
+        if (now < f.retransmitAt)
             continue;
         for (auto &[seq, frag] : f.unacked)
             frag.inFlight = false;
         f.retransmitMs = qMin(f.retransmitMs * 2, m_config.maxRetransmitMs);
         f.retransmitAt = 0;
         due = true;
+        timedOut = true;
     }
+    if (timedOut)
+        cutWindow(now, inFlight, true);
     if (due)
         flush(now);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // One session between two endpoints: its flows, acknowledgements, retransmission,
 // keep-alive and close. Sessions are made and owned by an Endpoint.
+#include "rtmfp/Crypto.h"
 #include "rtmfp/Packet.h"
 
 #include <QHostAddress>
 #include <QObject>
 
+#include <future>
 #include <map>
+#include <memory>
 
 namespace rtmfp {
 
@@ -22,6 +25,7 @@ struct SessionConfig
     qsizetype receiveWindow = 256 * 1024;
     qsizetype maxMessage = 4 * 1024 * 1024;
     qsizetype fragmentSize = 1024;
+    qsizetype initialWindow = 10 * 1200; // the congestion window before any acknowledgement
 };
 
 class Session : public QObject
@@ -31,6 +35,7 @@ public:
     enum class State { Connecting, HalfOpen, Open, Closing, Closed };
     enum class End { Closed, ClosedByPeer, TimedOut, Failed };
 
+    ~Session() override;
     State state() const { return m_state; }
     bool isInitiator() const { return m_initiator; }
     QHostAddress peerAddress() const { return m_peerAddress; }
@@ -42,27 +47,54 @@ public:
     // Which of our sending flows the peer's flow answers; 0 when it names none.
     quint64 associatedFlow(quint64 receiveFlowId) const;
     bool hasSendFlow(quint64 flowId) const { return m_sendFlows.count(flowId) != 0; }
-    // Queues a whole message; false when the flow does not exist or the session is not usable.
-    bool send(quint64 flowId, const QByteArray &message);
+    // Queues a whole message; false when the flow does not exist (or was rejected) or the
+    // session is not usable. A message with a lifetime that the peer has not had whole within
+    // it is abandoned: no more resent, and the peer skips it.
+    bool send(quint64 flowId, const QByteArray &message, int lifetimeMs = 0);
+    // Refuses the peer's flow: what it sent is dropped, what it sends is acknowledged and
+    // dropped, and the peer is told with a flow exception report carrying the code.
+    void rejectFlow(quint64 receiveFlowId, quint64 code);
     // Bytes sent or queued that the peer has not acknowledged yet.
     qsizetype unacknowledgedBytes() const;
     void close();
+
+    // Congestion control: the window (bytes the session may have in flight), what is in flight
+    // now, the retransmission time-out from the measured round trips, and the losses it cut
+    // the window for.
+    qsizetype congestionWindow() const { return m_cwnd; }
+    qsizetype bytesInFlight() const;
+    int retransmitTimeoutMs() const { return m_rto; }
+    int lossEvents() const { return m_lossEvents; }
+    // Messages given up on after their lifetime.
+    int abandonedMessages() const { return m_abandoned; }
 
 Q_SIGNALS:
     void opened();
     void messageReceived(quint64 flowId, const QByteArray &metadata, const QByteArray &message);
     void ended(rtmfp::Session::End how);
+    // The peer refused one of our flows; the flow is closed and its queue dropped.
+    void flowRejected(quint64 flowId, quint64 code);
 
 private:
     friend class Endpoint;
     Session(Endpoint *endpoint, bool initiator, const SessionConfig &config);
+    void setKeys(const SessionKeys &keys);
+    // The responder's keys, derived on a worker while its answer travels; false when the
+    // initiator's number gave no secret.
+    bool settleKeys();
 
     struct Fragment
     {
         DataChunk::Fragment kind = DataChunk::Whole;
         QByteArray data;
         bool inFlight = false;
+        bool resent = false;    // its acknowledgement times no round trip then
+        bool abandon = false;   // a marker that moves the peer past abandoned messages
+        bool final = false;     // the flow's last fragment
         int reportedMissing = 0;
+        qint64 sentAt = 0;
+        quint64 sendIndex = 0;
+        qint64 expiresAt = 0;   // 0: never given up on
     };
     struct SendFlow
     {
@@ -74,6 +106,7 @@ private:
         qsizetype peerWindow = 64 * 1024;
         qint64 retransmitAt = 0;
         int retransmitMs = 0;
+        bool closing = false;   // rejected by the peer: only the final marker is left to send
     };
     struct ReceiveFlow
     {
@@ -85,6 +118,10 @@ private:
         QByteArray partial;
         bool inMessage = false;
         bool needAck = false;
+        bool rejected = false;
+        quint64 exceptionCode = 0;
+        bool needException = false;
+        bool complete = false; // its final fragment and all before it are in
     };
 
     void receive(const Packet &packet, qint64 now);
@@ -94,7 +131,12 @@ private:
     void flush(qint64 now);
     void sendChunks(const QList<Chunk> &chunks);
     void onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &delivered);
+    void deliverInOrder(quint64 flowId, ReceiveFlow &f, quint64 forwardTo, QList<std::pair<quint64, QByteArray>> &delivered);
     void onAck(const AckChunk &a, qint64 now);
+    void onFlowException(const FlowException &e, QList<std::pair<quint64, quint64>> &rejected);
+    void abandonExpired(qint64 now);
+    void measureRoundTrip(qint64 sample);
+    void cutWindow(qint64 now, qsizetype inFlight, bool timeout);
 
     Endpoint *m_endpoint;
     bool m_initiator;
@@ -104,8 +146,9 @@ private:
     quint16 m_peerPort = 0;
     quint32 m_localId = 0;
     quint32 m_remoteId = 0;
-    QByteArray m_encryptKey;
-    QByteArray m_decryptKey;
+    std::unique_ptr<PacketCipher> m_sendCipher;
+    std::unique_ptr<PacketCipher> m_receiveCipher;
+    std::future<std::optional<SessionKeys>> m_pendingKeys;
 
     std::map<quint64, SendFlow> m_sendFlows;
     std::map<quint64, ReceiveFlow> m_receiveFlows;
@@ -117,6 +160,18 @@ private:
     qint64 m_lastCloseSent = 0;
     qint64 m_lingerUntil = 0;
 
+    // congestion control
+    qsizetype m_cwnd = 0;
+    qsizetype m_ssthresh = 0;
+    int m_srtt = -1; // ms; -1 until the first sample
+    int m_rttvar = 0;
+    int m_rto = 0;
+    int m_lossEvents = 0;
+    quint64 m_transmissions = 0;    // fragments sent, resends included
+    quint64 m_highestAckedSend = 0; // the latest of them acknowledged
+    quint64 m_recoveryPoint = 0;    // one cut per window: until one sent after it is acknowledged
+    int m_abandoned = 0;
+
     // start-up state
     qint64 m_startedAt = 0;
     qint64 m_nextStartupSend = 0;
@@ -126,7 +181,7 @@ private:
     QByteArray m_cookie;
     QByteArray m_startupDatagram; // the last IHello/IIKeying or RIKeying, resent as needed
     QByteArray m_localComponent;
-    std::shared_ptr<class DhKey> m_dh;
+    std::unique_ptr<class DhKey> m_dh;
 };
 
 } // namespace rtmfp

@@ -21,6 +21,7 @@ constexpr char kSignature[] = {'T', 'C', '\x04'};
 constexpr int kDrainTickMs = 20;
 constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
 constexpr int kCloseLingerMs = 6000;
+constexpr quint64 kNotAMessageStream = 1; // the flow exception a stray flow is refused with
 } // namespace
 
 RtmfpLink::RtmfpLink(const QString &host, quint16 port, const QString &uri, int connectTimeoutMs,
@@ -117,6 +118,15 @@ void RtmfpLink::attach(rtmfp::Session *session)
     m_session = session;
     connect(session, &rtmfp::Session::opened, this, &RtmfpLink::onOpened);
     connect(session, &rtmfp::Session::messageReceived, this, &RtmfpLink::onFlowMessage);
+    connect(session, &rtmfp::Session::flowRejected, this, [this](quint64 flowId) {
+        // The peer refused our flow of a stream: a later message opens a new one.
+        for (auto it = m_sendFlows.begin(); it != m_sendFlows.end(); ++it) {
+            if (it.value() == flowId) {
+                m_sendFlows.erase(it);
+                break;
+            }
+        }
+    });
     connect(session, &rtmfp::Session::ended, this, [this](rtmfp::Session::End how) {
         switch (how) {
         case rtmfp::Session::End::Closed:
@@ -249,13 +259,17 @@ void RtmfpLink::onFlowMessage(quint64 flowId, const QByteArray &metadata, const 
     const bool strayAnswer = answers != 0 && std::find(m_sendFlows.cbegin(), m_sendFlows.cend(), answers) ==
                                                  m_sendFlows.cend();
     RtmpMessage m;
-    if (!streamOfMetadata(metadata, &streamId) || strayAnswer || !decodeMessage(bytes, streamId, &m)) {
+    if (!streamOfMetadata(metadata, &streamId) || strayAnswer) {
         if (!m_warnedStray) {
             m_warnedStray = true;
-            qCWarning(lcRtmfpLink) << "a flow that carries no message stream was dropped (and what follows)";
+            qCWarning(lcRtmfpLink) << "a flow that carries no message stream was refused";
         }
+        if (m_session)
+            m_session->rejectFlow(flowId, kNotAMessageStream);
         return;
     }
+    if (!decodeMessage(bytes, streamId, &m))
+        return; // too short to be a message
     m_peerFlows.insert(streamId, flowId);
     if (m_limits.maxMessageSize > 0 && quint64(m.payload.size()) > quint64(m_limits.maxMessageSize)) {
         fail(QStringLiteral("message of %1 bytes over the limit").arg(m.payload.size()));

@@ -4,6 +4,7 @@
 #include "rtmfp/Packet.h"
 #include "rtmfp/Startup.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace rtmfp;
@@ -25,6 +26,10 @@ private Q_SLOTS:
     void acknowledgementRanges_data();
     void acknowledgementRanges();
     void sessionKeysMatchAcrossRoles();
+    void flowExceptionRoundTrip_data();
+    void flowExceptionRoundTrip();
+    void keyStockHandsOutFreshKeys();
+    void cipherKeptAcrossDatagramsSealsAlike();
 };
 
 void tst_RtmfpPacket::sealedPacketOpensToTheSameChunks_data()
@@ -237,6 +242,78 @@ void tst_RtmfpPacket::sessionKeysMatchAcrossRoles()
     // Public numbers outside the group's range give no secret.
     QVERIFY(!a.sharedSecret(QByteArray::fromHex("01")));
     QVERIFY(!a.sharedSecret(QByteArray(256, char(0xff))));
+    // Nor does p - 1, the one number of order two.
+    QByteArray pMinusOne = QByteArray::fromHex(
+        "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
+        "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+        "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE45B3DC2007CB8A163BF0598DA48361C55D39A69163FA8FD24CF5F"
+        "83655D23DCA3AD961C62F356208552BB9ED529077096966D670C354E4ABC9804F1746C08CA18217C32905E462E36CE3B"
+        "E39E772C180E86039B2783A2EC07A28FB5C55DF06F4C52C9DE2BCBF6955817183995497CEA956AE515D2261898FA0510"
+        "15728E5A8AACAA68FFFFFFFFFFFFFFFF");
+    pMinusOne[pMinusOne.size() - 1] = char(0xfe);
+    QVERIFY(!a.sharedSecret(pMinusOne));
+    QVERIFY(!a.acceptsPublic(pMinusOne));
+    pMinusOne[pMinusOne.size() - 1] = char(0xfd);
+    QVERIFY(a.acceptsPublic(pMinusOne));
+}
+
+void tst_RtmfpPacket::flowExceptionRoundTrip_data()
+{
+    QTest::addColumn<quint64>("flow");
+    QTest::addColumn<quint64>("code");
+    QTest::newRow("small") << quint64(3) << quint64(1);
+    QTest::newRow("zero code") << quint64(1) << quint64(0);
+    QTest::newRow("large numbers") << (quint64(1) << 40) << (quint64(1) << 60);
+}
+
+void tst_RtmfpPacket::flowExceptionRoundTrip()
+{
+    QFETCH(quint64, flow);
+    QFETCH(quint64, code);
+    const QByteArray bytes = writeFlowException({flow, code});
+    const auto back = parseFlowException(bytes);
+    QVERIFY(back);
+    QCOMPARE(back->flowId, flow);
+    QCOMPARE(back->code, code);
+    // Cut short or with bytes after it, it is no report.
+    QVERIFY(!parseFlowException(bytes.left(bytes.size() - 1)));
+    QVERIFY(!parseFlowException(QByteArray(bytes).append(char(0))));
+}
+
+void tst_RtmfpPacket::keyStockHandsOutFreshKeys()
+{
+    DhKeyStock stock(14);
+    stock.prepare();
+    QSet<QByteArray> seen;
+    for (int i = 0; i < 5; ++i) {
+        const std::unique_ptr<DhKey> k = stock.take();
+        QVERIFY(k && k->isValid());
+        QCOMPARE(k->group(), 14);
+        QCOMPARE(k->publicKey().size(), 256);
+        seen.insert(k->publicKey());
+    }
+    QCOMPARE(seen.size(), 5); // never one key twice
+    stock.waitUntilMade();
+    QCOMPARE(stock.madeCount(), 5 + DhKeyStock::kDepth);
+}
+
+void tst_RtmfpPacket::cipherKeptAcrossDatagramsSealsAlike()
+{
+    // Each datagram starts from the zero IV, whether its cipher is new or has sealed others.
+    const QByteArray key = randomBytes(16);
+    PacketCipher kept(key);
+    Packet p;
+    p.mode = Mode::Responder;
+    p.chunks.append(Chunk{ChunkType::Ping, QByteArray(40, 'x')});
+    const QByteArray packet = writePacket(p);
+    const QByteArray first = sealDatagram(kept, 7, packet);
+    const QByteArray second = sealDatagram(kept, 7, packet);
+    QCOMPARE(second, first);
+    QCOMPARE(sealDatagram(key, 7, packet), first);
+    const auto opened = openDatagram(kept, first);
+    QVERIFY(opened);
+    QVERIFY(opened->startsWith(packet));
+    QVERIFY(openDatagram(kept, second));
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpPacket)

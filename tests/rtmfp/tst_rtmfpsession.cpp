@@ -6,14 +6,39 @@
 #include "rtmfp/Endpoint.h"
 #include "rtmfp/Startup.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace rtmfp;
 
 namespace {
+
+// Waits in a running event loop, so datagrams are handled as they come: QTest::qWaitFor sleeps
+// between rounds of events, which would make every round trip here tens of milliseconds.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return done();
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
 
 struct Received
 {
@@ -65,7 +90,7 @@ struct Rig
     bool open(quint16 port, int timeoutMs = 8000)
     {
         connect(port);
-        return QTest::qWaitFor([this] { return clientSession->state() == Session::State::Open && serverSession; }, timeoutMs);
+        return waitFor([this] { return clientSession->state() == Session::State::Open && serverSession; }, timeoutMs);
     }
 
     Endpoint server;
@@ -113,6 +138,12 @@ private Q_SLOTS:
     void closeReachesThePeer();
     void halfOpenSessionsAreBoundedAndTimeOut();
     void unreachablePeerFails();
+    void rejectedFlowIsClosedBySender_data();
+    void rejectedFlowIsClosedBySender();
+    void staleMessagesAreAbandoned_data();
+    void staleMessagesAreAbandoned();
+    void congestionWindowIsCutOnLoss_data();
+    void congestionWindowIsCutOnLoss();
 };
 
 void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
@@ -158,10 +189,10 @@ void tst_RtmfpSession::messagesArriveWholeAndInOrder()
         QVERIFY(rig.serverSession->send(back, m));
 
     const int want = int(up1.size() * 2);
-    QVERIFY2(QTest::qWaitFor([&] { return rig.atServer.size() >= want && rig.atClient.size() >= down.size(); }, 60000),
+    QVERIFY2(waitFor([&] { return rig.atServer.size() >= want && rig.atClient.size() >= down.size(); }, 60000),
              qPrintable(QStringLiteral("server got %1 of %2, client %3 of %4").arg(rig.atServer.size()).arg(want)
                         .arg(rig.atClient.size()).arg(down.size())));
-    QTest::qWait(100);
+    pause(100);
     QCOMPARE(rig.atServer.size(), want);
     QCOMPARE(ofFlow(rig.atServer, f1), up1);
     QCOMPARE(ofFlow(rig.atServer, f2), up2);
@@ -169,7 +200,7 @@ void tst_RtmfpSession::messagesArriveWholeAndInOrder()
         QCOMPARE(r.metadata, r.flow == f1 ? QByteArray("chat") : QByteArray("board"));
     QCOMPARE(ofFlow(rig.atClient, back), down);
     QCOMPARE(rig.atClient.first().metadata, QByteArray("replies"));
-    QVERIFY(QTest::qWaitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 10000));
+    QVERIFY(waitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 10000));
 }
 
 void tst_RtmfpSession::unknownDiscriminatorGetsNoAnswer()
@@ -177,7 +208,7 @@ void tst_RtmfpSession::unknownDiscriminatorGetsNoAnswer()
     Rig rig;
     UdpRelay relay(rig.server.localPort(), 1);
     rig.connect(relay.port(), QStringLiteral("rtmfp://elsewhere/app"));
-    QTest::qWait(800);
+    pause(800);
     QCOMPARE(rig.clientSession->state(), Session::State::Connecting);
     QVERIFY(relay.toServerCount >= 2); // the hello was repeated
     QCOMPARE(relay.toClientCount, 0);
@@ -216,7 +247,7 @@ void tst_RtmfpSession::cookieChecks()
         s.writeDatagram(sealDatagram(defaultKey(), 0, writePacket(p)), QHostAddress::LocalHost, server.localPort());
     };
     auto receiveChunk = [&](QUdpSocket &s, int waitMs) -> std::optional<Chunk> {
-        if (!QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, waitMs))
+        if (!waitFor([&] { return s.hasPendingDatagrams(); }, waitMs))
             return std::nullopt;
         const QByteArray d = s.receiveDatagram().data();
         const auto plain = openDatagram(defaultKey(), d);
@@ -250,7 +281,7 @@ void tst_RtmfpSession::cookieChecks()
     else if (cookieCase == QLatin1String("other"))
         from = &b;
     else if (cookieCase == QLatin1String("expired"))
-        QTest::qWait(500);
+        pause(500);
     const QByteArray keying = writeIIKeying(k);
     sendStartup(*from, ChunkType::IIKeying, keying);
     sendStartup(*from, ChunkType::IIKeying, keying); // a repeated keying gets the same answer, once more
@@ -285,8 +316,8 @@ void tst_RtmfpSession::replayedPacketsDeliverOnce()
     const quint64 f = rig.clientSession->openFlow("f");
     for (const QByteArray &m : sent)
         rig.clientSession->send(f, m);
-    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() >= sent.size(); }, 5000));
-    QTest::qWait(600); // every datagram has come a second time by now
+    QVERIFY(waitFor([&] { return rig.atServer.size() >= sent.size(); }, 5000));
+    pause(600); // every datagram has come a second time by now
     QCOMPARE(ofFlow(rig.atServer, f), sent);
     QCOMPARE(rig.server.sessionCount(), 1);
 }
@@ -301,8 +332,8 @@ void tst_RtmfpSession::oversizedMessageIsDroppedAndFlowGoesOn()
     rig.clientSession->send(f, pattern(9000, 1));
     rig.clientSession->send(f, pattern(50000, 2));
     rig.clientSession->send(f, pattern(100, 3));
-    QVERIFY(QTest::qWaitFor([&] { return rig.atServer.size() >= 2; }, 5000));
-    QTest::qWait(200);
+    QVERIFY(waitFor([&] { return rig.atServer.size() >= 2; }, 5000));
+    pause(200);
     QCOMPARE(ofFlow(rig.atServer, f), (QList<QByteArray>{pattern(9000, 1), pattern(100, 3)}));
 }
 
@@ -315,14 +346,14 @@ void tst_RtmfpSession::keepaliveHoldsAnIdleSession()
     UdpRelay relay(rig.server.localPort(), 4);
     QVERIFY(rig.open(relay.port()));
     const int before = relay.toServerCount + relay.toClientCount;
-    QTest::qWait(1500);
+    pause(1500);
     QCOMPARE(rig.clientSession->state(), Session::State::Open);
     QCOMPARE(rig.serverSession->state(), Session::State::Open);
     QVERIFY(relay.toServerCount + relay.toClientCount - before >= 4);
     // Still carries data after the quiet spell.
     const quint64 f = rig.clientSession->openFlow("f");
     rig.clientSession->send(f, "after");
-    QVERIFY(QTest::qWaitFor([&] { return !rig.atServer.isEmpty(); }, 3000));
+    QVERIFY(waitFor([&] { return !rig.atServer.isEmpty(); }, 3000));
     QCOMPARE(rig.atServer.first().data, QByteArray("after"));
 }
 
@@ -337,10 +368,10 @@ void tst_RtmfpSession::silentPeerTimesOut()
     QSignalSpy clientEnd(rig.clientSession, &Session::ended);
     QSignalSpy serverEnd(rig.serverSession, &Session::ended);
     relay.blackhole = true;
-    QVERIFY(QTest::qWaitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 4000));
+    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 4000));
     QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::TimedOut);
     QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::TimedOut);
-    QVERIFY(QTest::qWaitFor([&] { return rig.server.sessionCount() == 0 && rig.client.sessionCount() == 0; }, 10000));
+    QVERIFY(waitFor([&] { return rig.server.sessionCount() == 0 && rig.client.sessionCount() == 0; }, 10000));
 }
 
 void tst_RtmfpSession::closeReachesThePeer_data()
@@ -359,12 +390,12 @@ void tst_RtmfpSession::closeReachesThePeer()
     relay.loss = loss;
     const quint64 f = rig.clientSession->openFlow("f");
     rig.clientSession->send(f, "last words");
-    QVERIFY(QTest::qWaitFor([&] { return !rig.atServer.isEmpty(); }, 10000));
+    QVERIFY(waitFor([&] { return !rig.atServer.isEmpty(); }, 10000));
     QSignalSpy clientEnd(rig.clientSession, &Session::ended);
     QSignalSpy serverEnd(rig.serverSession, &Session::ended);
     rig.clientSession->close();
     QVERIFY(!rig.clientSession->send(f, "too late"));
-    QVERIFY(QTest::qWaitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 10000));
+    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 10000));
     QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::ClosedByPeer);
     QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::Closed);
     QCOMPARE(rig.atServer.size(), 1);
@@ -392,18 +423,18 @@ void tst_RtmfpSession::halfOpenSessionsAreBoundedAndTimeOut()
     // One at a time through the relay, which answers the last sender.
     for (auto &c : clients) {
         Session *s = c->connectTo(QHostAddress::LocalHost, relay.port(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
-        (void)QTest::qWaitFor([&] { return s->state() == Session::State::Open; }, 400);
+        (void)waitFor([&] { return s->state() == Session::State::Open; }, 400);
     }
     QCOMPARE(server.halfOpenCount(), 3);
     QCOMPARE(server.sessionCount(), 3);
     clients.clear();
-    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 0; }, 6000));
+    QVERIFY(waitFor([&] { return server.sessionCount() == 0; }, 6000));
     QCOMPARE(accepted, 0);
     // Room again for a session that completes.
     Endpoint client(fastConfig());
     QVERIFY(client.bind());
     Session *s = client.connectTo(QHostAddress::LocalHost, server.localPort(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
-    QVERIFY(QTest::qWaitFor([&] { return accepted == 1 && s->state() == Session::State::Open; }, 5000));
+    QVERIFY(waitFor([&] { return accepted == 1 && s->state() == Session::State::Open; }, 5000));
     QCOMPARE(server.halfOpenCount(), 0);
 }
 
@@ -420,6 +451,173 @@ void tst_RtmfpSession::unreachablePeerFails()
     QVERIFY(end.wait(3000));
     QCOMPARE(end.first().first().value<Session::End>(), Session::End::Failed);
     QVERIFY(silent.hasPendingDatagrams()); // it did try
+}
+
+void tst_RtmfpSession::rejectedFlowIsClosedBySender_data()
+{
+    QTest::addColumn<bool>("serverRefuses");
+    QTest::addColumn<int>("takenFirst"); // messages the receiver takes before it refuses the flow
+    QTest::addColumn<double>("loss");
+    QTest::newRow("server refuses at once") << true << 0 << 0.0;
+    QTest::newRow("client refuses at once") << false << 0 << 0.0;
+    QTest::newRow("server refuses after three") << true << 3 << 0.0;
+    QTest::newRow("client refuses after three, 20% loss") << false << 3 << 0.2;
+}
+
+void tst_RtmfpSession::rejectedFlowIsClosedBySender()
+{
+    QFETCH(bool, serverRefuses);
+    QFETCH(int, takenFirst);
+    QFETCH(double, loss);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 11);
+    relay.loss = loss;
+    QVERIFY(rig.open(relay.port(), 20000));
+    Session *sender = serverRefuses ? rig.clientSession : rig.serverSession;
+    Session *receiver = serverRefuses ? rig.serverSession : rig.clientSession;
+    const QList<Received> &got = serverRefuses ? rig.atServer : rig.atClient;
+    int taken = 0;
+    QObject::connect(receiver, &Session::messageReceived, receiver, [&](quint64 flow, const QByteArray &metadata) {
+        if (metadata == "stray" && ++taken > takenFirst)
+            receiver->rejectFlow(flow, 7);
+    });
+    QSignalSpy refused(sender, &Session::flowRejected);
+
+    const quint64 stray = sender->openFlow("stray");
+    const quint64 good = sender->openFlow("good");
+    QList<QByteArray> strayMessages, goodMessages;
+    for (int i = 0; i < 20; ++i) {
+        strayMessages.append(pattern(500 + i, i));
+        goodMessages.append(pattern(300 + i, 100 + i));
+        QVERIFY(sender->send(stray, strayMessages.last()));
+        QVERIFY(sender->send(good, goodMessages.last()));
+    }
+    QVERIFY(waitFor([&] { return refused.size() == 1; }, 20000));
+    QCOMPARE(refused.first().at(0).toULongLong(), stray);
+    QCOMPARE(refused.first().at(1).toULongLong(), quint64(7));
+    // The sender closed it: nothing more goes on it, and once its end is acknowledged it is gone
+    // with nothing left to resend.
+    QVERIFY(!sender->send(stray, "late"));
+    QVERIFY(waitFor([&] { return !sender->hasSendFlow(stray) && sender->unacknowledgedBytes() == 0; }, 20000));
+    QVERIFY(sender->hasSendFlow(good));
+    QVERIFY(sender->send(good, "after"));
+    goodMessages.append("after");
+    QVERIFY(waitFor([&] { return ofFlow(got, good).size() == goodMessages.size(); }, 20000));
+    pause(100);
+    // The receiver had the refused flow's first messages, up to the one it refused it on, and no more.
+    QCOMPARE(ofFlow(got, stray), strayMessages.mid(0, takenFirst + 1));
+    QCOMPARE(ofFlow(got, good), goodMessages);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(sender->state(), Session::State::Open);
+}
+
+void tst_RtmfpSession::staleMessagesAreAbandoned_data()
+{
+    QTest::addColumn<bool>("fromServer");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("letThrough"); // datagrams passed once the outage began
+    QTest::newRow("whole messages, client sends") << false << 300 << 0;
+    QTest::newRow("whole messages, server sends") << true << 300 << 0;
+    QTest::newRow("fragmented, its start through") << false << 5000 << 1;
+    QTest::newRow("fragmented, server sends, its start through") << true << 5000 << 1;
+}
+
+void tst_RtmfpSession::staleMessagesAreAbandoned()
+{
+    QFETCH(bool, fromServer);
+    QFETCH(int, size);
+    QFETCH(int, letThrough);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    Session *sender = fromServer ? rig.serverSession : rig.clientSession;
+    const QList<Received> &got = fromServer ? rig.atClient : rig.atServer;
+    const quint64 f = sender->openFlow("media");
+    QVERIFY(sender->send(f, pattern(size, 1), 300));
+    QVERIFY(waitFor([&] { return got.size() == 1; }, 5000));
+    QVERIFY(waitFor([&] { return sender->unacknowledgedBytes() == 0; }, 5000));
+
+    // An outage longer than the next messages' lifetime, the first datagrams of it let through.
+    int passed = 0;
+    bool outage = true;
+    relay.drop = [&](const QByteArray &, bool toServer) {
+        if (!outage)
+            return false;
+        if (toServer != fromServer && passed < letThrough) {
+            ++passed;
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(sender->send(f, pattern(size, 2), 300));
+    QVERIFY(sender->send(f, pattern(size, 3), 300));
+    QVERIFY(waitFor([&] { return sender->abandonedMessages() == 2; }, 3000));
+    outage = false;
+    QVERIFY(sender->send(f, pattern(size, 4)));
+    QVERIFY(waitFor([&] { return got.size() >= 2; }, 10000));
+    QVERIFY(waitFor([&] { return sender->unacknowledgedBytes() == 0; }, 10000));
+    pause(100);
+    // What was given up on is skipped whole, never half of it handed over.
+    QCOMPARE(ofFlow(got, f), (QList<QByteArray>{pattern(size, 1), pattern(size, 4)}));
+}
+
+void tst_RtmfpSession::congestionWindowIsCutOnLoss_data()
+{
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<double>("reorder");
+    QTest::newRow("5% loss, reordered") << 0.05 << 0.2;
+    QTest::newRow("20% loss, reordered") << 0.20 << 0.3;
+}
+
+void tst_RtmfpSession::congestionWindowIsCutOnLoss()
+{
+    QFETCH(double, loss);
+    QFETCH(double, reorder);
+    Endpoint::Config config = fastConfig();
+    config.session.minRetransmitMs = 20;
+    Rig rig(config, config);
+    UdpRelay relay(rig.server.localPort(), 3);
+    QVERIFY(rig.open(relay.port(), 20000));
+    Session *s = rig.clientSession;
+    const qsizetype initial = s->congestionWindow();
+    const quint64 f = s->openFlow("bulk");
+    QList<QByteArray> sent;
+    auto sendSome = [&](int n, int salt) {
+        for (int i = 0; i < n; ++i) {
+            sent.append(pattern(20000, salt + i));
+            QVERIFY(s->send(f, sent.last()));
+        }
+    };
+    // Without loss the window opens up with what is acknowledged.
+    sendSome(10, 0);
+    QVERIFY(waitFor([&] { return rig.atServer.size() == sent.size(); }, 20000));
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    const qsizetype opened = s->congestionWindow();
+    QVERIFY2(opened > initial, qPrintable(QStringLiteral("%1 after, %2 before").arg(opened).arg(initial)));
+    const int lossesBefore = s->lossEvents(); // a busy machine may time one out even so
+
+    // With loss it is cut, and everything still arrives whole and in order.
+    relay.loss = loss;
+    relay.reorder = reorder;
+    qsizetype smallest = opened;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { smallest = qMin(smallest, s->congestionWindow()); });
+    sample.start(1);
+    sendSome(20, 100);
+    QVERIFY2(waitFor([&] { return rig.atServer.size() == sent.size(); }, 60000),
+             qPrintable(QStringLiteral("%1 of %2").arg(rig.atServer.size()).arg(sent.size())));
+    sample.stop();
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QVERIFY(s->lossEvents() > lossesBefore);
+    QVERIFY2(smallest < opened, qPrintable(QStringLiteral("smallest %1, opened %2").arg(smallest).arg(opened)));
+
+    // Every datagram held back up to 30 ms: the measured round trips, and so the time-out, grow.
+    relay.loss = 0;
+    relay.reorder = 1;
+    sendSome(5, 200);
+    QVERIFY(waitFor([&] { return rig.atServer.size() == sent.size(); }, 20000));
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QVERIFY2(s->retransmitTimeoutMs() > 20, qPrintable(QString::number(s->retransmitTimeoutMs())));
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpSession)

@@ -337,7 +337,8 @@ private Q_SLOTS:
     }
 
     // A server of our own making answers the connect on a flow of its choice: only a flow that
-    // carries a message stream and answers one of ours (or none) is heard.
+    // carries a message stream and answers one of ours (or none) is heard; any other is refused
+    // with a flow exception report.
     void answersOnlyOnFlowsThatFit_data()
     {
         QTest::addColumn<QString>("flow");
@@ -355,7 +356,11 @@ private Q_SLOTS:
         QVERIFY(server.bind(QHostAddress::LocalHost, 0));
         server.listen();
         QList<quint32> connectStreams;
+        QList<quint64> answerFlows;
+        QList<std::pair<quint64, quint64>> refused;
         connect(&server, &rtmfp::Endpoint::sessionAccepted, this, [&](rtmfp::Session *s) {
+            connect(s, &rtmfp::Session::flowRejected, this,
+                    [&](quint64 flowId, quint64 code) { refused.append({flowId, code}); });
             connect(s, &rtmfp::Session::messageReceived, this,
                     [&, s](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
                         quint32 stream = 99;
@@ -376,7 +381,8 @@ private Q_SLOTS:
                         const QByteArray meta = flow == u"foreign" ? QByteArray("XY\x04\x00\x00", 5)
                                                                    : rtmp::RtmfpLink::flowMetadata(0);
                         const quint64 returnFor = flow == u"answers" ? flowId : flow == u"stray" ? flowId + 40 : 0;
-                        s->send(s->openFlow(meta, returnFor), rtmp::RtmfpLink::encodeMessage(answer));
+                        answerFlows << s->openFlow(meta, returnFor);
+                        s->send(answerFlows.last(), rtmp::RtmfpLink::encodeMessage(answer));
                     });
         });
         NetConnection nc;
@@ -387,6 +393,11 @@ private Q_SLOTS:
         QCOMPARE(connectStreams, QList<quint32>{0u}); // the connect came on stream 0's flow
         QCOMPARE(firstCode(status), heard ? QStringLiteral("NetConnection.Connect.Success")
                                           : QStringLiteral("NetConnection.Connect.Failed"));
+        QCOMPARE(answerFlows.size(), 1);
+        if (heard)
+            QVERIFY(refused.isEmpty());
+        else
+            QCOMPARE(refused, (QList<std::pair<quint64, quint64>>{{answerFlows.first(), 1}}));
     }
 
     void unansweredConnectFails_data()
