@@ -5,14 +5,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 
 namespace rtmp {
-
-namespace {
-// While the session holds unacknowledged bytes, how often the I/O thread tells this one.
-constexpr int kUnackedRefreshMs = 20;
-} // namespace
 
 // The media I/O thread of one client link: an event loop of its own. It outlives its link
 // while the close is being acknowledged, then ends and is deleted on the link's thread.
@@ -89,11 +83,16 @@ struct RtmfpClientLink::Shared
     RtmfpClientLink *owner = nullptr; // cleared when the link goes
     QList<Inbound> inbound;
     bool posted = false;
+    // Messages to send, taken by one call on the I/O thread for all that came meanwhile.
+    QMutex outMutex;
+    QList<RtmpMessage> outbound;
+    bool sendPosted = false;
     // Bytes handed to the I/O thread that have not reached the session yet.
     std::atomic<qint64> pendingOut{0};
-    // What the session had not had acknowledged, as last seen on the I/O thread.
+    // What the session had not had acknowledged, as last seen on the I/O thread: looked at
+    // there after sends and when asked, not on a timer (a wake-up of its own each time).
     std::atomic<qint64> unacked{0};
-    QTimer *refresh = nullptr; // on the I/O thread
+    std::atomic<bool> unackedAsked{false};
 
     // On the I/O thread: one call on the link's thread takes all that came meanwhile.
     void push(Inbound &&item)
@@ -108,19 +107,27 @@ struct RtmfpClientLink::Shared
         }
     }
     // On the I/O thread.
-    void noteUnacked(RtmfpLink *io)
+    void sendOutbound(RtmfpLink *io)
     {
-        const qint64 n = io->queuedOutputBytes();
-        unacked.store(n);
-        if (n > 0 && !refresh->isActive())
-            refresh->start();
-        else if (n == 0)
-            refresh->stop();
+        QList<RtmpMessage> batch;
+        {
+            QMutexLocker lock(&outMutex);
+            batch.swap(outbound);
+            sendPosted = false;
+        }
+        qint64 bytes = 0;
+        for (const RtmpMessage &m : std::as_const(batch)) {
+            io->sendMessage(m);
+            bytes += m.payload.size() + 5;
+        }
+        // Counted as unacknowledged before it stops counting as pending.
+        unacked.store(io->queuedOutputBytes());
+        pendingOut.fetch_sub(bytes);
     }
 };
 
 template<typename F>
-void RtmfpClientLink::onIoThread(F &&f)
+void RtmfpClientLink::onIoThread(F &&f) const
 {
     RtmfpLink *io = m_io;
     QMetaObject::invokeMethod(io, [io, f = std::forward<F>(f)]() mutable { f(io); }, Qt::QueuedConnection);
@@ -133,11 +140,8 @@ RtmfpClientLink::RtmfpClientLink(const QString &host, quint16 port, const QStrin
     m_shared->owner = this;
     // Made here and moved with its children before the thread runs anything of it.
     m_io = new RtmfpLink(host, port, uri, connectTimeoutMs);
-    m_shared->refresh = new QTimer(m_io);
-    m_shared->refresh->setInterval(kUnackedRefreshMs);
     const std::shared_ptr<Shared> shared = m_shared;
     RtmfpLink *io = m_io;
-    QObject::connect(m_shared->refresh, &QTimer::timeout, io, [shared, io] { shared->noteUnacked(io); });
     io->setMessageHandler([shared](const RtmpMessage &m) {
         Inbound in;
         in.kind = Inbound::Kind::Message;
@@ -213,13 +217,16 @@ bool RtmfpClientLink::sendMessage(const RtmpMessage &message)
     const qint64 size = message.payload.size() + 5;
     m_shared->pendingOut.fetch_add(size);
     m_bytesOut += quint64(size);
-    const std::shared_ptr<Shared> shared = m_shared;
-    onIoThread([shared, message, size](RtmfpLink *io) {
-        io->sendMessage(message);
-        // Counted as unacknowledged before it stops counting as pending.
-        shared->noteUnacked(io);
-        shared->pendingOut.fetch_sub(size);
-    });
+    bool post;
+    {
+        QMutexLocker lock(&m_shared->outMutex);
+        m_shared->outbound.append(message);
+        post = !std::exchange(m_shared->sendPosted, true);
+    }
+    if (post) {
+        const std::shared_ptr<Shared> shared = m_shared;
+        onIoThread([shared](RtmfpLink *io) { shared->sendOutbound(io); });
+    }
     return true;
 }
 
@@ -245,8 +252,16 @@ quint64 RtmfpClientLink::bytesIn() const
     return m_io->bytesIn();
 }
 
+// The figure as last seen; a fresh one is asked for at once and ready for the next call.
 qint64 RtmfpClientLink::queuedOutputBytes() const
 {
+    if (!m_shared->unackedAsked.exchange(true)) {
+        const std::shared_ptr<Shared> shared = m_shared;
+        onIoThread([shared](RtmfpLink *io) {
+            shared->unackedAsked.store(false);
+            shared->unacked.store(io->queuedOutputBytes());
+        });
+    }
     return m_shared->pendingOut.load() + m_shared->unacked.load();
 }
 

@@ -73,7 +73,7 @@ private:
     void takeInbound();
     // Runs f with the I/O side's link on its thread.
     template<typename F>
-    void onIoThread(F &&f);
+    void onIoThread(F &&f) const;
 
     QString m_host;
     std::shared_ptr<Shared> m_shared;
