@@ -6,7 +6,10 @@
 //    shared secrets on the clock; the whole process's CPU over each protocol's rounds is
 //    printed too, an RTMFP round's counted until the key pairs it set going are made;
 //  - stream: one publisher and one player, 1.5 Mbit/s of video with audio for a few seconds at
-//    real-time pace; the process's CPU time (user + system, getrusage) over the same span.
+//    real-time pace; the process's CPU time (user + system, getrusage) over the same span. Twice:
+//    the player taking its media through a media handler, as the app's tiles do (read on the
+//    connection's media I/O thread over either protocol), and through tagReceived on the
+//    interface thread.
 //
 //   bench_rtmfp [join rounds] [stream seconds]   (default 30 rounds, 8 s: well under two minutes)
 #include "../common/TargetLines.h"
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -95,7 +99,7 @@ double join(const QString &url)
 }
 
 // The process's CPU milliseconds while one stream runs for the given seconds; negative on failure.
-double streamCpu(const QString &url, int seconds, int *received)
+double streamCpu(const QString &url, int seconds, bool mediaHandler, int *received)
 {
     rtmp::NetConnection pub, play;
     auto connectOne = [&](rtmp::NetConnection &nc) {
@@ -110,10 +114,14 @@ double streamCpu(const QString &url, int seconds, int *received)
         return -1;
     rtmp::NetStream player(&play), publisher(&pub);
     player.setBufferTime(0);
-    int got = 0;
-    QObject::connect(&player, &rtmp::NetStream::tagReceived, [&got](const rtmp::FlvTag &t) {
-        got += t.type != rtmp::FlvTag::Script;
-    });
+    std::atomic<int> got{0};
+    if (mediaHandler) {
+        player.setMediaHandler([&got](const rtmp::FlvTag &t) { got += t.type != rtmp::FlvTag::Script; });
+    } else {
+        QObject::connect(&player, &rtmp::NetStream::tagReceived, [&got](const rtmp::FlvTag &t) {
+            got += t.type != rtmp::FlvTag::Script;
+        });
+    }
     bool playing = false, publishing = false;
     QObject::connect(&player, &rtmp::NetStream::netStatus, [&](const rtmp::AmfValue &i) {
         playing |= i.member(u"code").toString() == u"NetStream.Play.Start";
@@ -154,8 +162,8 @@ double streamCpu(const QString &url, int seconds, int *received)
     pace.stop();
     waitFor([&] { return got >= sent; }, 5000);
     const double used = cpuMs() - start;
-    *received = got;
-    return got >= sent ? used : -1;
+    *received = got.load();
+    return *received >= sent ? used : -1;
 }
 
 } // namespace
@@ -171,7 +179,8 @@ int main(int argc, char **argv)
                    "so their CPU is printed beside: the whole process's over each protocol's "
                    "rounds, both sides, an RTMFP round's until the key pairs it used are made "
                    "again); stream: the whole process's CPU (getrusage) from the first tag "
-                   "published until the player has every tag",
+                   "published until the player has every tag, taken by a media handler (as the "
+                   "app's tiles) and by tagReceived",
                    "the same work over RTMP (rtmp://) to the same server, in turn");
     App app;
     rtmp::Server server;
@@ -208,11 +217,15 @@ int main(int argc, char **argv)
                 "pairs made ahead (%d key pairs made in all)\n",
                 cpuJoinRtmp / rounds, cpuJoinRtmfp / rounds, keys.madeCount());
 
-    int gotRtmp = 0, gotRtmfp = 0;
-    const double cpuRtmp = streamCpu(rtmpUrl, seconds, &gotRtmp);
-    const double cpuRtmfp = streamCpu(rtmfpUrl, seconds, &gotRtmfp);
-    std::printf("stream (%d s at 1.5 Mbit/s): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU (%d tags)\n",
-                seconds, cpuRtmp, gotRtmp, cpuRtmfp, gotRtmfp);
+    double cpuRtmp[2], cpuRtmfp[2];
+    for (const bool handler : {true, false}) {
+        int gotRtmp = 0, gotRtmfp = 0;
+        cpuRtmp[handler] = streamCpu(rtmpUrl, seconds, handler, &gotRtmp);
+        cpuRtmfp[handler] = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp);
+        std::printf("stream (%d s at 1.5 Mbit/s, %s): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU (%d tags)\n",
+                    seconds, handler ? "media handler" : "tagReceived", cpuRtmp[handler], gotRtmp,
+                    cpuRtmfp[handler], gotRtmfp);
+    }
     std::printf("\n");
 
     bench::TargetLines targets;
@@ -220,10 +233,13 @@ int main(int argc, char **argv)
     const double joinRatio = joined ? joinRtmfp / joinRtmp : 0;
     targets.add("rtmfp join", joined ? bench::format("%.2fx rtmp", joinRatio) : std::string("failed"),
                 "at most 1.5x", joined && joinRatio <= 1.5);
-    const bool streamed = cpuRtmp > 0 && cpuRtmfp > 0;
-    const double cpuRatio = streamed ? cpuRtmfp / cpuRtmp : 0;
-    targets.add("rtmfp stream cpu", streamed ? bench::format("%.2fx rtmp", cpuRatio) : std::string("failed"),
-                "at most 1.5x", streamed && cpuRatio <= 1.5);
+    for (const bool handler : {true, false}) {
+        const bool streamed = cpuRtmp[handler] > 0 && cpuRtmfp[handler] > 0;
+        const double cpuRatio = streamed ? cpuRtmfp[handler] / cpuRtmp[handler] : 0;
+        targets.add(handler ? "rtmfp stream cpu" : "rtmfp stream cpu, tagReceived",
+                    streamed ? bench::format("%.2fx rtmp", cpuRatio) : std::string("failed"), "at most 1.5x",
+                    streamed && cpuRatio <= 1.5);
+    }
     targets.print();
     return 0;
 }

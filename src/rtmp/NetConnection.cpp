@@ -2,7 +2,7 @@
 
 #include "rtmp/Amf0.h"
 #include "rtmp/MessageSession.h"
-#include "rtmp/RtmfpLink.h"
+#include "rtmp/RtmfpClientLink.h"
 #include "rtmp/RtmptClientTransport.h"
 #include "rtmp/Transport.h"
 
@@ -92,7 +92,7 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         return;
     }
     if (m_address.protocol == RtmpAddress::Protocol::Rtmfp) {
-        auto *link = new RtmfpLink(m_address.host, m_address.port, m_uri, m_rtmfpConnectTimeout, this);
+        auto *link = new RtmfpClientLink(m_address.host, m_address.port, m_uri, m_rtmfpConnectTimeout, this);
         link->setChunkLimits(m_chunkLimits);
         attachSession(link);
         link->start();

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <chrono>
 
 Q_LOGGING_CATEGORY(lcRtmfpLink, "lumora.rtmp.rtmfp")
 
@@ -22,6 +23,12 @@ constexpr int kDrainTickMs = 20;
 constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
 constexpr int kCloseLingerMs = 6000;
 constexpr quint64 kNotAMessageStream = 1; // the flow exception a stray flow is refused with
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 RtmfpLink::RtmfpLink(const QString &host, quint16 port, const QString &uri, int connectTimeoutMs,
@@ -33,6 +40,8 @@ RtmfpLink::RtmfpLink(const QString &host, quint16 port, const QString &uri, int 
         if (queuedOutputBytes() == 0 || ++m_drainTicks >= kDrainMaxTicks)
             endSession();
     });
+    m_due.setSingleShot(true);
+    connect(&m_due, &QTimer::timeout, this, &RtmfpLink::onDue);
 }
 
 RtmfpLink::RtmfpLink(rtmfp::Session *session, QObject *parent) : MessageLink(parent)
@@ -42,12 +51,14 @@ RtmfpLink::RtmfpLink(rtmfp::Session *session, QObject *parent) : MessageLink(par
         if (queuedOutputBytes() == 0 || ++m_drainTicks >= kDrainMaxTicks)
             endSession();
     });
+    m_due.setSingleShot(true);
+    connect(&m_due, &QTimer::timeout, this, &RtmfpLink::onDue);
     attach(session);
 }
 
 RtmfpLink::~RtmfpLink()
 {
-    m_taps.clear();
+    removeAllMediaTaps();
     if (m_session) {
         m_session->disconnect(this);
         m_session->close();
@@ -63,6 +74,11 @@ RtmfpLink::~RtmfpLink()
     // peer learns of the end now rather than at its idle time-out.
     connect(m_session.data(), &rtmfp::Session::ended, endpoint, &QObject::deleteLater);
     QTimer::singleShot(kCloseLingerMs, endpoint, &QObject::deleteLater);
+}
+
+rtmfp::Endpoint *RtmfpLink::endpoint() const
+{
+    return m_endpoint.data();
 }
 
 rtmfp::Session *RtmfpLink::rtmfpSession() const
@@ -251,7 +267,7 @@ void RtmfpLink::onFlowMessage(quint64 flowId, const QByteArray &metadata, const 
 {
     if (m_closed)
         return;
-    m_bytesIn += quint64(bytes.size());
+    m_bytesIn.fetch_add(quint64(bytes.size()), std::memory_order_relaxed);
     quint32 streamId = 0;
     const quint64 answers = m_session ? m_session->associatedFlow(flowId) : 0;
     // A flow that claims to answer one of ours must name a flow we opened.
@@ -290,44 +306,108 @@ void RtmfpLink::deliver(const RtmpMessage &m)
         Q_EMIT userControlReceived(event, data);
         return;
     }
-    if (m.streamId != 0 && (m.isMedia() || m.type == MessageType::Aggregate)) {
-        if (MediaTap *tap = m_taps.value(m.streamId)) {
-            if (m.isMedia()) {
-                tap->media(m);
-                return;
-            }
-            QPointer<RtmfpLink> self(this);
-            for (const RtmpMessage &sub : splitAggregate(m)) {
-                if (!self || m_taps.value(m.streamId) != tap)
-                    return;
-                if (sub.isMedia())
-                    tap->media(sub);
-                else if (m_handler)
-                    m_handler(sub);
-            }
-            return;
-        }
-    }
+    if (m.streamId != 0 && (m.isMedia() || m.type == MessageType::Aggregate) && toTap(m))
+        return;
     if (m_handler)
         m_handler(m);
     else
         Q_EMIT messageReceived(m);
 }
 
+// Whether the stream's tap took the message. Of an aggregate the tap takes the media, and the
+// rest goes to the handler in its place.
+bool RtmfpLink::toTap(const RtmpMessage &m)
+{
+    QList<RtmpMessage> rest;
+    {
+        QMutexLocker lock(&m_tapMutex);
+        MediaTap *tap = m_taps.value(m.streamId);
+        if (!tap)
+            return false;
+        if (m.isMedia()) {
+            tap->media(m);
+        } else {
+            for (const RtmpMessage &sub : splitAggregate(m)) {
+                if (sub.isMedia())
+                    tap->media(sub);
+                else
+                    rest.append(sub);
+            }
+        }
+    }
+    armDue();
+    QPointer<RtmfpLink> self(this);
+    for (const RtmpMessage &sub : std::as_const(rest)) {
+        if (!self || m_closed)
+            return true;
+        if (m_handler)
+            m_handler(sub);
+        else
+            Q_EMIT messageReceived(sub);
+    }
+    return true;
+}
+
 void RtmfpLink::addMediaTap(quint32 streamId, MediaTap *tap)
 {
-    if (tap)
-        m_taps.insert(streamId, tap);
+    if (!tap)
+        return;
+    QMutexLocker lock(&m_tapMutex);
+    m_taps.insert(streamId, tap);
 }
 
 void RtmfpLink::removeMediaTap(MediaTap *tap)
 {
+    QMutexLocker lock(&m_tapMutex);
     for (auto it = m_taps.begin(); it != m_taps.end();) {
         if (it.value() == tap)
             it = m_taps.erase(it);
         else
             ++it;
     }
+}
+
+void RtmfpLink::removeAllMediaTaps()
+{
+    QMutexLocker lock(&m_tapMutex);
+    m_taps.clear();
+}
+
+// The due timer runs for the earliest of the taps' due times. Arrivals only move those later,
+// so an armed timer is left as it is and, firing early, arms itself again for the rest.
+void RtmfpLink::armDue()
+{
+    qint64 at = -1;
+    {
+        QMutexLocker lock(&m_tapMutex);
+        for (MediaTap *tap : std::as_const(m_taps)) {
+            const qint64 due = tap->dueAtMs();
+            if (due >= 0 && (at < 0 || due < at))
+                at = due;
+        }
+    }
+    if (at < 0) {
+        m_due.stop();
+        return;
+    }
+    if (m_due.isActive() && m_dueAt <= at)
+        return;
+    m_dueAt = at;
+    m_due.start(int(std::clamp<qint64>(at - steadyMs(), 0, 60000)));
+}
+
+void RtmfpLink::onDue()
+{
+    const qint64 now = steadyMs();
+    {
+        QMutexLocker lock(&m_tapMutex);
+        for (MediaTap *tap : std::as_const(m_taps)) {
+            const qint64 due = tap->dueAtMs();
+            if (due >= 0 && due <= now)
+                tap->due(now);
+        }
+    }
+    armDue();
 }
 
 qint64 RtmfpLink::queuedOutputBytes() const
@@ -384,8 +464,9 @@ void RtmfpLink::finish(const QString &error)
         return;
     m_closed = true;
     m_drain.stop();
+    m_due.stop();
     m_queued.clear();
-    m_taps.clear();
+    removeAllMediaTaps();
     Q_EMIT closed(error);
 }
 

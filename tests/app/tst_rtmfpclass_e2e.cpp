@@ -1,10 +1,16 @@
 // The class over rtmfp against the local service: a class session record that asks for
-// protocol "1" enters over the media port's UDP side; with that side silent, or answering the
-// session but never the connect, the rtmfp time-out moves the class on to rtmp.
+// protocol "1" enters over the media port's UDP side, and the presenter's pictures show; with
+// that side silent, or answering the session but never the connect, the rtmfp time-out moves
+// the class on to rtmp.
 #include "ClassFixture.h"
 
+#include "features/media/TileStream.h"
 #include "rtmp/NetConnection.h"
+#include "rtmp/NetStream.h"
+#include "rtmp/RtmfpClientLink.h"
 #include "rtmp/SharedObject.h"
+#include "widgets/VideoDisplay.h"
+#include "widgets/VideoSurface.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -77,6 +83,46 @@ private Q_SLOTS:
                                                                           : QStringLiteral(" left"));
         }
         QCOMPARE(seen, attempts);
+        c.logoutFlag = true;
+    }
+
+    // The coordinator publishes a clip: over rtmfp their tile shows pictures, more and more of
+    // them, decoded from media read on the connection's media I/O thread.
+    void showsThePresenterOverRtmfp()
+    {
+        QVERIFY(m_service.setMediaMode(QStringLiteral("normal"), QStringLiteral("rtmfp")));
+        Lumora app;
+        app.webAuthHostName = m_service.host();
+        app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
+        ClassroomController &c = app.classroom();
+        c.sessionSn = QStringLiteral("5021");
+        c.sessionRoomId = QStringLiteral("room5021");
+        c.sessionRoomRandStr = QStringLiteral("r5021");
+        c.classType = 1;
+        c.userSn = QStringLiteral("30001");
+        c.launchFromAndroidFlag = true;
+        QSignalSpy connected(&c, &ClassroomController::classConnected);
+        c.entry().processAfterLoadInitSetup();
+        QVERIFY(connected.wait(15000) || !connected.isEmpty());
+        QCOMPARE(c.FMSCurProtocol, QStringLiteral("rtmfp"));
+        QVERIFY(qobject_cast<rtmp::RtmfpClientLink *>(c.nc->link()));
+        QTRY_VERIFY_WITH_TIMEOUT(c.users_so && c.users_so->hasProperty(c.loginUsername), 10000);
+
+        const QJsonObject joined = m_service.mediaControl(QStringLiteral("participant"),
+                                                          {{"room", c.currentClassRoom},
+                                                           {"action", "join"},
+                                                           {"user", "Teacher Tom~80001"},
+                                                           {"role", "coordinator"},
+                                                           {"publish", "1"}});
+        QVERIFY2(joined.value(QStringLiteral("ok")).toBool(), qPrintable(c.currentClassRoom));
+        QTRY_VERIFY_WITH_TIMEOUT(c.presenterVideo && c.presenterVideo->userName.startsWith(u"Teacher Tom~"), 15000);
+        VideoDisplay *presenter = c.presenterVideo;
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->video()->pictureCount() > 0, 15000);
+        const auto seen = presenter->video()->pictureCount();
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->video()->pictureCount() > seen + 5, 15000);
+        // The tile takes its media through a media handler, so they went by the I/O thread.
+        TileStream *stream = TileStream::streamOf(presenter);
+        QVERIFY(stream && stream->netStream() && stream->netStream()->streamId() != 0);
         c.logoutFlag = true;
     }
 };

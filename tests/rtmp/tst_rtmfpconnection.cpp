@@ -7,9 +7,14 @@
 #include "rtmfp/Endpoint.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/ClientCallTable.h"
+#include "rtmp/RtmfpClientLink.h"
 #include "rtmp/RtmfpLink.h"
 #include "rtmp/SharedObject.h"
 
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
 #include <memory>
 
 using namespace peers;
@@ -174,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(rig.app.lastConnectArgs.value(0)[u"userName"].toString(), QStringLiteral("Ann"));
         QCOMPARE(rig.app.lastConnectArgs.value(0)[u"classId"].toDouble(), 42.0);
         QVERIFY(!nc.session()); // no RTMP session underneath
-        QVERIFY(qobject_cast<rtmp::RtmfpLink *>(nc.link()));
+        QVERIFY(qobject_cast<rtmp::RtmfpClientLink *>(nc.link()));
 
         // A call with its answer, and one the server refuses.
         QList<CallResult> answers;
@@ -271,7 +276,7 @@ private Q_SLOTS:
         NetStream player(&playConn);
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
-        Receiver got(&player, true); // a media handler: over RTMFP it runs here
+        Receiver got(&player, true); // a media handler: it runs on the link's media I/O thread
         player.play(QStringLiteral("Ann~3"), -1);
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
 
@@ -287,7 +292,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
         QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
         QVERIFY(got.gotData(QStringLiteral("onMetaData")));
-        QVERIFY(got.mediaHere > 0);
+        QCOMPARE(got.mediaHere.load(), 0);
+        QCOMPARE(got.mediaElsewhere.load(), int(mediaOnly(sent).size()));
 
         publisher.close();
         QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 15000));
@@ -334,6 +340,142 @@ private Q_SLOTS:
         rig.app.last->sendMessage(rtmp::Control::streamEof(player.streamId()));
         QTRY_VERIFY_WITH_TIMEOUT(mediaAtEnd >= 0, 30000);
         QCOMPARE(mediaAtEnd, frames);
+    }
+
+    // A played stream's media go from the flow to the media handler on the link's media I/O
+    // thread; the server's calls, shared-object changes and the stream's end reach the test's
+    // thread in their order, the end after the last frame.
+    void mediaOffTheInterfaceThread_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("direct") << 0.0;
+        QTest::newRow("20% loss") << 0.20;
+    }
+    void mediaOffTheInterfaceThread()
+    {
+        QFETCH(double, loss);
+        Rig rig;
+        rig.loss = loss;
+        QVERIFY(rig.start());
+        QThread *const here = QThread::currentThread();
+        QStringList wrongThread;
+        QList<int> ticks;
+        rtmp::ClientCallTable table;
+        table.add(QStringLiteral("tick"), {rtmp::ClientCallTable::Arg::Number}, [&](const QList<AmfValue> &args) {
+            if (QThread::currentThread() != here)
+                wrongThread << QStringLiteral("call");
+            ticks << args.value(0).toInt();
+            return AmfValue();
+        });
+        NetConnection nc;
+        nc.setClient(&table);
+        QVERIFY(connectTo(nc, rig.url(), 3));
+        auto *link = qobject_cast<rtmp::RtmfpClientLink *>(nc.link());
+        QVERIFY(link && link->mediaThread() && link->mediaThread() != here);
+        QPointer<rtmp::ServerConnection> server = rig.app.last;
+        QVERIFY(server);
+
+        rtmp::SharedObject clock(QStringLiteral("clock_so"));
+        QList<int> seen;
+        connect(
+            &clock, &rtmp::SharedObject::sync, this,
+            [&](const QList<rtmp::SharedObject::Change> &changes) {
+                if (QThread::currentThread() != here)
+                    wrongThread << QStringLiteral("shared object");
+                for (const auto &c : changes) {
+                    if (c.name == u"n")
+                        seen << clock.property(QStringLiteral("n")).toInt();
+                }
+            },
+            Qt::DirectConnection);
+        QVERIFY(clock.connectTo(&nc));
+        QTRY_VERIFY_WITH_TIMEOUT(clock.isConnected(), 15000);
+
+        NetStream player(&nc);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        QMutex mediaMutex;
+        QList<quint32> frameTimes;
+        QSet<QThread *> mediaThreads;
+        std::atomic<int> frames{0};
+        player.setMediaHandler([&](const FlvTag &t) {
+            QMutexLocker lock(&mediaMutex);
+            mediaThreads.insert(QThread::currentThread());
+            frameTimes << t.timestamp;
+            ++frames;
+        });
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+        int framesAtEnd = -1;
+        connect(&nc, &NetConnection::userControlReceived, this, [&](quint16 event, const QByteArray &) {
+            if (QThread::currentThread() != here)
+                wrongThread << QStringLiteral("user control");
+            if (event == rtmp::UserControlEvent::StreamEof && framesAtEnd < 0)
+                framesAtEnd = frames.load();
+        });
+
+        constexpr int count = 60;
+        QList<quint32> sentTimes;
+        for (int i = 0; i < count; ++i) {
+            rtmp::RtmpMessage m;
+            m.type = rtmp::MessageType::Video;
+            m.streamId = player.streamId();
+            m.timestamp = quint32(i * 40);
+            m.payload = QByteArray(i == 0 ? "\x17\x01" : "\x27\x01") + QByteArray(2500, char('a' + i % 26));
+            server->sendMessage(m);
+            sentTimes << m.timestamp;
+            if (i % 5 == 0) {
+                server->call(QStringLiteral("tick"), {}, {AmfValue(double(i))});
+                rig.app.objects.setSlot(QStringLiteral("clock_so"), QStringLiteral("n"), AmfValue(double(i)));
+            }
+        }
+        server->sendMessage(rtmp::Control::streamEof(player.streamId()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(framesAtEnd >= 0, 30000);
+        QCOMPARE(framesAtEnd, count);
+        QList<int> expectedTicks;
+        for (int i = 0; i < count; i += 5)
+            expectedTicks << i;
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, expectedTicks, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last() == expectedTicks.last(), 15000);
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+        QVERIFY2(wrongThread.isEmpty(), qPrintable(wrongThread.join(u',')));
+        QMutexLocker lock(&mediaMutex);
+        QCOMPARE(frameTimes, sentTimes);
+        QCOMPARE(mediaThreads, QSet<QThread *>{link->mediaThread()});
+        lock.unlock();
+        // The play head catching up with the data is found on the media I/O thread too.
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Buffer.Empty"), 15000));
+    }
+
+    // A connection deleted while open closes its session: the server learns of it at once, and
+    // the media I/O thread ends once the close is acknowledged.
+    void deletedConnectionClosesAndItsThreadEnds_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("direct") << 0.0;
+        QTest::newRow("20% loss") << 0.20;
+    }
+    void deletedConnectionClosesAndItsThreadEnds()
+    {
+        QFETCH(double, loss);
+        Rig rig;
+        rig.loss = loss;
+        QVERIFY(rig.start());
+        auto *nc = new NetConnection;
+        QVERIFY(connectTo(*nc, rig.url(), 3));
+        auto *link = qobject_cast<rtmp::RtmfpClientLink *>(nc->link());
+        QVERIFY(link);
+        QPointer<QThread> thread(link->mediaThread());
+        QVERIFY(thread && thread->isRunning());
+        NetStream player(nc);
+        player.setMediaHandler([](const FlvTag &) {});
+        player.play(QStringLiteral("Ann~3"), -1);
+        QTest::qWait(100);
+        delete nc;
+        QVERIFY(thread); // it stays for the close
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!thread, 8000);
     }
 
     // A server of our own making answers the connect on a flow of its choice: only a flow that
