@@ -301,12 +301,13 @@ void TestRunCommandE2e::lessonToClassConnection_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("enterTile");
     QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("protocol"); // as the class session record asks
     QTest::newRow("1-to-1 member") << "amy.normal@lumora.test"
                                    << "imgEnterSessionRoom"
-                                   << "Amy~";
+                                   << "Amy~" << "rtmfp";
     QTest::newRow("branded member") << "zoe.zestra@lumora.test"
                                     << "imgZSEnterSessionRoom"
-                                    << "Zoe~";
+                                    << "Zoe~" << "rtmp";
 }
 
 void TestRunCommandE2e::lessonToClassConnection()
@@ -314,6 +315,7 @@ void TestRunCommandE2e::lessonToClassConnection()
     QFETCH(QString, account);
     QFETCH(QString, enterTile);
     QFETCH(QString, userName);
+    QFETCH(QString, protocol);
     // Home, its sign-in button, the form.
     QVERIFY(click(QStringLiteral("btnMainLogin")));
     QVERIFY2(onPage(10), qPrintable(lastState()));
@@ -365,7 +367,7 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  30000),
              qPrintable(lastState()));
-    QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
+    QCOMPARE(m_last.value("protocol").toString(), protocol);
     QVERIFY(m_last.value("user").toString().startsWith(userName));
     // The class script's consultant and the member's own slot: listed, each with a tile on the
     // class page; the second student joins live 5 s into the class.
