@@ -1288,6 +1288,14 @@ void TestRunCommandE2e::classEndsWithTheProgram()
                      30000),
              qPrintable(lastState()));
     QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmfp"));
+    // The server heard the class connect over rtmfp.
+    QString classUrl;
+    for (const QJsonValue &c : m_service.mediaConnects()) {
+        const QJsonObject o = c.toObject();
+        if (o.value("appName").toString() == QLatin1String("kavant") && o.value("accepted").toBool())
+            classUrl = o.value("tcUrl").toString();
+    }
+    QVERIFY2(classUrl.startsWith(QLatin1String("rtmfp://")), qPrintable(classUrl));
     QDeadlineTimer publishing(15000);
     while (memberStreams().isEmpty() && !publishing.hasExpired())
         QTest::qWait(200);
