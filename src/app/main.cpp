@@ -2,6 +2,7 @@
 #include "core/KavantConstants.h"
 #include "core/config/Deployment.h"
 #include "core/platform/Platform.h"
+#include "core/platform/QuitOnSignal.h"
 #include "core/platform/SingleInstance.h"
 #include "ui/FirstFrame.h"
 #include "ui/FontConfigWarmUp.h"
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
         break;
     }
 
+    // Asked to end from outside (SIGTERM at a session's end, Ctrl-C): wound down like a closed window.
+    QuitOnSignal quitOnSignal;
     Platform &platform = Platform::instance();
     platform.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     const QSize resolution = simulatedScreen(parser.value(screen));

@@ -344,7 +344,7 @@ void TestClassLeaveE2e::serverReentryKeepsTheClass()
                        {QStringLiteral("IT_bob"), QStringLiteral("udp")}, own));
     QTRY_COMPARE(reentered.size(), 2);
     QVERIFY(connected(*app));
-    QCOMPARE(c.FMSCurProtocol, QStringLiteral("rtmp"));
+    QCOMPARE(c.FMSCurProtocol, QStringLiteral("rtmfp")); // the one the class record asks for
 
     // A live delay past the server's last automatic re-entry: the video goes off, the member is
     // told, and the new connection lowers the receive limit once.

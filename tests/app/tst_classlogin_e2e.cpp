@@ -44,18 +44,32 @@ void TestClassLoginE2e::init()
 
 // The member fixture's next class is a normal 1-to-1 class: the class fixture's first class
 // under the serial and room that enter session hands out.
-static bool addMemberClass(LocalService &service, const QString &sn, const QString &room, const QString &rand)
+// The member's class with its record asking for this protocol ("1" rtmfp, "2" rtmp).
+static bool addMemberClass(LocalService &service, const QString &sn, const QString &room, const QString &rand,
+                           const QString &protocol)
 {
     QFile in(QStringLiteral(LUMORA_SOURCE_DIR "/service/data/fixtures/classes/classes.json"));
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QJsonObject all = QJsonDocument::fromJson(in.readAll()).object();
     QJsonArray classes = all.value(QStringLiteral("classes")).toArray();
-    QJsonObject cls = classes.first().toObject();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        if (classes.at(i).toObject().value(QStringLiteral("sessionSn")).toString() == sn)
+            at = i;
+    }
+    QJsonObject cls = (at < 0 ? classes.first() : classes.at(at)).toObject();
     cls.insert(QStringLiteral("sessionSn"), sn);
     cls.insert(QStringLiteral("sessionRoomId"), room);
     cls.insert(QStringLiteral("sessionRoomRandStr"), rand);
-    classes.append(cls);
+    QJsonObject record = cls.value(QStringLiteral("record")).toObject();
+    record.insert(QStringLiteral("protocol"), protocol);
+    record.insert(QStringLiteral("userProtocol"), protocol);
+    cls.insert(QStringLiteral("record"), record);
+    if (at < 0)
+        classes.append(cls);
+    else
+        classes.replace(at, cls);
     all.insert(QStringLiteral("classes"), classes);
     const QString dir = service.overlayDir() + QStringLiteral("/fixtures/classes");
     QDir().mkpath(dir);
@@ -71,14 +85,17 @@ void TestClassLoginE2e::cleanupTestCase()
 
 void TestClassLoginE2e::enterToConnected_data()
 {
+    QTest::addColumn<QString>("protocol"); // the class record's
     QTest::addColumn<QString>("rtmpMode");
     QTest::addColumn<QString>("carrier");
-    QTest::newRow("rtmp") << "normal" << "rtmp";
-    QTest::newRow("rtmp refused") << "refuse" << "rtmpt";
+    QTest::newRow("rtmfp") << "1" << "normal" << "rtmfp";
+    QTest::newRow("rtmp") << "2" << "normal" << "rtmp";
+    QTest::newRow("rtmp refused") << "2" << "refuse" << "rtmpt";
 }
 
 void TestClassLoginE2e::enterToConnected()
 {
+    QFETCH(QString, protocol);
     QFETCH(QString, rtmpMode);
     QFETCH(QString, carrier);
     QVERIFY(m_world.service().setMediaMode(rtmpMode, QStringLiteral("rtmp")));
@@ -90,7 +107,7 @@ void TestClassLoginE2e::enterToConnected()
     QTRY_COMPARE_WITH_TIMEOUT(app->curMobilePage, K::MOBILE_PAGE_SESSION, 10000);
     // The class that the member fixture's enter session hands out to this member.
     QVERIFY(addMemberClass(m_world.service(), QStringLiteral("2026122619300001"), QStringLiteral("session_9001"),
-                           QStringLiteral("k7Q2xP9a")));
+                           QStringLiteral("k7Q2xP9a"), protocol));
     QSignalSpy connected(&app->classroom(), &ClassroomController::classConnected);
     tap(app->ui.imgEnterKavant);
     QVERIFY(confirmHeadset(*app));

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void classPlaysAtEveryEntry_data();
     void classPlaysAtEveryEntry();
     void demonstrationAccountClass();
+    void classEndsWithTheProgram();
 
 private:
     // Taps into the lesson from the member area's tile and waits for the class page; the side
@@ -301,12 +302,13 @@ void TestRunCommandE2e::lessonToClassConnection_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("enterTile");
     QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("protocol"); // as the class session record asks
     QTest::newRow("1-to-1 member") << "amy.normal@lumora.test"
                                    << "imgEnterSessionRoom"
-                                   << "Amy~";
+                                   << "Amy~" << "rtmfp";
     QTest::newRow("branded member") << "zoe.zestra@lumora.test"
                                     << "imgZSEnterSessionRoom"
-                                    << "Zoe~";
+                                    << "Zoe~" << "rtmp";
 }
 
 void TestRunCommandE2e::lessonToClassConnection()
@@ -314,6 +316,7 @@ void TestRunCommandE2e::lessonToClassConnection()
     QFETCH(QString, account);
     QFETCH(QString, enterTile);
     QFETCH(QString, userName);
+    QFETCH(QString, protocol);
     // Home, its sign-in button, the form.
     QVERIFY(click(QStringLiteral("btnMainLogin")));
     QVERIFY2(onPage(10), qPrintable(lastState()));
@@ -365,7 +368,7 @@ void TestRunCommandE2e::lessonToClassConnection()
                  },
                  30000),
              qPrintable(lastState()));
-    QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmp"));
+    QCOMPARE(m_last.value("protocol").toString(), protocol);
     QVERIFY(m_last.value("user").toString().startsWith(userName));
     // The class script's consultant and the member's own slot: listed, each with a tile on the
     // class page; the second student joins live 5 s into the class.
@@ -1262,6 +1265,52 @@ void TestRunCommandE2e::demonstrationAccountClass()
                    o.value("status").toInt() != 200),
                  qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     }
+}
+
+// The program ended from outside during a class over rtmfp winds down as a closed window does:
+// the server learns at once that the member left, so the member's published camera is gone
+// there before a new start could enter again (over UDP nothing else tells it before its idle
+// time-out, and meanwhile a new entry's camera is refused the member's own stream name).
+void TestRunCommandE2e::classEndsWithTheProgram()
+{
+    const auto memberStreams = [this] {
+        QStringList names;
+        for (const QJsonValue &v : m_service.mediaControl(QStringLiteral("streams")).value("streams").toArray()) {
+            const QJsonObject o = v.toObject();
+            if (o.value("source").toString() == QLatin1String("client"))
+                names << o.value("name").toString();
+        }
+        return names;
+    };
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("connected").toBool() && s.value("ownSlot").toBool(); },
+                     30000),
+             qPrintable(lastState()));
+    QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmfp"));
+    // The server heard the class connect over rtmfp.
+    QString classUrl;
+    for (const QJsonValue &c : m_service.mediaConnects()) {
+        const QJsonObject o = c.toObject();
+        if (o.value("appName").toString() == QLatin1String("kavant") && o.value("accepted").toBool())
+            classUrl = o.value("tcUrl").toString();
+    }
+    QVERIFY2(classUrl.startsWith(QLatin1String("rtmfp://")), qPrintable(classUrl));
+    QDeadlineTimer publishing(15000);
+    while (memberStreams().isEmpty() && !publishing.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(!memberStreams().isEmpty(), "the member's camera never reached the server");
+
+    m_channel.reset();
+    m_app->terminate();
+    QVERIFY(m_app->waitForFinished(10000));
+    const QProcess::ExitStatus how = m_app->exitStatus();
+    m_app.reset();
+    QDeadlineTimer gone(3000);
+    while (!memberStreams().isEmpty() && !gone.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(memberStreams().isEmpty(), qPrintable(memberStreams().join(QLatin1Char(' '))));
+    QCOMPARE(how, QProcess::NormalExit);
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)
