@@ -1,6 +1,7 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
 #include "features/media/codec/PictureHeader.h"
+#include "features/media/codec/Yuv420Lines.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -436,8 +437,13 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         // more, which the picture leaves out (its line has room for it).
         const int madeW = slight ? w : out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
         const int madeH = slight ? h : outH;
-        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
-            d->swsOutH != madeH) {
+        // Unscaled 4:2:0 pictures are made line by line with swscale's own arithmetic (for an
+        // even height, as swscale's fast conversion takes them); the rest goes through swscale.
+        const bool byLines = madeW == w && madeH == h && frame->format == AV_PIX_FMT_YUV420P && (h & 1) == 0 &&
+                             Yuv420Lines::available();
+        if (byLines) {
+        } else if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
+                   d->swsOutH != madeH) {
             d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, madeH, AV_PIX_FMT_BGRA,
                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
@@ -446,7 +452,7 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             d->swsOutW = madeW;
             d->swsOutH = madeH;
         }
-        if (!d->sws) {
+        if (!byLines && !d->sws) {
             trouble(QStringLiteral("video picture format cannot be converted"));
             av_frame_unref(frame);
             continue;
@@ -471,7 +477,9 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         // The buffer's own address: bits() of a shared picture would copy it.
         uint8_t *buffer = const_cast<uint8_t *>(picture.constBits());
-        if (slight) {
+        if (byLines) {
+            convertLines(frame, buffer, stride, outW, outH);
+        } else if (slight) {
             convertSlightlySmaller(frame, buffer, stride, outW, outH);
         } else {
             uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
@@ -498,25 +506,62 @@ void FlvMediaDecoder::convertSlightlySmaller(const AVFrame *frame, uint8_t *dst,
     uint8_t *fullDst[4] = {full, nullptr, nullptr, nullptr};
     int fullStrides[4] = {int(fullStride), 0, 0, 0};
     sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, fullDst, fullStrides);
-    // Runs of neighbouring source columns, split where a column is left out.
-    QVarLengthArray<int, 2 * (SlightOversize + 2)> runs;
-    for (int x = 0; x < outW;) {
-        const int from = int((qint64(2 * x + 1) * w) / (2 * outW));
-        int length = 1;
-        while (x + length < outW && int((qint64(2 * (x + length) + 1) * w) / (2 * outW)) == from + length)
-            ++length;
-        runs.append(from);
-        runs.append(length);
-        x += length;
-    }
+    const ColumnRuns runs = columnRuns(w, outW);
     for (int y = 0; y < outH; ++y) {
-        const uint8_t *line = full + fullStride * ((qint64(2 * y + 1) * h) / (2 * outH));
+        const uint8_t *line = full + fullStride * sourceLine(y, h, outH);
         uint8_t *to = dst + stride * y;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
             memcpy(to, line + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
             to += qsizetype(runs[r + 1]) * 4;
         }
     }
+}
+
+void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH)
+{
+    const int w = frame->width, h = frame->height;
+    const auto line = [frame](int plane, int y) { return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y; };
+    if (outW == w && outH == h) {
+        for (int y = 0; y < h; ++y)
+            Yuv420Lines::convert(line(0, y), line(1, y / 2), line(2, y / 2), dst + stride * y, w);
+        return;
+    }
+    // Only the lines kept are made, each at its full width (its line has room for it); then
+    // the columns kept are moved together. A run never lands past where it was read from.
+    const ColumnRuns runs = columnRuns(w, outW);
+    for (int y = 0; y < outH; ++y) {
+        const int from = sourceLine(y, h, outH);
+        uint8_t *to = dst + stride * y;
+        Yuv420Lines::convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+        qsizetype at = 0;
+        for (qsizetype r = 0; r < runs.size(); r += 2) {
+            if (runs[r] != at)
+                memmove(to + at * 4, to + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
+            at += runs[r + 1];
+        }
+    }
+}
+
+FlvMediaDecoder::ColumnRuns FlvMediaDecoder::columnRuns(int width, int outW)
+{
+    // Runs of neighbouring source columns, split where a column is left out: each kept column
+    // is the one nearest the centre of its pixel in the smaller picture.
+    ColumnRuns runs;
+    for (int x = 0; x < outW;) {
+        const int from = int((qint64(2 * x + 1) * width) / (2 * outW));
+        int length = 1;
+        while (x + length < outW && int((qint64(2 * (x + length) + 1) * width) / (2 * outW)) == from + length)
+            ++length;
+        runs.append(from);
+        runs.append(length);
+        x += length;
+    }
+    return runs;
+}
+
+int FlvMediaDecoder::sourceLine(int y, int height, int outH)
+{
+    return int((qint64(2 * y + 1) * height) / (2 * outH));
 }
 
 void FlvMediaDecoder::setPictureBox(QSize box, qreal ratio)

@@ -1,0 +1,176 @@
+#include "features/media/codec/Yuv420Lines.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define YUV_LINES_X86 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// BT.601 at limited range as swscale keeps it for its x86 conversion: samples shifted up by 3
+// bits, offsets taken off, then multiplied by 3.13 fixed-point factors keeping the high half.
+constexpr int16_t YFactor = 9539;   // 255/219
+constexpr int16_t VRed = 13075;     // 1.402 * 255/224
+constexpr int16_t UBlue = 16525;    // 1.772 * 255/224
+constexpr int16_t VGreen = -6660;   // -0.714 * 255/224
+constexpr int16_t UGreen = -3209;   // -0.344 * 255/224
+constexpr int16_t YOffset = 16 << 3;
+constexpr int16_t ChromaOffset = 128 << 3;
+
+inline int16_t high(int a, int b)
+{
+    return int16_t((a * b) >> 16);
+}
+inline int16_t addSaturated(int a, int b)
+{
+    return int16_t(std::clamp(a + b, -32768, 32767));
+}
+inline uint8_t toByte(int a)
+{
+    return uint8_t(std::clamp(a, 0, 255));
+}
+
+// Pixels [from, width): a pair of pixels shares one chroma sample.
+void convertPlain(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int from, int width)
+{
+    for (int x = from; x < width; ++x) {
+        const int cu = (u[x / 2] << 3) - ChromaOffset;
+        const int cv = (v[x / 2] << 3) - ChromaOffset;
+        const int luma = high((y[x] << 3) - YOffset, YFactor);
+        const int green = addSaturated(high(cu, UGreen), high(cv, VGreen));
+        uint8_t *p = out + 4 * x;
+        p[0] = toByte(addSaturated(luma, high(cu, UBlue)));
+        p[1] = toByte(addSaturated(luma, green));
+        p[2] = toByte(addSaturated(luma, high(cv, VRed)));
+        p[3] = 0xff;
+    }
+}
+
+#ifdef YUV_LINES_X86
+
+// 16 pixels: even and odd luma in 16-bit lanes beside the 8 chroma samples they share.
+void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
+    const __m128i yOffset = _mm_set1_epi16(YOffset), cOffset = _mm_set1_epi16(ChromaOffset);
+    const __m128i yFactor = _mm_set1_epi16(YFactor), vRed = _mm_set1_epi16(VRed), uBlue = _mm_set1_epi16(UBlue);
+    const __m128i vGreen = _mm_set1_epi16(VGreen), uGreen = _mm_set1_epi16(UGreen);
+    const __m128i alpha = _mm_set1_epi8(char(0xff));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + x));
+        __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(u + x / 2)), zero);
+        __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + x / 2)), zero);
+        cu = _mm_subs_epi16(_mm_slli_epi16(cu, 3), cOffset);
+        cv = _mm_subs_epi16(_mm_slli_epi16(cv, 3), cOffset);
+        const __m128i green = _mm_adds_epi16(_mm_mulhi_epi16(cu, uGreen), _mm_mulhi_epi16(cv, vGreen));
+        const __m128i blue = _mm_mulhi_epi16(cu, uBlue);
+        const __m128i red = _mm_mulhi_epi16(cv, vRed);
+        __m128i even = _mm_slli_epi16(_mm_and_si128(luma, lowBytes), 3);
+        __m128i odd = _mm_slli_epi16(_mm_srli_epi16(luma, 8), 3);
+        even = _mm_mulhi_epi16(_mm_sub_epi16(even, yOffset), yFactor);
+        odd = _mm_mulhi_epi16(_mm_sub_epi16(odd, yOffset), yFactor);
+        const auto channel = [&](__m128i c) {
+            const __m128i e = _mm_packus_epi16(_mm_adds_epi16(even, c), zero);
+            const __m128i o = _mm_packus_epi16(_mm_adds_epi16(odd, c), zero);
+            return _mm_unpacklo_epi8(e, o);
+        };
+        const __m128i b = channel(blue), g = channel(green), r = channel(red);
+        const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+        const __m128i raLow = _mm_unpacklo_epi8(r, alpha), raHigh = _mm_unpackhi_epi8(r, alpha);
+        auto *to = reinterpret_cast<__m128i *>(out + 4 * x);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+    }
+    convertPlain(y, u, v, out, x, width);
+}
+
+// A channel's 32 bytes from the even and odd pixels' luma and the chroma term they share.
+__attribute__((target("avx2"))) inline __m256i channelAvx2(__m256i even, __m256i odd, __m256i chroma)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i e = _mm256_packus_epi16(_mm256_adds_epi16(even, chroma), zero);
+    const __m256i o = _mm256_packus_epi16(_mm256_adds_epi16(odd, chroma), zero);
+    return _mm256_unpacklo_epi8(e, o);
+}
+
+// The same on 32 pixels. Packing and unpacking stay within each 128-bit half, so the halves
+// hold pixels 0-15 and 16-31 until they are put together for the stores.
+__attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                                                 uint8_t *out, int width)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i yOffset = _mm256_set1_epi16(YOffset), cOffset = _mm256_set1_epi16(ChromaOffset);
+    const __m256i yFactor = _mm256_set1_epi16(YFactor), vRed = _mm256_set1_epi16(VRed);
+    const __m256i uBlue = _mm256_set1_epi16(UBlue);
+    const __m256i vGreen = _mm256_set1_epi16(VGreen), uGreen = _mm256_set1_epi16(UGreen);
+    const __m256i alpha = _mm256_set1_epi8(char(0xff));
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + x));
+        __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + x / 2)));
+        __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + x / 2)));
+        cu = _mm256_subs_epi16(_mm256_slli_epi16(cu, 3), cOffset);
+        cv = _mm256_subs_epi16(_mm256_slli_epi16(cv, 3), cOffset);
+        const __m256i green = _mm256_adds_epi16(_mm256_mulhi_epi16(cu, uGreen), _mm256_mulhi_epi16(cv, vGreen));
+        const __m256i blue = _mm256_mulhi_epi16(cu, uBlue);
+        const __m256i red = _mm256_mulhi_epi16(cv, vRed);
+        __m256i even = _mm256_slli_epi16(_mm256_and_si256(luma, lowBytes), 3);
+        __m256i odd = _mm256_slli_epi16(_mm256_srli_epi16(luma, 8), 3);
+        even = _mm256_mulhi_epi16(_mm256_sub_epi16(even, yOffset), yFactor);
+        odd = _mm256_mulhi_epi16(_mm256_sub_epi16(odd, yOffset), yFactor);
+        const __m256i b = channelAvx2(even, odd, blue), g = channelAvx2(even, odd, green);
+        const __m256i r = channelAvx2(even, odd, red);
+        const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+        const __m256i raLow = _mm256_unpacklo_epi8(r, alpha), raHigh = _mm256_unpackhi_epi8(r, alpha);
+        const __m256i q0 = _mm256_unpacklo_epi16(bgLow, raLow), q1 = _mm256_unpackhi_epi16(bgLow, raLow);
+        const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, raHigh), q3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+        auto *to = reinterpret_cast<__m256i *>(out + 4 * x);
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(q0, q1, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
+        _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
+        _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+    }
+    if (x < width)
+        convertSse2(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+} // namespace
+
+namespace Yuv420Lines {
+
+bool available()
+{
+#ifdef YUV_LINES_X86
+    return true;
+#else
+    return false;
+#endif
+}
+
+void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width)
+{
+#ifdef YUV_LINES_X86
+    if (hasAvx2())
+        convertAvx2(y, u, v, bgrx, width);
+    else
+        convertSse2(y, u, v, bgrx, width);
+#else
+    convertPlain(y, u, v, bgrx, 0, width);
+#endif
+}
+
+} // namespace Yuv420Lines

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// Lines of a 4:2:0 picture (limited range, BT.601) made into 32-bit BGRX pixels (QImage's
+// RGB32), with the arithmetic of swscale's own unscaled conversion, so the pixels are the ones
+// it makes, at a fraction of its cost: its x86 code takes 8 pixels a step, this 32 (AVX2) or
+// 16 (SSE2). Where neither is there, available() is false and swscale converts.
+namespace Yuv420Lines {
+
+bool available();
+
+// One line of `width` pixels: `y` that line's luma, `u` and `v` the chroma line it shares
+// (half as long, rounded up). Reads and writes nothing past the width.
+void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
+
+} // namespace Yuv420Lines
