@@ -187,17 +187,23 @@ void TestMediaCodec::linesAsSwscaleMakesThem_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("narrow");
     // Around the vector steps (16 and 32 pixels), odd widths whose last pixel has a chroma
-    // sample of its own, and the sizes a class sends.
-    for (int w : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 157, 158, 320, 640})
-        QTest::addRow("%d wide", w) << w << 6;
-    QTest::newRow("main video") << 640 << 480;
+    // sample of its own, and the sizes a class sends; in the steps this processor takes and in
+    // those of one without AVX2.
+    for (bool narrow : {false, true}) {
+        const char *steps = narrow ? "16-pixel steps" : "widest steps";
+        for (int w : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 157, 158, 320, 640})
+            QTest::addRow("%d wide, %s", w, steps) << w << 6 << narrow;
+        QTest::addRow("main video, %s", steps) << 640 << 480 << narrow;
+    }
 }
 
 void TestMediaCodec::linesAsSwscaleMakesThem()
 {
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(bool, narrow);
     if (!Yuv420Lines::available())
         QSKIP("made by swscale on this processor");
     // Every sample value, darker than black and brighter than white among them, in random planes
@@ -222,9 +228,9 @@ void TestMediaCodec::linesAsSwscaleMakesThem()
     const qsizetype stride = qsizetype(width) * 4 + 64;
     QByteArray lines(stride * height, char(0x5a));
     auto *out = reinterpret_cast<uint8_t *>(lines.data());
+    const auto convert = narrow ? Yuv420Lines::convertNarrow : Yuv420Lines::convert;
     for (int y = 0; y < height; ++y)
-        Yuv420Lines::convert(src[0] + width * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2),
-                             out + stride * y, width);
+        convert(src[0] + width * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y, width);
     for (int y = 0; y < height; ++y)
         QVERIFY2(lines.mid(stride * y + qsizetype(width) * 4, 64) == QByteArray(64, char(0x5a)),
                  qPrintable(QStringLiteral("line %1 written past its end").arg(y)));

@@ -1,6 +1,7 @@
 #include "features/media/codec/Yuv420Lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define YUV_LINES_X86 1
@@ -18,6 +19,8 @@ constexpr int16_t VGreen = -6660;   // -0.714 * 255/224
 constexpr int16_t UGreen = -3209;   // -0.344 * 255/224
 constexpr int16_t YOffset = 16 << 3;
 constexpr int16_t ChromaOffset = 128 << 3;
+
+#ifndef YUV_LINES_X86
 
 inline int16_t high(int a, int b)
 {
@@ -48,10 +51,12 @@ void convertPlain(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t 
     }
 }
 
+#endif
+
 #ifdef YUV_LINES_X86
 
 // 16 pixels: even and odd luma in 16-bit lanes beside the 8 chroma samples they share.
-void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int width)
+inline void stepSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lowBytes = _mm_set1_epi16(0x00ff);
@@ -59,11 +64,10 @@ void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *
     const __m128i yFactor = _mm_set1_epi16(YFactor), vRed = _mm_set1_epi16(VRed), uBlue = _mm_set1_epi16(UBlue);
     const __m128i vGreen = _mm_set1_epi16(VGreen), uGreen = _mm_set1_epi16(UGreen);
     const __m128i alpha = _mm_set1_epi8(char(0xff));
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + x));
-        __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(u + x / 2)), zero);
-        __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + x / 2)), zero);
+    {
+        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+        __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(u)), zero);
+        __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v)), zero);
         cu = _mm_subs_epi16(_mm_slli_epi16(cu, 3), cOffset);
         cv = _mm_subs_epi16(_mm_slli_epi16(cv, 3), cOffset);
         const __m128i green = _mm_adds_epi16(_mm_mulhi_epi16(cu, uGreen), _mm_mulhi_epi16(cv, vGreen));
@@ -81,13 +85,35 @@ void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *
         const __m128i b = channel(blue), g = channel(green), r = channel(red);
         const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
         const __m128i raLow = _mm_unpacklo_epi8(r, alpha), raHigh = _mm_unpackhi_epi8(r, alpha);
-        auto *to = reinterpret_cast<__m128i *>(out + 4 * x);
+        auto *to = reinterpret_cast<__m128i *>(out);
         _mm_storeu_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
         _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
         _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
     }
-    convertPlain(y, u, v, out, x, width);
+}
+
+// The last pixels of a line, fewer than a step takes: one step on a copy, so nothing is read
+// or written past the line's end.
+template<int Step, typename StepFn>
+inline void stepRest(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int rest, StepFn step)
+{
+    alignas(32) uint8_t luma[Step] = {}, cu[Step / 2] = {}, cv[Step / 2] = {};
+    alignas(32) uint8_t pixels[4 * Step];
+    memcpy(luma, y, size_t(rest));
+    memcpy(cu, u, size_t(rest + 1) / 2);
+    memcpy(cv, v, size_t(rest + 1) / 2);
+    step(luma, cu, cv, pixels);
+    memcpy(out, pixels, size_t(rest) * 4);
+}
+
+void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        stepSse2(y + x, u + x / 2, v + x / 2, out + 4 * x);
+    if (x < width)
+        stepRest<16>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, stepSse2);
 }
 
 // A channel's 32 bytes from the even and odd pixels' luma and the chroma term they share.
@@ -101,8 +127,8 @@ __attribute__((target("avx2"))) inline __m256i channelAvx2(__m256i even, __m256i
 
 // The same on 32 pixels. Packing and unpacking stay within each 128-bit half, so the halves
 // hold pixels 0-15 and 16-31 until they are put together for the stores.
-__attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
-                                                 uint8_t *out, int width)
+__attribute__((target("avx2"))) inline void stepAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                                                     uint8_t *out)
 {
     const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
     const __m256i yOffset = _mm256_set1_epi16(YOffset), cOffset = _mm256_set1_epi16(ChromaOffset);
@@ -110,11 +136,10 @@ __attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t
     const __m256i uBlue = _mm256_set1_epi16(UBlue);
     const __m256i vGreen = _mm256_set1_epi16(VGreen), uGreen = _mm256_set1_epi16(UGreen);
     const __m256i alpha = _mm256_set1_epi8(char(0xff));
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y + x));
-        __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + x / 2)));
-        __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + x / 2)));
+    {
+        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y));
+        __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)));
+        __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)));
         cu = _mm256_subs_epi16(_mm256_slli_epi16(cu, 3), cOffset);
         cv = _mm256_subs_epi16(_mm256_slli_epi16(cv, 3), cOffset);
         const __m256i green = _mm256_adds_epi16(_mm256_mulhi_epi16(cu, uGreen), _mm256_mulhi_epi16(cv, vGreen));
@@ -130,14 +155,22 @@ __attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t
         const __m256i raLow = _mm256_unpacklo_epi8(r, alpha), raHigh = _mm256_unpackhi_epi8(r, alpha);
         const __m256i q0 = _mm256_unpacklo_epi16(bgLow, raLow), q1 = _mm256_unpackhi_epi16(bgLow, raLow);
         const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, raHigh), q3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
-        auto *to = reinterpret_cast<__m256i *>(out + 4 * x);
+        auto *to = reinterpret_cast<__m256i *>(out);
         _mm256_storeu_si256(to, _mm256_permute2x128_si256(q0, q1, 0x20));
         _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
         _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
         _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
     }
+}
+
+__attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                                                 uint8_t *out, int width)
+{
+    int x = 0;
+    for (; x + 32 <= width; x += 32)
+        stepAvx2(y + x, u + x / 2, v + x / 2, out + 4 * x);
     if (x < width)
-        convertSse2(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x);
+        stepRest<32>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, stepAvx2);
 }
 
 bool hasAvx2()
@@ -168,6 +201,15 @@ void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx
         convertAvx2(y, u, v, bgrx, width);
     else
         convertSse2(y, u, v, bgrx, width);
+#else
+    convertPlain(y, u, v, bgrx, 0, width);
+#endif
+}
+
+void convertNarrow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width)
+{
+#ifdef YUV_LINES_X86
+    convertSse2(y, u, v, bgrx, width);
 #else
     convertPlain(y, u, v, bgrx, 0, width);
 #endif
