@@ -11,6 +11,10 @@
 #include <mutex>
 #include <optional>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <unistd.h>
@@ -195,6 +199,21 @@ class SpeexStderrFilter
 };
 #endif
 
+// Each mono sample twice, as a left and a right one.
+void writeToBoth(const qint16 *mono, qint16 *stereo, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= count; i += 8) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mono + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i), _mm_unpacklo_epi16(samples, samples));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i + 8), _mm_unpackhi_epi16(samples, samples));
+    }
+#endif
+    for (; i < count; ++i)
+        stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+}
+
 } // namespace
 
 struct FlvMediaDecoder::Private
@@ -218,6 +237,8 @@ struct FlvMediaDecoder::Private
     QList<QImage> pictures;
     // A picture at its own size, before the lines and columns a slightly smaller one leaves out.
     QByteArray fullPicture;
+    // Mono sound as the resampler makes it, before it is written to both channels.
+    QList<qint16> monoSamples;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -732,21 +753,22 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
             av_channel_layout_uninit(&d->swrLayout);
             av_channel_layout_copy(&d->swrLayout, &frame->ch_layout);
         }
-        const int outSamples = int(swr_get_out_samples(d->swr.get(), frame->nb_samples));
-        QByteArray pcm(qsizetype(qMax(outSamples, 0)) * OutputChannels * 2, Qt::Uninitialized);
-        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+        const int outSamples = qMax(int(swr_get_out_samples(d->swr.get(), frame->nb_samples)), 0);
+        QByteArray pcm(qsizetype(outSamples) * OutputChannels * 2, Qt::Uninitialized);
+        // Mono goes into a buffer of its own, kept for the next frame, and is written to both
+        // channels from there, eight samples a step.
+        if (mono && d->monoSamples.size() < outSamples)
+            d->monoSamples.resize(outSamples);
+        uint8_t *out[1] = {mono ? reinterpret_cast<uint8_t *>(d->monoSamples.data())
+                                : reinterpret_cast<uint8_t *>(pcm.data())};
         const int got = swr_convert(d->swr.get(), out, outSamples,
                                     const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
         if (got <= 0)
             continue;
-        if (mono) {
-            // From the end, so each sample is read before its place is written.
-            auto *samples = reinterpret_cast<qint16 *>(pcm.data());
-            for (int i = got - 1; i >= 0; --i)
-                samples[2 * i] = samples[2 * i + 1] = samples[i];
-        }
+        if (mono)
+            writeToBoth(d->monoSamples.constData(), reinterpret_cast<qint16 *>(pcm.data()), got);
         pcm.truncate(qsizetype(got) * OutputChannels * 2);
         if (onAudio)
             onAudio(pcm, ts);
