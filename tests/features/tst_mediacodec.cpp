@@ -83,6 +83,9 @@ QByteArray referenceSound(const QList<rtmp::FlvTag> &tags)
     return out;
 }
 
+// How the lines test makes its lines.
+enum LineSteps { Widest, Narrow, Padded };
+
 // A 4:2:0 picture made into RGB32 by swscale at its own size, as the decoder once made them all.
 QImage swscalePicture(const uint8_t *const planes[3], const int strides[3], int width, int height)
 {
@@ -187,15 +190,15 @@ void TestMediaCodec::linesAsSwscaleMakesThem_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<bool>("narrow");
+    QTest::addColumn<int>("steps");
     // Around the vector steps (16 and 32 pixels), odd widths whose last pixel has a chroma
-    // sample of its own, and the sizes a class sends; in the steps this processor takes and in
-    // those of one without AVX2.
-    for (bool narrow : {false, true}) {
-        const char *steps = narrow ? "16-pixel steps" : "widest steps";
+    // sample of its own, and the sizes a class sends; in the steps this processor takes, in
+    // those of one without AVX2, and on lines with room for whole steps.
+    for (int steps : {Widest, Narrow, Padded}) {
+        const char *name = steps == Widest ? "widest steps" : steps == Narrow ? "16-pixel steps" : "lines with room";
         for (int w : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 157, 158, 320, 640})
-            QTest::addRow("%d wide, %s", w, steps) << w << 6 << narrow;
-        QTest::addRow("main video, %s", steps) << 640 << 480 << narrow;
+            QTest::addRow("%d wide, %s", w, name) << w << 6 << steps;
+        QTest::addRow("main video, %s", name) << 640 << 480 << steps;
     }
 }
 
@@ -203,14 +206,17 @@ void TestMediaCodec::linesAsSwscaleMakesThem()
 {
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(bool, narrow);
+    QFETCH(int, steps);
     if (!Yuv420Lines::available())
         QSKIP("made by swscale on this processor");
     // Every sample value, darker than black and brighter than white among them, in random planes
-    // whose lines are no longer than the picture's: a read past a line's end reads the next one.
+    // whose lines are no longer than the picture's (a read past a line's end reads the next one),
+    // or as long as whole steps need.
     QRandomGenerator random(quint32(width * 1000 + height));
-    const int chromaW = (width + 1) / 2, chromaH = (height + 1) / 2;
-    QByteArray planes[3] = {QByteArray(qsizetype(width) * height, Qt::Uninitialized),
+    const int room = (width + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1);
+    const int lumaW = steps == Padded ? room : width;
+    const int chromaW = steps == Padded ? room / 2 : (width + 1) / 2, chromaH = (height + 1) / 2;
+    QByteArray planes[3] = {QByteArray(qsizetype(lumaW) * height, Qt::Uninitialized),
                             QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized),
                             QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized)};
     for (QByteArray &plane : planes)
@@ -221,18 +227,22 @@ void TestMediaCodec::linesAsSwscaleMakesThem()
     const uint8_t *src[3] = {reinterpret_cast<const uint8_t *>(planes[0].constData()),
                              reinterpret_cast<const uint8_t *>(planes[1].constData()),
                              reinterpret_cast<const uint8_t *>(planes[2].constData())};
-    const int strides[3] = {width, chromaW, chromaW};
+    const int strides[3] = {lumaW, chromaW, chromaW};
     const QImage expected = swscalePicture(src, strides, width, height);
     QVERIFY(!expected.isNull());
-    // Each line is written up to its end and no further: the bytes after it keep their mark.
-    const qsizetype stride = qsizetype(width) * 4 + 64;
+    // Each line is written up to its end (or its room) and no further: the bytes after it keep
+    // their mark.
+    const qsizetype written = qsizetype(steps == Padded ? room : width) * 4;
+    const qsizetype stride = written + 64;
     QByteArray lines(stride * height, char(0x5a));
     auto *out = reinterpret_cast<uint8_t *>(lines.data());
-    const auto convert = narrow ? Yuv420Lines::convertNarrow : Yuv420Lines::convert;
+    const auto convert = steps == Narrow   ? Yuv420Lines::convertNarrow
+                         : steps == Padded ? Yuv420Lines::convertPadded
+                                           : Yuv420Lines::convert;
     for (int y = 0; y < height; ++y)
-        convert(src[0] + width * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y, width);
+        convert(src[0] + lumaW * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y, width);
     for (int y = 0; y < height; ++y)
-        QVERIFY2(lines.mid(stride * y + qsizetype(width) * 4, 64) == QByteArray(64, char(0x5a)),
+        QVERIFY2(lines.mid(stride * y + written, 64) == QByteArray(64, char(0x5a)),
                  qPrintable(QStringLiteral("line %1 written past its end").arg(y)));
     const QImage got(out, width, height, stride, QImage::Format_RGB32);
     const QString difference = firstDifference(got, expected);

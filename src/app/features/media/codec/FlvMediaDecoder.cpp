@@ -542,9 +542,15 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
 {
     const int w = frame->width, h = frame->height;
     const auto line = [frame](int plane, int y) { return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y; };
+    // Decoders' planes have room past the width (their lines are aligned), as have our lines:
+    // the last step of a line then reads and writes whole, without a copy.
+    const int room = (w + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1);
+    const bool padded = frame->linesize[0] >= room && frame->linesize[1] >= room / 2 &&
+                        frame->linesize[2] >= room / 2 && stride >= qsizetype(room) * 4;
+    const auto convert = padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert;
     if (outW == w && outH == h) {
         for (int y = 0; y < h; ++y)
-            Yuv420Lines::convert(line(0, y), line(1, y / 2), line(2, y / 2), dst + stride * y, w);
+            convert(line(0, y), line(1, y / 2), line(2, y / 2), dst + stride * y, w);
         return;
     }
     // Only the lines kept are made, each at its full width (its line has room for it); then
@@ -553,7 +559,7 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
     for (int y = 0; y < outH; ++y) {
         const int from = sourceLine(y, h, outH);
         uint8_t *to = dst + stride * y;
-        Yuv420Lines::convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
         qsizetype at = 0;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
             if (runs[r] != at)

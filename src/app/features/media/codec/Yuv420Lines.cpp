@@ -107,8 +107,13 @@ inline void stepRest(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8
     memcpy(out, pixels, size_t(rest) * 4);
 }
 
-void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int width)
+void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *out, int width, bool padded)
 {
+    if (padded) {
+        for (int x = 0; x < width; x += 16)
+            stepSse2(y + x, u + x / 2, v + x / 2, out + 4 * x);
+        return;
+    }
     int x = 0;
     for (; x + 16 <= width; x += 16)
         stepSse2(y + x, u + x / 2, v + x / 2, out + 4 * x);
@@ -164,8 +169,13 @@ __attribute__((target("avx2"))) inline void stepAvx2(const uint8_t *y, const uin
 }
 
 __attribute__((target("avx2"))) void convertAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
-                                                 uint8_t *out, int width)
+                                                 uint8_t *out, int width, bool padded)
 {
+    if (padded) {
+        for (int x = 0; x < width; x += 32)
+            stepAvx2(y + x, u + x / 2, v + x / 2, out + 4 * x);
+        return;
+    }
     int x = 0;
     for (; x + 32 <= width; x += 32)
         stepAvx2(y + x, u + x / 2, v + x / 2, out + 4 * x);
@@ -198,9 +208,21 @@ void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx
 {
 #ifdef YUV_LINES_X86
     if (hasAvx2())
-        convertAvx2(y, u, v, bgrx, width);
+        convertAvx2(y, u, v, bgrx, width, false);
     else
-        convertSse2(y, u, v, bgrx, width);
+        convertSse2(y, u, v, bgrx, width, false);
+#else
+    convertPlain(y, u, v, bgrx, 0, width);
+#endif
+}
+
+void convertPadded(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width)
+{
+#ifdef YUV_LINES_X86
+    if (hasAvx2())
+        convertAvx2(y, u, v, bgrx, width, true);
+    else
+        convertSse2(y, u, v, bgrx, width, true);
 #else
     convertPlain(y, u, v, bgrx, 0, width);
 #endif
@@ -209,7 +231,7 @@ void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx
 void convertNarrow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width)
 {
 #ifdef YUV_LINES_X86
-    convertSse2(y, u, v, bgrx, width);
+    convertSse2(y, u, v, bgrx, width, false);
 #else
     convertPlain(y, u, v, bgrx, 0, width);
 #endif

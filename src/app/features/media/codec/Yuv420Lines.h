@@ -13,6 +13,10 @@ bool available();
 // One line of `width` pixels: `y` that line's luma, `u` and `v` the chroma line it shares
 // (half as long, rounded up). Reads and writes nothing past the width.
 void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
+// The same for lines with room: it may read the planes and write the pixels up to the width
+// rounded up to whole steps (Padding pixels), as decoders' planes and our pictures' lines allow.
+constexpr int Padding = 32;
+void convertPadded(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
 // The same in 16-pixel steps, as a processor without AVX2 makes them.
 void convertNarrow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
 
