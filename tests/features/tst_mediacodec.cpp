@@ -84,7 +84,7 @@ QByteArray referenceSound(const QList<rtmp::FlvTag> &tags)
 }
 
 // How the lines test makes its lines.
-enum LineSteps { Widest, Narrow, Padded };
+enum LineSteps { Widest, Narrow, Padded, Pairs };
 
 // A 4:2:0 picture made into RGB32 by swscale at its own size, as the decoder once made them all.
 QImage swscalePicture(const uint8_t *const planes[3], const int strides[3], int width, int height)
@@ -194,8 +194,11 @@ void TestMediaCodec::linesAsSwscaleMakesThem_data()
     // Around the vector steps (16 and 32 pixels), odd widths whose last pixel has a chroma
     // sample of its own, and the sizes a class sends; in the steps this processor takes, in
     // those of one without AVX2, and on lines with room for whole steps.
-    for (int steps : {Widest, Narrow, Padded}) {
-        const char *name = steps == Widest ? "widest steps" : steps == Narrow ? "16-pixel steps" : "lines with room";
+    for (int steps : {Widest, Narrow, Padded, Pairs}) {
+        const char *name = steps == Widest   ? "widest steps"
+                           : steps == Narrow ? "16-pixel steps"
+                           : steps == Padded ? "lines with room"
+                                             : "pairs of lines with room";
         for (int w : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 157, 158, 320, 640})
             QTest::addRow("%d wide, %s", w, name) << w << 6 << steps;
         QTest::addRow("main video, %s", name) << 640 << 480 << steps;
@@ -214,8 +217,9 @@ void TestMediaCodec::linesAsSwscaleMakesThem()
     // or as long as whole steps need.
     QRandomGenerator random(quint32(width * 1000 + height));
     const int room = (width + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1);
-    const int lumaW = steps == Padded ? room : width;
-    const int chromaW = steps == Padded ? room / 2 : (width + 1) / 2, chromaH = (height + 1) / 2;
+    const bool withRoom = steps == Padded || steps == Pairs;
+    const int lumaW = withRoom ? room : width;
+    const int chromaW = withRoom ? room / 2 : (width + 1) / 2, chromaH = (height + 1) / 2;
     QByteArray planes[3] = {QByteArray(qsizetype(lumaW) * height, Qt::Uninitialized),
                             QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized),
                             QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized)};
@@ -232,15 +236,22 @@ void TestMediaCodec::linesAsSwscaleMakesThem()
     QVERIFY(!expected.isNull());
     // Each line is written up to its end (or its room) and no further: the bytes after it keep
     // their mark.
-    const qsizetype written = qsizetype(steps == Padded ? room : width) * 4;
+    const qsizetype written = qsizetype(withRoom ? room : width) * 4;
     const qsizetype stride = written + 64;
     QByteArray lines(stride * height, char(0x5a));
     auto *out = reinterpret_cast<uint8_t *>(lines.data());
     const auto convert = steps == Narrow   ? Yuv420Lines::convertNarrow
                          : steps == Padded ? Yuv420Lines::convertPadded
                                            : Yuv420Lines::convert;
-    for (int y = 0; y < height; ++y)
-        convert(src[0] + lumaW * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y, width);
+    for (int y = 0; y < height; ++y) {
+        if (steps == Pairs && y + 1 < height)
+            Yuv420Lines::convertPairPadded(src[0] + lumaW * y, src[0] + lumaW * (y + 1), src[1] + chromaW * (y / 2),
+                                           src[2] + chromaW * (y / 2), out + stride * y, out + stride * (y + 1), width);
+        else
+            convert(src[0] + lumaW * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y,
+                    width);
+        y += steps == Pairs;
+    }
     for (int y = 0; y < height; ++y)
         QVERIFY2(lines.mid(stride * y + written, 64) == QByteArray(64, char(0x5a)),
                  qPrintable(QStringLiteral("line %1 written past its end").arg(y)));

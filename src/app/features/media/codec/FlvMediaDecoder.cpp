@@ -549,7 +549,12 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
                         frame->linesize[2] >= room / 2 && stride >= qsizetype(room) * 4;
     const auto convert = padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert;
     if (outW == w && outH == h) {
-        for (int y = 0; y < h; ++y)
+        int y = 0;
+        // Two lines at a time share their chroma terms (the height is even).
+        for (; padded && y + 2 <= h; y += 2)
+            Yuv420Lines::convertPairPadded(line(0, y), line(0, y + 1), line(1, y / 2), line(2, y / 2),
+                                           dst + stride * y, dst + stride * (y + 1), w);
+        for (; y < h; ++y)
             convert(line(0, y), line(1, y / 2), line(2, y / 2), dst + stride * y, w);
         return;
     }

@@ -132,39 +132,60 @@ __attribute__((target("avx2"))) inline __m256i channelAvx2(__m256i even, __m256i
 
 // The same on 32 pixels. Packing and unpacking stay within each 128-bit half, so the halves
 // hold pixels 0-15 and 16-31 until they are put together for the stores.
+// The chroma terms of 32 pixels (16 samples each of u and v), shared by the two lines over them.
+struct ChromaAvx2
+{
+    __m256i blue, green, red;
+};
+
+__attribute__((target("avx2"))) inline ChromaAvx2 chromaAvx2(const uint8_t *u, const uint8_t *v)
+{
+    const __m256i cOffset = _mm256_set1_epi16(ChromaOffset);
+    __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)));
+    __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)));
+    cu = _mm256_subs_epi16(_mm256_slli_epi16(cu, 3), cOffset);
+    cv = _mm256_subs_epi16(_mm256_slli_epi16(cv, 3), cOffset);
+    return {_mm256_mulhi_epi16(cu, _mm256_set1_epi16(UBlue)),
+            _mm256_adds_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(UGreen)),
+                              _mm256_mulhi_epi16(cv, _mm256_set1_epi16(VGreen))),
+            _mm256_mulhi_epi16(cv, _mm256_set1_epi16(VRed))};
+}
+
+__attribute__((target("avx2"))) inline void lumaAvx2(const uint8_t *y, const ChromaAvx2 &c, uint8_t *out)
+{
+    const __m256i yOffset = _mm256_set1_epi16(YOffset), yFactor = _mm256_set1_epi16(YFactor);
+    const __m256i alpha = _mm256_set1_epi8(char(0xff));
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y));
+    __m256i even = _mm256_slli_epi16(_mm256_and_si256(luma, _mm256_set1_epi16(0x00ff)), 3);
+    __m256i odd = _mm256_slli_epi16(_mm256_srli_epi16(luma, 8), 3);
+    even = _mm256_mulhi_epi16(_mm256_sub_epi16(even, yOffset), yFactor);
+    odd = _mm256_mulhi_epi16(_mm256_sub_epi16(odd, yOffset), yFactor);
+    const __m256i b = channelAvx2(even, odd, c.blue), g = channelAvx2(even, odd, c.green);
+    const __m256i r = channelAvx2(even, odd, c.red);
+    const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+    const __m256i raLow = _mm256_unpacklo_epi8(r, alpha), raHigh = _mm256_unpackhi_epi8(r, alpha);
+    const __m256i q0 = _mm256_unpacklo_epi16(bgLow, raLow), q1 = _mm256_unpackhi_epi16(bgLow, raLow);
+    const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, raHigh), q3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+    auto *to = reinterpret_cast<__m256i *>(out);
+    _mm256_storeu_si256(to, _mm256_permute2x128_si256(q0, q1, 0x20));
+    _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
+    _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
+    _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+}
+
 __attribute__((target("avx2"))) inline void stepAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v,
                                                      uint8_t *out)
 {
-    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
-    const __m256i yOffset = _mm256_set1_epi16(YOffset), cOffset = _mm256_set1_epi16(ChromaOffset);
-    const __m256i yFactor = _mm256_set1_epi16(YFactor), vRed = _mm256_set1_epi16(VRed);
-    const __m256i uBlue = _mm256_set1_epi16(UBlue);
-    const __m256i vGreen = _mm256_set1_epi16(VGreen), uGreen = _mm256_set1_epi16(UGreen);
-    const __m256i alpha = _mm256_set1_epi8(char(0xff));
-    {
-        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(y));
-        __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)));
-        __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)));
-        cu = _mm256_subs_epi16(_mm256_slli_epi16(cu, 3), cOffset);
-        cv = _mm256_subs_epi16(_mm256_slli_epi16(cv, 3), cOffset);
-        const __m256i green = _mm256_adds_epi16(_mm256_mulhi_epi16(cu, uGreen), _mm256_mulhi_epi16(cv, vGreen));
-        const __m256i blue = _mm256_mulhi_epi16(cu, uBlue);
-        const __m256i red = _mm256_mulhi_epi16(cv, vRed);
-        __m256i even = _mm256_slli_epi16(_mm256_and_si256(luma, lowBytes), 3);
-        __m256i odd = _mm256_slli_epi16(_mm256_srli_epi16(luma, 8), 3);
-        even = _mm256_mulhi_epi16(_mm256_sub_epi16(even, yOffset), yFactor);
-        odd = _mm256_mulhi_epi16(_mm256_sub_epi16(odd, yOffset), yFactor);
-        const __m256i b = channelAvx2(even, odd, blue), g = channelAvx2(even, odd, green);
-        const __m256i r = channelAvx2(even, odd, red);
-        const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
-        const __m256i raLow = _mm256_unpacklo_epi8(r, alpha), raHigh = _mm256_unpackhi_epi8(r, alpha);
-        const __m256i q0 = _mm256_unpacklo_epi16(bgLow, raLow), q1 = _mm256_unpackhi_epi16(bgLow, raLow);
-        const __m256i q2 = _mm256_unpacklo_epi16(bgHigh, raHigh), q3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
-        auto *to = reinterpret_cast<__m256i *>(out);
-        _mm256_storeu_si256(to, _mm256_permute2x128_si256(q0, q1, 0x20));
-        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
-        _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
-        _mm256_storeu_si256(to + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+    lumaAvx2(y, chromaAvx2(u, v), out);
+}
+
+__attribute__((target("avx2"))) void convertPairAvx2(const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
+                                                     const uint8_t *v, uint8_t *out0, uint8_t *out1, int width)
+{
+    for (int x = 0; x < width; x += 32) {
+        const ChromaAvx2 c = chromaAvx2(u + x / 2, v + x / 2);
+        lumaAvx2(y0 + x, c, out0 + 4 * x);
+        lumaAvx2(y1 + x, c, out1 + 4 * x);
     }
 }
 
@@ -226,6 +247,17 @@ void convertPadded(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t
 #else
     convertPlain(y, u, v, bgrx, 0, width);
 #endif
+}
+
+void convertPairPadded(const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v, uint8_t *bgrx0,
+                       uint8_t *bgrx1, int width)
+{
+#ifdef YUV_LINES_X86
+    if (hasAvx2())
+        return convertPairAvx2(y0, y1, u, v, bgrx0, bgrx1, width);
+#endif
+    convertPadded(y0, u, v, bgrx0, width);
+    convertPadded(y1, u, v, bgrx1, width);
 }
 
 void convertNarrow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width)

@@ -17,6 +17,9 @@ void convert(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx
 // rounded up to whole steps (Padding pixels), as decoders' planes and our pictures' lines allow.
 constexpr int Padding = 32;
 void convertPadded(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
+// The two lines over one chroma line, each as convertPadded() makes it.
+void convertPairPadded(const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v, uint8_t *bgrx0,
+                       uint8_t *bgrx1, int width);
 // The same in 16-pixel steps, as a processor without AVX2 makes them.
 void convertNarrow(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *bgrx, int width);
 
