@@ -462,9 +462,8 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         // even height, as swscale's fast conversion takes them); the rest goes through swscale.
         const bool byLines = madeW == w && madeH == h && frame->format == AV_PIX_FMT_YUV420P && (h & 1) == 0 &&
                              Yuv420Lines::available();
-        if (byLines) {
-        } else if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
-                   d->swsOutH != madeH) {
+        if (!byLines && (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format ||
+                         d->swsOutW != madeW || d->swsOutH != madeH)) {
             d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, madeH, AV_PIX_FMT_BGRA,
                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
