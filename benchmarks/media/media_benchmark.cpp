@@ -618,9 +618,10 @@ int main(int argc, char **argv)
         "glass to glass: from the moment the synthetic camera hands a picture out (publisher process: camera list, "
         "class capture settings, own tile's encoder, local service) to the moment the player process's tile on "
         "screen has painted it (its counter read back from the window's backing store after the paint), both on "
-        "the machine's monotonic clock; CPU: process CPU while every file is decoded into a shown, painted tile",
+        "the machine's monotonic clock; CPU: process CPU while every file is decoded into a shown, painted tile "
+        "(every picture converted and painted), the median of three rounds",
         "glass to glass and hostile streams: none, the goals alone; CPU: \"ffmpeg -threads 1 -benchmark -i FILE -f "
-        "null -\" once per file, its own bench: CPU");
+        "null -\" once per file, its own bench: CPU, run after ours in each round, the median of three rounds");
     bench::TargetLines targets;
 
     // Only the decode and show CPU (for a profiler's run).
@@ -658,19 +659,34 @@ int main(int argc, char **argv)
     if (!made) {
         targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "ffmpeg could not make the clips");
     } else {
-        const DecodeCpu run = ourDecode(files, surfaces);
-        const double ours = run.seconds;
-        const double theirs = ffmpegDecode(files);
+        // Half a second of CPU each on a shared machine: three rounds, each ours then ffmpeg's,
+        // and the median of each side.
+        constexpr int Rounds = 3;
+        std::vector<DecodeCpu> runs;
+        std::vector<double> theirRuns;
+        std::string rounds;
+        for (int i = 0; i < Rounds; ++i) {
+            runs.push_back(ourDecode(files, surfaces));
+            theirRuns.push_back(ffmpegDecode(files));
+            rounds += bench::format("%s%.2f", i ? ", " : "", runs.back().seconds / theirRuns.back());
+        }
+        std::vector<DecodeCpu> byCpu = runs;
+        std::sort(byCpu.begin(), byCpu.end(), [](const DecodeCpu &a, const DecodeCpu &b) { return a.seconds < b.seconds; });
+        std::vector<double> theirSorted = theirRuns;
+        std::sort(theirSorted.begin(), theirSorted.end());
+        const DecodeCpu run = byCpu[Rounds / 2];
+        const double ours = byCpu.front().seconds < 0 ? -1 : run.seconds;
+        const double theirs = theirSorted.front() <= 0 ? -1 : theirSorted[Rounds / 2];
         if (ours < 0 || theirs <= 0) {
             targets.unmeasured("decode and show CPU vs ffmpeg", "<= 1.0x", "a decode run failed");
         } else {
             std::printf(
-                "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser): "
+                "20 s of a 640x480 main video and six 158x134 tiles (Sorenson H.263, Nellymoser), median of %d rounds: "
                 "ours %.2f s CPU for %d pictures decoded and shown in tiles on screen (%d paints, %ld page faults; "
                 "showing and painting %.2f s, reading, decoding and converting %.2f s), ffmpeg -threads 1 -benchmark -i FILE "
-                "-f null - per file %.2f s CPU; ratio %.2f, decoding alone %.2f\n",
-                ours, run.pictures, run.paints, run.pageFaults, run.showSeconds, ours - run.showSeconds, theirs, ours / theirs,
-                (ours - run.showSeconds) / theirs);
+                "-f null - per file %.2f s CPU; ratio %.2f, decoding alone %.2f (the rounds' own ratios %s)\n",
+                Rounds, ours, run.pictures, run.paints, run.pageFaults, run.showSeconds, ours - run.showSeconds, theirs,
+                ours / theirs, (ours - run.showSeconds) / theirs, rounds.c_str());
             targets.add("decode and show CPU vs ffmpeg", bench::format("%.2fx", ours / theirs), "<= 1.0x",
                         ours / theirs <= 1.0);
         }

@@ -9,9 +9,11 @@
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
+#include "features/media/codec/Yuv420Lines.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QtMath>
@@ -21,7 +23,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <unistd.h>
@@ -79,6 +83,52 @@ QByteArray referenceSound(const QList<rtmp::FlvTag> &tags)
     return out;
 }
 
+// How the lines test makes its lines.
+enum LineSteps { Widest, Narrow, Padded, Pairs };
+
+// A 4:2:0 picture made into RGB32 by swscale at its own size, as the decoder once made them all.
+QImage swscalePicture(const uint8_t *const planes[3], const int strides[3], int width, int height)
+{
+    SwsContext *sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
+                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws)
+        return {};
+    // swscale writes whole groups of pixels: room past each line's end.
+    const int stride = ((width + 31) & ~31) * 4;
+    QImage buffer(stride / 4, height + 1, QImage::Format_RGB32);
+    uint8_t *dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
+    int dstStrides[4] = {int(buffer.bytesPerLine()), 0, 0, 0};
+    const uint8_t *src[4] = {planes[0], planes[1], planes[2], nullptr};
+    int srcStrides[4] = {strides[0], strides[1], strides[2], 0};
+    sws_scale(sws, src, srcStrides, 0, height, dst, dstStrides);
+    sws_freeContext(sws);
+    return buffer.copy(0, 0, width, height);
+}
+
+// Where two RGB32 pictures first differ in colour, or an empty string.
+QString firstDifference(const QImage &got, const QImage &expected)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("size %1x%2, not %3x%4")
+            .arg(got.width())
+            .arg(got.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+            if (qAlpha(a) != 255)
+                return QStringLiteral("alpha %1 at %2,%3").arg(qAlpha(a)).arg(x).arg(y);
+            if ((a & 0xffffff) != (b & 0xffffff))
+                return QStringLiteral("%1 at %2,%3, not %4")
+                    .arg(a & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(x)
+                    .arg(y)
+                    .arg(b & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+    return {};
+}
+
 } // namespace
 
 class TestMediaCodec : public QObject
@@ -86,6 +136,10 @@ class TestMediaCodec : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void videoRoundTrip();
+    void linesAsSwscaleMakesThem_data();
+    void linesAsSwscaleMakesThem();
+    void ownSizePicturesAsSwscaleMakesThem_data();
+    void ownSizePicturesAsSwscaleMakesThem();
     void picturesMadeAtPaintedSize_data();
     void picturesMadeAtPaintedSize();
     void audioRoundTrip_data();
@@ -130,6 +184,148 @@ void TestMediaCodec::videoRoundTrip()
     QCOMPARE(counters.first(), 100);
     QCOMPARE(counters.last(), 129);
     QCOMPARE(dec.videoCodecName(), QStringLiteral("flv1"));
+}
+
+void TestMediaCodec::linesAsSwscaleMakesThem_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("steps");
+    // Around the vector steps (16 and 32 pixels), odd widths whose last pixel has a chroma
+    // sample of its own, and the sizes a class sends; in the steps this processor takes, in
+    // those of one without AVX2, and on lines with room for whole steps.
+    for (int steps : {Widest, Narrow, Padded, Pairs}) {
+        const char *name = steps == Widest   ? "widest steps"
+                           : steps == Narrow ? "16-pixel steps"
+                           : steps == Padded ? "lines with room"
+                                             : "pairs of lines with room";
+        for (int w : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 157, 158, 320, 640})
+            QTest::addRow("%d wide, %s", w, name) << w << 6 << steps;
+        QTest::addRow("main video, %s", name) << 640 << 480 << steps;
+    }
+}
+
+void TestMediaCodec::linesAsSwscaleMakesThem()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, steps);
+    if (!Yuv420Lines::available())
+        QSKIP("made by swscale on this processor");
+    // Every sample value, darker than black and brighter than white among them, in random planes
+    // whose lines are no longer than the picture's (a read past a line's end reads the next one),
+    // or as long as whole steps need.
+    QRandomGenerator random(quint32(width * 1000 + height));
+    const int room = (width + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1);
+    const bool withRoom = steps == Padded || steps == Pairs;
+    const int lumaW = withRoom ? room : width;
+    const int chromaW = withRoom ? room / 2 : (width + 1) / 2, chromaH = (height + 1) / 2;
+    QByteArray planes[3] = {QByteArray(qsizetype(lumaW) * height, Qt::Uninitialized),
+                            QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized),
+                            QByteArray(qsizetype(chromaW) * chromaH, Qt::Uninitialized)};
+    for (QByteArray &plane : planes)
+        for (char &c : plane)
+            c = char(random.bounded(256));
+    for (int i = 0; i < 256 && i < planes[0].size(); ++i)
+        planes[0][i] = char(i);
+    const uint8_t *src[3] = {reinterpret_cast<const uint8_t *>(planes[0].constData()),
+                             reinterpret_cast<const uint8_t *>(planes[1].constData()),
+                             reinterpret_cast<const uint8_t *>(planes[2].constData())};
+    const int strides[3] = {lumaW, chromaW, chromaW};
+    const QImage expected = swscalePicture(src, strides, width, height);
+    QVERIFY(!expected.isNull());
+    // Each line is written up to its end (or its room) and no further: the bytes after it keep
+    // their mark.
+    const qsizetype written = qsizetype(withRoom ? room : width) * 4;
+    const qsizetype stride = written + 64;
+    QByteArray lines(stride * height, char(0x5a));
+    auto *out = reinterpret_cast<uint8_t *>(lines.data());
+    const auto convert = steps == Narrow   ? Yuv420Lines::convertNarrow
+                         : steps == Padded ? Yuv420Lines::convertPadded
+                                           : Yuv420Lines::convert;
+    for (int y = 0; y < height; ++y) {
+        if (steps == Pairs && y + 1 < height)
+            Yuv420Lines::convertPairPadded(src[0] + lumaW * y, src[0] + lumaW * (y + 1), src[1] + chromaW * (y / 2),
+                                           src[2] + chromaW * (y / 2), out + stride * y, out + stride * (y + 1), width);
+        else
+            convert(src[0] + lumaW * y, src[1] + chromaW * (y / 2), src[2] + chromaW * (y / 2), out + stride * y,
+                    width);
+        y += steps == Pairs;
+    }
+    for (int y = 0; y < height; ++y)
+        QVERIFY2(lines.mid(stride * y + written, 64) == QByteArray(64, char(0x5a)),
+                 qPrintable(QStringLiteral("line %1 written past its end").arg(y)));
+    const QImage got(out, width, height, stride, QImage::Format_RGB32);
+    const QString difference = firstDifference(got, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestMediaCodec::ownSizePicturesAsSwscaleMakesThem_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("box");
+    QTest::newRow("no box") << QSize(320, 240) << QSize();
+    QTest::newRow("main video in its own box") << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("tile") << QSize(176, 144) << QSize(176, 144);
+    QTest::newRow("odd height") << QSize(160, 121) << QSize();
+}
+
+void TestMediaCodec::ownSizePicturesAsSwscaleMakesThem()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, box);
+    // The decoder's pictures against the same decoded frames as swscale makes them, pixel for
+    // pixel: a stale chroma line, a shifted column or another colour formula would show.
+    FlvVideoEncoder enc;
+    QVERIFY(enc.configure(size.width(), size.height(), 25, 90, 10));
+    QList<rtmp::FlvTag> tags;
+    for (quint32 i = 0; i < 4; ++i) {
+        // Under the counter's band, colours changing along and across the lines.
+        QImage picture = CounterPicture::draw(size.width(), size.height(), i + 7);
+        QPainter paint(&picture);
+        for (int y = size.height() / 4; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); x += 4)
+                paint.fillRect(x, y, 4, 1, QColor::fromHsv((x + 3 * y) % 360, 255 - y % 128, 128 + x % 128));
+        paint.end();
+        tags += enc.encode(picture, i * 40);
+    }
+    FlvMediaDecoder dec;
+    dec.setPictureBox(box);
+    QList<QImage> pictures;
+    dec.onPicture = [&](const QImage &p, quint32) { pictures << p.copy(); };
+    for (const rtmp::FlvTag &tag : tags)
+        dec.feed(tag);
+
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    QVERIFY(ctx && avcodec_open2(ctx, codec, nullptr) == 0);
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    QList<QImage> expected;
+    for (const rtmp::FlvTag &tag : tags) {
+        QVERIFY(av_new_packet(packet, int(tag.data.size() - 1)) == 0);
+        memcpy(packet->data, tag.data.constData() + 1, size_t(tag.data.size() - 1));
+        avcodec_send_packet(ctx, packet);
+        av_packet_unref(packet);
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            QCOMPARE(frame->format, int(AV_PIX_FMT_YUV420P));
+            const uint8_t *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+            const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+            expected << swscalePicture(planes, strides, frame->width, frame->height);
+            av_frame_unref(frame);
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+
+    QCOMPARE(pictures.size(), 4);
+    QCOMPARE(expected.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString difference = firstDifference(pictures[i].convertToFormat(QImage::Format_RGB32), expected[i]);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("picture %1: %2").arg(i).arg(difference)));
+    }
+    QCOMPARE(CounterPicture::read(pictures.last()), 10);
 }
 
 void TestMediaCodec::picturesMadeAtPaintedSize_data()

@@ -1,6 +1,7 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
 #include "features/media/codec/PictureHeader.h"
+#include "features/media/codec/Yuv420Lines.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -9,6 +10,10 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -194,6 +199,21 @@ class SpeexStderrFilter
 };
 #endif
 
+// Each mono sample twice, as a left and a right one.
+void writeToBoth(const qint16 *mono, qint16 *stereo, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= count; i += 8) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mono + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i), _mm_unpacklo_epi16(samples, samples));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stereo + 2 * i + 8), _mm_unpackhi_epi16(samples, samples));
+    }
+#endif
+    for (; i < count; ++i)
+        stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+}
+
 } // namespace
 
 struct FlvMediaDecoder::Private
@@ -217,6 +237,8 @@ struct FlvMediaDecoder::Private
     QList<QImage> pictures;
     // A picture at its own size, before the lines and columns a slightly smaller one leaves out.
     QByteArray fullPicture;
+    // Mono sound as the resampler makes it, before it is written to both channels.
+    QList<qint16> monoSamples;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -436,8 +458,12 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         // more, which the picture leaves out (its line has room for it).
         const int madeW = slight ? w : out != QSize(w, h) && (outW & 1) ? outW + 1 : outW;
         const int madeH = slight ? h : outH;
-        if (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format || d->swsOutW != madeW ||
-            d->swsOutH != madeH) {
+        // Unscaled 4:2:0 pictures are made line by line with swscale's own arithmetic (for an
+        // even height, as swscale's fast conversion takes them); the rest goes through swscale.
+        const bool byLines = madeW == w && madeH == h && frame->format == AV_PIX_FMT_YUV420P && (h & 1) == 0 &&
+                             Yuv420Lines::available();
+        if (!byLines && (!d->sws || d->swsW != w || d->swsH != h || d->swsFmt != frame->format ||
+                         d->swsOutW != madeW || d->swsOutH != madeH)) {
             d->sws.reset(sws_getContext(w, h, AVPixelFormat(frame->format), madeW, madeH, AV_PIX_FMT_BGRA,
                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             d->swsW = w;
@@ -446,7 +472,7 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             d->swsOutW = madeW;
             d->swsOutH = madeH;
         }
-        if (!d->sws) {
+        if (!byLines && !d->sws) {
             trouble(QStringLiteral("video picture format cannot be converted"));
             av_frame_unref(frame);
             continue;
@@ -471,7 +497,9 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         }
         // The buffer's own address: bits() of a shared picture would copy it.
         uint8_t *buffer = const_cast<uint8_t *>(picture.constBits());
-        if (slight) {
+        if (byLines) {
+            convertLines(frame, buffer, stride, outW, outH);
+        } else if (slight) {
             convertSlightlySmaller(frame, buffer, stride, outW, outH);
         } else {
             uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
@@ -498,25 +526,73 @@ void FlvMediaDecoder::convertSlightlySmaller(const AVFrame *frame, uint8_t *dst,
     uint8_t *fullDst[4] = {full, nullptr, nullptr, nullptr};
     int fullStrides[4] = {int(fullStride), 0, 0, 0};
     sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, fullDst, fullStrides);
-    // Runs of neighbouring source columns, split where a column is left out.
-    QVarLengthArray<int, 2 * (SlightOversize + 2)> runs;
-    for (int x = 0; x < outW;) {
-        const int from = int((qint64(2 * x + 1) * w) / (2 * outW));
-        int length = 1;
-        while (x + length < outW && int((qint64(2 * (x + length) + 1) * w) / (2 * outW)) == from + length)
-            ++length;
-        runs.append(from);
-        runs.append(length);
-        x += length;
-    }
+    const ColumnRuns runs = columnRuns(w, outW);
     for (int y = 0; y < outH; ++y) {
-        const uint8_t *line = full + fullStride * ((qint64(2 * y + 1) * h) / (2 * outH));
+        const uint8_t *line = full + fullStride * sourceLine(y, h, outH);
         uint8_t *to = dst + stride * y;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
             memcpy(to, line + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
             to += qsizetype(runs[r + 1]) * 4;
         }
     }
+}
+
+void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH)
+{
+    const int w = frame->width, h = frame->height;
+    const auto line = [frame](int plane, int y) { return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y; };
+    // Decoders' planes have room past the width (their lines are aligned), as have our lines:
+    // the last step of a line then reads and writes whole, without a copy.
+    const int room = (w + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1);
+    const bool padded = frame->linesize[0] >= room && frame->linesize[1] >= room / 2 &&
+                        frame->linesize[2] >= room / 2 && stride >= qsizetype(room) * 4;
+    const auto convert = padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert;
+    if (outW == w && outH == h) {
+        int y = 0;
+        // Two lines at a time share their chroma terms (the height is even).
+        for (; padded && y + 2 <= h; y += 2)
+            Yuv420Lines::convertPairPadded(line(0, y), line(0, y + 1), line(1, y / 2), line(2, y / 2),
+                                           dst + stride * y, dst + stride * (y + 1), w);
+        for (; y < h; ++y)
+            convert(line(0, y), line(1, y / 2), line(2, y / 2), dst + stride * y, w);
+        return;
+    }
+    // Only the lines kept are made, each at its full width (its line has room for it); then
+    // the columns kept are moved together. A run never lands past where it was read from.
+    const ColumnRuns runs = columnRuns(w, outW);
+    for (int y = 0; y < outH; ++y) {
+        const int from = sourceLine(y, h, outH);
+        uint8_t *to = dst + stride * y;
+        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+        qsizetype at = 0;
+        for (qsizetype r = 0; r < runs.size(); r += 2) {
+            if (runs[r] != at)
+                memmove(to + at * 4, to + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
+            at += runs[r + 1];
+        }
+    }
+}
+
+FlvMediaDecoder::ColumnRuns FlvMediaDecoder::columnRuns(int width, int outW)
+{
+    // Runs of neighbouring source columns, split where a column is left out: each kept column
+    // is the one nearest the centre of its pixel in the smaller picture.
+    ColumnRuns runs;
+    for (int x = 0; x < outW;) {
+        const int from = int((qint64(2 * x + 1) * width) / (2 * outW));
+        int length = 1;
+        while (x + length < outW && int((qint64(2 * (x + length) + 1) * width) / (2 * outW)) == from + length)
+            ++length;
+        runs.append(from);
+        runs.append(length);
+        x += length;
+    }
+    return runs;
+}
+
+int FlvMediaDecoder::sourceLine(int y, int height, int outH)
+{
+    return int((qint64(2 * y + 1) * height) / (2 * outH));
 }
 
 void FlvMediaDecoder::setPictureBox(QSize box, qreal ratio)
@@ -687,21 +763,22 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
             av_channel_layout_uninit(&d->swrLayout);
             av_channel_layout_copy(&d->swrLayout, &frame->ch_layout);
         }
-        const int outSamples = int(swr_get_out_samples(d->swr.get(), frame->nb_samples));
-        QByteArray pcm(qsizetype(qMax(outSamples, 0)) * OutputChannels * 2, Qt::Uninitialized);
-        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+        const int outSamples = qMax(int(swr_get_out_samples(d->swr.get(), frame->nb_samples)), 0);
+        QByteArray pcm(qsizetype(outSamples) * OutputChannels * 2, Qt::Uninitialized);
+        // Mono goes into a buffer of its own, kept for the next frame, and is written to both
+        // channels from there, eight samples a step.
+        if (mono && d->monoSamples.size() < outSamples)
+            d->monoSamples.resize(outSamples);
+        uint8_t *out[1] = {mono ? reinterpret_cast<uint8_t *>(d->monoSamples.data())
+                                : reinterpret_cast<uint8_t *>(pcm.data())};
         const int got = swr_convert(d->swr.get(), out, outSamples,
                                     const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
         const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
         if (got <= 0)
             continue;
-        if (mono) {
-            // From the end, so each sample is read before its place is written.
-            auto *samples = reinterpret_cast<qint16 *>(pcm.data());
-            for (int i = got - 1; i >= 0; --i)
-                samples[2 * i] = samples[2 * i + 1] = samples[i];
-        }
+        if (mono)
+            writeToBoth(d->monoSamples.constData(), reinterpret_cast<qint16 *>(pcm.data()), got);
         pcm.truncate(qsizetype(got) * OutputChannels * 2);
         if (onAudio)
             onAudio(pcm, ts);

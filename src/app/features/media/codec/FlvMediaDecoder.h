@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -73,6 +74,13 @@ private:
     // Writes the picture at its own size into a spare buffer, then keeps the lines and columns
     // nearest the centres of the smaller picture's pixels.
     void convertSlightlySmaller(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
+    // A 4:2:0 picture at its own size, or slightly smaller as above, made line by line.
+    static void convertLines(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
+    // Pairs of (first source column, count) that make a picture outW wide from one width wide.
+    using ColumnRuns = QVarLengthArray<int, 2 * (SlightOversize + 2)>;
+    static ColumnRuns columnRuns(int width, int outW);
+    // The source line a line of a picture outH high is taken from.
+    static int sourceLine(int y, int height, int outH);
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);
