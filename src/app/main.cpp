@@ -3,8 +3,8 @@
 #include "core/config/Deployment.h"
 #include "core/platform/Platform.h"
 #include "core/platform/SingleInstance.h"
+#include "ui/BackingStoreWarmUp.h"
 #include "ui/FirstFrame.h"
-#include "ui/FontConfigWarmUp.h"
 #include "ui/Lumora.h"
 #include "ui/ScreenMetrics.h"
 
@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtMath>
 
 #include <cstdio>
 #include <memory>
@@ -42,8 +43,6 @@ QSize simulatedScreen(const QString &option)
 
 int main(int argc, char **argv)
 {
-    // The font configuration loads beside the application object and the first controls.
-    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
@@ -105,7 +104,8 @@ int main(int argc, char **argv)
 
     // A program already runs for this user: it takes the invocation, this start ends.
     SingleInstance instance;
-    switch (instance.claim()) {
+    const SingleInstance::Role role = instance.claim();
+    switch (role) {
     case SingleInstance::Role::Secondary:
         QObject::connect(&instance, &SingleInstance::finished, &app, [&instance](bool delivered) {
             if (!delivered)
@@ -121,6 +121,7 @@ int main(int argc, char **argv)
     case SingleInstance::Role::Primary:
         break;
     }
+    const bool listens = role == SingleInstance::Role::Primary;
 
     Platform &platform = Platform::instance();
     platform.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -129,8 +130,6 @@ int main(int argc, char **argv)
     platform.setScreen(resolution, primary ? primary->logicalDotsPerInch() : 160);
     platform.setLaunchArguments(invocation);
 
-    // Every control measures its text with the fonts from here on.
-    fontConfig.wait();
     Lumora lumora;
     if (parser.isSet(bootstrap)) {
         const QString file = parser.value(bootstrap);
@@ -163,7 +162,18 @@ int main(int argc, char **argv)
     const QScreen *shown = QGuiApplication::primaryScreen();
     const bool fullScreen = !parser.isSet(screen) && shown && resolution == shown->availableSize();
     FirstFrame firstFrame(
-        lumora, [&lumora, fullScreen] { fullScreen ? lumora.showFullScreen() : lumora.show(); },
+        lumora,
+        [&lumora, fullScreen] {
+            // The window's pixels, four bytes each, and a little for what the allocator hands out
+            // before the backing store's image is made.
+            const QScreen *on = QGuiApplication::primaryScreen();
+            const qreal dpr = on ? on->devicePixelRatio() : 1;
+            const QSize size = fullScreen && on ? on->size() : lumora.size();
+            BackingStoreWarmUp::prepare(std::size_t(qCeil(size.width() * dpr)) *
+                                            std::size_t(qCeil(size.height() * dpr)) * 4 +
+                                        64 * 1024);
+            fullScreen ? lumora.showFullScreen() : lumora.show();
+        },
         FirstFrameLatestMs);
     lumora.holdStoredSignIn();
     // Once the texts are in and the configuration request is out, the home page is laid out and
@@ -172,8 +182,23 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &firstFrame,
                            [&lumora, &firstFrame] { firstFrame.prepare(lumora.ui.hboxMainMenu); });
     });
-    QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora,
-                     [&lumora] { lumora.startStoredSignIn(); });
+    // The socket for later starts is made once the settled page is out (a folder, a bind and a
+    // rename: a millisecond and more on a disk); a later start meanwhile finds the lock taken and
+    // retries.
+    bool listenTried = !listens;
+    const auto listen = [&instance, &listenTried] {
+        if (listenTried)
+            return;
+        listenTried = true;
+        if (!instance.listen())
+            std::fprintf(stderr, "lumora: single instance: %s\n", qPrintable(instance.errorString()));
+    };
+    QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora, [&lumora, &firstFrame, listen] {
+        // A first frame shown before start-up has settled does not wait for the settled one.
+        if (!firstFrame.isSettled())
+            listen();
+        lumora.startStoredSignIn();
+    });
     QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {
         QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
         if (!report)
@@ -182,6 +207,7 @@ int main(int argc, char **argv)
                     qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
         std::fflush(stdout);
     });
+    QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, listen);
     {
         auto check = [&lumora, &firstFrame] {
             if (lumora.isStartupSettled())
