@@ -4,8 +4,8 @@
 #include "core/platform/Platform.h"
 #include "core/platform/QuitOnSignal.h"
 #include "core/platform/SingleInstance.h"
+#include "ui/BackingStoreWarmUp.h"
 #include "ui/FirstFrame.h"
-#include "ui/FontConfigWarmUp.h"
 #include "ui/Lumora.h"
 #include "ui/ScreenMetrics.h"
 
@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtMath>
 
 #include <cstdio>
 #include <memory>
@@ -43,8 +44,6 @@ QSize simulatedScreen(const QString &option)
 
 int main(int argc, char **argv)
 {
-    // The font configuration loads beside the application object and the first controls.
-    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
@@ -106,7 +105,8 @@ int main(int argc, char **argv)
 
     // A program already runs for this user: it takes the invocation, this start ends.
     SingleInstance instance;
-    switch (instance.claim()) {
+    const SingleInstance::Role role = instance.claim();
+    switch (role) {
     case SingleInstance::Role::Secondary:
         QObject::connect(&instance, &SingleInstance::finished, &app, [&instance](bool delivered) {
             if (!delivered)
@@ -122,6 +122,7 @@ int main(int argc, char **argv)
     case SingleInstance::Role::Primary:
         break;
     }
+    const bool listens = role == SingleInstance::Role::Primary;
 
     // Asked to end from outside (SIGTERM at a session's end, Ctrl-C): wound down like a closed window.
     QuitOnSignal quitOnSignal;
@@ -132,8 +133,6 @@ int main(int argc, char **argv)
     platform.setScreen(resolution, primary ? primary->logicalDotsPerInch() : 160);
     platform.setLaunchArguments(invocation);
 
-    // Every control measures its text with the fonts from here on.
-    fontConfig.wait();
     Lumora lumora;
     if (parser.isSet(bootstrap)) {
         const QString file = parser.value(bootstrap);
@@ -166,7 +165,18 @@ int main(int argc, char **argv)
     const QScreen *shown = QGuiApplication::primaryScreen();
     const bool fullScreen = !parser.isSet(screen) && shown && resolution == shown->availableSize();
     FirstFrame firstFrame(
-        lumora, [&lumora, fullScreen] { fullScreen ? lumora.showFullScreen() : lumora.show(); },
+        lumora,
+        [&lumora, fullScreen] {
+            // The window's pixels, four bytes each, and a little for what the allocator hands out
+            // before the backing store's image is made.
+            const QScreen *on = QGuiApplication::primaryScreen();
+            const qreal dpr = on ? on->devicePixelRatio() : 1;
+            const QSize size = fullScreen && on ? on->size() : lumora.size();
+            BackingStoreWarmUp::prepare(std::size_t(qCeil(size.width() * dpr)) *
+                                            std::size_t(qCeil(size.height() * dpr)) * 4 +
+                                        64 * 1024);
+            fullScreen ? lumora.showFullScreen() : lumora.show();
+        },
         FirstFrameLatestMs);
     lumora.holdStoredSignIn();
     // Once the texts are in and the configuration request is out, the home page is laid out and
@@ -175,8 +185,23 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &firstFrame,
                            [&lumora, &firstFrame] { firstFrame.prepare(lumora.ui.hboxMainMenu); });
     });
-    QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora,
-                     [&lumora] { lumora.startStoredSignIn(); });
+    // The socket for later starts is made once the settled page is out (a folder, a bind and a
+    // rename: a millisecond and more on a disk); a later start meanwhile finds the lock taken and
+    // retries.
+    bool listenTried = !listens;
+    const auto listen = [&instance, &listenTried] {
+        if (listenTried)
+            return;
+        listenTried = true;
+        if (!instance.listen())
+            std::fprintf(stderr, "lumora: single instance: %s\n", qPrintable(instance.errorString()));
+    };
+    QObject::connect(&firstFrame, &FirstFrame::firstFramePainted, &lumora, [&lumora, &firstFrame, listen] {
+        // A first frame shown before start-up has settled does not wait for the settled one.
+        if (!firstFrame.isSettled())
+            listen();
+        lumora.startStoredSignIn();
+    });
     QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {
         QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
         if (!report)
@@ -185,6 +210,7 @@ int main(int argc, char **argv)
                     qPrintable(lumora.webHostName), qPrintable(lumora.FMSHost));
         std::fflush(stdout);
     });
+    QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, listen);
     {
         auto check = [&lumora, &firstFrame] {
             if (lumora.isStartupSettled())

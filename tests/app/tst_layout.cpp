@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void windowFillsAPhoneScreen();
     void pagesFollowTheWindow();
     void memberAreaBannerAndTiles();
+    void picturesKeepTheirOwnSize();
     void layoutSettingsTakeEffect();
     void newBundleRebuildsChatRecipients();
     void classCanBeLeftPastTheFeedbackMinute_data();
@@ -842,4 +845,23 @@ void TestLayout::selfTestButtonAnswers()
 }
 
 QTEST_MAIN(TestLayout)
+// A picture's size is read from its file without drawing it; every packed picture gets the size
+// its renderer gives it, and a picture of no file none.
+void TestLayout::picturesKeepTheirOwnSize()
+{
+    const QStringList files = QDir(QStringLiteral(":/pictures")).entryList({QStringLiteral("*.svg")});
+    QVERIFY(files.size() > 20);
+    for (const QString &file : files) {
+        Picture p;
+        p.setPicture(file.chopped(4));
+        const QSize own = QSvgRenderer(QStringLiteral(":/pictures/") + file).defaultSize();
+        QVERIFY2(own.isValid(), qPrintable(file));
+        QCOMPARE(p.sizeHint(), own);
+    }
+    Picture none;
+    none.setPicture(QStringLiteral("noSuchPicture"));
+    QCOMPARE(none.sizeHint(), QSize(0, 0));
+    QVERIFY(!none.hasPicture());
+}
+
 #include "tst_layout.moc"

@@ -1,9 +1,11 @@
 #include "LocalService.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 // The executable as a deployment starts it: options, the launch invocation and the report line.
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void deploymentFile_data();
     void deploymentFile();
     void laterStartHandsOff();
+    void laterStartDuringStartUp();
     void runtimeFoldersApart();
     void settledHomeLoadsNoCodec();
 
@@ -220,6 +223,42 @@ void TestStartupCli::laterStartHandsOff()
     QVERIFY(running.waitForFinished());
 }
 
+// The running program takes later starts' invocations once its settled page is out: a later
+// start that comes while it is still starting finds the lock taken, waits for it and hands off.
+void TestStartupCli::laterStartDuringStartUp()
+{
+    QTemporaryDir dir;
+    const QProcessEnvironment env = appEnvironment(dir.path());
+    const QStringList common{QStringLiteral("--report-startup"), QStringLiteral("--screen"),
+                             QStringLiteral("720x1280")};
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(QStringLiteral(LUMORA_APP_EXE), common);
+    QVERIFY(running.waitForStarted());
+    // The later start goes once the running one holds the lock, before its page has settled.
+    const QByteArray holder = " " + QByteArray::number(running.processId()) + " ";
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (locks.open(QIODevice::ReadOnly) && locks.readAll().contains(holder))
+            break;
+        QVERIFY2(waited.elapsed() < 15000, "the running program took no lock");
+        QThread::usleep(200);
+    }
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(LUMORA_APP_EXE), common + QStringList{QStringLiteral("lumora://start?data=5")});
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second.readAllStandardOutput().isEmpty(), "the later start ran a program of its own");
+    QVERIFY(nextLine(running).startsWith(QLatin1String("STARTUP settled page=0")));
+    QCOMPARE(nextLine(running), QLatin1String("INVOCATION demo=1 data=5 host="));
+    running.terminate();
+    QVERIFY(running.waitForFinished());
+}
+
 // Programs with their own runtime folders (users, parallel test runs) run side by side.
 void TestStartupCli::runtimeFoldersApart()
 {
@@ -261,8 +300,9 @@ void TestStartupCli::settledHomeLoadsNoCodec()
     app.kill();
     app.waitForFinished();
     QVERIFY(mapped.contains("libQt6Widgets"));
-    // Nor the multimedia back end, which the first look at the cameras or sound devices loads.
-    for (const char *lib : {"libavcodec", "libavutil", "libswscale", "libswresample", "mediaplugin"})
+    // Nor the multimedia back end, which the first look at the cameras or sound devices loads, nor
+    // the crypto library of the RTMFP link.
+    for (const char *lib : {"libavcodec", "libavutil", "libswscale", "libswresample", "mediaplugin", "libcrypto"})
         QVERIFY2(!mapped.contains(lib), lib);
 }
 

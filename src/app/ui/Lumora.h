@@ -231,6 +231,8 @@ public:
     void wirePageButtons();
     QList<QWidget *> deferredPages() const;
     bool m_topBarPlaced = false;
+    // The home page's menu lays out once the shell is styled (releaseHomeLayouts).
+    bool m_homeLayoutsHeld = false;
     QObject *m_placeOnShow = nullptr;
     // --- end start-up
     void enterClassroomPage();
@@ -317,6 +319,7 @@ private:
     void applyTextsTo(const QList<QWidget *> &widgets) const { m_texts.applyTo(widgets); }
     QList<QWidget *> builtBars() const;
     void placeBuiltPages();
+    void releaseHomeLayouts();
     // What start-up has applied so far, for pages built later.
     bool m_uiInitChanged = false;
     std::optional<bool> m_logoMestrel;

@@ -409,6 +409,11 @@ void Lumora::buildHomePage()
         tiles->addWidget(tile, i / 2, i % 2);
         ++i;
     }
+    // Shown now, the menu would measure its controls with the fonts of before the style sheet,
+    // and again after it: it lays out once the shell is styled (releaseHomeLayouts).
+    menu->setEnabled(false);
+    tiles->setEnabled(false);
+    m_homeLayoutsHeld = true;
     ui.tileMainMenu->show();
     menu->addWidget(ui.tileMainMenu);
 
@@ -434,6 +439,17 @@ void Lumora::buildHomePage()
     home->addLayout(bar);
     connect(signIn, &QPushButton::clicked, this,
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN); });
+}
+
+void Lumora::releaseHomeLayouts()
+{
+    if (!m_homeLayoutsHeld)
+        return;
+    m_homeLayoutsHeld = false;
+    for (QWidget *w : {ui.vgMenu, ui.tileMainMenu}) {
+        if (QLayout *l = w->layout())
+            l->setEnabled(true);
+    }
 }
 
 void Lumora::buildLoginForm()

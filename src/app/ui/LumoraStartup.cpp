@@ -160,6 +160,7 @@ void Lumora::uiInit()
 
     setMainLogo();
     applyPhoneLayout();
+    releaseHomeLayouts();
     m_uiInitPages = true;
     if (ui.pages.isBuilt())
         uiInitPages();
@@ -474,6 +475,10 @@ bool Lumora::eventFilter(QObject *watched, QEvent *e)
 
 bool Lumora::event(QEvent *e)
 {
+    // Styled, the shell has its fonts: the home page's menu may lay out from here on (in a shell
+    // that never runs start-up too).
+    if (e->type() == QEvent::Polish)
+        releaseHomeLayouts();
     if (m_awakeHandlers) {
         if (e->type() == QEvent::WindowActivate)
             handleActivate();

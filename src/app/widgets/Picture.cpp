@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QThreadPool>
+#include <QXmlStreamReader>
 #include <QtMath>
 
 Picture::Picture(QWidget *parent) : QWidget(parent)
@@ -21,6 +22,8 @@ void Picture::setPicture(const QString &name)
     delete m_renderer;
     m_renderer = nullptr;
     m_loaded = false;
+    m_sized = false;
+    m_size = QSize();
     m_cache = QPixmap();
     m_pending = {};
     updateGeometry();
@@ -45,6 +48,46 @@ QSvgRenderer *Picture::renderer() const
     return m_renderer;
 }
 
+namespace {
+// A plain pixel length ("48", "48px"); 0 for anything else.
+int plainPixels(QStringView v)
+{
+    if (v.endsWith(QLatin1String("px")))
+        v.chop(2);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+} // namespace
+
+QSize Picture::pictureSize() const
+{
+    if (m_sized)
+        return m_size;
+    m_sized = true;
+    if (m_loaded) {
+        m_size = m_renderer ? m_renderer->defaultSize() : QSize();
+        return m_size;
+    }
+    const QString path = QStringLiteral(":/pictures/") + m_name + QStringLiteral(".svg");
+    QFile f(path);
+    if (!m_name.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&f);
+        while (!xml.atEnd() && !xml.isStartElement())
+            xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("svg")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            m_size = QSize(plainPixels(a.value(QLatin1String("width"))), plainPixels(a.value(QLatin1String("height"))));
+        }
+    }
+    // Other lengths (units, percentages, a view box alone) are the renderer's to work out.
+    if (m_size.width() <= 0 || m_size.height() <= 0) {
+        QSvgRenderer *r = renderer();
+        m_size = r ? r->defaultSize() : QSize();
+    }
+    return m_size;
+}
+
 bool Picture::hasPicture() const
 {
     return renderer() != nullptr;
@@ -62,8 +105,8 @@ void Picture::setScale(double s)
 
 QSize Picture::sizeHint() const
 {
-    QSvgRenderer *r = renderer();
-    return r ? r->defaultSize() : QSize(0, 0);
+    const QSize s = pictureSize();
+    return s.isValid() ? s : QSize(0, 0);
 }
 
 void Picture::setHeld(bool held)
@@ -77,10 +120,10 @@ void Picture::setHeld(bool held)
 
 bool Picture::place(QPoint *origin, QRectF *inside) const
 {
-    QSvgRenderer *r = renderer();
-    if (!r)
+    const QSize own = pictureSize();
+    if (own.isEmpty())
         return false;
-    QSizeF box = QSizeF(r->defaultSize()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    QSizeF box = QSizeF(own).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     if (m_scale > 0 && m_scale < 1)
         box *= m_scale;
     const QRectF drawn((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
@@ -151,7 +194,10 @@ void Picture::paintEvent(QPaintEvent *)
         m_pending = {};
     }
     if (m_cache.isNull() || m_cacheRect != inside || m_cache.devicePixelRatio() != dpr) {
-        m_cache = QPixmap::fromImage(draw(*renderer(), inside, dpr));
+        QSvgRenderer *r = renderer();
+        if (!r)
+            return;
+        m_cache = QPixmap::fromImage(draw(*r, inside, dpr));
         m_cacheRect = inside;
     }
     QPainter p(this);

@@ -49,12 +49,17 @@ protected:
 
 private:
     QSvgRenderer *renderer() const;
+    // The picture's own size (its renderer's default size), read from the file's root element
+    // when it gives plain pixel sizes: laying a page out parses no picture on this thread.
+    QSize pictureSize() const;
     // Where the picture goes: the pixmap's top left in the control and the box inside it.
     bool place(QPoint *origin, QRectF *inside) const;
 
     QString m_name;
     mutable QSvgRenderer *m_renderer = nullptr;
     mutable bool m_loaded = false;
+    mutable QSize m_size;
+    mutable bool m_sized = false;
     double m_scale = 1;
     bool m_held = false;
     // The picture drawn at its last size, and the box it fills inside that pixmap.

@@ -61,21 +61,31 @@ SingleInstance::Role SingleInstance::claim()
         m_error = QStringLiteral("cannot lock the lock file %1").arg(m_lockPath);
         return Role::Failed;
     }
+    return Role::Primary;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_lockFd < 0 || m_server)
+        return m_server != nullptr;
     // Whatever socket file is here belongs to a program that is gone: the lock was free.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
         m_error = m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        // Unheard, the lock would keep later starts waiting for nothing: they run on their own.
         ::close(m_lockFd);
         m_lockFd = -1;
-        return Role::Failed;
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection())
             serve(socket);
     });
-    return Role::Primary;
+    return true;
 }
 
 void SingleInstance::serve(QLocalSocket *socket)

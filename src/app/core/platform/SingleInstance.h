@@ -27,8 +27,14 @@ public:
     explicit SingleInstance(const QString &folder = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Primary: this process is the running program and now listens. Secondary: call handOff.
+    // Primary: this process is the running program (it holds the lock); call listen(). Secondary:
+    // call handOff.
     Role claim();
+    // Primary only: takes later starts' invocations from now on. A later start that finds the
+    // lock taken retries its connection for seconds, so a program may listen once its window is
+    // up. False (errorString()) when it cannot; the lock is given up then, so that later starts
+    // run on their own.
+    bool listen();
     QString errorString() const { return m_error; }
     QString socketPath() const { return m_socketPath; }
 
