@@ -441,17 +441,6 @@ void Lumora::buildHomePage()
             [this] { gotoMobilePage(KavantConstants::MOBILE_PAGE_MEMBER_LOGIN); });
 }
 
-void Lumora::releaseHomeLayouts()
-{
-    if (!m_homeLayoutsHeld)
-        return;
-    m_homeLayoutsHeld = false;
-    for (QWidget *w : {ui.vgMenu, ui.tileMainMenu}) {
-        if (QLayout *l = w->layout())
-            l->setEnabled(true);
-    }
-}
-
 void Lumora::buildLoginForm()
 {
     auto *form = new QVBoxLayout(ui.hboxMemberLoginForm);

@@ -473,6 +473,17 @@ bool Lumora::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
+void Lumora::releaseHomeLayouts()
+{
+    if (!m_homeLayoutsHeld)
+        return;
+    m_homeLayoutsHeld = false;
+    for (QWidget *w : {ui.vgMenu, ui.tileMainMenu}) {
+        if (QLayout *l = w->layout())
+            l->setEnabled(true);
+    }
+}
+
 bool Lumora::event(QEvent *e)
 {
     // Styled, the shell has its fonts: the home page's menu may lay out from here on (in a shell
