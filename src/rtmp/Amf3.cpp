@@ -1018,6 +1018,11 @@ Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimi
 {
 }
 
+Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared)
+    : AmfReaderBase(data, position, limits, shared)
+{
+}
+
 void Amf3Reader::resetReferences()
 {
     m_shapeTraits = -1;

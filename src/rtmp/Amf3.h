@@ -223,6 +223,7 @@ public:
 private:
     friend class AmfReaderBase<Amf3Reader>;
     friend class Amf0Reader;
+    Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared);
     // A name or string of the message: a view, with its UTF-16 length once known.
     struct NameView
     {

@@ -2,11 +2,13 @@
 #include "rtmp/Amf3.h"
 #include "rtmp/AmfValue.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using rtmp::Amf0Reader;
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void valueBudget();
     void writerRejectsWhatTheFormatCannotHold();
     void commandPayloads();
+    void decodedListsOutliveLaterMessages_data();
+    void decodedListsOutliveLaterMessages();
     void readerKeepsTablesAcrossValues();
 };
 
@@ -1721,6 +1725,73 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
     Amf0Writer ok;
     ok.write(statusObject());
     QVERIFY(!ok.hasError());
+}
+
+void TestAmf::decodedListsOutliveLaterMessages_data()
+{
+    QTest::addColumn<int>("hold");
+    QTest::newRow("the list") << 0;
+    QTest::newRow("a copy of the list") << 1;
+    QTest::newRow("one value of it") << 2;
+    QTest::newRow("the list, released on another thread") << 3;
+}
+
+void TestAmf::decodedListsOutliveLaterMessages()
+{
+    // The decoder reuses the memory of a small message's list for later messages once no one
+    // holds that list: whatever a caller still holds stays as decoded, however many follow, and
+    // a list let go on another thread is reused only after that.
+    QFETCH(int, hold);
+    auto message = [](int i) {
+        return rtmp::encodeCommandPayload({QStringLiteral("onStatus%1").arg(i), double(i), AmfValue::null(),
+                                           AmfValue::object({{"code", QStringLiteral("Code.%1").arg(i)}})},
+                                          false);
+    };
+    auto matches = [](const QList<AmfValue> &v, int i) {
+        return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
+               v.at(2).isNull() && v.at(3).memberRef("code").isString(QStringLiteral("Code.%1").arg(i));
+    };
+    QList<AmfValue> held;
+    AmfValue heldValue;
+    QSemaphore decodedMore, checked;
+    bool matchedThere = false;
+    std::thread other;
+    {
+        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), false).values;
+        QVERIFY(matches(first, 0));
+        if (hold == 0)
+            held = std::move(first);
+        else if (hold == 1)
+            held = first;
+        else if (hold == 2)
+            heldValue = first.at(3);
+        else
+            other = std::thread([&, list = std::move(first)]() mutable {
+                decodedMore.acquire();
+                matchedThere = matches(list, 0);
+                list = QList<AmfValue>(); // released here, not on the decoding thread
+                checked.release();
+            });
+    }
+    for (int i = 1; i <= 8; ++i) {
+        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), false).values;
+        QVERIFY2(matches(later, i), qPrintable(QString::number(i)));
+        if (hold <= 1)
+            QVERIFY(matches(held, 0));
+        else if (hold == 2)
+            QVERIFY(heldValue.memberRef("code").isString(u"Code.0"));
+        if (i == 4 && hold == 3) {
+            decodedMore.release();
+            checked.acquire();
+        }
+    }
+    if (other.joinable())
+        other.join();
+    if (hold == 3)
+        QVERIFY(matchedThere);
+    held = QList<AmfValue>();
+    heldValue = AmfValue();
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), false).values, 9));
 }
 
 void TestAmf::commandPayloads()
