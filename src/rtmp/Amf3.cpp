@@ -609,21 +609,53 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     m_at = o;
 }
 
+// One item of a list of records.
+Q_ALWAYS_INLINE void Amf3Writer::putListItem(const AmfValue &item)
+{
+    constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
+    const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
+    if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
+        c->members.size() <= RecordMembers)
+        putRecord(item, c);
+    else
+        putInline(item);
+}
+
+void Amf3Writer::putFirstItem(const AmfValue &item)
+{
+    putListItem(item);
+}
+
 // The items of a list of more than one, where records repeat their shape.
 void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
 {
-    constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
     const qsizetype expected = m_strings.expect(count);
-    for (qsizetype k = 0; k < count; ++k) {
-        const AmfValue &item = items[k];
-        const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
-        if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
-            c->members.size() <= RecordMembers)
-            putRecord(item, c);
-        else
-            putInline(item);
+    qsizetype k = 0;
+    // The static encoder's message grows here past its first block: room for the whole list in
+    // one step, sized by the second record (the first spells out every name), instead of the
+    // scratch buffer and a copy.
+    if (m_spill && count > 2) {
+        putFirstItem(items[0]);
+        const char *second = m_at;
+        putFirstItem(items[1]);
+        if (m_spill)
+            reserveItems(count - 2, m_at - second);
+        k = 2;
     }
+    for (; k < count; ++k)
+        putListItem(items[k]);
     m_strings.expect(expected);
+}
+
+// Room for this many more items of about this size, with an eighth more for the ones that run
+// longer; the rest grows as usual.
+void Amf3Writer::reserveItems(qsizetype count, qsizetype itemBytes)
+{
+    const qsizetype more = qMin<qsizetype>(count, MaxReservedBytes / qMax<qsizetype>(itemBytes, 1)) * itemBytes;
+    if (m_end - m_at >= more)
+        return;
+    m_spill = nullptr;
+    grow(more + more / 8);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.

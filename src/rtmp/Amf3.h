@@ -75,6 +75,8 @@ private:
     char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
+    void putListItem(const AmfValue &item);
+    Q_NEVER_INLINE void putFirstItem(const AmfValue &item);
     void putRecord(const AmfValue &item, const AmfComplex *c);
     Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
@@ -88,6 +90,8 @@ private:
     struct Spill;
     Spill *m_spill = nullptr;
     Q_NEVER_INLINE void spill();
+    Q_NEVER_INLINE void reserveItems(qsizetype count, qsizetype itemBytes);
+    static constexpr qsizetype MaxReservedBytes = 16 * 1024 * 1024; // what an estimate may take
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;

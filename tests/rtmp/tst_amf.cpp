@@ -680,6 +680,17 @@ void TestAmf::amf3RecordLists_data()
             return QString(200, QChar(u'a' + i));
         }
     });
+    // The message takes room for the list by its second record: later ones far larger must
+    // still grow it, and smaller ones leave it as it is.
+    QTest::newRow("records larger than the second") << records(40, [](int i) -> AmfValue {
+        return i < 2 ? QString() : QString(300 + i, QChar(u'a' + i % 26));
+    });
+    QTest::newRow("records smaller than the second") << records(40, [](int i) -> AmfValue {
+        return i < 2 ? AmfValue(QString(5000, QChar(u'z'))) : AmfValue(i);
+    });
+    QTest::newRow("lists of records in records") << records(6, [&](int i) -> AmfValue {
+        return AmfValue::strictArray(records(3 + 20 * i, [](int j) { return QStringLiteral("n%1").arg(j); }));
+    });
     // The names first, then a value repeated from past the one-byte references.
     QTest::newRow("repeated values past the one-byte reference")
         << records(2, [](int) { return QStringLiteral("x"); }) + strings(70) +
