@@ -113,9 +113,12 @@ void Amf3Writer::resetReferences()
     m_traits.reset();
     m_traitCount = 0;
     m_anonymousTraits = -1;
-    m_written.clear();
+    // Only when there is something: clearing an empty QVarLengthArray still calls out.
+    if (!m_written.isEmpty())
+        m_written.clear();
     m_objectCount = 0;
-    m_names.clear();
+    if (!m_names.isEmpty())
+        m_names.clear();
 }
 
 struct Amf3Writer::Spill
@@ -126,21 +129,65 @@ struct Amf3Writer::Spill
 // A command or status body fits in this block: the message goes out in it, with no copy.
 static constexpr qsizetype DirectRoom = 256;
 
+// The static encoder of each thread, kept between messages: a list's string table then takes
+// the room it grew to last time instead of allocating it again.
+struct Amf3Writer::Kept
+{
+    Amf3Writer writer;
+    bool busy = false;
+};
+
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
-    Amf3Writer w;
-    w.m_keep = false; // the caller's value keeps every instance alive while it is written
+    thread_local Kept kept;
+    if (Q_UNLIKELY(kept.busy)) {
+        Amf3Writer w; // an encoder inside an encoder
+        return w.encodeOnce(value);
+    }
+    kept.busy = true;
+    struct Release
+    {
+        Kept &kept;
+        ~Release()
+        {
+            kept.writer.recycle();
+            kept.busy = false;
+        }
+    } release{kept};
+    return kept.writer.encodeOnce(value);
+}
+
+QByteArray Amf3Writer::encodeOnce(const AmfValue &value)
+{
+    m_keep = false; // the caller's value keeps every instance alive while it is written
     Spill spill;
     // The block straight from the allocator: reserve() on an empty array goes the long way.
     const auto block = QTypedArrayData<char>::allocate(DirectRoom);
     Q_CHECK_PTR(block.first);
-    w.m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
-    w.m_spill = &spill;
-    w.write(value);
-    w.m_spill = nullptr;
+    m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
+    m_spill = &spill;
+    write(value);
+    m_spill = nullptr;
     if (spill.scratch)
         return spill.scratch->take();
-    return std::move(w.m_out);
+    return std::move(m_out);
+}
+
+// Back to a fresh encoder's state for the next message; tables that grew past what a typical
+// message needs go back to the allocator.
+void Amf3Writer::recycle()
+{
+    m_out = QByteArray();
+    m_spill = nullptr;
+    m_at = m_end = nullptr;
+    m_error.clear();
+    m_unshared = false;
+    m_repeating = false;
+    resetReferences();
+    if (m_strings.footprint() > KeptTableBytes) {
+        m_strings.~Amf3StringTable();
+        new (&m_strings) Amf3StringTable();
+    }
 }
 
 // The message outgrew its first block: the rest goes into the scratch buffer, which keeps its

@@ -37,6 +37,10 @@ public:
     static QByteArray encode(const AmfValue &value);
 
 private:
+    struct Kept;
+    QByteArray encodeOnce(const AmfValue &value);
+    void recycle();
+    static constexpr qsizetype KeptTableBytes = 256 * 1024;
     friend class Amf0Writer;
     void writeValue(const AmfValue &value); // one value through the cursor, left in m_out
     void put(const AmfValue &value);

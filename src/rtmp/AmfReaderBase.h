@@ -107,6 +107,7 @@ public:
             std::free(m_data);
     }
     qsizetype size() const { return m_size; }
+    qsizetype capacity() const { return m_capacity; }
     T &operator[](qsizetype i) { return m_data[i]; }
     const T &at(qsizetype i) const { return m_data[i]; }
     Q_ALWAYS_INLINE void append(const T &v)

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void decodedListsOutliveLaterMessages_data();
     void decodedListsOutliveLaterMessages();
     void readerKeepsTablesAcrossValues();
+    void staticEncoderForgetsEachMessage();
 };
 
 void TestAmf::valueModel()
@@ -1904,6 +1905,48 @@ void TestAmf::readerKeepsTablesAcrossValues()
     QVERIFY(from.hasError());
     QVERIFY(from.read().isUndefined());
     QCOMPARE(from.position(), 3);
+}
+
+void TestAmf::staticEncoderForgetsEachMessage()
+{
+    // The static encoder is kept per thread between messages: each message must still come out as
+    // from an encoder of its own, whatever came before it (names, strings, traits and instances
+    // of the last one, or a table grown far past the usual).
+    QList<AmfValue> roster;
+    for (int i = 0; i < 50; ++i)
+        roster.append(AmfValue::object({{"id", i}, {"name", QStringLiteral("Student %1").arg(i)}, {"role", "student"}}));
+    const AmfValue shared = AmfValue::object({{"role", "teacher"}});
+    QList<AmfValue> many;
+    for (int i = 0; i < 40000; ++i)
+        many.append(QStringLiteral("text %1").arg(i));
+    const QList<AmfValue> messages{
+        AmfValue::strictArray(roster),
+        AmfValue::object({{"id", 7}, {"name", "Student 3"}, {"teacher", shared}, {"again", shared}}),
+        AmfValue::typedObject(QStringLiteral("Lesson"), {{"role", "student"}, {"page", 3}}),
+        AmfValue::strictArray(many),
+        AmfValue::object({{"name", "text 5"}, {"role", "student"}}),
+        AmfValue::strictArray(roster),
+    };
+    auto alone = [](const AmfValue &v) {
+        Amf3Writer w;
+        w.write(v);
+        return w.data();
+    };
+    auto check = [&] {
+        QStringList wrong;
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                const QByteArray bytes = Amf3Writer::encode(messages.at(i));
+                if (bytes != alone(messages.at(i)) || Amf3Reader::decode(bytes) != messages.at(i))
+                    wrong.append(QStringLiteral("round %1, message %2").arg(round).arg(i));
+            }
+        }
+        return wrong;
+    };
+    QCOMPARE(check(), QStringList());
+    QStringList onThread;
+    std::thread([&] { onThread = check(); }).join();
+    QCOMPARE(onThread, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAmf)
