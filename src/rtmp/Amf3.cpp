@@ -682,11 +682,13 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     // one step, sized by the second record (the first spells out every name), instead of the
     // scratch buffer and a copy.
     if (m_spill && count > 2) {
+        // Room for the first two as well, which a record takes from the block's end.
+        reserveItems(count, MinItemBytes);
         putFirstItem(items[0]);
-        const char *second = m_at;
+        // As an offset: the bytes may move while the second is written.
+        const qsizetype second = m_at - m_out.constData();
         putFirstItem(items[1]);
-        if (m_spill)
-            reserveItems(count - 2, m_at - second);
+        reserveItems(count - 2, (m_at - m_out.constData()) - second);
         k = 2;
     }
     for (; k < count; ++k)
@@ -701,7 +703,7 @@ void Amf3Writer::reserveItems(qsizetype count, qsizetype itemBytes)
     const qsizetype more = qMin<qsizetype>(count, MaxReservedBytes / qMax<qsizetype>(itemBytes, 1)) * itemBytes;
     if (m_end - m_at >= more)
         return;
-    m_spill = nullptr;
+    m_spill = nullptr; // grown as one block from here on, with no scratch buffer
     grow(more + more / 8);
 }
 

@@ -96,6 +96,7 @@ private:
     Q_NEVER_INLINE void spill();
     Q_NEVER_INLINE void reserveItems(qsizetype count, qsizetype itemBytes);
     static constexpr qsizetype MaxReservedBytes = 16 * 1024 * 1024; // what an estimate may take
+    static constexpr qsizetype MinItemBytes = 16; // a list's guess before its first records
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;
