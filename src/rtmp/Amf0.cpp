@@ -998,15 +998,14 @@ QList<AmfValue> Amf0Reader::readAllValues()
         return {};
     const qsizetype first = qMin(remaining(), qBound(qsizetype(8), remaining() / 16, qsizetype(32)));
     // Its size stays 0 until the end, so an error path destroys none of the borrowed values.
-    QArrayDataPointer<AmfValue> out(QTypedArrayData<AmfValue>::allocate(first));
-    Q_CHECK_PTR(out.data());
+    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first);
     ValueRun r;
     r.data = bytes();
     r.size = m_data.size();
     r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
     r.values = out.data();
     r.count = 0;
-    r.room = first;
+    r.room = out.constAllocatedCapacity();
     r.holds = 0;
     m_roomy = roomy(r.c, r.size);
     for (;;) {
@@ -1049,9 +1048,11 @@ QList<AmfValue> Amf0Reader::readAllValues()
     m_pos = r.c.pos;
     m_budget.values = r.c.values;
     m_budget.bytes = r.c.spent;
-    if (r.holds)
-        m_buffer->ref.fetchAndAddRelaxed(r.holds);
+    const bool keep = keepsList();
+    handOverHolds(r.holds);
     out.size = r.count;
+    if (keep)
+        AmfArena::keepList(out);
     return QList<AmfValue>(std::move(out));
 }
 
@@ -1071,9 +1072,8 @@ Q_ALWAYS_INLINE AmfValue Amf0Reader::readAny(int depth)
 // AMF3 reader is large, and readValue's frame is paid at every level of nesting.
 Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
 {
-    Amf3Reader r(m_data, m_pos, m_limits);
+    Amf3Reader r(m_data, m_pos, m_limits, arena());
     r.m_budget = m_budget;
-    r.shareBuffer(arena());
     AmfValue v = r.readValue(depth);
     m_budget = r.m_budget;
     shareBuffer(r.m_buffer);

@@ -113,9 +113,12 @@ void Amf3Writer::resetReferences()
     m_traits.reset();
     m_traitCount = 0;
     m_anonymousTraits = -1;
-    m_written.clear();
+    // Only when there is something: clearing an empty QVarLengthArray still calls out.
+    if (!m_written.isEmpty())
+        m_written.clear();
     m_objectCount = 0;
-    m_names.clear();
+    if (!m_names.isEmpty())
+        m_names.clear();
 }
 
 struct Amf3Writer::Spill
@@ -126,21 +129,65 @@ struct Amf3Writer::Spill
 // A command or status body fits in this block: the message goes out in it, with no copy.
 static constexpr qsizetype DirectRoom = 256;
 
+// The static encoder of each thread, kept between messages: a list's string table then takes
+// the room it grew to last time instead of allocating it again.
+struct Amf3Writer::Kept
+{
+    Amf3Writer writer;
+    bool busy = false;
+};
+
 QByteArray Amf3Writer::encode(const AmfValue &value)
 {
-    Amf3Writer w;
-    w.m_keep = false; // the caller's value keeps every instance alive while it is written
+    thread_local Kept kept;
+    if (Q_UNLIKELY(kept.busy)) {
+        Amf3Writer w; // an encoder inside an encoder
+        return w.encodeOnce(value);
+    }
+    kept.busy = true;
+    struct Release
+    {
+        Kept &kept;
+        ~Release()
+        {
+            kept.writer.recycle();
+            kept.busy = false;
+        }
+    } release{kept};
+    return kept.writer.encodeOnce(value);
+}
+
+QByteArray Amf3Writer::encodeOnce(const AmfValue &value)
+{
+    m_keep = false; // the caller's value keeps every instance alive while it is written
     Spill spill;
     // The block straight from the allocator: reserve() on an empty array goes the long way.
     const auto block = QTypedArrayData<char>::allocate(DirectRoom);
     Q_CHECK_PTR(block.first);
-    w.m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
-    w.m_spill = &spill;
-    w.write(value);
-    w.m_spill = nullptr;
+    m_out = QByteArray(QByteArray::DataPointer(block.first, block.second, 0));
+    m_spill = &spill;
+    write(value);
+    m_spill = nullptr;
     if (spill.scratch)
         return spill.scratch->take();
-    return std::move(w.m_out);
+    return std::move(m_out);
+}
+
+// Back to a fresh encoder's state for the next message; tables that grew past what a typical
+// message needs go back to the allocator.
+void Amf3Writer::recycle()
+{
+    m_out = QByteArray();
+    m_spill = nullptr;
+    m_at = m_end = nullptr;
+    m_error.clear();
+    m_unshared = false;
+    m_repeating = false;
+    resetReferences();
+    if (m_strings.footprint() > KeptTableBytes) {
+        m_strings.~Amf3StringTable();
+        new (&m_strings) Amf3StringTable();
+    }
 }
 
 // The message outgrew its first block: the rest goes into the scratch buffer, which keeps its
@@ -609,21 +656,55 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     m_at = o;
 }
 
+// One item of a list of records.
+Q_ALWAYS_INLINE void Amf3Writer::putListItem(const AmfValue &item)
+{
+    constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
+    const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
+    if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
+        c->members.size() <= RecordMembers)
+        putRecord(item, c);
+    else
+        putInline(item);
+}
+
+void Amf3Writer::putFirstItem(const AmfValue &item)
+{
+    putListItem(item);
+}
+
 // The items of a list of more than one, where records repeat their shape.
 void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
 {
-    constexpr qsizetype RecordMembers = 64; // the room putRecord() takes stays small
     const qsizetype expected = m_strings.expect(count);
-    for (qsizetype k = 0; k < count; ++k) {
-        const AmfValue &item = items[k];
-        const AmfComplex *c = item.type() == AmfValue::Type::Object ? item.complex() : nullptr;
-        if (c && c->sealedCount == 0 && c->dynamic && c->name.isEmpty() && quint32(m_anonymousTraits) < 32 &&
-            c->members.size() <= RecordMembers)
-            putRecord(item, c);
-        else
-            putInline(item);
+    qsizetype k = 0;
+    // The static encoder's message grows here past its first block: room for the whole list in
+    // one step, sized by the second record (the first spells out every name), instead of the
+    // scratch buffer and a copy.
+    if (m_spill && count > 2) {
+        // Room for the first two as well, which a record takes from the block's end.
+        reserveItems(count, MinItemBytes);
+        putFirstItem(items[0]);
+        // As an offset: the bytes may move while the second is written.
+        const qsizetype second = m_at - m_out.constData();
+        putFirstItem(items[1]);
+        reserveItems(count - 2, (m_at - m_out.constData()) - second);
+        k = 2;
     }
+    for (; k < count; ++k)
+        putListItem(items[k]);
     m_strings.expect(expected);
+}
+
+// Room for this many more items of about this size, with an eighth more for the ones that run
+// longer; the rest grows as usual.
+void Amf3Writer::reserveItems(qsizetype count, qsizetype itemBytes)
+{
+    const qsizetype more = qMin<qsizetype>(count, MaxReservedBytes / qMax<qsizetype>(itemBytes, 1)) * itemBytes;
+    if (m_end - m_at >= more)
+        return;
+    m_spill = nullptr; // grown as one block from here on, with no scratch buffer
+    grow(more + more / 8);
 }
 
 // Writes a reference when this instance was written before; else enters it in the table.
@@ -1015,6 +1096,11 @@ void Amf3Writer::put(const AmfValue &value)
 
 Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
     : AmfReaderBase(data, position, limits)
+{
+}
+
+Amf3Reader::Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared)
+    : AmfReaderBase(data, position, limits, shared)
 {
 }
 

@@ -37,6 +37,10 @@ public:
     static QByteArray encode(const AmfValue &value);
 
 private:
+    struct Kept;
+    QByteArray encodeOnce(const AmfValue &value);
+    void recycle();
+    static constexpr qsizetype KeptTableBytes = 256 * 1024;
     friend class Amf0Writer;
     void writeValue(const AmfValue &value); // one value through the cursor, left in m_out
     void put(const AmfValue &value);
@@ -75,6 +79,8 @@ private:
     char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
+    void putListItem(const AmfValue &item);
+    Q_NEVER_INLINE void putFirstItem(const AmfValue &item);
     void putRecord(const AmfValue &item, const AmfComplex *c);
     Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
@@ -88,6 +94,9 @@ private:
     struct Spill;
     Spill *m_spill = nullptr;
     Q_NEVER_INLINE void spill();
+    Q_NEVER_INLINE void reserveItems(qsizetype count, qsizetype itemBytes);
+    static constexpr qsizetype MaxReservedBytes = 16 * 1024 * 1024; // what an estimate may take
+    static constexpr qsizetype MinItemBytes = 16; // a list's guess before its first records
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;
@@ -223,6 +232,7 @@ public:
 private:
     friend class AmfReaderBase<Amf3Reader>;
     friend class Amf0Reader;
+    Amf3Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared);
     // A name or string of the message: a view, with its UTF-16 length once known.
     struct NameView
     {

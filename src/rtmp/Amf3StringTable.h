@@ -100,6 +100,11 @@ public:
     Amf3StringTable() { m_slots.resize(InitialSlots); }
 
     int size() const { return int(m_entries.size()); }
+    // The bytes the table's storage takes.
+    qsizetype footprint() const
+    {
+        return m_slots.capacity() * qsizetype(sizeof(quint32)) + m_entries.capacity() * qsizetype(sizeof(Entry));
+    }
 
     // The index of an equal text; else enters this one as index size() and gives -1. Inline:
     // the hash and the probe too, for the one loop that enters a text for most records.

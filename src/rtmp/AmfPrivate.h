@@ -101,6 +101,15 @@ struct AmfArena : detail::AmfRefCount
     QByteArray bytes;
 
     static AmfArena *create(); // its reader hands it the bytes when done with them
+    // A decoded message's list of values: a block kept by this thread from an earlier message
+    // once its list is gone, else a new one. Room for at least n values, none of them set.
+    static QArrayDataPointer<AmfValue> listBlock(qsizetype n);
+    // Keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a later
+    // message of this thread: its values are released when that one takes the block, or when
+    // the thread ends.
+    static void keepList(const QArrayDataPointer<AmfValue> &list);
+    static constexpr qsizetype ListRoom = 32;
+    bool fitsFirstBlock() const { return !m_blocks; }
     void release(); // back to the pool, or freed
 
     void *allocate(size_t n)

@@ -107,6 +107,7 @@ public:
             std::free(m_data);
     }
     qsizetype size() const { return m_size; }
+    qsizetype capacity() const { return m_capacity; }
     T &operator[](qsizetype i) { return m_data[i]; }
     const T &at(qsizetype i) const { return m_data[i]; }
     Q_ALWAYS_INLINE void append(const T &v)
@@ -284,6 +285,14 @@ protected:
         if (!m_data.data_ptr().d_ptr() && !m_data.isEmpty())
             m_data = QByteArray(data.constData(), data.size());
     }
+    // A reader of another reader's bytes from position on, sharing its arena from the start (the
+    // values behind the AMF0 switch to AMF3): the views of both point into the same bytes.
+    AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared)
+        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits), m_buffer(shared)
+    {
+        if (m_buffer)
+            m_buffer->ref.ref();
+    }
     AmfReaderBase(const AmfReaderBase &other)
         : m_data(other.m_data), m_pos(other.m_pos), m_budget(other.m_budget), m_limits(other.m_limits),
           m_error(other.m_error), m_buffer(other.m_buffer)
@@ -370,9 +379,39 @@ protected:
         int holds = 0;
         for (qsizetype i = 0; i < raw.size(); ++i)
             holds += AmfArena::adoptBits(to + i, raw.at(i).bits);
-        if (holds)
-            m_buffer->ref.fetchAndAddRelaxed(holds);
+        handOverHolds(holds);
         return out;
+    }
+
+    // Whether the list of this message's values may wait for a later message in the thread's
+    // keeping once the caller lets go of it: only while what its values hold (the arena and the
+    // message bytes) is small.
+    bool keepsList() const
+    {
+        return m_data.size() <= KeptListBytes && (!m_buffer || m_buffer->fitsFirstBlock());
+    }
+    static constexpr qsizetype KeptListBytes = 4096;
+
+    // At the end of the message, the values handed out take over the reader's own hold on the
+    // arena: holds of them hold it, with one atomic add for all (none for one) instead of an add
+    // and the reader's release. The reader is done with the arena; its bytes go with it.
+    void handOverHolds(int holds)
+    {
+        if (holds <= 0)
+            return;
+        if (!atEnd()) {
+            m_buffer->ref.fetchAndAddRelaxed(holds);
+            return;
+        }
+        if (m_buffer->bytes.isNull()) {
+            // Moved, not shared: the reader keeps a view of them for its position and size.
+            const qsizetype size = m_data.size();
+            m_buffer->bytes = std::move(m_data);
+            m_data = QByteArray::fromRawData(m_buffer->bytes.constData(), size);
+        }
+        if (holds > 1)
+            m_buffer->ref.fetchAndAddRelaxed(holds - 1);
+        m_buffer = nullptr;
     }
 
     // The members gathered since start become the node's, laid out in the arena.

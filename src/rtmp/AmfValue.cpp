@@ -283,8 +283,15 @@ struct ArenaPool
     static constexpr size_t KeptBlock = 1024 * 1024;
     AmfArena *free[Capacity];
     int count = 0;
+    // Blocks of decoded lists, each shared with the list a caller got until that one is gone.
+    // Here, so they let go of their arenas before the arenas above are freed.
+    static constexpr int Lists = 2;
+    QArrayDataPointer<AmfValue> lists[Lists];
+    int nextList = 0;
     ~ArenaPool()
     {
+        for (QArrayDataPointer<AmfValue> &list : lists)
+            list = QArrayDataPointer<AmfValue>();
         while (count > 0)
             delete free[--count];
     }
@@ -391,7 +398,13 @@ AmfArena *AmfArena::create()
 void AmfArena::release()
 {
     bytes = QByteArray();
-    reset();
+    if (Q_LIKELY(!m_blocks)) {
+        // The message fitted the first block (see reset()).
+        m_at = m_first;
+        m_end = m_first + FirstBlock;
+    } else {
+        reset();
+    }
     ArenaPool &pool = arenaPool();
     if (pool.count == ArenaPool::Capacity) {
         delete this;
@@ -401,6 +414,45 @@ void AmfArena::release()
     if (m_spare)
         poisonArena(reinterpret_cast<char *>(m_spare) + sizeof(Block), m_spare->size - sizeof(Block), true);
     pool.free[pool.count++] = this;
+}
+
+QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
+{
+    ArenaPool &pool = arenaPool();
+    if (n <= ListRoom) {
+        for (QArrayDataPointer<AmfValue> &list : pool.lists) {
+            // Only this thread's hold is left once the caller's list, and every copy of it, is
+            // gone: nothing else can reach the block, so its values may go now.
+            QArrayData *d = list.d_ptr();
+            if (!d || d->ref_.loadAcquire() != 1)
+                continue;
+            QArrayDataPointer<AmfValue> block;
+            block.swap(list);
+            std::destroy_n(block.data(), block.size);
+            block.size = 0;
+            return block;
+        }
+    }
+    QArrayDataPointer<AmfValue> block(QTypedArrayData<AmfValue>::allocate(qMax(n, ListRoom)));
+    Q_CHECK_PTR(block.data());
+    return block;
+}
+
+void AmfArena::keepList(const QArrayDataPointer<AmfValue> &list)
+{
+    if (list.constAllocatedCapacity() != ListRoom)
+        return;
+    ArenaPool &pool = arenaPool();
+    for (QArrayDataPointer<AmfValue> &slot : pool.lists) {
+        if (!slot.d_ptr()) {
+            slot = list;
+            return;
+        }
+    }
+    // Lists that callers keep: one of them is left to its holder, so the thread keeps reusing.
+    QArrayDataPointer<AmfValue> &slot = pool.lists[pool.nextList];
+    pool.nextList = (pool.nextList + 1) % ArenaPool::Lists;
+    slot = list;
 }
 
 void AmfArena::buildIndex(AmfArena *arena, AmfNode *node)
@@ -531,6 +583,10 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
 {
     // Releasing data releases its members and items, and those theirs: a list instead of
     // recursion, so however deep a value is, releasing it takes constant stack.
+    if (shared->kind == AmfRefCount::Arena) { // a decoded message: the most common by far
+        static_cast<AmfArena *>(shared)->release();
+        return;
+    }
     if (shared->kind == AmfRefCount::Text) {
         TextPool &pool = textPool();
         auto *t = static_cast<AmfText *>(shared);
@@ -540,10 +596,6 @@ void detail::destroyComplex(AmfRefCount *shared) noexcept
             return;
         }
         pool.free[pool.count++] = t;
-        return;
-    }
-    if (shared->kind == AmfRefCount::Arena) {
-        static_cast<AmfArena *>(shared)->release();
         return;
     }
     auto *d = static_cast<AmfComplex *>(shared);

@@ -2,11 +2,13 @@
 #include "rtmp/Amf3.h"
 #include "rtmp/AmfValue.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using rtmp::Amf0Reader;
@@ -117,7 +119,10 @@ private Q_SLOTS:
     void valueBudget();
     void writerRejectsWhatTheFormatCannotHold();
     void commandPayloads();
+    void decodedListsOutliveLaterMessages_data();
+    void decodedListsOutliveLaterMessages();
     void readerKeepsTablesAcrossValues();
+    void staticEncoderForgetsEachMessage();
 };
 
 void TestAmf::valueModel()
@@ -675,6 +680,17 @@ void TestAmf::amf3RecordLists_data()
         default:
             return QString(200, QChar(u'a' + i));
         }
+    });
+    // The message takes room for the list by its second record: later ones far larger must
+    // still grow it, and smaller ones leave it as it is.
+    QTest::newRow("records larger than the second") << records(40, [](int i) -> AmfValue {
+        return i < 2 ? QString() : QString(300 + i, QChar(u'a' + i % 26));
+    });
+    QTest::newRow("records smaller than the second") << records(40, [](int i) -> AmfValue {
+        return i < 2 ? AmfValue(QString(5000, QChar(u'z'))) : AmfValue(i);
+    });
+    QTest::newRow("lists of records in records") << records(6, [&](int i) -> AmfValue {
+        return AmfValue::strictArray(records(3 + 20 * i, [](int j) { return QStringLiteral("n%1").arg(j); }));
     });
     // The names first, then a value repeated from past the one-byte references.
     QTest::newRow("repeated values past the one-byte reference")
@@ -1723,6 +1739,73 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
     QVERIFY(!ok.hasError());
 }
 
+void TestAmf::decodedListsOutliveLaterMessages_data()
+{
+    QTest::addColumn<int>("hold");
+    QTest::newRow("the list") << 0;
+    QTest::newRow("a copy of the list") << 1;
+    QTest::newRow("one value of it") << 2;
+    QTest::newRow("the list, released on another thread") << 3;
+}
+
+void TestAmf::decodedListsOutliveLaterMessages()
+{
+    // The decoder reuses the memory of a small message's list for later messages once no one
+    // holds that list: whatever a caller still holds stays as decoded, however many follow, and
+    // a list let go on another thread is reused only after that.
+    QFETCH(int, hold);
+    auto message = [](int i) {
+        return rtmp::encodeCommandPayload({QStringLiteral("onStatus%1").arg(i), double(i), AmfValue::null(),
+                                           AmfValue::object({{"code", QStringLiteral("Code.%1").arg(i)}})},
+                                          false);
+    };
+    auto matches = [](const QList<AmfValue> &v, int i) {
+        return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
+               v.at(2).isNull() && v.at(3).memberRef("code").isString(QStringLiteral("Code.%1").arg(i));
+    };
+    QList<AmfValue> held;
+    AmfValue heldValue;
+    QSemaphore decodedMore, checked;
+    bool matchedThere = false;
+    std::thread other;
+    {
+        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), false).values;
+        QVERIFY(matches(first, 0));
+        if (hold == 0)
+            held = std::move(first);
+        else if (hold == 1)
+            held = first;
+        else if (hold == 2)
+            heldValue = first.at(3);
+        else
+            other = std::thread([&, list = std::move(first)]() mutable {
+                decodedMore.acquire();
+                matchedThere = matches(list, 0);
+                list = QList<AmfValue>(); // released here, not on the decoding thread
+                checked.release();
+            });
+    }
+    for (int i = 1; i <= 8; ++i) {
+        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), false).values;
+        QVERIFY2(matches(later, i), qPrintable(QString::number(i)));
+        if (hold <= 1)
+            QVERIFY(matches(held, 0));
+        else if (hold == 2)
+            QVERIFY(heldValue.memberRef("code").isString(u"Code.0"));
+        if (i == 4 && hold == 3) {
+            decodedMore.release();
+            checked.acquire();
+        }
+    }
+    if (other.joinable())
+        other.join();
+    if (hold == 3)
+        QVERIFY(matchedThere);
+    held = QList<AmfValue>();
+    heldValue = AmfValue();
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), false).values, 9));
+}
+
 void TestAmf::commandPayloads()
 {
     const QList<AmfValue> call = {"_result", 1.0, AmfValue::object({{"fmsVer", "FMS/3,5,7,7009"}}),
@@ -1822,6 +1905,48 @@ void TestAmf::readerKeepsTablesAcrossValues()
     QVERIFY(from.hasError());
     QVERIFY(from.read().isUndefined());
     QCOMPARE(from.position(), 3);
+}
+
+void TestAmf::staticEncoderForgetsEachMessage()
+{
+    // The static encoder is kept per thread between messages: each message must still come out as
+    // from an encoder of its own, whatever came before it (names, strings, traits and instances
+    // of the last one, or a table grown far past the usual).
+    QList<AmfValue> roster;
+    for (int i = 0; i < 50; ++i)
+        roster.append(AmfValue::object({{"id", i}, {"name", QStringLiteral("Student %1").arg(i)}, {"role", "student"}}));
+    const AmfValue shared = AmfValue::object({{"role", "teacher"}});
+    QList<AmfValue> many;
+    for (int i = 0; i < 40000; ++i)
+        many.append(QStringLiteral("text %1").arg(i));
+    const QList<AmfValue> messages{
+        AmfValue::strictArray(roster),
+        AmfValue::object({{"id", 7}, {"name", "Student 3"}, {"teacher", shared}, {"again", shared}}),
+        AmfValue::typedObject(QStringLiteral("Lesson"), {{"role", "student"}, {"page", 3}}),
+        AmfValue::strictArray(many),
+        AmfValue::object({{"name", "text 5"}, {"role", "student"}}),
+        AmfValue::strictArray(roster),
+    };
+    auto alone = [](const AmfValue &v) {
+        Amf3Writer w;
+        w.write(v);
+        return w.data();
+    };
+    auto check = [&] {
+        QStringList wrong;
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                const QByteArray bytes = Amf3Writer::encode(messages.at(i));
+                if (bytes != alone(messages.at(i)) || Amf3Reader::decode(bytes) != messages.at(i))
+                    wrong.append(QStringLiteral("round %1, message %2").arg(round).arg(i));
+            }
+        }
+        return wrong;
+    };
+    QCOMPARE(check(), QStringList());
+    QStringList onThread;
+    std::thread([&] { onThread = check(); }).join();
+    QCOMPARE(onThread, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAmf)
