@@ -51,6 +51,7 @@ private Q_SLOTS:
     void classPlaysAtEveryEntry();
     void demonstrationAccountClass();
     void classEndsWithTheProgram();
+    void presenterPlaysAfterKilledProgram();
 
 private:
     // Taps into the lesson from the member area's tile and waits for the class page; the side
@@ -930,7 +931,9 @@ bool TestRunCommandE2e::enterLesson(const QString &enterTile)
     QTest::qWait(800);
     if (ask(QStringLiteral("state")).value("alert").toBool() && !dismiss())
         return false;
-    if (layoutPart(QStringLiteral("pnlMainVideo")).isEmpty())
+    // The pane itself, not the main video in it: a re-entry under way empties the video box for
+    // a moment, and a tap then would turn a pane that shows the video to the chat.
+    if (layoutPart(QStringLiteral("cvsOuterVideo")).isEmpty())
         click(QStringLiteral("btnPhoneWBChat"));
     return true;
 }
@@ -1311,6 +1314,54 @@ void TestRunCommandE2e::classEndsWithTheProgram()
         QTest::qWait(100);
     QVERIFY2(memberStreams().isEmpty(), qPrintable(memberStreams().join(QLatin1Char(' '))));
     QCOMPARE(how, QProcess::NormalExit);
+}
+
+// A program killed outright in a class over rtmfp leaves its session (and its camera's stream)
+// on the server until the idle time-out: the next start's camera is refused its own stream
+// name, the class is entered once more, and the member still sees and hears the presenter.
+void TestRunCommandE2e::presenterPlaysAfterKilledProgram()
+{
+    const QString teacher = QStringLiteral("Teacher Tom~80001");
+    const auto memberStreams = [this] {
+        int n = 0;
+        for (const QJsonValue &v : m_service.mediaControl(QStringLiteral("streams")).value("streams").toArray())
+            n += v.toObject().value("source").toString() == QLatin1String("client");
+        return n;
+    };
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("before the kill"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_last.value("protocol").toString(), QStringLiteral("rtmfp"));
+    QDeadlineTimer publishing(15000);
+    while (memberStreams() == 0 && !publishing.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(memberStreams() > 0, "the member's camera never reached the server");
+
+    m_channel.reset();
+    m_app->kill();
+    QVERIFY(m_app->waitForFinished(5000));
+    m_app.reset();
+    m_stderr.clear();
+    // Nothing told the server: the old session's camera stays published.
+    QCOMPARE(memberStreams(), 1);
+
+    QString error;
+    QVERIFY2(startApp(&error), qPrintable(error));
+    QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
+    QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
+    // The refused camera re-enters the class once.
+    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("logouts").toInt() >= 1; }, 20000),
+             qPrintable(lastState()));
+    expectPresenterPlays(teacher, QStringLiteral("after the refused camera"));
+    if (QTest::currentTestFailed())
+        return;
+    // Once per run: no further re-entry while the old stream is still held.
+    const int logouts = m_last.value("logouts").toInt();
+    QTest::qWait(3000);
+    QCOMPARE(ask(QStringLiteral("state")).value("logouts").toInt(), logouts);
+    expectPresenterPlays(teacher, QStringLiteral("a while after the re-entry"));
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)
