@@ -16,7 +16,8 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
     m_clock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::onReadyRead);
     connect(&m_tick, &QTimer::timeout, this, &Endpoint::onTick);
-    m_tick.start(m_config.tickMs);
+    m_tick.setSingleShot(true);
+    wakeTick();
 }
 
 Endpoint::~Endpoint() = default;
@@ -100,18 +101,49 @@ Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QB
     p.chunks.append(Chunk{ChunkType::IHello, writeIHello({discriminator, s->m_tag})});
     s->m_startupDatagram = sealDatagram(defaultCipher(), 0, writePacket(p));
     s->m_nextStartupSend = now();
+    wakeTick();
     QTimer::singleShot(0, this, &Endpoint::onTick);
     return s;
 }
 
+// Everything waiting is read in one wake-up; the acknowledgements go once after the burst (or
+// every few datagrams of a long one, so the sender's window keeps moving).
 void Endpoint::onReadyRead()
 {
-    const qint64 t = now();
+    constexpr int kAckEvery = 16;
+    int sinceAcks = 0;
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram + 1);
         if (d.isValid())
-            handleDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()), t);
+            handleDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()), now());
+        if (++sinceAcks >= kAckEvery) {
+            sinceAcks = 0;
+            sendDueAcks();
+        }
     }
+    sendDueAcks();
+}
+
+void Endpoint::sendDueAcks()
+{
+    const QList<Session *> sessions = m_sessions.values();
+    for (Session *s : sessions)
+        if (s->ackDue() && m_sessions.contains(s->m_localId))
+            s->sendAcks();
+}
+
+void Endpoint::tickBy(qint64 at)
+{
+    if (m_tick.isActive() && m_tickAt <= at)
+        return;
+    m_tickAt = at;
+    m_tick.start(int(qBound(qint64(0), at - now(), qint64(1) << 30)));
+}
+
+int Endpoint::idleTickMs() const
+{
+    const SessionConfig &c = m_config.session;
+    return qBound(m_config.tickMs, qMin(c.keepaliveMs, c.idleTimeoutMs) / 4, 5000);
 }
 
 void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 t)
@@ -323,6 +355,7 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
     m_sessions.insert(s->m_localId, s);
     m_byCookie.insert(s->m_cookie, s);
     sendDatagram(s->m_startupDatagram, from, port);
+    wakeTick(); // its half-open time-out
 }
 
 void Endpoint::onTick()
@@ -361,6 +394,15 @@ void Endpoint::onTick()
             s->deleteLater();
         }
     }
+    // The next tick when something falls due, not on a fixed beat: an idle endpoint wakes
+    // only for its keep-alives.
+    qint64 next = t + idleTickMs();
+    for (Session *s : std::as_const(m_sessions))
+        next = qMin(next, s->nextTickAt(t, m_config.tickMs));
+    if (m_tick.isActive())
+        next = qMin(next, m_tickAt);
+    m_tickAt = next;
+    m_tick.start(int(qMax<qint64>(0, next - t)));
 }
 
 } // namespace rtmfp

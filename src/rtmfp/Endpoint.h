@@ -55,7 +55,13 @@ Q_SIGNALS:
 private:
     friend class Session;
     void onReadyRead();
+    void sendDueAcks();
     void onTick();
+    // The tick comes at the latest by then (a session has something due).
+    void tickBy(qint64 at);
+    // Within the short tick: something is outstanding that has no time of its own.
+    void wakeTick() { tickBy(now() + m_config.tickMs); }
+    int idleTickMs() const;
     void handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 now);
     void handleStartup(const Packet &p, const QHostAddress &from, quint16 port, qint64 now);
     void handleIHello(const QByteArray &payload, const QHostAddress &from, quint16 port);
@@ -72,6 +78,7 @@ private:
     Config m_config;
     QUdpSocket m_socket;
     QTimer m_tick;
+    qint64 m_tickAt = 0; // when m_tick fires, while it is active
     QElapsedTimer m_clock;
     bool m_listening = false;
     std::function<bool(const QString &)> m_acceptUri;

@@ -67,6 +67,10 @@ bool Session::send(quint64 flowId, const QByteArray &message, int lifetimeMs)
     }
     if (m_state == State::Open)
         flush(m_endpoint->now());
+    else
+        m_endpoint->wakeTick();
+    if (expiresAt)
+        m_endpoint->tickBy(expiresAt);
     return true;
 }
 
@@ -122,6 +126,7 @@ void Session::close()
     m_state = State::Closing;
     m_closeStarted = m_lastCloseSent = m_endpoint->now();
     sendChunks({Chunk{ChunkType::SessionClose, {}}});
+    m_endpoint->wakeTick();
 }
 
 void Session::finish(End how)
@@ -133,6 +138,9 @@ void Session::finish(End how)
     m_lingerUntil = m_endpoint->now() + m_config.closeTimeoutMs;
     m_sendFlows.clear();
     m_receiveFlows.clear();
+    m_finishedFlows.clear();
+    m_ackDue = false;
+    m_endpoint->wakeTick(); // it lingers, then goes
     if (wasOpen || m_initiator)
         Q_EMIT ended(how);
 }
@@ -264,10 +272,14 @@ void Session::flush(qint64 now)
                 any = true;
                 break;
             }
-        if (!any)
+        if (!any) {
             f.retransmitAt = 0;
-        else if (f.retransmitAt == 0)
+            if (!f.unacked.empty())
+                m_endpoint->wakeTick(); // held back: looked at again soon
+        } else if (f.retransmitAt == 0) {
             f.retransmitAt = now + f.retransmitMs;
+            m_endpoint->tickBy(f.retransmitAt);
+        }
     }
 }
 
@@ -329,30 +341,14 @@ void Session::receive(const Packet &packet, qint64 now)
             break;
         }
     }
-    for (auto it = m_receiveFlows.begin(); it != m_receiveFlows.end();) {
-        ReceiveFlow &f = it->second;
-        if (f.needAck) {
-            f.needAck = false;
-            AckChunk a;
-            a.flowId = it->first;
-            a.cumulative = f.cumulative;
-            a.bufferBlocks = quint64(qMax<qsizetype>(0, m_config.receiveWindow - f.buffered) / 1024);
-            for (const auto &[seq, d] : f.pending) {
-                if (!a.received.isEmpty() && a.received.last().second + 1 == seq)
-                    a.received.last().second = seq;
-                else if (a.received.size() < 64)
-                    a.received.append({seq, seq});
-            }
-            replies.append(Chunk{ChunkType::AckRanges, writeAck(a)});
-        }
-        if (f.needException) {
-            f.needException = false;
-            replies.append(Chunk{ChunkType::FlowException, writeFlowException({it->first, f.exceptionCode})});
-        }
-        ++it;
-    }
     if (!replies.isEmpty())
         sendChunks(replies);
+    if (m_state != State::Closed)
+        for (const auto &[id, f] : m_receiveFlows)
+            if (f.needAck || f.needException) {
+                m_ackDue = true;
+                break;
+            }
     bool closedByPeer = false;
     for (const Chunk &c : packet.chunks) {
         if (c.type == ChunkType::CloseAck && m_state == State::Closing)
@@ -368,9 +364,22 @@ void Session::receive(const Packet &packet, qint64 now)
             continue; // refused while this packet's messages were handed over
         Q_EMIT messageReceived(id, it->second.metadata, message);
     }
-    // A flow whose final fragment is in is done: forgotten once its messages are out.
-    for (auto it = m_receiveFlows.begin(); it != m_receiveFlows.end();)
-        it = it->second.complete ? m_receiveFlows.erase(it) : std::next(it);
+    // A flow whose final fragment is in is done: forgotten once its messages are out, its
+    // last acknowledgement kept for the end of the burst.
+    for (auto it = m_receiveFlows.begin(); it != m_receiveFlows.end();) {
+        if (!it->second.complete) {
+            ++it;
+            continue;
+        }
+        if (it->second.needAck || it->second.needException) {
+            ReceiveFlow &done = m_finishedFlows[it->first];
+            done.cumulative = it->second.cumulative;
+            done.needAck = it->second.needAck;
+            done.needException = it->second.needException;
+            done.exceptionCode = it->second.exceptionCode;
+        }
+        it = m_receiveFlows.erase(it);
+    }
     for (const auto &[flow, code] : rejected) {
         if (m_state == State::Closed)
             break;
@@ -378,6 +387,54 @@ void Session::receive(const Packet &packet, qint64 now)
     }
     if (closedByPeer)
         finish(End::ClosedByPeer);
+}
+
+// The acknowledgements of a burst of datagrams, sent once after it.
+void Session::sendAcks()
+{
+    if (!std::exchange(m_ackDue, false) || m_state == State::Closed)
+        return;
+    QList<Chunk> chunks;
+    auto add = [&](quint64 flowId, ReceiveFlow &f) {
+        if (f.needAck) {
+            f.needAck = false;
+            AckChunk a;
+            a.flowId = flowId;
+            a.cumulative = f.cumulative;
+            a.bufferBlocks = quint64(qMax<qsizetype>(0, m_config.receiveWindow - f.buffered) / 1024);
+            for (const auto &[seq, d] : f.pending) {
+                if (!a.received.isEmpty() && a.received.last().second + 1 == seq)
+                    a.received.last().second = seq;
+                else if (a.received.size() < 64)
+                    a.received.append({seq, seq});
+            }
+            chunks.append(Chunk{ChunkType::AckRanges, writeAck(a)});
+        }
+        if (f.needException) {
+            f.needException = false;
+            chunks.append(Chunk{ChunkType::FlowException, writeFlowException({flowId, f.exceptionCode})});
+        }
+    };
+    for (auto &[id, f] : m_receiveFlows)
+        add(id, f);
+    for (auto &[id, f] : m_finishedFlows)
+        add(id, f);
+    m_finishedFlows.clear();
+    // As many to a packet as fit.
+    QList<Chunk> packet;
+    qsizetype room = kMaxChunkRoom;
+    for (Chunk &c : chunks) {
+        const qsizetype size = c.payload.size() + 3;
+        if (!packet.isEmpty() && size > room) {
+            sendChunks(packet);
+            packet.clear();
+            room = kMaxChunkRoom;
+        }
+        room -= size;
+        packet.append(std::move(c));
+    }
+    if (!packet.isEmpty())
+        sendChunks(packet);
 }
 
 void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &delivered)
@@ -517,10 +574,12 @@ void Session::onAck(const AckChunk &a, qint64 now)
         measureRoundTrip(sample);
     if (ackedBytes > 0) {
         // Slow start below the threshold, then about one segment per window's worth acknowledged.
+        // An acknowledgement covers a burst of packets, so what it acknowledges counts, up to
+        // a few segments (a late cumulative one after a hole must not open it all at once).
         if (m_cwnd < m_ssthresh)
-            m_cwnd += qMin(ackedBytes, kSegment);
+            m_cwnd += qMin(ackedBytes, 4 * kSegment);
         else
-            m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, kSegment) / m_cwnd);
+            m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, m_cwnd) / m_cwnd);
         m_cwnd = qMin(m_cwnd, m_config.receiveWindow * 4);
     }
     // Holes the peer keeps reporting below what it has are taken as lost, before the timer.
@@ -565,6 +624,7 @@ void Session::onFlowException(const FlowException &e, QList<std::pair<quint64, q
     f.unacked.emplace(f.nextSequence++, std::move(fin));
     f.retransmitAt = 0;
     rejected.append({e.flowId, e.code});
+    m_endpoint->wakeTick();
 }
 
 void Session::abandonExpired(qint64 now)
@@ -592,6 +652,27 @@ void Session::abandonExpired(qint64 now)
             f.retransmitAt = 0;
         }
     }
+}
+
+qint64 Session::nextTickAt(qint64 now, int shortMs) const
+{
+    const qint64 soon = now + shortMs;
+    if (m_state == State::Closed)
+        return qMax(soon, m_lingerUntil);
+    if (m_state != State::Open || (m_initiator && !m_heardOpen))
+        return soon;
+    qint64 at = qMin(qMax(m_lastHeard, m_lastPing) + m_config.keepaliveMs, m_lastHeard + m_config.idleTimeoutMs) + 1;
+    for (const auto &[id, f] : m_sendFlows) {
+        if (f.unacked.empty())
+            continue;
+        if (f.retransmitAt == 0)
+            return soon; // newly queued or held back by a window
+        at = qMin(at, f.retransmitAt);
+        for (const auto &[seq, frag] : f.unacked)
+            if (frag.expiresAt)
+                at = qMin(at, frag.expiresAt);
+    }
+    return qMax(at, now + 1);
 }
 
 void Session::tick(qint64 now)

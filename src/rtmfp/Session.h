@@ -125,7 +125,13 @@ private:
     };
 
     void receive(const Packet &packet, qint64 now);
+    // The acknowledgements (and flow exception reports) owed for what came since the last.
+    void sendAcks();
+    bool ackDue() const { return m_ackDue; }
     void tick(qint64 now);
+    // When its tick has something to do next: soon (within shortMs) during a start-up or a
+    // close; a resend, an expiry, a keep-alive or the idle time-out when open.
+    qint64 nextTickAt(qint64 now, int shortMs) const;
     void becomeOpen(qint64 now);
     void finish(End how);
     void flush(qint64 now);
@@ -152,6 +158,9 @@ private:
 
     std::map<quint64, SendFlow> m_sendFlows;
     std::map<quint64, ReceiveFlow> m_receiveFlows;
+    // Flows done with during a burst whose last acknowledgement is still owed.
+    std::map<quint64, ReceiveFlow> m_finishedFlows;
+    bool m_ackDue = false;
     quint64 m_nextFlowId = 1;
     qint64 m_lastHeard = 0;
     qint64 m_lastPing = 0;

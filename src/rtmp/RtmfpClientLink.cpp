@@ -252,10 +252,16 @@ quint64 RtmfpClientLink::bytesIn() const
     return m_io->bytesIn();
 }
 
-// The figure as last seen; a fresh one is asked for at once and ready for the next call.
+// The figure as last seen; a fresh one is asked for and ready for the next call.
 qint64 RtmfpClientLink::queuedOutputBytes() const
 {
-    if (!m_shared->unackedAsked.exchange(true)) {
+    // A send on its way refreshes it anyway: no wake-up of its own for the question.
+    bool sendPending;
+    {
+        QMutexLocker lock(&m_shared->outMutex);
+        sendPending = m_shared->sendPosted;
+    }
+    if (!sendPending && !m_shared->unackedAsked.exchange(true)) {
         const std::shared_ptr<Shared> shared = m_shared;
         onIoThread([shared](RtmfpLink *io) {
             shared->unackedAsked.store(false);

@@ -42,15 +42,28 @@ public:
     double reorder = 0;       // share held back up to 30 ms
     int replayAfterMs = -1;   // every datagram to the server sent again this much later
     bool blackhole = false;
+    bool holdToServer = false; // datagrams to the server kept until release()
     std::function<bool(const QByteArray &datagram, bool toServer)> drop;
     int toServerCount = 0;
     int toClientCount = 0;
+
+    // What was held goes to the server back to back, as one burst.
+    void release()
+    {
+        holdToServer = false;
+        for (const QByteArray &d : std::exchange(m_held, {}))
+            m_back.writeDatagram(d, QHostAddress::LocalHost, m_serverPort);
+    }
 
 private:
     void pass(const QByteArray &d, bool toServer)
     {
         if (blackhole || (drop && drop(d, toServer)) || m_random.generateDouble() < loss)
             return;
+        if (toServer && holdToServer) {
+            m_held.append(d);
+            return;
+        }
         auto deliver = [this, d, toServer] {
             if (toServer)
                 m_back.writeDatagram(d, QHostAddress::LocalHost, m_serverPort);
@@ -72,4 +85,5 @@ private:
     QRandomGenerator m_random;
     QUdpSocket m_front;
     QUdpSocket m_back;
+    QList<QByteArray> m_held;
 };

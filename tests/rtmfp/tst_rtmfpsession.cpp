@@ -144,6 +144,7 @@ private Q_SLOTS:
     void staleMessagesAreAbandoned();
     void congestionWindowIsCutOnLoss_data();
     void congestionWindowIsCutOnLoss();
+    void burstIsAcknowledgedOnce();
 };
 
 void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
@@ -618,6 +619,28 @@ void tst_RtmfpSession::congestionWindowIsCutOnLoss()
     QVERIFY(waitFor([&] { return rig.atServer.size() == sent.size(); }, 20000));
     QCOMPARE(ofFlow(rig.atServer, f), sent);
     QVERIFY2(s->retransmitTimeoutMs() > 20, qPrintable(QString::number(s->retransmitTimeoutMs())));
+}
+
+void tst_RtmfpSession::burstIsAcknowledgedOnce()
+{
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    Session *s = rig.clientSession;
+    const quint64 f = s->openFlow("burst");
+    // Ten datagrams of one fragment each, reaching the server back to back.
+    relay.holdToServer = true;
+    QList<QByteArray> sent;
+    for (int i = 0; i < 10; ++i) {
+        sent.append(pattern(1000, i));
+        QVERIFY(s->send(f, sent.last()));
+    }
+    const int before = relay.toClientCount;
+    relay.release();
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    // One acknowledgement for all of them, not one a datagram.
+    QCOMPARE(relay.toClientCount - before, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpSession)
