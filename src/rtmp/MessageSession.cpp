@@ -277,8 +277,15 @@ void MessageSession::readMessages()
     LifeGuard::Watch alive(m_life);
     ++m_readDepth;
     const auto done = qScopeGuard([&] {
-        if (alive)
-            --m_readDepth;
+        if (alive && --m_readDepth == 0 && m_threadStartAfterRead) {
+            // The media thread waited for this read to end: it starts on the next turn of the
+            // loop, before the media that follow are read here.
+            m_threadStartAfterRead = false;
+            if (!m_threadStartPosted) {
+                m_threadStartPosted = true;
+                QMetaObject::invokeMethod(this, &MessageSession::startMediaThread, Qt::QueuedConnection);
+            }
+        }
     });
     // Acknowledge what the peer's window asks for.
     const quint64 in = bytesIn();
@@ -430,10 +437,9 @@ void MessageSession::startMediaThread()
             return;
     }
     if (m_readDepth > 0) {
-        // An event loop run from inside a read (a dialog a handler opened): later, and not
-        // at once, or this would spin in that loop.
-        m_threadStartPosted = true;
-        QTimer::singleShot(50, this, &MessageSession::startMediaThread);
+        // An event loop run from inside a read (a dialog a handler opened): once that read is
+        // over, not again and again inside that loop.
+        m_threadStartAfterRead = true;
         return;
     }
     if (!m_inboundNotifier) {

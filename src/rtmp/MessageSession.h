@@ -165,6 +165,7 @@ private:
     int m_readDepth = 0;
     bool m_threaded = false;
     bool m_threadStartPosted = false;
+    bool m_threadStartAfterRead = false;
     // The reader, and the media I/O thread's own state beside it.
     QMutex m_readerMutex;
     quint64 m_threadLastAck = 0;

@@ -50,14 +50,15 @@ QString describe(const QList<FlvTag> &a, const QList<FlvTag> &b)
 {
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
         if (!(a[i] == b[i]))
-            return QStringLiteral("tag %1 differs: type %2/%3 ts %4/%5 size %6/%7")
+            return QStringLiteral("tag %1 differs: type %2/%3 ts %4/%5 size %6/%7 bytes %8/%9")
                 .arg(i)
                 .arg(a[i].type)
                 .arg(b[i].type)
                 .arg(a[i].timestamp)
                 .arg(b[i].timestamp)
                 .arg(a[i].data.size())
-                .arg(b[i].data.size());
+                .arg(b[i].data.size())
+                .arg(QString::fromLatin1(a[i].data.left(12).toHex()), QString::fromLatin1(b[i].data.left(12).toHex()));
     }
     return QStringLiteral("counts %1/%2").arg(a.size()).arg(b.size());
 }
@@ -165,7 +166,10 @@ private Q_SLOTS:
                       nginx.url(QStringLiteral("upload")), QStringLiteral("-c"), QStringLiteral("copy"),
                       QStringLiteral("-f"), QStringLiteral("flv"), out});
         QVERIFY(reader.waitForStarted());
-        QTest::qWait(500); // ffmpeg connects and waits for the publisher
+        // Published only once ffmpeg's play has reached nginx: a player that joins late misses
+        // the first tags, and a loaded machine can take well over a second to start ffmpeg.
+        QTRY_VERIFY_WITH_TIMEOUT(nginx.server.errorLog().contains(QStringLiteral("play: name='upload'")),
+                                 15000);
 
         rtmp::NetConnection nc;
         QVERIFY(connectTo(nc, nginx.url()));
