@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(back.timestamp, timestamp);
         QCOMPARE(back.payload, payload);
         // Not a message stream's flow, or cut short: refused.
-        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x05\x00\x01", 5), &decodedStream));
+        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x01\x00\x01", 5), &decodedStream));
         QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x04", 3), &decodedStream));
         QVERIFY(!rtmp::RtmfpLink::decodeMessage(wire.left(4), stream, &back));
     }
