@@ -542,6 +542,63 @@ private Q_SLOTS:
             QCOMPARE(refused, (QList<std::pair<quint64, quint64>>{{answerFlows.first(), 1}}));
     }
 
+    // A publisher that goes silent without a close (killed, crashed, its network gone): the
+    // server pings it, takes it for dead within seconds, drops it and unpublishes its stream,
+    // so a new entry publishes the same name and the player sees its pictures; the silent
+    // side's connection reports closed within seconds too.
+    void silentPublisherIsDroppedAndItsNameFreed_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("direct") << 0.0;
+        QTest::newRow("5% loss") << 0.05;
+    }
+    void silentPublisherIsDroppedAndItsNameFreed()
+    {
+        QFETCH(double, loss);
+        constexpr int kFoundOutMs = 2 * 10000; // twice the dead-peer bound, for a loaded machine
+        Rig rig;
+        QVERIFY(rig.start());
+        UdpRelay path(rig.server.rtmfpPort(), 11);
+        path.loss = loss;
+        NetConnection gone, playConn, again;
+        QSignalSpy goneStatus(&gone, &NetConnection::netStatus);
+        QVERIFY(connectTo(gone, QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(path.port()), 3));
+        QVERIFY(connectTo(playConn, rig.url(), 3));
+
+        NetStream player(&playConn);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true);
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+
+        NetStream first(&gone);
+        QSignalSpy firstStatus(&first, &NetStream::netStatus);
+        first.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(firstStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+
+        goneStatus.clear();
+        path.blackhole = true; // nothing more either way, and no close
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, kFoundOutMs);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 5000));
+        playStatus.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!goneStatus.isEmpty(), kFoundOutMs);
+        QCOMPARE(firstCode(goneStatus), QStringLiteral("NetConnection.Connect.Closed"));
+
+        QVERIFY(connectTo(again, rig.url(), 3));
+        NetStream second(&again);
+        QSignalSpy secondStatus(&second, &NetStream::netStatus);
+        second.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(secondStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        const QList<FlvTag> sent = sampleMedia();
+        for (const FlvTag &t : sent)
+            second.sendTag(t);
+        QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
+        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+    }
+
     void unansweredConnectFails_data()
     {
         QTest::addColumn<QString>("peer");
