@@ -286,6 +286,7 @@ void Session::flush(qint64 now)
 void Session::receive(const Packet &packet, qint64 now)
 {
     m_lastHeard = now;
+    m_unansweredPings = 0;
     m_heardOpen = true;
     if (m_state == State::HalfOpen)
         becomeOpen(now);
@@ -661,7 +662,8 @@ qint64 Session::nextTickAt(qint64 now, int shortMs) const
         return qMax(soon, m_lingerUntil);
     if (m_state != State::Open || (m_initiator && !m_heardOpen))
         return soon;
-    qint64 at = qMin(qMax(m_lastHeard, m_lastPing) + m_config.keepaliveMs, m_lastHeard + m_config.idleTimeoutMs) + 1;
+    const qint64 pingAt = m_unansweredPings ? m_nextPingAt : m_lastHeard + m_config.keepaliveMs + 1;
+    qint64 at = qMin(pingAt, m_lastHeard + m_config.idleTimeoutMs + 1);
     for (const auto &[id, f] : m_sendFlows) {
         if (f.unacked.empty())
             continue;
@@ -694,8 +696,14 @@ void Session::tick(qint64 now)
     }
     if (m_state != State::Open)
         return;
-    if (now - m_lastHeard > m_config.keepaliveMs && now - m_lastPing > m_config.keepaliveMs) {
+    // Silence: keep-alive pings, the first after keepaliveMs, then each after the retransmission
+    // time-out doubled per unanswered one, so a dead peer is found out within idleTimeoutMs.
+    if (now - m_lastHeard > m_config.keepaliveMs && (m_unansweredPings == 0 || now >= m_nextPingAt)) {
         m_lastPing = now;
+        const int backoff = qMin(m_unansweredPings, 16);
+        ++m_unansweredPings;
+        m_nextPingAt = now + qMin(qint64(qMax(m_rto, m_config.minRetransmitMs)) << backoff,
+                                  qint64(m_config.maxRetransmitMs));
         sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
     }
     // Until the responder is heard under the session keys, the confirmation is repeated.

@@ -19,8 +19,11 @@ struct SessionConfig
 {
     int minRetransmitMs = 200;
     int maxRetransmitMs = 4000;
-    int keepaliveMs = 10000;     // a ping after this long without hearing the peer
-    int idleTimeoutMs = 60000;   // the session ends after this long without hearing it
+    // A ping after this long without hearing the peer, repeated on the retransmission time-out
+    // with back-off while it stays silent; after idleTimeoutMs of silence it is taken for dead
+    // (killed or gone: no close ever comes) and the session ends.
+    int keepaliveMs = 2000;
+    int idleTimeoutMs = 8000;
     int closeTimeoutMs = 4000;
     qsizetype receiveWindow = 256 * 1024;
     qsizetype maxMessage = 4 * 1024 * 1024;
@@ -164,6 +167,8 @@ private:
     quint64 m_nextFlowId = 1;
     qint64 m_lastHeard = 0;
     qint64 m_lastPing = 0;
+    qint64 m_nextPingAt = 0;    // the next keep-alive while the peer is silent
+    int m_unansweredPings = 0;
     bool m_heardOpen = false;
     qint64 m_closeStarted = 0;
     qint64 m_lastCloseSent = 0;

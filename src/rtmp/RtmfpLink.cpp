@@ -16,9 +16,11 @@ Q_LOGGING_CATEGORY(lcRtmfpLink, "lumora.rtmp.rtmfp")
 namespace rtmp {
 
 namespace {
-// The flow metadata of a message stream: the signature, a byte of options (reliable and in
-// order, as every flow here is), then the stream id.
-constexpr char kSignature[] = {'T', 'C', '\x04'};
+// The flow metadata of a message stream: the signature "TC", a flags byte (the stream id is
+// present; receive intent: in the order sent, as every flow here is), then the stream id.
+constexpr char kSignature[] = {'T', 'C'};
+constexpr quint8 kStreamIdPresent = 0x04;
+constexpr quint8 kInSequence = 0x00; // receive intent 0; 1 (as they arrive) is read in order too
 constexpr int kDrainTickMs = 20;
 constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
 constexpr int kCloseLingerMs = 6000;
@@ -89,7 +91,7 @@ rtmfp::Session *RtmfpLink::rtmfpSession() const
 QByteArray RtmfpLink::flowMetadata(quint32 streamId)
 {
     QByteArray m(kSignature, sizeof kSignature);
-    m.append('\0');
+    m.append(char(kStreamIdPresent | kInSequence));
     rtmfp::putVlu(m, streamId);
     return m;
 }
@@ -99,9 +101,9 @@ bool RtmfpLink::streamOfMetadata(const QByteArray &metadata, quint32 *streamId)
     if (!metadata.startsWith(QByteArrayView(kSignature, sizeof kSignature)))
         return false;
     rtmfp::Reader r(QByteArrayView(metadata).sliced(qsizetype(sizeof kSignature)));
-    quint8 options = 0;
+    quint8 flags = 0;
     quint64 id = 0;
-    if (!r.u8(options) || !r.vlu(id) || id > 0xffffff)
+    if (!r.u8(flags) || !(flags & kStreamIdPresent) || !r.vlu(id) || id > 0xffffff)
         return false;
     *streamId = quint32(id);
     return true;
@@ -253,8 +255,9 @@ bool RtmfpLink::transmit(const RtmpMessage &message)
     const quint32 streamId = flowStreamOf(message);
     auto it = m_sendFlows.find(streamId);
     if (it == m_sendFlows.end()) {
-        // Our flow of a stream answers the peer's flow of that stream when there is one.
-        it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(streamId)));
+        // Every flow of ours answers the peer's NetConnection flow (stream 0) once there is one;
+        // only the client's own first flow, its NetConnection's, answers none.
+        it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(0)));
     }
     const QByteArray bytes = encodeMessage(message);
     if (!m_session->send(it.value(), bytes))

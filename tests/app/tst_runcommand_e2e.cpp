@@ -1316,9 +1316,9 @@ void TestRunCommandE2e::classEndsWithTheProgram()
     QCOMPARE(how, QProcess::NormalExit);
 }
 
-// A program killed outright in a class over rtmfp leaves its session (and its camera's stream)
-// on the server until the idle time-out: the next start's camera is refused its own stream
-// name, the class is entered once more, and the member still sees and hears the presenter.
+// A program killed outright in a class over rtmfp sends no close: the server finds its session
+// dead within seconds and drops it with its camera's stream, so the next start's camera has its
+// own stream name at once (no refusal, no re-entry) and the member sees and hears the presenter.
 void TestRunCommandE2e::presenterPlaysAfterKilledProgram()
 {
     const QString teacher = QStringLiteral("Teacher Tom~80001");
@@ -1344,24 +1344,27 @@ void TestRunCommandE2e::presenterPlaysAfterKilledProgram()
     QVERIFY(m_app->waitForFinished(5000));
     m_app.reset();
     m_stderr.clear();
-    // Nothing told the server: the old session's camera stays published.
+    // Nothing told the server: the old session's camera stays published, until the server
+    // finds the silent session dead (its keep-alives unanswered, within seconds) and drops it.
     QCOMPARE(memberStreams(), 1);
+    QDeadlineTimer dropped(2 * 10000);
+    while (memberStreams() != 0 && !dropped.hasExpired())
+        QTest::qWait(200);
+    QCOMPARE(memberStreams(), 0);
 
     QString error;
     QVERIFY2(startApp(&error), qPrintable(error));
     QVERIFY2(signIn(QStringLiteral("amy.normal@lumora.test")), qPrintable(lastState()));
     QVERIFY2(enterLesson(QStringLiteral("imgEnterSessionRoom")), qPrintable(lastState()));
-    // The refused camera re-enters the class once.
-    QVERIFY2(waitFor([](const QJsonObject &s) { return s.value("logouts").toInt() >= 1; }, 20000),
-             qPrintable(lastState()));
-    expectPresenterPlays(teacher, QStringLiteral("after the refused camera"));
+    expectPresenterPlays(teacher, QStringLiteral("after the killed program"));
     if (QTest::currentTestFailed())
         return;
-    // Once per run: no further re-entry while the old stream is still held.
-    const int logouts = m_last.value("logouts").toInt();
-    QTest::qWait(3000);
-    QCOMPARE(ask(QStringLiteral("state")).value("logouts").toInt(), logouts);
-    expectPresenterPlays(teacher, QStringLiteral("a while after the re-entry"));
+    // The new entry's camera has its own name again: published, with no re-entry.
+    QDeadlineTimer republishing(15000);
+    while (memberStreams() == 0 && !republishing.hasExpired())
+        QTest::qWait(200);
+    QCOMPARE(memberStreams(), 1);
+    QCOMPARE(ask(QStringLiteral("state")).value("logouts").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRunCommandE2e)

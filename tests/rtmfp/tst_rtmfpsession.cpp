@@ -133,6 +133,7 @@ private Q_SLOTS:
     void replayedPacketsDeliverOnce();
     void oversizedMessageIsDroppedAndFlowGoesOn();
     void keepaliveHoldsAnIdleSession();
+    void silentPeerTimesOut_data();
     void silentPeerTimesOut();
     void closeReachesThePeer_data();
     void closeReachesThePeer();
@@ -358,18 +359,34 @@ void tst_RtmfpSession::keepaliveHoldsAnIdleSession()
     QCOMPARE(rig.atServer.first().data, QByteArray("after"));
 }
 
+void tst_RtmfpSession::silentPeerTimesOut_data()
+{
+    QTest::addColumn<int>("keepaliveMs"); // 0: the defaults
+    QTest::addColumn<int>("idleTimeoutMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("short times") << 100 << 600 << 4000;
+    // A killed peer sends no close: by default it is found out within seconds (twice the
+    // bound waited for), not after a minute.
+    QTest::newRow("defaults") << 0 << 0 << 2 * 10000;
+}
+
 void tst_RtmfpSession::silentPeerTimesOut()
 {
+    QFETCH(int, keepaliveMs);
+    QFETCH(int, idleTimeoutMs);
+    QFETCH(int, waitMs);
     Endpoint::Config c = fastConfig();
-    c.session.keepaliveMs = 100;
-    c.session.idleTimeoutMs = 600;
+    if (keepaliveMs > 0) {
+        c.session.keepaliveMs = keepaliveMs;
+        c.session.idleTimeoutMs = idleTimeoutMs;
+    }
     Rig rig(c, c);
     UdpRelay relay(rig.server.localPort(), 5);
     QVERIFY(rig.open(relay.port()));
     QSignalSpy clientEnd(rig.clientSession, &Session::ended);
     QSignalSpy serverEnd(rig.serverSession, &Session::ended);
     relay.blackhole = true;
-    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 4000));
+    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, waitMs));
     QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::TimedOut);
     QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::TimedOut);
     QVERIFY(waitFor([&] { return rig.server.sessionCount() == 0 && rig.client.sessionCount() == 0; }, 10000));

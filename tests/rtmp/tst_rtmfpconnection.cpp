@@ -5,6 +5,7 @@
 #include "tst_stream_peers.h"
 
 #include "rtmfp/Endpoint.h"
+#include "rtmfp/Startup.h"
 #include "rtmp/Amf0.h"
 #include "rtmp/ClientCallTable.h"
 #include "rtmp/RtmfpClientLink.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(back.timestamp, timestamp);
         QCOMPARE(back.payload, payload);
         // Not a message stream's flow, or cut short: refused.
-        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x05\x00\x01", 5), &decodedStream));
+        QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x01\x00\x01", 5), &decodedStream));
         QVERIFY(!rtmp::RtmfpLink::streamOfMetadata(QByteArray("TC\x04", 3), &decodedStream));
         QVERIFY(!rtmp::RtmfpLink::decodeMessage(wire.left(4), stream, &back));
     }
@@ -540,6 +541,178 @@ private Q_SLOTS:
             QVERIFY(refused.isEmpty());
         else
             QCOMPARE(refused, (QList<std::pair<quint64, quint64>>{{answerFlows.first(), 1}}));
+    }
+
+    // Flows are marked as the Flash profile of RTMFP marks them: the client's NetConnection
+    // flow (stream 0) answers nothing; every other flow, of either side and any stream,
+    // answers the peer's NetConnection flow.
+    void flowsAnswerThePeersNetConnectionFlow_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::newRow("our server's flows") << QStringLiteral("server");
+        QTest::newRow("our client's flows") << QStringLiteral("client");
+    }
+    void flowsAnswerThePeersNetConnectionFlow()
+    {
+        QFETCH(QString, side);
+        // stream id -> the flow the peer's flow of that stream answers (0: none)
+        QMap<quint32, quint64> answers;
+        quint64 ourControlFlow = 0;
+        auto command = [](const QList<AmfValue> &values, quint32 stream) {
+            rtmp::RtmpMessage m;
+            m.type = rtmp::MessageType::CommandAmf0;
+            m.streamId = stream;
+            m.payload = rtmp::encodeCommandPayload(values, false);
+            return rtmp::RtmfpLink::encodeMessage(m);
+        };
+        auto read = [](const QByteArray &metadata, const QByteArray &bytes, quint32 *stream, QList<AmfValue> *values) {
+            rtmp::RtmpMessage m;
+            if (!rtmp::RtmfpLink::streamOfMetadata(metadata, stream) || !rtmp::RtmfpLink::decodeMessage(bytes, *stream, &m)
+                || !m.isCommand())
+                return false;
+            const rtmp::AmfDecodeResult r = rtmp::decodeCommandPayload(m.payload, m.type == rtmp::MessageType::CommandAmf3);
+            *values = r.values;
+            return r.ok() && !values->isEmpty();
+        };
+        if (side == u"server") {
+            // A hand-made client: connect, createStream, play, on flows of its own.
+            Rig rig;
+            QVERIFY(rig.start());
+            rtmfp::Endpoint client;
+            QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+            const QString url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(rig.server.rtmfpPort());
+            rtmfp::Session *s = client.connectTo(QHostAddress::LocalHost, rig.server.rtmfpPort(), rtmfp::uriDiscriminator(url));
+            bool played = false;
+            connect(s, &rtmfp::Session::opened, this, [&] {
+                ourControlFlow = s->openFlow(rtmp::RtmfpLink::flowMetadata(0));
+                s->send(ourControlFlow, command({AmfValue(QStringLiteral("connect")), AmfValue::number(1),
+                                                 AmfValue::object({{"app", "kavant/room1"}, {"tcUrl", url},
+                                                                   {"objectEncoding", 0.0}})},
+                                                0));
+            });
+            connect(s, &rtmfp::Session::messageReceived, this,
+                    [&](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                        quint32 stream = 99;
+                        QList<AmfValue> v;
+                        if (!read(metadata, bytes, &stream, &v))
+                            return;
+                        answers.insert(stream, s->associatedFlow(flowId));
+                        const QString name = v[0].toString();
+                        const double txn = v.value(1).toDouble();
+                        if (name == u"_result" && txn == 1) {
+                            s->send(ourControlFlow, command({AmfValue(QStringLiteral("createStream")), AmfValue::number(2),
+                                                             AmfValue()},
+                                                            0));
+                        } else if (name == u"_result" && txn == 2 && !played) {
+                            played = true;
+                            const quint32 id = quint32(v.value(3).toDouble());
+                            const quint64 f = s->openFlow(rtmp::RtmfpLink::flowMetadata(id), flowId);
+                            s->send(f, command({AmfValue(QStringLiteral("play")), AmfValue::number(0), AmfValue(),
+                                                AmfValue(QStringLiteral("Ann~3"))},
+                                               id));
+                        }
+                    });
+            QTRY_VERIFY_WITH_TIMEOUT(answers.size() >= 2, 15000);
+        } else {
+            // A hand-made server: answers the connect and createStream, then hears the publish.
+            rtmfp::Endpoint server;
+            QVERIFY(server.bind(QHostAddress::LocalHost, 0));
+            server.listen();
+            connect(&server, &rtmfp::Endpoint::sessionAccepted, this, [&](rtmfp::Session *s) {
+                connect(s, &rtmfp::Session::messageReceived, this,
+                        [&, s](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                            quint32 stream = 99;
+                            QList<AmfValue> v;
+                            if (!read(metadata, bytes, &stream, &v))
+                                return;
+                            answers.insert(stream, s->associatedFlow(flowId));
+                            const QString name = v[0].toString();
+                            const AmfValue txn = v.value(1);
+                            if (!ourControlFlow)
+                                ourControlFlow = s->openFlow(rtmp::RtmfpLink::flowMetadata(0), flowId);
+                            if (name == u"connect") {
+                                s->send(ourControlFlow,
+                                        command({AmfValue(QStringLiteral("_result")), txn,
+                                                 AmfValue::object({{"fmsVer", "FMS/3,5,1,525"}}),
+                                                 rtmp::RtmpConnection::statusInfo(
+                                                     QStringLiteral("NetConnection.Connect.Success"),
+                                                     QStringLiteral("status"), QString())},
+                                                0));
+                            } else if (name == u"createStream") {
+                                s->send(ourControlFlow, command({AmfValue(QStringLiteral("_result")), txn, AmfValue(),
+                                                                 AmfValue::number(1)},
+                                                                0));
+                            }
+                        });
+            });
+            NetConnection nc;
+            QVERIFY(connectTo(nc, QStringLiteral("rtmfp://127.0.0.1:%1/kavant").arg(server.localPort()), 0));
+            NetStream publisher(&nc);
+            publisher.publish(QStringLiteral("Ann~3"));
+            QTRY_VERIFY_WITH_TIMEOUT(answers.contains(1), 15000);
+            QCOMPARE(answers.value(0), quint64(0)); // the client's NetConnection flow answers none
+            answers.remove(0);
+        }
+        QVERIFY(ourControlFlow != 0);
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+            QCOMPARE(it.value(), ourControlFlow);
+    }
+
+    // A publisher that goes silent without a close (killed, crashed, its network gone): the
+    // server pings it, takes it for dead within seconds, drops it and unpublishes its stream,
+    // so a new entry publishes the same name and the player sees its pictures; the silent
+    // side's connection reports closed within seconds too.
+    void silentPublisherIsDroppedAndItsNameFreed_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("direct") << 0.0;
+        QTest::newRow("5% loss") << 0.05;
+    }
+    void silentPublisherIsDroppedAndItsNameFreed()
+    {
+        QFETCH(double, loss);
+        constexpr int kFoundOutMs = 2 * 10000; // twice the dead-peer bound, for a loaded machine
+        Rig rig;
+        QVERIFY(rig.start());
+        UdpRelay path(rig.server.rtmfpPort(), 11);
+        path.loss = loss;
+        NetConnection gone, playConn, again;
+        QSignalSpy goneStatus(&gone, &NetConnection::netStatus);
+        QVERIFY(connectTo(gone, QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(path.port()), 3));
+        QVERIFY(connectTo(playConn, rig.url(), 3));
+
+        NetStream player(&playConn);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true);
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+
+        NetStream first(&gone);
+        QSignalSpy firstStatus(&first, &NetStream::netStatus);
+        first.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(firstStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+
+        goneStatus.clear();
+        path.blackhole = true; // nothing more either way, and no close
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, kFoundOutMs);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 5000));
+        playStatus.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!goneStatus.isEmpty(), kFoundOutMs);
+        QCOMPARE(firstCode(goneStatus), QStringLiteral("NetConnection.Connect.Closed"));
+
+        QVERIFY(connectTo(again, rig.url(), 3));
+        NetStream second(&again);
+        QSignalSpy secondStatus(&second, &NetStream::netStatus);
+        second.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(secondStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        const QList<FlvTag> sent = sampleMedia();
+        for (const FlvTag &t : sent)
+            second.sendTag(t);
+        QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
+        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
     }
 
     void unansweredConnectFails_data()
