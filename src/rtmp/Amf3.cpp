@@ -565,45 +565,24 @@ void Amf3Writer::putRecordMember(const AmfComplex *c, qsizetype i, bool named)
     m_unshared = unshared;
 }
 
-// Records of one shape: past the first, their names are the ones in the slots and their values
-// mostly the common scalars. Both go through a local cursor, with room for the record taken
-// once; whatever else comes goes the general way, to the same bytes.
-Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComplex *c)
+// The members of a record from the first up to known, each at the slot of its position; gives the
+// cursor past them, with the room of the members left (after, see putRecordText()).
+Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after)
 {
-    constexpr qsizetype MemberRoom = 4 + 9; // a name's reference, a double
-    const qsizetype count = c->members.size();
-    // Past each member stays room for every member's common form and the record's end; a short
-    // text that fits goes in past that room too (see putRecordText()).
-    const qsizetype after = 1 + MemberRoom * count;
-    constexpr qsizetype TextRoom = 64;
-    const qsizetype recordRoom = TextRoom + 2 * after;
-    char *o = room(5 + recordRoom);
-    *o++ = char(Object);
-    if (m_unshared && c->ref.loadRelaxed() == 1) {
-        ++m_objectCount;
-    } else {
-        m_at = o;
-        if (lookupObject(item))
-            return;
-        o = m_at;
-    }
-    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
     const AmfMember *const first = c->members.constData();
-    const AmfMember *const end = first + count;
-    // The slots there are now stay where they are: the general path only adds more past them.
-    const AmfMember *const known = first + qMin(count, m_names.size());
-    const AmfMember *member = first;
-    for (NameSlot *slot = m_names.data(); member != known; ++member, ++slot) {
+    const AmfMember *const end = first + known;
+    NameSlot *slot = m_names.data();
+    for (const AmfMember *member = first; member != end; ++member, ++slot) {
         if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
             m_at = o;
             putRecordMember(c, member - first, false);
-            o = room(recordRoom);
+            o = room(recordRoom(after));
             continue;
         }
         *o++ = char(slot->ref);
         const AmfValue &value = member->second;
-        const AmfValue::Type type = value.type();
-        if (type == AmfValue::Type::String) {
+        switch (value.type()) {
+        case AmfValue::Type::String:
             if (const QString *text = ownText(value)) {
                 *o++ = char(String);
                 // The value this position had in the record before, as putMember() finds it.
@@ -614,14 +593,16 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
                     o = putRecordText(o, *text, *slot, after);
                 continue;
             }
-        } else if (type == AmfValue::Type::Double) {
+            break;
+        case AmfValue::Type::Double: {
             o[0] = char(Double);
             quint64 bits;
             std::memcpy(&bits, &value.m_num.d, sizeof bits);
             qToBigEndian(bits, o + 1);
             o += 9;
             continue;
-        } else if (type == AmfValue::Type::Integer) {
+        }
+        case AmfValue::Type::Integer: {
             const qint32 n = value.m_num.i;
             if (quint32(n) < 0x80) {
                 o[0] = char(Integer);
@@ -636,24 +617,85 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
                 o += 3;
                 continue;
             }
-        } else if (type == AmfValue::Type::Boolean) {
+            break;
+        }
+        case AmfValue::Type::Boolean:
             *o++ = char(value.m_num.b ? True : False);
             continue;
-        } else if (type == AmfValue::Type::Null) {
+        case AmfValue::Type::Null:
             *o++ = char(Null);
             continue;
+        default:
+            break;
         }
         m_at = o;
         putRecordMember(c, member - first, true);
-        o = room(recordRoom);
+        o = room(recordRoom(after));
     }
-    for (; member != end; ++member) {
+    return o;
+}
+
+// Records of one shape: past the first, their names are the ones in the slots and their values
+// mostly the common scalars. Both go through a local cursor, with room for the record taken
+// once; whatever else comes goes the general way, to the same bytes.
+Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComplex *c)
+{
+    const qsizetype count = c->members.size();
+    const qsizetype after = recordAfter(count);
+    char *o = room(5 + recordRoom(after));
+    *o++ = char(Object);
+    if (m_unshared && c->ref.loadRelaxed() == 1) {
+        ++m_objectCount;
+    } else {
         m_at = o;
-        putRecordMember(c, member - first, false);
-        o = room(recordRoom);
+        if (lookupObject(item))
+            return;
+        o = m_at;
+    }
+    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
+    // The slots there are now stay where they are: the general path only adds more past them.
+    const qsizetype known = qMin(count, m_names.size());
+    o = putRecordMembers(o, c, known, after);
+    for (qsizetype i = known; i < count; ++i) {
+        m_at = o;
+        putRecordMember(c, i, false);
+        o = room(recordRoom(after));
     }
     *o++ = char(0x01);
     m_at = o;
+}
+
+// The items of a list past its first two. A record with a member at every slot, written nowhere
+// else, takes the tight loop: no table entry, no traits to find, no members past the slots; any
+// other item goes through putListItem(), which writes the same bytes for such a record.
+Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype count)
+{
+    const AmfValue *item = items;
+    const AmfValue *const stop = items + count;
+    while (item != stop) {
+        // What the loop holds on to changes only on the general path: the slots there are (they
+        // only grow within a list) and the traits' reference.
+        const qsizetype slots = m_names.size();
+        const qsizetype after = recordAfter(slots);
+        const qsizetype need = 5 + recordRoom(after);
+        const bool tight = m_unshared && quint32(m_anonymousTraits) < 32;
+        const char traits = char((m_anonymousTraits << 2) | 0x01);
+        for (; tight && item != stop; ++item) {
+            const AmfComplex *c = item->type() == AmfValue::Type::Object ? item->complex() : nullptr;
+            if (Q_UNLIKELY(!c || c->members.size() != slots || c->sealedCount != 0 || !c->dynamic ||
+                           !c->name.isEmpty() || c->ref.loadRelaxed() != 1))
+                break;
+            char *o = room(need);
+            o[0] = char(Object);
+            o[1] = traits;
+            ++m_objectCount;
+            o = putRecordMembers(o + 2, c, slots, after);
+            *o = char(0x01);
+            m_at = o + 1;
+        }
+        if (item != stop)
+            putListItem(*item++);
+    }
 }
 
 // One item of a list of records.
@@ -691,8 +733,8 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
         reserveItems(count - 2, (m_at - m_out.constData()) - second);
         k = 2;
     }
-    for (; k < count; ++k)
-        putListItem(items[k]);
+    if (k < count)
+        putRecords(items + k, count - k);
     m_strings.expect(expected);
 }
 
