@@ -459,6 +459,39 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 // gives the byte past the text, with that room left.
 Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
 {
+#ifdef __SSE2__
+    // Most names and codes: 4 to 16 ASCII characters, whose bytes serve for the table's hash and
+    // for the text alike, and go straight in past the length when new.
+    const qsizetype n = text.size();
+    const char16_t *const units = text.data_ptr().data();
+    __m128i packed;
+    if (quint64(n - 4) <= 12 && m_end - o > n + after && detail::amfPackAscii(units, n, packed)) {
+        // The bytes go in past the length before the probe, which then needs only their hash: a
+        // reference writes over them.
+        detail::amfStorePacked(o + 1, packed, n);
+        const int known = m_strings.findOrInsertPackedHash(text, m_keep, Amf3StringTable::packedHash(packed, n));
+        if (known < 0) {
+            o[0] = char((n << 1) | 1);
+            const int index = m_strings.size() - 1;
+            if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
+                slot.remember(units, n, index);
+            return o + 1 + n;
+        }
+        if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
+            m_at = o;
+            putU29(quint32(known) << 1);
+            return room(after);
+        }
+        slot.remember(units, n, known);
+        return u29At(o, quint32(known) << 1);
+    }
+#endif
+    return putAnyRecordText(o, text, slot, after);
+}
+
+// putRecordText() for any other text.
+char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+{
     const qsizetype n = text.size();
     if (n == 0) {
         *o = char(0x01); // the empty string is never sent by reference

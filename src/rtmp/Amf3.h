@@ -77,6 +77,7 @@ private:
     struct NameSlot;
     void putNewText(const QString &text, NameSlot &slot);
     char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
+    Q_NEVER_INLINE char *putAnyRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
     void putListItem(const AmfValue &item);

@@ -139,6 +139,15 @@ public:
         ready();
         return findOrInsertAs(text, hold, hashPacked(packed, quint32(text.size())));
     }
+    // findOrInsertPacked() with the hash of the packed bytes (packedHash()) taken before, so the
+    // bytes need not be kept across the probe.
+    Q_ALWAYS_INLINE int findOrInsertPackedHash(const QString &text, bool hold, quint32 hash)
+    {
+        if (Q_UNLIKELY(m_entries.size() >= m_probeUntil))
+            return findOrInsertPackedHashReady(text, hold, hash);
+        return findOrInsertAs(text, hold, hash);
+    }
+    static quint32 packedHash(__m128i packed, qsizetype n) { return hashPacked(packed, quint32(n)); }
 #endif
 
     void clear()
@@ -151,6 +160,7 @@ public:
         m_indexed = 0;
         m_seen = 0;
         m_limit = 0;
+        m_probeUntil = 0;
     }
 
     // About this many more texts may come (one for each record of a list): when the slots grow,
@@ -179,6 +189,18 @@ private:
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
     Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
+    // findOrInsertPackedHash() where the probe alone might not do: the filter, or the slots to
+    // make ready, after which the probe alone does until m_probeUntil.
+    Q_NEVER_INLINE int findOrInsertPackedHashReady(const QString &text, bool hold, quint32 hash)
+    {
+        if (m_entries.size() < FilteredEntries)
+            return findOrInsert(text, hold);
+        ready();
+        // Past the filtered entries every entry goes into the slots as it comes, so they stay
+        // ready until the slots are full.
+        m_probeUntil = m_limit;
+        return findOrInsertAs(text, hold, hash);
+    }
     Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
     {
         return hashedFindOrInsert(text, hold);
@@ -331,6 +353,8 @@ private:
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
+    // Below this many entries the slots are ready (see findOrInsertPackedHashReady()); at most m_limit.
+    qsizetype m_probeUntil = 0;
     qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
 };
