@@ -145,7 +145,23 @@ public:
     {
         if (Q_UNLIKELY(m_entries.size() >= m_probeUntil))
             return findOrInsertPackedHashReady(text, hold, hash);
-        return findOrInsertAs(text, hold, hash);
+        // Nothing to call on the way: the probe, and an entry in the room there is.
+        const char16_t *p = text.data_ptr().data();
+        const quint32 n = quint32(text.size());
+        const quint32 *table = m_slots.data();
+        const Entry *entries = &m_entries[0];
+        size_t i = hash & m_mask;
+        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - 1];
+            if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
+                return int(s - 1);
+        }
+        m_slots.data()[i] = quint32(m_entries.size() + 1);
+        m_entries.appendUnchecked(Entry{p, n, hash});
+        ++m_indexed;
+        if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
+            holdText(text);
+        return -1;
     }
     static quint32 packedHash(__m128i packed, qsizetype n) { return hashPacked(packed, quint32(n)); }
 #endif
@@ -197,8 +213,8 @@ private:
             return findOrInsert(text, hold);
         ready();
         // Past the filtered entries every entry goes into the slots as it comes, so they stay
-        // ready until the slots are full.
-        m_probeUntil = m_limit;
+        // ready until the slots are full, and the entries take one more until their room is.
+        m_probeUntil = qMin(m_limit, m_entries.capacity());
         return findOrInsertAs(text, hold, hash);
     }
     Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
@@ -353,7 +369,8 @@ private:
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
-    // Below this many entries the slots are ready (see findOrInsertPackedHashReady()); at most m_limit.
+    // Below this many entries the slots are ready and the entries have room for one more (see
+    // findOrInsertPackedHashReady()).
     qsizetype m_probeUntil = 0;
     qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
