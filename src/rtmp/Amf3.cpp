@@ -465,16 +465,19 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
     const qsizetype n = text.size();
     const char16_t *const units = text.data_ptr().data();
     __m128i packed;
-    if (quint64(n - 4) <= 12 && m_end - o > n + after && detail::amfPackAscii(units, n, packed)) {
+    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && m_end - o > n + after &&
+        detail::amfPackAscii(units, n, packed)) {
         // The bytes go in past the length before the probe, which then needs only their hash: a
         // reference writes over them.
         detail::amfStorePacked(o + 1, packed, n);
-        const int known = m_strings.findOrInsertPackedHash(text, m_keep, Amf3StringTable::packedHash(packed, n));
+        const int known = m_strings.findOrInsertProbed(text, Amf3StringTable::packedHash(packed, n));
         if (known < 0) {
             o[0] = char((n << 1) | 1);
             const int index = m_strings.size() - 1;
             if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
                 slot.remember(units, n, index);
+            if (m_keep)
+                m_strings.hold(text);
             return o + 1 + n;
         }
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
@@ -727,7 +730,7 @@ Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype coun
             m_at = o + 1;
         }
         if (item != stop)
-            putListItem(*item++);
+            putItemOutOfLine(*item++); // out of line: the loop keeps its registers
     }
 }
 
@@ -743,7 +746,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putListItem(const AmfValue &item)
         putInline(item);
 }
 
-void Amf3Writer::putFirstItem(const AmfValue &item)
+void Amf3Writer::putItemOutOfLine(const AmfValue &item)
 {
     putListItem(item);
 }
@@ -759,10 +762,10 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     if (m_spill && count > 2) {
         // Room for the first two as well, which a record takes from the block's end.
         reserveItems(count, MinItemBytes);
-        putFirstItem(items[0]);
+        putItemOutOfLine(items[0]);
         // As an offset: the bytes may move while the second is written.
         const qsizetype second = m_at - m_out.constData();
-        putFirstItem(items[1]);
+        putItemOutOfLine(items[1]);
         reserveItems(count - 2, (m_at - m_out.constData()) - second);
         k = 2;
     }

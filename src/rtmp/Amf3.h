@@ -81,7 +81,7 @@ private:
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
     void putListItem(const AmfValue &item);
-    Q_NEVER_INLINE void putFirstItem(const AmfValue &item);
+    Q_NEVER_INLINE void putItemOutOfLine(const AmfValue &item);
     void putRecord(const AmfValue &item, const AmfComplex *c);
     char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after);
     void putRecords(const AmfValue *items, qsizetype count);

@@ -137,18 +137,21 @@ public:
         if (m_entries.size() < FilteredEntries)
             return findOrInsert<true>(text, hold);
         ready();
+        // Past the filtered entries every entry goes into the slots as it comes, so they stay
+        // ready until the slots are full, and the entries take one more until their room is.
+        m_probeUntil = qMin(m_limit, m_entries.capacity());
         return findOrInsertAs(text, hold, hashPacked(packed, quint32(text.size())));
     }
-    // findOrInsertPacked() with the hash of the packed bytes (packedHash()) taken before, so the
-    // bytes need not be kept across the probe.
-    Q_ALWAYS_INLINE int findOrInsertPackedHash(const QString &text, bool hold, quint32 hash)
+    // Whether findOrInsertProbed() may come next: past the filtered entries, with the slots ready
+    // and room for one more entry.
+    bool probesAlone() const { return m_entries.size() < m_probeUntil; }
+    // findOrInsert() where probesAlone(), for a text of 4 to 16 ASCII characters with the hash of
+    // its packed bytes (packedHash()); holds nothing (see hold()). Calls nothing on the way.
+    Q_ALWAYS_INLINE int findOrInsertProbed(const QString &text, quint32 hash)
     {
-        if (Q_UNLIKELY(m_entries.size() >= m_probeUntil))
-            return findOrInsertPackedHashReady(text, hold, hash);
-        // Nothing to call on the way: the probe, and an entry in the room there is.
         const char16_t *p = text.data_ptr().data();
         const quint32 n = quint32(text.size());
-        const quint32 *table = m_slots.data();
+        quint32 *table = m_slots.data();
         const Entry *entries = &m_entries[0];
         size_t i = hash & m_mask;
         for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
@@ -156,15 +159,20 @@ public:
             if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
                 return int(s - 1);
         }
-        m_slots.data()[i] = quint32(m_entries.size() + 1);
+        table[i] = quint32(m_entries.size() + 1);
         m_entries.appendUnchecked(Entry{p, n, hash});
         ++m_indexed;
-        if (hold && const_cast<QString &>(text).data_ptr().d_ptr())
-            holdText(text);
         return -1;
     }
     static quint32 packedHash(__m128i packed, qsizetype n) { return hashPacked(packed, quint32(n)); }
 #endif
+
+    // Keeps a text findOrInsertProbed() entered alive as long as the table.
+    void hold(const QString &text)
+    {
+        if (const_cast<QString &>(text).data_ptr().d_ptr())
+            holdText(text);
+    }
 
     void clear()
     {
@@ -205,18 +213,6 @@ private:
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
     Q_NEVER_INLINE void holdText(const QString &text) { m_held.append(text); }
-    // findOrInsertPackedHash() where the probe alone might not do: the filter, or the slots to
-    // make ready, after which the probe alone does until m_probeUntil.
-    Q_NEVER_INLINE int findOrInsertPackedHashReady(const QString &text, bool hold, quint32 hash)
-    {
-        if (m_entries.size() < FilteredEntries)
-            return findOrInsert(text, hold);
-        ready();
-        // Past the filtered entries every entry goes into the slots as it comes, so they stay
-        // ready until the slots are full, and the entries take one more until their room is.
-        m_probeUntil = qMin(m_limit, m_entries.capacity());
-        return findOrInsertAs(text, hold, hash);
-    }
     Q_NEVER_INLINE int findOrInsertHashed(const QString &text, bool hold)
     {
         return hashedFindOrInsert(text, hold);
@@ -370,7 +366,7 @@ private:
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
     // Below this many entries the slots are ready and the entries have room for one more (see
-    // findOrInsertPackedHashReady()).
+    // findOrInsertPacked()).
     qsizetype m_probeUntil = 0;
     qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
