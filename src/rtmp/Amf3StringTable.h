@@ -146,21 +146,16 @@ public:
     // and room for one more entry.
     bool probesAlone() const { return m_entries.size() < m_probeUntil; }
     // findOrInsert() where probesAlone(), for a text of 4 to 16 ASCII characters with the hash of
-    // its packed bytes (packedHash()); holds nothing (see hold()). Calls nothing on the way.
+    // its packed bytes (packedHash()); holds nothing (see hold()). Inline only up to a free first
+    // slot, which calls nothing on the way; the rest of the probe is out of line.
     Q_ALWAYS_INLINE int findOrInsertProbed(const QString &text, quint32 hash)
     {
-        const char16_t *p = text.data_ptr().data();
-        const quint32 n = quint32(text.size());
-        quint32 *table = m_slots.data();
-        const Entry *entries = &m_entries[0];
-        size_t i = hash & m_mask;
-        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
-            const Entry &e = entries[s - 1];
-            if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
-                return int(s - 1);
-        }
-        table[i] = quint32(m_entries.size() + 1);
-        m_entries.appendUnchecked(Entry{p, n, hash});
+        const size_t i = hash & m_mask;
+        quint32 *const slot = m_slots.data() + i;
+        if (Q_UNLIKELY(*slot != 0))
+            return probeFrom(text, hash, i);
+        *slot = quint32(m_entries.size() + 1);
+        m_entries.appendUnchecked(Entry{text.data_ptr().data(), quint32(text.size()), hash});
         ++m_indexed;
         return -1;
     }
@@ -209,6 +204,23 @@ private:
         const quint64 k =
             quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) | (quint64(p[n / 2]) << 48);
         return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    // findOrInsertProbed() past a first slot that is taken.
+    Q_NEVER_INLINE int probeFrom(const QString &text, quint32 hash, size_t i)
+    {
+        const char16_t *p = text.data_ptr().data();
+        const quint32 n = quint32(text.size());
+        quint32 *table = m_slots.data();
+        const Entry *entries = &m_entries[0];
+        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - 1];
+            if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
+                return int(s - 1);
+        }
+        table[i] = quint32(m_entries.size() + 1);
+        m_entries.appendUnchecked(Entry{p, n, hash});
+        ++m_indexed;
+        return -1;
     }
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
