@@ -617,8 +617,10 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
         }
         *o++ = char(slot->ref);
         const AmfValue &value = member->second;
-        switch (value.type()) {
-        case AmfValue::Type::String:
+        // The kinds in the order records mostly hold them; a chain keeps a register a table
+        // would take.
+        const AmfValue::Type type = value.type();
+        if (type == AmfValue::Type::String) {
             if (const QString *text = ownText(value)) {
                 *o++ = char(String);
                 // The value this position had in the record before, as putMember() finds it.
@@ -629,16 +631,14 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
                     o = putRecordText(o, *text, *slot, after);
                 continue;
             }
-            break;
-        case AmfValue::Type::Double: {
+        } else if (type == AmfValue::Type::Double) {
             o[0] = char(Double);
             quint64 bits;
             std::memcpy(&bits, &value.m_num.d, sizeof bits);
             qToBigEndian(bits, o + 1);
             o += 9;
             continue;
-        }
-        case AmfValue::Type::Integer: {
+        } else if (type == AmfValue::Type::Integer) {
             const qint32 n = value.m_num.i;
             if (quint32(n) < 0x80) {
                 o[0] = char(Integer);
@@ -653,16 +653,12 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
                 o += 3;
                 continue;
             }
-            break;
-        }
-        case AmfValue::Type::Boolean:
+        } else if (type == AmfValue::Type::Boolean) {
             *o++ = char(value.m_num.b ? True : False);
             continue;
-        case AmfValue::Type::Null:
+        } else if (type == AmfValue::Type::Null) {
             *o++ = char(Null);
             continue;
-        default:
-            break;
         }
         m_at = o;
         putRecordMember(c, member - first, true);
