@@ -459,6 +459,42 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 // gives the byte past the text, with that room left.
 Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
 {
+#ifdef __SSE2__
+    // Most names and codes: 4 to 16 ASCII characters, whose bytes serve for the table's hash and
+    // for the text alike, and go straight in past the length when new.
+    const qsizetype n = text.size();
+    const char16_t *const units = text.data_ptr().data();
+    __m128i packed;
+    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && m_end - o > n + after &&
+        detail::amfPackAscii(units, n, packed)) {
+        // The bytes go in past the length before the probe, which then needs only their hash: a
+        // reference writes over them.
+        detail::amfStorePacked(o + 1, packed, n);
+        const int known = m_strings.findOrInsertProbed(text, Amf3StringTable::packedHash(packed, n));
+        if (known < 0) {
+            o[0] = char((n << 1) | 1);
+            const int index = m_strings.size() - 1;
+            if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
+                slot.remember(units, n, index);
+            if (m_keep)
+                m_strings.hold(text);
+            return o + 1 + n;
+        }
+        if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
+            m_at = o;
+            putU29(quint32(known) << 1);
+            return room(after);
+        }
+        slot.remember(units, n, known);
+        return u29At(o, quint32(known) << 1);
+    }
+#endif
+    return putAnyRecordText(o, text, slot, after);
+}
+
+// putRecordText() for any other text.
+char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+{
     const qsizetype n = text.size();
     if (n == 0) {
         *o = char(0x01); // the empty string is never sent by reference
@@ -565,43 +601,24 @@ void Amf3Writer::putRecordMember(const AmfComplex *c, qsizetype i, bool named)
     m_unshared = unshared;
 }
 
-// Records of one shape: past the first, their names are the ones in the slots and their values
-// mostly the common scalars. Both go through a local cursor, with room for the record taken
-// once; whatever else comes goes the general way, to the same bytes.
-Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComplex *c)
+// The members of a record from the first up to known, each at the slot of its position; gives the
+// cursor past them, with the room of the members left (after, see putRecordText()).
+Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after)
 {
-    constexpr qsizetype MemberRoom = 4 + 9; // a name's reference, a double
-    const qsizetype count = c->members.size();
-    // Past each member stays room for every member's common form and the record's end; a short
-    // text that fits goes in past that room too (see putRecordText()).
-    const qsizetype after = 1 + MemberRoom * count;
-    constexpr qsizetype TextRoom = 64;
-    const qsizetype recordRoom = TextRoom + 2 * after;
-    char *o = room(5 + recordRoom);
-    *o++ = char(Object);
-    if (m_unshared && c->ref.loadRelaxed() == 1) {
-        ++m_objectCount;
-    } else {
-        m_at = o;
-        if (lookupObject(item))
-            return;
-        o = m_at;
-    }
-    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
     const AmfMember *const first = c->members.constData();
-    const AmfMember *const end = first + count;
-    // The slots there are now stay where they are: the general path only adds more past them.
-    const AmfMember *const known = first + qMin(count, m_names.size());
-    const AmfMember *member = first;
-    for (NameSlot *slot = m_names.data(); member != known; ++member, ++slot) {
+    const AmfMember *const end = first + known;
+    NameSlot *slot = m_names.data();
+    for (const AmfMember *member = first; member != end; ++member, ++slot) {
         if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
             m_at = o;
             putRecordMember(c, member - first, false);
-            o = room(recordRoom);
+            o = room(recordRoom(after));
             continue;
         }
         *o++ = char(slot->ref);
         const AmfValue &value = member->second;
+        // The kinds in the order records mostly hold them; a chain keeps a register a table
+        // would take.
         const AmfValue::Type type = value.type();
         if (type == AmfValue::Type::String) {
             if (const QString *text = ownText(value)) {
@@ -645,15 +662,72 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
         }
         m_at = o;
         putRecordMember(c, member - first, true);
-        o = room(recordRoom);
+        o = room(recordRoom(after));
     }
-    for (; member != end; ++member) {
+    return o;
+}
+
+// Records of one shape: past the first, their names are the ones in the slots and their values
+// mostly the common scalars. Both go through a local cursor, with room for the record taken
+// once; whatever else comes goes the general way, to the same bytes.
+Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComplex *c)
+{
+    const qsizetype count = c->members.size();
+    const qsizetype after = recordAfter(count);
+    char *o = room(5 + recordRoom(after));
+    *o++ = char(Object);
+    if (m_unshared && c->ref.loadRelaxed() == 1) {
+        ++m_objectCount;
+    } else {
         m_at = o;
-        putRecordMember(c, member - first, false);
-        o = room(recordRoom);
+        if (lookupObject(item))
+            return;
+        o = m_at;
+    }
+    *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
+    // The slots there are now stay where they are: the general path only adds more past them.
+    const qsizetype known = qMin(count, m_names.size());
+    o = putRecordMembers(o, c, known, after);
+    for (qsizetype i = known; i < count; ++i) {
+        m_at = o;
+        putRecordMember(c, i, false);
+        o = room(recordRoom(after));
     }
     *o++ = char(0x01);
     m_at = o;
+}
+
+// The items of a list past its first two. A record with a member at every slot, written nowhere
+// else, takes the tight loop: no table entry, no traits to find, no members past the slots; any
+// other item goes through putListItem(), which writes the same bytes for such a record.
+Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype count)
+{
+    const AmfValue *item = items;
+    const AmfValue *const stop = items + count;
+    while (item != stop) {
+        // What the loop holds on to changes only on the general path: the slots there are (they
+        // only grow within a list) and the traits' reference.
+        const qsizetype slots = m_names.size();
+        const qsizetype after = recordAfter(slots);
+        const qsizetype need = 5 + recordRoom(after);
+        const bool tight = m_unshared && quint32(m_anonymousTraits) < 32;
+        const char traits = char((m_anonymousTraits << 2) | 0x01);
+        for (; tight && item != stop; ++item) {
+            const AmfComplex *c = item->type() == AmfValue::Type::Object ? item->complex() : nullptr;
+            if (Q_UNLIKELY(!c || c->members.size() != slots || c->sealedCount != 0 || !c->dynamic ||
+                           !c->name.isEmpty() || c->ref.loadRelaxed() != 1))
+                break;
+            char *o = room(need);
+            o[0] = char(Object);
+            o[1] = traits;
+            ++m_objectCount;
+            o = putRecordMembers(o + 2, c, slots, after);
+            *o = char(0x01);
+            m_at = o + 1;
+        }
+        if (item != stop)
+            putItemOutOfLine(*item++); // out of line: the loop keeps its registers
+    }
 }
 
 // One item of a list of records.
@@ -668,7 +742,7 @@ Q_ALWAYS_INLINE void Amf3Writer::putListItem(const AmfValue &item)
         putInline(item);
 }
 
-void Amf3Writer::putFirstItem(const AmfValue &item)
+void Amf3Writer::putItemOutOfLine(const AmfValue &item)
 {
     putListItem(item);
 }
@@ -684,15 +758,15 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     if (m_spill && count > 2) {
         // Room for the first two as well, which a record takes from the block's end.
         reserveItems(count, MinItemBytes);
-        putFirstItem(items[0]);
+        putItemOutOfLine(items[0]);
         // As an offset: the bytes may move while the second is written.
         const qsizetype second = m_at - m_out.constData();
-        putFirstItem(items[1]);
+        putItemOutOfLine(items[1]);
         reserveItems(count - 2, (m_at - m_out.constData()) - second);
         k = 2;
     }
-    for (; k < count; ++k)
-        putListItem(items[k]);
+    if (k < count)
+        putRecords(items + k, count - k);
     m_strings.expect(expected);
 }
 

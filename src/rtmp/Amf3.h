@@ -77,11 +77,18 @@ private:
     struct NameSlot;
     void putNewText(const QString &text, NameSlot &slot);
     char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
+    Q_NEVER_INLINE char *putAnyRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);
     void putListItem(const AmfValue &item);
-    Q_NEVER_INLINE void putFirstItem(const AmfValue &item);
+    Q_NEVER_INLINE void putItemOutOfLine(const AmfValue &item);
     void putRecord(const AmfValue &item, const AmfComplex *c);
+    char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after);
+    void putRecords(const AmfValue *items, qsizetype count);
+    // The room putRecord() keeps past each member: every member's common form and the record's
+    // end; a short text that fits goes in past that room too (see putRecordText()).
+    static constexpr qsizetype recordAfter(qsizetype members) { return 1 + (4 + 9) * members; }
+    static constexpr qsizetype recordRoom(qsizetype after) { return 64 + 2 * after; }
     Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
     void writeMemberName(const AmfMemberSpan &members, qsizetype i);
     // writeString, giving the text's table index. hold: the text may not outlive the table.
@@ -135,6 +142,7 @@ private:
         quint64 head = 0;
         quint64 tail = 0;
         size_t tailAt = 0; // the last word's byte offset
+        qsizetype wordSize = -1; // recordSize where the words are of eight bytes, else -1
         quint8 wordBytes = 0;
         static NameSlot of(const QString &name, int index)
         {
@@ -146,6 +154,7 @@ private:
             const size_t bytes = size_t(name.size()) * 2;
             if (bytes >= 8 && bytes <= 16) {
                 slot.wordBytes = 8;
+                slot.wordSize = name.size();
                 slot.tailAt = bytes - 8;
                 std::memcpy(&slot.head, c, 8);
                 std::memcpy(&slot.tail, c + slot.tailAt, 8);
@@ -164,16 +173,17 @@ private:
         Q_ALWAYS_INLINE bool namesRecord(const QString &name) const
         {
             const QString::DataPointer &d = name.data_ptr();
-            if (d.size != recordSize)
-                return false;
-            // Of the slot's size, so its words are where the slot's are.
+            // Of the slot's size, so its words are where the slot's are. The common size class
+            // first: its one compare settles the size and the words' width together.
             const char *c = reinterpret_cast<const char *>(d.data());
-            if (Q_LIKELY(wordBytes == 8)) {
+            if (Q_LIKELY(d.size == wordSize)) {
                 quint64 a, b;
                 std::memcpy(&a, c, 8);
                 std::memcpy(&b, c + tailAt, 8);
                 return ((a ^ head) | (b ^ tail)) == 0;
             }
+            if (d.size != recordSize)
+                return false;
             if (wordBytes == 4) {
                 quint32 lo, hi;
                 std::memcpy(&lo, c, 4);

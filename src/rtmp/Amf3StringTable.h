@@ -137,9 +137,37 @@ public:
         if (m_entries.size() < FilteredEntries)
             return findOrInsert<true>(text, hold);
         ready();
+        // Past the filtered entries every entry goes into the slots as it comes, so they stay
+        // ready until the slots are full, and the entries take one more until their room is.
+        m_probeUntil = qMin(m_limit, m_entries.capacity());
         return findOrInsertAs(text, hold, hashPacked(packed, quint32(text.size())));
     }
+    // Whether findOrInsertProbed() may come next: past the filtered entries, with the slots ready
+    // and room for one more entry.
+    bool probesAlone() const { return m_entries.size() < m_probeUntil; }
+    // findOrInsert() where probesAlone(), for a text of 4 to 16 ASCII characters with the hash of
+    // its packed bytes (packedHash()); holds nothing (see hold()). Inline only up to a free first
+    // slot, which calls nothing on the way; the rest of the probe is out of line.
+    Q_ALWAYS_INLINE int findOrInsertProbed(const QString &text, quint32 hash)
+    {
+        const size_t i = hash & m_mask;
+        quint32 *const slot = m_slots.data() + i;
+        if (Q_UNLIKELY(*slot != 0))
+            return probeFrom(text, hash, i);
+        *slot = quint32(m_entries.size() + 1);
+        m_entries.appendUnchecked(Entry{text.data_ptr().data(), quint32(text.size()), hash});
+        ++m_indexed;
+        return -1;
+    }
+    static quint32 packedHash(__m128i packed, qsizetype n) { return hashPacked(packed, quint32(n)); }
 #endif
+
+    // Keeps a text findOrInsertProbed() entered alive as long as the table.
+    void hold(const QString &text)
+    {
+        if (const_cast<QString &>(text).data_ptr().d_ptr())
+            holdText(text);
+    }
 
     void clear()
     {
@@ -151,6 +179,7 @@ public:
         m_indexed = 0;
         m_seen = 0;
         m_limit = 0;
+        m_probeUntil = 0;
     }
 
     // About this many more texts may come (one for each record of a list): when the slots grow,
@@ -175,6 +204,23 @@ private:
         const quint64 k =
             quint64(n) | (quint64(p[0]) << 16) | (quint64(p[n - 1]) << 32) | (quint64(p[n / 2]) << 48);
         return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    // findOrInsertProbed() past a first slot that is taken.
+    Q_NEVER_INLINE int probeFrom(const QString &text, quint32 hash, size_t i)
+    {
+        const char16_t *p = text.data_ptr().data();
+        const quint32 n = quint32(text.size());
+        quint32 *table = m_slots.data();
+        const Entry *entries = &m_entries[0];
+        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - 1];
+            if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
+                return int(s - 1);
+        }
+        table[i] = quint32(m_entries.size() + 1);
+        m_entries.appendUnchecked(Entry{p, n, hash});
+        ++m_indexed;
+        return -1;
     }
     // Past this many entries the filter would have most bits set.
     static constexpr qsizetype FilteredEntries = 16;
@@ -331,6 +377,9 @@ private:
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
+    // Below this many entries the slots are ready and the entries have room for one more (see
+    // findOrInsertPacked()).
+    qsizetype m_probeUntil = 0;
     qsizetype m_expected = 0; // see expect()
     QList<QString> m_held;
 };

@@ -751,6 +751,35 @@ void TestAmf::amf3RecordLists_data()
     });
     QTest::newRow("many long values") << records(
         600, [](int i) { return QStringLiteral("value number %1 of a long list of records").arg(i); });
+    // Past the first two items a record of as many members as the slots takes the tight loop:
+    // one whose names are those of the slots in another order, or with one name other, must
+    // still name each member by its own text.
+    auto three = [](const char *a, const char *b, const char *c, int v) {
+        return AmfValue::object({{a, v}, {b, QStringLiteral("text %1").arg(v)}, {c, v % 2 == 0}});
+    };
+    QTest::newRow("same names in another order")
+        << QList<AmfValue>{three("a", "bb", "cccc", 0), three("a", "bb", "cccc", 1), three("a", "bb", "cccc", 2),
+                           three("cccc", "bb", "a", 3), three("bb", "a", "cccc", 4), three("a", "bb", "cccc", 5),
+                           three("a", "bb", "cccc", 6)};
+    QTest::newRow("one name other")
+        << QList<AmfValue>{three("a", "bb", "cccc", 0), three("a", "bb", "cccc", 1), three("a", "bb", "cccc", 2),
+                           three("a", "bx", "cccc", 3), three("a", "bb", "cccc", 4), three("a", "bb", "cccx", 5),
+                           three("a", "bb", "cccc", 6), three("b", "bb", "cccc", 7)};
+    // Items that are no plain record between records, and records before the traits are known.
+    QTest::newRow("other items between records")
+        << QList<AmfValue>{1, QStringLiteral("text"), AmfValue::object(), AmfValue::object(), AmfValue::object(),
+                           three("a", "bb", "cccc", 0), three("a", "bb", "cccc", 1),
+                           AmfValue::typedObject("T", {{"a", 1}, {"bb", 2}, {"cccc", 3}}),
+                           three("a", "bb", "cccc", 2), AmfValue::strictArray({three("a", "bb", "cccc", 3)}),
+                           three("a", "bb", "cccc", 4), AmfValue::object()};
+    // A list of records of other names inside each record: it takes the slots over, and more of
+    // them, while the outer list's loop goes on.
+    QTest::newRow("inner lists of other names") << records(6, [&](int i) -> AmfValue {
+        QList<AmfValue> inner;
+        for (int j = 0; j < 3 + i; ++j)
+            inner.append(AmfValue::object({{"x", j}, {"yy", QStringLiteral("inner %1").arg(j)}, {"z", j}, {"w", i}}));
+        return AmfValue::strictArray(inner);
+    });
 }
 
 void TestAmf::amf3RecordLists()
