@@ -1,5 +1,6 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
+#include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/Yuv420Lines.h"
 
@@ -239,6 +240,10 @@ struct FlvMediaDecoder::Private
     QByteArray fullPicture;
     // Mono sound as the resampler makes it, before it is written to both channels.
     QList<qint16> monoSamples;
+    // Mono float sound at a whole fraction of the output rate: swresample's samples, made for
+    // a sixth of its work. upRate is the rate it was asked for (null when it cannot serve it).
+    std::unique_ptr<MonoUpsampler> upsampler;
+    int upRate = 0;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -740,12 +745,33 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         // Mono sound is resampled as one channel and then written to both: swresample would
         // make the two channels first (at the same level, each at -3 dB) and resample both.
         const bool mono = frame->ch_layout.nb_channels == 1;
+        static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
+        if (mono && (frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP)) {
+            if (d->upRate != inRate) {
+                d->upsampler = MonoUpsampler::make(inRate, OutputRate, float(monoToEach));
+                d->upRate = inRate;
+            }
+        } else {
+            d->upsampler.reset();
+            d->upRate = 0;
+        }
+        if (d->upsampler) {
+            // A later change of form starts swresample afresh, as it would have been.
+            d->swr.reset();
+            QByteArray pcm;
+            const int got =
+                d->upsampler->push(reinterpret_cast<const float *>(frame->extended_data[0]), frame->nb_samples, &pcm);
+            const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
+            av_frame_unref(frame);
+            if (got > 0 && onAudio)
+                onAudio(pcm, ts);
+            continue;
+        }
         if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||
             av_channel_layout_compare(&d->swrLayout, &frame->ch_layout) != 0) {
             AVChannelLayout out;
             av_channel_layout_default(&out, mono ? 1 : OutputChannels);
             SwrContext *swr = nullptr;
-            static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
             if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
                                     AVSampleFormat(frame->format), inRate, 0, nullptr) < 0 ||
                 (mono && swr_set_matrix(swr, &monoToEach, 1) < 0) || swr_init(swr) < 0) {

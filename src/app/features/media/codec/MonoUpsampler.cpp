@@ -1,0 +1,250 @@
+#include "features/media/codec/MonoUpsampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MONO_UPSAMPLER_X86
+#include <immintrin.h>
+#endif
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+// swresample's output for mono float input, handed over in blocks of `block` samples.
+std::vector<float> swresampled(int inRate, int outRate, const std::vector<float> &in, int block)
+{
+    std::vector<float> out;
+    AVChannelLayout mono;
+    av_channel_layout_default(&mono, 1);
+    SwrContext *swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, outRate, &mono, AV_SAMPLE_FMT_FLT, inRate, 0, nullptr) <
+            0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        return out;
+    }
+    for (size_t at = 0; at < in.size(); at += size_t(block)) {
+        const int n = int(std::min(in.size() - at, size_t(block)));
+        const int room = int(swr_get_out_samples(swr, n));
+        const size_t before = out.size();
+        out.resize(before + size_t(std::max(room, 0)));
+        const uint8_t *from[1] = {reinterpret_cast<const uint8_t *>(in.data() + at)};
+        uint8_t *to[1] = {reinterpret_cast<uint8_t *>(out.data() + before)};
+        const int got = swr_convert(swr, to, room, from, n);
+        out.resize(before + size_t(std::max(got, 0)));
+    }
+    swr_free(&swr);
+    return out;
+}
+
+// Output i * ratio + phase of the filter over `window` (its first sample the mirrored start's).
+float filtered(const MonoUpsampler::Filter &f, const float *window, int phase)
+{
+    const float *taps = f.taps.data() + size_t(phase) * size_t(f.length);
+    float acc = 0;
+    for (int i = 0; i < f.length; ++i)
+        acc += window[i] * taps[i];
+    return acc;
+}
+
+// What the filter makes of `in` from its start, without the mirrored start's extra samples
+// pushed through MonoUpsampler: every window that fits.
+std::vector<float> modelled(const MonoUpsampler::Filter &f, const std::vector<float> &in)
+{
+    std::vector<float> window;
+    for (int j = f.centre; j >= 1; --j)
+        window.push_back(in[size_t(j)]);
+    window.insert(window.end(), in.begin(), in.end());
+    std::vector<float> out;
+    for (size_t k = 0; k + size_t(f.length) <= window.size(); ++k)
+        for (int ph = 0; ph < f.ratio; ++ph)
+            out.push_back(filtered(f, window.data() + k, ph));
+    return out;
+}
+
+// swresample's filter for this rate pair, read from where an impulse lands, then checked on a
+// noise of several blocks: the same count of samples, each within float rounding.
+bool readFilter(int inRate, int outRate, MonoUpsampler::Filter *f)
+{
+    const int ratio = outRate / inRate;
+    constexpr int At = 256;
+    std::vector<float> impulse(2 * At, 0.0f);
+    impulse[At] = 1.0f;
+    const std::vector<float> response = swresampled(inRate, outRate, impulse, int(impulse.size()));
+    int first = -1, last = -1;
+    for (int i = 0; i < int(response.size()); ++i) {
+        if (response[size_t(i)] != 0.0f) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return false;
+    const int length = (last - first + ratio) / ratio;
+    const int centre = first / ratio - At + length - 1;
+    if (length < 2 || length > 128 || centre < 0 || centre >= length)
+        return false;
+    f->ratio = ratio;
+    f->length = length;
+    f->centre = centre;
+    f->taps.assign(size_t(ratio) * size_t(length), 0.0f);
+    for (int ph = 0; ph < ratio; ++ph)
+        for (int i = 0; i < length; ++i) {
+            const size_t from = size_t(ratio) * size_t(At + centre - i) + size_t(ph);
+            f->taps[size_t(ph) * size_t(length) + size_t(i)] = from < response.size() ? response[from] : 0.0f;
+        }
+    std::vector<float> noise(3000);
+    quint32 seed = 12345;
+    for (float &s : noise) {
+        seed = seed * 1103515245u + 12345u;
+        s = float(int(seed >> 16) - 32768) / 40000.0f;
+    }
+    const std::vector<float> expected = swresampled(inRate, outRate, noise, 700);
+    const std::vector<float> got = modelled(*f, noise);
+    if (expected.empty() || got.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (std::fabs(got[i] - expected[i]) > 1e-5f)
+            return false;
+    return true;
+}
+
+struct KnownFilter
+{
+    int inRate, outRate;
+    bool ok;
+    MonoUpsampler::Filter filter;
+};
+
+// Read once per rate pair for the process; decoders on any thread share it.
+const MonoUpsampler::Filter *filterFor(int inRate, int outRate)
+{
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<KnownFilter>> known;
+    const std::lock_guard<std::mutex> held(lock);
+    for (const auto &k : known)
+        if (k->inRate == inRate && k->outRate == outRate)
+            return k->ok ? &k->filter : nullptr;
+    auto k = std::make_unique<KnownFilter>();
+    k->inRate = inRate;
+    k->outRate = outRate;
+    k->ok = readFilter(inRate, outRate, &k->filter);
+    known.push_back(std::move(k));
+    return known.back()->ok ? &known.back()->filter : nullptr;
+}
+
+inline qint16 toSample(float v)
+{
+    // As swresample rounds: to nearest, ties to even, then clipped.
+    return qint16(std::lrint(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+}
+
+inline void writeBoth(qint16 *stereo, qint16 s)
+{
+    stereo[0] = stereo[1] = s;
+}
+
+#ifdef MONO_UPSAMPLER_X86
+// Eight windows at once: each tap meets eight neighbouring samples.
+template<int Ratio>
+__attribute__((target("avx2,fma"))) int runAvx2(const MonoUpsampler::Filter &f, const float *window, int count,
+                                                qint16 *stereo)
+{
+    const int length = f.length;
+    const float *taps = f.taps.data();
+    const __m256 scale = _mm256_set1_ps(32768.0f), low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m256 acc[Ratio];
+        for (int ph = 0; ph < Ratio; ++ph)
+            acc[ph] = _mm256_setzero_ps();
+        for (int i = 0; i < length; ++i) {
+            const __m256 x = _mm256_loadu_ps(window + k + i);
+            for (int ph = 0; ph < Ratio; ++ph)
+                acc[ph] = _mm256_fmadd_ps(x, _mm256_broadcast_ss(taps + ph * length + i), acc[ph]);
+        }
+        alignas(16) qint16 made[Ratio][8];
+        for (int ph = 0; ph < Ratio; ++ph) {
+            const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(acc[ph], scale), low), high);
+            const __m256i n = _mm256_cvtps_epi32(v);
+            _mm_store_si128(reinterpret_cast<__m128i *>(made[ph]),
+                            _mm_packs_epi32(_mm256_castsi256_si128(n), _mm256_extracti128_si256(n, 1)));
+        }
+        qint16 *to = stereo + size_t(k) * Ratio * 2;
+        for (int j = 0; j < 8; ++j)
+            for (int ph = 0; ph < Ratio; ++ph)
+                writeBoth(to + (j * Ratio + ph) * 2, made[ph][j]);
+    }
+    return k;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
+
+} // namespace
+
+std::unique_ptr<MonoUpsampler> MonoUpsampler::make(int inRate, int outRate, float gain)
+{
+    if (inRate <= 0 || outRate <= 0 || outRate % inRate != 0)
+        return {};
+    const int ratio = outRate / inRate;
+    if (ratio != 2 && ratio != 4)
+        return {};
+    const Filter *filter = filterFor(inRate, outRate);
+    if (!filter)
+        return {};
+    return std::unique_ptr<MonoUpsampler>(new MonoUpsampler(*filter, gain));
+}
+
+int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
+{
+    if (count <= 0)
+        return 0;
+    const size_t had = m_window.size();
+    m_window.resize(had + size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_window[had + size_t(i)] = samples[i] * m_gain;
+    if (!m_started) {
+        // The start mirrored about the first sample, once the samples for it are there.
+        if (m_window.size() <= size_t(m_filter.centre))
+            return 0;
+        std::vector<float> mirrored(m_window.rend() - 1 - m_filter.centre, m_window.rend() - 1);
+        m_window.insert(m_window.begin(), mirrored.begin(), mirrored.end());
+        m_started = true;
+    }
+    if (m_window.size() < size_t(m_filter.length))
+        return 0;
+    const int windows = int(m_window.size() - size_t(m_filter.length)) + 1;
+    const qsizetype pairs = qsizetype(windows) * m_filter.ratio;
+    const qsizetype at = stereo->size();
+    stereo->resize(at + pairs * 4);
+    run(windows, reinterpret_cast<qint16 *>(stereo->data() + at));
+    m_window.erase(m_window.begin(), m_window.begin() + windows);
+    return int(pairs);
+}
+
+void MonoUpsampler::run(int count, qint16 *stereo) const
+{
+    const Filter &f = m_filter;
+    int k = 0;
+#ifdef MONO_UPSAMPLER_X86
+    if (hasAvx2())
+        k = f.ratio == 2 ? runAvx2<2>(f, m_window.data(), count, stereo) : runAvx2<4>(f, m_window.data(), count, stereo);
+#endif
+    for (; k < count; ++k)
+        for (int ph = 0; ph < f.ratio; ++ph)
+            writeBoth(stereo + (size_t(k) * size_t(f.ratio) + size_t(ph)) * 2,
+                      toSample(filtered(f, m_window.data() + k, ph)));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+// Mono float sound raised to the output rate by a whole ratio (22050 or 11025 Hz to 44100 Hz)
+// and written to both channels of 16-bit PCM: the samples swresample makes for the same input
+// with its default filter (its mirrored start, as many samples, each within one step of its),
+// for a sixth of its work. The filter is swresample's own, read once from its impulse response
+// and checked against it; where that fails, make() gives null and swresample does the work.
+class MonoUpsampler
+{
+public:
+    // Null when outRate is not 2 or 4 times inRate, or swresample's filter is not the shape
+    // this reads. gain scales every sample first, as swresample's matrix does.
+    static std::unique_ptr<MonoUpsampler> make(int inRate, int outRate, float gain);
+
+    // Appends the stereo pairs these samples complete; returns how many pairs were appended.
+    int push(const float *samples, int count, QByteArray *stereo);
+
+    // The filter of one ratio: `length` taps per phase, phase after phase; the first tap of a
+    // phase meets the sample `centre` places before the one it is centred on.
+    struct Filter
+    {
+        int ratio = 0;
+        int length = 0;
+        int centre = 0;
+        std::vector<float> taps;
+    };
+
+private:
+    explicit MonoUpsampler(const Filter &filter, float gain) : m_filter(filter), m_gain(gain) {}
+    // Writes the pairs of outputs whose windows start at 0..count-1 of m_window.
+    void run(int count, qint16 *stereo) const;
+
+    const Filter &m_filter;
+    const float m_gain;
+    // Samples (gain applied) not yet past every window, after the mirrored start once it is made.
+    std::vector<float> m_window;
+    bool m_started = false;
+};
