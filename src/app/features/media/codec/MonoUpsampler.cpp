@@ -114,6 +114,19 @@ bool readFilter(int inRate, int outRate, MonoUpsampler::Filter *f)
     for (size_t i = 0; i < got.size(); ++i)
         if (std::fabs(got[i] - expected[i]) > 1e-5f)
             return false;
+    f->sampleTap.assign(size_t(ratio), -1);
+    for (int ph = 0; ph < ratio; ++ph) {
+        const float *taps = f->taps.data() + size_t(ph) * size_t(length);
+        int one = -1, others = 0;
+        for (int i = 0; i < length; ++i) {
+            if (taps[i] == 1.0f && one < 0)
+                one = i;
+            else if (taps[i] != 0.0f)
+                ++others;
+        }
+        if (one >= 0 && others == 0)
+            f->sampleTap[size_t(ph)] = one;
+    }
     return true;
 }
 
@@ -153,35 +166,54 @@ inline void writeBoth(qint16 *stereo, qint16 s)
 }
 
 #ifdef MONO_UPSAMPLER_X86
-// Eight windows at once: each tap meets eight neighbouring samples.
+__attribute__((target("avx2,fma"))) inline __m128i samplesAvx2(__m256 v)
+{
+    const __m256 scaled = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, _mm256_set1_ps(32768.0f)),
+                                                      _mm256_set1_ps(-32768.0f)),
+                                        _mm256_set1_ps(32767.0f));
+    const __m256i n = _mm256_cvtps_epi32(scaled);
+    return _mm_packs_epi32(_mm256_castsi256_si128(n), _mm256_extracti128_si256(n, 1));
+}
+
+// Eight windows at once: each tap meets eight neighbouring samples; a phase that is the
+// sample itself is read, not filtered.
 template<int Ratio>
 __attribute__((target("avx2,fma"))) int runAvx2(const MonoUpsampler::Filter &f, const float *window, int count,
                                                 qint16 *stereo)
 {
     const int length = f.length;
     const float *taps = f.taps.data();
-    const __m256 scale = _mm256_set1_ps(32768.0f), low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
     int k = 0;
     for (; k + 8 <= count; k += 8) {
-        __m256 acc[Ratio];
-        for (int ph = 0; ph < Ratio; ++ph)
-            acc[ph] = _mm256_setzero_ps();
-        for (int i = 0; i < length; ++i) {
-            const __m256 x = _mm256_loadu_ps(window + k + i);
-            for (int ph = 0; ph < Ratio; ++ph)
-                acc[ph] = _mm256_fmadd_ps(x, _mm256_broadcast_ss(taps + ph * length + i), acc[ph]);
-        }
-        alignas(16) qint16 made[Ratio][8];
+        __m128i made[Ratio];
         for (int ph = 0; ph < Ratio; ++ph) {
-            const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(acc[ph], scale), low), high);
-            const __m256i n = _mm256_cvtps_epi32(v);
-            _mm_store_si128(reinterpret_cast<__m128i *>(made[ph]),
-                            _mm_packs_epi32(_mm256_castsi256_si128(n), _mm256_extracti128_si256(n, 1)));
+            if (f.sampleTap[size_t(ph)] >= 0) {
+                made[ph] = samplesAvx2(_mm256_loadu_ps(window + k + f.sampleTap[size_t(ph)]));
+                continue;
+            }
+            const float *phase = taps + ph * length;
+            __m256 acc = _mm256_setzero_ps();
+            for (int i = 0; i < length; ++i)
+                acc = _mm256_fmadd_ps(_mm256_loadu_ps(window + k + i), _mm256_broadcast_ss(phase + i), acc);
+            made[ph] = samplesAvx2(acc);
         }
-        qint16 *to = stereo + size_t(k) * Ratio * 2;
-        for (int j = 0; j < 8; ++j)
+        auto *to = reinterpret_cast<__m128i *>(stereo + size_t(k) * Ratio * 2);
+        if constexpr (Ratio == 2) {
+            // Window j's two outputs, each in both channels: a a b b.
+            const __m128i low = _mm_unpacklo_epi16(made[0], made[1]), high = _mm_unpackhi_epi16(made[0], made[1]);
+            _mm_storeu_si128(to, _mm_unpacklo_epi16(low, low));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, low));
+            _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, high));
+            _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, high));
+        } else {
+            alignas(16) qint16 each[Ratio][8];
             for (int ph = 0; ph < Ratio; ++ph)
-                writeBoth(to + (j * Ratio + ph) * 2, made[ph][j]);
+                _mm_store_si128(reinterpret_cast<__m128i *>(each[ph]), made[ph]);
+            qint16 *out = stereo + size_t(k) * Ratio * 2;
+            for (int j = 0; j < 8; ++j)
+                for (int ph = 0; ph < Ratio; ++ph)
+                    writeBoth(out + (j * Ratio + ph) * 2, each[ph][j]);
+        }
     }
     return k;
 }
@@ -212,26 +244,41 @@ int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
 {
     if (count <= 0)
         return 0;
-    const size_t had = m_window.size();
-    m_window.resize(had + size_t(count));
+    const size_t centre = size_t(m_filter.centre);
+    const size_t need = m_size + size_t(count) + (m_started ? 0 : centre);
+    if (need > m_capacity) {
+        const size_t capacity = std::max(need, 2 * m_capacity);
+        std::unique_ptr<float[]> grown(new float[capacity]);
+        if (m_size)
+            memcpy(grown.get(), m_window.get(), m_size * sizeof(float));
+        m_window = std::move(grown);
+        m_capacity = capacity;
+    }
+    float *to = m_window.get() + m_size;
+    const float gain = m_gain;
     for (int i = 0; i < count; ++i)
-        m_window[had + size_t(i)] = samples[i] * m_gain;
+        to[i] = samples[i] * gain;
+    m_size += size_t(count);
     if (!m_started) {
         // The start mirrored about the first sample, once the samples for it are there.
-        if (m_window.size() <= size_t(m_filter.centre))
+        if (m_size <= centre)
             return 0;
-        std::vector<float> mirrored(m_window.rend() - 1 - m_filter.centre, m_window.rend() - 1);
-        m_window.insert(m_window.begin(), mirrored.begin(), mirrored.end());
+        float *w = m_window.get();
+        memmove(w + centre, w, m_size * sizeof(float));
+        for (size_t j = 0; j < centre; ++j)
+            w[j] = w[2 * centre - j];
+        m_size += centre;
         m_started = true;
     }
-    if (m_window.size() < size_t(m_filter.length))
+    if (m_size < size_t(m_filter.length))
         return 0;
-    const int windows = int(m_window.size() - size_t(m_filter.length)) + 1;
+    const int windows = int(m_size - size_t(m_filter.length)) + 1;
     const qsizetype pairs = qsizetype(windows) * m_filter.ratio;
     const qsizetype at = stereo->size();
     stereo->resize(at + pairs * 4);
     run(windows, reinterpret_cast<qint16 *>(stereo->data() + at));
-    m_window.erase(m_window.begin(), m_window.begin() + windows);
+    m_size -= size_t(windows);
+    memmove(m_window.get(), m_window.get() + windows, m_size * sizeof(float));
     return int(pairs);
 }
 
@@ -241,10 +288,10 @@ void MonoUpsampler::run(int count, qint16 *stereo) const
     int k = 0;
 #ifdef MONO_UPSAMPLER_X86
     if (hasAvx2())
-        k = f.ratio == 2 ? runAvx2<2>(f, m_window.data(), count, stereo) : runAvx2<4>(f, m_window.data(), count, stereo);
+        k = f.ratio == 2 ? runAvx2<2>(f, m_window.get(), count, stereo) : runAvx2<4>(f, m_window.get(), count, stereo);
 #endif
     for (; k < count; ++k)
         for (int ph = 0; ph < f.ratio; ++ph)
             writeBoth(stereo + (size_t(k) * size_t(f.ratio) + size_t(ph)) * 2,
-                      toSample(filtered(f, m_window.data() + k, ph)));
+                      toSample(filtered(f, m_window.get() + k, ph)));
 }

@@ -28,6 +28,9 @@ public:
         int length = 0;
         int centre = 0;
         std::vector<float> taps;
+        // Per phase, the tap of a phase that is the sample itself (one tap of 1, the rest 0),
+        // or -1: swresample's first phase is, and its output is the sample, exactly.
+        std::vector<int> sampleTap;
     };
 
 private:
@@ -38,6 +41,7 @@ private:
     const Filter &m_filter;
     const float m_gain;
     // Samples (gain applied) not yet past every window, after the mirrored start once it is made.
-    std::vector<float> m_window;
+    std::unique_ptr<float[]> m_window;
+    size_t m_size = 0, m_capacity = 0;
     bool m_started = false;
 };
