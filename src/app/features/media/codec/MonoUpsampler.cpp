@@ -177,11 +177,13 @@ __attribute__((target("avx2,fma"))) inline __m128i samplesAvx2(__m256 v)
 
 // Eight windows at once: each tap meets eight neighbouring samples; a phase that is the
 // sample itself is read, not filtered.
-template<int Ratio>
+// Length is the taps a phase has when known here (swresample's default filter has 32), so the
+// sums unroll; 0 reads it from the filter.
+template<int Ratio, int Length>
 __attribute__((target("avx2,fma"))) int runAvx2(const MonoUpsampler::Filter &f, const float *window, int count,
                                                 qint16 *stereo)
 {
-    const int length = f.length;
+    const int length = Length ? Length : f.length;
     const float *taps = f.taps.data();
     int k = 0;
     for (; k + 8 <= count; k += 8) {
@@ -192,10 +194,16 @@ __attribute__((target("avx2,fma"))) int runAvx2(const MonoUpsampler::Filter &f, 
                 continue;
             }
             const float *phase = taps + ph * length;
-            __m256 acc = _mm256_setzero_ps();
-            for (int i = 0; i < length; ++i)
-                acc = _mm256_fmadd_ps(_mm256_loadu_ps(window + k + i), _mm256_broadcast_ss(phase + i), acc);
-            made[ph] = samplesAvx2(acc);
+            const float *x = window + k;
+            // Four sums, so each multiply-add need not wait for the one before.
+            __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
+                for (int a = 0; a < 4; ++a)
+                    acc[a] = _mm256_fmadd_ps(_mm256_loadu_ps(x + i + a), _mm256_broadcast_ss(phase + i + a), acc[a]);
+            for (; i < length; ++i)
+                acc[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x + i), _mm256_broadcast_ss(phase + i), acc[0]);
+            made[ph] = samplesAvx2(_mm256_add_ps(_mm256_add_ps(acc[0], acc[1]), _mm256_add_ps(acc[2], acc[3])));
         }
         auto *to = reinterpret_cast<__m128i *>(stereo + size_t(k) * Ratio * 2);
         if constexpr (Ratio == 2) {
@@ -288,7 +296,10 @@ void MonoUpsampler::run(int count, qint16 *stereo) const
     int k = 0;
 #ifdef MONO_UPSAMPLER_X86
     if (hasAvx2())
-        k = f.ratio == 2 ? runAvx2<2>(f, m_window.get(), count, stereo) : runAvx2<4>(f, m_window.get(), count, stereo);
+        k = f.length == 32 ? (f.ratio == 2 ? runAvx2<2, 32>(f, m_window.get(), count, stereo)
+                                           : runAvx2<4, 32>(f, m_window.get(), count, stereo))
+                           : (f.ratio == 2 ? runAvx2<2, 0>(f, m_window.get(), count, stereo)
+                                           : runAvx2<4, 0>(f, m_window.get(), count, stereo));
 #endif
     for (; k < count; ++k)
         for (int ph = 0; ph < f.ratio; ++ph)
