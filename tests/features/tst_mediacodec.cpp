@@ -14,6 +14,7 @@
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void ownSizePicturesAsSwscaleMakesThem();
     void picturesMadeAtPaintedSize_data();
     void picturesMadeAtPaintedSize();
+    void paintedIntoTheWindow_data();
+    void paintedIntoTheWindow();
     void audioRoundTrip_data();
     void audioRoundTrip();
     void upsampledAsSwresample_data();
@@ -412,6 +415,73 @@ void TestMediaCodec::picturesMadeAtPaintedSize()
         QVERIFY(near(screen.pixel(box.center().x(), surface.height() - 1), background));
     if (box.right() + 1 < surface.width())
         QVERIFY(near(screen.pixel(surface.width() - 1, box.center().y()), background));
+}
+
+void TestMediaCodec::paintedIntoTheWindow_data()
+{
+    QTest::addColumn<QSize>("surface");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("filling a window") << QSize(320, 240) << QSize(320, 240) << QPoint(0, 0) << false;
+    QTest::newRow("a tile with a bar below") << QSize(155, 132) << QSize(155, 131) << QPoint(0, 0) << false;
+    QTest::newRow("bars beside, inside a window") << QSize(200, 100) << QSize(160, 100) << QPoint(31, 17) << false;
+    QTest::newRow("a widget over part of it") << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true;
+}
+
+void TestMediaCodec::paintedIntoTheWindow()
+{
+    QFETCH(QSize, surface);
+    QFETCH(QSize, picture);
+    QFETCH(QPoint, at);
+    QFETCH(bool, covered);
+    // What the window's backing store holds after the surface alone is painted: the picture in
+    // its box, the surface's colour in the bars, and everything else as it was.
+    QWidget window;
+    window.resize(surface + QSize(at.x() * 2, at.y() * 2));
+    window.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x10, 0xa0, 0x30));
+    window.setPalette(palette);
+    auto *shown = new VideoSurface(&window);
+    shown->setGeometry(QRect(at, surface));
+    QWidget *over = nullptr;
+    if (covered) {
+        over = new QWidget(&window);
+        over->setGeometry(QRect(at + QPoint(20, 10), QSize(50, 40)));
+        over->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, QColor(0xc0, 0x20, 0x90));
+        over->setPalette(palette);
+        over->raise();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QImage made(picture, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            made.setPixel(x, y, qRgb(x * 255 / picture.width(), y * 255 / picture.height(), (x * 7 + y * 13) & 0xff));
+    shown->showPicture(made);
+    shown->repaint();
+    QBackingStore *store = window.backingStore();
+    QVERIFY(store && store->paintDevice()->devType() == QInternal::Image);
+    const QImage screen = static_cast<QImage *>(store->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    const QRect box = shown->pictureRect().translated(at);
+    QCOMPARE(box.size(), picture);
+    const QRect overBox = over ? over->geometry() : QRect();
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QPoint p(x, y);
+            const QRgb expected = overBox.contains(p)       ? qRgb(0xc0, 0x20, 0x90)
+                                  : box.contains(p)         ? made.pixel(p - box.topLeft())
+                                  : shown->geometry().contains(p) ? qRgb(0x20, 0x26, 0x2e)
+                                                                  : qRgb(0x10, 0xa0, 0x30);
+            if (screen.pixel(p) != expected)
+                QFAIL(qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(screen.pixel(p), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
 }
 
 void TestMediaCodec::audioRoundTrip_data()

@@ -244,6 +244,7 @@ struct FlvMediaDecoder::Private
     // a sixth of its work. upRate is the rate it was asked for (null when it cannot serve it).
     std::unique_ptr<MonoUpsampler> upsampler;
     int upRate = 0;
+    QByteArray pcm;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -758,7 +759,11 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         if (d->upsampler) {
             // A later change of form starts swresample afresh, as it would have been.
             d->swr.reset();
-            QByteArray pcm;
+            // The sound handed out before is written again once no one holds it.
+            if (!d->pcm.isDetached())
+                d->pcm = QByteArray();
+            d->pcm.resize(0);
+            QByteArray &pcm = d->pcm;
             const int got =
                 d->upsampler->push(reinterpret_cast<const float *>(frame->extended_data[0]), frame->nb_samples, &pcm);
             const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);

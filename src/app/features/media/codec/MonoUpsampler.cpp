@@ -231,7 +231,28 @@ bool hasAvx2()
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 }
+
+__attribute__((target("avx2,fma"))) int scaledAvx2(const float *in, int count, float gain, float *out)
+{
+    const __m256 g = _mm256_set1_ps(gain);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_loadu_ps(in + i), g));
+    return i;
+}
 #endif
+
+// Each sample times the gain, as swresample's matrix makes it.
+void scaled(const float *in, int count, float gain, float *out)
+{
+    int i = 0;
+#ifdef MONO_UPSAMPLER_X86
+    if (hasAvx2())
+        i = scaledAvx2(in, count, gain, out);
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i] * gain;
+}
 
 } // namespace
 
@@ -262,10 +283,7 @@ int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
         m_window = std::move(grown);
         m_capacity = capacity;
     }
-    float *to = m_window.get() + m_size;
-    const float gain = m_gain;
-    for (int i = 0; i < count; ++i)
-        to[i] = samples[i] * gain;
+    scaled(samples, count, m_gain, m_window.get() + m_size);
     m_size += size_t(count);
     if (!m_started) {
         // The start mirrored about the first sample, once the samples for it are there.
