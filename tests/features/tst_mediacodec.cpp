@@ -578,8 +578,8 @@ void TestMediaCodec::upsampledAsSwresample()
     for (qsizetype at = 0; at < sound.size(); at += block) {
         const int n = int(qMin<qsizetype>(block, sound.size() - at));
         const qsizetype before = got.size();
-        const int pairs = up->push(sound.constData() + at, n, &got);
-        QCOMPARE(got.size() - before, qsizetype(pairs) * 4);
+        got.resize(before + qsizetype(up->pairsFor(n)) * 4);
+        up->push(sound.constData() + at, n, reinterpret_cast<qint16 *>(got.data() + before));
         const int room = int(swr_get_out_samples(swr, n));
         QByteArray pcm(qsizetype(room) * 4, Qt::Uninitialized);
         const uint8_t *from[1] = {reinterpret_cast<const uint8_t *>(sound.constData() + at)};

@@ -760,16 +760,17 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
             // A later change of form starts swresample afresh, as it would have been.
             d->swr.reset();
             // The sound handed out before is written again once no one holds it.
-            if (!d->pcm.isDetached())
-                d->pcm = QByteArray();
-            d->pcm.resize(0);
-            QByteArray &pcm = d->pcm;
-            const int got =
-                d->upsampler->push(reinterpret_cast<const float *>(frame->extended_data[0]), frame->nb_samples, &pcm);
+            const qsizetype bytes = qsizetype(d->upsampler->pairsFor(frame->nb_samples)) * OutputChannels * 2;
+            if (d->pcm.isDetached() && d->pcm.capacity() >= bytes)
+                d->pcm.resize(bytes);
+            else
+                d->pcm = QByteArray(bytes, Qt::Uninitialized);
+            d->upsampler->push(reinterpret_cast<const float *>(frame->extended_data[0]), frame->nb_samples,
+                               reinterpret_cast<qint16 *>(d->pcm.data()));
             const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
             av_frame_unref(frame);
-            if (got > 0 && onAudio)
-                onAudio(pcm, ts);
+            if (bytes > 0 && onAudio)
+                onAudio(d->pcm, ts);
             continue;
         }
         if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||

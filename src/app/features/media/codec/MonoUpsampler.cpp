@@ -196,14 +196,18 @@ __attribute__((target("avx2,fma"))) int runAvx2(const MonoUpsampler::Filter &f, 
             const float *phase = taps + ph * length;
             const float *x = window + k;
             // Four sums, so each multiply-add need not wait for the one before.
-            __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+            __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
             int i = 0;
-            for (; i + 4 <= length; i += 4)
-                for (int a = 0; a < 4; ++a)
-                    acc[a] = _mm256_fmadd_ps(_mm256_loadu_ps(x + i + a), _mm256_broadcast_ss(phase + i + a), acc[a]);
+#pragma GCC unroll 8
+            for (; i + 4 <= length; i += 4) {
+                a0 = _mm256_fmadd_ps(_mm256_loadu_ps(x + i), _mm256_broadcast_ss(phase + i), a0);
+                a1 = _mm256_fmadd_ps(_mm256_loadu_ps(x + i + 1), _mm256_broadcast_ss(phase + i + 1), a1);
+                a2 = _mm256_fmadd_ps(_mm256_loadu_ps(x + i + 2), _mm256_broadcast_ss(phase + i + 2), a2);
+                a3 = _mm256_fmadd_ps(_mm256_loadu_ps(x + i + 3), _mm256_broadcast_ss(phase + i + 3), a3);
+            }
             for (; i < length; ++i)
-                acc[0] = _mm256_fmadd_ps(_mm256_loadu_ps(x + i), _mm256_broadcast_ss(phase + i), acc[0]);
-            made[ph] = samplesAvx2(_mm256_add_ps(_mm256_add_ps(acc[0], acc[1]), _mm256_add_ps(acc[2], acc[3])));
+                a0 = _mm256_fmadd_ps(_mm256_loadu_ps(x + i), _mm256_broadcast_ss(phase + i), a0);
+            made[ph] = samplesAvx2(_mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
         }
         auto *to = reinterpret_cast<__m128i *>(stereo + size_t(k) * Ratio * 2);
         if constexpr (Ratio == 2) {
@@ -269,10 +273,20 @@ std::unique_ptr<MonoUpsampler> MonoUpsampler::make(int inRate, int outRate, floa
     return std::unique_ptr<MonoUpsampler>(new MonoUpsampler(*filter, gain));
 }
 
-int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
+int MonoUpsampler::pairsFor(int count) const
 {
     if (count <= 0)
         return 0;
+    const size_t size = m_size + size_t(count) + (m_started ? 0 : size_t(m_filter.centre));
+    if ((!m_started && m_size + size_t(count) <= size_t(m_filter.centre)) || size < size_t(m_filter.length))
+        return 0;
+    return int(size - size_t(m_filter.length) + 1) * m_filter.ratio;
+}
+
+void MonoUpsampler::push(const float *samples, int count, qint16 *stereo)
+{
+    if (count <= 0)
+        return;
     const size_t centre = size_t(m_filter.centre);
     const size_t need = m_size + size_t(count) + (m_started ? 0 : centre);
     if (need > m_capacity) {
@@ -288,7 +302,7 @@ int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
     if (!m_started) {
         // The start mirrored about the first sample, once the samples for it are there.
         if (m_size <= centre)
-            return 0;
+            return;
         float *w = m_window.get();
         memmove(w + centre, w, m_size * sizeof(float));
         for (size_t j = 0; j < centre; ++j)
@@ -297,15 +311,11 @@ int MonoUpsampler::push(const float *samples, int count, QByteArray *stereo)
         m_started = true;
     }
     if (m_size < size_t(m_filter.length))
-        return 0;
+        return;
     const int windows = int(m_size - size_t(m_filter.length)) + 1;
-    const qsizetype pairs = qsizetype(windows) * m_filter.ratio;
-    const qsizetype at = stereo->size();
-    stereo->resize(at + pairs * 4);
-    run(windows, reinterpret_cast<qint16 *>(stereo->data() + at));
+    run(windows, stereo);
     m_size -= size_t(windows);
     memmove(m_window.get(), m_window.get() + windows, m_size * sizeof(float));
-    return int(pairs);
 }
 
 void MonoUpsampler::run(int count, qint16 *stereo) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QtGlobal>
 
 #include <memory>
 #include <vector>
@@ -17,8 +17,10 @@ public:
     // this reads. gain scales every sample first, as swresample's matrix does.
     static std::unique_ptr<MonoUpsampler> make(int inRate, int outRate, float gain);
 
-    // Appends the stereo pairs these samples complete; returns how many pairs were appended.
-    int push(const float *samples, int count, QByteArray *stereo);
+    // How many stereo pairs push() of `count` samples makes.
+    int pairsFor(int count) const;
+    // Writes the stereo pairs these samples complete (pairsFor(count) of them) to `stereo`.
+    void push(const float *samples, int count, qint16 *stereo);
 
     // The filter of one ratio: `length` taps per phase, phase after phase; the first tap of a
     // phase meets the sample `centre` places before the one it is centred on.
