@@ -566,16 +566,30 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
     // Only the lines kept are made, each at its full width (its line has room for it); then
     // the columns kept are moved together. A run never lands past where it was read from.
     const ColumnRuns runs = columnRuns(w, outW);
-    for (int y = 0; y < outH; ++y) {
-        const int from = sourceLine(y, h, outH);
-        uint8_t *to = dst + stride * y;
-        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+    const auto keepColumns = [&runs](uint8_t *to) {
         qsizetype at = 0;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
             if (runs[r] != at)
                 memmove(to + at * 4, to + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
             at += runs[r + 1];
         }
+    };
+    for (int y = 0; y < outH;) {
+        const int from = sourceLine(y, h, outH);
+        uint8_t *to = dst + stride * y;
+        // Two kept lines over one chroma line (most of them, a few lines being left out) are
+        // made together, as at the own size.
+        if (padded && (from & 1) == 0 && y + 1 < outH && sourceLine(y + 1, h, outH) == from + 1) {
+            Yuv420Lines::convertPairPadded(line(0, from), line(0, from + 1), line(1, from / 2), line(2, from / 2), to,
+                                           to + stride, w);
+            keepColumns(to);
+            keepColumns(to + stride);
+            y += 2;
+            continue;
+        }
+        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+        keepColumns(to);
+        ++y;
     }
 }
 
