@@ -560,6 +560,8 @@ void TestMediaCodec::upsampledAsSwresample()
 {
     QFETCH(int, rate);
     QFETCH(int, block);
+    if (!MonoUpsampler::available())
+        QSKIP("no AVX2 here: swresample raises the sound itself");
     // Noise over a tone, loud enough to clip now and then: every tap and the clipping show.
     QList<float> sound(rate * 3 / 2);
     QRandomGenerator noise(7);

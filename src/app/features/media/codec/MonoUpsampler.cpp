@@ -260,9 +260,18 @@ void scaled(const float *in, int count, float gain, float *out)
 
 } // namespace
 
+bool MonoUpsampler::available()
+{
+#ifdef MONO_UPSAMPLER_X86
+    return hasAvx2();
+#else
+    return false;
+#endif
+}
+
 std::unique_ptr<MonoUpsampler> MonoUpsampler::make(int inRate, int outRate, float gain)
 {
-    if (inRate <= 0 || outRate <= 0 || outRate % inRate != 0)
+    if (!available() || inRate <= 0 || outRate <= 0 || outRate % inRate != 0)
         return {};
     const int ratio = outRate / inRate;
     if (ratio != 2 && ratio != 4)

@@ -13,8 +13,10 @@
 class MonoUpsampler
 {
 public:
-    // Null when outRate is not 2 or 4 times inRate, or swresample's filter is not the shape
-    // this reads. gain scales every sample first, as swresample's matrix does.
+    // Where the processor has no AVX2, swresample's own vector code is the faster one.
+    static bool available();
+    // Null when outRate is not 2 or 4 times inRate, swresample's filter is not the shape this
+    // reads, or available() is false. gain scales every sample first, as swresample's matrix does.
     static std::unique_ptr<MonoUpsampler> make(int inRate, int outRate, float gain);
 
     // How many stereo pairs push() of `count` samples makes.
