@@ -7,12 +7,14 @@
 #include "features/media/codec/CounterPicture.h"
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
+#include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "features/media/codec/Yuv420Lines.h"
 #include "widgets/VideoDisplay.h"
 #include "widgets/VideoSurface.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
@@ -23,6 +25,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -142,8 +145,14 @@ private Q_SLOTS:
     void ownSizePicturesAsSwscaleMakesThem();
     void picturesMadeAtPaintedSize_data();
     void picturesMadeAtPaintedSize();
+    void paintedIntoTheWindow_data();
+    void paintedIntoTheWindow();
     void audioRoundTrip_data();
     void audioRoundTrip();
+    void upsampledAsSwresample_data();
+    void upsampledAsSwresample();
+    void monoRatesAsSwresample_data();
+    void monoRatesAsSwresample();
     void hostileTags_data();
     void hostileTags();
     void pictureSizeLimit_data();
@@ -408,6 +417,73 @@ void TestMediaCodec::picturesMadeAtPaintedSize()
         QVERIFY(near(screen.pixel(surface.width() - 1, box.center().y()), background));
 }
 
+void TestMediaCodec::paintedIntoTheWindow_data()
+{
+    QTest::addColumn<QSize>("surface");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("filling a window") << QSize(320, 240) << QSize(320, 240) << QPoint(0, 0) << false;
+    QTest::newRow("a tile with a bar below") << QSize(155, 132) << QSize(155, 131) << QPoint(0, 0) << false;
+    QTest::newRow("bars beside, inside a window") << QSize(200, 100) << QSize(160, 100) << QPoint(31, 17) << false;
+    QTest::newRow("a widget over part of it") << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true;
+}
+
+void TestMediaCodec::paintedIntoTheWindow()
+{
+    QFETCH(QSize, surface);
+    QFETCH(QSize, picture);
+    QFETCH(QPoint, at);
+    QFETCH(bool, covered);
+    // What the window's backing store holds after the surface alone is painted: the picture in
+    // its box, the surface's colour in the bars, and everything else as it was.
+    QWidget window;
+    window.resize(surface + QSize(at.x() * 2, at.y() * 2));
+    window.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x10, 0xa0, 0x30));
+    window.setPalette(palette);
+    auto *shown = new VideoSurface(&window);
+    shown->setGeometry(QRect(at, surface));
+    QWidget *over = nullptr;
+    if (covered) {
+        over = new QWidget(&window);
+        over->setGeometry(QRect(at + QPoint(20, 10), QSize(50, 40)));
+        over->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, QColor(0xc0, 0x20, 0x90));
+        over->setPalette(palette);
+        over->raise();
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QImage made(picture, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            made.setPixel(x, y, qRgb(x * 255 / picture.width(), y * 255 / picture.height(), (x * 7 + y * 13) & 0xff));
+    shown->showPicture(made);
+    shown->repaint();
+    QBackingStore *store = window.backingStore();
+    QVERIFY(store && store->paintDevice()->devType() == QInternal::Image);
+    const QImage screen = static_cast<QImage *>(store->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    const QRect box = shown->pictureRect().translated(at);
+    QCOMPARE(box.size(), picture);
+    const QRect overBox = over ? over->geometry() : QRect();
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QPoint p(x, y);
+            const QRgb expected = overBox.contains(p)       ? qRgb(0xc0, 0x20, 0x90)
+                                  : box.contains(p)         ? made.pixel(p - box.topLeft())
+                                  : shown->geometry().contains(p) ? qRgb(0x20, 0x26, 0x2e)
+                                                                  : qRgb(0x10, 0xa0, 0x30);
+            if (screen.pixel(p) != expected)
+                QFAIL(qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(screen.pixel(p), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
+}
+
 void TestMediaCodec::audioRoundTrip_data()
 {
     QTest::addColumn<int>("codec");
@@ -462,6 +538,91 @@ void TestMediaCodec::audioRoundTrip()
     const QByteArray reference = referenceSound(tagsSent);
     QVERIFY(!reference.isEmpty());
     QCOMPARE(out.size(), reference.size());
+    const auto *r = reinterpret_cast<const qint16 *>(reference.constData());
+    int worst = 0;
+    for (qsizetype i = 0; i < out.size() / 2; ++i)
+        worst = qMax(worst, qAbs(int(s[i]) - int(r[i])));
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+}
+
+void TestMediaCodec::upsampledAsSwresample_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("block");
+    // Blocks shorter than the mirrored start, around the eight windows of a vector step, and
+    // as long as a few codec frames.
+    for (int rate : {22050, 11025})
+        for (int block : {1, 7, 9, 256, 1000})
+            QTest::addRow("%d Hz in blocks of %d", rate, block) << rate << block;
+}
+
+void TestMediaCodec::upsampledAsSwresample()
+{
+    QFETCH(int, rate);
+    QFETCH(int, block);
+    if (!MonoUpsampler::available())
+        QSKIP("no AVX2 here: swresample raises the sound itself");
+    // Noise over a tone, loud enough to clip now and then: every tap and the clipping show.
+    QList<float> sound(rate * 3 / 2);
+    QRandomGenerator noise(7);
+    for (qsizetype i = 0; i < sound.size(); ++i)
+        sound[i] = float(0.7 * qSin(2 * M_PI * 1000 * double(i) / rate) + 0.45 * (noise.generateDouble() - 0.5));
+    const std::unique_ptr<MonoUpsampler> up = MonoUpsampler::make(rate, FlvMediaDecoder::OutputRate, float(M_SQRT1_2));
+    QVERIFY(up);
+    AVChannelLayout mono, stereo;
+    av_channel_layout_default(&mono, 1);
+    av_channel_layout_default(&stereo, 2);
+    SwrContext *swr = nullptr;
+    QVERIFY(swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, FlvMediaDecoder::OutputRate, &mono,
+                                AV_SAMPLE_FMT_FLT, rate, 0, nullptr) == 0);
+    QVERIFY(swr_init(swr) == 0);
+    QByteArray got, expected;
+    for (qsizetype at = 0; at < sound.size(); at += block) {
+        const int n = int(qMin<qsizetype>(block, sound.size() - at));
+        const qsizetype before = got.size();
+        got.resize(before + qsizetype(up->pairsFor(n)) * 4);
+        up->push(sound.constData() + at, n, reinterpret_cast<qint16 *>(got.data() + before));
+        const int room = int(swr_get_out_samples(swr, n));
+        QByteArray pcm(qsizetype(room) * 4, Qt::Uninitialized);
+        const uint8_t *from[1] = {reinterpret_cast<const uint8_t *>(sound.constData() + at)};
+        uint8_t *to[1] = {reinterpret_cast<uint8_t *>(pcm.data())};
+        expected += pcm.left(qsizetype(qMax(swr_convert(swr, to, room, from, n), 0)) * 4);
+    }
+    swr_free(&swr);
+    QCOMPARE(got.size(), expected.size());
+    const auto *g = reinterpret_cast<const qint16 *>(got.constData());
+    const auto *e = reinterpret_cast<const qint16 *>(expected.constData());
+    int worst = 0;
+    for (qsizetype i = 0; i < got.size() / 2; ++i)
+        worst = qMax(worst, qAbs(int(g[i]) - int(e[i])));
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+}
+
+void TestMediaCodec::monoRatesAsSwresample_data()
+{
+    QTest::addColumn<int>("rate");
+    // Twice and four times below the output rate (raised by a whole ratio), and at it.
+    for (int rate : {22050, 11025, 44100})
+        QTest::addRow("%d Hz", rate) << rate;
+}
+
+void TestMediaCodec::monoRatesAsSwresample()
+{
+    QFETCH(int, rate);
+    const QList<rtmp::FlvTag> tags = crafted::ffmpegTags(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=d=1:a=0.3:r=%1").arg(rate), QStringLiteral("-c:a"), QStringLiteral("nellymoser")});
+    QVERIFY(!tags.isEmpty());
+    QCOMPARE((quint8(tags.first().data[0]) >> 4), 6);
+    FlvMediaDecoder dec;
+    QByteArray out;
+    dec.onAudio = [&](const QByteArray &pcm, quint32) { out += pcm; };
+    for (const rtmp::FlvTag &tag : tags)
+        dec.feed(tag);
+    const QByteArray reference = referenceSound(tags);
+    QVERIFY(reference.size() > FlvMediaDecoder::OutputRate * 4 * 8 / 10);
+    QCOMPARE(out.size(), reference.size());
+    const auto *s = reinterpret_cast<const qint16 *>(out.constData());
     const auto *r = reinterpret_cast<const qint16 *>(reference.constData());
     int worst = 0;
     for (qsizetype i = 0; i < out.size() / 2; ++i)

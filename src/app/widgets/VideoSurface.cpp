@@ -1,7 +1,11 @@
 #include "widgets/VideoSurface.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 const QColor Background(0x20, 0x26, 0x2e);
@@ -59,8 +63,55 @@ bool VideoSurface::event(QEvent *event)
     return done;
 }
 
-void VideoSurface::paintEvent(QPaintEvent *)
+bool VideoSurface::copyIntoWindow(const QRegion &region)
 {
+    // A painter's set-up per paint costs as much as copying a tile's picture: a picture made at
+    // the painted size goes line by line into the image the window is painted into, and the
+    // bars beside it are filled there, when that is an image of the picture's format (the
+    // raster backing store).
+    if (m_picture.isNull() || m_picture.format() != QImage::Format_RGB32 || sharedPainter())
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    const int scale = qRound(ratio);
+    const QRect box = pictureRect();
+    if (scale < 1 || ratio != qreal(scale) || m_picture.devicePixelRatio() != ratio ||
+        m_picture.size() != box.size() * scale)
+        return false;
+    QPoint offset;
+    QPaintDevice *device = redirected(&offset);
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != m_picture.format() || image->devicePixelRatio() != ratio)
+        return false;
+    // Only what the paint may touch: the region is the window's clip for this surface.
+    const QRegion painted = region & rect();
+    for (const QRect &r : painted)
+        if (!image->rect().contains(QRect((r.topLeft() - offset) * scale, r.size() * scale)))
+            return false;
+    uchar *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const auto target = [&](const QRect &r, int y) {
+        return reinterpret_cast<quint32 *>(bits + stride * ((r.top() - offset.y()) * scale + y)) +
+               (r.left() - offset.x()) * scale;
+    };
+    for (const QRect &r : painted & QRegion(box)) {
+        const QPoint from = (r.topLeft() - box.topLeft()) * scale;
+        const size_t bytes = size_t(r.width()) * size_t(scale) * 4;
+        for (int y = 0; y < r.height() * scale; ++y)
+            memcpy(target(r, y), m_picture.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, bytes);
+    }
+    const quint32 background = Background.rgb();
+    for (const QRect &r : painted.subtracted(QRegion(box)))
+        for (int y = 0; y < r.height() * scale; ++y)
+            std::fill_n(target(r, y), size_t(r.width()) * size_t(scale), background);
+    return true;
+}
+
+void VideoSurface::paintEvent(QPaintEvent *event)
+{
+    if (copyIntoWindow(event->region()))
+        return;
     QPainter p(this);
     if (m_picture.isNull()) {
         p.fillRect(rect(), Background);

@@ -39,6 +39,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Copies a picture that fills the surface at its painted size straight into the window's
+    // image; false where a painter is needed.
+    bool copyIntoWindow(const QRegion &region);
+
     QImage m_picture;
     QString m_placeholder;
     quint64 m_count = 0;

@@ -1,5 +1,6 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
+#include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/Yuv420Lines.h"
 
@@ -239,6 +240,11 @@ struct FlvMediaDecoder::Private
     QByteArray fullPicture;
     // Mono sound as the resampler makes it, before it is written to both channels.
     QList<qint16> monoSamples;
+    // Mono float sound at a whole fraction of the output rate: swresample's samples, made for
+    // a sixth of its work. upRate is the rate it was asked for (null when it cannot serve it).
+    std::unique_ptr<MonoUpsampler> upsampler;
+    int upRate = 0;
+    QByteArray pcm;
 
     // The packets' bytes, written again once the decoder has let the last packet go: a fresh
     // buffer per tag is a large allocation each time.
@@ -560,16 +566,30 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
     // Only the lines kept are made, each at its full width (its line has room for it); then
     // the columns kept are moved together. A run never lands past where it was read from.
     const ColumnRuns runs = columnRuns(w, outW);
-    for (int y = 0; y < outH; ++y) {
-        const int from = sourceLine(y, h, outH);
-        uint8_t *to = dst + stride * y;
-        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+    const auto keepColumns = [&runs](uint8_t *to) {
         qsizetype at = 0;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
             if (runs[r] != at)
                 memmove(to + at * 4, to + qsizetype(runs[r]) * 4, size_t(runs[r + 1]) * 4);
             at += runs[r + 1];
         }
+    };
+    for (int y = 0; y < outH;) {
+        const int from = sourceLine(y, h, outH);
+        uint8_t *to = dst + stride * y;
+        // Two kept lines over one chroma line (most of them, a few lines being left out) are
+        // made together, as at the own size.
+        if (padded && (from & 1) == 0 && y + 1 < outH && sourceLine(y + 1, h, outH) == from + 1) {
+            Yuv420Lines::convertPairPadded(line(0, from), line(0, from + 1), line(1, from / 2), line(2, from / 2), to,
+                                           to + stride, w);
+            keepColumns(to);
+            keepColumns(to + stride);
+            y += 2;
+            continue;
+        }
+        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+        keepColumns(to);
+        ++y;
     }
 }
 
@@ -740,12 +760,38 @@ void FlvMediaDecoder::feedAudio(const rtmp::FlvTag &tag)
         // Mono sound is resampled as one channel and then written to both: swresample would
         // make the two channels first (at the same level, each at -3 dB) and resample both.
         const bool mono = frame->ch_layout.nb_channels == 1;
+        static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
+        if (mono && (frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP)) {
+            if (d->upRate != inRate) {
+                d->upsampler = MonoUpsampler::make(inRate, OutputRate, float(monoToEach));
+                d->upRate = inRate;
+            }
+        } else {
+            d->upsampler.reset();
+            d->upRate = 0;
+        }
+        if (d->upsampler) {
+            // A later change of form starts swresample afresh, as it would have been.
+            d->swr.reset();
+            // The sound handed out before is written again once no one holds it.
+            const qsizetype bytes = qsizetype(d->upsampler->pairsFor(frame->nb_samples)) * OutputChannels * 2;
+            if (d->pcm.isDetached() && d->pcm.capacity() >= bytes)
+                d->pcm.resize(bytes);
+            else
+                d->pcm = QByteArray(bytes, Qt::Uninitialized);
+            d->upsampler->push(reinterpret_cast<const float *>(frame->extended_data[0]), frame->nb_samples,
+                               reinterpret_cast<qint16 *>(d->pcm.data()));
+            const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
+            av_frame_unref(frame);
+            if (bytes > 0 && onAudio)
+                onAudio(d->pcm, ts);
+            continue;
+        }
         if (!d->swr || d->swrRate != inRate || d->swrFmt != frame->format ||
             av_channel_layout_compare(&d->swrLayout, &frame->ch_layout) != 0) {
             AVChannelLayout out;
             av_channel_layout_default(&out, mono ? 1 : OutputChannels);
             SwrContext *swr = nullptr;
-            static const double monoToEach = M_SQRT1_2; // what swresample gives each channel
             if (swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
                                     AVSampleFormat(frame->format), inRate, 0, nullptr) < 0 ||
                 (mono && swr_set_matrix(swr, &monoToEach, 1) < 0) || swr_init(swr) < 0) {
