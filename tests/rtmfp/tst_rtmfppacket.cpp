@@ -30,7 +30,22 @@ private Q_SLOTS:
     void flowExceptionRoundTrip();
     void keyStockHandsOutFreshKeys();
     void cipherKeptAcrossDatagramsSealsAlike();
+    void checksumIsTheWordSum_data();
+    void checksumIsTheWordSum();
 };
+
+namespace {
+// The sum as RFC 1071 defines it, one big-endian word at a time.
+quint16 wordByWordChecksum(QByteArrayView d)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < d.size(); i += 2)
+        sum += quint32(quint8(d[i]) << 8) | (i + 1 < d.size() ? quint8(d[i + 1]) : 0);
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return quint16(~sum);
+}
+} // namespace
 
 void tst_RtmfpPacket::sealedPacketOpensToTheSameChunks_data()
 {
@@ -314,6 +329,40 @@ void tst_RtmfpPacket::cipherKeptAcrossDatagramsSealsAlike()
     QVERIFY(opened);
     QVERIFY(opened->startsWith(packet));
     QVERIFY(openDatagram(kept, second));
+}
+
+
+void tst_RtmfpPacket::checksumIsTheWordSum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("known"); // the checksum when known by itself, else -1
+    // RFC 1071's own example: the words sum to 0xddf2.
+    QTest::addRow("rfc 1071") << QByteArray::fromHex("0001f203f4f5f6f7") << int(quint16(~0xddf2));
+    QTest::addRow("empty") << QByteArray() << -1;
+    QTest::addRow("swapped halves") << QByteArray::fromHex("f6f7f4f5f203000100") << -1;
+    QTest::addRow("one byte") << QByteArray::fromHex("ab") << -1;
+    // All ones: every addition carries, folded back round more than once.
+    QTest::addRow("0xff x 8191") << QByteArray(8191, char(0xff)) << -1;
+    QTest::addRow("0xff x 8192") << QByteArray(8192, char(0xff)) << -1;
+    // Every length about the 8-byte steps, starting at every offset of a word.
+    QByteArray pattern(1300, Qt::Uninitialized);
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = char((i * 151 + 7) ^ (i >> 3));
+    for (int offset = 0; offset < 8; ++offset)
+        for (int length : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 31, 1023, 1201, 1290})
+            QTest::addRow("offset %d, %d bytes", offset, length) << pattern.mid(offset, length) << -1;
+}
+
+void tst_RtmfpPacket::checksumIsTheWordSum()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(checksum(bytes), wordByWordChecksum(bytes));
+    QFETCH(int, known);
+    if (known >= 0)
+        QCOMPARE(int(checksum(bytes)), known);
+    // Misaligned in memory as well as in the buffer.
+    QByteArray shifted = QByteArray(3, '\0') + bytes;
+    QCOMPARE(checksum(QByteArrayView(shifted).sliced(3)), wordByWordChecksum(bytes));
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpPacket)
