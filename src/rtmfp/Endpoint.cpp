@@ -6,11 +6,13 @@
 #include <QNetworkInterface>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #endif
 
@@ -42,6 +44,9 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
     socklen_t length = sizeof local;
     if (::getsockname(int(m_socket.socketDescriptor()), reinterpret_cast<sockaddr *>(&local), &length) == 0)
         m_family = local.ss_family;
+    // Segmentation offload where the kernel has it (Linux 4.18 on).
+    int off = 0;
+    m_segmentation = ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
 #endif
     // The first start-up's key is made while nothing waits for it.
     if (DhKey::supported(quint64(m_config.dhGroup))) {
@@ -166,35 +171,86 @@ void Endpoint::sendQueued()
 {
     const QList<Outgoing> queued = std::exchange(m_queued, {});
 #ifdef Q_OS_LINUX
-    constexpr int kMax = 64;
-    mmsghdr messages[kMax];
-    iovec parts[kMax];
-    sockaddr_storage addresses[kMax];
-    int count = 0;
+    // Datagrams in a row of one size to one peer go as one message the kernel cuts up (UDP
+    // segmentation): one trip down the stack for the lot. The peer gets them one by one.
+    constexpr int kMaxParts = 64;
+    constexpr int kMaxSegments = 32;
+    constexpr qsizetype kMaxSegmented = 60000;
+    const int fd = int(m_socket.socketDescriptor());
+    mmsghdr messages[kMaxParts];
+    iovec parts[kMaxParts];
+    sockaddr_storage addresses[kMaxParts];
+    alignas(cmsghdr) char controls[kMaxParts][CMSG_SPACE(sizeof(quint16))];
+    int count = 0, used = 0;
+    bool groupClosed = true; // the last message takes no more
+    qsizetype groupBytes = 0;
     auto sendCollected = [&] {
-        // Each datagram on its own terms, as one by one: one that fails is dropped, the rest go.
         for (int first = 0; first < count;) {
-            const int sent = ::sendmmsg(int(m_socket.socketDescriptor()), messages + first, unsigned(count - first), 0);
-            first += sent > 0 ? sent : 1;
+            const int sent = ::sendmmsg(fd, messages + first, unsigned(count - first), 0);
+            if (sent > 0) {
+                first += sent;
+                continue;
+            }
+            // Each datagram on its own terms, as one by one: a failed one is dropped. A
+            // segmented message the path refuses (no offload, a small MTU) goes again as
+            // datagrams, and segmentation is given up.
+            const int error = errno;
+            const msghdr &h = messages[first].msg_hdr;
+            if (h.msg_controllen != 0 && (error == EIO || error == EINVAL || error == EMSGSIZE
+                                          || error == ENOPROTOOPT || error == EOPNOTSUPP)) {
+                m_segmentation = false;
+                for (size_t i = 0; i < h.msg_iovlen; ++i)
+                    ::sendto(fd, h.msg_iov[i].iov_base, h.msg_iov[i].iov_len, 0,
+                             static_cast<const sockaddr *>(h.msg_name), h.msg_namelen);
+            }
+            ++first;
         }
-        count = 0;
+        count = used = 0;
+        groupClosed = true;
     };
     for (const Outgoing &o : queued) {
+        if (used == kMaxParts)
+            sendCollected();
+        sockaddr_storage to;
         socklen_t length = 0;
-        if (!toSockaddr(m_family, o.to, o.port, addresses[count], length)) {
+        if (!toSockaddr(m_family, o.to, o.port, to, length)) {
             sendCollected();
             m_socket.writeDatagram(o.datagram, o.to, o.port);
             continue;
         }
-        parts[count].iov_base = const_cast<char *>(o.datagram.constData());
-        parts[count].iov_len = size_t(o.datagram.size());
-        messages[count] = {};
-        messages[count].msg_hdr.msg_name = &addresses[count];
-        messages[count].msg_hdr.msg_namelen = length;
-        messages[count].msg_hdr.msg_iov = &parts[count];
-        messages[count].msg_hdr.msg_iovlen = 1;
-        if (++count == kMax)
-            sendCollected();
+        iovec &part = parts[used++];
+        part.iov_base = const_cast<char *>(o.datagram.constData());
+        part.iov_len = size_t(o.datagram.size());
+        if (count > 0 && !groupClosed) {
+            msghdr &h = messages[count - 1].msg_hdr;
+            const size_t segment = h.msg_iov[0].iov_len;
+            if (h.msg_namelen == length && memcmp(h.msg_name, &to, length) == 0 && part.iov_len <= segment
+                && h.msg_iovlen < size_t(kMaxSegments) && groupBytes + o.datagram.size() <= kMaxSegmented) {
+                ++h.msg_iovlen;
+                groupBytes += o.datagram.size();
+                groupClosed = part.iov_len < segment; // only the last may be shorter
+                if (h.msg_controllen == 0) {
+                    h.msg_control = controls[count - 1];
+                    h.msg_controllen = sizeof controls[count - 1];
+                    cmsghdr *c = CMSG_FIRSTHDR(&h);
+                    c->cmsg_level = IPPROTO_UDP;
+                    c->cmsg_type = UDP_SEGMENT;
+                    c->cmsg_len = CMSG_LEN(sizeof(quint16));
+                    const quint16 size = quint16(segment);
+                    memcpy(CMSG_DATA(c), &size, sizeof size);
+                }
+                continue;
+            }
+        }
+        mmsghdr &m = messages[count++];
+        m = {};
+        addresses[count - 1] = to;
+        m.msg_hdr.msg_name = &addresses[count - 1];
+        m.msg_hdr.msg_namelen = length;
+        m.msg_hdr.msg_iov = &part;
+        m.msg_hdr.msg_iovlen = 1;
+        groupClosed = !m_segmentation;
+        groupBytes = o.datagram.size();
     }
     sendCollected();
 #else

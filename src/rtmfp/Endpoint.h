@@ -105,6 +105,7 @@ private:
     Config m_config;
     QUdpSocket m_socket;
     int m_family = 0; // the socket's address family, once bound
+    bool m_segmentation = false; // datagrams of a burst handed to the kernel as one
     int m_batchDepth = 0;
     QList<Outgoing> m_queued;
     std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
