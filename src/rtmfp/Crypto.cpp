@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <system_error>
 
 namespace rtmfp {
@@ -169,48 +170,96 @@ std::unique_ptr<DhKey> DhKeyStock::take()
 }
 
 PacketCipher::PacketCipher(QByteArrayView key)
-    : m_enc(EVP_CIPHER_CTX_new()), m_dec(EVP_CIPHER_CTX_new())
 {
+    m_enc.ctx = EVP_CIPHER_CTX_new();
+    m_dec.ctx = EVP_CIPHER_CTX_new();
     if (!key.isEmpty())
         setKey(key);
 }
 
 PacketCipher::~PacketCipher()
 {
-    EVP_CIPHER_CTX_free(m_enc);
-    EVP_CIPHER_CTX_free(m_dec);
+    EVP_CIPHER_CTX_free(m_enc.ctx);
+    EVP_CIPHER_CTX_free(m_dec.ctx);
 }
 
 void PacketCipher::setKey(QByteArrayView key)
 {
     static const unsigned char iv[16] = {};
     const auto *k = reinterpret_cast<const unsigned char *>(key.data());
-    m_valid = m_enc && m_dec && key.size() == kKeySize
-              && EVP_CipherInit_ex(m_enc, EVP_aes_128_cbc(), nullptr, k, iv, 1) == 1
-              && EVP_CipherInit_ex(m_dec, EVP_aes_128_cbc(), nullptr, k, iv, 0) == 1;
+    m_valid = m_enc.ctx && m_dec.ctx && key.size() == kKeySize
+              && EVP_CipherInit_ex(m_enc.ctx, EVP_aes_128_cbc(), nullptr, k, iv, 1) == 1
+              && EVP_CipherInit_ex(m_dec.ctx, EVP_aes_128_cbc(), nullptr, k, iv, 0) == 1;
     if (m_valid) {
-        EVP_CIPHER_CTX_set_padding(m_enc, 0);
-        EVP_CIPHER_CTX_set_padding(m_dec, 0);
+        EVP_CIPHER_CTX_set_padding(m_enc.ctx, 0);
+        EVP_CIPHER_CTX_set_padding(m_dec.ctx, 0);
+    }
+    for (Chain *c : {&m_enc, &m_dec}) {
+        memset(c->last, 0, sizeof c->last);
+        c->known = m_valid;
     }
 }
 
 namespace {
-bool runCipher(EVP_CIPHER_CTX *ctx, bool valid, const char *in, qsizetype size, char *out)
+void xorBlock(unsigned char *block, const unsigned char *with)
 {
-    static const unsigned char iv[16] = {};
-    if (!valid || size % 16 != 0 || size <= 0)
-        return false;
+    for (int i = 0; i < 16; ++i)
+        block[i] ^= with[i];
+}
+
+bool update(EVP_CIPHER_CTX *ctx, const unsigned char *in, qsizetype size, unsigned char *out)
+{
     int n = 0;
-    // Every datagram starts from the zero IV: the key schedule is kept, only the IV is reset.
-    return EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) == 1
-           && EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char *>(out), &n,
-                               reinterpret_cast<const unsigned char *>(in), int(size)) == 1
-           && n == size;
+    return EVP_CipherUpdate(ctx, out, &n, in, int(size)) == 1 && n == size;
 }
 } // namespace
 
-bool PacketCipher::encrypt(const char *in, qsizetype size, char *out) { return runCipher(m_enc, m_valid, in, size, out); }
-bool PacketCipher::decrypt(const char *in, qsizetype size, char *out) { return runCipher(m_dec, m_valid, in, size, out); }
+// CBC from the zero IV, with the context's chain carried on: encrypting, the first plain block
+// is XORed with the last cipher block the context made (which CBC XORs in again); decrypting,
+// the first output block is XORed with the last cipher block it read.
+bool PacketCipher::run(Chain &chain, bool valid, bool encrypting, const char *in, qsizetype size, char *out)
+{
+    static const unsigned char zero[16] = {};
+    if (!valid || size % 16 != 0 || size <= 0)
+        return false;
+    if (!chain.known) {
+        if (EVP_CipherInit_ex(chain.ctx, nullptr, nullptr, nullptr, zero, -1) != 1)
+            return false;
+        memset(chain.last, 0, sizeof chain.last);
+        chain.known = true;
+    }
+    const auto *src = reinterpret_cast<const unsigned char *>(in);
+    auto *dst = reinterpret_cast<unsigned char *>(out);
+    chain.known = false; // until this call has gone through
+    if (encrypting) {
+        if (src == dst) {
+            xorBlock(dst, chain.last);
+            if (!update(chain.ctx, dst, size, dst))
+                return false;
+        } else {
+            // The caller's input stays as it is: its first block goes through a copy.
+            unsigned char first[16];
+            memcpy(first, src, 16);
+            xorBlock(first, chain.last);
+            if (!update(chain.ctx, first, 16, dst) || (size > 16 && !update(chain.ctx, src + 16, size - 16, dst + 16)))
+                return false;
+        }
+        memcpy(chain.last, dst + size - 16, 16);
+    } else {
+        unsigned char previous[16], next[16];
+        memcpy(previous, chain.last, 16);
+        memcpy(next, src + size - 16, 16); // before an in-place call overwrites it
+        if (!update(chain.ctx, src, size, dst))
+            return false;
+        xorBlock(dst, previous);
+        memcpy(chain.last, next, 16);
+    }
+    chain.known = true;
+    return true;
+}
+
+bool PacketCipher::encrypt(const char *in, qsizetype size, char *out) { return run(m_enc, m_valid, true, in, size, out); }
+bool PacketCipher::decrypt(const char *in, qsizetype size, char *out) { return run(m_dec, m_valid, false, in, size, out); }
 
 SessionKeys deriveSessionKeys(QByteArrayView shared, QByteArrayView initiatorNonce,
                               QByteArrayView responderNonce, bool initiator)

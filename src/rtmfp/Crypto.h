@@ -90,8 +90,19 @@ public:
     bool decrypt(const char *in, qsizetype size, char *out);
 
 private:
-    ::evp_cipher_ctx_st *m_enc = nullptr;
-    ::evp_cipher_ctx_st *m_dec = nullptr;
+    // A context's chaining state: the last cipher block it handled, which stands for the IV
+    // of its next call. Every datagram starts from the zero IV, so its first block is evened
+    // out with this instead of resetting the context (a costly call per datagram).
+    struct Chain
+    {
+        ::evp_cipher_ctx_st *ctx = nullptr;
+        unsigned char last[16] = {};
+        bool known = false; // false after a failure: the next call resets the IV
+    };
+    static bool run(Chain &chain, bool valid, bool encrypting, const char *in, qsizetype size, char *out);
+
+    Chain m_enc;
+    Chain m_dec;
     bool m_valid = false;
 };
 

@@ -3,7 +3,18 @@
 #include "rtmfp/Startup.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/udp.h>
+#include <sys/socket.h>
+#endif
 
 namespace rtmfp {
 
@@ -28,6 +39,15 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
         return false;
     // Room for a window's worth of datagrams arriving at once.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
+#ifdef Q_OS_LINUX
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(int(m_socket.socketDescriptor()), reinterpret_cast<sockaddr *>(&local), &length) == 0)
+        m_family = local.ss_family;
+    // Segmentation offload where the kernel has it (Linux 4.18 on).
+    int off = 0;
+    m_segmentation = ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
+#endif
     // The first start-up's key is made while nothing waits for it.
     if (DhKey::supported(quint64(m_config.dhGroup))) {
         m_keys = &DhKeyStock::forGroup(m_config.dhGroup);
@@ -74,8 +94,221 @@ quint32 Endpoint::newSessionId() const
 
 void Endpoint::sendDatagram(const QByteArray &datagram, const QHostAddress &to, quint16 port)
 {
-    if (!datagram.isEmpty())
+    if (datagram.isEmpty())
+        return;
+    if (m_batchDepth > 0)
+        m_queued.append(Outgoing{datagram, to, port});
+    else
         m_socket.writeDatagram(datagram, to, port);
+}
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// The peer's address in the socket's own family; false when only Qt knows how to say it.
+bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_storage &out, socklen_t &length)
+{
+    out = {};
+    bool isV4 = false;
+    const quint32 v4 = to.toIPv4Address(&isV4);
+    if (family == AF_INET && isV4) {
+        auto *a = reinterpret_cast<sockaddr_in *>(&out);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(v4);
+        length = sizeof *a;
+        return true;
+    }
+    if (family != AF_INET6 || !to.scopeId().isEmpty())
+        return false;
+    auto *a = reinterpret_cast<sockaddr_in6 *>(&out);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(port);
+    if (to.protocol() == QAbstractSocket::IPv4Protocol) {
+        // The dual-stack socket reaches an IPv4 peer at its mapped address.
+        a->sin6_addr.s6_addr[10] = 0xff;
+        a->sin6_addr.s6_addr[11] = 0xff;
+        const quint32 be = htonl(v4);
+        memcpy(a->sin6_addr.s6_addr + 12, &be, 4);
+    } else if (to.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR v6 = to.toIPv6Address();
+        memcpy(a->sin6_addr.s6_addr, v6.c, 16);
+    } else {
+        return false;
+    }
+    length = sizeof *a;
+    return true;
+}
+
+// The sender as Qt's own datagram reading names it.
+QHostAddress fromSockaddr(const sockaddr_storage &from, quint16 &port)
+{
+    if (from.ss_family == AF_INET) {
+        const auto *a = reinterpret_cast<const sockaddr_in *>(&from);
+        port = ntohs(a->sin_port);
+        return QHostAddress(ntohl(a->sin_addr.s_addr));
+    }
+    if (from.ss_family == AF_INET6) {
+        const auto *a = reinterpret_cast<const sockaddr_in6 *>(&from);
+        port = ntohs(a->sin6_port);
+        Q_IPV6ADDR v6;
+        memcpy(v6.c, a->sin6_addr.s6_addr, 16);
+        QHostAddress address(v6);
+        if (a->sin6_scope_id) {
+            QString scope = QNetworkInterface::interfaceNameFromIndex(int(a->sin6_scope_id));
+            address.setScopeId(scope.isEmpty() ? QString::number(a->sin6_scope_id) : scope);
+        }
+        return address;
+    }
+    port = 0;
+    return {};
+}
+#endif
+
+} // namespace
+
+void Endpoint::sendQueued()
+{
+    const QList<Outgoing> queued = std::exchange(m_queued, {});
+#ifdef Q_OS_LINUX
+    // Datagrams in a row of one size to one peer go as one message the kernel cuts up (UDP
+    // segmentation): one trip down the stack for the lot. The peer gets them one by one.
+    constexpr int kMaxParts = 64;
+    constexpr int kMaxSegments = 32;
+    constexpr qsizetype kMaxSegmented = 60000;
+    const int fd = int(m_socket.socketDescriptor());
+    mmsghdr messages[kMaxParts];
+    iovec parts[kMaxParts];
+    sockaddr_storage addresses[kMaxParts];
+    alignas(cmsghdr) char controls[kMaxParts][CMSG_SPACE(sizeof(quint16))];
+    int count = 0, used = 0;
+    bool groupClosed = true; // the last message takes no more
+    qsizetype groupBytes = 0;
+    auto sendCollected = [&] {
+        for (int first = 0; first < count;) {
+            const int sent = ::sendmmsg(fd, messages + first, unsigned(count - first), 0);
+            if (sent > 0) {
+                first += sent;
+                continue;
+            }
+            // Each datagram on its own terms, as one by one: a failed one is dropped. A
+            // segmented message the path refuses (no offload, a small MTU) goes again as
+            // datagrams, and segmentation is given up.
+            const int error = errno;
+            const msghdr &h = messages[first].msg_hdr;
+            if (h.msg_controllen != 0 && (error == EIO || error == EINVAL || error == EMSGSIZE
+                                          || error == ENOPROTOOPT || error == EOPNOTSUPP)) {
+                m_segmentation = false;
+                for (size_t i = 0; i < h.msg_iovlen; ++i)
+                    ::sendto(fd, h.msg_iov[i].iov_base, h.msg_iov[i].iov_len, 0,
+                             static_cast<const sockaddr *>(h.msg_name), h.msg_namelen);
+            }
+            ++first;
+        }
+        count = used = 0;
+        groupClosed = true;
+    };
+    for (const Outgoing &o : queued) {
+        if (used == kMaxParts)
+            sendCollected();
+        sockaddr_storage to;
+        socklen_t length = 0;
+        if (!toSockaddr(m_family, o.to, o.port, to, length)) {
+            sendCollected();
+            m_socket.writeDatagram(o.datagram, o.to, o.port);
+            continue;
+        }
+        iovec &part = parts[used++];
+        part.iov_base = const_cast<char *>(o.datagram.constData());
+        part.iov_len = size_t(o.datagram.size());
+        if (count > 0 && !groupClosed) {
+            msghdr &h = messages[count - 1].msg_hdr;
+            const size_t segment = h.msg_iov[0].iov_len;
+            if (h.msg_namelen == length && memcmp(h.msg_name, &to, length) == 0 && part.iov_len <= segment
+                && h.msg_iovlen < size_t(kMaxSegments) && groupBytes + o.datagram.size() <= kMaxSegmented) {
+                ++h.msg_iovlen;
+                groupBytes += o.datagram.size();
+                groupClosed = part.iov_len < segment; // only the last may be shorter
+                if (h.msg_controllen == 0) {
+                    h.msg_control = controls[count - 1];
+                    h.msg_controllen = sizeof controls[count - 1];
+                    cmsghdr *c = CMSG_FIRSTHDR(&h);
+                    c->cmsg_level = IPPROTO_UDP;
+                    c->cmsg_type = UDP_SEGMENT;
+                    c->cmsg_len = CMSG_LEN(sizeof(quint16));
+                    const quint16 size = quint16(segment);
+                    memcpy(CMSG_DATA(c), &size, sizeof size);
+                }
+                continue;
+            }
+        }
+        mmsghdr &m = messages[count++];
+        m = {};
+        addresses[count - 1] = to;
+        m.msg_hdr.msg_name = &addresses[count - 1];
+        m.msg_hdr.msg_namelen = length;
+        m.msg_hdr.msg_iov = &part;
+        m.msg_hdr.msg_iovlen = 1;
+        groupClosed = !m_segmentation;
+        groupBytes = o.datagram.size();
+    }
+    sendCollected();
+#else
+    for (const Outgoing &o : queued)
+        m_socket.writeDatagram(o.datagram, o.to, o.port);
+#endif
+}
+
+void Endpoint::drainSocket(const std::function<void(QByteArrayView, const QHostAddress &, quint16)> &handle)
+{
+#ifdef Q_OS_LINUX
+    constexpr int kMax = 16;
+    constexpr qsizetype kRoom = kMaxDatagram + 1; // one more: an oversized one shows as such
+    m_receiveBuffer.resize(size_t(kMax * kRoom));
+    mmsghdr messages[kMax];
+    iovec parts[kMax];
+    sockaddr_storage addresses[kMax];
+    // The sender of a burst is mostly the same peer: its address is made once.
+    sockaddr_storage lastFrom{};
+    QHostAddress lastAddress;
+    quint16 lastPort = 0;
+    for (;;) {
+        for (int i = 0; i < kMax; ++i) {
+            parts[i].iov_base = m_receiveBuffer.data() + i * kRoom;
+            parts[i].iov_len = size_t(kRoom);
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = &addresses[i];
+            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = ::recvmmsg(int(m_socket.socketDescriptor()), messages, kMax, MSG_DONTWAIT, nullptr);
+        if (n <= 0)
+            return; // nothing more (or an error the next wake-up reads past)
+        for (int i = 0; i < n; ++i) {
+            if (messages[i].msg_hdr.msg_flags & MSG_TRUNC)
+                continue;
+            const socklen_t length = messages[i].msg_hdr.msg_namelen;
+            if (length != socklen_t(sizeof lastFrom) || memcmp(&addresses[i], &lastFrom, sizeof lastFrom) != 0) {
+                memset(&lastFrom, 0, sizeof lastFrom);
+                memcpy(&lastFrom, &addresses[i], qMin<size_t>(length, sizeof lastFrom));
+                lastAddress = fromSockaddr(lastFrom, lastPort);
+            }
+            handle(QByteArrayView(m_receiveBuffer.data() + i * kRoom, qsizetype(messages[i].msg_len)), lastAddress,
+                   lastPort);
+            if (m_socket.socketDescriptor() < 0)
+                return;
+        }
+        if (n < kMax)
+            return; // the queue was emptied; anything later wakes us again
+    }
+#else
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram + 1);
+        if (d.isValid())
+            handle(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    }
+#endif
 }
 
 void Endpoint::sendStartup(const QHostAddress &to, quint16 port, quint32 sessionId, quint8 type, const QByteArray &payload)
@@ -107,20 +340,28 @@ Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QB
 }
 
 // Everything waiting is read in one wake-up; the acknowledgements go once after the burst (or
-// every few datagrams of a long one, so the sender's window keeps moving).
+// every few datagrams of a long one, so the sender's window keeps moving). What the burst
+// makes us send goes out together after it.
 void Endpoint::onReadyRead()
 {
     constexpr int kAckEvery = 16;
     int sinceAcks = 0;
-    while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram + 1);
-        if (d.isValid())
-            handleDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()), now());
+    SendBatch batch(this);
+    auto handle = [&](QByteArrayView d, const QHostAddress &from, quint16 port) {
+        handleDatagram(d, from, port, now());
         if (++sinceAcks >= kAckEvery) {
             sinceAcks = 0;
             sendDueAcks();
+            sendQueued();
         }
-    }
+    };
+    // The first through the socket itself, which arms its read notification again.
+    if (!m_socket.hasPendingDatagrams())
+        return;
+    const QNetworkDatagram first = m_socket.receiveDatagram(kMaxDatagram + 1);
+    if (first.isValid())
+        handle(first.data(), first.senderAddress(), quint16(first.senderPort()));
+    drainSocket(handle);
     sendDueAcks();
 }
 
@@ -146,7 +387,7 @@ int Endpoint::idleTickMs() const
     return qBound(m_config.tickMs, qMin(c.keepaliveMs, c.idleTimeoutMs) / 4, 5000);
 }
 
-void Endpoint::handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 t)
+void Endpoint::handleDatagram(QByteArrayView datagram, const QHostAddress &from, quint16 port, qint64 t)
 {
     const auto sid = datagramSessionId(datagram);
     if (!sid)
@@ -360,6 +601,7 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
 
 void Endpoint::onTick()
 {
+    const SendBatch batch(this);
     const qint64 t = now();
     for (auto it = m_spentCookies.begin(); it != m_spentCookies.end();)
         it = it.value() < t ? m_spentCookies.erase(it) : std::next(it);

@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <vector>
 
 namespace rtmfp {
 
@@ -54,6 +55,32 @@ Q_SIGNALS:
 
 private:
     friend class Session;
+    // While one is alive, datagrams are queued and go out together at the end of the
+    // outermost (one system call for a burst where the platform has one).
+    class SendBatch
+    {
+    public:
+        explicit SendBatch(Endpoint *endpoint) : m_endpoint(endpoint) { ++endpoint->m_batchDepth; }
+        ~SendBatch()
+        {
+            if (--m_endpoint->m_batchDepth == 0)
+                m_endpoint->sendQueued();
+        }
+        SendBatch(const SendBatch &) = delete;
+        SendBatch &operator=(const SendBatch &) = delete;
+
+    private:
+        Endpoint *m_endpoint;
+    };
+    struct Outgoing
+    {
+        QByteArray datagram;
+        QHostAddress to;
+        quint16 port = 0;
+    };
+    void sendQueued();
+    // What is still waiting on the socket after the first datagram of a wake-up, read in bulk.
+    void drainSocket(const std::function<void(QByteArrayView, const QHostAddress &, quint16)> &handle);
     void onReadyRead();
     void sendDueAcks();
     void onTick();
@@ -62,7 +89,7 @@ private:
     // Within the short tick: something is outstanding that has no time of its own.
     void wakeTick() { tickBy(now() + m_config.tickMs); }
     int idleTickMs() const;
-    void handleDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port, qint64 now);
+    void handleDatagram(QByteArrayView datagram, const QHostAddress &from, quint16 port, qint64 now);
     void handleStartup(const Packet &p, const QHostAddress &from, quint16 port, qint64 now);
     void handleIHello(const QByteArray &payload, const QHostAddress &from, quint16 port);
     void handleIIKeying(const QByteArray &payload, const QHostAddress &from, quint16 port, qint64 now);
@@ -77,6 +104,11 @@ private:
 
     Config m_config;
     QUdpSocket m_socket;
+    int m_family = 0; // the socket's address family, once bound
+    bool m_segmentation = false; // datagrams of a burst handed to the kernel as one
+    int m_batchDepth = 0;
+    QList<Outgoing> m_queued;
+    std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
     QTimer m_tick;
     qint64 m_tickAt = 0; // when m_tick fires, while it is active
     QElapsedTimer m_clock;

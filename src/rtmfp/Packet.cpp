@@ -16,20 +16,42 @@ quint32 word(QByteArrayView d, qsizetype at)
     return v;
 }
 
+} // namespace
+
+// The ones'-complement sum of the big-endian 16-bit words (RFC 1071). Summed eight bytes at a
+// time in native order: the sum's bytes come out swapped on a little-endian machine, and are
+// swapped back once at the end.
 quint16 checksum(QByteArrayView d)
 {
-    quint32 sum = 0;
-    qsizetype i = 0;
-    for (; i + 1 < d.size(); i += 2)
-        sum += quint32((quint8(d[i]) << 8) | quint8(d[i + 1]));
-    if (i < d.size())
-        sum += quint32(quint8(d[i]) << 8);
+    const char *p = d.data();
+    qsizetype n = d.size();
+    quint64 sum = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        sum += (w & 0xffffffffu) + (w >> 32); // no overflow below 2^31 words
+    }
+    for (; n >= 2; p += 2, n -= 2) {
+        quint16 w;
+        memcpy(&w, p, 2);
+        sum += w;
+    }
+    if (n) {
+        // The odd last byte is the high byte of a big-endian word.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        sum += quint8(*p);
+#else
+        sum += quint32(quint8(*p)) << 8;
+#endif
+    }
     while (sum >> 16)
         sum = (sum & 0xffff) + (sum >> 16);
-    return quint16(~sum);
+    quint16 folded = quint16(sum);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    folded = quint16((folded >> 8) | (folded << 8));
+#endif
+    return quint16(~folded);
 }
-
-} // namespace
 
 QByteArray defaultKey() { return QByteArrayLiteral("Adobe Systems 02"); }
 

@@ -39,6 +39,9 @@ struct Packet
     QList<Chunk> chunks;
 };
 
+// The 16-bit ones'-complement checksum a datagram's plain text starts with.
+quint16 checksum(QByteArrayView bytes);
+
 // The key every start-up packet is sealed with.
 QByteArray defaultKey();
 

@@ -198,6 +198,7 @@ void Session::cutWindow(qint64 now, qsizetype inFlight, bool timeout)
 
 void Session::flush(qint64 now)
 {
+    const Endpoint::SendBatch batch(m_endpoint); // the window's worth in one go
     QList<Chunk> chunks;
     qsizetype room = kMaxChunkRoom;
     const DataChunk *previous = nullptr;

@@ -30,7 +30,32 @@ private Q_SLOTS:
     void flowExceptionRoundTrip();
     void keyStockHandsOutFreshKeys();
     void cipherKeptAcrossDatagramsSealsAlike();
+    void keptCipherWorksAsAFreshOne_data();
+    void keptCipherWorksAsAFreshOne();
+    void checksumIsTheWordSum_data();
+    void checksumIsTheWordSum();
 };
+
+namespace {
+QByteArray pattern(int size, int salt)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 131 + salt * 7 + (i >> 8)) & 0xff);
+    return b;
+}
+
+// The sum as RFC 1071 defines it, one big-endian word at a time.
+quint16 wordByWordChecksum(QByteArrayView d)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < d.size(); i += 2)
+        sum += quint32(quint8(d[i]) << 8) | (i + 1 < d.size() ? quint8(d[i + 1]) : 0);
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return quint16(~sum);
+}
+} // namespace
 
 void tst_RtmfpPacket::sealedPacketOpensToTheSameChunks_data()
 {
@@ -314,6 +339,85 @@ void tst_RtmfpPacket::cipherKeptAcrossDatagramsSealsAlike()
     QVERIFY(opened);
     QVERIFY(opened->startsWith(packet));
     QVERIFY(openDatagram(kept, second));
+}
+
+
+void tst_RtmfpPacket::checksumIsTheWordSum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("known"); // the checksum when known by itself, else -1
+    // RFC 1071's own example: the words sum to 0xddf2.
+    QTest::addRow("rfc 1071") << QByteArray::fromHex("0001f203f4f5f6f7") << int(quint16(~0xddf2));
+    QTest::addRow("empty") << QByteArray() << -1;
+    QTest::addRow("swapped halves") << QByteArray::fromHex("f6f7f4f5f203000100") << -1;
+    QTest::addRow("one byte") << QByteArray::fromHex("ab") << -1;
+    // All ones: every addition carries, folded back round more than once.
+    QTest::addRow("0xff x 8191") << QByteArray(8191, char(0xff)) << -1;
+    QTest::addRow("0xff x 8192") << QByteArray(8192, char(0xff)) << -1;
+    // Every length about the 8-byte steps, starting at every offset of a word.
+    QByteArray varied(1300, Qt::Uninitialized);
+    for (int i = 0; i < varied.size(); ++i)
+        varied[i] = char((i * 151 + 7) ^ (i >> 3));
+    for (int offset = 0; offset < 8; ++offset)
+        for (int length : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 31, 1023, 1201, 1290})
+            QTest::addRow("offset %d, %d bytes", offset, length) << varied.mid(offset, length) << -1;
+}
+
+void tst_RtmfpPacket::checksumIsTheWordSum()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(checksum(bytes), wordByWordChecksum(bytes));
+    QFETCH(int, known);
+    if (known >= 0)
+        QCOMPARE(int(checksum(bytes)), known);
+    // Misaligned in memory as well as in the buffer.
+    QByteArray shifted = QByteArray(3, '\0') + bytes;
+    QCOMPARE(checksum(QByteArrayView(shifted).sliced(3)), wordByWordChecksum(bytes));
+}
+
+void tst_RtmfpPacket::keptCipherWorksAsAFreshOne_data()
+{
+    QTest::addColumn<QList<int>>("blocks"); // the sizes of the datagrams in turn, in blocks
+    QTest::addColumn<bool>("inPlace");
+    const QList<int> sizes{1, 1, 2, 65, 3, 1, 512, 7};
+    QTest::addRow("in place") << sizes << true;
+    QTest::addRow("into another buffer") << sizes << false;
+}
+
+void tst_RtmfpPacket::keptCipherWorksAsAFreshOne()
+{
+    QFETCH(QList<int>, blocks);
+    QFETCH(bool, inPlace);
+    // SP 800-38A's CBC-AES128 example, its IV folded into the first block: from the zero IV
+    // the same cipher text comes out.
+    const QByteArray key = QByteArray::fromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    const QByteArray known = QByteArray::fromHex("6bc0bce12a459991e134741a7f9e1925ae2d8a571e03ac9c9eb76fac45af8e51");
+    const QByteArray knownCipher = QByteArray::fromHex("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2");
+    PacketCipher enc(key), dec(key);
+    auto run = [&](PacketCipher &c, bool encrypt, const QByteArray &in) {
+        QByteArray out = in;
+        if (inPlace) {
+            out.detach();
+            if (!(encrypt ? c.encrypt(out.data(), out.size(), out.data()) : c.decrypt(out.data(), out.size(), out.data())))
+                return QByteArray();
+        } else if (!(encrypt ? c.encrypt(in.constData(), in.size(), out.data())
+                             : c.decrypt(in.constData(), in.size(), out.data()))) {
+            return QByteArray();
+        }
+        return out;
+    };
+    for (int i = 0; i < blocks.size(); ++i) {
+        const QByteArray plain = pattern(blocks[i] * 16, i);
+        PacketCipher fresh(key);
+        const QByteArray sealed = run(enc, true, plain);
+        QCOMPARE(sealed, run(fresh, true, plain));
+        QCOMPARE(run(dec, false, sealed), plain);
+        // A size the cipher refuses leaves the next datagram as it would be.
+        QByteArray odd(17, 'x');
+        QVERIFY(!enc.encrypt(odd.constData(), odd.size(), odd.data()));
+    }
+    QCOMPARE(run(enc, true, known), knownCipher);
+    QCOMPARE(run(dec, false, knownCipher), known);
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpPacket)

@@ -146,6 +146,9 @@ private Q_SLOTS:
     void congestionWindowIsCutOnLoss_data();
     void congestionWindowIsCutOnLoss();
     void burstIsAcknowledgedOnce();
+    void longBurstIsReadWhole();
+    void sessionOverEitherAddressFamily_data();
+    void sessionOverEitherAddressFamily();
 };
 
 void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
@@ -658,6 +661,76 @@ void tst_RtmfpSession::burstIsAcknowledgedOnce()
     QCOMPARE(ofFlow(rig.atServer, f), sent);
     // One acknowledgement for all of them, not one a datagram.
     QCOMPARE(relay.toClientCount - before, 1);
+}
+
+void tst_RtmfpSession::longBurstIsReadWhole()
+{
+    Endpoint::Config wide = fastConfig();
+    wide.session.initialWindow = 64 * 1200; // the whole burst goes before any acknowledgement
+    Rig rig(fastConfig(), wide);
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    Session *s = rig.clientSession;
+    const quint64 f = s->openFlow("burst");
+    // Forty datagrams waiting at once: more than one bulk read takes.
+    relay.holdToServer = true;
+    QList<QByteArray> sent;
+    for (int i = 0; i < 40; ++i) {
+        sent.append(pattern(1000, i));
+        QVERIFY(s->send(f, sent.last()));
+    }
+    const int before = relay.toClientCount;
+    relay.release();
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    // Acknowledged every sixteen datagrams and at the end of the burst.
+    QCOMPARE(relay.toClientCount - before, 3);
+}
+
+void tst_RtmfpSession::sessionOverEitherAddressFamily_data()
+{
+    QTest::addColumn<QHostAddress>("serverBind");
+    QTest::addColumn<QHostAddress>("clientBind");
+    QTest::addColumn<QHostAddress>("target");
+    const QHostAddress v4(QHostAddress::LocalHost), v6(QHostAddress::LocalHostIPv6), any(QHostAddress::Any);
+    QTest::newRow("ipv4") << v4 << v4 << v4;
+    QTest::newRow("dual-stack server, ipv4 client") << any << v4 << v4;
+    QTest::newRow("ipv4 server, dual-stack client") << v4 << any << v4;
+    QTest::newRow("ipv6") << v6 << v6 << v6;
+    QTest::newRow("dual-stack both, over ipv6") << any << any << v6;
+}
+
+void tst_RtmfpSession::sessionOverEitherAddressFamily()
+{
+    QFETCH(QHostAddress, serverBind);
+    QFETCH(QHostAddress, clientBind);
+    QFETCH(QHostAddress, target);
+    Endpoint server(fastConfig()), client(fastConfig());
+    if (!server.bind(serverBind) || !client.bind(clientBind))
+        QSKIP("no socket of that family here");
+    server.listen();
+    Session *accepted = nullptr;
+    QList<QByteArray> atServer, atClient;
+    QObject::connect(&server, &Endpoint::sessionAccepted, &server, [&](Session *s) {
+        accepted = s;
+        QObject::connect(s, &Session::messageReceived, s,
+                         [&](quint64, const QByteArray &, const QByteArray &d) { atServer.append(d); });
+    });
+    Session *s = client.connectTo(target, server.localPort(), uriDiscriminator(QStringLiteral("rtmfp://host/app")));
+    QObject::connect(s, &Session::messageReceived, s,
+                     [&](quint64, const QByteArray &, const QByteArray &d) { atClient.append(d); });
+    QVERIFY(waitFor([&] { return s->state() == Session::State::Open && accepted; }, 8000));
+    // Bursts of many datagrams each way, so the bulk reads and writes carry them.
+    const QList<QByteArray> up = messageSet({50000, 3, 20000}, 1), down = messageSet({40000, 7}, 2);
+    const quint64 f = s->openFlow("up");
+    for (const QByteArray &m : up)
+        QVERIFY(s->send(f, m));
+    const quint64 back = accepted->openFlow("down");
+    for (const QByteArray &m : down)
+        QVERIFY(accepted->send(back, m));
+    QVERIFY(waitFor([&] { return atServer.size() >= up.size() && atClient.size() >= down.size(); }, 10000));
+    QCOMPARE(atServer, up);
+    QCOMPARE(atClient, down);
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpSession)
