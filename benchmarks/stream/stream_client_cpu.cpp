@@ -230,7 +230,8 @@ int receive(const QString &base, const QString &report)
             return;
         }
         ns = new rtmp::NetStream(&nc, &nc);
-        // A player's usual buffer (rtmpdump asks the server for hours of it).
+        // A player's usual buffer (rtmpdump asks the server for hours of it). With it the media
+        // I/O thread reads on a 100 ms tick while the media flow; at 0 it reads each arrival.
         ns->setBufferTime(0.1);
         const auto take = [&](const rtmp::FlvTag &t) {
             std::lock_guard lock(writing);

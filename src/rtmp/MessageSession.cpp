@@ -475,6 +475,19 @@ qint64 MessageSession::readDueAtMs()
     return at;
 }
 
+// The least any tap allows: commands and shared objects on the same socket wait no longer either.
+int MessageSession::readGatherMs()
+{
+    QMutexLocker lock(&m_tapMutex);
+    int ms = -1;
+    for (const auto &entry : m_taps) {
+        const int tap = entry.second->gatherMs();
+        if (ms < 0 || tap < ms)
+            ms = tap;
+    }
+    return qMax(ms, 0);
+}
+
 void MessageSession::readDue()
 {
     const qint64 now =

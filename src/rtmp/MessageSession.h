@@ -32,6 +32,9 @@ public:
     // first; -1 for never.
     virtual qint64 dueAtMs() const { return -1; }
     virtual void due(qint64 nowMs) { Q_UNUSED(nowMs); }
+    // How long, in ms, the stream's media may wait on the media I/O thread to be read together
+    // with what follows while they flow (what its player buffers anyway); 0 for not at all.
+    virtual int gatherMs() const { return 0; }
 
 protected:
     ~MediaTap() = default;
@@ -128,6 +131,7 @@ private:
     void received(qsizetype size) override;
     qint64 readDueAtMs() override;
     void readDue() override;
+    int readGatherMs() override;
     void readMessages();
     // The media I/O thread's read: parses, feeds the taps and queues the rest for this thread.
     void receivedOnThread(qsizetype size);

@@ -247,6 +247,7 @@ void NetStream::setBufferTime(double seconds)
         QMutexLocker lock(&m_clock);
         m_bufferTime = qMax(0.0, seconds);
     }
+    m_gatherMs.store(gatherFor(m_bufferTime), std::memory_order_relaxed);
     if (m_streamId)
         sendBufferLength();
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+
 #include <functional>
 
 namespace rtmp {
@@ -54,6 +56,10 @@ public:
     using MediaHandler = std::function<void(const FlvTag &)>;
     void setMediaHandler(MediaHandler handler);
 
+    // Read on the media I/O thread, the media may also wait to be read together for as long as
+    // the buffer time, up to MaxGatherMs while they flow: fewer wake-ups, and the player holds
+    // them that long anyway. A buffer time of 0 has them read as they arrive.
+    static constexpr int MaxGatherMs = 100;
     void setBufferTime(double seconds);
     double bufferTime() const { return m_bufferTime; }
     // Seconds of media received ahead of the play head.
@@ -96,6 +102,7 @@ private:
     void media(const RtmpMessage &message) override;
     qint64 dueAtMs() const override;
     void due(qint64 nowMs) override;
+    int gatherMs() const override { return m_gatherMs.load(std::memory_order_relaxed); }
     void updateTap();
     // The player clock's step for a media tag; true when the buffer just filled. Under m_clock.
     bool clockTag(quint32 timestamp, qint64 nowNs);
@@ -146,6 +153,9 @@ private:
     mutable QMutex m_clock;
     // On the media I/O thread the head's catching up is found by its reading loop, not m_timer.
     qint64 m_tapDueAt = -1;
+    // What the buffer time lets the media I/O thread gather, in ms.
+    std::atomic<int> m_gatherMs{gatherFor(0.1)};
+    static int gatherFor(double bufferSeconds) { return int(qMin(bufferSeconds * 1000, double(MaxGatherMs))); }
 };
 
 } // namespace rtmp

@@ -49,8 +49,9 @@ private:
 };
 
 // The sink's reads on a thread of their own: a wait (epoll, or poll where there is none) on our
-// copy of the descriptor and a wake-up pipe, then one plain read() into the sink's space per wake-up (a second one only after a full
-// read). The owner's thread sleeps through it; the end of the pipe is handed back to it.
+// copy of the descriptor and a wake-up pipe, then plain read()s into the sink's space until the
+// socket is empty, while media flow on a gathering tick rather than at each arrival. The owner's
+// thread sleeps through it; the end of the pipe is handed back to it.
 class TcpTransport::ReadThread
 {
 public:
@@ -116,14 +117,34 @@ private:
             .count();
     }
 
+    // The socket reports data to the wait only once this much is queued (1: at once).
+    void setLowWater(int bytes)
+    {
+        [[maybe_unused]] const int set = ::setsockopt(m_fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    }
+
     void run()
     {
         QString error;
+        // While data keeps coming and the sink lets it gather, the thread reads on a tick of
+        // that period instead of at each arrival: several segments per wake-up. The socket
+        // still reports a large backlog at once. A tick that finds nothing ends the gathering,
+        // and the next arrival wakes the thread at once again.
+        bool gathering = false;
+        qint64 tickAt = 0;
+        // Whoever reads the socket after the thread wants each arrival reported.
+        const auto lowWaterBack = qScopeGuard([&] {
+            if (gathering)
+                setLowWater(1);
+        });
         for (;;) {
             const qint64 due = m_sink->readDueAtMs();
+            qint64 wakeAt = due;
+            if (gathering && (wakeAt < 0 || tickAt < wakeAt))
+                wakeAt = tickAt;
             int timeout = -1;
-            if (due >= 0)
-                timeout = int(qBound(qint64(0), qint64(due - nowMs()), qint64(60000)));
+            if (wakeAt >= 0)
+                timeout = int(qBound(qint64(0), qint64(wakeAt - nowMs()), qint64(60000)));
             bool readable = false, woken = false;
             if (!waitFor(timeout, &readable, &woken, &error)) {
                 if (m_stop.load(std::memory_order_relaxed))
@@ -139,32 +160,48 @@ private:
                 while (::read(m_wake[0], drain, sizeof drain) > 0) {
                 }
             }
-            if (due >= 0 && nowMs() >= due)
+            const qint64 now = (due >= 0 || gathering) ? nowMs() : 0;
+            if (due >= 0 && now >= due)
                 m_sink->readDue();
-            if (!readable)
+            const bool tick = gathering && now >= tickAt;
+            if (!readable && !tick)
                 continue;
-            bool ended = false;
+            bool ended = false, got = false;
             for (;;) {
                 qsizetype room = ReadSize;
                 char *into = m_sink->receiveSpace(&room);
-                const ssize_t got = ::read(m_fd, into, size_t(room));
-                if (got > 0) {
-                    m_sink->received(got);
-                    if (got < room)
+                const ssize_t n = ::read(m_fd, into, size_t(room));
+                if (n > 0) {
+                    got = true;
+                    m_sink->received(n);
+                    if (n < room)
                         break;
                     continue;
                 }
-                if (got < 0 && errno == EINTR)
+                if (n < 0 && errno == EINTR)
                     continue;
-                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                     break;
-                if (got < 0)
+                if (n < 0)
                     error = qt_error_string(errno);
                 ended = true;
                 break;
             }
             if (ended)
                 break;
+            const int gather = got ? m_sink->readGatherMs() : 0;
+            if (gather > 0) {
+                if (!gathering)
+                    setLowWater(GatherLowWater);
+                gathering = true;
+                tickAt = (tick ? tickAt : nowMs()) + gather;
+                if (tickAt <= now)
+                    tickAt = now + gather;
+            } else if (gathering) {
+                // What arrived since the read shows to the wait at once.
+                gathering = false;
+                setLowWater(1);
+            }
         }
         TcpTransport *owner = m_owner;
         QMetaObject::invokeMethod(owner, [owner, error] { owner->onThreadEnded(error); }, Qt::QueuedConnection);

@@ -28,6 +28,9 @@ public:
         // of the steady clock, at which readDue() is wanted if nothing arrives first; -1 for none.
         virtual qint64 readDueAtMs() { return -1; }
         virtual void readDue() {}
+        // With reads on the pipe's own thread: how long, in ms, what arrives may wait to be read
+        // together with what follows while data keeps coming (0: read as soon as it arrives).
+        virtual int readGatherMs() { return 0; }
 
     protected:
         ~Sink() = default;

@@ -1,6 +1,7 @@
 // The client's TCP pipe: what it reads straight from the socket, with and without gathering and
-// into a receiver's own space, arrives whole and in order, small pieces are not held back, and
-// the peer's end is seen; what the peer has not taken yet counts as queued.
+// into a receiver's own space (on the pipe's own thread too), arrives whole and in order, small
+// pieces are not held back, and the peer's end is seen; gathering on the thread takes several
+// segments in one read; what the peer has not taken yet counts as queued.
 #include "rtmp/Transport.h"
 
 #include <QSignalSpy>
@@ -8,6 +9,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <QMutex>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +59,39 @@ struct Sink : rtmp::Transport::Sink
         got.append(space.constData(), size);
         if (onReceived)
             onReceived();
+    }
+};
+
+// The same, read on the pipe's own thread, which may gather what arrives for gatherMs.
+struct ThreadSink : rtmp::Transport::Sink
+{
+    QByteArray space = QByteArray(64 * 1024, Qt::Uninitialized);
+    mutable QMutex lock;
+    QByteArray got;
+    int reads = 0;
+    std::atomic<int> gather{0};
+
+    char *receiveSpace(qsizetype *room) override
+    {
+        *room = space.size();
+        return space.data();
+    }
+    void received(qsizetype size) override
+    {
+        QMutexLocker l(&lock);
+        got.append(space.constData(), size);
+        ++reads;
+    }
+    int readGatherMs() override { return gather.load(); }
+    qsizetype size() const
+    {
+        QMutexLocker l(&lock);
+        return got.size();
+    }
+    int readCount() const
+    {
+        QMutexLocker l(&lock);
+        return reads;
     }
 };
 
@@ -169,6 +206,83 @@ private Q_SLOTS:
         // Without the sink, reads come as signals again.
         QVERIFY(p.client.setSink(nullptr));
         p.peer->write("tail");
+        QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 5000);
+    }
+
+    // On the pipe's own thread, with and without gathering: every piece arrives whole and in
+    // order, one far below the low-water mark after a pause included, and so does the end.
+    void sinkThreadTakesWholeAndInOrder_data()
+    {
+        QTest::addColumn<int>("gatherMs");
+        QTest::newRow("immediate") << 0;
+        QTest::newRow("gathering") << 30;
+        QTest::newRow("long gathering") << 300;
+    }
+
+    void sinkThreadTakesWholeAndInOrder()
+    {
+        QFETCH(int, gatherMs);
+        Pair p;
+        QVERIFY(p.open());
+        ThreadSink sink;
+        sink.gather = gatherMs;
+        QVERIFY(p.client.setSink(&sink));
+        QVERIFY(p.client.setSinkThread());
+        const QByteArray sent =
+            sendOneByOne(p.peer, {1, 999, 1000, 40000, 70000, 200000, 3, 1}, [&] { return sink.size(); });
+        QVERIFY(!sent.isEmpty());
+        QSignalSpy closed(&p.client, &rtmp::Transport::closed);
+        p.peer->write("last words");
+        p.peer->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 5000);
+        QCOMPARE(closed.at(0).at(0).toString(), QString());
+        QCOMPARE(sink.got, sent + "last words");
+        QVERIFY(p.received.isEmpty());
+    }
+
+    // While gathering, what arrives after a read waits for the next tick and is taken there in
+    // one read, not one read per arriving segment.
+    void gatheringTakesSegmentsTogether()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        ThreadSink sink;
+        sink.gather = 1000;
+        QVERIFY(p.client.setSink(&sink));
+        QVERIFY(p.client.setSinkThread());
+        p.peer->write("first");
+        p.peer->flush();
+        QTRY_COMPARE_WITH_TIMEOUT(sink.size(), 5, 5000);
+        const int reads = sink.readCount();
+        QByteArray sent = "first";
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray piece = pattern(200, i);
+            sent += piece;
+            p.peer->write(piece);
+            p.peer->flush();
+            QTest::qWait(10);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sink.size(), sent.size(), 5000);
+        QCOMPARE(sink.got, sent);
+        QCOMPARE(sink.readCount(), reads + 1);
+    }
+
+    // Reads that leave the thread in the middle of gathering come as signals again, small ones
+    // included: the socket reports each arrival once more.
+    void leavingTheThreadWhileGathering()
+    {
+        Pair p;
+        QVERIFY(p.open());
+        ThreadSink sink;
+        sink.gather = 1000;
+        QVERIFY(p.client.setSink(&sink));
+        QVERIFY(p.client.setSinkThread());
+        const QByteArray sent = sendOneByOne(p.peer, {100, 100000}, [&] { return sink.size(); });
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(p.client.setSink(nullptr));
+        QCOMPARE(sink.got, sent);
+        p.peer->write("tail");
+        p.peer->flush();
         QTRY_COMPARE_WITH_TIMEOUT(p.received, QByteArray("tail"), 5000);
     }
 
