@@ -145,8 +145,8 @@ private Q_SLOTS:
     void staleMessagesAreAbandoned();
     void congestionWindowIsCutOnLoss_data();
     void congestionWindowIsCutOnLoss();
-    void burstIsAcknowledgedOnce();
-    void longBurstIsReadWhole();
+    void burstIsAcknowledged_data();
+    void burstIsAcknowledged();
     void sessionOverEitherAddressFamily_data();
     void sessionOverEitherAddressFamily();
 };
@@ -641,30 +641,20 @@ void tst_RtmfpSession::congestionWindowIsCutOnLoss()
     QVERIFY2(s->retransmitTimeoutMs() > 20, qPrintable(QString::number(s->retransmitTimeoutMs())));
 }
 
-void tst_RtmfpSession::burstIsAcknowledgedOnce()
+void tst_RtmfpSession::burstIsAcknowledged_data()
 {
-    Rig rig;
-    UdpRelay relay(rig.server.localPort(), 5);
-    QVERIFY(rig.open(relay.port()));
-    Session *s = rig.clientSession;
-    const quint64 f = s->openFlow("burst");
-    // Ten datagrams of one fragment each, reaching the server back to back.
-    relay.holdToServer = true;
-    QList<QByteArray> sent;
-    for (int i = 0; i < 10; ++i) {
-        sent.append(pattern(1000, i));
-        QVERIFY(s->send(f, sent.last()));
-    }
-    const int before = relay.toClientCount;
-    relay.release();
-    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
-    QCOMPARE(ofFlow(rig.atServer, f), sent);
-    // One acknowledgement for all of them, not one a datagram.
-    QCOMPARE(relay.toClientCount - before, 1);
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<int>("acknowledgements");
+    // One acknowledgement for a burst, not one a datagram.
+    QTest::newRow("ten") << 10 << 1;
+    // More than one bulk read takes: every sixteen datagrams and at the end of the burst.
+    QTest::newRow("forty") << 40 << 3;
 }
 
-void tst_RtmfpSession::longBurstIsReadWhole()
+void tst_RtmfpSession::burstIsAcknowledged()
 {
+    QFETCH(int, datagrams);
+    QFETCH(int, acknowledgements);
     Endpoint::Config wide = fastConfig();
     wide.session.initialWindow = 64 * 1200; // the whole burst goes before any acknowledgement
     Rig rig(fastConfig(), wide);
@@ -672,10 +662,10 @@ void tst_RtmfpSession::longBurstIsReadWhole()
     QVERIFY(rig.open(relay.port()));
     Session *s = rig.clientSession;
     const quint64 f = s->openFlow("burst");
-    // Forty datagrams waiting at once: more than one bulk read takes.
+    // Datagrams of one fragment each, reaching the server back to back.
     relay.holdToServer = true;
     QList<QByteArray> sent;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < datagrams; ++i) {
         sent.append(pattern(1000, i));
         QVERIFY(s->send(f, sent.last()));
     }
@@ -683,8 +673,7 @@ void tst_RtmfpSession::longBurstIsReadWhole()
     relay.release();
     QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
     QCOMPARE(ofFlow(rig.atServer, f), sent);
-    // Acknowledged every sixteen datagrams and at the end of the burst.
-    QCOMPARE(relay.toClientCount - before, 3);
+    QCOMPARE(relay.toClientCount - before, acknowledgements);
 }
 
 void tst_RtmfpSession::sessionOverEitherAddressFamily_data()
