@@ -17,6 +17,19 @@
 
 using K = KavantConstants;
 
+namespace {
+// The fixture class whose session record asks for protocol "1", entered as a member from the app.
+void setUpClass5021(ClassroomController &c)
+{
+    c.sessionSn = QStringLiteral("5021");
+    c.sessionRoomId = QStringLiteral("room5021");
+    c.sessionRoomRandStr = QStringLiteral("r5021");
+    c.classType = 1;
+    c.userSn = QStringLiteral("30001");
+    c.launchFromAndroidFlag = true;
+}
+} // namespace
+
 class TestRtmfpClassE2e : public QObject
 {
     Q_OBJECT
@@ -54,12 +67,7 @@ private Q_SLOTS:
         app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
         app.FMSDefaultProtocol = QStringLiteral("rtmp");
         ClassroomController &c = app.classroom();
-        c.sessionSn = QStringLiteral("5021"); // its record asks for "1"
-        c.sessionRoomId = QStringLiteral("room5021");
-        c.sessionRoomRandStr = QStringLiteral("r5021");
-        c.classType = 1;
-        c.userSn = QStringLiteral("30001");
-        c.launchFromAndroidFlag = true;
+        setUpClass5021(c);
         QSignalSpy connected(&c, &ClassroomController::classConnected);
         QSignalSpy status(&c, &ClassroomController::connectionStatus);
         c.entry().processAfterLoadInitSetup();
@@ -95,12 +103,7 @@ private Q_SLOTS:
         app.webAuthHostName = m_service.host();
         app.FMSProtocolList = {QStringLiteral("rtmfp"), QStringLiteral("rtmp"), QStringLiteral("rtmpt")};
         ClassroomController &c = app.classroom();
-        c.sessionSn = QStringLiteral("5021");
-        c.sessionRoomId = QStringLiteral("room5021");
-        c.sessionRoomRandStr = QStringLiteral("r5021");
-        c.classType = 1;
-        c.userSn = QStringLiteral("30001");
-        c.launchFromAndroidFlag = true;
+        setUpClass5021(c);
         QSignalSpy connected(&c, &ClassroomController::classConnected);
         c.entry().processAfterLoadInitSetup();
         QVERIFY(connected.wait(15000) || !connected.isEmpty());

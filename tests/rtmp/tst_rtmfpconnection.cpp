@@ -74,6 +74,7 @@ struct Rig
     QTemporaryDir records;
     std::vector<std::unique_ptr<UdpRelay>> relays;
     double loss = 0;
+    explicit Rig(double pathLoss = 0) : loss(pathLoss) {}
     bool start()
     {
         app.streams.setRecordDirectory(records.path());
@@ -97,6 +98,14 @@ struct Rig
 QString firstCode(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? QString() : spy.first().at(0).value<AmfValue>()[u"code"].toString();
+}
+
+// Straight to the server, and through a relay that loses and reorders.
+void addLossRows(double lossy)
+{
+    QTest::addColumn<double>("loss");
+    QTest::newRow("direct") << 0.0;
+    QTest::newRow(qPrintable(QStringLiteral("%1% loss").arg(qRound(lossy * 100)))) << lossy;
 }
 
 void addPaths()
@@ -158,8 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(double, loss);
         QFETCH(int, encoding);
-        Rig rig;
-        rig.loss = loss;
+        Rig rig(loss);
         QVERIFY(rig.start());
         rtmp::ClientCallTable table;
         QList<QList<AmfValue>> setNameCalls;
@@ -267,8 +275,7 @@ private Q_SLOTS:
     {
         QFETCH(double, loss);
         QFETCH(int, encoding);
-        Rig rig;
-        rig.loss = loss;
+        Rig rig(loss);
         QVERIFY(rig.start());
         NetConnection pubConn, playConn;
         QVERIFY(connectTo(pubConn, rig.url(), encoding));
@@ -304,15 +311,12 @@ private Q_SLOTS:
     // lost and resent: the event travels with the stream, not ahead of it on the command flow.
     void streamEndFollowsItsMessages_data()
     {
-        QTest::addColumn<double>("loss");
-        QTest::newRow("direct") << 0.0;
-        QTest::newRow("20% loss") << 0.20;
+        addLossRows(0.20);
     }
     void streamEndFollowsItsMessages()
     {
         QFETCH(double, loss);
-        Rig rig;
-        rig.loss = loss;
+        Rig rig(loss);
         QVERIFY(rig.start());
         NetConnection playConn;
         QVERIFY(connectTo(playConn, rig.url(), 3));
@@ -348,15 +352,12 @@ private Q_SLOTS:
     // thread in their order, the end after the last frame.
     void mediaOffTheInterfaceThread_data()
     {
-        QTest::addColumn<double>("loss");
-        QTest::newRow("direct") << 0.0;
-        QTest::newRow("20% loss") << 0.20;
+        addLossRows(0.20);
     }
     void mediaOffTheInterfaceThread()
     {
         QFETCH(double, loss);
-        Rig rig;
-        rig.loss = loss;
+        Rig rig(loss);
         QVERIFY(rig.start());
         QThread *const here = QThread::currentThread();
         QStringList wrongThread;
@@ -453,15 +454,12 @@ private Q_SLOTS:
     // the media I/O thread ends once the close is acknowledged.
     void deletedConnectionClosesAndItsThreadEnds_data()
     {
-        QTest::addColumn<double>("loss");
-        QTest::newRow("direct") << 0.0;
-        QTest::newRow("20% loss") << 0.20;
+        addLossRows(0.20);
     }
     void deletedConnectionClosesAndItsThreadEnds()
     {
         QFETCH(double, loss);
-        Rig rig;
-        rig.loss = loss;
+        Rig rig(loss);
         QVERIFY(rig.start());
         auto *nc = new NetConnection;
         QVERIFY(connectTo(*nc, rig.url(), 3));
@@ -664,9 +662,7 @@ private Q_SLOTS:
     // side's connection reports closed within seconds too.
     void silentPublisherIsDroppedAndItsNameFreed_data()
     {
-        QTest::addColumn<double>("loss");
-        QTest::newRow("direct") << 0.0;
-        QTest::newRow("5% loss") << 0.05;
+        addLossRows(0.05);
     }
     void silentPublisherIsDroppedAndItsNameFreed()
     {
