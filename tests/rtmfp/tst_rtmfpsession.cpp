@@ -416,7 +416,8 @@ void tst_RtmfpSession::closeReachesThePeer()
     QSignalSpy serverEnd(rig.serverSession, &Session::ended);
     rig.clientSession->close();
     QVERIFY(!rig.clientSession->send(f, "too late"));
-    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 10000));
+    // Repeated every five seconds until answered: through loss it may take a few.
+    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, loss > 0 ? 40000 : 10000));
     QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::ClosedByPeer);
     QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::Closed);
     QCOMPARE(rig.atServer.size(), 1);
