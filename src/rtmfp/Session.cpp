@@ -142,7 +142,6 @@ void Session::sendCloseRequest(qint64 now)
     m_endpoint->tickBy(qMin(now + m_config.closeRepeatMs, m_closeStarted + m_config.closeTimeoutMs));
 }
 
-
 void Session::finish(End how)
 {
     if (m_state == State::Closed)
