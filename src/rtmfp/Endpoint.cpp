@@ -31,7 +31,14 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
     wakeTick();
 }
 
-Endpoint::~Endpoint() = default;
+Endpoint::~Endpoint()
+{
+    // An abrupt close (RFC 7016: a close acknowledgement unasked for), so a peer still in
+    // session with us ends it now rather than at its idle time-out.
+    for (Session *s : std::as_const(m_sessions))
+        if (s->m_state == Session::State::Open || s->m_state == Session::State::Closing)
+            s->sendChunks({Chunk{ChunkType::CloseAck, {}}});
+}
 
 bool Endpoint::bind(const QHostAddress &address, quint16 port)
 {

@@ -9,6 +9,13 @@ constexpr quint64 kMetadataOption = 0x00;
 constexpr quint64 kReturnAssociationOption = 0x0a;
 constexpr qsizetype kSegment = 1200; // the congestion window's unit: about one packet's data
 constexpr qsizetype kMinWindow = 4 * kSegment; // after a time-out, as TCP's initial window
+// RFC 7016: a fragment is lost once three packets acknowledged fragments sent after it.
+constexpr int kNaksForLoss = 3;
+// The shortest wait for a fragment sent before one acknowledged: two ticks of the timestamp
+// clock, the finest round trip the echo can tell.
+constexpr qint64 kMinReorderMs = 8;
+// An echo is the peer's timestamp and how long we held it; past this it means nothing.
+constexpr qint64 kMaxEchoHoldMs = 128000;
 } // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
@@ -124,9 +131,15 @@ void Session::close()
         return;
     }
     m_state = State::Closing;
-    m_closeStarted = m_lastCloseSent = m_endpoint->now();
+    m_closeStarted = m_endpoint->now();
+    sendCloseRequest(m_closeStarted);
+}
+
+void Session::sendCloseRequest(qint64 now)
+{
+    m_lastCloseSent = now;
     sendChunks({Chunk{ChunkType::SessionClose, {}}});
-    m_endpoint->wakeTick();
+    m_endpoint->tickBy(qMin(now + m_config.closeRepeatMs, m_closeStarted + m_config.closeTimeoutMs));
 }
 
 void Session::finish(End how)
@@ -135,7 +148,9 @@ void Session::finish(End how)
         return;
     const bool wasOpen = m_state == State::Open || m_state == State::Closing;
     m_state = State::Closed;
-    m_lingerUntil = m_endpoint->now() + m_config.closeTimeoutMs;
+    // Closed by the peer, it stays to answer the peer's repeated requests should our
+    // acknowledgement be lost.
+    m_lingerUntil = m_endpoint->now() + (how == End::ClosedByPeer ? m_config.closeLingerMs : m_config.endLingerMs);
     m_sendFlows.clear();
     m_receiveFlows.clear();
     m_finishedFlows.clear();
@@ -162,9 +177,37 @@ void Session::sendChunks(const QList<Chunk> &chunks)
         return;
     Packet p;
     p.mode = m_initiator ? Mode::Initiator : Mode::Responder;
-    p.timestamp = quint16(m_endpoint->now() / 4);
+    const qint64 now = m_endpoint->now();
+    p.timestamp = quint16(now / 4); // the 250 Hz clock
+    // The peer's latest timestamp, moved on by how long we held it, so the peer times its
+    // round trip without our delays; the same value is echoed once.
+    if (m_tsRx >= 0 && now - m_tsRxTime < kMaxEchoHoldMs) {
+        const int echo = quint16(m_tsRx + (now - m_tsRxTime) / 4);
+        if (echo != m_tsEchoTx) {
+            p.timestampEcho = quint16(echo);
+            m_tsEchoTx = echo;
+        }
+    } else {
+        m_tsRx = m_tsEchoTx = -1;
+    }
     p.chunks = chunks;
     m_endpoint->sendDatagram(sealDatagram(*m_sendCipher, m_remoteId, writePacket(p)), m_peerAddress, m_peerPort);
+}
+
+void Session::takeTimestamps(const Packet &packet, qint64 now)
+{
+    if (packet.timestamp && int(*packet.timestamp) != m_tsRx) {
+        m_tsRx = *packet.timestamp;
+        m_tsRxTime = now;
+    }
+    if (!packet.timestampEcho || int(*packet.timestampEcho) == m_tsEchoRx)
+        return;
+    m_tsEchoRx = *packet.timestampEcho;
+    const quint16 ticks = quint16(quint16(now / 4) - *packet.timestampEcho);
+    if (ticks >= 32768)
+        return; // from the future, or too old to tell
+    ++m_echoSamples;
+    measureRoundTrip(qint64(ticks) * 4);
 }
 
 void Session::measureRoundTrip(qint64 sample)
@@ -258,6 +301,7 @@ void Session::flush(qint64 now)
             if (frag.sentAt)
                 frag.resent = true;
             frag.sentAt = now;
+            frag.naks = 0;
             frag.sendIndex = ++m_transmissions;
             frag.inFlight = true;
             inFlight += frag.data.size();
@@ -286,6 +330,7 @@ void Session::flush(qint64 now)
 
 void Session::receive(const Packet &packet, qint64 now)
 {
+    takeTimestamps(packet, now);
     m_lastHeard = now;
     m_unansweredPings = 0;
     m_heardOpen = true;
@@ -299,6 +344,8 @@ void Session::receive(const Packet &packet, qint64 now)
         if (m_state == State::Closed) {
             if (c.type == ChunkType::SessionClose)
                 replies.append(Chunk{ChunkType::CloseAck, {}});
+            else if (c.type == ChunkType::CloseAck)
+                m_lingerUntil = now; // the peer is done with it too
             continue;
         }
         switch (c.type) {
@@ -343,6 +390,12 @@ void Session::receive(const Packet &packet, qint64 now)
             break;
         }
     }
+    // Negative acknowledgements are counted once a packet, over all its acknowledgements.
+    if (std::exchange(m_ackedInPacket, false) && m_state != State::Closed) {
+        detectLoss(now, true);
+        if (m_state == State::Open)
+            flush(now);
+    }
     if (!replies.isEmpty())
         sendChunks(replies);
     if (m_state != State::Closed)
@@ -351,11 +404,16 @@ void Session::receive(const Packet &packet, qint64 now)
                 m_ackDue = true;
                 break;
             }
+    // A close request while we close too is answered, and ours still waits for its answer;
+    // an acknowledgement unasked for is the peer's abrupt close.
     bool closedByPeer = false;
+    bool abortedByPeer = false;
     for (const Chunk &c : packet.chunks) {
         if (c.type == ChunkType::CloseAck && m_state == State::Closing)
             finish(End::Closed);
-        else if (c.type == ChunkType::SessionClose && m_state != State::Closed)
+        else if (c.type == ChunkType::CloseAck && m_state == State::Open)
+            abortedByPeer = true;
+        else if (c.type == ChunkType::SessionClose && m_state == State::Open)
             closedByPeer = true;
     }
     for (const auto &[id, message] : delivered) {
@@ -387,8 +445,11 @@ void Session::receive(const Packet &packet, qint64 now)
             break;
         Q_EMIT flowRejected(flow, code);
     }
-    if (closedByPeer)
+    if (closedByPeer || abortedByPeer) {
         finish(End::ClosedByPeer);
+        if (!closedByPeer)
+            m_lingerUntil = now;
+    }
 }
 
 // The acknowledgements of a burst of datagrams, sent once after it.
@@ -547,6 +608,7 @@ void Session::onAck(const AckChunk &a, qint64 now)
     auto it = m_sendFlows.find(a.flowId);
     if (it == m_sendFlows.end())
         return;
+    m_ackedInPacket = true;
     SendFlow &f = it->second;
     f.metadataAcked = true;
     f.peerWindow = qsizetype(qMin<quint64>(a.bufferBlocks, 1 << 20)) * 1024;
@@ -566,13 +628,13 @@ void Session::onAck(const AckChunk &a, qint64 now)
     };
     while (!f.unacked.empty() && f.unacked.begin()->first <= a.cumulative)
         acknowledge(f.unacked.begin());
-    quint64 highest = a.cumulative;
     for (const auto &[first, last] : a.received) {
         for (auto fr = f.unacked.lower_bound(first); fr != f.unacked.end() && fr->first <= last;)
             fr = acknowledge(fr);
-        highest = qMax(highest, last);
     }
-    if (sample >= 0)
+    // The echo times round trips without the peer's delays; acknowledgements do it for a peer
+    // that echoes nothing.
+    if (sample >= 0 && m_echoSamples == 0)
         measureRoundTrip(sample);
     if (ackedBytes > 0) {
         // Slow start below the threshold, then about one segment per window's worth acknowledged.
@@ -584,30 +646,49 @@ void Session::onAck(const AckChunk &a, qint64 now)
             m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, m_cwnd) / m_cwnd);
         m_cwnd = qMin(m_cwnd, m_config.receiveWindow * 4);
     }
-    // Holes the peer keeps reporting below what it has are taken as lost, before the timer.
+    if (progress) {
+        f.retransmitMs = m_rto;
+        f.retransmitAt = 0;
+    }
+    if (f.closing && f.unacked.empty())
+        m_sendFlows.erase(it);
+}
+
+qint64 Session::reorderWindowMs() const
+{
+    // A quarter of the round trip, the room RACK (RFC 8985) leaves for reordering.
+    return qMax(kMinReorderMs, qint64(m_srtt >= 0 ? m_srtt : m_rto) / 4);
+}
+
+// A fragment sent before one the peer has acknowledged is missing there: lost after three
+// packets of such acknowledgements (RFC 7016), or once it has been missing for longer than
+// reordering explains, so a sparse flow (a frame now and then) need not wait for the
+// time-out. What is lost is resent and the window cut, once a window.
+bool Session::detectLoss(qint64 now, bool countNaks)
+{
+    const qint64 window = reorderWindowMs();
+    qsizetype inFlight = -1;
     bool lost = false;
-    const qsizetype inFlight = bytesInFlight();
-    for (auto &[seq, frag] : f.unacked) {
-        if (seq >= highest)
-            break;
-        if (frag.inFlight && ++frag.reportedMissing >= 3) {
+    for (auto &[id, f] : m_sendFlows) {
+        for (auto &[seq, frag] : f.unacked) {
+            if (!frag.sentAt)
+                break; // fragments go in order: none after it was sent either
+            if (!frag.inFlight || frag.sendIndex >= m_highestAckedSend)
+                continue;
+            if (countNaks && frag.naks++ == 0)
+                frag.nakedAt = now;
+            if (frag.naks == 0 || (frag.naks < kNaksForLoss && now - frag.nakedAt < window))
+                continue;
+            if (inFlight < 0)
+                inFlight = bytesInFlight();
             frag.inFlight = false;
-            frag.reportedMissing = 0;
+            frag.naks = 0;
             lost = true;
         }
     }
     if (lost)
         cutWindow(now, inFlight, false);
-    if (progress) {
-        f.retransmitMs = m_rto;
-        f.retransmitAt = 0;
-    }
-    if (f.closing && f.unacked.empty()) {
-        m_sendFlows.erase(it);
-        return;
-    }
-    if (m_state == State::Open)
-        flush(now);
+    return lost;
 }
 
 void Session::onFlowException(const FlowException &e, QList<std::pair<quint64, quint64>> &rejected)
@@ -661,8 +742,11 @@ qint64 Session::nextTickAt(qint64 now, int shortMs) const
     const qint64 soon = now + shortMs;
     if (m_state == State::Closed)
         return qMax(soon, m_lingerUntil);
+    if (m_state == State::Closing)
+        return qMax(now + 1, qMin(m_lastCloseSent + m_config.closeRepeatMs, m_closeStarted + m_config.closeTimeoutMs));
     if (m_state != State::Open || (m_initiator && !m_heardOpen))
         return soon;
+    const qint64 reorder = reorderWindowMs();
     const qint64 pingAt = m_unansweredPings ? m_nextPingAt : m_lastHeard + m_config.keepaliveMs + 1;
     qint64 at = qMin(pingAt, m_lastHeard + m_config.idleTimeoutMs + 1);
     for (const auto &[id, f] : m_sendFlows) {
@@ -671,28 +755,28 @@ qint64 Session::nextTickAt(qint64 now, int shortMs) const
         if (f.retransmitAt == 0)
             return soon; // newly queued or held back by a window
         at = qMin(at, f.retransmitAt);
-        for (const auto &[seq, frag] : f.unacked)
+        for (const auto &[seq, frag] : f.unacked) {
             if (frag.expiresAt)
                 at = qMin(at, frag.expiresAt);
+            if (frag.naks && frag.inFlight)
+                at = qMin(at, frag.nakedAt + reorder);
+        }
     }
     return qMax(at, now + 1);
 }
 
 void Session::tick(qint64 now)
 {
-    if (m_state == State::Open || m_state == State::Closing) {
-        if (now - m_lastHeard > m_config.idleTimeoutMs) {
-            finish(End::TimedOut);
-            return;
-        }
+    if (m_state == State::Open && now - m_lastHeard > m_config.idleTimeoutMs) {
+        finish(End::TimedOut);
+        return;
     }
     if (m_state == State::Closing) {
-        if (now - m_closeStarted > m_config.closeTimeoutMs)
+        // Its own schedule, not the idle time-out: the request may go unanswered for a while.
+        if (now - m_closeStarted >= m_config.closeTimeoutMs)
             finish(End::Closed);
-        else if (now - m_lastCloseSent > 300) {
-            m_lastCloseSent = now;
-            sendChunks({Chunk{ChunkType::SessionClose, {}}});
-        }
+        else if (now - m_lastCloseSent >= m_config.closeRepeatMs)
+            sendCloseRequest(now);
         return;
     }
     if (m_state != State::Open)
@@ -713,7 +797,7 @@ void Session::tick(qint64 now)
         sendChunks({Chunk{ChunkType::Ping, randomBytes(4)}});
     }
     abandonExpired(now);
-    bool due = false;
+    bool due = detectLoss(now, false);
     bool timedOut = false;
     const qsizetype inFlight = bytesInFlight();
     for (auto &[id, f] : m_sendFlows) {

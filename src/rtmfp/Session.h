@@ -24,7 +24,13 @@ struct SessionConfig
     // (killed or gone: no close ever comes) and the session ends.
     int keepaliveMs = 2000;
     int idleTimeoutMs = 8000;
-    int closeTimeoutMs = 4000;
+    // RFC 7016's close: our close request goes at once and every closeRepeatMs after until the
+    // peer acknowledges it, for closeTimeoutMs at most; a session the peer closed stays
+    // closeLingerMs to answer its repeats (three of them) when our answer is lost.
+    int closeRepeatMs = 5000;
+    int closeTimeoutMs = 90000;
+    int closeLingerMs = 19000;
+    int endLingerMs = 4000; // any other end: late datagrams still find it
     qsizetype receiveWindow = 256 * 1024;
     qsizetype maxMessage = 4 * 1024 * 1024;
     qsizetype fragmentSize = 1024;
@@ -67,6 +73,10 @@ public:
     qsizetype congestionWindow() const { return m_cwnd; }
     qsizetype bytesInFlight() const;
     int retransmitTimeoutMs() const { return m_rto; }
+    // The smoothed round trip (ms, -1 before any sample): from the peer's timestamp echoes, or
+    // from acknowledgements while the peer has echoed none.
+    int smoothedRoundTripMs() const { return m_srtt; }
+    bool roundTripFromEcho() const { return m_echoSamples > 0; }
     int lossEvents() const { return m_lossEvents; }
     // Messages given up on after their lifetime.
     int abandonedMessages() const { return m_abandoned; }
@@ -94,7 +104,8 @@ private:
         bool resent = false;    // its acknowledgement times no round trip then
         bool abandon = false;   // a marker that moves the peer past abandoned messages
         bool final = false;     // the flow's last fragment
-        int reportedMissing = 0;
+        int naks = 0;           // packets acknowledging something sent after it
+        qint64 nakedAt = 0;     // the first of them
         qint64 sentAt = 0;
         quint64 sendIndex = 0;
         qint64 expiresAt = 0;   // 0: never given up on
@@ -142,9 +153,15 @@ private:
     void onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &delivered);
     void deliverInOrder(quint64 flowId, ReceiveFlow &f, quint64 forwardTo, QList<std::pair<quint64, QByteArray>> &delivered);
     void onAck(const AckChunk &a, qint64 now);
+    // Negative acknowledgements: after a packet's acknowledgements (naks counted), or on the
+    // tick (only the time rule).
+    bool detectLoss(qint64 now, bool countNaks);
+    qint64 reorderWindowMs() const;
+    void takeTimestamps(const Packet &packet, qint64 now);
     void onFlowException(const FlowException &e, QList<std::pair<quint64, quint64>> &rejected);
     void abandonExpired(qint64 now);
     void measureRoundTrip(qint64 sample);
+    void sendCloseRequest(qint64 now);
     void cutWindow(qint64 now, qsizetype inFlight, bool timeout);
 
     Endpoint *m_endpoint;
@@ -174,6 +191,14 @@ private:
     qint64 m_lastCloseSent = 0;
     qint64 m_lingerUntil = 0;
 
+    // timestamps (RFC 7016's TS_RX, TS_RX_TIME, TS_ECHO_TX, TS_ECHO_RX)
+    int m_tsRx = -1;
+    qint64 m_tsRxTime = 0;
+    int m_tsEchoTx = -1;
+    int m_tsEchoRx = -1;
+    int m_echoSamples = 0;
+    bool m_ackedInPacket = false;
+
     // congestion control
     qsizetype m_cwnd = 0;
     qsizetype m_ssthresh = 0;
@@ -182,7 +207,7 @@ private:
     int m_rto = 0;
     int m_lossEvents = 0;
     quint64 m_transmissions = 0;    // fragments sent, resends included
-    quint64 m_highestAckedSend = 0; // the latest of them acknowledged
+    quint64 m_highestAckedSend = 0; // the latest of them acknowledged (RFC 7016's MAX_TSN_ACK)
     quint64 m_recoveryPoint = 0;    // one cut per window: until one sent after it is acknowledged
     int m_abandoned = 0;
 

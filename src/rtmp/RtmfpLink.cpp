@@ -3,6 +3,7 @@
 #include "rtmfp/Endpoint.h"
 #include "rtmfp/Startup.h"
 #include "rtmfp/Wire.h"
+#include "rtmp/FlvTag.h"
 #include "rtmp/MessageSession.h"
 
 #include <QHostInfo>
@@ -25,6 +26,27 @@ constexpr int kDrainTickMs = 20;
 constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
 constexpr int kCloseLingerMs = 6000;
 constexpr quint64 kNotAMessageStream = 1; // the flow exception a stray flow is refused with
+// Audio and video are time-critical (RFC 7425): a frame not through within its lifetime is given
+// up on, so a lossy path skips stale media instead of holding every later frame behind it. A
+// class's players keep under a second of media buffered and speech later than that is better
+// skipped; a late picture is worth a little more, and a key frame, which the pictures up to the
+// next one need, more again. The codecs' set-up, commands, data, shared objects and stream
+// events stay reliable.
+constexpr int kAudioLifetimeMs = 1000;
+constexpr int kVideoLifetimeMs = 1500;
+constexpr int kKeyFrameLifetimeMs = 3000;
+
+int lifetimeOf(const RtmpMessage &m)
+{
+    if (!m.isMedia())
+        return 0;
+    const FlvTag tag{m.type, m.timestamp, m.payload};
+    if (tag.data.isEmpty() || tag.isSequenceHeader())
+        return 0;
+    if (tag.type == FlvTag::Audio)
+        return kAudioLifetimeMs;
+    return tag.isVideoKeyFrame() ? kKeyFrameLifetimeMs : kVideoLifetimeMs;
+}
 
 qint64 steadyMs()
 {
@@ -260,7 +282,7 @@ bool RtmfpLink::transmit(const RtmpMessage &message)
         it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(0)));
     }
     const QByteArray bytes = encodeMessage(message);
-    if (!m_session->send(it.value(), bytes))
+    if (!m_session->send(it.value(), bytes, lifetimeOf(message)))
         return false;
     m_bytesOut += quint64(bytes.size());
     return true;
@@ -444,10 +466,13 @@ void RtmfpLink::close()
 void RtmfpLink::endSession()
 {
     m_drain.stop();
-    if (m_session)
-        m_session->close(); // ended() follows, with the close acknowledged or not
-    else
-        finish(QString());
+    // The session's close goes on in its endpoint (repeated until answered, RFC 7016's schedule
+    // runs for a minute and a half); the link is done now.
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->close();
+    }
+    finish(QString());
 }
 
 void RtmfpLink::fail(const QString &error)

@@ -137,6 +137,13 @@ private Q_SLOTS:
     void silentPeerTimesOut();
     void closeReachesThePeer_data();
     void closeReachesThePeer();
+    void closeSchedule_data();
+    void closeSchedule();
+    void endpointGoneClosesAbruptly();
+    void roundTripFromTheEcho_data();
+    void roundTripFromTheEcho();
+    void lostFragmentFoundWithoutTimeout_data();
+    void lostFragmentFoundWithoutTimeout();
     void halfOpenSessionsAreBoundedAndTimeOut();
     void unreachablePeerFails();
     void rejectedFlowIsClosedBySender_data();
@@ -416,11 +423,179 @@ void tst_RtmfpSession::closeReachesThePeer()
     QSignalSpy serverEnd(rig.serverSession, &Session::ended);
     rig.clientSession->close();
     QVERIFY(!rig.clientSession->send(f, "too late"));
-    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, 10000));
+    // Repeated every five seconds until answered: through loss it may take a few.
+    QVERIFY(waitFor([&] { return clientEnd.size() == 1 && serverEnd.size() == 1; }, loss > 0 ? 40000 : 10000));
     QCOMPARE(serverEnd.first().first().value<Session::End>(), Session::End::ClosedByPeer);
     QCOMPARE(clientEnd.first().first().value<Session::End>(), Session::End::Closed);
     QCOMPARE(rig.atServer.size(), 1);
     QCOMPARE(rig.atServer.first().data, QByteArray("last words"));
+}
+
+// The close request goes until answered, a peer that closed answers each repeat while it
+// lingers, a close never answered ends on its own schedule (not the idle time-out), and two
+// sides closing at once each answer the other.
+void tst_RtmfpSession::closeSchedule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("repeats"); // close requests sent while the path is so
+    QTest::addColumn<int>("closeTimeoutMs");
+    QTest::addColumn<bool>("bothClose");
+    QTest::addColumn<int>("clientEnd");
+    QTest::addColumn<int>("serverEnd"); // -1: it never hears the close
+    // Five seconds of lost answers: the peer still answers, lingering longer than that.
+    QTest::newRow("answers lost: repeated, answered while the peer lingers")
+        << "answers lost" << 50 << 8000 << false << int(Session::End::Closed) << int(Session::End::ClosedByPeer);
+    QTest::newRow("never answered: given up after its time")
+        << "blackhole" << 4 << 1500 << false << int(Session::End::Closed) << -1;
+    QTest::newRow("both close at once")
+        << "clear" << 0 << 3000 << true << int(Session::End::Closed) << int(Session::End::Closed);
+}
+
+void tst_RtmfpSession::closeSchedule()
+{
+    QFETCH(QString, path);
+    QFETCH(int, repeats);
+    QFETCH(int, closeTimeoutMs);
+    QFETCH(bool, bothClose);
+    QFETCH(int, clientEnd);
+    QFETCH(int, serverEnd);
+    Endpoint::Config c = fastConfig();
+    c.session.closeRepeatMs = 100;
+    c.session.closeTimeoutMs = closeTimeoutMs;
+    c.session.keepaliveMs = 100;
+    c.session.idleTimeoutMs = 600; // shorter than the close: it does not end it
+    Rig rig(c, c);
+    UdpRelay relay(rig.server.localPort(), 9);
+    QVERIFY(rig.open(relay.port()));
+    QSignalSpy clientEnded(rig.clientSession, &Session::ended);
+    QSignalSpy serverEnded(rig.serverSession, &Session::ended);
+    if (path == u"blackhole")
+        relay.blackhole = true;
+    if (path == u"answers lost")
+        relay.drop = [](const QByteArray &, bool toServer) { return !toServer; };
+    const int before = relay.toServerCount;
+    const int answersBefore = relay.toClientCount;
+    rig.clientSession->close();
+    if (bothClose)
+        rig.serverSession->close();
+    QVERIFY(waitFor([&] { return relay.toServerCount - before > repeats; }, 10000));
+    if (path == u"answers lost") // each repeat answered, the last ones seconds after the first
+        QVERIFY2(relay.toClientCount - answersBefore >= repeats, qPrintable(QString::number(relay.toClientCount - answersBefore)));
+    relay.drop = nullptr;
+    QVERIFY(waitFor([&] { return !clientEnded.isEmpty() && (serverEnd < 0 || !serverEnded.isEmpty()); }, 10000));
+    pause(100);
+    QCOMPARE(clientEnded.size(), 1);
+    QCOMPARE(int(clientEnded.first().first().value<Session::End>()), clientEnd);
+    if (serverEnd >= 0) {
+        QCOMPARE(serverEnded.size(), 1);
+        QCOMPARE(int(serverEnded.first().first().value<Session::End>()), serverEnd);
+    } else {
+        QCOMPARE(serverEnded.size(), 1); // it timed out, never having heard the close
+        QCOMPARE(serverEnded.first().first().value<Session::End>(), Session::End::TimedOut);
+    }
+}
+
+// An endpoint that goes while in session tells the peer (an unasked close acknowledgement), so
+// the peer ends it now, not at its idle time-out.
+void tst_RtmfpSession::endpointGoneClosesAbruptly()
+{
+    Endpoint server(fastConfig());
+    QVERIFY(server.bind());
+    server.listen();
+    Session *accepted = nullptr;
+    QObject::connect(&server, &Endpoint::sessionAccepted, &server, [&](Session *s) { accepted = s; });
+    auto client = std::make_unique<Endpoint>(fastConfig());
+    QVERIFY(client->bind());
+    Session *s = client->connectTo(QHostAddress::LocalHost, server.localPort(), uriDiscriminator(QStringLiteral("rtmfp://h/a")));
+    QVERIFY(waitFor([&] { return s->state() == Session::State::Open && accepted; }, 8000));
+    QSignalSpy ended(accepted, &Session::ended);
+    client.reset();
+    QVERIFY(waitFor([&] { return !ended.isEmpty(); }, 20000));
+    QCOMPARE(ended.first().first().value<Session::End>(), Session::End::ClosedByPeer);
+}
+
+// Round trips from the peer's echo of our timestamps: also on the side that only acknowledges
+// (it has no data of its own to time), and without the time the peer held our timestamp
+// before its answer went.
+void tst_RtmfpSession::roundTripFromTheEcho_data()
+{
+    QTest::addColumn<int>("holdMs"); // 0: a one-way stream through a path that delays
+    QTest::newRow("the receiver of a stream") << 0;
+    QTest::newRow("answers held back by the peer") << 1000;
+}
+
+void tst_RtmfpSession::roundTripFromTheEcho()
+{
+    QFETCH(int, holdMs);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 12);
+    QVERIFY(rig.open(relay.port()));
+    const quint64 f = rig.clientSession->openFlow("up");
+    if (holdMs == 0) {
+        relay.reorder = 1; // every datagram held 1 to 30 ms
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(rig.clientSession->send(f, pattern(3000, i)));
+        QVERIFY(waitFor([&] { return rig.atServer.size() == 20; }, 10000));
+        QVERIFY(waitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 5000));
+        QVERIFY(rig.serverSession->roundTripFromEcho());
+        QVERIFY2(rig.serverSession->smoothedRoundTripMs() > 0, qPrintable(QString::number(rig.serverSession->smoothedRoundTripMs())));
+        return;
+    }
+    // Each question answered a second after it came: what the client measures is the path, not
+    // the second.
+    const quint64 back = rig.serverSession->openFlow("down");
+    int answered = 0;
+    QObject::connect(rig.clientSession, &Session::messageReceived, rig.clientSession, [&] { ++answered; });
+    QObject::connect(rig.serverSession, &Session::messageReceived, rig.serverSession, [&] {
+        QTimer::singleShot(holdMs, rig.serverSession, [&] { rig.serverSession->send(back, "answer"); });
+    });
+    for (int round = 0; round < 4; ++round) {
+        QVERIFY(rig.clientSession->send(f, "question"));
+        QVERIFY(waitFor([&] { return answered == round + 1; }, 5000));
+    }
+    QVERIFY(rig.clientSession->roundTripFromEcho());
+    QVERIFY2(rig.clientSession->smoothedRoundTripMs() < 150, qPrintable(QString::number(rig.clientSession->smoothedRoundTripMs())));
+}
+
+// A fragment lost on the way is found out from the peer's acknowledgements of what was sent
+// after it, with the retransmission time-out too long to ever fire. The peer acknowledges a
+// burst at a time, so after one message (a sparse flow, a frame now and then) or one burst
+// only one packet reports the hole: time, not the count of three, finds it.
+void tst_RtmfpSession::lostFragmentFoundWithoutTimeout_data()
+{
+    QTest::addColumn<int>("following");
+    QTest::newRow("one message after it") << 1;
+    QTest::newRow("a burst of ten after it") << 10;
+}
+
+void tst_RtmfpSession::lostFragmentFoundWithoutTimeout()
+{
+    QFETCH(int, following);
+    Endpoint::Config c = fastConfig();
+    c.session.minRetransmitMs = c.session.maxRetransmitMs = 60000;
+    Rig rig(c, c);
+    UdpRelay relay(rig.server.localPort(), 13);
+    QVERIFY(rig.open(relay.port()));
+    Session *s = rig.clientSession;
+    const quint64 f = s->openFlow("sparse");
+    QList<QByteArray> sent{pattern(500, 0)};
+    QVERIFY(s->send(f, sent.last()));
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    // The next datagram to the server is lost.
+    bool armed = true;
+    relay.drop = [&](const QByteArray &, bool toServer) { return toServer && std::exchange(armed, false); };
+    sent.append(pattern(500, 1));
+    QVERIFY(s->send(f, sent.last()));
+    QVERIFY(waitFor([&] { return !armed; }, 5000));
+    for (int i = 0; i < following; ++i) {
+        sent.append(pattern(500, 2 + i));
+        QVERIFY(s->send(f, sent.last()));
+    }
+    QVERIFY2(waitFor([&] { return rig.atServer.size() == sent.size(); }, 10000),
+             qPrintable(QString::number(rig.atServer.size())));
+    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    QCOMPARE(s->lossEvents(), 1);
 }
 
 void tst_RtmfpSession::halfOpenSessionsAreBoundedAndTimeOut()

@@ -12,6 +12,7 @@
 #include "rtmp/RtmfpLink.h"
 #include "rtmp/SharedObject.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
 
@@ -94,6 +95,21 @@ struct Rig
         return QStringLiteral("rtmfp://127.0.0.1:%1/%2").arg(port).arg(app);
     }
 };
+
+// What a player got of what was sent, in the order sent: media given up on after their
+// lifetime are missing, nothing comes twice or out of turn.
+bool inOrderPartOf(const QList<FlvTag> &got, const QList<FlvTag> &sent)
+{
+    qsizetype at = 0;
+    for (const FlvTag &t : got) {
+        while (at < sent.size() && !(sent[at] == t))
+            ++at;
+        if (at == sent.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 QString firstCode(const QSignalSpy &spy)
 {
@@ -297,14 +313,28 @@ private Q_SLOTS:
         const QList<FlvTag> sent = sampleMedia();
         for (const FlvTag &t : sent)
             publisher.sendTag(t);
-        QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
-        QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+        if (loss == 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
+            QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+        } else {
+            // The stream's data after its media, reliable and in its flow: once it is in, what
+            // came before it is in or given up on.
+            publisher.setMetaData(AmfValue::object({{"width", 160.0}, {"height", 120.0}}));
+            const auto metadataTwice = [&] {
+                return std::count_if(got.data.cbegin(), got.data.cend(),
+                                     [](const auto &d) { return d.first == u"onMetaData"; }) == 2;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(metadataTwice(), 30000);
+        }
+        publisher.close();
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 30000));
+        // Through loss a frame late past its lifetime is skipped; the codecs' set-up never is.
+        QVERIFY(inOrderPartOf(mediaOnly(got.tags), mediaOnly(sent)));
+        QVERIFY(got.media() >= 2);
+        QCOMPARE(mediaOnly(got.tags).mid(0, 2), mediaOnly(sent).mid(0, 2));
         QVERIFY(got.gotData(QStringLiteral("onMetaData")));
         QCOMPARE(got.mediaHere.load(), 0);
-        QCOMPARE(got.mediaElsewhere.load(), int(mediaOnly(sent).size()));
-
-        publisher.close();
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.UnpublishNotify"), 15000));
+        QCOMPARE(got.mediaElsewhere.load(), got.media());
     }
 
     // The end of a stream comes after the stream's last message, also when its datagrams are
@@ -344,7 +374,14 @@ private Q_SLOTS:
         }
         rig.app.last->sendMessage(rtmp::Control::streamEof(player.streamId()));
         QTRY_VERIFY_WITH_TIMEOUT(mediaAtEnd >= 0, 30000);
-        QCOMPARE(mediaAtEnd, frames);
+        if (loss == 0)
+            QCOMPARE(mediaAtEnd, frames);
+        // Through loss frames past their lifetime are skipped, but none comes after the end.
+        QTest::qWait(500);
+        QCOMPARE(got.media(), mediaAtEnd);
+        QVERIFY(mediaAtEnd > 0);
+        for (qsizetype i = 1; i < got.tags.size(); ++i)
+            QVERIFY(got.tags[i].timestamp > got.tags[i - 1].timestamp);
     }
 
     // A played stream's media go from the flow to the media handler on the link's media I/O
@@ -434,7 +471,8 @@ private Q_SLOTS:
         server->sendMessage(rtmp::Control::streamEof(player.streamId()));
 
         QTRY_VERIFY_WITH_TIMEOUT(framesAtEnd >= 0, 30000);
-        QCOMPARE(framesAtEnd, count);
+        if (loss == 0)
+            QCOMPARE(framesAtEnd, count);
         QList<int> expectedTicks;
         for (int i = 0; i < count; i += 5)
             expectedTicks << i;
@@ -443,7 +481,13 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
         QVERIFY2(wrongThread.isEmpty(), qPrintable(wrongThread.join(u',')));
         QMutexLocker lock(&mediaMutex);
-        QCOMPARE(frameTimes, sentTimes);
+        // Through loss frames past their lifetime are skipped; the rest came before the end.
+        if (loss == 0)
+            QCOMPARE(frameTimes, sentTimes);
+        QCOMPARE(frameTimes.size(), framesAtEnd);
+        QVERIFY(framesAtEnd > 0);
+        QVERIFY(std::is_sorted(frameTimes.cbegin(), frameTimes.cend()));
+        QVERIFY(std::adjacent_find(frameTimes.cbegin(), frameTimes.cend()) == frameTimes.cend());
         QCOMPARE(mediaThreads, QSet<QThread *>{link->mediaThread()});
         lock.unlock();
         // The play head catching up with the data is found on the media I/O thread too.
@@ -473,8 +517,131 @@ private Q_SLOTS:
         QTest::qWait(100);
         delete nc;
         QVERIFY(thread); // it stays for the close
-        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, 5000);
+        // A close lost on the way is repeated five seconds on (RFC 7016's schedule).
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 1, loss > 0 ? 12000 : 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!thread, 8000);
+    }
+
+    // Heavy loss and then an outage on one member's path while the stream goes on in real time:
+    // the pictures that reach the player advance, those that were late past their lifetime
+    // are skipped (not delivered late, not holding the later ones back), and every command
+    // sent meanwhile still arrives, in order. On the publisher's path our client gives the
+    // media up; on the player's path our server does.
+    void staleMediaSkippedCommandsArrive_data()
+    {
+        QTest::addColumn<bool>("playerPath");
+        QTest::newRow("publisher's path") << false;
+        QTest::newRow("player's path") << true;
+    }
+    void staleMediaSkippedCommandsArrive()
+    {
+        QFETCH(bool, playerPath);
+        constexpr qint64 kVideoLifetimeMs = 1500; // an inter frame's, as the link gives it
+        constexpr int kFrameMs = 40;
+        Rig rig;
+        QVERIFY(rig.start());
+        UdpRelay pubPath(rig.server.rtmfpPort(), 21), playPath(rig.server.rtmfpPort(), 22);
+        UdpRelay &lossy = playerPath ? playPath : pubPath;
+        const QString url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1");
+        NetConnection pubConn, playConn;
+        QVERIFY(connectTo(pubConn, url.arg(pubPath.port()), 3));
+        rtmp::ClientCallTable table;
+        QList<int> ticks;
+        table.add(QStringLiteral("tick"), {rtmp::ClientCallTable::Arg::Number}, [&](const QList<AmfValue> &args) {
+            ticks << args.value(0).toInt();
+            return AmfValue();
+        });
+        playConn.setClient(&table);
+        QVERIFY(connectTo(playConn, url.arg(playPath.port()), 3));
+        QPointer<rtmp::ServerConnection> toPlayer = rig.app.last;
+        QVERIFY(toPlayer);
+
+        NetStream player(&playConn);
+        player.setBufferTime(0);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player);
+        player.play(QStringLiteral("Ann~3"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00avcC", 9)});
+        publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x01") + QByteArray(6000, 'k')});
+        QTRY_COMPARE_WITH_TIMEOUT(got.media(), 2, 15000);
+
+        // A second of 30% loss, three seconds of nothing getting through, two of 30% loss, then
+        // a clean path: a frame every 40 ms all along, and a call each way every fifth frame.
+        constexpr int kLossy = 25, kOutageEnd = 100, kLossyAgainEnd = 150, kFrames = 160;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> sentAt;
+        qint64 outageEndedAt = 0;
+        QList<int> echoes;
+        int expectedCalls = 0;
+        lossy.loss = 0.3;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        pace.setInterval(kFrameMs);
+        connect(&pace, &QTimer::timeout, this, [&] {
+            const int i = int(sentAt.size());
+            if (i == kFrames) {
+                pace.stop();
+                return;
+            }
+            if (i == kLossy)
+                lossy.blackhole = true;
+            if (i == kOutageEnd) {
+                lossy.blackhole = false;
+                outageEndedAt = clock.elapsed();
+            }
+            if (i == kLossyAgainEnd)
+                lossy.loss = 0;
+            sentAt << clock.elapsed();
+            const quint32 t = quint32((i + 1) * kFrameMs);
+            publisher.sendTag({FlvTag::Video, t, QByteArray("\x27\x01") + QByteArray::number(i).repeated(500)});
+            if (i % 5 == 0) {
+                ++expectedCalls;
+                pubConn.call(QStringLiteral("echo"), [&](const CallResult &r) { echoes << (r.ok ? r.value.toInt() : -1); },
+                             {AmfValue(double(i))});
+                if (toPlayer)
+                    toPlayer->call(QStringLiteral("tick"), {}, {AmfValue(double(i))});
+            }
+        });
+        pace.start();
+        const quint32 lastTime = quint32(kFrames * kFrameMs);
+        auto lastArrived = [&] { return !got.tags.isEmpty() && got.tags.last().timestamp == lastTime; };
+        QTRY_VERIFY_WITH_TIMEOUT(lastArrived(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(echoes.size(), expectedCalls, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), expectedCalls, 30000);
+
+        // Every command, in order.
+        QList<int> calls;
+        for (int i = 0; i < kFrames; i += 5)
+            calls << i;
+        QCOMPARE(echoes, calls);
+        QCOMPARE(ticks, calls);
+        // The pictures advance: none twice, none after a later one (after the two set up first).
+        QSet<quint32> arrived;
+        for (qsizetype i = 2; i < got.tags.size(); ++i) {
+            QVERIFY(got.tags[i].timestamp > got.tags[i - 1].timestamp);
+            arrived.insert(got.tags[i].timestamp);
+        }
+        // What was older than its lifetime (and a margin) when the path came back is skipped.
+        int stale = 0;
+        for (int i = kLossy; i < kOutageEnd; ++i) {
+            if (outageEndedAt - sentAt[i] <= kVideoLifetimeMs + 500)
+                continue;
+            ++stale;
+            QVERIFY2(!arrived.contains(quint32((i + 1) * kFrameMs)), qPrintable(QString::number(i)));
+        }
+        QVERIFY(stale > 10);
+        // And after the outage pictures come again before the path is clean.
+        int afterOutage = 0;
+        for (int i = kOutageEnd; i < kLossyAgainEnd; ++i)
+            afterOutage += arrived.contains(quint32((i + 1) * kFrameMs));
+        QVERIFY2(afterOutage > 0, qPrintable(QString::number(afterOutage)));
     }
 
     // A server of our own making answers the connect on a flow of its choice: only a flow that

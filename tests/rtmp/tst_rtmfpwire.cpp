@@ -83,6 +83,12 @@ void tst_RtmfpWire::packetHeader_data()
         << 2 << true << 0x0001 << 0xfffe << 0x0c << QByteArray() << hex("8e0001fffe" "0c0000");
     QTest::newRow("start-up, no timestamps") << 3 << false << -1 << -1 << 0x30 << hex("00")
                                               << hex("03" "30000100");
+    // The echo alone (TSE without TS), straight after the flags.
+    QTest::newRow("initiator, echo only, a ping reply") << 1 << false << -1 << 0xabcd << 0x41 << hex("01020304")
+                                                         << hex("05abcd" "41000401020304");
+    // Both at the ends of their 16 bits: the timestamp first, then the echo.
+    QTest::newRow("responder, timestamp and echo at the wrap, an acknowledgement")
+        << 2 << false << 0xffff << 0x0000 << 0x51 << hex("010203") << hex("0effff0000" "510003010203");
 }
 
 void tst_RtmfpWire::packetHeader()
