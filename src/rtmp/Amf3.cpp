@@ -2201,16 +2201,20 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     while (k < count) {
         const qsizetype batchEnd = k + qMin(count - k, Batch);
         arena->reserve(room * size_t(batchEnd - k));
-        m_strings.reserveMore(n * (batchEnd - k));
         m_objects.reserveMore(batchEnd - k);
+        // Most members enter no string: room for one record's worth, more when it runs out.
+        m_strings.reserveMore(n);
         char *const free = arena->freeStart();
         char *at = free;
+        // The table's first entries stay inline (at least 256), so an index of a one-byte
+        // reference (under 64) stays within it wherever the table's end is.
         StringEntry *const table = &m_strings[0];
         StringEntry *sp = table + m_strings.size();
+        StringEntry *const spEnd = table + m_strings.capacity() - n;
         Instance *const objects = &m_objects[0];
         Instance *op = objects + m_objects.size();
         for (; k < batchEnd; ++k) {
-            if (p > safe || qFromLittleEndian<quint16>(p) != start)
+            if (p > safe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
                 break;
             auto *const members = reinterpret_cast<AmfArenaMember *>(at);
             StringEntry *const entered = sp;
@@ -2230,10 +2234,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                     if (header >= 0x80)
                         break;
                     if (!(header & 1)) {
-                        const quint32 i = header >> 1;
-                        if (i >= quint32(sp - table))
+                        const StringEntry &e = table[header >> 1];
+                        if (&e >= sp)
                             break;
-                        const StringEntry &e = table[i];
                         if (e.units < 0)
                             break;
                         cost += e.units;
@@ -2309,6 +2312,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         m_objects.truncate(op - objects);
         if (k == batchEnd)
             continue;
+        if (sp > spEnd) {
+            m_strings.reserveMore(n * Batch);
+            continue;
+        }
         // A record the batch loop did not take whole, near the end of the message or with a
         // value it leaves to the general readers: the same steps with every look at the end.
         if (end - p < 3 || qFromLittleEndian<quint16>(p) != start)
