@@ -609,7 +609,17 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
     const AmfMember *const end = first + known;
     NameSlot *slot = m_names.data();
     for (const AmfMember *member = first; member != end; ++member, ++slot) {
-        if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
+        // The common size class straight to the branch, without a flag in between.
+        const QString::DataPointer &name = member->first.data_ptr();
+        if (Q_LIKELY(name.size == slot->wordSize)) {
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint64 a, b;
+            std::memcpy(&a, text, 8);
+            std::memcpy(&b, text + slot->tailAt, 8);
+            if (Q_UNLIKELY(((a ^ slot->head) | (b ^ slot->tail)) != 0))
+                goto general;
+        } else if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
+        general:
             m_at = o;
             putRecordMember(c, member - first, false);
             o = room(recordRoom(after));
