@@ -609,7 +609,8 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
     const AmfMember *const end = first + known;
     NameSlot *slot = m_names.data();
     for (const AmfMember *member = first; member != end; ++member, ++slot) {
-        // The common size class straight to the branch, without a flag in between.
+        // The name against the slot's, by the slot's size class, each compare straight into the
+        // branch to the general path.
         const QString::DataPointer &name = member->first.data_ptr();
         if (Q_LIKELY(name.size == slot->wordSize)) {
             const char *text = reinterpret_cast<const char *>(name.data());
@@ -618,7 +619,15 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
             std::memcpy(&b, text + slot->tailAt, 8);
             if (Q_UNLIKELY(((a ^ slot->head) | (b ^ slot->tail)) != 0))
                 goto general;
-        } else if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
+        } else if (name.size == slot->recordSize && slot->wordBytes == 4) {
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint32 lo, hi;
+            std::memcpy(&lo, text, 4);
+            std::memcpy(&hi, text + slot->tailAt, 4);
+            if (Q_UNLIKELY(((lo ^ slot->head) | (hi ^ slot->tail)) != 0))
+                goto general;
+        } else if (Q_UNLIKELY(name.size != slot->recordSize ||
+                              !NameSlot::wordsEqual(name.data(), slot->text.data_ptr().data(), name.size))) {
         general:
             m_at = o;
             putRecordMember(c, member - first, false);
