@@ -609,7 +609,26 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
     const AmfMember *const end = first + known;
     NameSlot *slot = m_names.data();
     for (const AmfMember *member = first; member != end; ++member, ++slot) {
-        if (Q_UNLIKELY(!slot->namesRecord(member->first))) {
+        // The name against the slot's, by the slot's size class, each compare straight into the
+        // branch to the general path.
+        const QString::DataPointer &name = member->first.data_ptr();
+        if (Q_LIKELY(name.size == slot->wordSize)) {
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint64 a, b;
+            std::memcpy(&a, text, 8);
+            std::memcpy(&b, text + slot->tailAt, 8);
+            if (Q_UNLIKELY(((a ^ slot->head) | (b ^ slot->tail)) != 0))
+                goto general;
+        } else if (name.size == slot->recordSize && slot->wordBytes == 4) {
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint32 lo, hi;
+            std::memcpy(&lo, text, 4);
+            std::memcpy(&hi, text + slot->tailAt, 4);
+            if (Q_UNLIKELY(((lo ^ slot->head) | (hi ^ slot->tail)) != 0))
+                goto general;
+        } else if (Q_UNLIKELY(name.size != slot->recordSize ||
+                              !NameSlot::wordsEqual(name.data(), slot->text.data_ptr().data(), name.size))) {
+        general:
             m_at = o;
             putRecordMember(c, member - first, false);
             o = room(recordRoom(after));
@@ -2176,6 +2195,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     const uchar *const end = base + m_data.size();
     const uchar *p = base + m_pos;
     const uchar *const last = end - 1; // the caller saw a record start, two bytes, at p
+    // A member in a common form takes at most 66 bytes (its name, a marker, a one-byte length and
+    // 63 bytes of text): one at or before here needs no other look at the end.
+    constexpr qsizetype MemberBytes = 66;
+    const uchar *const safe = end - base >= MemberBytes ? end - MemberBytes : base;
     qsizetype spent = m_budget.bytes;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     AmfNode proto;
@@ -2188,8 +2211,132 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     // The members and then the node, in one piece of the arena.
     const size_t room = sizeof(AmfArenaMember) * size_t(n) + sizeof(AmfNode);
     static_assert(sizeof(AmfArenaMember) % 8 == 0 && sizeof(AmfNode) % 8 == 0);
+    constexpr quint64 Borrowed = quint64(AmfValue::Borrowed) << 8;
+    constexpr quint64 WideView = quint64(AmfValue::Wide) << 8;
+    // Records go in batches with room made first for each in the arena and both tables, so the
+    // loop keeps its ends in registers instead of going through the tables for every entry.
+    constexpr qsizetype Batch = 16;
     qsizetype k = 0;
-    for (; k < count; ++k) {
+    while (k < count) {
+        const qsizetype batchEnd = k + qMin(count - k, Batch);
+        arena->reserve(room * size_t(batchEnd - k));
+        m_objects.reserveMore(batchEnd - k);
+        // Most members enter no string: room for one record's worth, more when it runs out.
+        m_strings.reserveMore(n);
+        char *const free = arena->freeStart();
+        char *at = free;
+        // The table's first entries stay inline (at least 256), so an index of a one-byte
+        // reference (under 64) stays within it wherever the table's end is.
+        StringEntry *const table = &m_strings[0];
+        StringEntry *sp = table + m_strings.size();
+        StringEntry *const spEnd = table + m_strings.capacity() - n;
+        Instance *const objects = &m_objects[0];
+        Instance *op = objects + m_objects.size();
+        for (; k < batchEnd; ++k) {
+            if (p > safe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
+                break;
+            auto *const members = reinterpret_cast<AmfArenaMember *>(at);
+            StringEntry *const entered = sp;
+            qsizetype cost = spent + nameUnits;
+            const uchar *q = p + 2;
+            char *m = at;
+            const ShapeName *s = shape;
+            for (; s != shapeEnd; ++s, m += sizeof(AmfArenaMember)) {
+                if (q > safe || q[0] != s->header)
+                    break;
+                quint64 head, num = 0;
+                const void *shared = nullptr;
+                const uchar *const v = q + 1;
+                const uchar marker = v[0];
+                if (marker == String) {
+                    const quint32 header = v[1];
+                    if (header >= 0x80)
+                        break;
+                    if (!(header & 1)) {
+                        const StringEntry &e = table[header >> 1];
+                        if (&e >= sp)
+                            break;
+                        if (e.units < 0)
+                            break;
+                        cost += e.units;
+                        q = v + 2;
+                        if (e.name.size == 0) {
+                            head = quint64(AmfValue::Type::String);
+                        } else {
+                            head = quint64(AmfValue::Type::String) | Borrowed | (e.name.wide ? WideView : 0) |
+                                   (quint64(e.name.size) << 32);
+                            num = quint64(quintptr(e.name.at));
+                            shared = arena;
+                        }
+                    } else {
+                        const quint32 len = header >> 1;
+                        q = v + 2 + len;
+                        if (len == 0) {
+                            head = quint64(AmfValue::Type::String);
+                        } else {
+                            cost += len;
+                            const char *text = reinterpret_cast<const char *>(v + 2);
+                            const bool wide = !amfIsAscii(text, len);
+                            putString(sp++, text, len, wide, wide ? -1 : qsizetype(len));
+                            head = quint64(AmfValue::Type::String) | Borrowed | (wide ? WideView : 0) |
+                                   (quint64(len) << 32);
+                            num = quint64(quintptr(text));
+                            shared = arena;
+                        }
+                    }
+                } else if (marker == Integer) {
+                    head = quint64(AmfValue::Type::Integer);
+                    if (v[1] < 0x80) {
+                        num = v[1];
+                        q = v + 2;
+                    } else if (v[2] < 0x80) {
+                        num = quint32(((v[1] & 0x7F) << 7) | v[2]);
+                        q = v + 3;
+                    } else {
+                        break;
+                    }
+                } else if (marker == Double) {
+                    head = quint64(AmfValue::Type::Double);
+                    num = qFromBigEndian<quint64>(v + 1);
+                    q = v + 9;
+                } else if (marker == False || marker == True) {
+                    head = quint64(AmfValue::Type::Boolean);
+                    num = marker == True;
+                    q = v + 1;
+                } else if (marker == Null || marker == Undefined) {
+                    head = quint64(marker == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
+                    q = v + 1;
+                } else {
+                    break;
+                }
+                std::memcpy(m, &s->name, sizeof(NameView));
+                std::memcpy(m + 16, &head, 8);
+                std::memcpy(m + 24, &num, 8);
+                std::memcpy(m + 32, &shared, 8);
+            }
+            if (s != shapeEnd || q >= end || *q != 0x01 || cost > maxBytes) {
+                sp = entered; // the checked loop below takes this record from its start
+                break;
+            }
+            auto *d = reinterpret_cast<AmfNode *>(members + n);
+            std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
+            d->members = members;
+            at += room;
+            storeObject(*op++, static_cast<void *>(items + k), d, arena, AmfWeight{1 + n, cost - spent, 1});
+            spent = cost;
+            p = q + 1;
+        }
+        arena->claim(size_t(at - free));
+        m_strings.truncate(sp - table);
+        m_objects.truncate(op - objects);
+        if (k == batchEnd)
+            continue;
+        if (sp > spEnd) {
+            m_strings.reserveMore(n * Batch);
+            continue;
+        }
+        // A record the batch loop did not take whole, near the end of the message or with a
+        // value it leaves to the general readers: the same steps with every look at the end.
         if (end - p < 3 || qFromLittleEndian<quint16>(p) != start)
             break;
         arena->reserve(room);
@@ -2225,6 +2372,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                     AmfWeight{1 + n, cost - spent, 1});
         spent = cost;
         p = q + 1;
+        ++k;
     }
     if (k > 0)
         m_budget.reach = qMax(m_budget.reach, level);

@@ -135,7 +135,7 @@ private:
         const char16_t *value = nullptr;
         qsizetype valueSize = -1;
         // The name's size and its first and last words, for records to be compared with in a
-        // few loads: -1 where the name takes more than one byte to refer to, so none matches.
+        // few loads (putRecordMembers()): -1 where the name takes more than one byte to refer to, so none matches.
         // The words overlap in the middle; a name of 2 or 3 characters has words of four bytes,
         // one of 4 to 8 characters of eight (wordBytes), others none.
         qsizetype recordSize = -1;
@@ -168,29 +168,6 @@ private:
                 slot.tail = hi;
             }
             return slot;
-        }
-        // Whether a record's member name is this one, where its reference is one byte.
-        Q_ALWAYS_INLINE bool namesRecord(const QString &name) const
-        {
-            const QString::DataPointer &d = name.data_ptr();
-            // Of the slot's size, so its words are where the slot's are. The common size class
-            // first: its one compare settles the size and the words' width together.
-            const char *c = reinterpret_cast<const char *>(d.data());
-            if (Q_LIKELY(d.size == wordSize)) {
-                quint64 a, b;
-                std::memcpy(&a, c, 8);
-                std::memcpy(&b, c + tailAt, 8);
-                return ((a ^ head) | (b ^ tail)) == 0;
-            }
-            if (d.size != recordSize)
-                return false;
-            if (wordBytes == 4) {
-                quint32 lo, hi;
-                std::memcpy(&lo, c, 4);
-                std::memcpy(&hi, c + tailAt, 4);
-                return ((lo ^ head) | (hi ^ tail)) == 0;
-            }
-            return wordsEqual(d.data(), text.data_ptr().data(), d.size);
         }
         // Names of 9 to 16 characters (a flag, a count) in four loads from each side.
         static Q_ALWAYS_INLINE bool wordsEqual(const char16_t *x, const char16_t *y, qsizetype n)

@@ -1392,6 +1392,33 @@ void TestAmf::recordsOfOneShape_data()
         << AmfValue::strictArray({ab(1, 2), AmfValue::object({{"a", "x"}, {"b", AmfValue::strictArray()}}),
                                   AmfValue::object({{"a", "y"}, {"b", "y"}})})
         << QString();
+    // Lists long enough that most records lie well before the message's end, read several at a
+    // time: every common form, strings entered and referred to across records, wide text.
+    auto roster = [](int count, int odd) {
+        QList<AmfValue> out;
+        for (int i = 0; i < count; ++i) {
+            out.append(AmfValue::object(
+                {{"id", i * 37},
+                 {"name", QStringLiteral("n%1").arg(i % 23)},
+                 {"role", i % 5 == 0 ? QStringLiteral("l\u00e9ctor") : QStringLiteral("student")},
+                 {"hand", i % 3 == 0},
+                 {"score", 0.25 * i},
+                 {"seat", i % 4 == 0 ? AmfValue::null() : AmfValue()},
+                 {"note", i == odd ? AmfValue::strictArray({i}) : AmfValue(QString())}}));
+        }
+        return AmfValue::strictArray(out);
+    };
+    QTest::newRow("many records, common forms") << Amf3Writer::encode(roster(60, -1)) << roomy << roster(60, -1)
+                                                << QString();
+    QTest::newRow("many records, another kind far in")
+        << Amf3Writer::encode(roster(60, 41)) << roomy << roster(60, 41) << QString();
+    // Forty records of "a" alone: the list's 3 bytes, the first record's 8, then 6 bytes each.
+    QList<AmfValue> as;
+    for (int i = 0; i < 40; ++i)
+        as.append(AmfValue::object({{"a", i}}));
+    QTest::newRow("the budget ends far into many records")
+        << Amf3Writer::encode(AmfValue::strictArray(as)) << qsizetype(30) << AmfValue()
+        << QStringLiteral("AMF3 at byte %1: more than 30 bytes of text and data").arg(3 + 8 + 29 * 6 + 3);
 }
 
 // Lists of records of one shape where the value count or a reference table ends partway: the
@@ -1434,6 +1461,19 @@ void TestAmf::recordsOfOneShapeAtLimits_data()
                                           << QString();
     QTest::newRow("strings: all but the last")
         << strings << defaults.maxValues << qsizetype(6) << AmfValue() << "AMF3 at byte 36: too many strings";
+    // Forty records of "a" alone, read several at a time: the list's 3 bytes, the first record's
+    // 8, then 6 bytes each; the limits end at the thirtieth record.
+    QList<AmfValue> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(AmfValue::object({{"a", i}}));
+    const QByteArray manyBytes = Amf3Writer::encode(AmfValue::strictArray(many));
+    const int thirtieth = 3 + 8 + 28 * 6;
+    QTest::newRow("values: far into many records")
+        << manyBytes << qsizetype(60) << defaults.maxReferences << AmfValue()
+        << QStringLiteral("AMF3 at byte %1: more than 60 values").arg(thirtieth + 3);
+    QTest::newRow("instances: far into many records")
+        << manyBytes << defaults.maxValues << qsizetype(30) << AmfValue()
+        << QStringLiteral("AMF3 at byte %1: too many objects").arg(thirtieth + 2);
 }
 
 void TestAmf::recordsOfOneShapeAtLimits()
