@@ -1214,6 +1214,17 @@ void TestAmf::decodedMembersAroundInstances_data()
     QTest::newRow("repeated name takes an instance")
         << object(member("a", 1.0) + member("b", 2.0) + member("a", inner))
         << AmfValue::object({{"a", inner}, {"b", 2.0}}) << noLimit << QString();
+    const AmfValue other = AmfValue::ecmaArray({{"v", "w"}});
+    QTest::newRow("instance last") << object(member("a", 1.0) + member("b", inner))
+                                   << AmfValue::object({{"a", 1.0}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("name from before an instance repeated with an instance")
+        << object(member("a", 1.0) + member("b", inner) + member("a", other))
+        << AmfValue::object({{"a", other}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("names repeated around two instances")
+        << object(member("a", 1.0) + member("b", inner) + member("c", 2.0) + member("d", other) +
+                  member("a", 3.0) + member("c", 4.0) + member("e", "s"))
+        << AmfValue::object({{"a", 3.0}, {"b", inner}, {"c", 4.0}, {"d", other}, {"e", "s"}}) << noLimit
+        << QString();
     // Twenty members, then one holding twenty of its own, then more: both outgrow the room the
     // decoder starts with, and the outer ones move past the index threshold.
     QByteArray outerBytes, innerBytes;
