@@ -445,8 +445,18 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
                 else
                     v->~AmfValue();
             }
-            if (holds > 0 && held->ref.fetchAndSubOrdered(holds) == holds)
-                detail::destroyComplex(held);
+            // When these are all the arena's holds, nothing else can take or drop one: it goes
+            // without an atomic count (the acquire load sees what other holders did before they
+            // let go).
+            if (holds > 0) {
+                bool last = held->ref.loadAcquire() == holds;
+                if (last)
+                    held->ref.storeRelaxed(0);
+                else
+                    last = held->ref.fetchAndSubOrdered(holds) == holds;
+                if (last)
+                    detail::destroyComplex(held);
+            }
             block.size = 0;
             return block;
         }
