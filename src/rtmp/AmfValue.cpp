@@ -289,7 +289,7 @@ struct ArenaPool
     QArrayDataPointer<AmfValue> lists[Lists];
     // The arena each list's values were decoded into (a value holds it when its shared data is
     // that), or null.
-    detail::AmfRefCount *listArenas[Lists] = {};
+    AmfArena *listArenas[Lists] = {};
     int nextList = 0;
     ~ArenaPool()
     {
@@ -433,7 +433,7 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
             QArrayDataPointer<AmfValue> block;
             block.swap(list);
             // The values that hold their message's arena let go of it with one count for all.
-            detail::AmfRefCount *const held = pool.listArenas[at];
+            AmfArena *const held = pool.listArenas[at];
             AmfValue *v = block.data();
             int holds = 0;
             for (qsizetype i = 0; i < block.size; ++i, ++v) {
@@ -455,7 +455,7 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
                 else
                     last = held->ref.fetchAndSubOrdered(holds) == holds;
                 if (last)
-                    detail::destroyComplex(held);
+                    held->release();
             }
             block.size = 0;
             return block;
