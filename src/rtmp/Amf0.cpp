@@ -579,9 +579,9 @@ Q_ALWAYS_INLINE bool Amf0Reader::roomy(const Cursor &c, qsizetype size) const
 }
 
 // Members read in a run of readMembers: their names, and the values that takeScalar takes, until
-// one that needs more (Call: readValue reads the value of member `pending`), the end marker (End),
-// in the arena a value that may allocate there (Nest), or anything else, which the general loop
-// decides from that member on (General). Stack: the members are on the member stack, where
+// one that needs more (Call: readValue reads the value of member `pending`; Nest: the same for a
+// value that may allocate in the arena, where the run's members lie), the end marker (End), or
+// anything else, which the general loop decides from that member on (General). Stack: the members are on the member stack, where
 // nested instances add theirs above them.
 struct Amf0Reader::MemberRun
 {
@@ -590,11 +590,15 @@ struct Amf0Reader::MemberRun
     qsizetype size;
     AmfArena *arena;
     AmfArenaMember *members; // room for `stop`
-    qsizetype limit;         // members before the general loop takes over with its index
-    qsizetype stop;          // members this run has room for, at most limit
+    // Members laid for good before a value that allocated, when this run's follow them: searched
+    // for a repeated name too, and first in the order of `pending`.
+    AmfArenaMember *earlier;
+    qsizetype earlierCount;
+    qsizetype limit; // members before the general loop takes over with its index
+    qsizetype stop;  // members this run has room for, at most limit - earlierCount
     Cursor c;
     qsizetype count;
-    qsizetype pending;
+    qsizetype pending; // among the earlier members and then this run's
 };
 
 // A decoded value's kind, flags and view size in one store rather than four; the caller sets the
@@ -674,7 +678,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
     qsizetype values = r.c.values;
     qsizetype spent = r.c.spent;
     qsizetype repeats = 0; // members of a name seen before, which add a value but no member
-    bool scanned = false;  // whether a name's bit was found set in the filter
     AmfArenaMember *next = first;
     Step step = Step::General;
     for (;;) {
@@ -705,16 +708,24 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         // one replaces. Nothing else adds to this instance's members while the value is read: a
         // reference to it would be cyclic.
         AmfArenaMember *m = next;
+        qsizetype earlierAt = -1; // a repeated name's among the earlier members
         const quint64 bit = quint64(1) << ((scan.fold >> 56) & 63);
         quint64 &filter = r.filter[scan.fold >> 62];
         if (Q_UNLIKELY(filter & bit)) {
-            scanned = true;
             for (AmfArenaMember *k = members; k < next; ++k) {
                 // Plain names all: equal byte for byte.
                 if (k->size == quint32(len) && std::memcmp(k->name, name, size_t(len)) == 0) {
                     m = k;
                     ++repeats;
                     break;
+                }
+            }
+            for (qsizetype k = 0; !Stack && m == next && k < r.earlierCount; ++k) {
+                const AmfArenaMember *e = r.earlier + k;
+                if (e->size == quint32(len) && std::memcmp(e->name, name, size_t(len)) == 0) {
+                    m = r.earlier + k;
+                    earlierAt = k;
+                    ++repeats;
                 }
             }
         }
@@ -739,40 +750,26 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 ++values;
             continue;
         }
-        if (!Stack && Q_UNLIKELY(allocates(quint8(*p)))) {
-            // Taken back, since the value may allocate where these members lie: the member is
-            // read again on the stack. A new name's bit goes too, unless an earlier name may have
-            // set it (its clear bit was then not seen).
-            if (m->name == name) {
-                --next;
-                if (!scanned) {
-                    const NameScan again = scanName(name, len);
-                    r.filter[again.fold >> 62] &= ~(quint64(1) << ((again.fold >> 56) & 63));
-                }
-            } else {
-                --repeats;
-            }
-            spent -= len;
-            p = name - 2;
-            step = Step::Nest;
-            break;
-        }
-        r.pending = m - members;
-        step = Step::Call;
+        r.pending = earlierAt >= 0 ? earlierAt : r.earlierCount + (m - members);
+        // A value that may allocate in the arena, where these members lie, is read once they are
+        // out of its way.
+        step = !Stack && Q_UNLIKELY(allocates(quint8(*p))) ? Step::Nest : Step::Call;
         break;
     }
     const qsizetype count = next - members;
     // Unchecked, every member taken has its value but the pending one.
     if (!Checked)
-        values += (count - r.count) + repeats - (step == Step::Call ? 1 : 0);
+        values += (count - r.count) + repeats - (step == Step::Call || step == Step::Nest ? 1 : 0);
     r.c = Cursor{p - data, values, spent};
     r.count = count;
     return step;
 }
 
 // The members of an object, typed object or ECMA array up to the end marker, with the position
-// and budget in registers. They are laid out straight into the free end of the arena's block until
-// a value may allocate there (an instance or a switch to AMF3); they then move to the member stack,
+// and budget in registers. They are laid out straight into the free end of the arena's block. Before
+// the first value that may allocate there (an instance or a switch to AMF3) they stay where they are
+// for good, and those after it go on at the new free end, joined to them at the end unless there are
+// none (the nested value was the last); from a second such value on they move to the member stack,
 // and into the arena in one piece at the end. Past the first few members, or on anything out of the
 // ordinary, the general loop goes on from that member. Checks and errors are the same, in the same
 // order, as for any other value.
@@ -784,12 +781,14 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
     // than the bytes left can hold (each takes at least four), so that they need not move and a
     // small message stays in its first block; what they do not use stays free.
     arena->reserve(sizeof(AmfArenaMember) * size_t(qMin((size - m_pos) / 4, AmfComplex::IndexThreshold)));
-    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    AmfArenaMember *direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
     MemberRun r;
     r.data = bytes();
     r.size = size;
     r.arena = arena;
     r.members = direct;
+    r.earlier = nullptr;
+    r.earlierCount = 0;
     r.limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
     r.stop = r.limit;
     r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
@@ -815,14 +814,40 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
             break;
         if (step == Step::Grow)
             continue;
-        if (step == Step::Nest || (step == Step::General && !stacked)) {
+        if (step == Step::Nest && !r.earlier) {
+            // The members so far, the pending one among them, stay where they are.
+            arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
+            alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
+            new (bits) AmfValue(readAny(depth + 1));
+            if (hasError())
+                return false;
+            std::memcpy(static_cast<void *>(&direct[r.pending].value), bits, sizeof(AmfValue));
+            r.earlier = direct;
+            r.earlierCount = r.count;
+            arena->reserve(sizeof(AmfArenaMember) *
+                           size_t(qMin((size - m_pos) / 4 + r.count, AmfComplex::IndexThreshold)));
+            direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+            r.members = direct;
+            r.stop = r.limit - r.count;
+            r.count = 0;
+            r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+            continue;
+        }
+        if (!stacked && (step == Step::Nest || step == Step::General)) {
+            // The earlier members first, then this run's: `pending` counts them in that order.
             start = m_members.size();
-            std::memcpy(static_cast<void *>(m_members.room(r.count)), static_cast<const void *>(direct),
+            const qsizetype n = r.earlierCount + r.count;
+            AmfArenaMember *to = m_members.room(n);
+            if (r.earlierCount > 0)
+                std::memcpy(static_cast<void *>(to), static_cast<const void *>(r.earlier),
+                            sizeof(AmfArenaMember) * size_t(r.earlierCount));
+            std::memcpy(static_cast<void *>(to + r.earlierCount), static_cast<const void *>(direct),
                         sizeof(AmfArenaMember) * size_t(r.count));
-            m_members.setSize(start + r.count);
+            m_members.setSize(start + n);
+            r.count = n;
+            r.earlier = nullptr;
+            r.earlierCount = 0;
             stacked = true;
-            if (step == Step::Nest)
-                continue;
         }
         if (step == Step::General)
             return readMoreMembers(node, depth, start);
@@ -831,13 +856,28 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         if (hasError())
             return false;
         Q_ASSERT(stacked || arena->freeStart() == reinterpret_cast<char *>(direct));
-        AmfValue *to = stacked ? &m_members[start + r.pending].value : &direct[r.pending].value;
+        AmfValue *to = stacked                          ? &m_members[start + r.pending].value
+                       : r.pending < r.earlierCount ? &r.earlier[r.pending].value
+                                                      : &direct[r.pending - r.earlierCount].value;
         std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
         r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
     }
     if (stacked) {
         finishMembers(node, start);
         return true;
+    }
+    if (r.earlier && r.count == 0) {
+        node->memberCount = quint32(r.earlierCount);
+        node->members = r.earlier;
+        return true;
+    }
+    if (r.earlier) {
+        // Joined where this run's lie, which has room for all of them (see the reserve above).
+        std::memmove(static_cast<void *>(direct + r.earlierCount), static_cast<const void *>(direct),
+                     sizeof(AmfArenaMember) * size_t(r.count));
+        std::memcpy(static_cast<void *>(direct), static_cast<const void *>(r.earlier),
+                    sizeof(AmfArenaMember) * size_t(r.earlierCount));
+        r.count += r.earlierCount;
     }
     node->memberCount = quint32(r.count);
     if (r.count > 0) {
@@ -1049,11 +1089,10 @@ QList<AmfValue> Amf0Reader::readAllValues()
     m_budget.values = r.c.values;
     m_budget.bytes = r.c.spent;
     const bool keep = keepsList();
+    AmfArena *const arena = m_buffer; // handed over below
     handOverHolds(r.holds);
     out.size = r.count;
-    if (keep)
-        AmfArena::keepList(out);
-    return QList<AmfValue>(std::move(out));
+    return AmfArena::handOutList(out, keep, arena);
 }
 
 // readValue where a value is known to start before the end, an instance straight to readInstance.

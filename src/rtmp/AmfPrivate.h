@@ -104,10 +104,11 @@ struct AmfArena : detail::AmfRefCount
     // A decoded message's list of values: a block kept by this thread from an earlier message
     // once its list is gone, else a new one. Room for at least n values, none of them set.
     static QArrayDataPointer<AmfValue> listBlock(qsizetype n);
-    // Keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a later
-    // message of this thread: its values are released when that one takes the block, or when
-    // the thread ends.
-    static void keepList(const QArrayDataPointer<AmfValue> &list);
+    // The list of a block from listBlock() with its values set, for the caller. When keep is set
+    // the thread keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a
+    // later message: its values, which hold arena or data of their own, are released when that
+    // one takes the block, or when the thread ends.
+    static QList<AmfValue> handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena);
     static constexpr qsizetype ListRoom = 32;
     bool fitsFirstBlock() const { return !m_blocks; }
     void release(); // back to the pool, or freed

@@ -409,8 +409,14 @@ protected:
             m_buffer->bytes = std::move(m_data);
             m_data = QByteArray::fromRawData(m_buffer->bytes.constData(), size);
         }
-        if (holds > 1)
-            m_buffer->ref.fetchAndAddRelaxed(holds - 1);
+        if (holds > 1) {
+            // With the reader's own hold the only one, nothing else can take or drop a hold
+            // meanwhile: the count is stored rather than added.
+            if (m_buffer->ref.loadRelaxed() == 1)
+                m_buffer->ref.storeRelaxed(holds);
+            else
+                m_buffer->ref.fetchAndAddRelaxed(holds - 1);
+        }
         m_buffer = nullptr;
     }
 

@@ -287,6 +287,9 @@ struct ArenaPool
     // Here, so they let go of their arenas before the arenas above are freed.
     static constexpr int Lists = 2;
     QArrayDataPointer<AmfValue> lists[Lists];
+    // The arena each list's values were decoded into (a value holds it when its shared data is
+    // that), or null.
+    AmfArena *listArenas[Lists] = {};
     int nextList = 0;
     ~ArenaPool()
     {
@@ -420,7 +423,8 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
 {
     ArenaPool &pool = arenaPool();
     if (n <= ListRoom) {
-        for (QArrayDataPointer<AmfValue> &list : pool.lists) {
+        for (int at = 0; at < ArenaPool::Lists; ++at) {
+            QArrayDataPointer<AmfValue> &list = pool.lists[at];
             // Only this thread's hold is left once the caller's list, and every copy of it, is
             // gone: nothing else can reach the block, so its values may go now.
             QArrayData *d = list.d_ptr();
@@ -428,7 +432,31 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
                 continue;
             QArrayDataPointer<AmfValue> block;
             block.swap(list);
-            std::destroy_n(block.data(), block.size);
+            // The values that hold their message's arena let go of it with one count for all.
+            AmfArena *const held = pool.listArenas[at];
+            AmfValue *v = block.data();
+            int holds = 0;
+            for (qsizetype i = 0; i < block.size; ++i, ++v) {
+                detail::AmfRefCount *const shared = v->m_shared;
+                if (!shared)
+                    continue;
+                if (shared == held)
+                    ++holds; // never borrowed: a list's values all hold what they point to
+                else
+                    v->~AmfValue();
+            }
+            // When these are all the arena's holds, nothing else can take or drop one: it goes
+            // without an atomic count (the acquire load sees what other holders did before they
+            // let go).
+            if (holds > 0) {
+                bool last = held->ref.loadAcquire() == holds;
+                if (last)
+                    held->ref.storeRelaxed(0);
+                else
+                    last = held->ref.fetchAndSubOrdered(holds) == holds;
+                if (last)
+                    held->release();
+            }
             block.size = 0;
             return block;
         }
@@ -438,21 +466,33 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
     return block;
 }
 
-void AmfArena::keepList(const QArrayDataPointer<AmfValue> &list)
+QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena)
 {
-    if (list.constAllocatedCapacity() != ListRoom)
-        return;
-    ArenaPool &pool = arenaPool();
-    for (QArrayDataPointer<AmfValue> &slot : pool.lists) {
-        if (!slot.d_ptr()) {
-            slot = list;
-            return;
+    QList<AmfValue> list;
+    if (keep && block.constAllocatedCapacity() == ListRoom) {
+        ArenaPool &pool = arenaPool();
+        int at = !pool.lists[0].d_ptr() ? 0 : !pool.lists[1].d_ptr() ? 1 : -1;
+        static_assert(ArenaPool::Lists == 2);
+        if (Q_UNLIKELY(at < 0)) {
+            // Lists that callers keep: one of them is left to its holder, so the thread keeps
+            // reusing.
+            at = pool.nextList;
+            pool.nextList = (pool.nextList + 1) % ArenaPool::Lists;
+            pool.lists[at] = QArrayDataPointer<AmfValue>();
         }
+        // Fresh, or taken back with the thread's hold alone: nothing else can see the block yet,
+        // so its second hold is a plain store rather than an atomic add. The slot is empty.
+        block.d_ptr()->ref_.storeRelaxed(2);
+        new (&pool.lists[at]) QArrayDataPointer<AmfValue>(block.d_ptr(), block.data(), block.size);
+        pool.listArenas[at] = arena;
     }
-    // Lists that callers keep: one of them is left to its holder, so the thread keeps reusing.
-    QArrayDataPointer<AmfValue> &slot = pool.lists[pool.nextList];
-    pool.nextList = (pool.nextList + 1) % ArenaPool::Lists;
-    slot = list;
+    // A list holds its data pointer alone and moves as bytes (relocatable), so the block becomes
+    // the list's by a move of its bytes: QList(DataPointer) would copy it, an atomic add and a
+    // release for nothing.
+    static_assert(sizeof(QList<AmfValue>) == sizeof(QArrayDataPointer<AmfValue>));
+    std::memcpy(static_cast<void *>(&list), static_cast<const void *>(&block), sizeof block);
+    new (&block) QArrayDataPointer<AmfValue>();
+    return list;
 }
 
 void AmfArena::buildIndex(AmfArena *arena, AmfNode *node)

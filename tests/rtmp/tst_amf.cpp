@@ -1214,6 +1214,17 @@ void TestAmf::decodedMembersAroundInstances_data()
     QTest::newRow("repeated name takes an instance")
         << object(member("a", 1.0) + member("b", 2.0) + member("a", inner))
         << AmfValue::object({{"a", inner}, {"b", 2.0}}) << noLimit << QString();
+    const AmfValue other = AmfValue::ecmaArray({{"v", "w"}});
+    QTest::newRow("instance last") << object(member("a", 1.0) + member("b", inner))
+                                   << AmfValue::object({{"a", 1.0}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("name from before an instance repeated with an instance")
+        << object(member("a", 1.0) + member("b", inner) + member("a", other))
+        << AmfValue::object({{"a", other}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("names repeated around two instances")
+        << object(member("a", 1.0) + member("b", inner) + member("c", 2.0) + member("d", other) +
+                  member("a", 3.0) + member("c", 4.0) + member("e", "s"))
+        << AmfValue::object({{"a", 3.0}, {"b", inner}, {"c", 4.0}, {"d", other}, {"e", "s"}}) << noLimit
+        << QString();
     // Twenty members, then one holding twenty of its own, then more: both outgrow the room the
     // decoder starts with, and the outer ones move past the index threshold.
     QByteArray outerBytes, innerBytes;
@@ -1811,10 +1822,13 @@ void TestAmf::writerRejectsWhatTheFormatCannotHold()
 void TestAmf::decodedListsOutliveLaterMessages_data()
 {
     QTest::addColumn<int>("hold");
-    QTest::newRow("the list") << 0;
-    QTest::newRow("a copy of the list") << 1;
-    QTest::newRow("one value of it") << 2;
-    QTest::newRow("the list, released on another thread") << 3;
+    QTest::addColumn<bool>("amf3"); // the object behind the switch to AMF3
+    QTest::newRow("the list") << 0 << false;
+    QTest::newRow("a copy of the list") << 1 << false;
+    QTest::newRow("one value of it") << 2 << false;
+    QTest::newRow("the list, released on another thread") << 3 << false;
+    QTest::newRow("the list, an AMF3 object in it") << 0 << true;
+    QTest::newRow("one value of it, an AMF3 object") << 2 << true;
 }
 
 void TestAmf::decodedListsOutliveLaterMessages()
@@ -1823,10 +1837,11 @@ void TestAmf::decodedListsOutliveLaterMessages()
     // holds that list: whatever a caller still holds stays as decoded, however many follow, and
     // a list let go on another thread is reused only after that.
     QFETCH(int, hold);
-    auto message = [](int i) {
+    QFETCH(bool, amf3);
+    auto message = [amf3](int i) {
         return rtmp::encodeCommandPayload({QStringLiteral("onStatus%1").arg(i), double(i), AmfValue::null(),
                                            AmfValue::object({{"code", QStringLiteral("Code.%1").arg(i)}})},
-                                          false);
+                                          amf3);
     };
     auto matches = [](const QList<AmfValue> &v, int i) {
         return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
@@ -1838,7 +1853,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
     bool matchedThere = false;
     std::thread other;
     {
-        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), false).values;
+        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), amf3).values;
         QVERIFY(matches(first, 0));
         if (hold == 0)
             held = std::move(first);
@@ -1855,7 +1870,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
             });
     }
     for (int i = 1; i <= 8; ++i) {
-        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), false).values;
+        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), amf3).values;
         QVERIFY2(matches(later, i), qPrintable(QString::number(i)));
         if (hold <= 1)
             QVERIFY(matches(held, 0));
@@ -1872,7 +1887,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
         QVERIFY(matchedThere);
     held = QList<AmfValue>();
     heldValue = AmfValue();
-    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), false).values, 9));
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), amf3).values, 9));
 }
 
 void TestAmf::commandPayloads()
