@@ -408,6 +408,8 @@ int main(int argc, char **argv)
         double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
         double syscallRate = -1;
         SyscallCount calls;
+        // Rounds in which it had to be ended.
+        int stuck = 0;
     } ours[2];
     ours[0].label = "buffered 0.1 s";
     ours[0].target = "stream_receive";
@@ -476,10 +478,20 @@ int main(int argc, char **argv)
         runToEnd(QStringLiteral("ffmpeg"),
                  {"-hide_banner", "-loglevel", "error", "-re", "-t", QString::number(publishSeconds), "-i",
                   src, "-c", "copy", "-f", "flv", base + "/bench"});
+        // A receiver that has not seen the stream's end 10 s after it (rtmpdump gives up after 3 s
+        // without data) is ended here, and said so: a wait without end would hold the run.
         for (Ours &o : ours) {
             int status = 0;
             o.usage = {};
-            wait4(o.pid, &status, 0, &o.usage);
+            pid_t done = 0;
+            for (int i = 0; i < 100 && (done = wait4(o.pid, &status, WNOHANG, &o.usage)) == 0; ++i)
+                spin(100);
+            if (done == 0) {
+                kill(o.pid, SIGTERM);
+                wait4(o.pid, &status, 0, &o.usage);
+                ++o.stuck;
+                std::printf("  our client, %s: did not see the stream's end, ended 10 s after it\n", o.label);
+            }
         }
         int status = 0;
         rusage dumpUsage{};
@@ -604,6 +616,10 @@ int main(int argc, char **argv)
                 std::printf("  our client, %s: %.2fx this floor's CPU, %.1f ms beyond it\n", o.label,
                             median(o.cpu) / median(f.cpu), median(o.cpu) - median(f.cpu));
     }
+    for (const Ours &o : ours)
+        if (o.stuck)
+            std::printf("  our client, %s: ended by the benchmark in %d round(s), not by the stream's end\n",
+                        o.label, o.stuck);
     bench::TargetLines targets;
     const double theirs = median(dump.cpu);
     for (const Ours &o : ours) {
