@@ -1,18 +1,20 @@
-// Receives one live stream from nginx-rtmp with our client and with rtmpdump, each in a child
-// process of its own and at the same time, and prints for each the CPU time (user + system,
-// from wait4), the wake-ups (voluntary context switches) and the system calls per second (perf
-// stat on the syscall tracepoint, where perf can count it), and their ratios. Both do the same
-// work with what they receive: write it as FLV to /dev/null. Our receiver takes the audio and
-// video on its connection's media I/O thread, as the app's played streams do (the data tags on
-// its event loop, which otherwise sleeps). Our receiver also counts its heap
+// Receives one live stream from nginx-rtmp with our client twice and with rtmpdump, each in a
+// child process of its own and all at the same time, and prints for each the CPU time (user +
+// system, from wait4), the wake-ups (voluntary context switches) and the system calls per second
+// (perf stat on the syscall tracepoint, where perf can count it), and their ratios. All do the
+// same work with what they receive: write it as FLV to /dev/null. Our receivers take the audio
+// and video on their connection's media I/O thread, as the app's played streams do (the data tags
+// on the event loop, which otherwise sleeps): one as a buffered player (100 ms), one as a class
+// tile plays (buffer 0, TileStreams::DefaultBuffer, through the NetStream calls TileStream makes:
+// setBufferTime, setMediaHandler, play live). Each of ours also counts its heap
 // allocations (a counting allocator in this program) from its 250th message to its last. With
 // several rounds the medians count. To say where the CPU goes, it also prints each receiver's
 // start-up and exit alone (started against a closed port, five times) and the CPU per wake-up
 // beyond that. For information it runs a floor beside them on the same stream, twice
 // (bench_stream_floor: plain C, recv() only, no parsing; once blocking, once waiting in epoll as
 // our media I/O thread does), to show what is the kernel's. Targets: our whole process at most
-// 0.7 times rtmpdump's CPU time; no allocation per message in the steady state. Prints figures,
-// never fails on them.
+// 0.7 times rtmpdump's CPU time, for each of ours; no allocation per message in the steady state.
+// Prints figures, never fails on them.
 //
 //   bench_stream_client [seconds] [rounds]   (default 60 s, 1 round: under two minutes)
 #include "../../tests/common/CountingAllocator.h"
@@ -35,8 +37,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -166,11 +168,11 @@ double median(QList<double> v)
 // seconds of media, while the receiver's buffers are still being set up.
 constexpr quint64 SteadyFromTag = 250;
 
-// Child mode: our client alone in its process, receiving until the stream ends and writing the
-// tags as FLV to /dev/null (as rtmpdump does with -o /dev/null); writes the CPU time from
-// connect to the end, the tags and bytes received and the heap allocations between the
-// steady state's first tag and the last one to a file.
-int receive(const QString &base, const QString &report)
+// Child mode: our client alone in its process, playing with bufferSeconds of buffer until the
+// stream ends and writing the tags as FLV to /dev/null (as rtmpdump does with -o /dev/null);
+// writes the CPU time from connect to the end, the tags and bytes received and the heap
+// allocations between the steady state's first tag and the last one to a file.
+int receive(const QString &base, const QString &report, double bufferSeconds)
 {
     rusage start{};
     getrusage(RUSAGE_SELF, &start);
@@ -199,7 +201,8 @@ int receive(const QString &base, const QString &report)
         sink.flush();
         // Where the wake-ups are: each thread's voluntary context switches.
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-            for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &task :
+                 QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
                 status.open(QIODevice::ReadOnly);
                 QByteArray name, switches;
@@ -209,8 +212,8 @@ int receive(const QString &base, const QString &report)
                     else if (line.startsWith("voluntary_ctxt_switches:"))
                         switches = line.mid(24).trimmed();
                 }
-                std::fprintf(stderr, "receiver thread %s (%s): %s voluntary switches\n", qPrintable(task),
-                             name.constData(), switches.constData());
+                std::fprintf(stderr, "receiver at buffer %g, thread %s (%s): %s voluntary switches\n",
+                             bufferSeconds, qPrintable(task), name.constData(), switches.constData());
             }
         }
         rusage end{};
@@ -230,9 +233,9 @@ int receive(const QString &base, const QString &report)
             return;
         }
         ns = new rtmp::NetStream(&nc, &nc);
-        // A player's usual buffer (rtmpdump asks the server for hours of it). With it the media
-        // I/O thread reads on a 100 ms tick while the media flow; at 0 it reads each arrival.
-        ns->setBufferTime(0.1);
+        // A player's usual buffer (rtmpdump asks the server for hours of it) has the media I/O
+        // thread read on a 100 ms tick while the media flow; a class tile's 0 reads each arrival.
+        ns->setBufferTime(bufferSeconds);
         const auto take = [&](const rtmp::FlvTag &t) {
             std::lock_guard lock(writing);
             ++tags;
@@ -272,12 +275,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // The receiver prints nothing, as rtmpdump -q does not.
-    if (argc == 4 && QByteArray(argv[1]) == "--receive")
-        return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    bench::heading("One live stream from nginx-rtmp received by our client and by rtmpdump at the same time",
-                   "whole-process CPU (user + system from wait4) from spawn to exit of each receiver, both writing FLV to /dev/null",
-                   "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream (and, for "
-                   "information, bench_stream_floor: recv() only, no parsing)");
+    if (argc == 5 && QByteArray(argv[1]) == "--receive")
+        return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       QString::fromLocal8Bit(argv[4]).toDouble());
+    bench::heading(
+        "One live stream from nginx-rtmp received by our client (as a buffered player and as a class "
+        "tile) and by rtmpdump, all at the same time",
+        "whole-process CPU (user + system from wait4) from spawn to exit of each receiver, all writing FLV "
+        "to /dev/null",
+        "rtmpdump -q --live -m 3 -r URL -o /dev/null, at the same time on the same stream (and, for "
+        "information, bench_stream_floor: recv() only, no parsing)");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
     const int rounds = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1);
@@ -352,7 +359,6 @@ int main(int argc, char **argv)
 
     const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
     const QByteArray baseUrl = base.toLocal8Bit();
-    const QByteArray reportFile = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
     const QByteArray url = (base + QStringLiteral("/bench")).toUtf8();
     // Start-up and exit alone: each receiver against a port nobody listens on.
     QTcpServer closed;
@@ -369,11 +375,12 @@ int main(int argc, char **argv)
     const bool haveFloor = QFile::exists(QString::fromLocal8Bit(floorExe));
     QList<double> oursStartup, dumpStartup, floorStartup;
     for (int i = 0; i < 5; ++i) {
-        const char *f[] = {floorExe.constData(), "127.0.0.1", closedPortText.constData(), "live", "bench", nullptr};
+        const char *f[] = {
+            floorExe.constData(), "127.0.0.1", closedPortText.constData(), "live", "bench", nullptr};
         if (haveFloor)
             floorStartup.append(childCpu(f));
-        const char *o[] = {self.constData(), "--receive", closedBase.constData(), closedReport.constData(),
-                           nullptr};
+        const char *o[] = {self.constData(),         "--receive", closedBase.constData(),
+                           closedReport.constData(), "0.1",       nullptr};
         const char *d[] = {"rtmpdump", "-q", "-r", closedUrl.constData(), "-o", "/dev/null", nullptr};
         // A report file rewritten in place would cost the receiver the file system's flush on close.
         QFile::remove(QString::fromLocal8Bit(closedReport));
@@ -386,7 +393,32 @@ int main(int argc, char **argv)
     struct Side
     {
         QList<double> cpu, user, wakeups, faults, perWakeup;
-    } ours, dump;
+    } dump;
+    // Our two receivers: the buffered player, and the class tile as TileStream plays it (buffer
+    // TileStreams::DefaultBuffer, 0).
+    struct Ours : Side
+    {
+        const char *label = nullptr;
+        const char *target = nullptr;
+        QByteArray buffer, report;
+        pid_t pid = 0;
+        rusage usage{};
+        QList<double> windows;
+        // Heap allocations per message in the steady state, over all rounds.
+        double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
+        double syscallRate = -1;
+        SyscallCount calls;
+        // Rounds in which it had to be ended.
+        int stuck = 0;
+    } ours[2];
+    ours[0].label = "buffered 0.1 s";
+    ours[0].target = "stream_receive";
+    ours[0].buffer = "0.1";
+    ours[0].report = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
+    ours[1].label = "tile, buffer 0";
+    ours[1].target = "stream_receive_tile";
+    ours[1].buffer = "0";
+    ours[1].report = dir.filePath(QStringLiteral("ours-tile.txt")).toLocal8Bit();
     // The floor twice: blocking recv(), and epoll_wait with a time limit before a non-blocking
     // recv(), as a reader that shares its socket with Qt must wait.
     struct Floor : Side
@@ -399,24 +431,22 @@ int main(int argc, char **argv)
     floors[0].out = dir.filePath(QStringLiteral("floor.txt")).toLocal8Bit();
     floors[1].mode = "--epoll";
     floors[1].out = dir.filePath(QStringLiteral("floor-epoll.txt")).toLocal8Bit();
-    QList<double> oursWindows;
-    // Heap allocations per message of our receiver in the steady state, over all rounds.
-    double steadyMessages = 0, steadyAllocations = 0, steadySeconds = 0;
     // The CPU rounds run without perf, which costs time of its own on every system call it
     // counts; one shorter round after them counts the system calls.
     const int countSeconds = qMin(seconds, 20);
-    double oursSyscallRate = -1, dumpSyscallRate = -1;
+    double dumpSyscallRate = -1;
     for (int round = 1; round <= rounds + (countSyscalls ? 1 : 0); ++round) {
         const bool counting = round > rounds;
         const int publishSeconds = counting ? countSeconds : seconds;
-        QFile::remove(QString::fromLocal8Bit(reportFile));
-        const char *oursArgs[] = {self.constData(), "--receive", baseUrl.constData(), reportFile.constData(),
-                                  nullptr};
-        pid_t oursPid = 0;
-        if (posix_spawn(&oursPid, self.constData(), nullptr, nullptr, const_cast<char **>(oursArgs),
-                        environ) != 0) {
-            std::printf("our receiver did not start\n");
-            return 1;
+        for (Ours &o : ours) {
+            QFile::remove(QString::fromLocal8Bit(o.report));
+            const char *args[] = {self.constData(),     "--receive",          baseUrl.constData(),
+                                  o.report.constData(), o.buffer.constData(), nullptr};
+            if (posix_spawn(&o.pid, self.constData(), nullptr, nullptr, const_cast<char **>(args), environ) !=
+                0) {
+                std::printf("our receiver did not start\n");
+                return 1;
+            }
         }
         const char *dumpArgs[] = {"rtmpdump",      "-q", "--live",    "-m",   "3", "-r",
                                   url.constData(), "-o", "/dev/null", nullptr};
@@ -427,13 +457,14 @@ int main(int argc, char **argv)
             return 1;
         }
         for (Floor &f : floors) {
-            const char *args[] = {floorExe.constData(), "127.0.0.1", portText.constData(), "live", "bench", f.mode,
-                                  nullptr};
+            const char *args[] = {
+                floorExe.constData(), "127.0.0.1", portText.constData(), "live", "bench", f.mode, nullptr};
             f.pid = haveFloor ? spawnQuiet(args, f.out.constData()) : 0;
         }
-        SyscallCount oursCalls, dumpCalls;
+        SyscallCount dumpCalls;
         if (counting) {
-            oursCalls.attach(oursPid, dir.filePath(QStringLiteral("ours.perf")));
+            for (Ours &o : ours)
+                o.calls.attach(o.pid, QString::fromLocal8Bit(o.report) + QStringLiteral(".perf"));
             dumpCalls.attach(dumpPid, dir.filePath(QStringLiteral("dump.perf")));
         }
         spin(1000);
@@ -447,9 +478,21 @@ int main(int argc, char **argv)
         runToEnd(QStringLiteral("ffmpeg"),
                  {"-hide_banner", "-loglevel", "error", "-re", "-t", QString::number(publishSeconds), "-i",
                   src, "-c", "copy", "-f", "flv", base + "/bench"});
-        int oursStatus = 0;
-        rusage oursUsage{};
-        wait4(oursPid, &oursStatus, 0, &oursUsage);
+        // A receiver that has not seen the stream's end 10 s after it (rtmpdump gives up after 3 s
+        // without data) is ended here, and said so: a wait without end would hold the run.
+        for (Ours &o : ours) {
+            int status = 0;
+            o.usage = {};
+            pid_t done = 0;
+            for (int i = 0; i < 100 && (done = wait4(o.pid, &status, WNOHANG, &o.usage)) == 0; ++i)
+                spin(100);
+            if (done == 0) {
+                kill(o.pid, SIGTERM);
+                wait4(o.pid, &status, 0, &o.usage);
+                ++o.stuck;
+                std::printf("  our client, %s: did not see the stream's end, ended 10 s after it\n", o.label);
+            }
+        }
         int status = 0;
         rusage dumpUsage{};
         // rtmpdump ends when the stream is unpublished; its own timeout bounds the wait.
@@ -458,30 +501,26 @@ int main(int argc, char **argv)
         for (Floor &f : floors)
             if (f.pid > 0)
                 wait4(f.pid, nullptr, 0, &f.usage);
-        const double oursSyscalls = oursCalls.stop(), dumpSyscalls = dumpCalls.stop();
+        double oursSyscalls[2];
+        for (int i = 0; i < 2; ++i)
+            oursSyscalls[i] = ours[i].calls.stop();
+        const double dumpSyscalls = dumpCalls.stop();
         const double secs = (wall.elapsed() + 1000) / 1000.0;
 
-        QFile reportIn(QString::fromLocal8Bit(reportFile));
-        reportIn.open(QIODevice::ReadOnly);
-        const QList<QByteArray> fields = reportIn.readAll().split(' ');
         if (counting) {
-            if (oursSyscalls >= 0 && dumpSyscalls >= 0) {
-                oursSyscallRate = oursSyscalls / secs;
-                dumpSyscallRate = dumpSyscalls / secs;
-            }
-            std::printf("  our client %.1f, rtmpdump %.1f system calls/s\n", oursSyscallRate,
-                        dumpSyscallRate);
+            for (int i = 0; i < 2; ++i)
+                ours[i].syscallRate = oursSyscalls[i] >= 0 && dumpSyscalls >= 0 ? oursSyscalls[i] / secs : -1;
+            dumpSyscallRate = dumpSyscalls >= 0 ? dumpSyscalls / secs : -1;
+            std::printf("  our client %s %.1f, %s %.1f, rtmpdump %.1f system calls/s\n", ours[0].label,
+                        ours[0].syscallRate, ours[1].label, ours[1].syscallRate, dumpSyscallRate);
             continue;
         }
-        const double oursWindow = fields.value(0).toDouble();
-        ours.cpu.append(cpuMs(oursUsage));
         dump.cpu.append(cpuMs(dumpUsage));
-        ours.user.append(userMs(oursUsage));
         dump.user.append(userMs(dumpUsage));
-        ours.faults.append(double(oursUsage.ru_minflt));
         dump.faults.append(double(dumpUsage.ru_minflt));
-        ours.wakeups.append(oursUsage.ru_nvcsw / secs);
         dump.wakeups.append(dumpUsage.ru_nvcsw / secs);
+        if (dumpUsage.ru_nvcsw > 0)
+            dump.perWakeup.append((cpuMs(dumpUsage) - median(dumpStartup)) * 1000 / dumpUsage.ru_nvcsw);
         for (Floor &f : floors) {
             if (f.pid <= 0)
                 continue;
@@ -492,93 +531,126 @@ int main(int argc, char **argv)
             f.faults.append(double(f.usage.ru_minflt));
             if (f.usage.ru_nvcsw > 0)
                 f.perWakeup.append((cpuMs(f.usage) - median(floorStartup)) * 1000 / f.usage.ru_nvcsw);
-            std::printf("  floor%s%s: %.2f MB, CPU %.1f ms, %.1f wake-ups/s\n", f.mode ? " " : "", f.mode ? f.mode : "",
-                        floorIn.readAll().trimmed().toDouble() / 1e6, f.cpu.last(), f.wakeups.last());
+            std::printf("  floor%s%s: %.2f MB, CPU %.1f ms, %.1f wake-ups/s\n", f.mode ? " " : "",
+                        f.mode ? f.mode : "", floorIn.readAll().trimmed().toDouble() / 1e6, f.cpu.last(),
+                        f.wakeups.last());
         }
-        if (oursUsage.ru_nvcsw > 0 && dumpUsage.ru_nvcsw > 0) {
-            ours.perWakeup.append((cpuMs(oursUsage) - median(oursStartup)) * 1000 / oursUsage.ru_nvcsw);
-            dump.perWakeup.append((cpuMs(dumpUsage) - median(dumpStartup)) * 1000 / dumpUsage.ru_nvcsw);
+        for (Ours &o : ours) {
+            QFile reportIn(QString::fromLocal8Bit(o.report));
+            reportIn.open(QIODevice::ReadOnly);
+            const QList<QByteArray> fields = reportIn.readAll().split(' ');
+            o.cpu.append(cpuMs(o.usage));
+            o.user.append(userMs(o.usage));
+            o.faults.append(double(o.usage.ru_minflt));
+            o.wakeups.append(o.usage.ru_nvcsw / secs);
+            if (o.usage.ru_nvcsw > 0)
+                o.perWakeup.append((cpuMs(o.usage) - median(oursStartup)) * 1000 / o.usage.ru_nvcsw);
+            o.windows.append(fields.value(0).toDouble());
+            o.steadyMessages += fields.value(3).toDouble();
+            o.steadyAllocations += fields.value(4).toDouble();
+            o.steadySeconds += fields.value(5).toDouble() / 1000;
+            std::printf(
+                "  our client, %s: %s tags, %.2f MB, CPU %.1f ms whole process (%.1f ms from connect to "
+                "end), %.1f wake-ups/s\n",
+                o.label, fields.value(1).constData(), fields.value(2).toDouble() / 1e6, o.cpu.last(),
+                o.windows.last(), o.wakeups.last());
         }
-        oursWindows.append(oursWindow);
-        steadyMessages += fields.value(3).toDouble();
-        steadyAllocations += fields.value(4).toDouble();
-        steadySeconds += fields.value(5).toDouble() / 1000;
-        std::printf("  %.1f s wall; our client: %s tags, %.2f MB, CPU %.1f ms whole process (%.1f ms from "
-                    "connect to end), %.1f wake-ups/s; rtmpdump: CPU %.1f ms, %.1f wake-ups/s (exit %d)\n",
-                    wall.elapsed() / 1000.0, fields.value(1).constData(), fields.value(2).toDouble() / 1e6,
-                    ours.cpu.last(), oursWindow, ours.wakeups.last(), dump.cpu.last(), dump.wakeups.last(),
+        std::printf("  %.1f s wall; rtmpdump: CPU %.1f ms, %.1f wake-ups/s (exit %d)\n",
+                    wall.elapsed() / 1000.0, dump.cpu.last(), dump.wakeups.last(),
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
     nginx.terminate();
     nginx.waitForFinished(3000);
 
-    const auto row = [](const char *what, const QList<double> &o, const QList<double> &d) {
-        if (o.isEmpty() || d.isEmpty()) {
-            std::printf("  %-34s %12s %12s %8s\n", what, "n/a", "n/a", "");
-            return;
-        }
-        const double a = median(o), b = median(d);
-        std::printf("  %-34s %12.1f %12.1f %7.2fx\n", what, a, b, b > 0 ? a / b : 0.0);
+    // One row: each of ours (or the floor) beside rtmpdump, with the ratios.
+    const auto row = [](const char *what, std::initializer_list<const QList<double> *> mine,
+                        const QList<double> &d) {
+        std::printf("  %-34s", what);
+        const double b = d.isEmpty() ? 0 : median(d);
+        for (const QList<double> *o : mine)
+            o->isEmpty() ? std::printf(" %12s", "n/a") : std::printf(" %12.1f", median(*o));
+        d.isEmpty() ? std::printf(" %12s", "n/a") : std::printf(" %12.1f", b);
+        for (const QList<double> *o : mine)
+            o->isEmpty() || b <= 0 ? std::printf(" %8s", "") : std::printf(" %7.2fx", median(*o) / b);
+        std::printf("\n");
     };
-    std::printf("\nstream: %d s of H.264/AAC from nginx-rtmp, both receivers at once, %d round(s), medians "
+    std::printf("\nstream: %d s of H.264/AAC from nginx-rtmp, all receivers at once, %d round(s), medians "
                 "(system calls: the %d s counting round)\n",
                 seconds, rounds, countSeconds);
-    std::printf("  %-34s %12s %12s %8s\n", "", "our client", "rtmpdump", "ratio");
-    row("CPU ms, whole process", ours.cpu, dump.cpu);
-    row("  user space of it, tick-sampled", ours.user, dump.user);
-    row("CPU ms, ours from connect to end", oursWindows, dump.cpu);
-    row("wake-ups per second", ours.wakeups, dump.wakeups);
-    row("CPU ms, start-up and exit alone", oursStartup, dumpStartup);
-    row("CPU us per wake-up, beyond those", ours.perWakeup, dump.perWakeup);
-    row("page faults, whole process", ours.faults, dump.faults);
-    if (oursSyscallRate >= 0)
-        row("system calls per second", {oursSyscallRate}, {dumpSyscallRate});
-    else
-        row("system calls per second", {}, {});
+    std::printf("  %-34s %12s %12s %12s %8s %8s\n", "", "ours buffer", "ours tile", "rtmpdump", "buffer",
+                "tile");
+    row("CPU ms, whole process", {&ours[0].cpu, &ours[1].cpu}, dump.cpu);
+    row("  user space of it, tick-sampled", {&ours[0].user, &ours[1].user}, dump.user);
+    row("CPU ms, ours from connect to end", {&ours[0].windows, &ours[1].windows}, dump.cpu);
+    row("wake-ups per second", {&ours[0].wakeups, &ours[1].wakeups}, dump.wakeups);
+    row("CPU ms, start-up and exit alone", {&oursStartup, &oursStartup}, dumpStartup);
+    row("CPU us per wake-up, beyond those", {&ours[0].perWakeup, &ours[1].perWakeup}, dump.perWakeup);
+    row("page faults, whole process", {&ours[0].faults, &ours[1].faults}, dump.faults);
+    if (dumpSyscallRate >= 0) {
+        const QList<double> a{ours[0].syscallRate}, b{ours[1].syscallRate};
+        row("system calls per second", {&a, &b}, {dumpSyscallRate});
+    } else {
+        const QList<double> none;
+        row("system calls per second", {&none, &none}, none);
+    }
     // The floor is no target: it shows what is left when nothing is parsed and no runtime loads.
     for (const Floor &f : floors) {
         if (f.cpu.isEmpty())
             continue;
         if (!f.mode)
-            std::printf("\nfloor: a plain C reader on the same stream at the same time, blocking recv() into one "
-                        "buffer and no parsing (bench_stream_floor)\n");
+            std::printf(
+                "\nfloor: a plain C reader on the same stream at the same time, blocking recv() into one "
+                "buffer and no parsing (bench_stream_floor)\n");
         else
-            std::printf("\nfloor %s: the same, waiting in epoll_wait with a time limit before each non-blocking "
-                        "recv(), as our media I/O thread waits (bench_stream_floor %s)\n",
-                        f.mode, f.mode);
+            std::printf(
+                "\nfloor %s: the same, waiting in epoll_wait with a time limit before each non-blocking "
+                "recv(), as our media I/O thread waits (bench_stream_floor %s)\n",
+                f.mode, f.mode);
         std::printf("  %-34s %12s %12s %8s\n", "", "floor", "rtmpdump", "ratio");
-        row("CPU ms, whole process", f.cpu, dump.cpu);
-        row("wake-ups per second", f.wakeups, dump.wakeups);
-        row("CPU ms, start-up and exit alone", floorStartup, dumpStartup);
-        row("CPU us per wake-up, beyond those", f.perWakeup, dump.perWakeup);
-        if (!ours.cpu.isEmpty())
-            std::printf("  our client: %.2fx this floor's CPU, %.1f ms beyond it\n", median(ours.cpu) / median(f.cpu),
-                        median(ours.cpu) - median(f.cpu));
+        row("CPU ms, whole process", {&f.cpu}, dump.cpu);
+        row("wake-ups per second", {&f.wakeups}, dump.wakeups);
+        row("CPU ms, start-up and exit alone", {&floorStartup}, dumpStartup);
+        row("CPU us per wake-up, beyond those", {&f.perWakeup}, dump.perWakeup);
+        for (const Ours &o : ours)
+            if (!o.cpu.isEmpty())
+                std::printf("  our client, %s: %.2fx this floor's CPU, %.1f ms beyond it\n", o.label,
+                            median(o.cpu) / median(f.cpu), median(o.cpu) - median(f.cpu));
     }
-    const bool countedAllocations = countingAllocator::available() && steadyMessages > 0;
-    if (countedAllocations)
-        std::printf("  %-34s %12.3f %12s   (%.0f allocations over %.0f messages, %.1f per second)\n",
-                    "allocations per message, steady", steadyAllocations / steadyMessages, "n/a",
-                    steadyAllocations, steadyMessages,
-                    steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0);
-
+    for (const Ours &o : ours)
+        if (o.stuck)
+            std::printf("  our client, %s: ended by the benchmark in %d round(s), not by the stream's end\n",
+                        o.label, o.stuck);
     bench::TargetLines targets;
     const double theirs = median(dump.cpu);
-    if (theirs > 0) {
-        const double ratio = median(ours.cpu) / theirs;
-        targets.add("stream_receive_cpu", bench::format("%.2fx rtmpdump", ratio),
-                    "at most 0.70x, whole process", ratio <= 0.7);
-    } else {
-        targets.unmeasured("stream_receive_cpu", "at most 0.70x, whole process", "rtmpdump used no CPU");
+    for (const Ours &o : ours) {
+        const std::string cpuTarget = std::string(o.target) + "_cpu";
+        const std::string goal = "at most 0.70x, whole process";
+        if (theirs > 0 && !o.cpu.isEmpty()) {
+            const double ratio = median(o.cpu) / theirs;
+            targets.add(cpuTarget, bench::format("%.2fx rtmpdump", ratio), goal, ratio <= 0.7);
+        } else {
+            targets.unmeasured(cpuTarget, goal, "rtmpdump used no CPU");
+        }
     }
-    if (countedAllocations)
-        targets.add("stream_receive_allocations",
-                    bench::format("%.3f per message (%.1f per second)", steadyAllocations / steadyMessages,
-                                  steadySeconds > 0 ? steadyAllocations / steadySeconds : 0.0),
-                    "0 per message in the steady state", steadyAllocations == 0);
-    else
-        targets.unmeasured("stream_receive_allocations", "0 per message in the steady state",
-                           "no allocation count in this build");
+    for (const Ours &o : ours) {
+        const std::string allocTarget = std::string(o.target) + "_allocations";
+        const bool counted = countingAllocator::available() && o.steadyMessages > 0;
+        if (counted) {
+            const double perSecond = o.steadySeconds > 0 ? o.steadyAllocations / o.steadySeconds : 0.0;
+            std::printf(
+                "  allocations per message, steady, %s: %.3f (%.0f allocations over %.0f messages, %.1f "
+                "per second)\n",
+                o.label, o.steadyAllocations / o.steadyMessages, o.steadyAllocations, o.steadyMessages,
+                perSecond);
+            targets.add(allocTarget,
+                        bench::format("%.3f per message (%.1f per second)",
+                                      o.steadyAllocations / o.steadyMessages, perSecond),
+                        "0 per message in the steady state", o.steadyAllocations == 0);
+        } else {
+            targets.unmeasured(allocTarget, "0 per message in the steady state",
+                               "no allocation count in this build");
+        }
+    }
     targets.print();
     return 0;
 }

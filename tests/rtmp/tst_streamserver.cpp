@@ -428,6 +428,96 @@ private Q_SLOTS:
         QVERIFY2(slowVideo >= 4 && slowVideo <= 11, qPrintable(QString::number(slowVideo)));
     }
 
+    // The media I/O thread reads a buffered player's media on a tick while they flow, with the
+    // socket's low-water mark raised, and a class tile's (buffer 0) as they arrive: either way a
+    // call's reply, a shared object's change and the server's ping on the same connection reach
+    // this thread, whether they come between media, alone right after them (where only the
+    // tick, not the low-water mark, can read them) or after a pause (once the tick has ended).
+    void messagesBesideGatheredMedia_data()
+    {
+        QTest::addColumn<double>("bufferTime");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("when");
+        for (const double buffer : {0.0, 0.1}) {
+            for (const char *kind : {"call reply", "shared object change", "ping"}) {
+                for (const char *when : {"between media", "right after media", "after a pause"}) {
+                    QTest::addRow("buffer %g, %s %s", buffer, kind, when)
+                        << buffer << QString::fromLatin1(kind) << QString::fromLatin1(when);
+                }
+            }
+        }
+    }
+    void messagesBesideGatheredMedia()
+    {
+        QFETCH(double, bufferTime);
+        QFETCH(QString, kind);
+        QFETCH(QString, when);
+        Rig rig;
+        QVERIFY(rig.start());
+        NetConnection pubConn, playConn;
+        QVERIFY(connectTo(pubConn, rig.url()));
+        QVERIFY(connectTo(playConn, rig.url()));
+        rtmp::ServerConnection *playerSide = nullptr;
+        for (rtmp::ServerConnection *c : rig.app.connections())
+            playerSide = c; // the later of the two
+        QVERIFY(playerSide);
+        rtmp::SharedObject so(QStringLiteral("tile_so"));
+        QVERIFY(so.connectTo(&playConn));
+        QTRY_VERIFY(so.isConnected());
+        bool replied = false;
+        int pings = 0;
+        QObject::connect(&playConn, &rtmp::RtmpConnection::userControlReceived, &playConn,
+                         [&](quint16 event, const QByteArray &) {
+                             pings += event == rtmp::UserControlEvent::PingRequest;
+                         });
+
+        NetStream player(&playConn);
+        player.setBufferTime(bufferTime);
+        QSignalSpy playStatus(&player, &NetStream::netStatus);
+        Receiver got(&player, true);
+        player.play(QStringLiteral("tile"), -1);
+        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start")));
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("tile"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start")));
+
+        const auto send = [&] {
+            if (kind == QLatin1String("call reply"))
+                playConn.call(QStringLiteral("noSuchMethod"),
+                              [&](const rtmp::CallResult &) { replied = true; });
+            else if (kind == QLatin1String("shared object change"))
+                rig.app.objects.setSlot(QStringLiteral("tile_so"), QStringLiteral("Ann~3"), AmfValue(true));
+            else
+                playerSide->sendMessage(rtmp::Control::pingRequest(7));
+        };
+        const auto delivered = [&] {
+            if (kind == QLatin1String("call reply"))
+                return replied;
+            if (kind == QLatin1String("shared object change"))
+                return so.hasProperty(QStringLiteral("Ann~3"));
+            return pings > 0;
+        };
+        const QList<FlvTag> first = sampleMedia(600, 'a'), second = sampleMedia(600, 'b');
+        publishPaced(&publisher, first, 2);
+        if (when == QLatin1String("between media")) {
+            send();
+            publishPaced(&publisher, second, 2);
+            QTRY_VERIFY_WITH_TIMEOUT(delivered(), 10000);
+        } else {
+            // Every tag read: what follows comes by itself, while the thread may still gather or,
+            // after the pause, once it has gone back to reading each arrival.
+            QTRY_COMPARE(got.media(), int(mediaOnly(first).size()));
+            if (when == QLatin1String("after a pause"))
+                QTest::qWait(3 * NetStream::MaxGatherMs);
+            send();
+            QTRY_VERIFY_WITH_TIMEOUT(delivered(), 10000);
+            publishPaced(&publisher, second, 2);
+        }
+        QTRY_COMPARE(got.media(), int(mediaOnly(first).size() + mediaOnly(second).size()));
+        QCOMPARE(got.mediaHere.load(), 0);
+    }
+
     void sharedObjectsOverTheNetwork()
     {
         Rig rig;
