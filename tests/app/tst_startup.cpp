@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void spinnerAndFaultHandler();
     void firstFrame_data();
     void firstFrame();
+    void picturesDrawnAhead_data();
+    void picturesDrawnAhead();
     void messageForwarders();
     void otherPagesOnFirstUse_data();
     void otherPagesOnFirstUse();
@@ -564,6 +567,67 @@ void TestStartup::firstFrame()
     QVERIFY(app->isStartupSettled());
     QTRY_COMPARE_WITH_TIMEOUT(signIn.size(), 1, 15000);
     QCOMPARE(signIn.at(0).at(0).toString(), QStringLiteral("stored.member"));
+}
+
+void TestStartup::picturesDrawnAhead_data()
+{
+    // How much taller the page's top part is made once the page has been laid out ahead, before
+    // the window is shown: its pictures then have other places than the ones they were drawn at.
+    QTest::addColumn<int>("grownBy");
+    QTest::newRow("places kept") << 0;
+    QTest::newRow("places moved before the paint") << 160;
+}
+
+// A page laid out ahead has each picture drawn on the helper as soon as its place is known, one
+// in a tile before the rest of the page is laid out: the frame still shows every picture as drawn
+// at its paint, where it is then.
+void TestStartup::picturesDrawnAhead()
+{
+    QFETCH(int, grownBy);
+    QWidget window;
+    window.resize(360, 640);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget(&window);
+    outer->addWidget(page);
+    auto *column = new QVBoxLayout(page);
+    auto *top = new QWidget(page);
+    top->setFixedHeight(80);
+    column->addWidget(top);
+    auto *banner = new Picture(page);
+    banner->setPicture(QStringLiteral("homeBanner"));
+    column->addWidget(banner, 1);
+    auto *tile = new QWidget(page);
+    auto *inTile = new QVBoxLayout(tile);
+    auto *topic = new Picture(tile);
+    topic->setPicture(QStringLiteral("topicBook"));
+    topic->setScale(0.6);
+    inTile->addWidget(topic);
+    column->addWidget(tile, 1);
+
+    FirstFrame frame(
+        window, [&window] { window.show(); }, 5000);
+    QSignalSpy painted(&frame, &FirstFrame::settledFramePainted);
+    frame.prepare(page);
+    if (grownBy > 0)
+        top->setFixedHeight(80 + grownBy);
+    frame.settle();
+    QVERIFY(painted.wait());
+    const auto pixels = [&window] {
+        QBackingStore *store = window.backingStore();
+        QPaintDevice *device = store ? store->paintDevice() : nullptr;
+        return device && device->devType() == QInternal::Image ? static_cast<QImage *>(device)->copy()
+                                                                : QImage();
+    };
+    const QImage shown = pixels();
+    QVERIFY(!shown.isNull());
+    for (Picture *p : {banner, topic}) {
+        const QString name = p->pictureName();
+        p->setPicture(QString());
+        p->setPicture(name);
+    }
+    window.repaint();
+    QVERIFY(shown == pixels());
 }
 
 void TestStartup::spinnerAndFaultHandler()

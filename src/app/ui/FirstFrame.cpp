@@ -52,7 +52,14 @@ void FirstFrame::prepare(QWidget *page)
             continue;
         if (QLayout *l = w->layout())
             l->activate();
+        // Its pictures have their places now: the helper starts drawing them while the rest of
+        // the page is laid out (the banner alone takes longer than that).
+        for (Picture *p : w->findChildren<Picture *>(Qt::FindDirectChildrenOnly)) {
+            if (p->isVisibleTo(&m_window))
+                p->prerender();
+        }
     }
+    // One whose place a later layout moved is drawn again at that place.
     for (Picture *p : page->findChildren<Picture *>()) {
         if (p->isVisibleTo(&m_window))
             p->prerender();
