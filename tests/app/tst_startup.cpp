@@ -617,7 +617,7 @@ void TestStartup::picturesDrawnAhead()
         QBackingStore *store = window.backingStore();
         QPaintDevice *device = store ? store->paintDevice() : nullptr;
         return device && device->devType() == QInternal::Image ? static_cast<QImage *>(device)->copy()
-                                                                : QImage();
+                                                               : QImage();
     };
     const QImage shown = pixels();
     QVERIFY(!shown.isNull());
