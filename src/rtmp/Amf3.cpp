@@ -170,6 +170,11 @@ QByteArray Amf3Writer::encodeOnce(const AmfValue &value)
     m_spill = nullptr;
     if (spill.scratch)
         return spill.scratch->take();
+    // A list's room comes from an estimate: when it ran far over, the caller does not get to
+    // hold the rest for as long as it keeps the message.
+    if (m_out.size() > DirectRoom &&
+        Q_UNLIKELY(m_out.capacity() - m_out.size() > m_out.size() / 4 + SpareBytes))
+        m_out.squeeze();
     return std::move(m_out);
 }
 

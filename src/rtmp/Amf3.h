@@ -108,7 +108,8 @@ private:
     // Bounded: a list of large items must not make the next small message take megabytes.
     static constexpr qsizetype MaxItemBytes = 256;
     qsizetype m_itemBytes = 0;
-    static constexpr qsizetype HintedRoom = 1024 * 1024; // the most an estimate from it may take
+    static constexpr qsizetype HintedRoom = 256 * 1024; // the most an estimate from it may take
+    static constexpr qsizetype SpareBytes = 4096; // room past a message it may keep
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;
