@@ -170,6 +170,11 @@ QByteArray Amf3Writer::encodeOnce(const AmfValue &value)
     m_spill = nullptr;
     if (spill.scratch)
         return spill.scratch->take();
+    // A list's room comes from an estimate: when it ran far over, the caller does not get to
+    // hold the rest for as long as it keeps the message.
+    if (m_out.size() > DirectRoom &&
+        Q_UNLIKELY(m_out.capacity() - m_out.size() > m_out.size() / 4 + SpareBytes))
+        m_out.squeeze();
     return std::move(m_out);
 }
 
@@ -774,7 +779,13 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     // The static encoder's message grows here past its first block: room for the whole list in
     // one step, sized by the second record (the first spells out every name), instead of the
     // scratch buffer and a copy.
-    if (m_spill && count > 2) {
+    const qsizetype start = m_at - m_out.constData();
+    if (m_spill && count > 2 && m_itemBytes && count <= HintedRoom / m_itemBytes) {
+        // The kept encoder has written a list before: its items' size is the estimate, so the
+        // room is taken once and every record goes through the loop. Only for a list of modest
+        // size, where a wrong estimate wastes little; a longer one measures its own records.
+        reserveItems(count, m_itemBytes);
+    } else if (m_spill && count > 2) {
         // Room for the first two as well, which a record takes from the block's end.
         reserveItems(count, MinItemBytes);
         putItemOutOfLine(items[0]);
@@ -787,6 +798,8 @@ void Amf3Writer::putItems(const AmfValue *items, qsizetype count)
     if (k < count)
         putRecords(items + k, count - k);
     m_strings.expect(expected);
+    if (!m_keep)
+        m_itemBytes = qBound(MinItemBytes, ((m_at - m_out.constData()) - start) / count, MaxItemBytes);
 }
 
 // Room for this many more items of about this size, with an eighth more for the ones that run

@@ -104,6 +104,12 @@ private:
     Q_NEVER_INLINE void reserveItems(qsizetype count, qsizetype itemBytes);
     static constexpr qsizetype MaxReservedBytes = 16 * 1024 * 1024; // what an estimate may take
     static constexpr qsizetype MinItemBytes = 16; // a list's guess before its first records
+    // The static encoder's items' size in its last list, 0 before one: the next list's room.
+    // Bounded: a list of large items must not make the next small message take megabytes.
+    static constexpr qsizetype MaxItemBytes = 256;
+    qsizetype m_itemBytes = 0;
+    static constexpr qsizetype HintedRoom = 256 * 1024; // the most an estimate from it may take
+    static constexpr qsizetype SpareBytes = 4096; // room past a message it may keep
     char *m_at = nullptr;  // next byte, while writing
     char *m_end = nullptr; // end of the room
     QString m_error;

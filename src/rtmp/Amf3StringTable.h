@@ -173,8 +173,12 @@ public:
     {
         m_entries.clear();
         m_held.clear();
-        m_slots.resize(InitialSlots);
-        m_mask = InitialSlots - 1;
+        // The slots keep the size the last message grew them to, so a list of the same length
+        // places its entries once; past KeptSlots, clearing them would cost more than it saves.
+        if (m_mask + 1 > KeptSlots) {
+            m_slots.resize(InitialSlots);
+            m_mask = InitialSlots - 1;
+        }
         m_cleared = false;
         m_indexed = 0;
         m_seen = 0;
@@ -196,6 +200,7 @@ public:
 
 private:
     static constexpr qsizetype InitialSlots = 64;
+    static constexpr size_t KeptSlots = 2048;
     static constexpr qsizetype ExpectedEntries = 1024;
     // One bit per text by its length and its first, middle and last character: a clear bit means
     // no equal text was entered. The text is never empty.
@@ -266,7 +271,7 @@ private:
     Q_NEVER_INLINE void prepare()
     {
         if (!m_cleared) {
-            std::memset(m_slots.data(), 0, sizeof(quint32) * InitialSlots);
+            std::memset(m_slots.data(), 0, sizeof(quint32) * (m_mask + 1));
             m_cleared = true;
         }
         if (m_indexed < m_entries.size())

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void decodedListsOutliveLaterMessages();
     void readerKeepsTablesAcrossValues();
     void staticEncoderForgetsEachMessage();
+    void staticEncoderKeepsLittleRoom_data();
+    void staticEncoderKeepsLittleRoom();
 };
 
 void TestAmf::valueModel()
@@ -2031,6 +2033,45 @@ void TestAmf::staticEncoderForgetsEachMessage()
     QStringList onThread;
     std::thread([&] { onThread = check(); }).join();
     QCOMPARE(onThread, QStringList());
+}
+
+void TestAmf::staticEncoderKeepsLittleRoom_data()
+{
+    QTest::addColumn<AmfValue>("before");
+    QTest::addColumn<AmfValue>("message");
+    auto records = [](int n, int textSize) {
+        QList<AmfValue> out;
+        for (int i = 0; i < n; ++i)
+            out.append(AmfValue::object({{"id", i}, {"text", QString(QString(textSize, QChar(u'a' + i % 26)) + QString::number(i))}}));
+        return AmfValue::strictArray(out);
+    };
+    auto numbers = [](int n) {
+        QList<AmfValue> out;
+        for (int i = 0; i < n; ++i)
+            out.append(i % 100);
+        return AmfValue::strictArray(out);
+    };
+    QTest::newRow("short list after large records") << records(100, 2000) << numbers(200);
+    QTest::newRow("long list after large records") << records(100, 2000) << numbers(20000);
+    QTest::newRow("large records after small ones") << records(200, 4) << records(3000, 300);
+    QTest::newRow("a list after a plain value") << AmfValue("text") << records(500, 10);
+}
+
+void TestAmf::staticEncoderKeepsLittleRoom()
+{
+    // The kept encoder sizes a list's room from the list before: a wrong guess must neither
+    // change the bytes nor leave the caller holding far more memory than the message.
+    QFETCH(AmfValue, before);
+    QFETCH(AmfValue, message);
+    std::thread([&] {
+        Amf3Writer::encode(before);
+        const QByteArray bytes = Amf3Writer::encode(message);
+        Amf3Writer alone;
+        alone.write(message);
+        QCOMPARE(bytes.toHex(), alone.data().toHex());
+        QVERIFY2(bytes.capacity() <= 2 * bytes.size() + 8192,
+                 qPrintable(QStringLiteral("%1 bytes in %2").arg(bytes.size()).arg(bytes.capacity())));
+    }).join();
 }
 
 QTEST_GUILESS_MAIN(TestAmf)
