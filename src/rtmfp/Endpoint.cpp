@@ -695,13 +695,9 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
         const auto shared = dh->sharedSecret(peer);
         return shared ? std::optional<SessionKeys>(deriveSessionKeys(*shared, theirs, ours, false)) : std::nullopt;
     };
-    try {
-        s->m_pendingKeys = std::async(std::launch::async, derive);
-    } catch (const std::system_error &) {
-        std::promise<std::optional<SessionKeys>> now;
-        now.set_value(derive());
-        s->m_pendingKeys = now.get_future();
-    }
+    auto keys = std::make_shared<std::promise<std::optional<SessionKeys>>>();
+    s->m_pendingKeys = keys->get_future();
+    runStartupWork([keys, derive] { keys->set_value(derive()); });
     Packet out;
     out.mode = Mode::Startup;
     out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});
