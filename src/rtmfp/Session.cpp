@@ -9,9 +9,6 @@ constexpr quint64 kMetadataOption = 0x00;
 constexpr quint64 kReturnAssociationOption = 0x0a;
 constexpr qsizetype kSegment = 1200; // the congestion window's unit: about one packet's data
 constexpr qsizetype kMinWindow = 4 * kSegment; // after a time-out, as TCP's initial window
-// The longest a lone packet's acknowledgement waits for a second one (TCP's delayed
-// acknowledgement on Linux waits as long); well within the sender's least time-out.
-constexpr int kAckDelayMs = 40;
 } // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
@@ -363,7 +360,7 @@ void Session::receive(const Packet &packet, qint64 now)
             }
     if (m_ackDue && carriedData) {
         if (m_packetsUnacked++ == 0)
-            m_ackBy = now + kAckDelayMs;
+            m_ackBy = now + m_config.ackDelayMs;
         if (m_packetsUnacked >= 2)
             m_ackNow = true;
     }
@@ -479,7 +476,8 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
     ReceiveFlow &f = it->second;
     f.needAck = true;
     // Out of the ordinary: the sender learns of it at once.
-    if (f.rejected || c.final || c.sequence != f.cumulative + 1 || c.sequence - c.fsnOffset > f.cumulative)
+    if (f.rejected || c.final || c.sequence != f.cumulative + 1 || c.sequence - c.fsnOffset > f.cumulative
+        || !f.pending.empty())
         m_ackNow = true;
     if (f.rejected) {
         // Taken and dropped, so the sender stops resending, and told again why.

@@ -29,6 +29,9 @@ struct SessionConfig
     qsizetype maxMessage = 4 * 1024 * 1024;
     qsizetype fragmentSize = 1024;
     qsizetype initialWindow = 10 * 1200; // the congestion window before any acknowledgement
+    // The longest a lone packet's acknowledgement waits for a second packet (TCP's delayed
+    // acknowledgement on Linux waits as long); well within the sender's least time-out.
+    int ackDelayMs = 40;
 };
 
 class Session : public QObject
@@ -132,7 +135,8 @@ private:
     void sendAcks();
     bool ackDue() const { return m_ackDue; }
     // An acknowledgement owed may wait (until m_ackBy) for more to come: a single packet of
-    // data in order. Two packets, a hole, a repeat, a flow's end or a refusal are answered at once.
+    // data in order. Two packets, a hole or one filled, a repeat, a flow's end or a refusal are
+    // answered at once.
     bool ackWaits(qint64 now) const { return !m_ackNow && now < m_ackBy; }
     void tick(qint64 now);
     // When its tick has something to do next: soon (within shortMs) during a start-up or a
