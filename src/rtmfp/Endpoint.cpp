@@ -359,14 +359,14 @@ void Endpoint::drainSocket(const std::function<void(QByteArrayView, const QHostA
     // A flood is read in turns with the rest of the event loop: the notification comes again.
     constexpr int kMaxPerWake = 16 * kMax;
     constexpr qsizetype kRoom = kMaxDatagram + 1; // one more: an oversized one shows as such
-    // The sender of a burst is mostly the same peer: its address is made once.
-    sockaddr_storage lastFrom{};
-    QHostAddress lastAddress;
-    quint16 lastPort = 0;
-    auto sender = [&](const sockaddr_storage &from, socklen_t length) {
-        if (length != socklen_t(sizeof lastFrom) || memcmp(&from, &lastFrom, sizeof lastFrom) != 0) {
-            memset(&lastFrom, 0, sizeof lastFrom);
-            memcpy(&lastFrom, &from, qMin<size_t>(length, sizeof lastFrom));
+    sockaddr_storage &lastFrom = m_lastFrom;
+    QHostAddress &lastAddress = m_lastAddress;
+    quint16 &lastPort = m_lastPort;
+    auto sender = [&](sockaddr_storage &from, socklen_t length) {
+        if (length < socklen_t(sizeof from))
+            memset(reinterpret_cast<char *>(&from) + length, 0, sizeof from - length);
+        if (memcmp(&from, &lastFrom, sizeof lastFrom) != 0) {
+            lastFrom = from;
             lastAddress = fromSockaddr(lastFrom, lastPort);
         }
     };
@@ -514,7 +514,8 @@ void Endpoint::handleDatagram(QByteArrayView datagram, const QHostAddress &from,
         return;
     }
     Session *s = m_sessions.value(*sid);
-    if (!s || s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4) == false || s->m_peerPort != port)
+    if (!s || s->m_peerPort != port
+        || (s->m_peerAddress != from && !s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)))
         return;
     if (s->m_state == Session::State::Connecting) {
         // The keying answer still comes under the default key.

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace rtmfp {
 
 class Endpoint : public QObject
@@ -116,6 +118,10 @@ private:
     int m_batchDepth = 0;
     QList<Outgoing> m_queued;
     std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
+    // The last sender as the socket named it and as an address: mostly the one peer, made once.
+    sockaddr_storage m_lastFrom{};
+    QHostAddress m_lastAddress;
+    quint16 m_lastPort = 0;
     QTimer m_tick;
     qint64 m_tickAt = 0; // when m_tick fires, while it is active
     // For the earliest acknowledgement left waiting; stopped once none waits, so that a
