@@ -11,9 +11,6 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <cstring>
 #include <system_error>
 
@@ -105,34 +102,6 @@ std::optional<QByteArray> DhKey::sharedSecret(QByteArrayView peerPublic) const
     return result;
 }
 
-namespace {
-
-// Threads kept waiting for work rather than made for each piece (a thread costs tens of
-// microseconds to make, more on a busy machine, and a start-up waits for them).
-QThreadPool &keptThreads(bool keysAhead)
-{
-    struct Pools
-    {
-        QThreadPool keys, startup;
-        Pools()
-        {
-            keys.setMaxThreadCount(DhKeyStock::kDepth);
-            keys.setExpiryTimeout(-1);
-            startup.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
-            startup.setExpiryTimeout(-1);
-        }
-    };
-    static Pools pools;
-    return keysAhead ? pools.keys : pools.startup;
-}
-
-} // namespace
-
-void runStartupWork(std::function<void()> work)
-{
-    keptThreads(false).start(std::move(work));
-}
-
 DhKeyStock &DhKeyStock::forGroup(int group)
 {
     static DhKeyStock group2(2), group14(14);
@@ -141,10 +110,8 @@ DhKeyStock &DhKeyStock::forGroup(int group)
 
 DhKeyStock::DhKeyStock(int group) : m_group(group)
 {
-    // libcrypto's own clean-up at exit is registered first, so it runs after the stocks are gone;
-    // the kept threads are made before the stocks too, so they go after them.
+    // libcrypto's own clean-up at exit is registered first, so it runs after the stocks are gone.
     OPENSSL_init_crypto(0, nullptr);
-    keptThreads(true);
 }
 
 DhKeyStock::~DhKeyStock()
@@ -177,10 +144,12 @@ void DhKeyStock::prepareLocked()
 {
     const int group = m_group;
     while (m_next.size() < size_t(kDepth)) {
-        auto made = std::make_shared<std::promise<std::unique_ptr<DhKey>>>();
-        m_next.push_back(made->get_future());
-        ++m_made;
-        keptThreads(true).start([made, group] { made->set_value(std::make_unique<DhKey>(group)); });
+        try {
+            m_next.push_back(std::async(std::launch::async, [group] { return std::make_unique<DhKey>(group); }));
+            ++m_made;
+        } catch (const std::system_error &) {
+            return; // no thread to be had: take() makes the key then
+        }
     }
 }
 

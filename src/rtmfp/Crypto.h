@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -116,10 +115,5 @@ struct SessionKeys
 // The nonces are the two session key components as they went over the wire.
 SessionKeys deriveSessionKeys(QByteArrayView shared, QByteArrayView initiatorNonce,
                               QByteArrayView responderNonce, bool initiator);
-
-// Runs work a start-up waits for (a responder's shared secret) on threads kept for it, so no
-// start-up waits for a thread to be made, nor behind key pairs being made ahead (they have
-// threads of their own).
-void runStartupWork(std::function<void()> work);
 
 } // namespace rtmfp

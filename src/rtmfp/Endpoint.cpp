@@ -696,9 +696,13 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
         const auto shared = dh->sharedSecret(peer);
         return shared ? std::optional<SessionKeys>(deriveSessionKeys(*shared, theirs, ours, false)) : std::nullopt;
     };
-    auto keys = std::make_shared<std::promise<std::optional<SessionKeys>>>();
-    s->m_pendingKeys = keys->get_future();
-    runStartupWork([keys, derive] { keys->set_value(derive()); });
+    try {
+        s->m_pendingKeys = std::async(std::launch::async, derive);
+    } catch (const std::system_error &) {
+        std::promise<std::optional<SessionKeys>> now;
+        now.set_value(derive());
+        s->m_pendingKeys = now.get_future();
+    }
     Packet out;
     out.mode = Mode::Startup;
     out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});
