@@ -28,9 +28,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -74,6 +79,56 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Each thread's CPU milliseconds and voluntary context switches (its wake-ups, near enough), by
+// thread id, from /proc: where the stream's CPU goes.
+struct ThreadUse
+{
+    QByteArray name;
+    double cpuMs = 0;
+    long wakeups = 0;
+};
+std::map<int, ThreadUse> threadUse()
+{
+    std::map<int, ThreadUse> out;
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = QStringLiteral("/proc/self/task/") + tid;
+        QFile comm(dir + QStringLiteral("/comm")), sched(dir + QStringLiteral("/schedstat")),
+            status(dir + QStringLiteral("/status"));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        ThreadUse u;
+        u.name = comm.readAll().trimmed();
+        // Nanoseconds on a CPU, then waiting for one, then time slices.
+        u.cpuMs = sched.readAll().split(' ').value(0).toDouble() / 1e6;
+        for (const QByteArray &l : status.readAll().split('\n'))
+            if (l.startsWith("voluntary_ctxt_switches:"))
+                u.wakeups = l.mid(24).trimmed().toLong();
+        out[tid.toInt()] = u;
+    }
+    return out;
+}
+
+// The threads' use between two readings, busiest first, as one line.
+std::string threadLine(const std::map<int, ThreadUse> &before, const std::map<int, ThreadUse> &after)
+{
+    std::vector<ThreadUse> used;
+    for (const auto &[tid, a] : after) {
+        ThreadUse d = a;
+        if (const auto b = before.find(tid); b != before.end() && b->second.name == a.name) {
+            d.cpuMs -= b->second.cpuMs;
+            d.wakeups -= b->second.wakeups;
+        }
+        if (d.cpuMs > 0 || d.wakeups > 0)
+            used.push_back(d);
+    }
+    std::sort(used.begin(), used.end(), [](const ThreadUse &x, const ThreadUse &y) { return x.cpuMs > y.cpuMs; });
+    std::string line;
+    for (const ThreadUse &u : used)
+        line += bench::format("%s%s %.0f ms/%ld wake-ups", line.empty() ? "" : ", ", u.name.constData(), u.cpuMs,
+                              u.wakeups);
+    return line;
+}
+
 // Milliseconds from connect() until the shared object is joined; negative on failure.
 double join(const QString &url)
 {
@@ -99,7 +154,7 @@ double join(const QString &url)
 }
 
 // The process's CPU milliseconds while one stream runs for the given seconds; negative on failure.
-double streamCpu(const QString &url, int seconds, bool mediaHandler, int *received)
+double streamCpu(const QString &url, int seconds, bool mediaHandler, int *received, std::string *threads)
 {
     rtmp::NetConnection pub, play;
     auto connectOne = [&](rtmp::NetConnection &nc) {
@@ -135,6 +190,7 @@ double streamCpu(const QString &url, int seconds, bool mediaHandler, int *receiv
         return -1;
     // 1.5 Mbit/s: 25 frames a second of 7000 bytes (a key frame each second of 25000), audio
     // every 23 ms.
+    const auto threadsBefore = threadUse();
     const double start = cpuMs();
     QElapsedTimer clock;
     clock.start();
@@ -162,6 +218,7 @@ double streamCpu(const QString &url, int seconds, bool mediaHandler, int *receiv
     pace.stop();
     waitFor([&] { return got >= sent; }, 5000);
     const double used = cpuMs() - start;
+    *threads = threadLine(threadsBefore, threadUse());
     *received = got.load();
     return *received >= sent ? used : -1;
 }
@@ -220,11 +277,13 @@ int main(int argc, char **argv)
     double cpuRtmp[2], cpuRtmfp[2];
     for (const bool handler : {true, false}) {
         int gotRtmp = 0, gotRtmfp = 0;
-        cpuRtmp[handler] = streamCpu(rtmpUrl, seconds, handler, &gotRtmp);
-        cpuRtmfp[handler] = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp);
+        std::string threadsRtmp, threadsRtmfp;
+        cpuRtmp[handler] = streamCpu(rtmpUrl, seconds, handler, &gotRtmp, &threadsRtmp);
+        cpuRtmfp[handler] = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp, &threadsRtmfp);
         std::printf("stream (%d s at 1.5 Mbit/s, %s): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU (%d tags)\n",
                     seconds, handler ? "media handler" : "tagReceived", cpuRtmp[handler], gotRtmp,
                     cpuRtmfp[handler], gotRtmfp);
+        std::printf("  threads over rtmp: %s\n  threads over rtmfp: %s\n", threadsRtmp.c_str(), threadsRtmfp.c_str());
     }
     std::printf("\n");
 

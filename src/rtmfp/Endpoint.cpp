@@ -2,18 +2,19 @@
 #include "rtmfp/Crypto.h"
 #include "rtmfp/Startup.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QVariant>
 
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
-#include <netinet/udp.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <netinet/udp.h>
 #endif
 
 namespace rtmfp {
@@ -25,9 +26,14 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
 {
     putOption(m_certificate, 0x0e, randomBytes(32));
     m_clock.start();
-    connect(&m_socket, &QUdpSocket::readyRead, this, &Endpoint::onReadyRead);
     connect(&m_tick, &QTimer::timeout, this, &Endpoint::onTick);
     m_tick.setSingleShot(true);
+    m_ackTimer.setSingleShot(true);
+    m_ackTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_ackTimer, &QTimer::timeout, this, [this] {
+        const SendBatch batch(this);
+        sendDueAcks();
+    });
     wakeTick();
 }
 
@@ -38,23 +44,96 @@ Endpoint::~Endpoint()
     for (Session *s : std::as_const(m_sessions))
         if (s->m_state == Session::State::Open || s->m_state == Session::State::Closing)
             s->sendChunks({Chunk{ChunkType::CloseAck, {}}});
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
+
+namespace {
+
+// The address to bind in the socket's family: IPv4 ones as themselves, the any address as the
+// dual-stack IPv6 one (as QUdpSocket binds it), other IPv6 ones only to IPv6.
+bool bindAddress(const QHostAddress &address, quint16 port, sockaddr_storage &out, socklen_t &length, bool &dualStack)
+{
+    out = {};
+    dualStack = false;
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4 && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *a = reinterpret_cast<sockaddr_in *>(&out);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(v4);
+        length = sizeof *a;
+        return true;
+    }
+    auto *a = reinterpret_cast<sockaddr_in6 *>(&out);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(port);
+    length = sizeof *a;
+    if (address == QHostAddress(QHostAddress::Any)) {
+        a->sin6_addr = in6addr_any;
+        dualStack = true;
+        return true;
+    }
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    memcpy(a->sin6_addr.s6_addr, v6.c, 16);
+    if (!address.scopeId().isEmpty()) {
+        bool numeric = false;
+        const uint index = address.scopeId().toUInt(&numeric);
+        a->sin6_scope_id = numeric ? index : ::if_nametoindex(address.scopeId().toLatin1().constData());
+    }
+    return true;
+}
+
+} // namespace
 
 bool Endpoint::bind(const QHostAddress &address, quint16 port)
 {
-    if (!m_socket.bind(address, port))
+    if (m_fd >= 0)
         return false;
+    sockaddr_storage local;
+    socklen_t length = 0;
+    bool dualStack = false;
+    if (!bindAddress(address, port, local, length, dualStack))
+        return false;
+#ifdef SOCK_NONBLOCK
+    const int fd = ::socket(local.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+#else
+    const int fd = ::socket(local.ss_family, SOCK_DGRAM, 0);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+#endif
+    if (fd < 0)
+        return false;
+    int v6only = dualStack ? 0 : 1;
+    if (local.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), length) != 0) {
+        ::close(fd);
+        return false;
+    }
     // Room for a window's worth of datagrams arriving at once.
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(1 << 20));
+    int room = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0)
+        m_localPort = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in *>(&bound)->sin_port
+                                                       : reinterpret_cast<const sockaddr_in6 *>(&bound)->sin6_port);
+    m_fd = fd;
+    m_family = local.ss_family;
 #ifdef Q_OS_LINUX
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(int(m_socket.socketDescriptor()), reinterpret_cast<sockaddr *>(&local), &length) == 0)
-        m_family = local.ss_family;
     // Segmentation offload where the kernel has it (Linux 4.18 on).
     int off = 0;
-    m_segmentation = ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
+    m_segmentation = ::setsockopt(fd, IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
 #endif
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &Endpoint::onReadable);
     // The first start-up's key is made while nothing waits for it.
     if (DhKey::supported(quint64(m_config.dhGroup))) {
         m_keys = &DhKeyStock::forGroup(m_config.dhGroup);
@@ -71,7 +150,7 @@ std::unique_ptr<DhKey> Endpoint::takeKey(int group)
     return std::make_unique<DhKey>(group);
 }
 
-quint16 Endpoint::localPort() const { return m_socket.localPort(); }
+quint16 Endpoint::localPort() const { return m_localPort; }
 
 void Endpoint::listen(std::function<bool(const QString &)> acceptUri)
 {
@@ -106,13 +185,12 @@ void Endpoint::sendDatagram(const QByteArray &datagram, const QHostAddress &to, 
     if (m_batchDepth > 0)
         m_queued.append(Outgoing{datagram, to, port});
     else
-        m_socket.writeDatagram(datagram, to, port);
+        sendNow(datagram, to, port);
 }
 
 namespace {
 
-#ifdef Q_OS_LINUX
-// The peer's address in the socket's own family; false when only Qt knows how to say it.
+// The peer's address in the socket's own family; false when the socket cannot reach it.
 bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_storage &out, socklen_t &length)
 {
     out = {};
@@ -126,7 +204,7 @@ bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_stora
         length = sizeof *a;
         return true;
     }
-    if (family != AF_INET6 || !to.scopeId().isEmpty())
+    if (family != AF_INET6)
         return false;
     auto *a = reinterpret_cast<sockaddr_in6 *>(&out);
     a->sin6_family = AF_INET6;
@@ -140,6 +218,11 @@ bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_stora
     } else if (to.protocol() == QAbstractSocket::IPv6Protocol) {
         const Q_IPV6ADDR v6 = to.toIPv6Address();
         memcpy(a->sin6_addr.s6_addr, v6.c, 16);
+        if (!to.scopeId().isEmpty()) {
+            bool numeric = false;
+            const uint index = to.scopeId().toUInt(&numeric);
+            a->sin6_scope_id = numeric ? index : ::if_nametoindex(to.scopeId().toLatin1().constData());
+        }
     } else {
         return false;
     }
@@ -170,9 +253,18 @@ QHostAddress fromSockaddr(const sockaddr_storage &from, quint16 &port)
     port = 0;
     return {};
 }
-#endif
 
 } // namespace
+
+void Endpoint::sendNow(const QByteArray &datagram, const QHostAddress &to, quint16 port)
+{
+    sockaddr_storage address;
+    socklen_t length = 0;
+    if (m_fd < 0 || !toSockaddr(m_family, to, port, address, length))
+        return;
+    ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&address),
+             length);
+}
 
 void Endpoint::sendQueued()
 {
@@ -183,7 +275,9 @@ void Endpoint::sendQueued()
     constexpr int kMaxParts = 64;
     constexpr int kMaxSegments = 32;
     constexpr qsizetype kMaxSegmented = 60000;
-    const int fd = int(m_socket.socketDescriptor());
+    const int fd = m_fd;
+    if (fd < 0)
+        return;
     mmsghdr messages[kMaxParts];
     iovec parts[kMaxParts];
     sockaddr_storage addresses[kMaxParts];
@@ -220,11 +314,9 @@ void Endpoint::sendQueued()
             sendCollected();
         sockaddr_storage to;
         socklen_t length = 0;
-        if (!toSockaddr(m_family, o.to, o.port, to, length)) {
-            sendCollected();
-            m_socket.writeDatagram(o.datagram, o.to, o.port);
-            continue;
-        }
+        if (!toSockaddr(m_family, o.to, o.port, to, length))
+            continue; // an address of the other family: nothing this socket can reach
+
         iovec &part = parts[used++];
         part.iov_base = const_cast<char *>(o.datagram.constData());
         part.iov_len = size_t(o.datagram.size());
@@ -262,24 +354,33 @@ void Endpoint::sendQueued()
     sendCollected();
 #else
     for (const Outgoing &o : queued)
-        m_socket.writeDatagram(o.datagram, o.to, o.port);
+        sendNow(o.datagram, o.to, o.port);
 #endif
 }
 
 void Endpoint::drainSocket(const std::function<void(QByteArrayView, const QHostAddress &, quint16)> &handle)
 {
-#ifdef Q_OS_LINUX
     constexpr int kMax = 16;
+    // A flood is read in turns with the rest of the event loop: the notification comes again.
+    constexpr int kMaxPerWake = 16 * kMax;
     constexpr qsizetype kRoom = kMaxDatagram + 1; // one more: an oversized one shows as such
+    sockaddr_storage &lastFrom = m_lastFrom;
+    QHostAddress &lastAddress = m_lastAddress;
+    quint16 &lastPort = m_lastPort;
+    auto sender = [&](sockaddr_storage &from, socklen_t length) {
+        if (length < socklen_t(sizeof from))
+            memset(reinterpret_cast<char *>(&from) + length, 0, sizeof from - length);
+        if (memcmp(&from, &lastFrom, sizeof lastFrom) != 0) {
+            lastFrom = from;
+            lastAddress = fromSockaddr(lastFrom, lastPort);
+        }
+    };
+#ifdef Q_OS_LINUX
     m_receiveBuffer.resize(size_t(kMax * kRoom));
     mmsghdr messages[kMax];
     iovec parts[kMax];
     sockaddr_storage addresses[kMax];
-    // The sender of a burst is mostly the same peer: its address is made once.
-    sockaddr_storage lastFrom{};
-    QHostAddress lastAddress;
-    quint16 lastPort = 0;
-    for (;;) {
+    for (int read = 0; read < kMaxPerWake && m_fd >= 0;) {
         for (int i = 0; i < kMax; ++i) {
             parts[i].iov_base = m_receiveBuffer.data() + i * kRoom;
             parts[i].iov_len = size_t(kRoom);
@@ -289,31 +390,33 @@ void Endpoint::drainSocket(const std::function<void(QByteArrayView, const QHostA
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
         }
-        const int n = ::recvmmsg(int(m_socket.socketDescriptor()), messages, kMax, MSG_DONTWAIT, nullptr);
+        const int n = ::recvmmsg(m_fd, messages, kMax, MSG_DONTWAIT, nullptr);
         if (n <= 0)
             return; // nothing more (or an error the next wake-up reads past)
+        read += n;
         for (int i = 0; i < n; ++i) {
             if (messages[i].msg_hdr.msg_flags & MSG_TRUNC)
                 continue;
-            const socklen_t length = messages[i].msg_hdr.msg_namelen;
-            if (length != socklen_t(sizeof lastFrom) || memcmp(&addresses[i], &lastFrom, sizeof lastFrom) != 0) {
-                memset(&lastFrom, 0, sizeof lastFrom);
-                memcpy(&lastFrom, &addresses[i], qMin<size_t>(length, sizeof lastFrom));
-                lastAddress = fromSockaddr(lastFrom, lastPort);
-            }
+            sender(addresses[i], messages[i].msg_hdr.msg_namelen);
             handle(QByteArrayView(m_receiveBuffer.data() + i * kRoom, qsizetype(messages[i].msg_len)), lastAddress,
                    lastPort);
-            if (m_socket.socketDescriptor() < 0)
-                return;
         }
         if (n < kMax)
             return; // the queue was emptied; anything later wakes us again
     }
 #else
-    while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_socket.receiveDatagram(kMaxDatagram + 1);
-        if (d.isValid())
-            handle(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    m_receiveBuffer.resize(size_t(kRoom));
+    for (int read = 0; read < kMaxPerWake && m_fd >= 0; ++read) {
+        sockaddr_storage from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(m_fd, m_receiveBuffer.data(), size_t(kRoom), 0,
+                                     reinterpret_cast<sockaddr *>(&from), &length);
+        if (n < 0)
+            return;
+        if (n > kMaxDatagram)
+            continue;
+        sender(from, length);
+        handle(QByteArrayView(m_receiveBuffer.data(), qsizetype(n)), lastAddress, lastPort);
     }
 #endif
 }
@@ -340,44 +443,52 @@ Session *Endpoint::connectTo(const QHostAddress &address, quint16 port, const QB
     p.mode = Mode::Startup;
     p.chunks.append(Chunk{ChunkType::IHello, writeIHello({discriminator, s->m_tag})});
     s->m_startupDatagram = sealDatagram(defaultCipher(), 0, writePacket(p));
-    s->m_nextStartupSend = now();
+    // The hello goes at once, not on the next turn of the event loop; the tick repeats it.
+    sendDatagram(s->m_startupDatagram, address, port);
+    s->m_nextStartupSend = now() + s->m_startupBackoffMs;
+    s->m_startupBackoffMs = qMin(s->m_startupBackoffMs * 2, 3000);
     wakeTick();
-    QTimer::singleShot(0, this, &Endpoint::onTick);
     return s;
 }
 
 // Everything waiting is read in one wake-up; the acknowledgements go once after the burst (or
 // every few datagrams of a long one, so the sender's window keeps moving). What the burst
 // makes us send goes out together after it.
-void Endpoint::onReadyRead()
+void Endpoint::onReadable()
 {
     constexpr int kAckEvery = 16;
     int sinceAcks = 0;
     SendBatch batch(this);
-    auto handle = [&](QByteArrayView d, const QHostAddress &from, quint16 port) {
+    drainSocket([&](QByteArrayView d, const QHostAddress &from, quint16 port) {
         handleDatagram(d, from, port, now());
         if (++sinceAcks >= kAckEvery) {
             sinceAcks = 0;
             sendDueAcks();
             sendQueued();
         }
-    };
-    // The first through the socket itself, which arms its read notification again.
-    if (!m_socket.hasPendingDatagrams())
-        return;
-    const QNetworkDatagram first = m_socket.receiveDatagram(kMaxDatagram + 1);
-    if (first.isValid())
-        handle(first.data(), first.senderAddress(), quint16(first.senderPort()));
-    drainSocket(handle);
+    });
     sendDueAcks();
 }
 
 void Endpoint::sendDueAcks()
 {
+    const qint64 t = now();
+    qint64 waitUntil = -1;
     const QList<Session *> sessions = m_sessions.values();
-    for (Session *s : sessions)
-        if (s->ackDue() && m_sessions.contains(s->m_localId))
+    for (Session *s : sessions) {
+        if (!s->ackDue() || !m_sessions.contains(s->m_localId))
+            continue;
+        if (!s->ackWaits(t))
             s->sendAcks();
+        else if (waitUntil < 0 || s->m_ackBy < waitUntil)
+            waitUntil = s->m_ackBy;
+    }
+    if (waitUntil < 0) {
+        m_ackTimer.stop();
+    } else if (!m_ackTimer.isActive() || m_ackTimerAt != waitUntil) {
+        m_ackTimerAt = waitUntil;
+        m_ackTimer.start(int(qMax<qint64>(0, waitUntil - t)));
+    }
 }
 
 void Endpoint::tickBy(qint64 at)
@@ -408,7 +519,8 @@ void Endpoint::handleDatagram(QByteArrayView datagram, const QHostAddress &from,
         return;
     }
     Session *s = m_sessions.value(*sid);
-    if (!s || s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4) == false || s->m_peerPort != port)
+    if (!s || s->m_peerPort != port
+        || (s->m_peerAddress != from && !s->m_peerAddress.isEqual(from, QHostAddress::ConvertV4MappedToIPv4)))
         return;
     if (s->m_state == Session::State::Connecting) {
         // The keying answer still comes under the default key.

@@ -7,11 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <functional>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace rtmfp {
 
@@ -79,9 +82,11 @@ private:
         quint16 port = 0;
     };
     void sendQueued();
-    // What is still waiting on the socket after the first datagram of a wake-up, read in bulk.
+    // One datagram now, straight to the socket.
+    void sendNow(const QByteArray &datagram, const QHostAddress &to, quint16 port);
+    // Everything waiting on the socket, read in bulk.
     void drainSocket(const std::function<void(QByteArrayView, const QHostAddress &, quint16)> &handle);
-    void onReadyRead();
+    void onReadable();
     void sendDueAcks();
     void onTick();
     // The tick comes at the latest by then (a session has something due).
@@ -103,14 +108,26 @@ private:
     std::unique_ptr<DhKey> takeKey(int group);
 
     Config m_config;
-    QUdpSocket m_socket;
+    // A plain non-blocking UDP socket of our own: a wake-up costs the one read that takes what
+    // is waiting, where QUdpSocket asks the kernel three times and signals once per datagram.
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    quint16 m_localPort = 0;
     int m_family = 0; // the socket's address family, once bound
     bool m_segmentation = false; // datagrams of a burst handed to the kernel as one
     int m_batchDepth = 0;
     QList<Outgoing> m_queued;
     std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
+    // The last sender as the socket named it and as an address: mostly the one peer, made once.
+    sockaddr_storage m_lastFrom{};
+    QHostAddress m_lastAddress;
+    quint16 m_lastPort = 0;
     QTimer m_tick;
     qint64 m_tickAt = 0; // when m_tick fires, while it is active
+    // For the earliest acknowledgement left waiting; stopped once none waits, so that a
+    // receiver whose acknowledgements went with the next packet does not wake for nothing.
+    QTimer m_ackTimer;
+    qint64 m_ackTimerAt = 0;
     QElapsedTimer m_clock;
     bool m_listening = false;
     std::function<bool(const QString &)> m_acceptUri;

@@ -254,6 +254,7 @@ void Session::flush(qint64 now)
         previous = nullptr;
     };
     qsizetype sessionInFlight = bytesInFlight();
+    const quint64 transmissionsBefore = m_transmissions;
     for (auto &[id, f] : m_sendFlows) {
         if (f.unacked.empty())
             continue;
@@ -310,6 +311,10 @@ void Session::flush(qint64 now)
         previous = nullptr;
     }
     emitPacket();
+    const bool sentData = m_transmissions != transmissionsBefore;
+    // An acknowledgement that was waiting goes along with data we send anyway.
+    if (sentData && m_ackDue)
+        sendAcks();
     for (auto &[id, f] : m_sendFlows) {
         bool any = false;
         for (const auto &[seq, frag] : f.unacked)
@@ -340,6 +345,7 @@ void Session::receive(const Packet &packet, qint64 now)
     QList<std::pair<quint64, quint64>> rejected;
     QList<Chunk> replies;
     std::optional<DataChunk> previous;
+    bool carriedData = false;
     for (const Chunk &c : packet.chunks) {
         if (m_state == State::Closed) {
             if (c.type == ChunkType::SessionClose)
@@ -364,6 +370,7 @@ void Session::receive(const Packet &packet, qint64 now)
                 replies.append(Chunk{ChunkType::AckRanges, writeAck(a)});
                 break;
             }
+            carriedData = true;
             onData(*d, delivered);
             break;
         }
@@ -404,6 +411,14 @@ void Session::receive(const Packet &packet, qint64 now)
                 m_ackDue = true;
                 break;
             }
+    if (m_ackDue && carriedData) {
+        if (m_packetsUnacked++ == 0)
+            m_ackBy = now + m_config.ackDelayMs;
+        if (m_packetsUnacked >= 2)
+            m_ackNow = true;
+    }
+    if (m_ackDue && !m_finishedFlows.empty())
+        m_ackNow = true;
     // A close request while we close too is answered, and ours still waits for its answer;
     // an acknowledgement unasked for is the peer's abrupt close.
     bool closedByPeer = false;
@@ -455,6 +470,8 @@ void Session::receive(const Packet &packet, qint64 now)
 // The acknowledgements of a burst of datagrams, sent once after it.
 void Session::sendAcks()
 {
+    m_ackNow = false;
+    m_packetsUnacked = 0;
     if (!std::exchange(m_ackDue, false) || m_state == State::Closed)
         return;
     QList<Chunk> chunks;
@@ -519,6 +536,10 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
     }
     ReceiveFlow &f = it->second;
     f.needAck = true;
+    // Out of the ordinary: the sender learns of it at once.
+    if (f.rejected || c.final || c.sequence != f.cumulative + 1 || c.sequence - c.fsnOffset > f.cumulative
+        || !f.pending.empty())
+        m_ackNow = true;
     if (f.rejected) {
         // Taken and dropped, so the sender stops resending, and told again why.
         f.cumulative = qMax(f.cumulative, c.sequence);
@@ -540,6 +561,8 @@ void Session::onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &
         f.pending.emplace(c.sequence, c);
     }
     deliverInOrder(c.flowId, f, 0, delivered);
+    if (!f.pending.empty())
+        m_ackNow = true; // a hole
 }
 
 // Hands over what is in order; with forwardTo, first moves past everything up to it, the

@@ -35,6 +35,9 @@ struct SessionConfig
     qsizetype maxMessage = 4 * 1024 * 1024;
     qsizetype fragmentSize = 1024;
     qsizetype initialWindow = 10 * 1200; // the congestion window before any acknowledgement
+    // The longest a lone packet's acknowledgement waits for a second packet (TCP's delayed
+    // acknowledgement on Linux waits as long); well within the sender's least time-out.
+    int ackDelayMs = 40;
 };
 
 class Session : public QObject
@@ -142,6 +145,10 @@ private:
     // The acknowledgements (and flow exception reports) owed for what came since the last.
     void sendAcks();
     bool ackDue() const { return m_ackDue; }
+    // An acknowledgement owed may wait (until m_ackBy) for more to come: a single packet of
+    // data in order. Two packets, a hole or one filled, a repeat, a flow's end or a refusal are
+    // answered at once.
+    bool ackWaits(qint64 now) const { return !m_ackNow && now < m_ackBy; }
     void tick(qint64 now);
     // When its tick has something to do next: soon (within shortMs) during a start-up or a
     // close; a resend, an expiry, a keep-alive or the idle time-out when open.
@@ -181,6 +188,9 @@ private:
     // Flows done with during a burst whose last acknowledgement is still owed.
     std::map<quint64, ReceiveFlow> m_finishedFlows;
     bool m_ackDue = false;
+    bool m_ackNow = false;      // what is owed cannot wait
+    int m_packetsUnacked = 0;   // packets with data since the last acknowledgement
+    qint64 m_ackBy = 0;         // when a waiting acknowledgement goes at the latest
     quint64 m_nextFlowId = 1;
     qint64 m_lastHeard = 0;
     qint64 m_lastPing = 0;

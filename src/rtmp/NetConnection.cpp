@@ -83,6 +83,7 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
     m_serverProperties = AmfValue();
     m_address = RtmpAddress::parse(address);
     m_state = State::Connecting;
+    m_connectSent = false;
     setObjectEncodingInternal(0); // the connect exchange itself is AMF0
     setNextTransactionId(2);      // 1 is the connect command
 
@@ -96,6 +97,14 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
         link->setChunkLimits(m_chunkLimits);
         attachSession(link);
         link->start();
+        // The link holds messages until its session is open and sends them in the packets
+        // that open it: the connect command waits for no word from the link back here.
+        RtmpMessage command;
+        QString error;
+        if (connectCommand(&command, &error)) {
+            m_connectSent = true;
+            sendMessage(command);
+        }
         m_connectTimer.start();
         return;
     }
@@ -116,6 +125,19 @@ void NetConnection::connect(const QString &address, const QList<AmfValue> &args)
 }
 
 void NetConnection::onSessionEstablished()
+{
+    if (std::exchange(m_connectSent, false))
+        return; // it went ahead of the link being up
+    RtmpMessage m;
+    QString error;
+    if (!connectCommand(&m, &error)) {
+        failConnect(error);
+        return;
+    }
+    sendMessage(m);
+}
+
+bool NetConnection::connectCommand(RtmpMessage *message, QString *error) const
 {
     AmfValue cmd = AmfValue::object({
         {QStringLiteral("app"), m_address.app},
@@ -139,13 +161,12 @@ void NetConnection::onSessionEstablished()
     for (const AmfValue &a : std::as_const(m_connectArgs))
         w.write(a);
     if (w.hasError()) {
-        failConnect(QStringLiteral("connect arguments cannot be encoded: ") + w.errorString());
-        return;
+        *error = QStringLiteral("connect arguments cannot be encoded: ") + w.errorString();
+        return false;
     }
-    RtmpMessage m;
-    m.type = MessageType::CommandAmf0;
-    m.payload = w.takeData();
-    sendMessage(m);
+    message->type = MessageType::CommandAmf0;
+    message->payload = w.takeData();
+    return true;
 }
 
 void NetConnection::failConnect(const QString &description)

@@ -75,6 +75,8 @@ private:
     void emitStatus(const AmfValue &info);
     void emitStatusLater(const AmfValue &info);
     void failConnect(const QString &description);
+    // The connect command as it goes; false (with the reason) when its arguments cannot be encoded.
+    bool connectCommand(RtmpMessage *message, QString *error) const;
     void onConnectAnswer(const CallResult &result);
     void teardown();
 
@@ -91,6 +93,7 @@ private:
     mutable ClientCallTable m_ownTable;
     QTimer m_connectTimer;
     int m_rtmfpConnectTimeout = 15000;
+    bool m_connectSent = false; // for this attempt, before its link was up
     quint64 m_attempt = 0;
 };
 

@@ -154,6 +154,9 @@ private Q_SLOTS:
     void congestionWindowIsCutOnLoss();
     void burstIsAcknowledged_data();
     void burstIsAcknowledged();
+    void loneDatagramAcknowledgementWaits_data();
+    void loneDatagramAcknowledgementWaits();
+    void bindRefusesPortInUse();
     void sessionOverEitherAddressFamily_data();
     void sessionOverEitherAddressFamily();
 };
@@ -849,6 +852,76 @@ void tst_RtmfpSession::burstIsAcknowledged()
     QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
     QCOMPARE(ofFlow(rig.atServer, f), sent);
     QCOMPARE(relay.toClientCount - before, acknowledgements);
+}
+
+void tst_RtmfpSession::loneDatagramAcknowledgementWaits_data()
+{
+    QTest::addColumn<int>("ackDelayMs");
+    QTest::addColumn<bool>("together"); // one burst, or the second once the server had the first
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<bool>("loseFirst");
+    QTest::addColumn<int>("resendMs"); // the sender's time-out: no resend stands in for an acknowledgement
+    QTest::addColumn<int>("acknowledgements");
+    // Nothing follows: the delay's own timer acknowledges it.
+    QTest::newRow("lone, by the timer") << 100 << false << 1 << false << 60000 << 1;
+    // Kept waiting, it is acknowledged with the next one.
+    QTest::newRow("second later") << 60000 << false << 2 << false << 60000 << 1;
+    // Two of one burst never wait.
+    QTest::newRow("two together") << 60000 << true << 2 << false << 60000 << 1;
+    // A hole is reported at once, and so is the resend that fills it.
+    QTest::newRow("hole and its fill") << 60000 << true << 2 << true << 1000 << 2;
+}
+
+void tst_RtmfpSession::loneDatagramAcknowledgementWaits()
+{
+    QFETCH(int, ackDelayMs);
+    QFETCH(bool, together);
+    QFETCH(int, messages);
+    QFETCH(bool, loseFirst);
+    QFETCH(int, resendMs);
+    QFETCH(int, acknowledgements);
+    Endpoint::Config server = fastConfig(), client = fastConfig();
+    server.session.ackDelayMs = ackDelayMs;
+    client.session.minRetransmitMs = client.session.maxRetransmitMs = resendMs;
+    Rig rig(server, client);
+    UdpRelay relay(rig.server.localPort(), 6);
+    QVERIFY(rig.open(relay.port()));
+    Session *s = rig.clientSession;
+    const quint64 f = s->openFlow("acks");
+    // The open's own exchanges are through before the count starts; two datagrams' worth, so
+    // its acknowledgement does not wait.
+    QVERIFY(s->send(f, pattern(1500, 0)));
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
+    const int before = relay.toClientCount;
+    bool lost = !loseFirst;
+    relay.drop = [&](const QByteArray &, bool toServer) { return toServer && !std::exchange(lost, true); };
+    relay.holdToServer = together;
+    QList<QByteArray> sent;
+    for (int i = 1; i <= messages; ++i) {
+        sent.append(pattern(500, i));
+        QVERIFY(s->send(f, sent.last()));
+        if (!together && i < messages)
+            QVERIFY(waitFor([&] { return ofFlow(rig.atServer, f).size() == 1 + i; }, 5000));
+    }
+    relay.release();
+    // Well before a waiting acknowledgement's time where none should wait.
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, qMin(ackDelayMs / 2, 20000) + 5000));
+    QCOMPARE(ofFlow(rig.atServer, f).mid(1), sent);
+    QCOMPARE(relay.toClientCount - before, acknowledgements);
+}
+
+void tst_RtmfpSession::bindRefusesPortInUse()
+{
+    // Bound exclusively, as QUdpSocket binds by default: a second socket cannot take the port.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::LocalHost, 0));
+    Endpoint e(fastConfig());
+    QVERIFY(!e.bind(QHostAddress::LocalHost, taken.localPort()));
+    QVERIFY(e.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(e.localPort() != 0 && e.localPort() != taken.localPort());
+    QVERIFY(!e.bind(QHostAddress::LocalHost, 0)); // bound once only
+    Endpoint other(fastConfig());
+    QVERIFY(!other.bind(QHostAddress::LocalHost, e.localPort()));
 }
 
 void tst_RtmfpSession::sessionOverEitherAddressFamily_data()
