@@ -593,13 +593,16 @@ void MessageSession::signalInbound()
 // What the media I/O thread handed over, in its order.
 void MessageSession::takeInbound()
 {
-    // Cleared first: whatever the thread adds after this signals again.
-    m_inboundSignalled.store(false);
+    // The pipe is drained before the flag is cleared: a wake-up the thread writes after the
+    // clearing stays in the pipe. Cleared first, a wake-up written between the two would be
+    // drained here while the flag stayed set, and the thread would never signal again.
     if (m_inboundPipe[0] >= 0) {
         char drain[64];
         while (::read(m_inboundPipe[0], drain, sizeof drain) > 0) {
         }
     }
+    // Whatever the thread adds after this signals again; what it added before is taken below.
+    m_inboundSignalled.store(false);
     if (m_closed)
         return;
     if (const quint64 ack = m_ackDue.exchange(0)) {

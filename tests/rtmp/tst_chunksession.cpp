@@ -4,10 +4,21 @@
 #include "rtmp/MessageSession.h"
 #include "rtmp/Transport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace rtmp;
 
@@ -52,6 +63,36 @@ RtmpMessage video(quint32 ts, int size)
     return m;
 }
 
+// Takes a stream's media, as a playing stream does, which moves the session's reading to its
+// media I/O thread.
+struct CountingTap : MediaTap
+{
+    std::atomic<int> count{0};
+    void media(const RtmpMessage &) override { count.fetch_add(1, std::memory_order_relaxed); }
+};
+
+// Writes all of bytes to a non-blocking descriptor, a piece at a time.
+bool writeAll(int fd, const char *bytes, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, bytes, size_t(size), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes += n;
+            size -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestChunkSession : public QObject
@@ -65,6 +106,8 @@ private Q_SLOTS:
     void hostilePeer_data();
     void hostilePeer();
     void silentPeerTimesOut();
+    void messagesBesideTappedMedia_data();
+    void messagesBesideTappedMedia();
 };
 
 void TestChunkSession::messagesBothWays()
@@ -195,6 +238,110 @@ void TestChunkSession::silentPeerTimesOut()
     raw.write(QByteArray(100, '\x03')); // a start, then nothing
     QVERIFY(closed.wait(3000));
     QVERIFY(closed.at(0).at(0).toString().contains(QStringLiteral("timed out")));
+}
+
+void TestChunkSession::messagesBesideTappedMedia_data()
+{
+    QTest::addColumn<int>("pause");
+    // Microseconds between the peer's messages: back to back, or each a read of its own,
+    // handed over while this thread may still be taking the one before. The meeting is a race:
+    // each case runs several times.
+    for (int round = 0; round < 5; ++round) {
+        QTest::addRow("back to back, %d", round) << 0;
+        QTest::addRow("2 us apart, %d", round) << 2;
+        QTest::addRow("10 us apart, %d", round) << 10;
+    }
+}
+
+// Once a stream's media are read on the media I/O thread, every other message is handed to this
+// thread: none may be left behind while the peer keeps sending, however the two threads meet.
+void TestChunkSession::messagesBesideTappedMedia()
+{
+    QFETCH(int, pause);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    auto *t = new TcpTransport;
+    std::unique_ptr<MessageSession> client(new MessageSession(Handshake::Role::Client, t));
+    t->connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QVERIFY(listener.waitForNewConnection(3000));
+    QTcpSocket *raw = listener.nextPendingConnection();
+    QVERIFY(raw);
+
+    Handshake hs(Handshake::Role::Server);
+    QByteArray in;
+    const bool shook = QTest::qWaitFor(
+        [&] {
+            in += raw->readAll();
+            QByteArray out;
+            hs.feed(in, out);
+            if (!out.isEmpty())
+                raw->write(out);
+            return hs.status() != Handshake::Status::InProgress;
+        },
+        3000);
+    QVERIFY(shook);
+    QCOMPARE(hs.status(), Handshake::Status::Done);
+    QTRY_VERIFY(client->isEstablished());
+
+    int data = 0;
+    QObject::connect(client.get(), &MessageSession::messageReceived, client.get(), [&](const RtmpMessage &m) {
+        data += m.type == MessageType::DataAmf0;
+    });
+    CountingTap tap;
+    client->addMediaTap(1, &tap);
+    QTRY_VERIFY(client->readsOnMediaThread());
+
+    // Video for the tap and a data message for this thread, in turn, each written on its own.
+    constexpr int Messages = 3000;
+    QList<QByteArray> pieces;
+    ChunkWriter writer;
+    for (int i = 0; i < Messages; ++i) {
+        QByteArray piece;
+        QVERIFY(writer.write(video(quint32(i), 200), piece));
+        RtmpMessage note;
+        note.type = MessageType::DataAmf0;
+        note.streamId = 1;
+        note.timestamp = quint32(i);
+        note.payload = QByteArray(30, 'd');
+        QVERIFY(writer.write(note, piece));
+        pieces.append(piece);
+    }
+    const int fd = ::fcntl(int(raw->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    std::atomic<bool> written{false}, failed{false};
+    std::thread peer([&] {
+        for (const QByteArray &piece : std::as_const(pieces)) {
+            if (!writeAll(fd, piece.constData(), piece.size())) {
+                failed = true;
+                break;
+            }
+            if (pause > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        }
+        written = true;
+    });
+    const auto joined = qScopeGuard([&] {
+        peer.join();
+        ::close(fd);
+    });
+    // The event loop runs undisturbed meanwhile (a QTRY wait would sleep between its turns):
+    // each hand-over is taken as soon as it is signalled. What the client sends back
+    // (acknowledgements) is read and dropped.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        raw->readAll();
+        if (written.load())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(written.load());
+    QVERIFY(!failed);
+    QTRY_COMPARE_WITH_TIMEOUT(tap.count.load(), Messages, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(data, Messages, 10000);
+    client->removeMediaTap(&tap);
 }
 
 QTEST_GUILESS_MAIN(TestChunkSession)
