@@ -51,6 +51,27 @@ Endpoint::~Endpoint()
 
 namespace {
 
+void putIPv4(sockaddr_storage &out, quint16 port, quint32 v4, socklen_t &length)
+{
+    auto *a = reinterpret_cast<sockaddr_in *>(&out);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    a->sin_addr.s_addr = htonl(v4);
+    length = sizeof *a;
+}
+
+// An IPv6 address's bytes and its scope, named or numbered.
+void putIPv6Address(sockaddr_in6 &a, const QHostAddress &address)
+{
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    memcpy(a.sin6_addr.s6_addr, v6.c, 16);
+    if (!address.scopeId().isEmpty()) {
+        bool numeric = false;
+        const uint index = address.scopeId().toUInt(&numeric);
+        a.sin6_scope_id = numeric ? index : ::if_nametoindex(address.scopeId().toLatin1().constData());
+    }
+}
+
 // The address to bind in the socket's family: IPv4 ones as themselves, the any address as the
 // dual-stack IPv6 one (as QUdpSocket binds it), other IPv6 ones only to IPv6.
 bool bindAddress(const QHostAddress &address, quint16 port, sockaddr_storage &out, socklen_t &length, bool &dualStack)
@@ -60,11 +81,7 @@ bool bindAddress(const QHostAddress &address, quint16 port, sockaddr_storage &ou
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     if (isV4 && address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto *a = reinterpret_cast<sockaddr_in *>(&out);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        a->sin_addr.s_addr = htonl(v4);
-        length = sizeof *a;
+        putIPv4(out, port, v4, length);
         return true;
     }
     auto *a = reinterpret_cast<sockaddr_in6 *>(&out);
@@ -78,13 +95,7 @@ bool bindAddress(const QHostAddress &address, quint16 port, sockaddr_storage &ou
     }
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return false;
-    const Q_IPV6ADDR v6 = address.toIPv6Address();
-    memcpy(a->sin6_addr.s6_addr, v6.c, 16);
-    if (!address.scopeId().isEmpty()) {
-        bool numeric = false;
-        const uint index = address.scopeId().toUInt(&numeric);
-        a->sin6_scope_id = numeric ? index : ::if_nametoindex(address.scopeId().toLatin1().constData());
-    }
+    putIPv6Address(*a, address);
     return true;
 }
 
@@ -197,11 +208,7 @@ bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_stora
     bool isV4 = false;
     const quint32 v4 = to.toIPv4Address(&isV4);
     if (family == AF_INET && isV4) {
-        auto *a = reinterpret_cast<sockaddr_in *>(&out);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        a->sin_addr.s_addr = htonl(v4);
-        length = sizeof *a;
+        putIPv4(out, port, v4, length);
         return true;
     }
     if (family != AF_INET6)
@@ -216,13 +223,7 @@ bool toSockaddr(int family, const QHostAddress &to, quint16 port, sockaddr_stora
         const quint32 be = htonl(v4);
         memcpy(a->sin6_addr.s6_addr + 12, &be, 4);
     } else if (to.protocol() == QAbstractSocket::IPv6Protocol) {
-        const Q_IPV6ADDR v6 = to.toIPv6Address();
-        memcpy(a->sin6_addr.s6_addr, v6.c, 16);
-        if (!to.scopeId().isEmpty()) {
-            bool numeric = false;
-            const uint index = to.scopeId().toUInt(&numeric);
-            a->sin6_scope_id = numeric ? index : ::if_nametoindex(to.scopeId().toLatin1().constData());
-        }
+        putIPv6Address(*a, to);
     } else {
         return false;
     }
