@@ -624,6 +624,16 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
             std::memcpy(&b, text + slot->tailAt, 8);
             if (Q_UNLIKELY(((a ^ slot->head) | (b ^ slot->tail)) != 0))
                 goto general;
+        } else if (name.size == slot->longSize) {
+            // A flag's or a count's name, in four words from the two ends.
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint64 a, x, y, b;
+            std::memcpy(&a, text, 8);
+            std::memcpy(&x, text + 8, 8);
+            std::memcpy(&y, text + slot->tailAt - 8, 8);
+            std::memcpy(&b, text + slot->tailAt, 8);
+            if (Q_UNLIKELY(((a ^ slot->head) | (x ^ slot->head2) | (y ^ slot->tail2) | (b ^ slot->tail)) != 0))
+                goto general;
         } else if (name.size == slot->recordSize && slot->wordBytes == 4) {
             const char *text = reinterpret_cast<const char *>(name.data());
             quint32 lo, hi;

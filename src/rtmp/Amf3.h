@@ -143,12 +143,16 @@ private:
         // The name's size and its first and last words, for records to be compared with in a
         // few loads (putRecordMembers()): -1 where the name takes more than one byte to refer to, so none matches.
         // The words overlap in the middle; a name of 2 or 3 characters has words of four bytes,
-        // one of 4 to 8 characters of eight (wordBytes), others none.
+        // one of 4 to 8 characters of eight (wordBytes), one of 9 to 16 characters four words of
+        // eight (the second and third in head2 and tail2), others none.
         qsizetype recordSize = -1;
         quint64 head = 0;
         quint64 tail = 0;
         size_t tailAt = 0; // the last word's byte offset
         qsizetype wordSize = -1; // recordSize where the words are of eight bytes, else -1
+        qsizetype longSize = -1; // recordSize where there are four words, else -1
+        quint64 head2 = 0;
+        quint64 tail2 = 0;
         quint8 wordBytes = 0;
         static NameSlot of(const QString &name, int index)
         {
@@ -158,12 +162,18 @@ private:
             slot.recordSize = name.size();
             const char *c = reinterpret_cast<const char *>(name.data_ptr().data());
             const size_t bytes = size_t(name.size()) * 2;
-            if (bytes >= 8 && bytes <= 16) {
+            if (bytes >= 8 && bytes <= 32) {
                 slot.wordBytes = 8;
-                slot.wordSize = name.size();
                 slot.tailAt = bytes - 8;
                 std::memcpy(&slot.head, c, 8);
                 std::memcpy(&slot.tail, c + slot.tailAt, 8);
+                if (bytes <= 16) {
+                    slot.wordSize = name.size();
+                } else {
+                    slot.longSize = name.size();
+                    std::memcpy(&slot.head2, c + 8, 8);
+                    std::memcpy(&slot.tail2, c + bytes - 16, 8);
+                }
             } else if (bytes >= 4 && bytes < 8) {
                 quint32 lo, hi;
                 slot.wordBytes = 4;

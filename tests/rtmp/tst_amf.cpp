@@ -730,9 +730,11 @@ void TestAmf::amf3RecordLists_data()
     // Names at one position that differ from the ones before in a single character, at each
     // length the record loop compares names in its own way.
     QList<AmfValue> alike;
-    for (const int n : {1, 2, 3, 4, 5, 8, 9, 16, 17}) {
+    // Each word a name of 9 to 16 characters is compared in has a character only it holds, at
+    // some length: a quarter in, or three quarters.
+    for (const int n : {1, 2, 3, 4, 5, 8, 9, 10, 12, 13, 15, 16, 17}) {
         const QString name(n, u'n');
-        for (const int at : {0, n / 2, n - 1}) {
+        for (const int at : {0, n / 4, n / 2, 3 * n / 4, n - 1}) {
             QString other = name;
             other[at] = u'm';
             alike.append(AmfValue::object({{"a", 1}, {name, 2}}));
