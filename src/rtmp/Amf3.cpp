@@ -460,18 +460,22 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 }
 
 // putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
-// record's room holds a reference or a short length here, and after bytes past this member;
-// gives the byte past the text, with that room left.
+// record's room (recordRoom()) holds each member left in its longest common form, a short text
+// of up to 16 characters one of them; gives the byte past the text, with that room left: a
+// longer form takes the record's room again past it.
 Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
 {
+    // Linear in the members: every record's room is enough when the room for none and one is.
+    static_assert(recordRoom(recordAfter(0)) >= 1 &&
+                      recordRoom(recordAfter(1)) - recordRoom(recordAfter(0)) >= RecordMemberBytes,
+                  "a record's room holds each of its members in its longest common form");
 #ifdef __SSE2__
     // Most names and codes: 4 to 16 ASCII characters, whose bytes serve for the table's hash and
     // for the text alike, and go straight in past the length when new.
     const qsizetype n = text.size();
     const char16_t *const units = text.data_ptr().data();
     __m128i packed;
-    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && m_end - o > n + after &&
-        detail::amfPackAscii(units, n, packed)) {
+    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && detail::amfPackAscii(units, n, packed)) {
         // The bytes go in past the length before the probe, which then needs only their hash: a
         // reference writes over them.
         detail::amfStorePacked(o + 1, packed, n);
@@ -488,7 +492,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
             m_at = o;
             putU29(quint32(known) << 1);
-            return room(after);
+            return room(recordRoom(after));
         }
         slot.remember(units, n, known);
         return u29At(o, quint32(known) << 1);
@@ -514,7 +518,7 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
                             : m_strings.findOrInsert<true>(text, m_keep);
     // A new text in its short form goes straight in past the length where it fits.
     bool narrowed = false;
-    if (known < 0 && n < 64 && m_end - o > n + after) {
+    if (known < 0 && n < 64 && m_end - o > n + recordRoom(after)) {
         if (packs) {
             detail::amfStorePacked(o + 1, packed, n);
             narrowed = true;
@@ -524,14 +528,14 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
     }
 #else
     const int known = m_strings.findOrInsert<true>(text, m_keep);
-    const bool narrowed = known < 0 && n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, units, n);
+    const bool narrowed = known < 0 && n < 64 && m_end - o > n + recordRoom(after) && amfNarrowAscii(o + 1, units, n);
 #endif
     const int index = known >= 0 ? known : m_strings.size() - 1; // entered last when new
     if (known >= 0) {
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
             m_at = o;
             putU29(quint32(known) << 1);
-            return room(after);
+            return room(recordRoom(after));
         }
         o = u29At(o, quint32(known) << 1);
     } else if (narrowed) {
@@ -540,7 +544,7 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
     } else {
         m_at = o;
         writeLongText(text);
-        o = room(after);
+        o = room(recordRoom(after));
     }
     if (quint32(index) <= (U29Max >> 1))
         slot.remember(text.data_ptr().data(), n, index);

@@ -85,8 +85,10 @@ private:
     void putRecord(const AmfValue &item, const AmfComplex *c);
     char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after);
     void putRecords(const AmfValue *items, qsizetype count);
-    // The room putRecord() keeps past each member: every member's common form and the record's
-    // end; a short text that fits goes in past that room too (see putRecordText()).
+    // The room putRecord() takes for a record and again past each member it leaves to a longer
+    // form: every member left in its longest common form (a one-byte name, the marker, a short
+    // length and 16 characters: RecordMemberBytes) and the record's end, so those go in unchecked.
+    static constexpr qsizetype RecordMemberBytes = 1 + 1 + 1 + 16;
     static constexpr qsizetype recordAfter(qsizetype members) { return 1 + (4 + 9) * members; }
     static constexpr qsizetype recordRoom(qsizetype after) { return 64 + 2 * after; }
     Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
