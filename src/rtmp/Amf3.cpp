@@ -750,19 +750,25 @@ Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype coun
         const qsizetype need = 5 + recordRoom(after);
         const bool tight = m_unshared && quint32(m_anonymousTraits) < 32;
         const char traits = char((m_anonymousTraits << 2) | 0x01);
+        // The cursor stays in a register from record to record; m_at follows it where a call
+        // might look, in the general path within a record and at the loop's end.
+        char *o = m_at;
         for (; tight && item != stop; ++item) {
             const AmfComplex *c = item->type() == AmfValue::Type::Object ? item->complex() : nullptr;
             if (Q_UNLIKELY(!c || c->members.size() != slots || c->sealedCount != 0 || !c->dynamic ||
                            !c->name.isEmpty() || c->ref.loadRelaxed() != 1))
                 break;
-            char *o = room(need);
+            if (Q_UNLIKELY(m_end - o < need)) {
+                m_at = o;
+                o = room(need);
+            }
             o[0] = char(Object);
             o[1] = traits;
-            ++m_objectCount;
+            ++m_objectCount; // before the members: an instance among them takes the next index
             o = putRecordMembers(o + 2, c, slots, after);
-            *o = char(0x01);
-            m_at = o + 1;
+            *o++ = char(0x01);
         }
+        m_at = o;
         if (item != stop)
             putItemOutOfLine(*item++); // out of line: the loop keeps its registers
     }
