@@ -638,7 +638,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
             std::memcpy(&b, text + slot->tailAt, 8);
             if (Q_UNLIKELY(((a ^ slot->head) | (x ^ slot->head2) | (y ^ slot->tail2) | (b ^ slot->tail)) != 0))
                 goto general;
-        } else if (name.size == slot->recordSize && slot->wordBytes == 4) {
+        } else if (name.size == slot->shortSize) {
             const char *text = reinterpret_cast<const char *>(name.data());
             quint32 lo, hi;
             std::memcpy(&lo, text, 4);

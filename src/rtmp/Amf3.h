@@ -145,8 +145,9 @@ private:
         // The name's size and its first and last words, for records to be compared with in a
         // few loads (putRecordMembers()): -1 where the name takes more than one byte to refer to, so none matches.
         // The words overlap in the middle; a name of 2 or 3 characters has words of four bytes,
-        // one of 4 to 8 characters of eight (wordBytes), one of 9 to 16 characters four words of
-        // eight (the second and third in head2 and tail2), others none.
+        // one of 4 to 8 characters of eight, one of 9 to 16 characters four words of eight (the
+        // second and third in head2 and tail2), others none. Each size class has its own size
+        // field, so one compare picks the class.
         qsizetype recordSize = -1;
         quint64 head = 0;
         quint64 tail = 0;
@@ -155,7 +156,7 @@ private:
         qsizetype longSize = -1; // recordSize where there are four words, else -1
         quint64 head2 = 0;
         quint64 tail2 = 0;
-        quint8 wordBytes = 0;
+        qsizetype shortSize = -1; // recordSize where the words are of four bytes, else -1
         static NameSlot of(const QString &name, int index)
         {
             NameSlot slot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
@@ -165,7 +166,6 @@ private:
             const char *c = reinterpret_cast<const char *>(name.data_ptr().data());
             const size_t bytes = size_t(name.size()) * 2;
             if (bytes >= 8 && bytes <= 32) {
-                slot.wordBytes = 8;
                 slot.tailAt = bytes - 8;
                 std::memcpy(&slot.head, c, 8);
                 std::memcpy(&slot.tail, c + slot.tailAt, 8);
@@ -178,7 +178,7 @@ private:
                 }
             } else if (bytes >= 4 && bytes < 8) {
                 quint32 lo, hi;
-                slot.wordBytes = 4;
+                slot.shortSize = name.size();
                 slot.tailAt = bytes - 4;
                 std::memcpy(&lo, c, 4);
                 std::memcpy(&hi, c + slot.tailAt, 4);
