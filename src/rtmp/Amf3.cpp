@@ -460,18 +460,22 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
 }
 
 // putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
-// record's room holds a reference or a short length here, and after bytes past this member;
-// gives the byte past the text, with that room left.
+// record's room (recordRoom()) holds each member left in its longest common form, a short text
+// of up to 16 characters one of them; gives the byte past the text, with that room left: a
+// longer form takes the record's room again past it.
 Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
 {
+    // Linear in the members: every record's room is enough when the room for none and one is.
+    static_assert(recordRoom(recordAfter(0)) >= 1 &&
+                      recordRoom(recordAfter(1)) - recordRoom(recordAfter(0)) >= RecordMemberBytes,
+                  "a record's room holds each of its members in its longest common form");
 #ifdef __SSE2__
     // Most names and codes: 4 to 16 ASCII characters, whose bytes serve for the table's hash and
     // for the text alike, and go straight in past the length when new.
     const qsizetype n = text.size();
     const char16_t *const units = text.data_ptr().data();
     __m128i packed;
-    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && m_end - o > n + after &&
-        detail::amfPackAscii(units, n, packed)) {
+    if (quint64(n - 4) <= 12 && m_strings.probesAlone() && detail::amfPackAscii(units, n, packed)) {
         // The bytes go in past the length before the probe, which then needs only their hash: a
         // reference writes over them.
         detail::amfStorePacked(o + 1, packed, n);
@@ -488,7 +492,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
             m_at = o;
             putU29(quint32(known) << 1);
-            return room(after);
+            return room(recordRoom(after));
         }
         slot.remember(units, n, known);
         return u29At(o, quint32(known) << 1);
@@ -514,7 +518,7 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
                             : m_strings.findOrInsert<true>(text, m_keep);
     // A new text in its short form goes straight in past the length where it fits.
     bool narrowed = false;
-    if (known < 0 && n < 64 && m_end - o > n + after) {
+    if (known < 0 && n < 64 && m_end - o > n + recordRoom(after)) {
         if (packs) {
             detail::amfStorePacked(o + 1, packed, n);
             narrowed = true;
@@ -524,14 +528,14 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
     }
 #else
     const int known = m_strings.findOrInsert<true>(text, m_keep);
-    const bool narrowed = known < 0 && n < 64 && m_end - o > n + after && amfNarrowAscii(o + 1, units, n);
+    const bool narrowed = known < 0 && n < 64 && m_end - o > n + recordRoom(after) && amfNarrowAscii(o + 1, units, n);
 #endif
     const int index = known >= 0 ? known : m_strings.size() - 1; // entered last when new
     if (known >= 0) {
         if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
             m_at = o;
             putU29(quint32(known) << 1);
-            return room(after);
+            return room(recordRoom(after));
         }
         o = u29At(o, quint32(known) << 1);
     } else if (narrowed) {
@@ -540,7 +544,7 @@ char *Amf3Writer::putAnyRecordText(char *o, const QString &text, NameSlot &slot,
     } else {
         m_at = o;
         writeLongText(text);
-        o = room(after);
+        o = room(recordRoom(after));
     }
     if (quint32(index) <= (U29Max >> 1))
         slot.remember(text.data_ptr().data(), n, index);
@@ -624,7 +628,17 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
             std::memcpy(&b, text + slot->tailAt, 8);
             if (Q_UNLIKELY(((a ^ slot->head) | (b ^ slot->tail)) != 0))
                 goto general;
-        } else if (name.size == slot->recordSize && slot->wordBytes == 4) {
+        } else if (name.size == slot->longSize) {
+            // A flag's or a count's name, in four words from the two ends.
+            const char *text = reinterpret_cast<const char *>(name.data());
+            quint64 a, x, y, b;
+            std::memcpy(&a, text, 8);
+            std::memcpy(&x, text + 8, 8);
+            std::memcpy(&y, text + slot->tailAt - 8, 8);
+            std::memcpy(&b, text + slot->tailAt, 8);
+            if (Q_UNLIKELY(((a ^ slot->head) | (x ^ slot->head2) | (y ^ slot->tail2) | (b ^ slot->tail)) != 0))
+                goto general;
+        } else if (name.size == slot->shortSize) {
             const char *text = reinterpret_cast<const char *>(name.data());
             quint32 lo, hi;
             std::memcpy(&lo, text, 4);
@@ -736,19 +750,25 @@ Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype coun
         const qsizetype need = 5 + recordRoom(after);
         const bool tight = m_unshared && quint32(m_anonymousTraits) < 32;
         const char traits = char((m_anonymousTraits << 2) | 0x01);
+        // The cursor stays in a register from record to record; m_at follows it where a call
+        // might look, in the general path within a record and at the loop's end.
+        char *o = m_at;
         for (; tight && item != stop; ++item) {
             const AmfComplex *c = item->type() == AmfValue::Type::Object ? item->complex() : nullptr;
             if (Q_UNLIKELY(!c || c->members.size() != slots || c->sealedCount != 0 || !c->dynamic ||
                            !c->name.isEmpty() || c->ref.loadRelaxed() != 1))
                 break;
-            char *o = room(need);
+            if (Q_UNLIKELY(m_end - o < need)) {
+                m_at = o;
+                o = room(need);
+            }
             o[0] = char(Object);
             o[1] = traits;
-            ++m_objectCount;
+            ++m_objectCount; // before the members: an instance among them takes the next index
             o = putRecordMembers(o + 2, c, slots, after);
-            *o = char(0x01);
-            m_at = o + 1;
+            *o++ = char(0x01);
         }
+        m_at = o;
         if (item != stop)
             putItemOutOfLine(*item++); // out of line: the loop keeps its registers
     }

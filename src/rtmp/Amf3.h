@@ -85,8 +85,10 @@ private:
     void putRecord(const AmfValue &item, const AmfComplex *c);
     char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after);
     void putRecords(const AmfValue *items, qsizetype count);
-    // The room putRecord() keeps past each member: every member's common form and the record's
-    // end; a short text that fits goes in past that room too (see putRecordText()).
+    // The room putRecord() takes for a record and again past each member it leaves to a longer
+    // form: every member left in its longest common form (a one-byte name, the marker, a short
+    // length and 16 characters: RecordMemberBytes) and the record's end, so those go in unchecked.
+    static constexpr qsizetype RecordMemberBytes = 1 + 1 + 1 + 16;
     static constexpr qsizetype recordAfter(qsizetype members) { return 1 + (4 + 9) * members; }
     static constexpr qsizetype recordRoom(qsizetype after) { return 64 + 2 * after; }
     Q_NEVER_INLINE void putRecordMember(const AmfComplex *c, qsizetype i, bool named);
@@ -143,13 +145,18 @@ private:
         // The name's size and its first and last words, for records to be compared with in a
         // few loads (putRecordMembers()): -1 where the name takes more than one byte to refer to, so none matches.
         // The words overlap in the middle; a name of 2 or 3 characters has words of four bytes,
-        // one of 4 to 8 characters of eight (wordBytes), others none.
+        // one of 4 to 8 characters of eight, one of 9 to 16 characters four words of eight (the
+        // second and third in head2 and tail2), others none. Each size class has its own size
+        // field, so one compare picks the class.
         qsizetype recordSize = -1;
         quint64 head = 0;
         quint64 tail = 0;
         size_t tailAt = 0; // the last word's byte offset
         qsizetype wordSize = -1; // recordSize where the words are of eight bytes, else -1
-        quint8 wordBytes = 0;
+        qsizetype longSize = -1; // recordSize where there are four words, else -1
+        quint64 head2 = 0;
+        quint64 tail2 = 0;
+        qsizetype shortSize = -1; // recordSize where the words are of four bytes, else -1
         static NameSlot of(const QString &name, int index)
         {
             NameSlot slot{name, index, quint8(index >= 0 && index < 64 ? index << 1 : 0xFF)};
@@ -158,15 +165,20 @@ private:
             slot.recordSize = name.size();
             const char *c = reinterpret_cast<const char *>(name.data_ptr().data());
             const size_t bytes = size_t(name.size()) * 2;
-            if (bytes >= 8 && bytes <= 16) {
-                slot.wordBytes = 8;
-                slot.wordSize = name.size();
+            if (bytes >= 8 && bytes <= 32) {
                 slot.tailAt = bytes - 8;
                 std::memcpy(&slot.head, c, 8);
                 std::memcpy(&slot.tail, c + slot.tailAt, 8);
+                if (bytes <= 16) {
+                    slot.wordSize = name.size();
+                } else {
+                    slot.longSize = name.size();
+                    std::memcpy(&slot.head2, c + 8, 8);
+                    std::memcpy(&slot.tail2, c + bytes - 16, 8);
+                }
             } else if (bytes >= 4 && bytes < 8) {
                 quint32 lo, hi;
-                slot.wordBytes = 4;
+                slot.shortSize = name.size();
                 slot.tailAt = bytes - 4;
                 std::memcpy(&lo, c, 4);
                 std::memcpy(&hi, c + slot.tailAt, 4);

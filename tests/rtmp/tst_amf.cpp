@@ -730,9 +730,11 @@ void TestAmf::amf3RecordLists_data()
     // Names at one position that differ from the ones before in a single character, at each
     // length the record loop compares names in its own way.
     QList<AmfValue> alike;
-    for (const int n : {1, 2, 3, 4, 5, 8, 9, 16, 17}) {
+    // Each word a name of 9 to 16 characters is compared in has a character only it holds, at
+    // some length: a quarter in, or three quarters.
+    for (const int n : {1, 2, 3, 4, 5, 8, 9, 10, 12, 13, 15, 16, 17}) {
         const QString name(n, u'n');
-        for (const int at : {0, n / 2, n - 1}) {
+        for (const int at : {0, n / 4, n / 2, 3 * n / 4, n - 1}) {
             QString other = name;
             other[at] = u'm';
             alike.append(AmfValue::object({{"a", 1}, {name, 2}}));
@@ -753,6 +755,23 @@ void TestAmf::amf3RecordLists_data()
     });
     QTest::newRow("many long values") << records(
         600, [](int i) { return QStringLiteral("value number %1 of a long list of records").arg(i); });
+    // Records whose every member is a new text of the longest kind the record loop writes with no
+    // look at the room left, some after a text too long for it: each must still fit.
+    auto fullWidth = [](int count, bool longAmong) {
+        QList<AmfValue> out;
+        for (int r = 0; r < count; ++r) {
+            rtmp::AmfMembers m;
+            for (int i = 0; i < 16; ++i) {
+                const int width = longAmong && i % 5 == 2 ? 70 + r : 16;
+                m.append({QStringLiteral("m%1").arg(i, 2, 10, QChar(u'0')),
+                          QStringLiteral("%1.%2").arg(r, 4, 10, QChar(u'0')).arg(i).leftJustified(width, u'x')});
+            }
+            out.append(AmfValue::object(m));
+        }
+        return out;
+    };
+    QTest::newRow("members of the widest short texts") << fullWidth(40, false);
+    QTest::newRow("widest short texts after long ones") << fullWidth(40, true);
     // Past the first two items a record of as many members as the slots takes the tight loop:
     // one whose names are those of the slots in another order, or with one name other, must
     // still name each member by its own text.
