@@ -1157,15 +1157,17 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
 // call it straight for a marker they have looked at.
 Q_ALWAYS_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
 {
-    return marker == Object ? readInstanceOf<true>(marker, depth) : readInstanceOf<false>(marker, depth);
+    return marker == Object      ? readInstanceOf<Object>(marker, depth)
+           : marker == EcmaArray ? readInstanceOf<EcmaArray>(marker, depth)
+                                 : readInstanceOf<0>(marker, depth);
 }
 
-// readInstance for plain objects (Plain), the most common kind, apart from the others: without
-// the arrays' and typed objects' code around it, its state stays in registers.
-template <bool Plain> Q_NEVER_INLINE AmfValue Amf0Reader::readInstanceOf(quint8 marker, int depth)
+// readInstance for one kind (Kind, or any for 0): plain objects and ECMA arrays, the common
+// kinds, each without the other kinds' code around it, so that its state stays in registers.
+template <quint8 Kind> Q_NEVER_INLINE AmfValue Amf0Reader::readInstanceOf(quint8 marker, int depth)
 {
-    if (Plain)
-        marker = Object;
+    if (Kind != 0)
+        marker = Kind;
     // One value returned on every path, so it is built in the caller's place (undefined on an
     // error) rather than copied there.
     AmfValue v;

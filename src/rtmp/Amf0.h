@@ -115,7 +115,7 @@ private:
     bool readMembersOn(AmfNode *node, int depth, MemberRun r, Step first);
     AmfValue readSwitched(int depth);
     AmfValue readInstance(quint8 marker, int depth);
-    template <bool Plain> AmfValue readInstanceOf(quint8 marker, int depth);
+    template <quint8 Kind> AmfValue readInstanceOf(quint8 marker, int depth);
     AmfValue readAny(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);

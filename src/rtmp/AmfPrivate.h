@@ -207,7 +207,7 @@ private:
         Block *next;
         size_t size;
     };
-    static constexpr size_t FirstBlock = 2048;
+    static constexpr size_t FirstBlock = 4096;
     char *m_at = m_first;
     char *m_end = m_first + FirstBlock;
     Block *m_blocks = nullptr; // most recent first
