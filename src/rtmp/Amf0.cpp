@@ -781,7 +781,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
     // than the bytes left can hold (each takes at least four), so that they need not move and a
     // small message stays in its first block; what they do not use stays free.
     arena->reserve(sizeof(AmfArenaMember) * size_t(qMin((size - m_pos) / 4, AmfComplex::IndexThreshold)));
-    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    AmfArenaMember *direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
     MemberRun r;
     r.data = bytes();
     r.size = size;
@@ -795,37 +795,13 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
     r.count = 0;
     r.pending = 0;
     r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
-    const Step step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
-    if (Q_LIKELY(step == Step::End)) {
-        // Most instances: every member in the first run, which lie where they are.
-        m_pos = r.c.pos;
-        m_budget.values = r.c.values;
-        m_budget.bytes = r.c.spent;
-        node->memberCount = quint32(r.count);
-        if (r.count > 0) {
-            node->members = direct;
-            arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
-        }
-        return true;
-    }
-    // The run by value: on the path above it then stays in registers rather than on the stack.
-    return readMembersOn(node, depth, r, step);
-}
-
-// readMembers from where its first run stopped, for a member value that nests or needs the
-// general decoder, or past the run's room.
-Q_NEVER_INLINE bool Amf0Reader::readMembersOn(AmfNode *node, int depth, MemberRun r, Step first)
-{
-    const qsizetype size = m_data.size();
-    AmfArena *const arena = m_buffer;
-    AmfArenaMember *direct = r.members;
     bool stacked = false;
     qsizetype start = 0; // on the member stack
-    for (bool again = false;; again = true) {
-        Step step = first; // the first run's, taken in readMembers
-        if (again && !stacked) {
+    for (;;) {
+        Step step;
+        if (!stacked) {
             step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
-        } else if (again) {
+        } else {
             r.members = m_members.room(1) - r.count;
             r.stop = qMin(r.limit, r.count + m_members.spare());
             step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
@@ -1153,21 +1129,10 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
     return v;
 }
 
-// An object, typed object, ECMA array or strict array, its marker read and counted. The loops
-// call it straight for a marker they have looked at.
-Q_ALWAYS_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
+// An object, typed object, ECMA array or strict array, its marker read and counted. Its own
+// function: the loops call it straight for a marker they have looked at.
+Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
 {
-    return marker == Object      ? readInstanceOf<Object>(marker, depth)
-           : marker == EcmaArray ? readInstanceOf<EcmaArray>(marker, depth)
-                                 : readInstanceOf<0>(marker, depth);
-}
-
-// readInstance for one kind (Kind, or any for 0): plain objects and ECMA arrays, the common
-// kinds, each without the other kinds' code around it, so that its state stays in registers.
-template <quint8 Kind> Q_NEVER_INLINE AmfValue Amf0Reader::readInstanceOf(quint8 marker, int depth)
-{
-    if (Kind != 0)
-        marker = Kind;
     // One value returned on every path, so it is built in the caller's place (undefined on an
     // error) rather than copied there.
     AmfValue v;

@@ -112,10 +112,8 @@ private:
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
     template <bool Checked> void valueRun(ValueRun &r);
     bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
-    bool readMembersOn(AmfNode *node, int depth, MemberRun r, Step first);
     AmfValue readSwitched(int depth);
     AmfValue readInstance(quint8 marker, int depth);
-    template <quint8 Kind> AmfValue readInstanceOf(quint8 marker, int depth);
     AmfValue readAny(int depth);
     bool readUtf8(qsizetype size, QString *out);
     bool readView(qsizetype size, const char **at);

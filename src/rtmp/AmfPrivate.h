@@ -207,6 +207,8 @@ private:
         Block *next;
         size_t size;
     };
+    // Messages of a kilobyte or two, whose lists the thread keeps, mostly lay out their values
+    // here without a second block.
     static constexpr size_t FirstBlock = 4096;
     char *m_at = m_first;
     char *m_end = m_first + FirstBlock;
