@@ -1047,6 +1047,9 @@ QList<AmfValue> Amf0Reader::readAllValues()
     r.count = 0;
     r.room = out.constAllocatedCapacity();
     r.holds = 0;
+    // Whether every value holds the arena or nothing, which all the runs' values do: the thread
+    // then knows the holds of the kept list without looking at its values again.
+    bool plain = true;
     m_roomy = roomy(r.c, r.size);
     for (;;) {
         if (m_roomy)
@@ -1076,6 +1079,7 @@ QList<AmfValue> Amf0Reader::readAllValues()
         new (to) AmfValue(readAny(0));
         if (Q_UNLIKELY(hasError()))
             return {}; // nothing holds the arena yet
+        plain = false;
         if (to->m_flags & AmfValue::Borrowed) {
             to->m_flags &= quint8(~AmfValue::Borrowed);
             ++r.holds;
@@ -1092,7 +1096,7 @@ QList<AmfValue> Amf0Reader::readAllValues()
     AmfArena *const arena = m_buffer; // handed over below
     handOverHolds(r.holds);
     out.size = r.count;
-    return AmfArena::handOutList(out, keep, arena);
+    return AmfArena::handOutList(out, keep, arena, plain ? r.holds : -1);
 }
 
 // readValue where a value is known to start before the end, an instance straight to readInstance.

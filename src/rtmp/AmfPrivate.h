@@ -107,8 +107,10 @@ struct AmfArena : detail::AmfRefCount
     // The list of a block from listBlock() with its values set, for the caller. When keep is set
     // the thread keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a
     // later message: its values, which hold arena or data of their own, are released when that
-    // one takes the block, or when the thread ends.
-    static QList<AmfValue> handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena);
+    // one takes the block, or when the thread ends. holds: how many of the values hold the arena
+    // when the others hold nothing, else -1.
+    static QList<AmfValue> handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena,
+                                       int holds = -1);
     static constexpr qsizetype ListRoom = 32;
     bool fitsFirstBlock() const { return !m_blocks; }
     void release(); // back to the pool, or freed
@@ -205,7 +207,9 @@ private:
         Block *next;
         size_t size;
     };
-    static constexpr size_t FirstBlock = 2048;
+    // Messages of a kilobyte or two, whose lists the thread keeps, mostly lay out their values
+    // here without a second block.
+    static constexpr size_t FirstBlock = 4096;
     char *m_at = m_first;
     char *m_end = m_first + FirstBlock;
     Block *m_blocks = nullptr; // most recent first

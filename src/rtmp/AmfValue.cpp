@@ -290,6 +290,9 @@ struct ArenaPool
     // The arena each list's values were decoded into (a value holds it when its shared data is
     // that), or null.
     AmfArena *listArenas[Lists] = {};
+    // How many of each list's values hold its arena when the others hold nothing, else -1. A kept
+    // block's values stay as they were handed out: a caller's change detaches its list from it.
+    int listHolds[Lists] = {-1, -1};
     int nextList = 0;
     ~ArenaPool()
     {
@@ -434,16 +437,19 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
             block.swap(list);
             // The values that hold their message's arena let go of it with one count for all.
             AmfArena *const held = pool.listArenas[at];
-            AmfValue *v = block.data();
-            int holds = 0;
-            for (qsizetype i = 0; i < block.size; ++i, ++v) {
-                detail::AmfRefCount *const shared = v->m_shared;
-                if (!shared)
-                    continue;
-                if (shared == held)
-                    ++holds; // never borrowed: a list's values all hold what they point to
-                else
-                    v->~AmfValue();
+            int holds = pool.listHolds[at];
+            if (holds < 0) {
+                holds = 0;
+                AmfValue *v = block.data();
+                for (qsizetype i = 0; i < block.size; ++i, ++v) {
+                    detail::AmfRefCount *const shared = v->m_shared;
+                    if (!shared)
+                        continue;
+                    if (shared == held)
+                        ++holds; // never borrowed: a list's values all hold what they point to
+                    else
+                        v->~AmfValue();
+                }
             }
             // When these are all the arena's holds, nothing else can take or drop one: it goes
             // without an atomic count (the acquire load sees what other holders did before they
@@ -466,7 +472,7 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
     return block;
 }
 
-QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena)
+QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena, int holds)
 {
     QList<AmfValue> list;
     if (keep && block.constAllocatedCapacity() == ListRoom) {
@@ -485,6 +491,7 @@ QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, bool k
         block.d_ptr()->ref_.storeRelaxed(2);
         new (&pool.lists[at]) QArrayDataPointer<AmfValue>(block.d_ptr(), block.data(), block.size);
         pool.listArenas[at] = arena;
+        pool.listHolds[at] = holds;
     }
     // A list holds its data pointer alone and moves as bytes (relocatable), so the block becomes
     // the list's by a move of its bytes: QList(DataPointer) would copy it, an atomic add and a

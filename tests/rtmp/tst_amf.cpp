@@ -1844,12 +1844,18 @@ void TestAmf::decodedListsOutliveLaterMessages_data()
 {
     QTest::addColumn<int>("hold");
     QTest::addColumn<bool>("amf3"); // the object behind the switch to AMF3
-    QTest::newRow("the list") << 0 << false;
-    QTest::newRow("a copy of the list") << 1 << false;
-    QTest::newRow("one value of it") << 2 << false;
-    QTest::newRow("the list, released on another thread") << 3 << false;
-    QTest::newRow("the list, an AMF3 object in it") << 0 << true;
-    QTest::newRow("one value of it, an AMF3 object") << 2 << true;
+    // Every other message with its object behind the switch: reused lists whose values the
+    // decoder read in its own runs alternate with lists it read through the general decoder.
+    QTest::addColumn<bool>("alternate");
+    QTest::newRow("the list") << 0 << false << false;
+    QTest::newRow("a copy of the list") << 1 << false << false;
+    QTest::newRow("one value of it") << 2 << false << false;
+    QTest::newRow("the list, released on another thread") << 3 << false << false;
+    QTest::newRow("the list, an AMF3 object in it") << 0 << true << false;
+    QTest::newRow("one value of it, an AMF3 object") << 2 << true << false;
+    QTest::newRow("the list, AMF3 objects in every other") << 0 << false << true;
+    QTest::newRow("one value of it, AMF3 objects in every other") << 2 << false << true;
+    QTest::newRow("the list, released on another thread, AMF3 objects in every other") << 3 << false << true;
 }
 
 void TestAmf::decodedListsOutliveLaterMessages()
@@ -1859,10 +1865,12 @@ void TestAmf::decodedListsOutliveLaterMessages()
     // a list let go on another thread is reused only after that.
     QFETCH(int, hold);
     QFETCH(bool, amf3);
-    auto message = [amf3](int i) {
+    QFETCH(bool, alternate);
+    auto switched = [amf3, alternate](int i) { return amf3 || (alternate && i % 2 == 1); };
+    auto message = [switched](int i) {
         return rtmp::encodeCommandPayload({QStringLiteral("onStatus%1").arg(i), double(i), AmfValue::null(),
                                            AmfValue::object({{"code", QStringLiteral("Code.%1").arg(i)}})},
-                                          amf3);
+                                          switched(i));
     };
     auto matches = [](const QList<AmfValue> &v, int i) {
         return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
@@ -1874,7 +1882,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
     bool matchedThere = false;
     std::thread other;
     {
-        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), amf3).values;
+        QList<AmfValue> first = rtmp::decodeCommandPayload(message(0), switched(0)).values;
         QVERIFY(matches(first, 0));
         if (hold == 0)
             held = std::move(first);
@@ -1891,7 +1899,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
             });
     }
     for (int i = 1; i <= 8; ++i) {
-        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), amf3).values;
+        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), switched(i)).values;
         QVERIFY2(matches(later, i), qPrintable(QString::number(i)));
         if (hold <= 1)
             QVERIFY(matches(held, 0));
@@ -1908,7 +1916,7 @@ void TestAmf::decodedListsOutliveLaterMessages()
         QVERIFY(matchedThere);
     held = QList<AmfValue>();
     heldValue = AmfValue();
-    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), amf3).values, 9));
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(9), switched(9)).values, 9));
 }
 
 void TestAmf::commandPayloads()
