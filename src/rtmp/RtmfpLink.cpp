@@ -282,7 +282,8 @@ bool RtmfpLink::transmit(const RtmpMessage &message)
         it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(0)));
     }
     const QByteArray bytes = encodeMessage(message);
-    if (!m_session->send(it.value(), bytes, lifetimeOf(message)))
+    // Audio and video, set-up included, are the time-critical data (RFC 7425).
+    if (!m_session->send(it.value(), bytes, lifetimeOf(message), message.isMedia()))
         return false;
     m_bytesOut += quint64(bytes.size());
     return true;
