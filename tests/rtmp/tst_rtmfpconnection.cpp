@@ -124,6 +124,69 @@ void addLossRows(double lossy)
     QTest::newRow(qPrintable(QStringLiteral("%1% loss").arg(qRound(lossy * 100)))) << lossy;
 }
 
+// A player made by hand on this thread over a session of its own: connect, createStream and
+// play, so what its session received from our server can be looked at here.
+struct HandMadePlayer
+{
+    rtmfp::Endpoint endpoint;
+    rtmfp::Session *session = nullptr;
+    quint64 control = 0;
+    bool playing = false; // NetStream.Play.Start came
+    int media = 0;
+
+    static QByteArray command(const QList<AmfValue> &values, quint32 stream)
+    {
+        rtmp::RtmpMessage m;
+        m.type = rtmp::MessageType::CommandAmf0;
+        m.streamId = stream;
+        m.payload = rtmp::encodeCommandPayload(values, false);
+        return rtmp::RtmfpLink::encodeMessage(m);
+    }
+    void play(quint16 port, const QString &name)
+    {
+        endpoint.bind(QHostAddress::LocalHost, 0);
+        const QString url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(port);
+        session = endpoint.connectTo(QHostAddress::LocalHost, port, rtmfp::uriDiscriminator(url));
+        QObject::connect(session, &rtmfp::Session::opened, session, [this, url] {
+            control = session->openFlow(rtmp::RtmfpLink::flowMetadata(0));
+            session->send(control, command({AmfValue(QStringLiteral("connect")), AmfValue::number(1),
+                                            AmfValue::object({{"app", "kavant/room1"}, {"tcUrl", url},
+                                                              {"objectEncoding", 0.0}})},
+                                           0));
+        });
+        QObject::connect(session, &rtmfp::Session::messageReceived, session,
+                         [this, name](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                             quint32 stream = 0;
+                             rtmp::RtmpMessage m;
+                             if (!rtmp::RtmfpLink::streamOfMetadata(metadata, &stream)
+                                 || !rtmp::RtmfpLink::decodeMessage(bytes, stream, &m))
+                                 return;
+                             if (m.isMedia()) {
+                                 ++media;
+                                 return;
+                             }
+                             if (!m.isCommand())
+                                 return;
+                             const QList<AmfValue> v = rtmp::decodeCommandPayload(m.payload, false).values;
+                             const QString what = v.value(0).toString();
+                             if (what == u"_result" && v.value(1).toDouble() == 1) {
+                                 session->send(control, command({AmfValue(QStringLiteral("createStream")),
+                                                                 AmfValue::number(2), AmfValue()},
+                                                                0));
+                             } else if (what == u"_result" && v.value(1).toDouble() == 2) {
+                                 const quint32 id = quint32(v.value(3).toDouble());
+                                 const quint64 f = session->openFlow(rtmp::RtmfpLink::flowMetadata(id), flowId);
+                                 session->send(f, command({AmfValue(QStringLiteral("play")), AmfValue::number(0),
+                                                           AmfValue(), AmfValue(name)},
+                                                          id));
+                             } else if (what == u"onStatus"
+                                        && v.value(3)[u"code"].toString() == u"NetStream.Play.Start") {
+                                 playing = true;
+                             }
+                         });
+    }
+};
+
 void addPaths()
 {
     QTest::addColumn<double>("loss");
@@ -876,6 +939,44 @@ private Q_SLOTS:
             second.sendTag(t);
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
         QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+    }
+
+    // Audio and video go in packets marked time-critical (TC) both ways, on our client's publish
+    // path and our server's play path; commands, statuses and the codecs' data do not. The
+    // server, getting the publisher's media, marks its packets to the player TCR.
+    void mediaPacketsAreTimeCritical_data() { addLossRows(0.2); }
+    void mediaPacketsAreTimeCritical()
+    {
+        QFETCH(double, loss);
+        Rig rig(loss);
+        QVERIFY(rig.start());
+        UdpRelay playPath(rig.server.rtmfpPort(), 31);
+        playPath.loss = loss;
+        HandMadePlayer player;
+        player.play(playPath.port(), QStringLiteral("Ann~3"));
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing, 15000);
+        NetConnection pubConn;
+        QVERIFY(connectTo(pubConn, rig.url(), 3));
+        QVERIFY(rig.app.last);
+        auto *fromPublisher = qobject_cast<rtmp::RtmfpLink *>(rig.app.last->link());
+        QVERIFY(fromPublisher && fromPublisher->rtmfpSession());
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        publisher.setMetaData(AmfValue::object({{"width", 160.0}}));
+        QTest::qWait(200);
+        QCOMPARE(fromPublisher->rtmfpSession()->timeCriticalPacketsReceived(), 0);
+        QCOMPARE(player.session->timeCriticalPacketsReceived(), 0);
+
+        const QList<FlvTag> sent = sampleMedia();
+        for (const FlvTag &t : sent)
+            publisher.sendTag(t);
+        QTRY_VERIFY_WITH_TIMEOUT(player.media > 0 && player.session->timeCriticalReversePacketsReceived() > 0, 15000);
+        QVERIFY(fromPublisher->rtmfpSession()->timeCriticalPacketsReceived() > 0);
+        QVERIFY(player.session->timeCriticalPacketsReceived() > 0);
+        // The publisher gets time-critical data from no one, so it marks nothing TCR.
+        QCOMPARE(fromPublisher->rtmfpSession()->timeCriticalReversePacketsReceived(), 0);
     }
 
     void unansweredConnectFails_data()
