@@ -124,6 +124,20 @@ void addLossRows(double lossy)
     QTest::newRow(qPrintable(QStringLiteral("%1% loss").arg(qRound(lossy * 100)))) << lossy;
 }
 
+// The player plays the name, then the publisher publishes it: true once both have started and
+// the player was told of the publish.
+bool playThenPublish(NetStream &player, QSignalSpy &playStatus, NetStream &publisher,
+                     const QString &name = QStringLiteral("Ann~3"))
+{
+    player.play(name, -1);
+    if (!waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000))
+        return false;
+    QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+    publisher.publish(name);
+    return waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000)
+           && waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000);
+}
+
 // A player made by hand on this thread over a session of its own: connect, createStream and
 // play, so what its session received from our server can be looked at here.
 struct HandMadePlayer
@@ -364,14 +378,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player, true); // a media handler: it runs on the link's media I/O thread
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
-
         NetStream publisher(&pubConn);
-        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
-        publisher.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, publisher));
         publisher.setMetaData(AmfValue::object({{"width", 160.0}, {"height", 120.0}}));
         const QList<FlvTag> sent = sampleMedia();
         for (const FlvTag &t : sent)
@@ -623,13 +631,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player);
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
         NetStream publisher(&pubConn);
-        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
-        publisher.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, publisher));
         publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00avcC", 9)});
         publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x01") + QByteArray(6000, 'k')});
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), 2, 15000);
@@ -911,14 +914,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player, true);
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
-
         NetStream first(&gone);
-        QSignalSpy firstStatus(&first, &NetStream::netStatus);
-        first.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(firstStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, first));
 
         goneStatus.clear();
         path.blackhole = true; // nothing more either way, and no close
