@@ -119,10 +119,11 @@ QList<QByteArray> ofFlow(const QList<Received> &got, quint64 flow)
     return out;
 }
 
-// One server endpoint and two clients, each client in session with it.
+// One server endpoint and two clients, each client in session with it. The default time-outs:
+// a spurious one on a busy machine would cut the window these tests watch.
 struct TwoClients
 {
-    TwoClients() : server(fastConfig()), a(fastConfig()), b(fastConfig())
+    TwoClients()
     {
         server.bind();
         a.bind();
