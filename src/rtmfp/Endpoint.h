@@ -105,6 +105,21 @@ private:
     quint32 newSessionId() const;
     qint64 now() const { return m_clock.elapsed(); }
     void dispatchNewlyOpened(Session *s);
+    // Time-critical data received (a packet marked TC) on one of our sessions. A session is
+    // told to mark its packets TCR while another one has had some within the window, which is
+    // why the latest sender and the latest time from anyone else before it are kept.
+    void noteTimeCritical(quint32 sessionId, qint64 at)
+    {
+        if (sessionId != m_tcFrom) {
+            m_tcFromOthersAt = m_tcAt;
+            m_tcFrom = sessionId;
+        }
+        m_tcAt = at;
+    }
+    qint64 timeCriticalFromOthersAt(quint32 sessionId) const
+    {
+        return sessionId == m_tcFrom ? m_tcFromOthersAt : m_tcAt;
+    }
     std::unique_ptr<DhKey> takeKey(int group);
 
     Config m_config;
@@ -138,6 +153,9 @@ private:
     QHash<quint32, Session *> m_sessions;
     QHash<QByteArray, Session *> m_byCookie; // so a repeated keying is answered again, never twice
     QHash<QByteArray, qint64> m_spentCookies; // cookies of ended sessions, until they expire
+    quint32 m_tcFrom = 0;
+    qint64 m_tcAt = kLongAgo;
+    qint64 m_tcFromOthersAt = kLongAgo;
 };
 
 } // namespace rtmfp

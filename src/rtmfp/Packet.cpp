@@ -120,6 +120,8 @@ QByteArray writePacket(const Packet &p)
     quint8 flags = quint8(p.mode);
     if (p.timeCritical)
         flags |= 0x80;
+    if (p.timeCriticalReverse)
+        flags |= 0x40;
     if (p.timestamp)
         flags |= 0x08;
     if (p.timestampEcho)
@@ -148,6 +150,7 @@ std::optional<Packet> parsePacket(QByteArrayView bytes)
     if ((flags & 0x03) == 0)
         return std::nullopt;
     p.timeCritical = flags & 0x80;
+    p.timeCriticalReverse = flags & 0x40;
     quint16 v;
     if (flags & 0x08) {
         if (!r.u16(v))

@@ -33,7 +33,8 @@ struct Chunk
 struct Packet
 {
     Mode mode = Mode::Startup;
-    bool timeCritical = false;
+    bool timeCritical = false;        // TC: the packet carries time-critical data
+    bool timeCriticalReverse = false; // TCR: the sender receives time-critical data from elsewhere
     std::optional<quint16> timestamp;
     std::optional<quint16> timestampEcho;
     QList<Chunk> chunks;

@@ -16,6 +16,9 @@ constexpr int kNaksForLoss = 3;
 constexpr qint64 kMinReorderMs = 8;
 // An echo is the peer's timestamp and how long we held it; past this it means nothing.
 constexpr qint64 kMaxEchoHoldMs = 128000;
+// RFC 7016: time-critical traffic is current while its last packet marked so (TC, or TCR from
+// the peer) is at most this old.
+constexpr qint64 kTimeCriticalMs = 800;
 } // namespace
 
 Session::Session(Endpoint *endpoint, bool initiator, const SessionConfig &config)
@@ -55,7 +58,7 @@ quint64 Session::openFlow(const QByteArray &metadata, quint64 returnFor)
     return id;
 }
 
-bool Session::send(quint64 flowId, const QByteArray &message, int lifetimeMs)
+bool Session::send(quint64 flowId, const QByteArray &message, int lifetimeMs, bool timeCritical)
 {
     auto it = m_sendFlows.find(flowId);
     if (it == m_sendFlows.end() || it->second.closing || m_state == State::Closing || m_state == State::Closed)
@@ -70,6 +73,7 @@ bool Session::send(quint64 flowId, const QByteArray &message, int lifetimeMs)
         frag.kind = count == 1 ? DataChunk::Whole : i == 0 ? DataChunk::Begin
                   : i == count - 1 ? DataChunk::End : DataChunk::Middle;
         frag.expiresAt = expiresAt;
+        frag.timeCritical = timeCritical;
         f.unacked.emplace(f.nextSequence++, std::move(frag));
     }
     if (m_state == State::Open)
@@ -171,13 +175,19 @@ void Session::becomeOpen(qint64 now)
         flush(now);
 }
 
-void Session::sendChunks(const QList<Chunk> &chunks)
+void Session::sendChunks(const QList<Chunk> &chunks, bool timeCritical)
 {
     if (!m_sendCipher)
         return;
     Packet p;
     p.mode = m_initiator ? Mode::Initiator : Mode::Responder;
     const qint64 now = m_endpoint->now();
+    // TC on packets with time-critical data; TCR while another peer sends us some, so this
+    // one yields the path to it.
+    p.timeCritical = timeCritical;
+    if (timeCritical)
+        m_tcSentAt = now;
+    p.timeCriticalReverse = now - m_endpoint->timeCriticalFromOthersAt(m_localId) <= kTimeCriticalMs;
     p.timestamp = quint16(now / 4); // the 250 Hz clock
     // The peer's latest timestamp, moved on by how long we held it, so the peer times its
     // round trip without our delays; the same value is echoed once.
@@ -246,12 +256,14 @@ void Session::flush(qint64 now)
     qsizetype room = kMaxChunkRoom;
     const DataChunk *previous = nullptr;
     DataChunk last;
+    bool timeCritical = false; // the packet under way has time-critical data
     auto emitPacket = [&] {
         if (!chunks.isEmpty())
-            sendChunks(chunks);
+            sendChunks(chunks, timeCritical);
         chunks.clear();
         room = kMaxChunkRoom;
         previous = nullptr;
+        timeCritical = false;
     };
     qsizetype sessionInFlight = bytesInFlight();
     const quint64 transmissionsBefore = m_transmissions;
@@ -297,6 +309,7 @@ void Session::flush(qint64 now)
             chunks.append(Chunk{previous && next && !chunks.isEmpty() ? ChunkType::NextUserData
                                                                       : ChunkType::UserData, body});
             room -= body.size() + 3;
+            timeCritical |= frag.timeCritical;
             last = c;
             previous = &last;
             if (frag.sentAt)
@@ -336,6 +349,14 @@ void Session::flush(qint64 now)
 void Session::receive(const Packet &packet, qint64 now)
 {
     takeTimestamps(packet, now);
+    if (packet.timeCritical) {
+        ++m_tcReceived;
+        m_endpoint->noteTimeCritical(m_localId, now);
+    }
+    if (packet.timeCriticalReverse) {
+        ++m_tcrReceived;
+        m_tcrReceivedAt = now;
+    }
     m_lastHeard = now;
     m_unansweredPings = 0;
     m_heardOpen = true;
@@ -663,7 +684,9 @@ void Session::onAck(const AckChunk &a, qint64 now)
         // Slow start below the threshold, then about one segment per window's worth acknowledged.
         // An acknowledgement covers a burst of packets, so what it acknowledges counts, up to
         // a few segments (a late cumulative one after a hole must not open it all at once).
-        if (m_cwnd < m_ssthresh)
+        // While the peer signals time-critical traffic from elsewhere and we send it none, the
+        // threshold counts as zero (RFC 7016): no slow start.
+        if (m_cwnd < m_ssthresh && !yieldsToTimeCritical(now))
             m_cwnd += qMin(ackedBytes, 4 * kSegment);
         else
             m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, m_cwnd) / m_cwnd);
@@ -675,6 +698,16 @@ void Session::onAck(const AckChunk &a, qint64 now)
     }
     if (f.closing && f.unacked.empty())
         m_sendFlows.erase(it);
+}
+
+bool Session::yieldsToTimeCritical() const
+{
+    return yieldsToTimeCritical(m_endpoint->now());
+}
+
+bool Session::yieldsToTimeCritical(qint64 now) const
+{
+    return now - m_tcrReceivedAt <= kTimeCriticalMs && now - m_tcSentAt > kTimeCriticalMs;
 }
 
 qint64 Session::reorderWindowMs() const

@@ -15,6 +15,9 @@ namespace rtmfp {
 
 class Endpoint;
 
+// Before anything happened: further back than any window looks.
+constexpr qint64 kLongAgo = -(qint64(1) << 40);
+
 struct SessionConfig
 {
     int minRetransmitMs = 200;
@@ -61,8 +64,9 @@ public:
     bool hasSendFlow(quint64 flowId) const { return m_sendFlows.count(flowId) != 0; }
     // Queues a whole message; false when the flow does not exist (or was rejected) or the
     // session is not usable. A message with a lifetime that the peer has not had whole within
-    // it is abandoned: no more resent, and the peer skips it.
-    bool send(quint64 flowId, const QByteArray &message, int lifetimeMs = 0);
+    // it is abandoned: no more resent, and the peer skips it. A time-critical one (live audio
+    // and video) goes in packets marked so (RFC 7016's TC), which asks other traffic to yield.
+    bool send(quint64 flowId, const QByteArray &message, int lifetimeMs = 0, bool timeCritical = false);
     // Refuses the peer's flow: what it sent is dropped, what it sends is acknowledged and
     // dropped, and the peer is told with a flow exception report carrying the code.
     void rejectFlow(quint64 receiveFlowId, quint64 code);
@@ -83,6 +87,13 @@ public:
     int lossEvents() const { return m_lossEvents; }
     // Messages given up on after their lifetime.
     int abandonedMessages() const { return m_abandoned; }
+    // Packets from the peer marked time-critical (TC), and marked as the peer receiving
+    // time-critical data from elsewhere (TCR).
+    int timeCriticalPacketsReceived() const { return m_tcReceived; }
+    int timeCriticalReversePacketsReceived() const { return m_tcrReceived; }
+    // The peer signalled time-critical traffic recently and we send none to it: the window
+    // grows as after slow start only.
+    bool yieldsToTimeCritical() const;
 
 Q_SIGNALS:
     void opened();
@@ -112,6 +123,7 @@ private:
         qint64 sentAt = 0;
         quint64 sendIndex = 0;
         qint64 expiresAt = 0;   // 0: never given up on
+        bool timeCritical = false;
     };
     struct SendFlow
     {
@@ -156,7 +168,8 @@ private:
     void becomeOpen(qint64 now);
     void finish(End how);
     void flush(qint64 now);
-    void sendChunks(const QList<Chunk> &chunks);
+    void sendChunks(const QList<Chunk> &chunks, bool timeCritical = false);
+    bool yieldsToTimeCritical(qint64 now) const;
     void onData(const DataChunk &c, QList<std::pair<quint64, QByteArray>> &delivered);
     void deliverInOrder(quint64 flowId, ReceiveFlow &f, quint64 forwardTo, QList<std::pair<quint64, QByteArray>> &delivered);
     void onAck(const AckChunk &a, qint64 now);
@@ -208,6 +221,12 @@ private:
     int m_tsEchoRx = -1;
     int m_echoSamples = 0;
     bool m_ackedInPacket = false;
+
+    // time-critical notifications: when we last sent TC, when the peer last sent TCR
+    qint64 m_tcSentAt = kLongAgo;
+    qint64 m_tcrReceivedAt = kLongAgo;
+    int m_tcReceived = 0;
+    int m_tcrReceived = 0;
 
     // congestion control
     qsizetype m_cwnd = 0;

@@ -24,6 +24,11 @@ constexpr quint8 kStreamIdPresent = 0x04;
 constexpr quint8 kInSequence = 0x00; // receive intent 0; 1 (as they arrive) is read in order too
 constexpr int kDrainTickMs = 20;
 constexpr int kDrainMaxTicks = 250; // an orderly close waits this long at most for the peer
+// How long our endpoint (its socket, and on the client the media I/O thread) outlives a link
+// deleted mid-close, waiting for the close to be acknowledged: one repeat of the request (the
+// session repeats it every 5 s) and a round trip. The session's own lingers are another
+// matter: they keep an ended session in an endpoint that goes on, to answer the peer's late
+// datagrams, and its close schedule gives up only after 90 s, too long to hold a thread for.
 constexpr int kCloseLingerMs = 6000;
 constexpr quint64 kNotAMessageStream = 1; // the flow exception a stray flow is refused with
 // Audio and video are time-critical (RFC 7425): a frame not through within its lifetime is given
@@ -282,7 +287,8 @@ bool RtmfpLink::transmit(const RtmpMessage &message)
         it = m_sendFlows.insert(streamId, m_session->openFlow(flowMetadata(streamId), m_peerFlows.value(0)));
     }
     const QByteArray bytes = encodeMessage(message);
-    if (!m_session->send(it.value(), bytes, lifetimeOf(message)))
+    // Audio and video, set-up included, are the time-critical data (RFC 7425).
+    if (!m_session->send(it.value(), bytes, lifetimeOf(message), message.isMedia()))
         return false;
     m_bytesOut += quint64(bytes.size());
     return true;

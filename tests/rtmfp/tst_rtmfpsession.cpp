@@ -119,6 +119,43 @@ QList<QByteArray> ofFlow(const QList<Received> &got, quint64 flow)
     return out;
 }
 
+// One server endpoint and two clients, each client in session with it. The default time-outs:
+// a spurious one on a busy machine would cut the window these tests watch.
+struct TwoClients
+{
+    TwoClients()
+    {
+        server.bind();
+        a.bind();
+        b.bind();
+        server.listen();
+        QObject::connect(&server, &Endpoint::sessionAccepted, &server, [this](Session *s) {
+            (s->peerPort() == a.localPort() ? atServerA : atServerB) = s;
+            QObject::connect(s, &Session::messageReceived, s,
+                             [this](quint64, const QByteArray &, const QByteArray &) { ++deliveredAtServer; });
+        });
+    }
+    bool open()
+    {
+        const QByteArray epd = uriDiscriminator(QStringLiteral("rtmfp://127.0.0.1/classroom"));
+        fromA = a.connectTo(QHostAddress::LocalHost, server.localPort(), epd);
+        fromB = b.connectTo(QHostAddress::LocalHost, server.localPort(), epd);
+        return waitFor([this] {
+            return fromA->state() == Session::State::Open && fromB->state() == Session::State::Open && atServerA
+                   && atServerB;
+        }, 8000);
+    }
+
+    Endpoint server;
+    Endpoint a;
+    Endpoint b;
+    Session *fromA = nullptr;
+    Session *fromB = nullptr;
+    Session *atServerA = nullptr;
+    Session *atServerB = nullptr;
+    int deliveredAtServer = 0;
+};
+
 } // namespace
 
 class tst_RtmfpSession : public QObject
@@ -159,6 +196,12 @@ private Q_SLOTS:
     void bindRefusesPortInUse();
     void sessionOverEitherAddressFamily_data();
     void sessionOverEitherAddressFamily();
+    void timeCriticalDataMarksItsPackets_data();
+    void timeCriticalDataMarksItsPackets();
+    void otherPeersToldWhileTimeCriticalArrives_data();
+    void otherPeersToldWhileTimeCriticalArrives();
+    void windowYieldsToTimeCriticalTraffic_data();
+    void windowYieldsToTimeCriticalTraffic();
 };
 
 void tst_RtmfpSession::messagesArriveWholeAndInOrder_data()
@@ -968,6 +1011,142 @@ void tst_RtmfpSession::sessionOverEitherAddressFamily()
     QVERIFY(waitFor([&] { return atServer.size() >= up.size() && atClient.size() >= down.size(); }, 10000));
     QCOMPARE(atServer, up);
     QCOMPARE(atClient, down);
+}
+
+// A packet carrying time-critical data is marked TC, resends and every fragment of a long
+// message included; packets without any (the receiver's acknowledgements, other data) are not.
+void tst_RtmfpSession::timeCriticalDataMarksItsPackets_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("timeCritical");
+    QTest::addColumn<double>("loss");
+    QTest::newRow("a small frame, time-critical") << 300 << true << 0.0;
+    QTest::newRow("a picture of many fragments, time-critical") << 9000 << true << 0.0;
+    QTest::newRow("a picture of many fragments, time-critical, 20% loss") << 9000 << true << 0.2;
+    QTest::newRow("a picture of many fragments, reliable data") << 9000 << false << 0.0;
+}
+
+void tst_RtmfpSession::timeCriticalDataMarksItsPackets()
+{
+    QFETCH(int, size);
+    QFETCH(bool, timeCritical);
+    QFETCH(double, loss);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 7);
+    QVERIFY(rig.open(relay.port()));
+    relay.loss = loss;
+    const quint64 f = rig.clientSession->openFlow("media");
+    const quint64 plain = rig.clientSession->openFlow("data");
+    const QByteArray frame = pattern(size, 3);
+    QVERIFY(rig.clientSession->send(f, frame, 0, timeCritical));
+    QVERIFY(waitFor([&] { return rig.atServer.size() == 1; }, 20000));
+    QCOMPARE(rig.atServer[0].data, frame);
+    // One fragment to a packet: every one that arrived was marked, or none was.
+    const int fragments = (size + 1023) / 1024;
+    const int marked = rig.serverSession->timeCriticalPacketsReceived();
+    if (timeCritical)
+        QVERIFY2(marked >= fragments, qPrintable(QStringLiteral("%1 of %2").arg(marked).arg(fragments)));
+    else
+        QCOMPARE(marked, 0);
+    // Reliable data afterwards goes unmarked, and acknowledgements never are.
+    relay.loss = 0;
+    QVERIFY(waitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 20000));
+    const int before = rig.serverSession->timeCriticalPacketsReceived();
+    QVERIFY(rig.clientSession->send(plain, pattern(3000, 4)));
+    QVERIFY(waitFor([&] { return rig.atServer.size() == 2; }, 20000));
+    QVERIFY(waitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 20000));
+    QCOMPARE(rig.serverSession->timeCriticalPacketsReceived(), before);
+    QCOMPARE(rig.clientSession->timeCriticalPacketsReceived(), 0);
+}
+
+// An endpoint receiving time-critical data from one peer marks its packets to every other
+// peer TCR while that lasts (800 ms past the last), so they yield the path to it; the sender of
+// the time-critical data is not told its own.
+void tst_RtmfpSession::otherPeersToldWhileTimeCriticalArrives_data()
+{
+    QTest::addColumn<bool>("timeCritical");
+    QTest::newRow("the other peer sends time-critical media") << true;
+    QTest::newRow("the other peer sends reliable data") << false;
+}
+
+void tst_RtmfpSession::otherPeersToldWhileTimeCriticalArrives()
+{
+    QFETCH(bool, timeCritical);
+    TwoClients peers;
+    QVERIFY(peers.open());
+    const quint64 media = peers.fromA->openFlow("media");
+    const quint64 fromB = peers.fromB->openFlow("data");
+    // A's frames, then B's message: the server's acknowledgement of it follows at once.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(peers.fromA->send(media, pattern(2000, i), 0, timeCritical));
+    QVERIFY(waitFor([&] { return peers.deliveredAtServer == 3; }, 8000));
+    QVERIFY(peers.fromB->send(fromB, pattern(500, 9)));
+    QVERIFY(waitFor([&] { return peers.deliveredAtServer == 4 && peers.fromB->unacknowledgedBytes() == 0; }, 8000));
+    const int told = peers.fromB->timeCriticalReversePacketsReceived();
+    QCOMPARE(told > 0, timeCritical);
+    QCOMPARE(peers.fromB->yieldsToTimeCritical(), timeCritical);
+    QCOMPARE(peers.fromA->timeCriticalReversePacketsReceived(), 0);
+
+    // Once A has sent none for longer than the window, B's packets are no longer marked.
+    pause(1200);
+    QVERIFY(!peers.fromB->yieldsToTimeCritical());
+    QVERIFY(peers.fromB->send(fromB, pattern(500, 10)));
+    QVERIFY(waitFor([&] { return peers.deliveredAtServer == 5 && peers.fromB->unacknowledgedBytes() == 0; }, 8000));
+    QCOMPARE(peers.fromB->timeCriticalReversePacketsReceived(), told);
+    QCOMPARE(peers.fromA->timeCriticalReversePacketsReceived(), 0);
+}
+
+// While the peer signals time-critical traffic from elsewhere (TCR), a sender that sends it no
+// time-critical data of its own opens its window as after slow start only: about a segment a
+// window's worth acknowledged, where slow start adds what each acknowledgement covers.
+void tst_RtmfpSession::windowYieldsToTimeCriticalTraffic_data()
+{
+    QTest::addColumn<bool>("otherTimeCritical");
+    QTest::addColumn<bool>("ownTimeCritical");
+    QTest::addColumn<bool>("yields");
+    QTest::newRow("another peer's media arriving: yields") << true << false << true;
+    QTest::newRow("another peer's reliable data arriving: slow start") << false << false << false;
+    QTest::newRow("another peer's media, ours time-critical too: slow start") << true << true << false;
+}
+
+void tst_RtmfpSession::windowYieldsToTimeCriticalTraffic()
+{
+    QFETCH(bool, otherTimeCritical);
+    QFETCH(bool, ownTimeCritical);
+    QFETCH(bool, yields);
+    TwoClients peers;
+    QVERIFY(peers.open());
+    const quint64 media = peers.fromA->openFlow("media");
+    QTimer stream;
+    int frames = 0;
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        peers.fromA->send(media, pattern(600, frames++), 0, otherTimeCritical);
+    });
+    stream.start(40);
+    QVERIFY(waitFor([&] { return peers.deliveredAtServer > 0; }, 8000));
+
+    Session *s = peers.fromB;
+    const qsizetype initial = s->congestionWindow();
+    const quint64 bulk = s->openFlow("bulk");
+    constexpr int kMessages = 10, kSize = 20000;
+    bool yielded = false;
+    for (int i = 0; i < kMessages; ++i)
+        QVERIFY(s->send(bulk, pattern(kSize, 50 + i), 0, ownTimeCritical));
+    QVERIFY(waitFor([&] {
+        yielded |= s->yieldsToTimeCritical();
+        return s->unacknowledgedBytes() == 0;
+    }, 20000));
+    stream.stop();
+    QCOMPARE(yielded, yields);
+    // About a segment (1200 bytes) a window's worth: the bound with the window never above
+    // where it started.
+    const qsizetype grown = s->congestionWindow() - initial;
+    const qsizetype avoidance = qsizetype(1200) * kMessages * kSize / initial;
+    const QString figures = QStringLiteral("grew %1, avoidance at most %2").arg(grown).arg(avoidance);
+    if (yields)
+        QVERIFY2(grown <= avoidance, qPrintable(figures));
+    else
+        QVERIFY2(grown > avoidance, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(tst_RtmfpSession)

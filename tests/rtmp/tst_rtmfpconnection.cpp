@@ -124,6 +124,83 @@ void addLossRows(double lossy)
     QTest::newRow(qPrintable(QStringLiteral("%1% loss").arg(qRound(lossy * 100)))) << lossy;
 }
 
+// The player plays the name, then the publisher publishes it: true once both have started and
+// the player was told of the publish.
+bool playThenPublish(NetStream &player, QSignalSpy &playStatus, NetStream &publisher,
+                     const QString &name = QStringLiteral("Ann~3"))
+{
+    player.play(name, -1);
+    if (!waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000))
+        return false;
+    QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+    publisher.publish(name);
+    return waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000)
+           && waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000);
+}
+
+// A player made by hand on this thread over a session of its own: connect, createStream and
+// play, so what its session received from our server can be looked at here.
+struct HandMadePlayer
+{
+    rtmfp::Endpoint endpoint;
+    rtmfp::Session *session = nullptr;
+    quint64 control = 0;
+    bool playing = false; // NetStream.Play.Start came
+    int media = 0;
+
+    static QByteArray command(const QList<AmfValue> &values, quint32 stream)
+    {
+        rtmp::RtmpMessage m;
+        m.type = rtmp::MessageType::CommandAmf0;
+        m.streamId = stream;
+        m.payload = rtmp::encodeCommandPayload(values, false);
+        return rtmp::RtmfpLink::encodeMessage(m);
+    }
+    void play(quint16 port, const QString &name)
+    {
+        endpoint.bind(QHostAddress::LocalHost, 0);
+        const QString url = QStringLiteral("rtmfp://127.0.0.1:%1/kavant/room1").arg(port);
+        session = endpoint.connectTo(QHostAddress::LocalHost, port, rtmfp::uriDiscriminator(url));
+        QObject::connect(session, &rtmfp::Session::opened, session, [this, url] {
+            control = session->openFlow(rtmp::RtmfpLink::flowMetadata(0));
+            session->send(control, command({AmfValue(QStringLiteral("connect")), AmfValue::number(1),
+                                            AmfValue::object({{"app", "kavant/room1"}, {"tcUrl", url},
+                                                              {"objectEncoding", 0.0}})},
+                                           0));
+        });
+        QObject::connect(session, &rtmfp::Session::messageReceived, session,
+                         [this, name](quint64 flowId, const QByteArray &metadata, const QByteArray &bytes) {
+                             quint32 stream = 0;
+                             rtmp::RtmpMessage m;
+                             if (!rtmp::RtmfpLink::streamOfMetadata(metadata, &stream)
+                                 || !rtmp::RtmfpLink::decodeMessage(bytes, stream, &m))
+                                 return;
+                             if (m.isMedia()) {
+                                 ++media;
+                                 return;
+                             }
+                             if (!m.isCommand())
+                                 return;
+                             const QList<AmfValue> v = rtmp::decodeCommandPayload(m.payload, false).values;
+                             const QString what = v.value(0).toString();
+                             if (what == u"_result" && v.value(1).toDouble() == 1) {
+                                 session->send(control, command({AmfValue(QStringLiteral("createStream")),
+                                                                 AmfValue::number(2), AmfValue()},
+                                                                0));
+                             } else if (what == u"_result" && v.value(1).toDouble() == 2) {
+                                 const quint32 id = quint32(v.value(3).toDouble());
+                                 const quint64 f = session->openFlow(rtmp::RtmfpLink::flowMetadata(id), flowId);
+                                 session->send(f, command({AmfValue(QStringLiteral("play")), AmfValue::number(0),
+                                                           AmfValue(), AmfValue(name)},
+                                                          id));
+                             } else if (what == u"onStatus"
+                                        && v.value(3)[u"code"].toString() == u"NetStream.Play.Start") {
+                                 playing = true;
+                             }
+                         });
+    }
+};
+
 void addPaths()
 {
     QTest::addColumn<double>("loss");
@@ -301,14 +378,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player, true); // a media handler: it runs on the link's media I/O thread
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
-
         NetStream publisher(&pubConn);
-        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
-        publisher.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, publisher));
         publisher.setMetaData(AmfValue::object({{"width", 160.0}, {"height", 120.0}}));
         const QList<FlvTag> sent = sampleMedia();
         for (const FlvTag &t : sent)
@@ -560,13 +631,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player);
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
         NetStream publisher(&pubConn);
-        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
-        publisher.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, publisher));
         publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x00\x00\x00\x00avcC", 9)});
         publisher.sendTag({FlvTag::Video, 0, QByteArray("\x17\x01") + QByteArray(6000, 'k')});
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), 2, 15000);
@@ -848,14 +914,8 @@ private Q_SLOTS:
         player.setBufferTime(0);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player, true);
-        player.play(QStringLiteral("Ann~3"), -1);
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.Start"), 15000));
-
         NetStream first(&gone);
-        QSignalSpy firstStatus(&first, &NetStream::netStatus);
-        first.publish(QStringLiteral("Ann~3"));
-        QVERIFY(waitForStatus(firstStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
-        QVERIFY(waitForStatus(playStatus, QStringLiteral("NetStream.Play.PublishNotify"), 15000));
+        QVERIFY(playThenPublish(player, playStatus, first));
 
         goneStatus.clear();
         path.blackhole = true; // nothing more either way, and no close
@@ -876,6 +936,44 @@ private Q_SLOTS:
             second.sendTag(t);
         QTRY_COMPARE_WITH_TIMEOUT(got.media(), int(mediaOnly(sent).size()), 30000);
         QCOMPARE(mediaOnly(got.tags), mediaOnly(sent));
+    }
+
+    // Audio and video go in packets marked time-critical (TC) both ways, on our client's publish
+    // path and our server's play path; commands, statuses and the codecs' data do not. The
+    // server, getting the publisher's media, marks its packets to the player TCR.
+    void mediaPacketsAreTimeCritical_data() { addLossRows(0.2); }
+    void mediaPacketsAreTimeCritical()
+    {
+        QFETCH(double, loss);
+        Rig rig(loss);
+        QVERIFY(rig.start());
+        UdpRelay playPath(rig.server.rtmfpPort(), 31);
+        playPath.loss = loss;
+        HandMadePlayer player;
+        player.play(playPath.port(), QStringLiteral("Ann~3"));
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing, 15000);
+        NetConnection pubConn;
+        QVERIFY(connectTo(pubConn, rig.url(), 3));
+        QVERIFY(rig.app.last);
+        auto *fromPublisher = qobject_cast<rtmp::RtmfpLink *>(rig.app.last->link());
+        QVERIFY(fromPublisher && fromPublisher->rtmfpSession());
+        NetStream publisher(&pubConn);
+        QSignalSpy pubStatus(&publisher, &NetStream::netStatus);
+        publisher.publish(QStringLiteral("Ann~3"));
+        QVERIFY(waitForStatus(pubStatus, QStringLiteral("NetStream.Publish.Start"), 15000));
+        publisher.setMetaData(AmfValue::object({{"width", 160.0}}));
+        QTest::qWait(200);
+        QCOMPARE(fromPublisher->rtmfpSession()->timeCriticalPacketsReceived(), 0);
+        QCOMPARE(player.session->timeCriticalPacketsReceived(), 0);
+
+        const QList<FlvTag> sent = sampleMedia();
+        for (const FlvTag &t : sent)
+            publisher.sendTag(t);
+        QTRY_VERIFY_WITH_TIMEOUT(player.media > 0 && player.session->timeCriticalReversePacketsReceived() > 0, 15000);
+        QVERIFY(fromPublisher->rtmfpSession()->timeCriticalPacketsReceived() > 0);
+        QVERIFY(player.session->timeCriticalPacketsReceived() > 0);
+        // The publisher gets time-critical data from no one, so it marks nothing TCR.
+        QCOMPARE(fromPublisher->rtmfpSession()->timeCriticalReversePacketsReceived(), 0);
     }
 
     void unansweredConnectFails_data()

@@ -72,29 +72,38 @@ void tst_RtmfpWire::packetHeader_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("timeCritical");
+    QTest::addColumn<bool>("timeCriticalReverse");
     QTest::addColumn<int>("timestamp"); // -1: absent
     QTest::addColumn<int>("echo");
     QTest::addColumn<int>("chunkType");
     QTest::addColumn<QByteArray>("chunkPayload");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("initiator, timestamp, a ping") << 1 << false << 0x1234 << -1 << 0x01 << hex("aabb")
+    QTest::newRow("initiator, timestamp, a ping") << 1 << false << false << 0x1234 << -1 << 0x01 << hex("aabb")
                                                    << hex("09123401" "0002aabb");
     QTest::newRow("responder, time critical, timestamp and echo, a close")
-        << 2 << true << 0x0001 << 0xfffe << 0x0c << QByteArray() << hex("8e0001fffe" "0c0000");
-    QTest::newRow("start-up, no timestamps") << 3 << false << -1 << -1 << 0x30 << hex("00")
+        << 2 << true << false << 0x0001 << 0xfffe << 0x0c << QByteArray() << hex("8e0001fffe" "0c0000");
+    QTest::newRow("start-up, no timestamps") << 3 << false << false << -1 << -1 << 0x30 << hex("00")
                                               << hex("03" "30000100");
     // The echo alone (TSE without TS), straight after the flags.
-    QTest::newRow("initiator, echo only, a ping reply") << 1 << false << -1 << 0xabcd << 0x41 << hex("01020304")
-                                                         << hex("05abcd" "41000401020304");
+    QTest::newRow("initiator, echo only, a ping reply") << 1 << false << false << -1 << 0xabcd << 0x41
+                                                         << hex("01020304") << hex("05abcd" "41000401020304");
     // Both at the ends of their 16 bits: the timestamp first, then the echo.
     QTest::newRow("responder, timestamp and echo at the wrap, an acknowledgement")
-        << 2 << false << 0xffff << 0x0000 << 0x51 << hex("010203") << hex("0effff0000" "510003010203");
+        << 2 << false << false << 0xffff << 0x0000 << 0x51 << hex("010203") << hex("0effff0000" "510003010203");
+    // TCR is the bit below TC; the reserved bits between it and TS stay clear.
+    QTest::newRow("initiator, time critical reverse, timestamp, an acknowledgement")
+        << 1 << false << true << 0x0102 << -1 << 0x51 << hex("00") << hex("490102" "51000100");
+    QTest::newRow("responder, both notifications, timestamp and echo, user data")
+        << 2 << true << true << 0x8000 << 0x0010 << 0x10 << hex("0001") << hex("ce80000010" "1000020001");
+    QTest::newRow("responder, time critical reverse alone, no timestamps, a ping")
+        << 2 << false << true << -1 << -1 << 0x01 << QByteArray() << hex("42" "010000");
 }
 
 void tst_RtmfpWire::packetHeader()
 {
     QFETCH(int, mode);
     QFETCH(bool, timeCritical);
+    QFETCH(bool, timeCriticalReverse);
     QFETCH(int, timestamp);
     QFETCH(int, echo);
     QFETCH(int, chunkType);
@@ -103,6 +112,7 @@ void tst_RtmfpWire::packetHeader()
     Packet p;
     p.mode = Mode(mode);
     p.timeCritical = timeCritical;
+    p.timeCriticalReverse = timeCriticalReverse;
     if (timestamp >= 0)
         p.timestamp = quint16(timestamp);
     if (echo >= 0)
@@ -114,6 +124,7 @@ void tst_RtmfpWire::packetHeader()
     QVERIFY(back);
     QCOMPARE(int(back->mode), mode);
     QCOMPARE(back->timeCritical, timeCritical);
+    QCOMPARE(back->timeCriticalReverse, timeCriticalReverse);
     QCOMPARE(back->timestamp.has_value(), timestamp >= 0);
     QCOMPARE(back->timestampEcho.has_value(), echo >= 0);
     if (timestamp >= 0)
