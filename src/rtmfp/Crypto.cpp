@@ -98,8 +98,13 @@ private:
         std::unique_lock lock(m_lock);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty())
-                return; // stopping, and everything posted is done
+            if (m_jobs.empty()) {
+                // Stopping, and everything posted is done. libcrypto's state of this thread
+                // goes now, not left to its clean-up at exit.
+                lock.unlock();
+                OPENSSL_thread_stop();
+                return;
+            }
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();

@@ -21,11 +21,24 @@ namespace {
 // Run on the thread with its context object; calls done(result) once, from that thread.
 using Scenario = std::function<void(QObject *context, std::function<void(int)> done)>;
 
-void writeByte(int fd)
+// A connected pair with a byte already written to the first's peer: the first is readable.
+struct SocketPair
 {
-    const char c = 'x';
-    QCOMPARE(::write(fd, &c, 1), ssize_t(1));
-}
+    int fds[2] = {-1, -1};
+    explicit SocketPair(int type)
+    {
+        if (::socketpair(AF_UNIX, type | SOCK_NONBLOCK, 0, fds) == 0) {
+            const char c = 'x';
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], &c, 1);
+        }
+    }
+    ~SocketPair()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -96,45 +109,38 @@ void tst_EpollDispatcher::runsOnItsThread_data()
         o->deleteLater();
     }) << 1;
     QTest::newRow("socket readable") << Scenario([](QObject *c, std::function<void(int)> done) {
-        int fds[2];
-        QCOMPARE(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, fds), 0);
-        auto *n = new QSocketNotifier(fds[0], QSocketNotifier::Read, c);
-        QObject::connect(n, &QSocketNotifier::activated, c, [n, fds, done] {
+        auto *pair = new SocketPair(SOCK_DGRAM);
+        auto *n = new QSocketNotifier(pair->fds[0], QSocketNotifier::Read, c);
+        QObject::connect(n, &QSocketNotifier::activated, c, [n, pair, done] {
             char b[4];
-            const bool read = ::read(fds[0], b, sizeof b) == 1;
+            const bool read = ::read(pair->fds[0], b, sizeof b) == 1;
             n->setEnabled(false);
             n->deleteLater();
-            ::close(fds[0]);
-            ::close(fds[1]);
+            delete pair;
             done(read ? 1 : 0);
         });
-        writeByte(fds[1]);
     }) << 1;
     // Data left unread keeps a notifier firing; a disabled one is not called again.
     QTest::newRow("socket notifier disabled from its slot") << Scenario([](QObject *c, std::function<void(int)> done) {
-        int fds[2];
-        QCOMPARE(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, fds), 0);
-        auto *n = new QSocketNotifier(fds[0], QSocketNotifier::Read, c);
+        auto *pair = new SocketPair(SOCK_DGRAM);
+        auto *n = new QSocketNotifier(pair->fds[0], QSocketNotifier::Read, c);
         auto *count = new int(0);
         QObject::connect(n, &QSocketNotifier::activated, c, [n, count] {
             if (++*count == 2)
                 n->setEnabled(false);
         });
-        QTimer::singleShot(30, c, [n, count, fds, done] {
+        QTimer::singleShot(30, c, [n, count, pair, done] {
             done(*count);
             delete count;
             delete n;
-            ::close(fds[0]);
-            ::close(fds[1]);
+            delete pair;
         });
-        writeByte(fds[1]);
     }) << 2;
     // Two notifiers on one descriptor: the first deletes the second before its turn.
     QTest::newRow("notifier deleted by another's slot") << Scenario([](QObject *c, std::function<void(int)> done) {
-        int fds[2];
-        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
-        auto *reader = new QSocketNotifier(fds[0], QSocketNotifier::Read, c);
-        auto *writer = new QSocketNotifier(fds[0], QSocketNotifier::Write, c);
+        auto *pair = new SocketPair(SOCK_STREAM);
+        auto *reader = new QSocketNotifier(pair->fds[0], QSocketNotifier::Read, c);
+        auto *writer = new QSocketNotifier(pair->fds[0], QSocketNotifier::Write, c);
         auto *calls = new int(0);
         QObject::connect(reader, &QSocketNotifier::activated, c, [reader, writer, calls] {
             ++*calls;
@@ -146,13 +152,11 @@ void tst_EpollDispatcher::runsOnItsThread_data()
             delete reader;
             writer->setEnabled(false);
         });
-        QTimer::singleShot(30, c, [calls, fds, done] {
+        QTimer::singleShot(30, c, [calls, pair, done] {
             done(*calls);
             delete calls;
-            ::close(fds[0]);
-            ::close(fds[1]);
+            delete pair;
         });
-        writeByte(fds[1]);
     }) << 1;
 }
 
