@@ -11,8 +11,11 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace rtmfp {
 
@@ -39,6 +42,89 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView message)
     HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(message.data()),
          size_t(message.size()), reinterpret_cast<unsigned char *>(out.data()), &len);
     return out;
+}
+
+namespace {
+
+// The threads behind onKeyWorker. Enough of them that a start-up's secret does not wait behind
+// the key pairs being made again (two a group at most). At the process's end the work queued is
+// done and the threads joined, before libcrypto's own clean-up (registered first, so run after).
+class KeyWorkers
+{
+public:
+    static KeyWorkers &instance()
+    {
+        static KeyWorkers workers;
+        return workers;
+    }
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_threads.empty()) {
+                m_jobs.push_back(std::move(job));
+                m_wake.notify_one();
+                return;
+            }
+        }
+        job();
+    }
+
+private:
+    static constexpr int kThreads = 4;
+    KeyWorkers()
+    {
+        OPENSSL_init_crypto(0, nullptr);
+        for (int i = 0; i < kThreads; ++i) {
+            try {
+                m_threads.emplace_back([this] { run(); });
+            } catch (const std::system_error &) {
+                break; // those made serve; with none, the work runs where it is posted
+            }
+        }
+    }
+    ~KeyWorkers()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty()) {
+                // Stopping, and everything posted is done. libcrypto's state of this thread
+                // goes now, not left to its clean-up at exit.
+                lock.unlock();
+                OPENSSL_thread_stop();
+                return;
+            }
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stopping = false;
+};
+
+} // namespace
+
+void postToKeyWorker(std::function<void()> job)
+{
+    KeyWorkers::instance().post(std::move(job));
 }
 
 DhKey::DhKey(int group) : m_group(group)
@@ -144,12 +230,8 @@ void DhKeyStock::prepareLocked()
 {
     const int group = m_group;
     while (m_next.size() < size_t(kDepth)) {
-        try {
-            m_next.push_back(std::async(std::launch::async, [group] { return std::make_unique<DhKey>(group); }));
-            ++m_made;
-        } catch (const std::system_error &) {
-            return; // no thread to be had: take() makes the key then
-        }
+        m_next.push_back(onKeyWorker([group] { return std::make_unique<DhKey>(group); }));
+        ++m_made;
     }
 }
 

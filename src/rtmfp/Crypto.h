@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,13 @@ namespace rtmfp {
 QByteArray randomBytes(int n);
 QByteArray sha256(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView message);
+
+// Runs work on one of a few threads the process keeps for its key work: handing it over costs
+// no thread start on a start-up's path. The result comes through the future; where no thread
+// can be had, the work runs here and now.
+template<typename F>
+auto onKeyWorker(F &&work) -> std::future<decltype(work())>;
+void postToKeyWorker(std::function<void()> job);
 
 // An ephemeral Diffie-Hellman key in one of the MODP groups 2 (1024-bit) or 14 (2048-bit),
 // libcrypto's named groups (their private exponents are as long as libcrypto makes them for
@@ -115,5 +123,14 @@ struct SessionKeys
 // The nonces are the two session key components as they went over the wire.
 SessionKeys deriveSessionKeys(QByteArrayView shared, QByteArrayView initiatorNonce,
                               QByteArrayView responderNonce, bool initiator);
+
+template<typename F>
+auto onKeyWorker(F &&work) -> std::future<decltype(work())>
+{
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::forward<F>(work));
+    auto result = task->get_future();
+    postToKeyWorker([task] { (*task)(); });
+    return result;
+}
 
 } // namespace rtmfp

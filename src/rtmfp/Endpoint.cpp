@@ -702,13 +702,7 @@ void Endpoint::handleIIKeying(const QByteArray &payload, const QHostAddress &fro
         const auto shared = dh->sharedSecret(peer);
         return shared ? std::optional<SessionKeys>(deriveSessionKeys(*shared, theirs, ours, false)) : std::nullopt;
     };
-    try {
-        s->m_pendingKeys = std::async(std::launch::async, derive);
-    } catch (const std::system_error &) {
-        std::promise<std::optional<SessionKeys>> now;
-        now.set_value(derive());
-        s->m_pendingKeys = now.get_future();
-    }
+    s->m_pendingKeys = onKeyWorker(std::move(derive));
     Packet out;
     out.mode = Mode::Startup;
     out.chunks.append(Chunk{ChunkType::RIKeying, writeRIKeying(answer)});

@@ -1,6 +1,7 @@
 #include "rtmp/RtmfpClientLink.h"
 
 #include "rtmfp/Endpoint.h"
+#include "rtmp/EpollDispatcher.h"
 #include "rtmp/RtmfpLink.h"
 
 #include <QCoreApplication>
@@ -8,14 +9,20 @@
 
 namespace rtmp {
 
-// The media I/O thread of one client link: an event loop of its own. It outlives its link
-// while the close is being acknowledged, then ends and is deleted on the link's thread.
+// The media I/O thread of one client link: an event loop of its own, on the lean epoll
+// dispatcher where there is one. It outlives its link while the close is being acknowledged,
+// then ends and is deleted on the link's thread.
 class RtmfpMediaThread : public QThread
 {
 public:
     RtmfpMediaThread()
     {
         setObjectName(QStringLiteral("rtmfp-io"));
+        auto *dispatcher = new EpollDispatcher;
+        if (dispatcher->isValid())
+            setEventDispatcher(dispatcher);
+        else
+            delete dispatcher;
         QMutexLocker lock(&registryMutex());
         if (!std::exchange(postRoutineAdded(), true))
             qAddPostRoutine(&RtmfpMediaThread::stopOrphans);
