@@ -92,6 +92,9 @@ private:
         m_wake.notify_all();
         for (std::thread &t : m_threads)
             t.join();
+        // Anything posted later runs where it is posted: no thread is left to take it.
+        std::lock_guard guard(m_lock);
+        m_threads.clear();
     }
     void run()
     {
