@@ -9,9 +9,10 @@
 //    real-time pace; the process's CPU time (user + system, getrusage) over the same span. Twice:
 //    the player taking its media through a media handler, as the app's tiles do (read on the
 //    connection's media I/O thread over either protocol), and through tagReceived on the
-//    interface thread.
+//    interface thread; each in pairs of runs that alternate which protocol goes first.
 //
-//   bench_rtmfp [join rounds] [stream seconds]   (default 30 rounds, 8 s: well under two minutes)
+//   bench_rtmfp [join rounds] [stream seconds] [pairs]   (default 30 rounds, 6 s, 3 pairs: about
+//   80 s, under two minutes)
 #include "../common/TargetLines.h"
 #include "rtmfp/Crypto.h"
 #include "rtmp/NetConnection.h"
@@ -229,7 +230,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
-    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 8;
+    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 6;
+    const int pairs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
     bench::heading("RTMFP beside RTMP: our client against our server in one process over 127.0.0.1",
                    "join: from NetConnection::connect() until the users_so shared object is joined "
                    "(median of the rounds; RTMFP's DH key pairs are prepared ahead, off the clock, "
@@ -237,7 +239,8 @@ int main(int argc, char **argv)
                    "rounds, both sides, an RTMFP round's until the key pairs it used are made "
                    "again); stream: the whole process's CPU (getrusage) from the first tag "
                    "published until the player has every tag, taken by a media handler (as the "
-                   "app's tiles) and by tagReceived",
+                   "app's tiles) and by tagReceived, in pairs of runs alternating which protocol "
+                   "goes first; the ratio is of the pairs' CPU summed",
                    "the same work over RTMP (rtmp://) to the same server, in turn");
     App app;
     rtmp::Server server;
@@ -274,16 +277,33 @@ int main(int argc, char **argv)
                 "pairs made ahead (%d key pairs made in all)\n",
                 cpuJoinRtmp / rounds, cpuJoinRtmfp / rounds, keys.madeCount());
 
-    double cpuRtmp[2], cpuRtmfp[2];
+    // A single pair swings with the machine (RTMP's own figure by about 20% between runs): the
+    // pairs alternate which protocol goes first, and their sums are compared.
+    double cpuRtmp[2] = {0, 0}, cpuRtmfp[2] = {0, 0};
     for (const bool handler : {true, false}) {
-        int gotRtmp = 0, gotRtmfp = 0;
         std::string threadsRtmp, threadsRtmfp;
-        cpuRtmp[handler] = streamCpu(rtmpUrl, seconds, handler, &gotRtmp, &threadsRtmp);
-        cpuRtmfp[handler] = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp, &threadsRtmfp);
-        std::printf("stream (%d s at 1.5 Mbit/s, %s): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU (%d tags)\n",
-                    seconds, handler ? "media handler" : "tagReceived", cpuRtmp[handler], gotRtmp,
-                    cpuRtmfp[handler], gotRtmfp);
-        std::printf("  threads over rtmp: %s\n  threads over rtmfp: %s\n", threadsRtmp.c_str(), threadsRtmfp.c_str());
+        for (int p = 0; p < pairs; ++p) {
+            int gotRtmp = 0, gotRtmfp = 0;
+            double a, b;
+            if (p % 2 == 0) {
+                a = streamCpu(rtmpUrl, seconds, handler, &gotRtmp, &threadsRtmp);
+                b = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp, &threadsRtmfp);
+            } else {
+                b = streamCpu(rtmfpUrl, seconds, handler, &gotRtmfp, &threadsRtmfp);
+                a = streamCpu(rtmpUrl, seconds, handler, &gotRtmp, &threadsRtmp);
+            }
+            std::printf("stream (%d s at 1.5 Mbit/s, %s, pair %d): rtmp %.0f ms CPU (%d tags), rtmfp %.0f ms CPU "
+                        "(%d tags)\n",
+                        seconds, handler ? "media handler" : "tagReceived", p + 1, a, gotRtmp, b, gotRtmfp);
+            if (a <= 0 || b <= 0 || cpuRtmp[handler] < 0) {
+                cpuRtmp[handler] = cpuRtmfp[handler] = -1; // one failed run fails the figure
+                continue;
+            }
+            cpuRtmp[handler] += a;
+            cpuRtmfp[handler] += b;
+        }
+        std::printf("  threads over rtmp (last pair): %s\n  threads over rtmfp (last pair): %s\n",
+                    threadsRtmp.c_str(), threadsRtmfp.c_str());
     }
     std::printf("\n");
 
