@@ -3,6 +3,7 @@
 #include "rtmfp/Endpoint.h"
 #include "rtmp/EpollDispatcher.h"
 #include "rtmp/RtmfpLink.h"
+#include "rtmp/ThreadsAtExit.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,16 +24,16 @@ public:
             setEventDispatcher(dispatcher);
         else
             delete dispatcher;
-        QMutexLocker lock(&registryMutex());
-        if (!std::exchange(postRoutineAdded(), true))
-            qAddPostRoutine(&RtmfpMediaThread::stopOrphans);
-        registry().append(this);
+        // At the application's end nobody waits for a close to be acknowledged: a thread whose
+        // link is gone ends then, and what it still holds is deleted on it.
+        stopAtExit(this, [this] {
+            if (!m_orphaned.load())
+                return false;
+            quit();
+            return true;
+        });
     }
-    ~RtmfpMediaThread() override
-    {
-        QMutexLocker lock(&registryMutex());
-        registry().removeOne(this);
-    }
+    ~RtmfpMediaThread() override { forgetAtExit(this); }
 
     // The link is gone: only the close of its session keeps this thread.
     void orphan() { m_orphaned.store(true); }
@@ -47,39 +48,6 @@ protected:
     }
 
 private:
-    // At the application's end nobody waits for a close to be acknowledged: the threads whose
-    // links are gone end now, and what they still hold is deleted on them.
-    static void stopOrphans()
-    {
-        QList<RtmfpMediaThread *> threads;
-        {
-            QMutexLocker lock(&registryMutex());
-            threads = registry();
-        }
-        for (RtmfpMediaThread *t : std::as_const(threads)) {
-            if (!t->m_orphaned.load())
-                continue;
-            t->quit();
-            t->wait();
-            delete t;
-        }
-    }
-    static QMutex &registryMutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QList<RtmfpMediaThread *> &registry()
-    {
-        static QList<RtmfpMediaThread *> r;
-        return r;
-    }
-    static bool &postRoutineAdded()
-    {
-        static bool added = false;
-        return added;
-    }
-
     std::atomic<bool> m_orphaned{false};
     QPointer<QObject> m_leftover;
 };

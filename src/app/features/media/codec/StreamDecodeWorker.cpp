@@ -1,16 +1,14 @@
 #include "features/media/codec/StreamDecodeWorker.h"
 
 #include "features/media/codec/FlvMediaDecoder.h"
+#include "rtmp/ThreadsAtExit.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
-#include <functional>
 #include <deque>
 
 #ifdef __GLIBC__
@@ -20,38 +18,6 @@
 namespace {
 
 std::atomic<int> g_running{0};
-
-// The decode threads not yet deleted, each with how to stop it. Nobody waits for one while the
-// program runs; at its end those still going are stopped and waited for, since one still in the
-// codec or in its own clean-up while the libraries and Qt's statics go brings the program down.
-struct DecodeThreads
-{
-    QMutex mutex;
-    QHash<QThread *, std::function<void()>> stops;
-    bool postRoutineAdded = false;
-};
-
-DecodeThreads &decodeThreads()
-{
-    static DecodeThreads threads;
-    return threads;
-}
-
-void stopDecodeThreadsAtEnd()
-{
-    QHash<QThread *, std::function<void()>> threads;
-    {
-        DecodeThreads &all = decodeThreads();
-        QMutexLocker lock(&all.mutex);
-        threads = all.stops;
-    }
-    for (const std::function<void()> &stop : std::as_const(threads))
-        stop();
-    for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
-        it.key()->wait();
-        delete it.key();
-    }
-}
 
 // A key frame that holds a picture (not an H.264 end of sequence).
 bool isKeyPicture(const rtmp::FlvTag &tag)
@@ -105,24 +71,16 @@ StreamDecodeWorker::StreamDecodeWorker(QObject *parent)
     thread->setObjectName(QStringLiteral("stream decode"));
     // Nobody waits for the thread: it deletes itself once its last tag is done.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    {
-        DecodeThreads &all = decodeThreads();
-        QMutexLocker lock(&all.mutex);
-        if (!std::exchange(all.postRoutineAdded, true))
-            qAddPostRoutine(&stopDecodeThreadsAtEnd);
-        all.stops.insert(thread, [shared] {
-            QMutexLocker lock(&shared->mutex);
-            shared->stopped = true;
-            shared->queue.clear();
-            shared->queuedBytes = 0;
-            shared->wake.wakeAll();
-        });
-    }
-    QObject::connect(thread, &QObject::destroyed, [thread] {
-        DecodeThreads &all = decodeThreads();
-        QMutexLocker lock(&all.mutex);
-        all.stops.remove(thread);
+    // One still in the codec or its own clean-up as the program ends is stopped and waited for.
+    rtmp::stopAtExit(thread, [shared] {
+        QMutexLocker lock(&shared->mutex);
+        shared->stopped = true;
+        shared->queue.clear();
+        shared->queuedBytes = 0;
+        shared->wake.wakeAll();
+        return true;
     });
+    QObject::connect(thread, &QObject::destroyed, [thread] { rtmp::forgetAtExit(thread); });
     ++g_running;
     thread->start(QThread::LowPriority);
 }
