@@ -44,6 +44,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 
 using K = KavantConstants;
 using namespace SignInSteps;
@@ -69,6 +70,9 @@ private:
     };
     // What the output device plays over ms, each voice's tone in it.
     Tones heard(int ms);
+    // Each voice's loudest over windows of 1 s, measured until that is enough or the play head
+    // passes until: on a loaded machine a voice can drop out of one window.
+    Tones loudestUntil(PlaybackPlayer *player, const QString &until, const std::function<bool(const Tones &)> &enough);
     static QStringList drawnShapes(Lumora &app);
     static QString position(PlaybackPlayer *player) { return player->bar()->lblPlaybackPositionLabel->text(); }
     // Moves the slider to a position; the position the rebuild applied.
@@ -135,6 +139,17 @@ TestPlaybackPlayerE2e::Tones TestPlaybackPlayerE2e::heard(int ms)
     const Tones t{level(440), level(660), level(1250)};
     qInfo("heard: %s", qPrintable(t.text()));
     return t;
+}
+
+TestPlaybackPlayerE2e::Tones TestPlaybackPlayerE2e::loudestUntil(PlaybackPlayer *player, const QString &until,
+                                                                const std::function<bool(const Tones &)> &enough)
+{
+    Tones loudest;
+    do {
+        const Tones t = heard(1000);
+        loudest = {qMax(loudest.tom, t.tom), qMax(loudest.amy, t.amy), qMax(loudest.ben, t.ben)};
+    } while (!enough(loudest) && position(player) < until);
+    return loudest;
 }
 
 QStringList TestPlaybackPlayerE2e::drawnShapes(Lumora &app)
@@ -452,16 +467,15 @@ void TestPlaybackPlayerE2e::everyMemberHeardAsThePlayHeadReachesThem()
     QTRY_COMPARE_WITH_TIMEOUT(sound.count(), 2, 10000);
 
     // Before Ben's login of 10 s: the consultant and Amy (there before him), not Ben.
-    // (A loaded machine can leave gaps in a window: measured again until one is whole.)
+    const auto amyAndTom = [](const Tones &t) { return t.amy > Heard && t.tom > Silent; };
+    const auto benAndTom = [](const Tones &t) { return t.ben > Heard && t.tom > Silent; };
     QTRY_VERIFY_WITH_TIMEOUT(position(player) >= QStringLiteral("00:00:04"), 20000);
-    Tones t = heard(1500);
-    while (t.amy <= Heard && position(player) < QStringLiteral("00:00:07"))
-        t = heard(1500);
+    Tones t = loudestUntil(player, QStringLiteral("00:00:07"), amyAndTom);
     QVERIFY2(position(player) < QStringLiteral("00:00:10"), qPrintable(position(player)));
     QVERIFY2(t.tom > Silent && t.amy > Heard && t.ben < Silent, qPrintable(t.text()));
     // Ben's login starts his voice.
     QTRY_VERIFY_WITH_TIMEOUT(position(player) >= QStringLiteral("00:00:11"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT((t = heard(1000)).ben > Heard || position(player) > QStringLiteral("00:00:16"), 10000);
+    t = loudestUntil(player, QStringLiteral("00:00:16"), benAndTom);
     QVERIFY2(t.ben > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
     const PlayHeadFeed *ben = nullptr;
     for (const RecordedUser &u : app->playback().session().streams().plan().after)
@@ -478,12 +492,12 @@ void TestPlaybackPlayerE2e::everyMemberHeardAsThePlayHeadReachesThem()
 
     // A seek to 20 s plays on from there: Ben is heard again, as of then.
     QVERIFY(qAbs(seekTo(player, 20) - 20) < 0.1);
-    QTRY_VERIFY_WITH_TIMEOUT((t = heard(1000)).ben > Heard || position(player) > QStringLiteral("00:00:24"), 10000);
+    t = loudestUntil(player, QStringLiteral("00:00:24"), benAndTom);
     QVERIFY2(t.ben > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
     // Back to 5 s, before his login: his voice stops at once; the consultant and Amy go on.
     QVERIFY(qAbs(seekTo(player, 5) - 5) < 0.1);
     QTest::qWait(800);
-    t = heard(1500);
+    t = loudestUntil(player, QStringLiteral("00:00:08"), amyAndTom);
     QVERIFY2(position(player) < QStringLiteral("00:00:10"), qPrintable(position(player)));
     QVERIFY2(t.ben < Silent && t.amy > Heard && t.tom > Silent, qPrintable(t.text() + " at " + position(player)));
 

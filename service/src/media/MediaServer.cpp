@@ -113,17 +113,22 @@ bool MediaServer::listen(quint16 port, QString *error)
     m_server->rtmptServer()->setRequestTimeout(m_timeouts.requestMs);
     m_server->rtmptServer()->setIdleTimeout(m_timeouts.idleMs);
     m_front = new rtmp::Listener(this);
-    if (!m_front->listen(QHostAddress::LocalHost, port)) {
-        *error = QStringLiteral("media port: ") + m_front->errorString();
-        return false;
+    // RTMFP on the same number, the port's UDP side. A number the system picked free for TCP
+    // can be some other socket's on UDP, so with no number asked for, another is picked then.
+    const int attempts = port == 0 ? 32 : 1;
+    for (int i = 0; i < attempts; ++i) {
+        if (!m_front->listen(QHostAddress::LocalHost, port)) {
+            *error = QStringLiteral("media port: ") + m_front->errorString();
+            return false;
+        }
+        if (m_server->listenRtmfp(QHostAddress::LocalHost, m_front->serverPort())) {
+            connect(m_front, &QTcpServer::newConnection, this, &MediaServer::onFrontConnection);
+            return true;
+        }
+        m_front->close();
     }
-    // RTMFP on the same number, the port's UDP side.
-    if (!m_server->listenRtmfp(QHostAddress::LocalHost, m_front->serverPort())) {
-        *error = QStringLiteral("media port (UDP): ") + m_server->errorString();
-        return false;
-    }
-    connect(m_front, &QTcpServer::newConnection, this, &MediaServer::onFrontConnection);
-    return true;
+    *error = QStringLiteral("media port (UDP): ") + m_server->errorString();
+    return false;
 }
 
 QString MediaServer::hostText() const
