@@ -238,6 +238,8 @@ void TestSlidesE2e::hostLoadsSlides()
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(materialCalls(user, sn), steps, 10000);
     QVERIFY(!slides.loadPptInProgress);
+    // The page row, hidden while the slides came, is back.
+    QVERIFY(!host->whiteboard().view()->hboxNextPage->isHidden());
     // Removing every page leaves the room one empty page.
     QCOMPARE(boardState(sn).value("l").toInt(), qMax(1, int(pictures.size())));
 
@@ -321,10 +323,14 @@ void TestSlidesE2e::leavingEndsTheLoad()
     // The second slide's picture never comes.
     QTRY_COMPARE_WITH_TIMEOUT(slides.slideIndex, 2, 10000);
     QVERIFY(slides.loadPptInProgress);
+    QWidget *pageRow = host->whiteboard().view()->hboxNextPage;
+    QVERIFY(pageRow->isHidden());
     host->classroom().classLogout().logout(1);
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 5000);
     QVERIFY(!slides.loadPptInProgress);
     QVERIFY(slides.pptFiles.isEmpty());
+    // The next class is not left without its page row.
+    QVERIFY(!pageRow->isHidden());
     // The logout tells the room the load is off; nothing more goes to it, and a picture that
     // comes late drives nothing.
     const QStringList sent{"path", "cp", "s0", "p", "progress", "s1", "p", "progress off"};
@@ -502,12 +508,15 @@ void TestSlidesE2e::failedListReachesTheSharedFaultHandler()
     slides.listIdleMs = 800;
     QSignalSpy listed(&slides, &wb::SlideLoader::loadEndedSignal);
     QVERIFY(enterServiceClass(*host, m_service, sn, QStringLiteral("80001")));
-    // The list never comes: the wait ends with the app's failure message, the spinner down and
-    // the reload button usable again; no slide, no done report.
+    QWidget *pageRow = host->whiteboard().view()->hboxNextPage;
+    QTRY_VERIFY_WITH_TIMEOUT(pageRow->isHidden(), 5000);
+    // The list never comes: the wait ends with the app's failure message, the spinner down,
+    // the reload button usable again and the page row back; no slide, no done report.
     QTRY_VERIFY_WITH_TIMEOUT(host->alertMsgForm && host->alertMsgForm->isVisible(), 10000);
     QCOMPARE(host->alertMsgForm->message(), host->bundleText(QStringLiteral("lblRequestFail")));
     QVERIFY(!host->ui.pnlSpinner->isVisible());
     QVERIFY(host->whiteboard().view()->btnReloadPpt->isEnabled());
+    QVERIFY(!pageRow->isHidden());
     QVERIFY(!slides.loadPptInProgress);
     QCOMPARE(materialCalls(host->classroom().loggedInSuccessUserName, sn), (QStringList{"path", "cp"}));
     QVERIFY(listed.isEmpty());

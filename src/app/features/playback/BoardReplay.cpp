@@ -136,6 +136,7 @@ void BoardReplay::startReplay()
     if (!view)
         return;
     view->enableWhiteboard(false);
+    view->hboxNextPage->show();
     view->imgPrevPage->hide();
     view->imgNextPage->hide();
     if (view->parentWidget())

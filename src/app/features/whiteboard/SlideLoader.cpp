@@ -128,6 +128,8 @@ void SlideLoader::fetch(const QString &url, std::function<void(HttpFetch *)> the
             fault.boundReached = why == F::Stalled || why == F::Deadline || why == F::TooLarge || why == F::Redirect;
             if (m_h.fault)
                 m_h.fault(fault);
+            // The pages the board still has stay reachable.
+            m_h.showPageRow(true);
             m_h.loadEnded();
             return;
         }
@@ -259,6 +261,7 @@ void SlideLoader::pptLoaded()
         // Nothing drives the loop any more.
         loadPptInProgress = false;
         m_step->stop();
+        m_h.showPageRow(true);
         m_h.loadEnded();
         return;
     }
@@ -367,6 +370,9 @@ void SlideLoader::classLeft()
     m_pageZero->stop();
     m_currentSlide.clear();
     pptFiles.clear();
+    // The next class starts with its page row, whether or not it loads material.
+    if (m_h.showPageRow)
+        m_h.showPageRow(true);
     if (loadPptInProgress) {
         loadPptInProgress = false;
         m_h.loadEnded();

@@ -73,7 +73,10 @@ WhiteboardController::WhiteboardController(AppContext &context, AppShell &shell,
                        if (m_view)
                            m_view->enableReloadButton(true);
                    },
-                   [](bool) {},
+                   [this](bool shown) {
+                       if (m_view && m_view->hboxNextPage)
+                           m_view->hboxNextPage->setVisible(shown);
+                   },
                    [this](bool shown) {
                        if (m_view && m_view->imgLogo)
                            m_view->imgLogo->setVisible(shown);

@@ -261,12 +261,15 @@ Whiteboard::Whiteboard(Env env, const QList<QPushButton *> &toolButtons, QWidget
         new ImageButtonSkin(b);
         b->hide();
     }
-    strip->addWidget(imgPrevPage);
-    strip->addWidget(piWhiteboard);
-    strip->addWidget(imgNextPage);
-    strip->addWidget(cboxWBPage);
-    strip->addWidget(btnAddPpt);
-    strip->addWidget(btnDemoPng);
+    hboxNextPage = new QWidget(cvsWhiteboard);
+    hboxNextPage->setObjectName(QStringLiteral("hboxNextPage"));
+    auto *pageRow = new QHBoxLayout(hboxNextPage);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : {static_cast<QWidget *>(imgPrevPage), static_cast<QWidget *>(piWhiteboard),
+                       static_cast<QWidget *>(imgNextPage), static_cast<QWidget *>(cboxWBPage),
+                       static_cast<QWidget *>(btnAddPpt), static_cast<QWidget *>(btnDemoPng)})
+        pageRow->addWidget(w);
+    strip->addWidget(hboxNextPage);
     connect(btnAddPpt, &QPushButton::clicked, this, &Whiteboard::addPageWanted);
     connect(btnDemoPng, &QPushButton::clicked, this, &Whiteboard::demoPictureWanted);
     connect(cboxWBPage, &PageCombo::pageChosen, this, [this](int index) {

@@ -106,6 +106,9 @@ public:
     QPushButton *btnAddPpt = nullptr;
     // The demonstration picture (administrators only).
     QPushButton *btnDemoPng = nullptr;
+    // The page navigation row: the page buttons, dots and combo, and the add-page and demo
+    // buttons; hidden while the material loads.
+    QWidget *hboxNextPage = nullptr;
     QPushButton *imgPrevPage = nullptr;
     QPushButton *imgNextPage = nullptr;
     PageIndicator *piWhiteboard = nullptr;
