@@ -817,11 +817,11 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         if (step == Step::Nest && !r.earlier) {
             // The members so far, the pending one among them, stay where they are.
             arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
-            alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
-            new (bits) AmfValue(readAny(depth + 1));
+            // Built in its slot, which the claim keeps out of the nested value's way: a copy from
+            // a local would load its words as wider pieces than they were just stored in, and wait.
+            new (&direct[r.pending].value) AmfValue(readAny(depth + 1));
             if (hasError())
                 return false;
-            std::memcpy(static_cast<void *>(&direct[r.pending].value), bits, sizeof(AmfValue));
             r.earlier = direct;
             r.earlierCount = r.count;
             arena->reserve(sizeof(AmfArenaMember) *
@@ -1005,10 +1005,11 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
             from = to;
             if (Q_UNLIKELY(hasError()))
                 break;
-            if (to->m_flags & AmfValue::Borrowed) {
-                to->m_flags &= quint8(~AmfValue::Borrowed);
-                ++holds;
-            }
+            // An instance comes back borrowed and with no other flag: the flag byte is stored, not
+            // read back from the word readInstance has just stored it in.
+            Q_ASSERT(to->m_flags == AmfValue::Borrowed);
+            to->m_flags = 0;
+            ++holds;
             from = ++to;
             arena = m_buffer;
             if (Checked == m_roomy)
@@ -1199,11 +1200,19 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     // stores.
     const quint64 node = quint64(quintptr(d));
     const quint64 shared = quint64(quintptr(arena));
+    // The budget's two counts loaded one by one, each from its own store just made: loaded as one
+    // vector, as the optimiser would, they would wait for both stores to reach the cache.
+    AmfBudget now = m_budget;
+    asm("" : "+r"(now.values), "+r"(now.bytes));
+    const AmfWeight weight = now.close(mark);
+    m_budget.reach = now.reach;
     Instance &done = m_objects[slot];
     setHead(reinterpret_cast<AmfValue *>(done.value.bits), type, AmfValue::Borrowed, 0);
     std::memcpy(done.value.bits + 8, &node, 8);
     std::memcpy(done.value.bits + 16, &shared, 8);
-    done.weight = m_budget.close(mark);
+    done.weight.values = weight.values; // field by field: a copy as a whole goes through the stack
+    done.weight.bytes = weight.bytes;
+    done.weight.height = weight.height;
     setHead(&v, type, AmfValue::Borrowed, 0);
     v.m_num.node = d;
     v.m_shared = arena;
