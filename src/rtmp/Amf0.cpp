@@ -708,7 +708,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         // one replaces. Nothing else adds to this instance's members while the value is read: a
         // reference to it would be cyclic.
         AmfArenaMember *m = next;
-        qsizetype earlierAt = -1; // a repeated name's among the earlier members
         const quint64 bit = quint64(1) << ((scan.fold >> 56) & 63);
         quint64 &filter = r.filter[scan.fold >> 62];
         if (Q_UNLIKELY(filter & bit)) {
@@ -724,7 +723,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 const AmfArenaMember *e = r.earlier + k;
                 if (e->size == quint32(len) && std::memcmp(e->name, name, size_t(len)) == 0) {
                     m = r.earlier + k;
-                    earlierAt = k;
                     ++repeats;
                 }
             }
@@ -750,7 +748,12 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 ++values;
             continue;
         }
-        r.pending = earlierAt >= 0 ? earlierAt : r.earlierCount + (m - members);
+        // A repeated name's slot among the earlier members, found from the slot itself rather than
+        // a variable kept up to date for every member.
+        const quintptr earlierAt = quintptr(m) - quintptr(r.earlier);
+        r.pending = !Stack && earlierAt < quintptr(r.earlierCount) * sizeof(AmfArenaMember)
+                        ? qsizetype(earlierAt / sizeof(AmfArenaMember))
+                        : r.earlierCount + (m - members);
         // A value that may allocate in the arena, where these members lie, is read once they are
         // out of its way.
         step = !Stack && Q_UNLIKELY(allocates(quint8(*p))) ? Step::Nest : Step::Call;
@@ -1148,7 +1151,8 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     }
     // The slot is taken before the contents, so inner objects get the later indexes.
     const qsizetype slot = m_objects.size();
-    m_objects.appendZeroed(); // undefined: still being decoded
+    // Undefined while still being decoded: its kind alone, the rest is written once complete.
+    m_objects.appendUninitialized()->value.bits[0] = quint8(AmfValue::Type::Undefined);
     const AmfBudget::Mark mark = m_budget.open(depth + 1);
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
