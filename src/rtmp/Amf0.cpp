@@ -1207,7 +1207,9 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     // The budget's two counts loaded one by one, each from its own store just made: loaded as one
     // vector, as the optimiser would, they would wait for both stores to reach the cache.
     AmfBudget now = m_budget;
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
     asm("" : "+r"(now.values), "+r"(now.bytes));
+#endif
     const AmfWeight weight = now.close(mark);
     m_budget.reach = now.reach;
     Instance &done = m_objects[slot];
