@@ -822,9 +822,14 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
             arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
             // Built in its slot, which the claim keeps out of the nested value's way: a copy from
             // a local would load its words as wider pieces than they were just stored in, and wait.
-            new (&direct[r.pending].value) AmfValue(readAny(depth + 1));
+            const bool ended = readNested(&direct[r.pending].value, depth + 1, r.count < r.limit);
             if (hasError())
                 return false;
+            if (ended) {
+                node->memberCount = quint32(r.count);
+                node->members = direct;
+                return true;
+            }
             r.earlier = direct;
             r.earlierCount = r.count;
             arena->reserve(sizeof(AmfArenaMember) *
@@ -887,6 +892,22 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         node->members = direct;
         arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
     }
+    return true;
+}
+
+// The first value of a run that may allocate in the arena, read into its member's slot. True when
+// the end marker follows at once, taken: the members then stay where they lie, with no further
+// run. mayEnd: below the members' limit, past which the general loop takes the end. Out of line,
+// so the member loops keep their registers.
+Q_NEVER_INLINE bool Amf0Reader::readNested(AmfValue *to, int depth, bool mayEnd)
+{
+    new (to) AmfValue(readAny(depth));
+    if (hasError() || !mayEnd || m_data.size() - m_pos < 3)
+        return false;
+    const char *const at = bytes() + m_pos;
+    if (at[0] != 0 || at[1] != 0 || quint8(at[2]) != ObjectEnd)
+        return false;
+    m_pos += 3;
     return true;
 }
 
