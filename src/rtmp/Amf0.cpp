@@ -708,7 +708,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
         // one replaces. Nothing else adds to this instance's members while the value is read: a
         // reference to it would be cyclic.
         AmfArenaMember *m = next;
-        qsizetype earlierAt = -1; // a repeated name's among the earlier members
         const quint64 bit = quint64(1) << ((scan.fold >> 56) & 63);
         quint64 &filter = r.filter[scan.fold >> 62];
         if (Q_UNLIKELY(filter & bit)) {
@@ -724,7 +723,6 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 const AmfArenaMember *e = r.earlier + k;
                 if (e->size == quint32(len) && std::memcmp(e->name, name, size_t(len)) == 0) {
                     m = r.earlier + k;
-                    earlierAt = k;
                     ++repeats;
                 }
             }
@@ -750,7 +748,12 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
                 ++values;
             continue;
         }
-        r.pending = earlierAt >= 0 ? earlierAt : r.earlierCount + (m - members);
+        // A repeated name's slot among the earlier members, found from the slot itself rather than
+        // a variable kept up to date for every member.
+        const quintptr earlierAt = quintptr(m) - quintptr(r.earlier);
+        r.pending = !Stack && earlierAt < quintptr(r.earlierCount) * sizeof(AmfArenaMember)
+                        ? qsizetype(earlierAt / sizeof(AmfArenaMember))
+                        : r.earlierCount + (m - members);
         // A value that may allocate in the arena, where these members lie, is read once they are
         // out of its way.
         step = !Stack && Q_UNLIKELY(allocates(quint8(*p))) ? Step::Nest : Step::Call;
@@ -817,11 +820,16 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         if (step == Step::Nest && !r.earlier) {
             // The members so far, the pending one among them, stay where they are.
             arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
-            alignas(AmfValue) unsigned char bits[sizeof(AmfValue)];
-            new (bits) AmfValue(readAny(depth + 1));
+            // Built in its slot, which the claim keeps out of the nested value's way: a copy from
+            // a local would load its words as wider pieces than they were just stored in, and wait.
+            const bool ended = readNested(&direct[r.pending].value, depth + 1, r.count < r.limit);
             if (hasError())
                 return false;
-            std::memcpy(static_cast<void *>(&direct[r.pending].value), bits, sizeof(AmfValue));
+            if (ended) {
+                node->memberCount = quint32(r.count);
+                node->members = direct;
+                return true;
+            }
             r.earlier = direct;
             r.earlierCount = r.count;
             arena->reserve(sizeof(AmfArenaMember) *
@@ -884,6 +892,22 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
         node->members = direct;
         arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
     }
+    return true;
+}
+
+// The first value of a run that may allocate in the arena, read into its member's slot. True when
+// the end marker follows at once, taken: the members then stay where they lie, with no further
+// run. mayEnd: below the members' limit, past which the general loop takes the end. Out of line,
+// so the member loops keep their registers.
+Q_NEVER_INLINE bool Amf0Reader::readNested(AmfValue *to, int depth, bool mayEnd)
+{
+    new (to) AmfValue(readAny(depth));
+    if (hasError() || !mayEnd || m_data.size() - m_pos < 3)
+        return false;
+    const char *const at = bytes() + m_pos;
+    if (at[0] != 0 || at[1] != 0 || quint8(at[2]) != ObjectEnd)
+        return false;
+    m_pos += 3;
     return true;
 }
 
@@ -1005,10 +1029,11 @@ template <bool Checked> Q_ALWAYS_INLINE void Amf0Reader::valueRun(ValueRun &r)
             from = to;
             if (Q_UNLIKELY(hasError()))
                 break;
-            if (to->m_flags & AmfValue::Borrowed) {
-                to->m_flags &= quint8(~AmfValue::Borrowed);
-                ++holds;
-            }
+            // An instance comes back borrowed and with no other flag: the flag byte is stored, not
+            // read back from the word readInstance has just stored it in.
+            Q_ASSERT(to->m_flags == AmfValue::Borrowed);
+            to->m_flags = 0;
+            ++holds;
             from = ++to;
             arena = m_buffer;
             if (Checked == m_roomy)
@@ -1147,7 +1172,8 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     }
     // The slot is taken before the contents, so inner objects get the later indexes.
     const qsizetype slot = m_objects.size();
-    m_objects.appendZeroed(); // undefined: still being decoded
+    // Undefined while still being decoded: its kind alone, the rest is written once complete.
+    m_objects.appendUninitialized()->value.bits[0] = quint8(AmfValue::Type::Undefined);
     const AmfBudget::Mark mark = m_budget.open(depth + 1);
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
@@ -1199,11 +1225,21 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
     // stores.
     const quint64 node = quint64(quintptr(d));
     const quint64 shared = quint64(quintptr(arena));
+    // The budget's two counts loaded one by one, each from its own store just made: loaded as one
+    // vector, as the optimiser would, they would wait for both stores to reach the cache.
+    AmfBudget now = m_budget;
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+    asm("" : "+r"(now.values), "+r"(now.bytes));
+#endif
+    const AmfWeight weight = now.close(mark);
+    m_budget.reach = now.reach;
     Instance &done = m_objects[slot];
     setHead(reinterpret_cast<AmfValue *>(done.value.bits), type, AmfValue::Borrowed, 0);
     std::memcpy(done.value.bits + 8, &node, 8);
     std::memcpy(done.value.bits + 16, &shared, 8);
-    done.weight = m_budget.close(mark);
+    done.weight.values = weight.values; // field by field: a copy as a whole goes through the stack
+    done.weight.bytes = weight.bytes;
+    done.weight.height = weight.height;
     setHead(&v, type, AmfValue::Borrowed, 0);
     v.m_num.node = d;
     v.m_shared = arena;

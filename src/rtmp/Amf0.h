@@ -112,6 +112,7 @@ private:
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
     template <bool Checked> void valueRun(ValueRun &r);
     bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
+    bool readNested(AmfValue *to, int depth, bool mayEnd);
     AmfValue readSwitched(int depth);
     AmfValue readInstance(quint8 marker, int depth);
     AmfValue readAny(int depth);

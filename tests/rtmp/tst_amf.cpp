@@ -1238,6 +1238,18 @@ void TestAmf::decodedMembersAroundInstances_data()
     const AmfValue other = AmfValue::ecmaArray({{"v", "w"}});
     QTest::newRow("instance last") << object(member("a", 1.0) + member("b", inner))
                                    << AmfValue::object({{"a", 1.0}, {"b", inner}}) << noLimit << QString();
+    QTest::newRow("instances last in instances last")
+        << object(member("a", 1.0) + member("b", AmfValue::object({{"c", other}})))
+        << AmfValue::object({{"a", 1.0}, {"b", AmfValue::object({{"c", other}})}}) << noLimit << QString();
+    QTest::newRow("instance last at the member limit")
+        << object(member("a", 1.0) + member("b", inner)) << AmfValue::object({{"a", 1.0}, {"b", inner}})
+        << qsizetype(2) << QString();
+    QTest::newRow("instance last, then the end cut short")
+        << hex("03") + member("a", 1.0) + member("b", inner) + hex("0000") << AmfValue() << noLimit
+        << QStringLiteral("truncated: byte expected");
+    QTest::newRow("instance last, then an empty name without the end")
+        << hex("03") + member("a", 1.0) + member("b", inner) + hex("000005") << AmfValue() << noLimit
+        << QStringLiteral("empty member name without the object end");
     QTest::newRow("name from before an instance repeated with an instance")
         << object(member("a", 1.0) + member("b", inner) + member("a", other))
         << AmfValue::object({{"a", other}, {"b", inner}}) << noLimit << QString();
