@@ -3,6 +3,7 @@
 // The accepting side keeps nothing for an initiator until it echoes a valid cookie; the
 // sessions keyed but not yet confirmed by the initiator are bounded and time out.
 #include "rtmfp/Crypto.h"
+#include "rtmfp/DatagramReader.h"
 #include "rtmfp/Session.h"
 
 #include <QElapsedTimer>
@@ -132,7 +133,7 @@ private:
     bool m_segmentation = false; // datagrams of a burst handed to the kernel as one
     int m_batchDepth = 0;
     QList<Outgoing> m_queued;
-    std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
+    DatagramReader m_reader; // its buffers kept between wake-ups
     // The last sender as the socket named it and as an address: mostly the one peer, made once.
     sockaddr_storage m_lastFrom{};
     QHostAddress m_lastAddress;
