@@ -37,6 +37,12 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
     wakeTick();
 }
 
+void Endpoint::prepareThread()
+{
+    randomBytes(1);
+    defaultCipher();
+}
+
 Endpoint::~Endpoint()
 {
     // An abrupt close (RFC 7016: a close acknowledgement unasked for), so a peer still in

@@ -38,6 +38,11 @@ public:
     Endpoint(const Config &config, QObject *parent = nullptr);
     ~Endpoint() override;
 
+    // This thread's libcrypto state (its random generator, the start-up key's contexts) made
+    // now: their first use on a thread costs about 0.1 ms, better spent before an endpoint
+    // made there has a start-up waiting.
+    static void prepareThread();
+
     bool bind(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 localPort() const;
 
