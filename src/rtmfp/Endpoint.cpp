@@ -150,7 +150,8 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
     m_segmentation = ::setsockopt(fd, IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
 #endif
     // A peer's segmented burst comes up as one buffer where the kernel coalesces (Linux 5.0 on).
-    m_reader.coalesce(fd);
+    if (m_config.coalesceReads)
+        m_reader.coalesce(fd);
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Endpoint::onReadable);
     // The first start-up's key is made while nothing waits for it.

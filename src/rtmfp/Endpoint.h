@@ -32,6 +32,9 @@ public:
         int connectTimeoutMs = 15000;
         int tickMs = 20;
         int dhGroup = 14;
+        // A peer's segmented burst read as one buffer where the kernel offers it; off, or
+        // refused, the datagrams come one by one.
+        bool coalesceReads = true;
     };
 
     explicit Endpoint(QObject *parent = nullptr);
@@ -55,6 +58,7 @@ public:
     Session *connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator);
 
     int halfOpenCount() const;
+    bool coalescesReads() const { return m_reader.coalescing(); }
     // Ephemeral keys made on the spot (a group other than ours); ours come made ahead.
     int keysMadeOnTheSpot() const { return m_keysMadeOnTheSpot; }
     int sessionCount() const { return int(m_sessions.size()); }
