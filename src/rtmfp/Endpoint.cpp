@@ -37,6 +37,12 @@ Endpoint::Endpoint(const Config &config, QObject *parent)
     wakeTick();
 }
 
+void Endpoint::prepareThread()
+{
+    randomBytes(1);
+    defaultCipher();
+}
+
 Endpoint::~Endpoint()
 {
     // An abrupt close (RFC 7016: a close acknowledgement unasked for), so a peer still in
@@ -143,6 +149,9 @@ bool Endpoint::bind(const QHostAddress &address, quint16 port)
     int off = 0;
     m_segmentation = ::setsockopt(fd, IPPROTO_UDP, UDP_SEGMENT, &off, sizeof off) == 0;
 #endif
+    // A peer's segmented burst comes up as one buffer where the kernel coalesces (Linux 5.0 on).
+    if (m_config.coalesceReads)
+        m_reader.coalesce(fd);
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Endpoint::onReadable);
     // The first start-up's key is made while nothing waits for it.
@@ -361,65 +370,22 @@ void Endpoint::sendQueued()
 
 void Endpoint::drainSocket(const std::function<void(QByteArrayView, const QHostAddress &, quint16)> &handle)
 {
-    constexpr int kMax = 16;
     // A flood is read in turns with the rest of the event loop: the notification comes again.
-    constexpr int kMaxPerWake = 16 * kMax;
-    constexpr qsizetype kRoom = kMaxDatagram + 1; // one more: an oversized one shows as such
+    constexpr int kMaxPerWake = 256;
+    if (m_fd < 0)
+        return;
     sockaddr_storage &lastFrom = m_lastFrom;
     QHostAddress &lastAddress = m_lastAddress;
     quint16 &lastPort = m_lastPort;
-    auto sender = [&](sockaddr_storage &from, socklen_t length) {
+    m_reader.read(m_fd, kMaxPerWake, [&](QByteArrayView d, sockaddr_storage &from, socklen_t length) {
         if (length < socklen_t(sizeof from))
             memset(reinterpret_cast<char *>(&from) + length, 0, sizeof from - length);
         if (memcmp(&from, &lastFrom, sizeof lastFrom) != 0) {
             lastFrom = from;
             lastAddress = fromSockaddr(lastFrom, lastPort);
         }
-    };
-#ifdef Q_OS_LINUX
-    m_receiveBuffer.resize(size_t(kMax * kRoom));
-    mmsghdr messages[kMax];
-    iovec parts[kMax];
-    sockaddr_storage addresses[kMax];
-    for (int read = 0; read < kMaxPerWake && m_fd >= 0;) {
-        for (int i = 0; i < kMax; ++i) {
-            parts[i].iov_base = m_receiveBuffer.data() + i * kRoom;
-            parts[i].iov_len = size_t(kRoom);
-            messages[i] = {};
-            messages[i].msg_hdr.msg_name = &addresses[i];
-            messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
-            messages[i].msg_hdr.msg_iov = &parts[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-        const int n = ::recvmmsg(m_fd, messages, kMax, MSG_DONTWAIT, nullptr);
-        if (n <= 0)
-            return; // nothing more (or an error the next wake-up reads past)
-        read += n;
-        for (int i = 0; i < n; ++i) {
-            if (messages[i].msg_hdr.msg_flags & MSG_TRUNC)
-                continue;
-            sender(addresses[i], messages[i].msg_hdr.msg_namelen);
-            handle(QByteArrayView(m_receiveBuffer.data() + i * kRoom, qsizetype(messages[i].msg_len)), lastAddress,
-                   lastPort);
-        }
-        if (n < kMax)
-            return; // the queue was emptied; anything later wakes us again
-    }
-#else
-    m_receiveBuffer.resize(size_t(kRoom));
-    for (int read = 0; read < kMaxPerWake && m_fd >= 0; ++read) {
-        sockaddr_storage from{};
-        socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, m_receiveBuffer.data(), size_t(kRoom), 0,
-                                     reinterpret_cast<sockaddr *>(&from), &length);
-        if (n < 0)
-            return;
-        if (n > kMaxDatagram)
-            continue;
-        sender(from, length);
-        handle(QByteArrayView(m_receiveBuffer.data(), qsizetype(n)), lastAddress, lastPort);
-    }
-#endif
+        handle(d, lastAddress, lastPort);
+    });
 }
 
 void Endpoint::sendStartup(const QHostAddress &to, quint16 port, quint32 sessionId, quint8 type, const QByteArray &payload)

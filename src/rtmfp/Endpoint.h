@@ -3,6 +3,7 @@
 // The accepting side keeps nothing for an initiator until it echoes a valid cookie; the
 // sessions keyed but not yet confirmed by the initiator are bounded and time out.
 #include "rtmfp/Crypto.h"
+#include "rtmfp/DatagramReader.h"
 #include "rtmfp/Session.h"
 
 #include <QElapsedTimer>
@@ -31,11 +32,19 @@ public:
         int connectTimeoutMs = 15000;
         int tickMs = 20;
         int dhGroup = 14;
+        // A peer's segmented burst read as one buffer where the kernel offers it; off, or
+        // refused, the datagrams come one by one.
+        bool coalesceReads = true;
     };
 
     explicit Endpoint(QObject *parent = nullptr);
     Endpoint(const Config &config, QObject *parent = nullptr);
     ~Endpoint() override;
+
+    // This thread's libcrypto state (its random generator, the start-up key's contexts) made
+    // now: their first use on a thread costs about 0.1 ms, better spent before an endpoint
+    // made there has a start-up waiting.
+    static void prepareThread();
 
     bool bind(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 localPort() const;
@@ -49,6 +58,7 @@ public:
     Session *connectTo(const QHostAddress &address, quint16 port, const QByteArray &discriminator);
 
     int halfOpenCount() const;
+    bool coalescesReads() const { return m_reader.coalescing(); }
     // Ephemeral keys made on the spot (a group other than ours); ours come made ahead.
     int keysMadeOnTheSpot() const { return m_keysMadeOnTheSpot; }
     int sessionCount() const { return int(m_sessions.size()); }
@@ -132,7 +142,7 @@ private:
     bool m_segmentation = false; // datagrams of a burst handed to the kernel as one
     int m_batchDepth = 0;
     QList<Outgoing> m_queued;
-    std::vector<char> m_receiveBuffer; // kept between wake-ups for the bulk reads
+    DatagramReader m_reader; // its buffers kept between wake-ups
     // The last sender as the socket named it and as an address: mostly the one peer, made once.
     sockaddr_storage m_lastFrom{};
     QHostAddress m_lastAddress;

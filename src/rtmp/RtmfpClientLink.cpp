@@ -16,7 +16,8 @@ namespace rtmp {
 class RtmfpMediaThread : public QThread
 {
 public:
-    RtmfpMediaThread()
+    // A spare has no link yet: nothing keeps it at the application's end.
+    explicit RtmfpMediaThread(bool spare = false) : m_orphaned(spare)
     {
         setObjectName(QStringLiteral("rtmfp-io"));
         auto *dispatcher = new EpollDispatcher;
@@ -33,16 +34,18 @@ public:
             return true;
         });
     }
-    ~RtmfpMediaThread() override { forgetAtExit(this); }
+    ~RtmfpMediaThread() override;
 
     // The link is gone: only the close of its session keeps this thread.
     void orphan() { m_orphaned.store(true); }
+    void adopt() { m_orphaned.store(false); }
     // On this thread: deleted here if the loop ends before it goes by itself.
     void setLeftover(QObject *object) { m_leftover = object; }
 
 protected:
     void run() override
     {
+        rtmfp::Endpoint::prepareThread();
         exec();
         delete m_leftover.data();
     }
@@ -51,6 +54,57 @@ private:
     std::atomic<bool> m_orphaned{false};
     QPointer<QObject> m_leftover;
 };
+
+namespace {
+
+// One thread kept started ahead for the next link, as the key pairs are: a new thread waits
+// for its first turn on a CPU behind everything runnable (milliseconds on a busy machine),
+// where a waiting one is woken at once. Made and taken on the application's thread only, where
+// the threads are also stopped at its end.
+std::atomic<RtmfpMediaThread *> g_spareThread{nullptr};
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+RtmfpMediaThread *startMediaThread(bool spare)
+{
+    auto *thread = new RtmfpMediaThread(spare);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
+}
+
+RtmfpMediaThread *takeMediaThread()
+{
+    if (!onApplicationThread())
+        return startMediaThread(false);
+    RtmfpMediaThread *thread = g_spareThread.exchange(nullptr);
+    if (thread)
+        thread->adopt();
+    else
+        thread = startMediaThread(false);
+    // The next one is started once this turn of the event loop is over, off this link's way.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (!g_spareThread.load() && onApplicationThread())
+                g_spareThread.store(startMediaThread(true));
+        },
+        Qt::QueuedConnection);
+    return thread;
+}
+
+} // namespace
+
+RtmfpMediaThread::~RtmfpMediaThread()
+{
+    forgetAtExit(this);
+    RtmfpMediaThread *self = this;
+    g_spareThread.compare_exchange_strong(self, nullptr);
+}
 
 struct RtmfpClientLink::Shared
 {
@@ -110,10 +164,10 @@ void RtmfpClientLink::onIoThread(F &&f) const
 
 RtmfpClientLink::RtmfpClientLink(const QString &host, quint16 port, const QString &uri, int connectTimeoutMs,
                                  QObject *parent)
-    : MessageLink(parent), m_host(host), m_shared(std::make_shared<Shared>()), m_thread(new RtmfpMediaThread)
+    : MessageLink(parent), m_host(host), m_shared(std::make_shared<Shared>()), m_thread(takeMediaThread())
 {
     m_shared->owner = this;
-    // Made here and moved with its children before the thread runs anything of it.
+    // Made here and moved with its children before anything of it is posted there.
     m_io = new RtmfpLink(host, port, uri, connectTimeoutMs);
     const std::shared_ptr<Shared> shared = m_shared;
     RtmfpLink *io = m_io;
@@ -143,8 +197,6 @@ RtmfpClientLink::RtmfpClientLink(const QString &host, quint16 port, const QStrin
         shared->push(std::move(in));
     });
     io->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start();
 }
 
 RtmfpClientLink::~RtmfpClientLink()

@@ -164,6 +164,8 @@ class tst_RtmfpSession : public QObject
 private Q_SLOTS:
     void messagesArriveWholeAndInOrder_data();
     void messagesArriveWholeAndInOrder();
+    void directBurstsArriveWhole_data();
+    void directBurstsArriveWhole();
     void unknownDiscriminatorGetsNoAnswer();
     void cookieChecks_data();
     void cookieChecks();
@@ -259,6 +261,48 @@ void tst_RtmfpSession::messagesArriveWholeAndInOrder()
     QCOMPARE(ofFlow(rig.atClient, back), down);
     QCOMPARE(rig.atClient.first().metadata, QByteArray("replies"));
     QVERIFY(waitFor([&] { return rig.clientSession->unacknowledgedBytes() == 0; }, 10000));
+}
+
+// With no relay between them, a window's worth of datagrams goes as one segmented message:
+// read coalesced or one by one, at either end, every message arrives whole and in order.
+void tst_RtmfpSession::directBurstsArriveWhole_data()
+{
+    QTest::addColumn<bool>("serverCoalesces");
+    QTest::addColumn<bool>("clientCoalesces");
+    QTest::newRow("both coalesce") << true << true;
+    QTest::newRow("neither coalesces") << false << false;
+    QTest::newRow("server only") << true << false;
+    QTest::newRow("client only") << false << true;
+}
+
+void tst_RtmfpSession::directBurstsArriveWhole()
+{
+    QFETCH(bool, serverCoalesces);
+    QFETCH(bool, clientCoalesces);
+    Endpoint::Config serverConfig = fastConfig(), clientConfig = fastConfig();
+    serverConfig.coalesceReads = serverCoalesces;
+    clientConfig.coalesceReads = clientCoalesces;
+    Rig rig(serverConfig, clientConfig);
+    if (!serverCoalesces)
+        QVERIFY(!rig.server.coalescesReads());
+    if (!clientCoalesces)
+        QVERIFY(!rig.client.coalescesReads());
+    QVERIFY(rig.open(rig.server.localPort()));
+
+    const QList<int> sizes{300000, 7, 65536, 1200 * 9, 150000, 1};
+    const QList<QByteArray> up = messageSet(sizes, 5), down = messageSet(sizes, 6);
+    const quint64 f = rig.clientSession->openFlow("up");
+    for (const QByteArray &m : up)
+        QVERIFY(rig.clientSession->send(f, m));
+    const quint64 back = rig.serverSession->openFlow("down");
+    for (const QByteArray &m : down)
+        QVERIFY(rig.serverSession->send(back, m));
+    QVERIFY(waitFor([&] { return rig.atServer.size() >= up.size() && rig.atClient.size() >= down.size(); }, 20000));
+    QCOMPARE(ofFlow(rig.atServer, f), up);
+    QCOMPARE(ofFlow(rig.atClient, back), down);
+    QVERIFY(waitFor([&] {
+        return rig.clientSession->unacknowledgedBytes() == 0 && rig.serverSession->unacknowledgedBytes() == 0;
+    }, 10000));
 }
 
 void tst_RtmfpSession::unknownDiscriminatorGetsNoAnswer()

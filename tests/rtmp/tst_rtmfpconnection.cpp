@@ -593,6 +593,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!thread, 8000);
     }
 
+    // Connections made one after another (the later ones on the thread kept started ahead):
+    // each link's I/O thread is its own and running, and each ends once its connection is gone.
+    void connectionsInTurnHaveThreadsOfTheirOwn()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QList<NetConnection *> connections;
+        QList<QPointer<QThread>> threads;
+        for (int i = 0; i < 3; ++i) {
+            auto *nc = new NetConnection;
+            connections << nc;
+            QVERIFY(connectTo(*nc, rig.url(), 3));
+            auto *link = qobject_cast<rtmp::RtmfpClientLink *>(nc->link());
+            QVERIFY(link && link->mediaThread() && link->mediaThread()->isRunning());
+            QVERIFY(link->mediaThread() != QThread::currentThread());
+            for (const QPointer<QThread> &t : std::as_const(threads))
+                QVERIFY(t && t != link->mediaThread());
+            threads << QPointer<QThread>(link->mediaThread());
+        }
+        qDeleteAll(connections);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.app.disconnects, 3, 5000);
+        for (const QPointer<QThread> &t : std::as_const(threads))
+            QTRY_VERIFY_WITH_TIMEOUT(!t, 8000);
+    }
+
     // Heavy loss and then an outage on one member's path while the stream goes on in real time:
     // the pictures that reach the player advance, those that were late past their lifetime
     // are skipped (not delivered late, not holding the later ones back), and every command
