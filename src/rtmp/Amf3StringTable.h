@@ -333,8 +333,9 @@ private:
         }
         using detail::amfFold;
         const quint64 seed = detail::amfKeySeed;
-        return quint32(amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
-                       amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
+        return quint32((amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
+                        amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull)) >>
+                       32); // the upper half, as hashPacked()
     }
 #ifdef __SSE2__
     // An ASCII text of 4 to 16 characters hashes as amfBytesHash() of its bytes, in one fold.
@@ -346,8 +347,11 @@ private:
             b = a >> 32;
             a &= 0xFFFFFFFFu;
         }
+        // The fold's upper half: in its lower half, texts that differ only in their last characters
+        // (numbered names) differ little, and the slot index takes the lowest bits; they met in
+        // the slots one time in five for a roster's names.
         return quint32(
-            detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull));
+            detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull) >> 32);
     }
 #endif
     // Short texts word by word without a call; the tail word overlaps the one before.
