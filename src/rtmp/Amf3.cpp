@@ -478,13 +478,14 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
     if (quint64(n - 4) <= 12 && m_strings.probesAlone() && detail::amfPackAscii(units, n, packed)) {
         // The bytes go in past the length before the probe, which then needs only their hash: a
         // reference writes over them.
+        // The index a new text takes, read before the stores: a byte stored may be any field.
+        const int index = m_strings.size();
         detail::amfStorePacked(o + 1, packed, n);
-        const int known = m_strings.findOrInsertProbed(text, Amf3StringTable::packedHash(packed, n));
+        const int known = m_strings.findOrInsertProbed(units, quint32(n), Amf3StringTable::packedHash(packed, n));
         if (known < 0) {
             o[0] = char((n << 1) | 1);
-            const int index = m_strings.size() - 1;
             if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
-                slot.remember(units, n, index);
+                slot.rememberNew(units, index);
             if (m_keep)
                 m_strings.hold(text);
             return o + 1 + n;
