@@ -478,13 +478,14 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, Na
     if (quint64(n - 4) <= 12 && m_strings.probesAlone() && detail::amfPackAscii(units, n, packed)) {
         // The bytes go in past the length before the probe, which then needs only their hash: a
         // reference writes over them.
+        // The index a new text takes, read before the stores: a byte stored may be any field.
+        const int index = m_strings.size();
         detail::amfStorePacked(o + 1, packed, n);
-        const int known = m_strings.findOrInsertProbed(text, Amf3StringTable::packedHash(packed, n));
+        const int known = m_strings.findOrInsertProbed(units, quint32(n), Amf3StringTable::packedHash(packed, n));
         if (known < 0) {
             o[0] = char((n << 1) | 1);
-            const int index = m_strings.size() - 1;
             if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
-                slot.remember(units, n, index);
+                slot.rememberNew(units, index);
             if (m_keep)
                 m_strings.hold(text);
             return o + 1 + n;
@@ -2229,9 +2230,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     const uchar *p = base + m_pos;
     const uchar *const last = end - 1; // the caller saw a record start, two bytes, at p
     // A member in a common form takes at most 66 bytes (its name, a marker, a one-byte length and
-    // 63 bytes of text): one at or before here needs no other look at the end.
+    // 63 bytes of text), so a record starting at or before here needs no other look at the end.
     constexpr qsizetype MemberBytes = 66;
-    const uchar *const safe = end - base >= MemberBytes ? end - MemberBytes : base;
+    const qsizetype recordBytes = 2 + MemberBytes * n;
+    const uchar *const recordSafe = end - base >= recordBytes ? end - recordBytes : base;
     qsizetype spent = m_budget.bytes;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
     AmfNode proto;
@@ -2266,7 +2268,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         Instance *const objects = &m_objects[0];
         Instance *op = objects + m_objects.size();
         for (; k < batchEnd; ++k) {
-            if (p > safe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
+            if (p > recordSafe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
                 break;
             auto *const members = reinterpret_cast<AmfArenaMember *>(at);
             StringEntry *const entered = sp;
@@ -2275,7 +2277,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
             char *m = at;
             const ShapeName *s = shape;
             for (; s != shapeEnd; ++s, m += sizeof(AmfArenaMember)) {
-                if (q > safe || q[0] != s->header)
+                if (q[0] != s->header)
                     break;
                 quint64 head, num = 0;
                 const void *shared = nullptr;

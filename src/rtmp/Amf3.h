@@ -213,6 +213,13 @@ private:
             value = text;
             valueIndex = index;
         }
+        // remember() for a text just entered, whose index no value had before.
+        void rememberNew(const char16_t *text, int index)
+        {
+            valueSize = -1;
+            value = text;
+            valueIndex = index;
+        }
     };
     static constexpr qsizetype NameSlots = 16;
     QVarLengthArray<NameSlot, NameSlots> m_names; // grows as positions are first used

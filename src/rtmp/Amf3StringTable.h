@@ -145,17 +145,17 @@ public:
     // Whether findOrInsertProbed() may come next: past the filtered entries, with the slots ready
     // and room for one more entry.
     bool probesAlone() const { return m_entries.size() < m_probeUntil; }
-    // findOrInsert() where probesAlone(), for a text of 4 to 16 ASCII characters with the hash of
-    // its packed bytes (packedHash()); holds nothing (see hold()). Inline only up to a free first
+    // findOrInsert() where probesAlone(), for the units of a text of 4 to 16 ASCII characters with
+    // the hash of its packed bytes (packedHash()); holds nothing (see hold()). Inline only up to a free first
     // slot, which calls nothing on the way; the rest of the probe is out of line.
-    Q_ALWAYS_INLINE int findOrInsertProbed(const QString &text, quint32 hash)
+    Q_ALWAYS_INLINE int findOrInsertProbed(const char16_t *p, quint32 n, quint32 hash)
     {
         const size_t i = hash & m_mask;
         quint32 *const slot = m_slots.data() + i;
         if (Q_UNLIKELY(*slot != 0))
-            return probeFrom(text, hash, i);
+            return probeFrom(p, n, hash, i);
         *slot = quint32(m_entries.size() + 1);
-        m_entries.appendUnchecked(Entry{text.data_ptr().data(), quint32(text.size()), hash});
+        m_entries.appendUnchecked(Entry{p, n, hash});
         ++m_indexed;
         return -1;
     }
@@ -211,10 +211,8 @@ private:
         return quint64(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58);
     }
     // findOrInsertProbed() past a first slot that is taken.
-    Q_NEVER_INLINE int probeFrom(const QString &text, quint32 hash, size_t i)
+    Q_NEVER_INLINE int probeFrom(const char16_t *p, quint32 n, quint32 hash, size_t i)
     {
-        const char16_t *p = text.data_ptr().data();
-        const quint32 n = quint32(text.size());
         quint32 *table = m_slots.data();
         const Entry *entries = &m_entries[0];
         for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
@@ -333,8 +331,9 @@ private:
         }
         using detail::amfFold;
         const quint64 seed = detail::amfKeySeed;
-        return quint32(amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
-                       amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull));
+        return quint32((amfFold(a ^ seed ^ 0xa0761d6478bd642full, b ^ bytes ^ 0xe7037ed1a0b428dbull) ^
+                        amfFold(x ^ seed ^ 0x8ebc6af09c88c6e3ull, y ^ 0x589965cc75374cc3ull)) >>
+                       32); // the upper half, as hashPacked()
     }
 #ifdef __SSE2__
     // An ASCII text of 4 to 16 characters hashes as amfBytesHash() of its bytes, in one fold.
@@ -346,9 +345,13 @@ private:
             b = a >> 32;
             a &= 0xFFFFFFFFu;
         }
-        return quint32(
-            detail::amfFold(a ^ detail::amfKeySeed ^ 0xa0761d6478bd642full, b ^ n ^ 0xe7037ed1a0b428dbull));
+        // The fold's upper half: in its lower half, texts that differ only in their last characters
+        // (numbered names) differ little, and the slot index takes the lowest bits; they met in
+        // the slots one time in five for a roster's names.
+        return quint32(detail::amfFold(a ^ PackedKey, b ^ n ^ 0xe7037ed1a0b428dbull) >> 32);
     }
+    // The key and the first constant of hashWords() as one word, one load and one xor per hash.
+    static inline const quint64 PackedKey = detail::amfKeySeed ^ 0xa0761d6478bd642full;
 #endif
     // Short texts word by word without a call; the tail word overlaps the one before.
     struct Entry

@@ -14,6 +14,15 @@ namespace rtmp {
 namespace detail {
 inline quint64 amfFold(quint64 a, quint64 b) noexcept
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The product's halves straight from the two registers mul leaves them in: through an
+    // __int128, GCC stores the pair to the stack and loads it back in the encoder's loops.
+    if (!__builtin_constant_p(a) || !__builtin_constant_p(b)) {
+        quint64 lo, hi;
+        asm("mulq %3" : "=a"(lo), "=d"(hi) : "a"(a), "rm"(b) : "cc");
+        return lo ^ hi;
+    }
+#endif
     __extension__ typedef unsigned __int128 Wide;
     const Wide r = Wide(a) * b;
     return quint64(r) ^ quint64(r >> 64);

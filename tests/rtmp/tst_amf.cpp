@@ -65,6 +65,19 @@ AmfValue statusObject()
                              {"application", AmfValue::object({{"room", "r-42"}, {"seats", 30.0}})},
                              {"data", AmfValue::ecmaArray({{"version", "5,0,15,5004"}})}});
 }
+
+// A list of records of one shape whose strings are new and of 63 bytes, the most one-byte length
+// headers hold: each record as long as records of common forms get.
+AmfValue longRecords(int count)
+{
+    QList<AmfValue> out;
+    for (int i = 0; i < count; ++i) {
+        const QString a = QStringLiteral("a%1").arg(i).leftJustified(63, QLatin1Char('.'));
+        const QString b = QStringLiteral("b%1").arg(i).leftJustified(63, QLatin1Char('-'));
+        out.append(AmfValue::object({{"n", i}, {"a", a}, {"b", b}}));
+    }
+    return AmfValue::strictArray(out);
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Format)
@@ -1456,6 +1469,10 @@ void TestAmf::recordsOfOneShape_data()
                                                 << QString();
     QTest::newRow("many records, another kind far in")
         << Amf3Writer::encode(roster(60, 41)) << roomy << roster(60, 41) << QString();
+    // Records of members at their longest common form (63 bytes of new text) up to the message's
+    // last byte: the records near the end must still be read whole, as the ones before them.
+    QTest::newRow("many records, longest strings up to the end")
+        << Amf3Writer::encode(longRecords(40)) << roomy << longRecords(40) << QString();
     // Forty records of "a" alone: the list's 3 bytes, the first record's 8, then 6 bytes each.
     QList<AmfValue> as;
     for (int i = 0; i < 40; ++i)
@@ -1735,6 +1752,7 @@ void TestAmf::everyTruncationFails_data()
 {
     QTest::addColumn<Format>("format");
     QTest::addColumn<AmfValue>("value");
+    QTest::newRow("amf3 records of the longest strings") << Amf3 << longRecords(24);
     const AmfValue shared = AmfValue::object({{"s", "shared"}});
     const AmfValue all = AmfValue::strictArray(
         {statusObject(), 7, 2.5, true, "text", AmfValue::date(12345.0), AmfValue::xmlDocument("<x/>"),
