@@ -36,6 +36,8 @@ private Q_SLOTS:
     void quietOwnWritesGiveWay();
     void lettingOwnWritesGoShowsTheRoom_data();
     void lettingOwnWritesGoShowsTheRoom();
+    void editAfterOwnMoveShowsTheRoom_data();
+    void editAfterOwnMoveShowsTheRoom();
 };
 
 void TestBoardSync::connectNamesAndFollowsThePage()
@@ -482,6 +484,53 @@ void TestBoardSync::lettingOwnWritesGoShowsTheRoom()
     for (int v : later)
         f.page({{QStringLiteral("A.0"), v}});
     QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after);
+    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
+}
+
+void TestBoardSync::editAfterOwnMoveShowsTheRoom_data()
+{
+    QTest::addColumn<QList<int>>("room"); // what the room delivers of A's x (-1: a full resync at 100)
+    QTest::addColumn<int>("before");      // shown before the slot has been quiet long enough
+    QTest::addColumn<int>("after");
+    // The edit was undone while the deliveries were held: the server sends the move's value
+    // once, and it is the room's value, not the echo that ends the wait.
+    QTest::newRow("folded back to the move") << QList<int>{100} << 150 << 100;
+    QTest::newRow("full resync at the move") << QList<int>{-1} << 100 << 100;
+    QTest::newRow("both echoed") << QList<int>{100, 150} << 150 << 150;
+    QTest::newRow("both echoed, then undone") << QList<int>{100, 150, 100} << 100 << 100;
+    QTest::newRow("folded into the edit") << QList<int>{150} << 150 << 150;
+}
+
+void TestBoardSync::editAfterOwnMoveShowsTheRoom()
+{
+    // A move awaits its echo when an editor saves another value of the same slot with save(),
+    // which the board shows at once too.
+    QFETCH(QList<int>, room);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    BoardFixture f;
+    f.rectangle(QStringLiteral("A"), 0, 10);
+    wb::ShapeRef *a = f.table()->getShape(QStringLiteral("A"));
+    a->propertyBag.setProperty(QStringLiteral("x"), 100);
+    a->saveWithoutSync();
+    a->propertyBag.setProperty(QStringLiteral("x"), 150);
+    a->save();
+    for (int v : room) {
+        if (v < 0) {
+            QList<Slot> all;
+            for (const QString &n : f.link.objects.value(f.pageName())->propertyNames())
+                all.append({n, n == QLatin1String("A.0") ? Value(100)
+                                                         : f.link.objects.value(f.pageName())->property(n)});
+            f.link.resync(f.pageName(), all);
+        } else {
+            f.page({{QStringLiteral("A.0"), v}});
+        }
+    }
+    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after,
+                              wb::ConnectionManager::SETTLE_MS * 3);
+    QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
+                              wb::ConnectionManager::SETTLE_MS * 3);
     QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
 }
 

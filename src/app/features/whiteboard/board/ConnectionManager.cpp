@@ -170,20 +170,31 @@ void ConnectionManager::onPageSync(const QList<rtmp::SharedObject::Change> &chan
             // An older own value is most likely the echo of that write with the newer ones on
             // their way; should they never come (the server folded them into a value of its
             // own), the slot gives way to the room's value once it has been quiet a while.
+            // The echo of a write that awaited none ends the wait the same way, and applies.
             qsizetype at = -1;
-            if (c.code == QLatin1String("change"))
-                at = full ? (pending->last() == text ? pending->size() - 1 : -1) : pending->indexOf(text);
+            if (c.code == QLatin1String("change")) {
+                if (full) {
+                    at = pending->last().text == text ? pending->size() - 1 : -1;
+                } else {
+                    const auto hit = std::find_if(pending->cbegin(), pending->cend(),
+                                                  [&text](const OwnWrite &w) { return w.text == text; });
+                    at = hit == pending->cend() ? -1 : hit - pending->cbegin();
+                }
+            }
             if (at >= 0) {
+                const bool apply = pending->at(at).applyEcho;
                 pending->remove(0, at + 1);
                 if (pending->isEmpty())
                     forgetPending(slot);
                 else
                     m_pendingSince.insert(slot, QDateTime::currentMSecsSinceEpoch());
-                continue;
+                if (!apply)
+                    continue;
+            } else {
+                // Not one of ours: another member (or the server) settled the slot. Apply it,
+                // and stop waiting for echoes that this value has overtaken.
+                forgetPending(slot);
             }
-            // Not one of ours: another member (or the server) settled the slot. Apply it, and
-            // stop waiting for echoes that this value has overtaken.
-            forgetPending(slot);
         }
         if (!sm)
             continue;
@@ -221,10 +232,19 @@ void ConnectionManager::registerIgnorableSync(const QString &slotName, const Val
     // Nothing is sent while not connected, so no echo will come.
     if (!isConnected())
         return;
-    m_syncIgnore[slotName].append(echoText(value));
+    m_syncIgnore[slotName].append({echoText(value)});
     m_pendingSince.insert(slotName, QDateTime::currentMSecsSinceEpoch());
     if (!m_settle.isActive())
         m_settle.start(SETTLE_MS);
+}
+
+void ConnectionManager::noteOwnWrite(const QString &slotName, const Value &value)
+{
+    const auto pending = m_syncIgnore.find(slotName);
+    if (pending == m_syncIgnore.end() || !isConnected())
+        return;
+    pending->append({echoText(value), true});
+    m_pendingSince.insert(slotName, QDateTime::currentMSecsSinceEpoch());
 }
 
 void ConnectionManager::forgetPending(const QString &slot)

@@ -61,6 +61,9 @@ public:
     void clear();
 
     void registerIgnorableSync(const QString &slotName, const Value &value);
+    // A write whose echo is to apply as usual, sent while own writes of the slot await theirs:
+    // it joins them, so that their echo is not taken for the value the board now shows.
+    void noteOwnWrite(const QString &slotName, const Value &value);
     // Stops awaiting the echoes of own writes: their slots show the room's value again, and
     // the echoes still on their way apply as the room's.
     void resetSyncIgnore();
@@ -112,9 +115,14 @@ private:
     void dropOwnWrites();
     void forgetPending(const QString &slot);
 
-    // Own writes awaiting their echo: per slot, the value texts in the order written, and when
-    // the slot last saw a write or an echo.
-    QHash<QString, QStringList> m_syncIgnore;
+    // Own writes awaiting their echo: per slot, in the order written, and when the slot last
+    // saw a write or an echo.
+    struct OwnWrite
+    {
+        QString text;           // the value's echo text
+        bool applyEcho = false; // its echo applies rather than being swallowed
+    };
+    QHash<QString, QList<OwnWrite>> m_syncIgnore;
     QHash<QString, qint64> m_pendingSince;
     QTimer m_settle;
     bool m_firstSync = false;

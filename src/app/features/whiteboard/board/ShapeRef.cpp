@@ -63,10 +63,15 @@ void ShapeRef::save(bool redrawFirst)
         redraw();
     if (!tool)
         return;
+    ConnectionManager *conn = _owner->getConnectionManager();
     QList<ConnectionManager::Entry> entries;
-    for (const QString &name : std::as_const(*propertyBag.getDirty()))
-        entries.append({tool->nameToId(name), propertyBag.getProperty(name)});
-    _owner->getConnectionManager()->updateShape(sID, entries);
+    for (const QString &name : std::as_const(*propertyBag.getDirty())) {
+        const QString index = tool->nameToId(name);
+        const Value v = propertyBag.getProperty(name);
+        conn->noteOwnWrite(sID + QLatin1Char('.') + index, v);
+        entries.append({index, v});
+    }
+    conn->updateShape(sID, entries);
     if (_owner->recordNewShape)
         _owner->recordNewShape(this, QStringLiteral("u"));
 }
