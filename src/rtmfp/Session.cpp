@@ -692,6 +692,16 @@ void Session::onAck(const AckChunk &a, qint64 now)
             m_cwnd += qMax<qsizetype>(1, kSegment * qMin(ackedBytes, m_cwnd) / m_cwnd);
         m_cwnd = qMin(m_cwnd, m_config.receiveWindow * 4);
     }
+    f.peerCumulative = qMax(f.peerCumulative, a.cumulative);
+    if (!f.closing && f.unacked.empty() && f.peerCumulative + 1 < f.nextSequence) {
+        // All acknowledged, yet the peer waits below a gap given up on: what went past the gap
+        // was sent while something ahead of it was still out, so the forward sequence number it
+        // carried stopped short, and nothing else would ever carry a later one. A marker does.
+        Fragment marker;
+        marker.abandon = true;
+        f.unacked.emplace(f.nextSequence++, std::move(marker));
+        progress = true;
+    }
     if (progress) {
         f.retransmitMs = m_rto;
         f.retransmitAt = 0;

@@ -130,6 +130,7 @@ private:
         QByteArray metadata;
         quint64 returnFor = 0;
         quint64 nextSequence = 1;
+        quint64 peerCumulative = 0; // the highest cumulative acknowledgement the peer sent
         std::map<quint64, Fragment> unacked;
         bool metadataAcked = false;
         qsizetype peerWindow = 64 * 1024;

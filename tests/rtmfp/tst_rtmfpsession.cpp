@@ -189,6 +189,8 @@ private Q_SLOTS:
     void rejectedFlowIsClosedBySender();
     void staleMessagesAreAbandoned_data();
     void staleMessagesAreAbandoned();
+    void gapGivenUpOnIsSkippedOnceAllIsAcknowledged_data();
+    void gapGivenUpOnIsSkippedOnceAllIsAcknowledged();
     void congestionWindowIsCutOnLoss_data();
     void congestionWindowIsCutOnLoss();
     void burstIsAcknowledged_data();
@@ -845,6 +847,43 @@ void tst_RtmfpSession::staleMessagesAreAbandoned()
     pause(100);
     // What was given up on is skipped whole, never half of it handed over.
     QCOMPARE(ofFlow(got, f), (QList<QByteArray>{pattern(size, 1), pattern(size, 4)}));
+}
+
+// A message given up on between two reliable ones, the first of them lost until after the
+// marker that moves past the gap is in: that marker carried a forward sequence number short of
+// the first, and once the first is in every fragment is acknowledged. The one after the gap
+// must still be handed over, not held behind the gap for good.
+void tst_RtmfpSession::gapGivenUpOnIsSkippedOnceAllIsAcknowledged_data()
+{
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("client sends") << false;
+    QTest::newRow("server sends") << true;
+}
+
+void tst_RtmfpSession::gapGivenUpOnIsSkippedOnceAllIsAcknowledged()
+{
+    QFETCH(bool, fromServer);
+    Rig rig;
+    UdpRelay relay(rig.server.localPort(), 5);
+    QVERIFY(rig.open(relay.port()));
+    Session *sender = fromServer ? rig.serverSession : rig.clientSession;
+    const QList<Received> &got = fromServer ? rig.atClient : rig.atServer;
+    const quint64 f = sender->openFlow("stream");
+    // The sender's large datagrams are lost (the first message, the stale one and their
+    // resends); the small ones (the last message, the marker) go through.
+    bool outage = true;
+    relay.drop = [&](const QByteArray &d, bool toServer) {
+        return outage && toServer != fromServer && d.size() > 200;
+    };
+    const QByteArray first = pattern(700, 1), last = pattern(40, 3);
+    QVERIFY(sender->send(f, first));
+    QVERIFY(sender->send(f, pattern(300, 2), 150));
+    QVERIFY(sender->send(f, last));
+    QVERIFY(waitFor([&] { return sender->abandonedMessages() == 1; }, 3000));
+    outage = false;
+    QVERIFY2(waitFor([&] { return got.size() == 2; }, 10000), qPrintable(QString::number(got.size())));
+    QCOMPARE(ofFlow(got, f), (QList<QByteArray>{first, last}));
+    QVERIFY(waitFor([&] { return sender->unacknowledgedBytes() == 0; }, 5000));
 }
 
 void tst_RtmfpSession::congestionWindowIsCutOnLoss_data()
