@@ -1,6 +1,7 @@
 // Reading datagrams in bulk: a burst the kernel hands over coalesced comes out as the very
 // datagrams that were sent, in order, whatever the sender's socket did; what was cut short or
 // is too large for a packet is dropped.
+#include "TestBytes.h"
 #include "rtmfp/DatagramReader.h"
 
 #include <QTest>
@@ -28,14 +29,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-QByteArray pattern(int size, int salt)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 131 + salt * 7 + (i >> 8)) & 0xff);
-    return b;
-}
 
 // A non-blocking UDP socket on 127.0.0.1, closed with the fixture.
 struct LoopbackSocket

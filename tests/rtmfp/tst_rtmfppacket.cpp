@@ -1,5 +1,6 @@
 // The datagram and chunk codecs on their own: what goes in comes out, and anything damaged,
 // short or overlong is refused rather than half read.
+#include "TestBytes.h"
 #include "rtmfp/Crypto.h"
 #include "rtmfp/Packet.h"
 #include "rtmfp/Startup.h"
@@ -37,14 +38,6 @@ private Q_SLOTS:
 };
 
 namespace {
-QByteArray pattern(int size, int salt)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 131 + salt * 7 + (i >> 8)) & 0xff);
-    return b;
-}
-
 // The sum as RFC 1071 defines it, one big-endian word at a time.
 quint16 wordByWordChecksum(QByteArrayView d)
 {

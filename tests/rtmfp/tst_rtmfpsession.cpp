@@ -1,6 +1,7 @@
 // Our client role against our peer role over real UDP on 127.0.0.1, directly or through a
 // relay that loses, reorders and repeats datagrams. Every check is on what the other side
 // received.
+#include "TestBytes.h"
 #include "UdpRelay.h"
 #include "rtmfp/Crypto.h"
 #include "rtmfp/Endpoint.h"
@@ -46,14 +47,6 @@ struct Received
     QByteArray metadata;
     QByteArray data;
 };
-
-QByteArray pattern(int size, int salt)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 131 + salt * 7 + (i >> 8)) & 0xff);
-    return b;
-}
 
 Endpoint::Config fastConfig()
 {
