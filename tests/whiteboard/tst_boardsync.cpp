@@ -12,6 +12,20 @@ using Slot = FakeBoardLink::Slot;
 
 Q_DECLARE_METATYPE(QList<Slot>)
 
+namespace {
+// A's x as the board shows it right away, then once its own writes have been quiet long enough
+// to give way: in the bag and on the drawing, with nothing left awaited.
+void showsBeforeAndOnceQuiet(BoardFixture &f, wb::ShapeRef *a, int before, int after)
+{
+    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after,
+                              wb::ConnectionManager::SETTLE_MS * 3);
+    QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
+                              wb::ConnectionManager::SETTLE_MS * 3);
+    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
+}
+} // namespace
+
 class TestBoardSync : public QObject
 {
     Q_OBJECT
@@ -434,12 +448,7 @@ void TestBoardSync::quietOwnWritesGiveWay()
     }
     for (int v : room)
         f.page({{QStringLiteral("A.0"), v}});
-    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), before);
-    QTRY_COMPARE_WITH_TIMEOUT(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after,
-                              wb::ConnectionManager::SETTLE_MS * 3);
-    QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
-                              wb::ConnectionManager::SETTLE_MS * 3);
-    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
+    showsBeforeAndOnceQuiet(f, a, before, after);
 }
 
 void TestBoardSync::lettingOwnWritesGoShowsTheRoom_data()
@@ -526,12 +535,7 @@ void TestBoardSync::editAfterOwnMoveShowsTheRoom()
             f.page({{QStringLiteral("A.0"), v}});
         }
     }
-    QCOMPARE(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), before);
-    QTRY_COMPARE_WITH_TIMEOUT(a->propertyBag.getProperty(QStringLiteral("x")).toInt(), after,
-                              wb::ConnectionManager::SETTLE_MS * 3);
-    QTRY_COMPARE_WITH_TIMEOUT(f.board.getConnectionManager()->pendingOwnWriteSlots(), 0,
-                              wb::ConnectionManager::SETTLE_MS * 3);
-    QCOMPARE(static_cast<wb::OffscreenDisplay::Node *>(a->sprite)->x(), double(after));
+    showsBeforeAndOnceQuiet(f, a, before, after);
 }
 
 QTEST_GUILESS_MAIN(TestBoardSync)
