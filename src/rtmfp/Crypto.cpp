@@ -44,6 +44,11 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView message)
     return out;
 }
 
+void releaseThreadCrypto()
+{
+    OPENSSL_thread_stop();
+}
+
 namespace {
 
 // The threads behind onKeyWorker. Enough of them that a start-up's secret does not wait behind

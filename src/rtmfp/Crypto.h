@@ -17,6 +17,9 @@ namespace rtmfp {
 QByteArray randomBytes(int n);
 QByteArray sha256(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView message);
+// Frees libcrypto's state of this thread (its random generators, its error queue) now; any
+// later use on the thread makes it again.
+void releaseThreadCrypto();
 
 // Runs work on one of a few threads the process keeps for its key work: handing it over costs
 // no thread start on a start-up's path. The result comes through the future; where no thread

@@ -43,6 +43,12 @@ void Endpoint::prepareThread()
     defaultCipher();
 }
 
+void Endpoint::releaseThread()
+{
+    releaseDefaultCipher();
+    releaseThreadCrypto();
+}
+
 Endpoint::~Endpoint()
 {
     // An abrupt close (RFC 7016: a close acknowledgement unasked for), so a peer still in

@@ -45,6 +45,9 @@ public:
     // now: their first use on a thread costs about 0.1 ms, better spent before an endpoint
     // made there has a start-up waiting.
     static void prepareThread();
+    // Frees them again at the end of the thread's work. Left to the thread's exit, they can
+    // outlast libcrypto's clean-up at the process's end, which then no longer frees them.
+    static void releaseThread();
 
     bool bind(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 localPort() const;

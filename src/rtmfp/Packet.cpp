@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace rtmfp {
 
@@ -62,10 +63,20 @@ std::optional<quint32> datagramSessionId(QByteArrayView d)
     return word(d, 0) ^ word(d, 4) ^ word(d, 8);
 }
 
+namespace {
+thread_local std::optional<PacketCipher> t_defaultCipher;
+}
+
 PacketCipher &defaultCipher()
 {
-    thread_local PacketCipher cipher(defaultKey());
-    return cipher;
+    if (!t_defaultCipher)
+        t_defaultCipher.emplace(defaultKey());
+    return *t_defaultCipher;
+}
+
+void releaseDefaultCipher()
+{
+    t_defaultCipher.reset();
 }
 
 QByteArray sealDatagram(QByteArrayView key, quint32 sessionId, QByteArrayView packet)

@@ -57,6 +57,8 @@ QByteArray sealDatagram(PacketCipher &cipher, quint32 sessionId, QByteArrayView 
 std::optional<QByteArray> openDatagram(PacketCipher &cipher, QByteArrayView datagram);
 // The start-up key's cipher, one per thread.
 PacketCipher &defaultCipher();
+// Frees this thread's start-up cipher now; the next defaultCipher() makes it again.
+void releaseDefaultCipher();
 
 QByteArray writePacket(const Packet &p);
 std::optional<Packet> parsePacket(QByteArrayView bytes);

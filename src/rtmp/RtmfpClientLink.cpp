@@ -48,6 +48,9 @@ protected:
         rtmfp::Endpoint::prepareThread();
         exec();
         delete m_leftover.data();
+        // Here, not at the thread's exit: wait() returns before that exit, so at the
+        // application's end libcrypto's clean-up could come first.
+        rtmfp::Endpoint::releaseThread();
     }
 
 private:
