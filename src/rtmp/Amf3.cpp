@@ -324,9 +324,14 @@ Q_ALWAYS_INLINE void Amf3Writer::putU29(quint32 value)
 
 void Amf3Writer::writeWideU29(quint32 value)
 {
+    noteWideU29(value);
+    putU29(value & U29Max);
+}
+
+void Amf3Writer::noteWideU29(quint32 value)
+{
     if (m_error.isEmpty())
         m_error = QStringLiteral("AMF3: %1 does not fit in 29 bits").arg(value);
-    putU29(value & U29Max);
 }
 
 void Amf3Writer::writeDouble(double value)
@@ -459,47 +464,73 @@ Q_ALWAYS_INLINE void Amf3Writer::putNewText(const QString &text, NameSlot &slot)
         slot.remember(text.data_ptr().data(), text.size(), index);
 }
 
-// putNewText for putRecord(), from o just past the marker, with the table's probe inline. The
-// record's room (recordRoom()) holds each member left in its longest common form, a short text
-// of up to 16 characters one of them; gives the byte past the text, with that room left: a
-// longer form takes the record's room again past it.
-Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after)
+// putNewText for putRecord(), from o just past the marker. The record's room (recordRoom())
+// holds each member left in its longest common form, a short text of up to 16 characters one of
+// them; gives the byte past the text, with that room left: a longer form takes the record's room
+// again past it. A short ASCII text goes in as new, its probe left pending (settleText()).
+Q_ALWAYS_INLINE char *Amf3Writer::putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after,
+                                                PendingText &pending)
 {
     // Linear in the members: every record's room is enough when the room for none and one is.
     static_assert(recordRoom(recordAfter(0)) >= 1 &&
                       recordRoom(recordAfter(1)) - recordRoom(recordAfter(0)) >= RecordMemberBytes,
                   "a record's room holds each of its members in its longest common form");
+    o = settleText(o, pending); // one probe pending at a time, in the order of the texts
 #ifdef __SSE2__
     // Most names and codes: 4 to 16 ASCII characters, whose bytes serve for the table's hash and
-    // for the text alike, and go straight in past the length when new.
+    // for the text alike, and go straight in past the length.
     const qsizetype n = text.size();
     const char16_t *const units = text.data_ptr().data();
     __m128i packed;
     if (quint64(n - 4) <= 12 && m_strings.probesAlone() && detail::amfPackAscii(units, n, packed)) {
-        // The bytes go in past the length before the probe, which then needs only their hash: a
-        // reference writes over them.
-        // The index a new text takes, read before the stores: a byte stored may be any field.
-        const int index = m_strings.size();
         detail::amfStorePacked(o + 1, packed, n);
-        const int known = m_strings.findOrInsertProbed(units, quint32(n), Amf3StringTable::packedHash(packed, n));
-        if (known < 0) {
-            o[0] = char((n << 1) | 1);
-            if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
-                slot.rememberNew(units, index);
-            if (m_keep)
-                m_strings.hold(text);
-            return o + 1 + n;
-        }
-        if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
-            m_at = o;
-            putU29(quint32(known) << 1);
-            return room(recordRoom(after));
-        }
-        slot.remember(units, n, known);
-        return u29At(o, quint32(known) << 1);
+        o[0] = char((n << 1) | 1);
+        pending = PendingText{&text, &slot, o, Amf3StringTable::packedHash(packed, n)};
+        return o + 1 + n;
     }
 #endif
     return putAnyRecordText(o, text, slot, after);
+}
+
+// The table probe of a pending text, left until the table is next needed or the record ends:
+// its hash and slot come at the end of a chain of loads from the text, which the members after
+// it need not wait for. A reference in place of the text moves the cursor o back.
+Q_ALWAYS_INLINE char *Amf3Writer::settleText(char *o, PendingText &pending)
+{
+    if (!pending.text)
+        return o;
+    const QString &text = *pending.text;
+    pending.text = nullptr;
+    const char16_t *const units = text.data_ptr().data();
+    const int index = m_strings.size();
+    const int known = m_strings.findOrInsertProbed(units, quint32(text.size()), pending.hash);
+    if (Q_UNLIKELY(known >= 0))
+        return settleKnownText(o, text, *pending.slot, pending.at, known);
+    if (Q_LIKELY(quint32(index) <= (U29Max >> 1)))
+        pending.slot->rememberNew(units, index);
+    if (m_keep)
+        m_strings.hold(text);
+    return o;
+}
+
+// A pending text the table already held: its reference where its length went, and the record's
+// bytes past the text moved up behind it.
+char *Amf3Writer::settleKnownText(char *o, const QString &text, NameSlot &slot, char *at, int known)
+{
+    const qsizetype n = text.size();
+    quint32 ref = quint32(known) << 1;
+    if (Q_UNLIKELY(quint32(known) > (U29Max >> 1))) {
+        noteWideU29(ref);
+        ref &= U29Max;
+    } else {
+        slot.remember(text.data_ptr().data(), n, known);
+    }
+    // At most four bytes where the length and at least four characters went.
+    const char *const tail = at + 1 + n;
+    char *const end = u29At(at, ref);
+    const size_t moved = size_t(o - tail);
+    std::memmove(end, tail, moved);
+    return end + moved;
 }
 
 // putRecordText() for any other text.
@@ -618,6 +649,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
     const AmfMember *const first = c->members.constData();
     const AmfMember *const end = first + known;
     NameSlot *slot = m_names.data();
+    PendingText pending;
     for (const AmfMember *member = first; member != end; ++member, ++slot) {
         // The name against the slot's, by the slot's size class, each compare straight into the
         // branch to the general path.
@@ -649,7 +681,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
         } else if (Q_UNLIKELY(name.size != slot->recordSize ||
                               !NameSlot::wordsEqual(name.data(), slot->text.data_ptr().data(), name.size))) {
         general:
-            m_at = o;
+            m_at = settleText(o, pending);
             putRecordMember(c, member - first, false);
             o = room(recordRoom(after));
             continue;
@@ -667,7 +699,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
                 if (slot->valueSize == d.size && sameUnits(slot->value, d.data(), d.size))
                     o = u29At(o, quint32(slot->valueIndex) << 1);
                 else
-                    o = putRecordText(o, *text, *slot, after);
+                    o = putRecordText(o, *text, *slot, after, pending);
                 continue;
             }
         } else if (type == AmfValue::Type::Double) {
@@ -699,11 +731,11 @@ Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c,
             *o++ = char(Null);
             continue;
         }
-        m_at = o;
+        m_at = settleText(o, pending);
         putRecordMember(c, member - first, true);
         o = room(recordRoom(after));
     }
-    return o;
+    return settleText(o, pending);
 }
 
 // Records of one shape: past the first, their names are the ones in the slots and their values

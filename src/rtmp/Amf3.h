@@ -61,6 +61,7 @@ private:
     void putBytes(const char *bytes, qsizetype n);
     void putU29(quint32 value);
     void writeWideU29(quint32 value);
+    Q_NEVER_INLINE void noteWideU29(quint32 value); // the error of a value past 29 bits
     bool writeObjectReference(const AmfValue &value);
     bool lookupObject(const AmfValue &value);
     void writeTraits(const AmfValue &value, int sealed, bool dynamic, bool anonymous);
@@ -76,7 +77,18 @@ private:
     void putMember(const AmfValue &value, qsizetype i); // putInline for a member of a record
     struct NameSlot;
     void putNewText(const QString &text, NameSlot &slot);
-    char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
+    // A new short text of a record, its bytes already in as new, whose table probe waits (see
+    // settleText()).
+    struct PendingText
+    {
+        const QString *text = nullptr;
+        NameSlot *slot = nullptr;
+        char *at = nullptr; // its length byte
+        quint32 hash = 0;
+    };
+    char *putRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after, PendingText &pending);
+    char *settleText(char *o, PendingText &pending);
+    Q_NEVER_INLINE char *settleKnownText(char *o, const QString &text, NameSlot &slot, char *at, int known);
     Q_NEVER_INLINE char *putAnyRecordText(char *o, const QString &text, NameSlot &slot, qsizetype after);
     void putDynamicMember(const AmfMember &member, qsizetype i);
     void putItems(const AmfValue *items, qsizetype count);

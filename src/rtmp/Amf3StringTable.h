@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -152,9 +153,9 @@ public:
     {
         const size_t i = hash & m_mask;
         quint32 *const slot = m_slots.data() + i;
-        if (Q_UNLIKELY(*slot != 0))
+        if (Q_UNLIKELY(*slot > m_base))
             return probeFrom(p, n, hash, i);
-        *slot = quint32(m_entries.size() + 1);
+        *slot = m_base + quint32(m_entries.size() + 1);
         m_entries.appendUnchecked(Entry{p, n, hash});
         ++m_indexed;
         return -1;
@@ -174,12 +175,14 @@ public:
         m_entries.clear();
         m_held.clear();
         // The slots keep the size the last message grew them to, so a list of the same length
-        // places its entries once; past KeptSlots, clearing them would cost more than it saves.
+        // places its entries once; past KeptSlots, they go back to the allocator.
         if (m_mask + 1 > KeptSlots) {
             m_slots.resize(InitialSlots);
             m_mask = InitialSlots - 1;
+            m_cleared = false;
         }
-        m_cleared = false;
+        // What the slots hold now stays at or below the base, which frees them all at once.
+        m_base += quint32(m_indexed);
         m_indexed = 0;
         m_seen = 0;
         m_limit = 0;
@@ -215,12 +218,13 @@ private:
     {
         quint32 *table = m_slots.data();
         const Entry *entries = &m_entries[0];
-        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
-            const Entry &e = entries[s - 1];
+        const quint32 base = m_base;
+        for (quint32 s; (s = table[i]) > base; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - base - 1];
             if (e.hash == hash && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
-                return int(s - 1);
+                return int(s - base - 1);
         }
-        table[i] = quint32(m_entries.size() + 1);
+        table[i] = base + quint32(m_entries.size() + 1);
         m_entries.appendUnchecked(Entry{p, n, hash});
         ++m_indexed;
         return -1;
@@ -244,13 +248,14 @@ private:
         const quint32 n = quint32(text.size());
         quint32 *table = m_slots.data();
         const Entry *entries = &m_entries[0];
+        const quint32 base = m_base;
         size_t i = h & m_mask;
-        for (quint32 s; (s = table[i]) != 0; i = (i + 1) & m_mask) {
-            const Entry &e = entries[s - 1];
+        for (quint32 s; (s = table[i]) > base; i = (i + 1) & m_mask) {
+            const Entry &e = entries[s - base - 1];
             if (e.hash == h && e.size == n && (e.text == p || amfUnitsEqual(e.text, p, n)))
-                return int(s - 1);
+                return int(s - base - 1);
         }
-        table[i] = quint32(m_entries.size() + 1);
+        table[i] = base + quint32(m_entries.size() + 1);
         m_entries.append(Entry{p, n, h});
         ++m_indexed;
         // Text with no owner lives for the process; other text is held unless the caller's value
@@ -268,9 +273,11 @@ private:
     // The slots cleared, holding every entry, with room for one more at least.
     Q_NEVER_INLINE void prepare()
     {
-        if (!m_cleared) {
+        // The base runs up by each message's entries: near its end the slots start again from zeros.
+        if (!m_cleared || quint64(m_base) + (m_mask + 1) / 2 + 1 > std::numeric_limits<quint32>::max()) {
             std::memset(m_slots.data(), 0, sizeof(quint32) * (m_mask + 1));
             m_cleared = true;
+            m_base = 0;
         }
         if (m_indexed < m_entries.size())
             indexAll();
@@ -295,9 +302,9 @@ private:
     {
         quint32 *table = m_slots.data();
         size_t i = m_entries[k].hash & m_mask;
-        while (table[i])
+        while (table[i] > m_base)
             i = (i + 1) & m_mask;
-        table[i] = quint32(k + 1);
+        table[i] = m_base + quint32(k + 1);
     }
     // Keyed like amfBytesHash, with the names and codes of up to 16 characters inline: one fold
     // for ASCII ones of four or more, two for the rest.
@@ -362,12 +369,17 @@ private:
     };
     Q_NEVER_INLINE void grow()
     {
-        // At most sixteen times the room before: what is expected may never come.
+        // Twice the entries expected, and up to the slots kept between messages eight times, so
+        // that few of a list's texts meet in a slot; at most thirty-two times the room before:
+        // what is expected may never come.
+        const size_t entries = size_t(m_indexed) + size_t(m_expected) + 1;
+        const size_t wanted = qMax(2 * entries, qMin(8 * entries, KeptSlots));
         size_t capacity = 4 * (m_mask + 1);
-        for (int i = 0; i < 2 && capacity < 2 * (size_t(m_indexed) + size_t(m_expected) + 1); ++i)
+        for (int i = 0; i < 3 && capacity < wanted; ++i)
             capacity *= 2;
         m_slots.resize(qsizetype(capacity));
         std::memset(m_slots.data(), 0, sizeof(quint32) * capacity);
+        m_base = 0;
         m_mask = capacity - 1;
         quint32 *table = m_slots.data();
         for (qsizetype k = 0; k < m_indexed; ++k) {
@@ -379,9 +391,12 @@ private:
     }
 
     AmfPodStack<Entry, 32> m_entries;               // by index; appending stays inline
-    QVarLengthArray<quint32, InitialSlots> m_slots; // open addressing: entry index + 1, 0 when free
+    // Open addressing: the base plus entry index + 1; free at or below the base, so a message's
+    // slots are freed by moving the base past them instead of clearing them.
+    QVarLengthArray<quint32, InitialSlots> m_slots;
     size_t m_mask = InitialSlots - 1;
-    bool m_cleared = false; // the slots hold entries or zeros, not what the storage had
+    quint32 m_base = 0;
+    bool m_cleared = false; // the slots hold entries, values at or below the base, or zeros, not what the storage had
     qsizetype m_indexed = 0; // entries [0, m_indexed) are in the slots
     quint64 m_seen = 0;      // filterBit() of every entry
     qsizetype m_limit = 0;   // entries the slots hold before they grow; 0 until prepare()
