@@ -644,12 +644,12 @@ void Amf3Writer::putRecordMember(const AmfComplex *c, qsizetype i, bool named)
 
 // The members of a record from the first up to known, each at the slot of its position; gives the
 // cursor past them, with the room of the members left (after, see putRecordText()).
-Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after)
+Q_ALWAYS_INLINE char *Amf3Writer::putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after,
+                                                    PendingText &pending)
 {
     const AmfMember *const first = c->members.constData();
     const AmfMember *const end = first + known;
     NameSlot *slot = m_names.data();
-    PendingText pending;
     for (const AmfMember *member = first; member != end; ++member, ++slot) {
         // The name against the slot's, by the slot's size class, each compare straight into the
         // branch to the general path.
@@ -758,7 +758,8 @@ Q_ALWAYS_INLINE void Amf3Writer::putRecord(const AmfValue &item, const AmfComple
     *o++ = char((m_anonymousTraits << 2) | 0x01); // one byte: putItems() sees to it
     // The slots there are now stay where they are: the general path only adds more past them.
     const qsizetype known = qMin(count, m_names.size());
-    o = putRecordMembers(o, c, known, after);
+    PendingText pending;
+    o = putRecordMembers(o, c, known, after, pending);
     for (qsizetype i = known; i < count; ++i) {
         m_at = o;
         putRecordMember(c, i, false);
@@ -786,6 +787,7 @@ Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype coun
         // The cursor stays in a register from record to record; m_at follows it where a call
         // might look, in the general path within a record and at the loop's end.
         char *o = m_at;
+        PendingText pending; // none between records
         for (; tight && item != stop; ++item) {
             const AmfComplex *c = item->type() == AmfValue::Type::Object ? item->complex() : nullptr;
             if (Q_UNLIKELY(!c || c->members.size() != slots || c->sealedCount != 0 || !c->dynamic ||
@@ -798,7 +800,7 @@ Q_NEVER_INLINE void Amf3Writer::putRecords(const AmfValue *items, qsizetype coun
             o[0] = char(Object);
             o[1] = traits;
             ++m_objectCount; // before the members: an instance among them takes the next index
-            o = putRecordMembers(o + 2, c, slots, after);
+            o = putRecordMembers(o + 2, c, slots, after, pending);
             *o++ = char(0x01);
         }
         m_at = o;

@@ -95,7 +95,8 @@ private:
     void putListItem(const AmfValue &item);
     Q_NEVER_INLINE void putItemOutOfLine(const AmfValue &item);
     void putRecord(const AmfValue &item, const AmfComplex *c);
-    char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after);
+    // The record's last text probe settled before it returns.
+    char *putRecordMembers(char *o, const AmfComplex *c, qsizetype known, qsizetype after, PendingText &pending);
     void putRecords(const AmfValue *items, qsizetype count);
     // The room putRecord() takes for a record and again past each member it leaves to a longer
     // form: every member left in its longest common form (a one-byte name, the marker, a short
