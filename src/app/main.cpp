@@ -180,10 +180,13 @@ int main(int argc, char **argv)
         FirstFrameLatestMs);
     lumora.holdStoredSignIn();
     // Once the texts are in and the configuration request is out, the home page is laid out and
-    // its pictures drawn while the answer is awaited.
+    // its pictures drawn while the answer is awaited; the top bar's logo too (drawn at the first
+    // paint, it took the interface thread about 1.5 ms).
     QObject::connect(&lumora, &Lumora::bootstrapApplied, &firstFrame, [&lumora, &firstFrame] {
-        QTimer::singleShot(0, &firstFrame,
-                           [&lumora, &firstFrame] { firstFrame.prepare(lumora.ui.hboxMainMenu); });
+        QTimer::singleShot(0, &firstFrame, [&lumora, &firstFrame] {
+            firstFrame.prepare(lumora.ui.hboxMainMenu);
+            firstFrame.prerenderFixed(lumora.ui.hboxMenuBar);
+        });
     });
     // The socket for later starts is made once the settled page is out (a folder, a bind and a
     // rename: a millisecond and more on a disk); a later start meanwhile finds the lock taken and

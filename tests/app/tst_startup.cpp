@@ -467,8 +467,8 @@ void TestStartup::firstFrame_data()
     QTest::addColumn<int>("initDelayMs");
     QTest::addColumn<int>("latestMs");
     QTest::addColumn<bool>("settledAtFirstFrame");
-    // Laid out, and its pictures drawn, while the configuration answer is awaited (as the program
-    // does): the frame is the one drawn without that.
+    // Laid out, and its pictures drawn (the top bar's logo too), while the configuration answer
+    // is awaited (as the program does): the frame is the one drawn without that.
     QTest::addColumn<bool>("laidOutAhead");
     // The configuration comes quickly: the window's first frame is the settled page.
     QTest::newRow("settled first") << 0 << 5000 << true << false;
@@ -540,8 +540,12 @@ void TestStartup::firstFrame()
         redrawn = look().pixels;
     });
     if (laidOutAhead) {
-        connect(app.get(), &Lumora::bootstrapApplied, &frame,
-                [&] { QTimer::singleShot(0, &frame, [&] { frame.prepare(app->ui.hboxMainMenu); }); });
+        connect(app.get(), &Lumora::bootstrapApplied, &frame, [&] {
+            QTimer::singleShot(0, &frame, [&] {
+                frame.prepare(app->ui.hboxMainMenu);
+                frame.prerenderFixed(app->ui.hboxMenuBar);
+            });
+        });
     }
     const auto check = [&] {
         if (app->isStartupSettled())

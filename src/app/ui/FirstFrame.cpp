@@ -66,6 +66,16 @@ void FirstFrame::prepare(QWidget *page)
     }
 }
 
+void FirstFrame::prerenderFixed(QWidget *bar)
+{
+    if (m_settled || m_window.isVisible() || !bar || bar->window() != &m_window)
+        return;
+    for (Picture *p : bar->findChildren<Picture *>()) {
+        if (p->isVisibleTo(&m_window) && p->minimumSize() == p->maximumSize() && p->size() == p->minimumSize())
+            p->prerender();
+    }
+}
+
 void FirstFrame::showWindow()
 {
     m_show();

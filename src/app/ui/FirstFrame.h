@@ -24,6 +24,9 @@ public:
     // shows is styled and laid out at the window's size, so that its texts' fonts are loaded and
     // its pictures are drawn on a helper thread by the time the window is shown.
     void prepare(QWidget *page);
+    // The pictures of fixed size under `bar` are drawn on the helper at that size, no layout
+    // changes it. The bar is not laid out ahead: so laid out, it came up without its logo.
+    void prerenderFixed(QWidget *bar);
 
     // Start-up has settled: the window is shown now, or repainted when it was already shown.
     void settle();
