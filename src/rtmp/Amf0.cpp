@@ -1063,7 +1063,12 @@ QList<AmfValue> Amf0Reader::readAllValues()
         return {};
     const qsizetype first = qMin(remaining(), qBound(qsizetype(8), remaining() / 16, qsizetype(32)));
     // Its size stays 0 until the end, so an error path destroys none of the borrowed values.
-    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first);
+    AmfArena *reused = nullptr;
+    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first, m_buffer ? nullptr : &reused);
+    if (reused) {
+        reused->ref.storeRelaxed(1); // as arena() makes one: this reader's hold alone
+        m_buffer = reused;
+    }
     ValueRun r;
     r.data = bytes();
     r.size = m_data.size();

@@ -102,8 +102,10 @@ struct AmfArena : detail::AmfRefCount
 
     static AmfArena *create(); // its reader hands it the bytes when done with them
     // A decoded message's list of values: a block kept by this thread from an earlier message
-    // once its list is gone, else a new one. Room for at least n values, none of them set.
-    static QArrayDataPointer<AmfValue> listBlock(qsizetype n);
+    // once its list is gone, else a new one. Room for at least n values, none of them set. With
+    // reuse, the kept list's arena, when nothing else holds it, comes back there emptied and held
+    // by nothing rather than through the pool, for the new message (else null).
+    static QArrayDataPointer<AmfValue> listBlock(qsizetype n, AmfArena **reuse = nullptr);
     // The list of a block from listBlock() with its values set, for the caller. When keep is set
     // the thread keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a
     // later message: its values, which hold arena or data of their own, are released when that
@@ -202,6 +204,7 @@ struct AmfArena : detail::AmfRefCount
 private:
     void grow(size_t n);
     void reset();
+    void clear(); // its bytes let go of and its blocks emptied, as for a new message
     struct Block
     {
         Block *next;

@@ -401,7 +401,7 @@ AmfArena *AmfArena::create()
     return a;
 }
 
-void AmfArena::release()
+Q_ALWAYS_INLINE void AmfArena::clear()
 {
     bytes = QByteArray();
     if (Q_LIKELY(!m_blocks)) {
@@ -411,6 +411,11 @@ void AmfArena::release()
     } else {
         reset();
     }
+}
+
+void AmfArena::release()
+{
+    clear();
     ArenaPool &pool = arenaPool();
     if (pool.count == ArenaPool::Capacity) {
         delete this;
@@ -422,7 +427,7 @@ void AmfArena::release()
     pool.free[pool.count++] = this;
 }
 
-QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
+QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, AmfArena **reuse)
 {
     ArenaPool &pool = arenaPool();
     if (n <= ListRoom) {
@@ -460,8 +465,13 @@ QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n)
                     held->ref.storeRelaxed(0);
                 else
                     last = held->ref.fetchAndSubOrdered(holds) == holds;
-                if (last)
+                if (last && reuse) {
+                    // Straight to the next message: no round through the pool.
+                    held->clear();
+                    *reuse = held;
+                } else if (last) {
                     held->release();
+                }
             }
             block.size = 0;
             return block;

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void commandPayloads();
     void decodedListsOutliveLaterMessages_data();
     void decodedListsOutliveLaterMessages();
+    void messagesAfterATakenBackList_data();
+    void messagesAfterATakenBackList();
     void readerKeepsTablesAcrossValues();
     void staticEncoderForgetsEachMessage();
     void staticEncoderKeepsLittleRoom_data();
@@ -1947,6 +1949,49 @@ void TestAmf::decodedListsOutliveLaterMessages()
     held = QList<AmfValue>();
     heldValue = AmfValue();
     QVERIFY(matches(rtmp::decodeCommandPayload(message(9), switched(9)).values, 9));
+}
+
+void TestAmf::messagesAfterATakenBackList_data()
+{
+    // A message decoded once the list of the one before is gone, which takes back that list's
+    // memory: one that fails part way, one that holds nothing but numbers, and a whole one.
+    QTest::addColumn<QByteArray>("between");
+    QTest::addColumn<bool>("fails");
+    const QByteArray status = rtmp::encodeCommandPayload(
+        {QStringLiteral("onStatus"), 3.0, AmfValue::null(), AmfValue::object({{"code", QStringLiteral("Code.3")}})},
+        false);
+    QTest::newRow("truncated in an object") << status.left(status.size() - 4) << true;
+    QTest::newRow("an unknown marker after a string") << hex("0200036162630e") << true;
+    QTest::newRow("numbers and null only") << rtmp::encodeCommandPayload({1.0, 2.0, AmfValue::null()}, false) << false;
+    QTest::newRow("a whole status") << status << false;
+}
+
+void TestAmf::messagesAfterATakenBackList()
+{
+    QFETCH(QByteArray, between);
+    QFETCH(bool, fails);
+    auto message = [](int i) {
+        return rtmp::encodeCommandPayload({QStringLiteral("onStatus%1").arg(i), double(i), AmfValue::null(),
+                                           AmfValue::object({{"code", QStringLiteral("Code.%1").arg(i)}})},
+                                          false);
+    };
+    auto matches = [](const QList<AmfValue> &v, int i) {
+        return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
+               v.at(2).isNull() && v.at(3).memberRef("code").isString(QStringLiteral("Code.%1").arg(i));
+    };
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(0), false).values, 0));
+    AmfValue held; // a value of a later message that outlives it
+    for (int i = 1; i <= 4; ++i) {
+        const rtmp::AmfDecodeResult r = rtmp::decodeCommandPayload(between, false);
+        QCOMPARE(r.ok(), !fails);
+        QCOMPARE(r.values.isEmpty(), fails);
+        const QList<AmfValue> later = rtmp::decodeCommandPayload(message(i), false).values;
+        QVERIFY2(matches(later, i), qPrintable(QString::number(i)));
+        if (i == 2)
+            held = later.at(3);
+    }
+    QVERIFY(held.memberRef("code").isString(u"Code.2"));
+    QVERIFY(matches(rtmp::decodeCommandPayload(message(5), false).values, 5));
 }
 
 void TestAmf::commandPayloads()
