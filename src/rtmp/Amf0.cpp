@@ -361,11 +361,6 @@ void Amf0Writer::writeValue(const AmfValue &value)
 
 // ---- reader ----
 
-Amf0Reader::Amf0Reader(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-    : AmfReaderBase(data, position, limits)
-{
-}
-
 void Amf0Reader::resetReferences()
 {
     m_objects.clear();

@@ -69,8 +69,12 @@ class Amf0Reader : public AmfReaderBase<Amf0Reader>
 public:
     static constexpr const char *kFormat = "AMF0";
 
+    // Inline: a reader is made for every message, and the call would be a good part of it.
     explicit Amf0Reader(const QByteArray &data, qsizetype position = 0,
-                        const AmfLimits &limits = AmfLimits());
+                        const AmfLimits &limits = AmfLimits())
+        : AmfReaderBase(data, position, limits)
+    {
+    }
 
     bool readU8(quint8 *value);
     bool readU16(quint16 *value);

@@ -279,7 +279,7 @@ public:
 
 protected:
     AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits)
-        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits)
+        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(copyLimits(limits))
     {
         // Decoded views point into the message, so bytes that someone else owns are copied once.
         if (!m_data.data_ptr().d_ptr() && !m_data.isEmpty())
@@ -288,7 +288,8 @@ protected:
     // A reader of another reader's bytes from position on, sharing its arena from the start (the
     // values behind the AMF0 switch to AMF3): the views of both point into the same bytes.
     AmfReaderBase(const QByteArray &data, qsizetype position, const AmfLimits &limits, AmfArena *shared)
-        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(limits), m_buffer(shared)
+        : m_data(data), m_pos(qBound(qsizetype(0), position, data.size())), m_limits(copyLimits(limits)),
+          m_buffer(shared)
     {
         if (m_buffer)
             m_buffer->ref.ref();
@@ -316,6 +317,29 @@ protected:
         return *this;
     }
     ~AmfReaderBase() { release(true); }
+
+    // The limits loaded field by field: a caller's AmfLimits() has mostly just been stored, in
+    // pieces that the optimiser's wider loads of a plain copy would straddle, and such a load
+    // waits for those stores to reach the cache.
+    static AmfLimits copyLimits(const AmfLimits &from)
+    {
+        int depth = from.maxDepth;
+        qsizetype strings = from.maxStringBytes, bytes = from.maxByteArrayBytes, items = from.maxItems,
+                  references = from.maxReferences, values = from.maxValues, expanded = from.maxExpandedBytes;
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+        asm("" : "+r"(depth), "+r"(strings), "+r"(bytes), "+r"(items), "+r"(references), "+r"(values),
+            "+r"(expanded));
+#endif
+        AmfLimits to;
+        to.maxDepth = depth;
+        to.maxStringBytes = strings;
+        to.maxByteArrayBytes = bytes;
+        to.maxItems = items;
+        to.maxReferences = references;
+        to.maxValues = values;
+        to.maxExpandedBytes = expanded;
+        return to;
+    }
 
     // What the values of this message live in, made when the first one needs it.
     AmfArena *arena()
