@@ -323,6 +323,8 @@ protected:
     // waits for those stores to reach the cache.
     static AmfLimits copyLimits(const AmfLimits &from)
     {
+        // A field added to AmfLimits must be copied here too.
+        static_assert(sizeof(AmfLimits) == 7 * sizeof(qsizetype));
         int depth = from.maxDepth;
         qsizetype strings = from.maxStringBytes, bytes = from.maxByteArrayBytes, items = from.maxItems,
                   references = from.maxReferences, values = from.maxValues, expanded = from.maxExpandedBytes;
