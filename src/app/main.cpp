@@ -50,6 +50,9 @@ int main(int argc, char **argv)
     // One helper does that work until the home page has settled; the class's video frames get
     // the whole pool again.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The helper is started now, idle by the time the home page's pictures are handed to it:
+    // started with the banner, it began drawing 3-7 ms later and the first paint waited for it.
+    QThreadPool::globalInstance()->start([] {});
     QApplication::setApplicationName(AppInfo::packageName());
     QApplication::setApplicationVersion(AppInfo::versionLabel());
 
