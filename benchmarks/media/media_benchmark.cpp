@@ -2,8 +2,9 @@
 // 1. Glass to glass across processes: a publisher process takes the member's camera as the app
 //    does (the platform's camera list, where this machine has only the synthetic camera, whose
 //    pictures carry their counter as blocks) at the class's default capture settings and
-//    publishes it from its own tile into the local service's class; a player process shows the
-//    stream in a tile on screen at the app's default buffer. The clock starts when the camera
+//    publishes it from its own tile into the local service's class, with the microphone's sound
+//    (a steady tone, so the sound flows all along as a speaker's does); a player process shows
+//    the stream in a tile on screen at the app's default buffer. The clock starts when the camera
 //    hands the picture out and stops when the player's tile has painted it: the counter is read
 //    back from the window's backing store once the paint has reached it. Both stamps are on the
 //    machine's monotonic clock.
@@ -28,6 +29,7 @@
 #include "core/state/BandwidthState.h"
 #include "features/media/CameraList.h"
 #include "features/media/MediaDevices.h"
+#include "features/media/SoundSource.h"
 #include "features/media/TileStream.h"
 #include "features/media/TileStreams.h"
 #include "features/media/codec/CounterPicture.h"
@@ -178,17 +180,20 @@ int runPublisher(const QString &address, int seconds)
     camera.setQuality(int(defaults.videoBandwidth), int(defaults.videoQuality));
     camera.setMode(int(defaults.videoWinWidth), int(defaults.videoWinHeight), int(defaults.sendVideoFPS));
     camera.setKeyFrameInterval(int(defaults.keyFrameInterval));
+    // The sound flows beside the pictures, as a speaking member's does.
+    ToneSource tone;
+    MediaMicrophone microphone(&tone);
     VideoDisplay own;
     own.nc = &nc;
     own.userName = own.displayName = own.publishName = PublisherName;
     own.isSender = own.hasCamera = true;
     own.setPictureSize(QSize(camera.width(), camera.height()));
     own.connect();
-    new TileStream(&own, &nc, &camera, nullptr, 0);
+    new TileStream(&own, &nc, &camera, &microphone, 0);
     own.show();
-    printLine("PUBLISHING %s %dx%d at %d fps, quality %d, %d bytes/s, key frame every %d\n",
+    printLine("PUBLISHING %s %dx%d at %d fps, quality %d, %d bytes/s, key frame every %d; sound: %s\n",
               qPrintable(source->name()), camera.width(), camera.height(), camera.fps(), camera.quality(),
-              camera.bandwidth(), camera.keyFrameInterval());
+              camera.bandwidth(), camera.keyFrameInterval(), qPrintable(microphone.name()));
     runFor(seconds * 1000);
     own.close();
     return 0;

@@ -6,9 +6,10 @@
 // and video on their connection's media I/O thread, as the app's played streams do (the data tags
 // on the event loop, which otherwise sleeps): one as a buffered player (100 ms), one as a class
 // tile plays (buffer 0, TileStreams::DefaultBuffer, through the NetStream calls TileStream makes:
-// setBufferTime, setMediaHandler, play live). Each of ours also counts its heap
-// allocations (a counting allocator in this program) from its 250th message to its last. With
-// several rounds the medians count. To say where the CPU goes, it also prints each receiver's
+// setBufferTime, setReadGathering of NetStream::PacedGatherMs, setMediaHandler, play live; the
+// tile's decoder spaces the gathered media out again, which is not part of this figure). Each of
+// ours also counts its heap allocations (a counting allocator in this program) from its 250th
+// message to its last. With several rounds the medians count. To say where the CPU goes, it also prints each receiver's
 // start-up and exit alone (started against a closed port, five times) and the CPU per wake-up
 // beyond that. For information it runs a floor beside them on the same stream, twice
 // (bench_stream_floor: plain C, recv() only, no parsing; once blocking, once waiting in epoll as
@@ -172,7 +173,7 @@ constexpr quint64 SteadyFromTag = 250;
 // stream ends and writing the tags as FLV to /dev/null (as rtmpdump does with -o /dev/null);
 // writes the CPU time from connect to the end, the tags and bytes received and the heap
 // allocations between the steady state's first tag and the last one to a file.
-int receive(const QString &base, const QString &report, double bufferSeconds)
+int receive(const QString &base, const QString &report, double bufferSeconds, int gatherMs)
 {
     rusage start{};
     getrusage(RUSAGE_SELF, &start);
@@ -234,8 +235,11 @@ int receive(const QString &base, const QString &report, double bufferSeconds)
         }
         ns = new rtmp::NetStream(&nc, &nc);
         // A player's usual buffer (rtmpdump asks the server for hours of it) has the media I/O
-        // thread read on a 100 ms tick while the media flow; a class tile's 0 reads each arrival.
+        // thread read on a 100 ms tick while the media flow; a class tile's 0 on a tick of its
+        // gathering.
         ns->setBufferTime(bufferSeconds);
+        // A class tile spaces its pictures and sound out again itself, so its reads gather too.
+        ns->setReadGathering(gatherMs);
         const auto take = [&](const rtmp::FlvTag &t) {
             std::lock_guard lock(writing);
             ++tags;
@@ -275,9 +279,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // The receiver prints nothing, as rtmpdump -q does not.
-    if (argc == 5 && QByteArray(argv[1]) == "--receive")
+    if (argc == 6 && QByteArray(argv[1]) == "--receive")
         return receive(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                       QString::fromLocal8Bit(argv[4]).toDouble());
+                       QString::fromLocal8Bit(argv[4]).toDouble(), QByteArray(argv[5]).toInt());
     bench::heading(
         "One live stream from nginx-rtmp received by our client (as a buffered player and as a class "
         "tile) and by rtmpdump, all at the same time",
@@ -380,7 +384,7 @@ int main(int argc, char **argv)
         if (haveFloor)
             floorStartup.append(childCpu(f));
         const char *o[] = {self.constData(),         "--receive", closedBase.constData(),
-                           closedReport.constData(), "0.1",       nullptr};
+                           closedReport.constData(), "0.1",       "0",     nullptr};
         const char *d[] = {"rtmpdump", "-q", "-r", closedUrl.constData(), "-o", "/dev/null", nullptr};
         // A report file rewritten in place would cost the receiver the file system's flush on close.
         QFile::remove(QString::fromLocal8Bit(closedReport));
@@ -400,7 +404,7 @@ int main(int argc, char **argv)
     {
         const char *label = nullptr;
         const char *target = nullptr;
-        QByteArray buffer, report;
+        QByteArray buffer, gather = "0", report;
         pid_t pid = 0;
         rusage usage{};
         QList<double> windows;
@@ -415,9 +419,10 @@ int main(int argc, char **argv)
     ours[0].target = "stream_receive";
     ours[0].buffer = "0.1";
     ours[0].report = dir.filePath(QStringLiteral("ours.txt")).toLocal8Bit();
-    ours[1].label = "tile, buffer 0";
+    ours[1].label = "tile, buffer 0, reads gathered";
     ours[1].target = "stream_receive_tile";
     ours[1].buffer = "0";
+    ours[1].gather = QByteArray::number(rtmp::NetStream::PacedGatherMs);
     ours[1].report = dir.filePath(QStringLiteral("ours-tile.txt")).toLocal8Bit();
     // The floor twice: blocking recv(), and epoll_wait with a time limit before a non-blocking
     // recv(), as a reader that shares its socket with Qt must wait.
@@ -441,7 +446,8 @@ int main(int argc, char **argv)
         for (Ours &o : ours) {
             QFile::remove(QString::fromLocal8Bit(o.report));
             const char *args[] = {self.constData(),     "--receive",          baseUrl.constData(),
-                                  o.report.constData(), o.buffer.constData(), nullptr};
+                                  o.report.constData(), o.buffer.constData(), o.gather.constData(),
+                                  nullptr};
             if (posix_spawn(&o.pid, self.constData(), nullptr, nullptr, const_cast<char **>(args), environ) !=
                 0) {
                 std::printf("our receiver did not start\n");

@@ -247,9 +247,25 @@ void NetStream::setBufferTime(double seconds)
         QMutexLocker lock(&m_clock);
         m_bufferTime = qMax(0.0, seconds);
     }
-    m_gatherMs.store(gatherFor(m_bufferTime), std::memory_order_relaxed);
+    updateGathering();
     if (m_streamId)
         sendBufferLength();
+}
+
+void NetStream::setReadGathering(int ms)
+{
+    m_pacedGatherMs = qBound(0, ms, MaxGatherMs);
+    updateGathering();
+}
+
+void NetStream::updateGathering()
+{
+    double buffer;
+    {
+        QMutexLocker lock(&m_clock);
+        buffer = m_bufferTime;
+    }
+    m_gatherMs.store(qMax(gatherFor(buffer), m_pacedGatherMs), std::memory_order_relaxed);
 }
 
 void NetStream::sendBufferLength()

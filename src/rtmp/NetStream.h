@@ -58,9 +58,18 @@ public:
 
     // Read on the media I/O thread, the media may also wait to be read together for as long as
     // the buffer time, up to MaxGatherMs while they flow: fewer wake-ups, and the player holds
-    // them that long anyway. A buffer time of 0 has them read as they arrive.
+    // them that long anyway. A buffer time of 0 has them read as they arrive, unless the player
+    // asks for gathering itself (setReadGathering).
     static constexpr int MaxGatherMs = 100;
     void setBufferTime(double seconds);
+    // A live player that spaces its media out again by their time stamps (a class tile, buffer
+    // 0) may have them gathered too, for up to ms while they flow: its reads wake that much less
+    // often, and it shows each picture that much later. The larger of this and the buffer's
+    // gathering applies; 0 leaves only the buffer's.
+    static constexpr int PacedGatherMs = 80;
+    void setReadGathering(int ms);
+    // How long the media may wait to be read together now, in ms.
+    int readGatheringMs() const { return m_gatherMs.load(std::memory_order_relaxed); }
     double bufferTime() const { return m_bufferTime; }
     // Seconds of media received ahead of the play head.
     double bufferLength() const;
@@ -155,7 +164,9 @@ private:
     qint64 m_tapDueAt = -1;
     // What the buffer time lets the media I/O thread gather, in ms.
     std::atomic<int> m_gatherMs{gatherFor(0.1)};
+    int m_pacedGatherMs = 0;
     static int gatherFor(double bufferSeconds) { return int(qMin(bufferSeconds * 1000, double(MaxGatherMs))); }
+    void updateGathering();
 };
 
 } // namespace rtmp

@@ -8,6 +8,7 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "features/media/codec/MonoUpsampler.h"
+#include "features/media/codec/PaceClock.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "features/media/codec/Yuv420Lines.h"
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void pictureSizeLimit();
     void decodeWorkerBudget_data();
     void decodeWorkerBudget();
+    void pacedAgain_data();
+    void pacedAgain();
     void streamNames_data();
     void streamNames();
     void vp6Picture_data();
@@ -761,11 +764,14 @@ void TestMediaCodec::decodeWorkerBudget_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("stepMs"); // the stream time between the pictures' time stamps
     QTest::addColumn<bool>("drops");
-    QTest::newRow("paced by its own time") << QSize(320, 240) << 3 << 100 << false;
+    // Live tags read together for up to this long, and the worker pacing them again.
+    QTest::addColumn<int>("gatherMs");
+    QTest::newRow("paced by its own time") << QSize(320, 240) << 3 << 100 << false << 0;
+    QTest::newRow("read in bursts, paced again") << QSize(320, 240) << 3 << 40 << false << 80;
     // Ten seconds of pictures arrive at once: far more than may wait.
-    QTest::newRow("a burst") << QSize(1280, 720) << 10 << 100 << true;
+    QTest::newRow("a burst") << QSize(1280, 720) << 10 << 100 << true << 0;
     // Pictures that say they take no time at all: each costs more than its time.
-    QTest::newRow("pictures costing more than their time") << QSize(1920, 1080) << 10 << 0 << true;
+    QTest::newRow("pictures costing more than their time") << QSize(1920, 1080) << 10 << 0 << true << 0;
 }
 
 void TestMediaCodec::decodeWorkerBudget()
@@ -774,32 +780,49 @@ void TestMediaCodec::decodeWorkerBudget()
     QFETCH(int, seconds);
     QFETCH(int, stepMs);
     QFETCH(bool, drops);
-    QList<rtmp::FlvTag> tags =
-        crafted::pattern(QStringLiteral("libx264"), size.width(), size.height(), 10, seconds);
+    QFETCH(int, gatherMs);
+    QList<rtmp::FlvTag> tags = crafted::pattern(QStringLiteral("libx264"), size.width(), size.height(),
+                                                stepMs > 0 ? 1000 / stepMs : 10, seconds);
     QVERIFY(tags.size() >= seconds * 10);
     quint32 ts = 0;
     for (rtmp::FlvTag &t : tags)
         t.timestamp = t.isSequenceHeader() ? 0 : (ts += quint32(stepMs));
 
     const int before = StreamDecodeWorker::runningThreads();
-    auto *worker = new StreamDecodeWorker;
+    // A failed check leaves no worker behind to call into this row's gone variables.
+    auto owned = std::make_unique<StreamDecodeWorker>();
+    StreamDecodeWorker *worker = owned.get();
+    worker->setPacing(gatherMs);
     int pictures = 0;
     QSize shown;
-    QObject::connect(worker, &StreamDecodeWorker::picture, worker, [&](const QImage &p) {
+    QList<quint32> order;
+    // Paced: the least delay a tag had from its time stamp to its feed, and pictures shown before
+    // their time stamp plus that delay and how far the reads bunch the pictures (a lower bound: a
+    // busy machine only delays).
+    QElapsedTimer clock;
+    qint64 leastDelay = std::numeric_limits<qint64>::max();
+    QStringList early;
+    QObject::connect(worker, &StreamDecodeWorker::picture, worker, [&](const QImage &p, quint32 timestamp) {
         ++pictures;
         shown = p.size();
+        order.append(timestamp);
+        const qint64 due = qint64(timestamp) + leastDelay + (gatherMs - stepMs) - 3;
+        if (gatherMs > 0 && clock.elapsed() < due)
+            early << QStringLiteral("%1 at %2").arg(timestamp).arg(clock.elapsed());
     });
     QCOMPARE(StreamDecodeWorker::runningThreads(), before + 1);
     if (drops) {
         for (const rtmp::FlvTag &t : tags)
             worker->feed(t);
     } else {
-        // As a live stream comes: a tag when its time has come.
-        QElapsedTimer clock;
+        // As a live stream comes: a tag when its time has come, or with the next gathered read.
         clock.start();
         for (const rtmp::FlvTag &t : tags) {
-            while (clock.elapsed() < qint64(t.timestamp))
+            const qint64 at =
+                gatherMs > 0 ? (qint64(t.timestamp) + gatherMs - 1) / gatherMs * gatherMs : qint64(t.timestamp);
+            while (clock.elapsed() < at)
                 QTest::qWait(5);
+            leastDelay = qMin(leastDelay, clock.elapsed() - qint64(t.timestamp));
             worker->feed(t);
         }
     }
@@ -816,16 +839,97 @@ void TestMediaCodec::decodeWorkerBudget()
                               qPrintable(figures()), 30000);
     QCOMPARE(shown, size);
     QCOMPARE(worker->videoCodecName(), QStringLiteral("h264"));
-    if (!drops)
+    if (!drops) {
         QCOMPARE(worker->framesDropped(), 0);
+        QVERIFY2(std::is_sorted(order.cbegin(), order.cend()), "pictures out of their order");
+        QVERIFY2(early.isEmpty(), qPrintable(QStringLiteral("shown early: ") + early.join(QStringLiteral(", "))));
+    }
     else
         QVERIFY2(worker->framesDropped() > 0 && worker->picturesDecoded() < tags.size() - 1,
                  qPrintable(QStringLiteral("%1 decoded, %2 dropped")
                                 .arg(worker->picturesDecoded())
                                 .arg(worker->framesDropped())));
     // Its thread ends on its own after the worker goes.
-    delete worker;
+    owned.reset();
     QTRY_COMPARE_WITH_TIMEOUT(StreamDecodeWorker::runningThreads(), before, 10000);
+}
+
+// A stream read in bursts of what came over the last gathering (sent every stepMs, reaching us
+// delayMs later, read every gatherMs), then perhaps changed: each tag is due within the pace of
+// its arrival, and from the tag `evenFrom` on, every tag is due at its own time stamp plus one and
+// the same delay, none before it arrived (as evenly as it was sent), that delay the least a tag
+// had plus `bunched`, how far apart the reads bunch the tags (at most the pace).
+void TestMediaCodec::pacedAgain_data()
+{
+    QTest::addColumn<int>("pace");
+    QTest::addColumn<QList<qint64>>("stamps");
+    QTest::addColumn<QList<qint64>>("arrivals");
+    QTest::addColumn<int>("evenFrom");
+    QTest::addColumn<int>("bunched");
+    const auto stream = [](qint64 fromTs, qint64 toTs, qint64 stepMs, qint64 delayMs, qint64 gatherMs,
+                           QList<qint64> &stamps, QList<qint64> &arrivals, qint64 shift = 0) {
+        for (qint64 ts = fromTs; ts < toTs; ts += stepMs) {
+            const qint64 reaches = ts + shift + delayMs;
+            stamps.append(ts);
+            arrivals.append(gatherMs > 0 ? (reaches + gatherMs - 1) / gatherMs * gatherMs : reaches);
+        }
+    };
+    QList<qint64> stamps, arrivals;
+    stream(0, 3000, 20, 5, 0, stamps, arrivals);
+    QTest::newRow("one read a tag") << 80 << stamps << arrivals << 0 << 0;
+    QTest::newRow("one read a tag, no pace") << 0 << stamps << arrivals << 0 << 0;
+
+    stamps.clear(), arrivals.clear();
+    stream(0, 3000, 20, 5, 80, stamps, arrivals);
+    // The first read's tags are spaced out from its arrival already.
+    QTest::newRow("bursts of 80 ms") << 80 << stamps << arrivals << 0 << 60;
+    stamps.clear(), arrivals.clear();
+    stream(0, 3000, 20, 5, 40, stamps, arrivals);
+    QTest::newRow("bursts of 40 ms, paced for 80") << 80 << stamps << arrivals << 0 << 20;
+
+    // A path half a second slower from 1 s on: its tags come late, and are paced again within two
+    // windows.
+    stamps.clear(), arrivals.clear();
+    stream(0, 1000, 20, 5, 80, stamps, arrivals);
+    stream(1000, 7000, 20, 505, 80, stamps, arrivals);
+    const int taken = int(std::lower_bound(stamps.cbegin(), stamps.cend(), 1000 + 2 * PaceClock::WindowMs + 600) - stamps.cbegin());
+    QTest::newRow("a slower path") << 80 << stamps << arrivals << taken << 60;
+
+    // The time stamps start over (a new stream on the same tile) three seconds in.
+    stamps.clear(), arrivals.clear();
+    stream(0, 3000, 20, 5, 80, stamps, arrivals);
+    stream(0, 6000, 20, 5, 80, stamps, arrivals, 3000);
+    const int restart = int(std::find(stamps.cbegin() + 1, stamps.cend(), 0) - stamps.cbegin());
+    QTest::newRow("time stamps starting over")
+        << 80 << stamps << arrivals << restart + int(2 * PaceClock::WindowMs / 20) + 30 << 60;
+}
+
+void TestMediaCodec::pacedAgain()
+{
+    QFETCH(int, pace);
+    QFETCH(QList<qint64>, stamps);
+    QFETCH(QList<qint64>, arrivals);
+    QFETCH(int, evenFrom);
+    QFETCH(int, bunched);
+    QVERIFY(evenFrom < stamps.size());
+    PaceClock clock(pace);
+    qint64 delay = 0, least = std::numeric_limits<qint64>::max();
+    for (int i = evenFrom; i < stamps.size(); ++i)
+        least = qMin(least, arrivals[i] - stamps[i]);
+    for (int i = 0; i < stamps.size(); ++i) {
+        const qint64 due = clock.dueAt(quint32(stamps[i]), arrivals[i]);
+        const QByteArray at = QByteArray::number(i) + ": time stamp " + QByteArray::number(stamps[i]) +
+                              ", arrived " + QByteArray::number(arrivals[i]) + ", due " + QByteArray::number(due);
+        QVERIFY2(due <= arrivals[i] + pace, at.constData());
+        if (i < evenFrom)
+            continue;
+        if (i == evenFrom)
+            delay = due - stamps[i];
+        const QByteArray wanted = at + ", not " + QByteArray::number(stamps[i] + delay);
+        QVERIFY2(due - stamps[i] == delay, wanted.constData());
+        QVERIFY2(due >= arrivals[i], at.constData());
+    }
+    QCOMPARE(delay, least + bunched);
 }
 
 void TestMediaCodec::streamNames_data()

@@ -429,20 +429,23 @@ private Q_SLOTS:
     }
 
     // The media I/O thread reads a buffered player's media on a tick while they flow, with the
-    // socket's low-water mark raised, and a class tile's (buffer 0) as they arrive: either way a
-    // call's reply, a shared object's change and the server's ping on the same connection reach
-    // this thread, whether they come between media, alone right after them (where only the
-    // tick, not the low-water mark, can read them) or after a pause (once the tick has ended).
+    // socket's low-water mark raised, a class tile's (buffer 0, paced again) on a tick of its
+    // own, and a plain player's with no buffer as they arrive: either way a call's reply, a
+    // shared object's change and the server's ping on the same connection reach this thread,
+    // whether they come between media, alone right after them (where only the tick, not the
+    // low-water mark, can read them) or after a pause (once the tick has ended).
     void messagesBesideGatheredMedia_data()
     {
         QTest::addColumn<double>("bufferTime");
+        QTest::addColumn<int>("gatherMs");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("when");
-        for (const double buffer : {0.0, 0.1}) {
+        const std::pair<double, int> players[] = {{0.0, 0}, {0.1, 0}, {0.0, NetStream::PacedGatherMs}};
+        for (const auto &[buffer, gather] : players) {
             for (const char *kind : {"call reply", "shared object change", "ping"}) {
                 for (const char *when : {"between media", "right after media", "after a pause"}) {
-                    QTest::addRow("buffer %g, %s %s", buffer, kind, when)
-                        << buffer << QString::fromLatin1(kind) << QString::fromLatin1(when);
+                    QTest::addRow("buffer %g, gathered %d ms, %s %s", buffer, gather, kind, when)
+                        << buffer << gather << QString::fromLatin1(kind) << QString::fromLatin1(when);
                 }
             }
         }
@@ -450,6 +453,7 @@ private Q_SLOTS:
     void messagesBesideGatheredMedia()
     {
         QFETCH(double, bufferTime);
+        QFETCH(int, gatherMs);
         QFETCH(QString, kind);
         QFETCH(QString, when);
         Rig rig;
@@ -473,6 +477,7 @@ private Q_SLOTS:
 
         NetStream player(&playConn);
         player.setBufferTime(bufferTime);
+        player.setReadGathering(gatherMs);
         QSignalSpy playStatus(&player, &NetStream::netStatus);
         Receiver got(&player, true);
         player.play(QStringLiteral("tile"), -1);

@@ -73,6 +73,10 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
         });
         // Audio and video go from the connection's media thread straight to the decoder's; this
         // thread gets their pictures and sound. The data tags still come here.
+        // They are read in bursts, a few wake-ups a second instead of one per arrival, and the
+        // decoder spaces them out again by their time stamps.
+        m_stream->setReadGathering(rtmp::NetStream::PacedGatherMs);
+        m_decoder->setPacing(m_stream->readGatheringMs());
         StreamDecodeWorker *decoder = m_decoder;
         m_stream->setMediaHandler([this, decoder](const rtmp::FlvTag &tag) {
             (tag.type == rtmp::FlvTag::Video ? m_receivedVideo : m_receivedAudio)

@@ -24,7 +24,8 @@ public:
     static bool swipeShowsTile(double offsetX, double offsetY, bool playback, bool demo);
     // Re-entering the class on a refused publish name happens once per run of the application.
     bool badPublishNameRetry = true;
-    // Played streams' buffer in seconds: none, each picture is shown as it comes.
+    // Played streams' buffer in seconds: none. Each picture is shown as it comes: read with what
+    // arrived beside it and spaced out again, at most NetStream::PacedGatherMs late.
     static constexpr double DefaultBuffer = 0;
     double streamBuffer = DefaultBuffer;
 

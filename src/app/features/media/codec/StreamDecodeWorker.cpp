@@ -1,6 +1,7 @@
 #include "features/media/codec/StreamDecodeWorker.h"
 
 #include "features/media/codec/FlvMediaDecoder.h"
+#include "features/media/codec/PaceClock.h"
 #include "rtmp/ThreadsAtExit.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 
 #ifdef __GLIBC__
@@ -27,12 +29,29 @@ bool isKeyPicture(const rtmp::FlvTag &tag)
     return (quint8(tag.data.at(0)) & 0x0f) != 7 || (tag.data.size() > 1 && tag.data.at(1) == 1);
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Tags due this close together are decoded in one wake-up.
+constexpr qint64 PaceSlackMs = 2;
+
 // Stream time from one tag to the next, as far as a budget may count it.
 qint64 stepMs(quint32 from, quint32 to)
 {
     const qint64 step = qint64(to) - qint64(from);
     return qBound(qint64(0), step, qint64(1000));
 }
+
+// A tag waiting for decoding, and when it is due (ms of the steady clock).
+struct Queued : rtmp::FlvTag
+{
+    Queued(const rtmp::FlvTag &tag, qint64 due) : rtmp::FlvTag(tag), dueMs(due) {}
+    qint64 dueMs;
+};
 
 } // namespace
 
@@ -41,7 +60,7 @@ struct StreamDecodeWorker::Shared
 {
     QMutex mutex;
     QWaitCondition wake;
-    std::deque<rtmp::FlvTag> queue;
+    std::deque<Queued> queue;
     qsizetype queuedBytes = 0;
     bool stopped = false;
     bool skipVideoToKey = false; // the queue overflowed: video waits for a key frame
@@ -49,6 +68,8 @@ struct StreamDecodeWorker::Shared
     int picturesInFlight = 0; // posted, not yet handed to the tile
     QSize box;
     qreal ratio = 1.0;
+
+    PaceClock pace;
 
     QString videoCodec, audioCodec;
     int pictures = 0, refused = 0, dropped = 0;
@@ -113,11 +134,19 @@ void StreamDecodeWorker::setPictureBox(QSize box, qreal ratio)
     m_shared->ratio = ratio;
 }
 
+void StreamDecodeWorker::setPacing(int ms)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->pace = PaceClock(ms);
+    m_shared->wake.wakeAll();
+}
+
 void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
 {
     if (tag.data.isEmpty())
         return;
     Shared &s = *m_shared;
+    const qint64 now = steadyMs();
     QMutexLocker lock(&s.mutex);
     if (s.stopped)
         return;
@@ -129,7 +158,8 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
         }
         s.skipVideoToKey = false;
     }
-    s.queue.push_back(tag);
+    const bool wasEmpty = s.queue.empty();
+    s.queue.emplace_back(tag, s.pace.dueAt(tag.timestamp, now));
     s.queuedBytes += tag.data.size();
 
     // Behind by more than the queue may hold: of the waiting video only its latest key frame
@@ -151,9 +181,9 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
         for (qsizetype i = 0; i < qsizetype(s.queue.size()); ++i)
             if (isKeyPicture(s.queue[size_t(i)]))
                 lastKey = i;
-        std::deque<rtmp::FlvTag> kept;
+        std::deque<Queued> kept;
         for (qsizetype i = 0; i < qsizetype(s.queue.size()); ++i) {
-            rtmp::FlvTag &t = s.queue[size_t(i)];
+            Queued &t = s.queue[size_t(i)];
             if (i != lastKey && t.type == rtmp::FlvTag::Video && !t.isSequenceHeader()) {
                 s.queuedBytes -= t.data.size();
                 ++s.dropped;
@@ -185,7 +215,10 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
         s.queuedBytes -= oldest.data.size();
         s.queue.pop_front();
     }
-    s.wake.wakeOne();
+    // The decode thread waits only for an empty queue or for the first tag's due time, which a
+    // tag behind it does not change.
+    if (wasEmpty)
+        s.wake.wakeOne();
 }
 
 void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
@@ -243,8 +276,16 @@ void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
             rtmp::FlvTag tag;
             {
                 QMutexLocker lock(&s.mutex);
-                while (!s.stopped && s.queue.empty())
-                    s.wake.wait(&s.mutex);
+                for (;;) {
+                    while (!s.stopped && s.queue.empty())
+                        s.wake.wait(&s.mutex);
+                    if (s.stopped || s.pace.paceMs() == 0)
+                        break;
+                    const qint64 wait = s.queue.front().dueMs - steadyMs();
+                    if (wait <= PaceSlackMs)
+                        break;
+                    s.wake.wait(&s.mutex, QDeadlineTimer(wait, Qt::PreciseTimer));
+                }
                 if (s.stopped)
                     break;
                 tag = std::move(s.queue.front());

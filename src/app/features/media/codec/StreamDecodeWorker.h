@@ -38,6 +38,11 @@ public:
     // The box the pictures are shown in (device pixels) and its pixel ratio: they are made at
     // that size, from the next picture on. Empty: the stream's own size.
     void setPictureBox(QSize box, qreal ratio);
+    // For a stream whose tags are read in bursts (gathered for up to ms): each tag is decoded
+    // when its time stamp says, ms after the earliest the stream's tags arrive lately, so its
+    // pictures and sound come as evenly as they were sent, at most ms late. 0 (the default)
+    // decodes each tag at once.
+    void setPacing(int ms);
     // No more tags, pictures or sound; the thread ends once its current tag is done.
     void stop();
 
