@@ -119,6 +119,8 @@ private Q_SLOTS:
     void watchingHandsOutTheBroadcastRoom_data();
     void watchingHandsOutTheBroadcastRoom();
     void classReview();
+    void reviewMonthsAroundAMonthsEnd_data();
+    void reviewMonthsAroundAMonthsEnd();
     void library_data();
     void library();
     void vocabulary_data();
@@ -975,6 +977,41 @@ void TestLessonsApi::classReview()
                  .toArray()
                  .size(),
              0);
+}
+
+// The first month listed holds the class that began last (fileSn 9001), also when the class
+// not begun yet falls in the next month or the last one begun in the month before.
+void TestLessonsApi::reviewMonthsAroundAMonthsEnd_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("firstMonth");
+    QTest::newRow("mid-month") << startClock << "2026/12";
+    QTest::newRow("a month's last evening") << QDateTime(QDate(2026, 12, 31), QTime(23, 0)) << "2026/12";
+    QTest::newRow("a month's first hour") << QDateTime(QDate(2027, 1, 1), QTime(0, 20)) << "2026/12";
+}
+
+void TestLessonsApi::reviewMonthsAroundAMonthsEnd()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, firstMonth);
+    QVERIFY(setClock(now));
+    const QJsonArray months =
+        get(reviewPath + QStringLiteral("GetAttendClassDateList"), "ClientSn=30001&BrandId=2")
+            .json()[QStringLiteral("ClassDateList")]
+            .toArray();
+    QVERIFY(!months.isEmpty());
+    QCOMPARE(months.first().toString(), firstMonth);
+    const QDate first = QDate::fromString(firstMonth + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
+    const QByteArray bounds =
+        "&startDate=" + enc(first.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00:00")) +
+        "&endDate=" +
+        enc(first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 23:59:59"));
+    bool latest = false;
+    for (const QJsonValue &v : get(reviewPath + QStringLiteral("GetVideoRecord"), "ClientSn=30001&BrandId=2" + bounds)
+                                   .json()[QStringLiteral("VideoInfo")]
+                                   .toArray())
+        latest = latest || v[QStringLiteral("FileSn")].toInt() == 9001;
+    QVERIFY(latest);
 }
 
 void TestLessonsApi::library_data()

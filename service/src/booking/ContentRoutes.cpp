@@ -116,7 +116,12 @@ void addReviewRoutes(CheckedRoutes &routes, LessonBook *book)
     months.answer = answerWithBook(book, [book](const ReceivedFields &f, const Fixtures &fx) {
         QJsonArray list;
         const QList<ReviewClass> classes = reviewClassesOf(*book, f.value(QStringLiteral("ClientSn")));
+        const QDateTime now = book->now();
         for (const ReviewClass &c : classes) {
+            // Months of attended classes: a class not begun yet may fall in the next month (late
+            // on a month's last day), which would come first and hold nothing to review.
+            if (c.start > now)
+                continue;
             const QString month = c.start.toString(QStringLiteral("yyyy/MM"));
             if (!list.contains(month))
                 list.append(month);
