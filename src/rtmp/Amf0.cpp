@@ -438,6 +438,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readView(qsizetype size, const char **at)
 
 bool Amf0Reader::readShortString(QString *value)
 {
+    beginSingle(); // counted in the budget, which readAll() then no longer finds fresh
     quint16 len;
     return readU16(&len) && readUtf8(len, value);
 }
@@ -1064,6 +1065,10 @@ QList<AmfValue> Amf0Reader::readAllValues()
         reused->ref.storeRelaxed(1); // as arena() makes one: this reader's hold alone
         m_buffer = reused;
     }
+    // Where a message sent round again starts. Without the table nothing has been counted yet
+    // (see beginSingle()): the budget is the fresh reader's.
+    const qsizetype startPos = m_pos;
+again:
     ValueRun r;
     r.data = bytes();
     r.size = m_data.size();
@@ -1081,8 +1086,11 @@ QList<AmfValue> Amf0Reader::readAllValues()
             valueRun<false>(r);
         else
             valueRun<true>(r);
-        if (Q_UNLIKELY(hasError()))
+        if (Q_UNLIKELY(hasError())) {
+            if (m_retable)
+                goto retabled;
             return {}; // nothing holds the arena yet
+        }
         if (r.c.pos >= r.size)
             break;
         if (r.count == r.room) {
@@ -1102,8 +1110,11 @@ QList<AmfValue> Amf0Reader::readAllValues()
         m_budget.bytes = r.c.spent;
         AmfValue *to = r.values + r.count;
         new (to) AmfValue(readAny(0));
-        if (Q_UNLIKELY(hasError()))
+        if (Q_UNLIKELY(hasError())) {
+            if (m_retable)
+                goto retabled;
             return {}; // nothing holds the arena yet
+        }
         plain = false;
         if (to->m_flags & AmfValue::Borrowed) {
             to->m_flags &= quint8(~AmfValue::Borrowed);
@@ -1117,11 +1128,29 @@ QList<AmfValue> Amf0Reader::readAllValues()
     m_pos = r.c.pos;
     m_budget.values = r.c.values;
     m_budget.bytes = r.c.spent;
-    const bool keep = keepsList();
-    AmfArena *const arena = m_buffer; // handed over below
-    handOverHolds(r.holds);
-    out.size = r.count;
-    return AmfArena::handOutList(out, keep, arena, plain ? r.holds : -1);
+    {
+        const bool keep = keepsList();
+        AmfArena *const arena = m_buffer; // handed over below
+        handOverHolds(r.holds);
+        out.size = r.count;
+        return AmfArena::handOutList(out, keep, arena, plain ? r.holds : -1);
+    }
+retabled:
+    // The values read so far are borrowed and hold nothing: read again from the start, with the
+    // table. What they took of the arena stays taken.
+    m_error = QString();
+    m_retable = false;
+    m_tabled = true;
+    m_pos = startPos;
+    m_budget = AmfBudget();
+    m_members.truncate(0); // empty at the start: members are gathered only inside an instance
+    goto again;
+}
+
+void Amf0Reader::retable()
+{
+    m_retable = true;
+    m_error = QStringLiteral("read again with the table");
 }
 
 // readValue where a value is known to start before the end, an instance straight to readInstance.
@@ -1166,15 +1195,22 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         failWith([&] { return QStringLiteral("nested deeper than %1").arg(m_limits.maxDepth); });
         return v;
     }
-    if (m_objects.size() >= m_limits.maxReferences) {
+    const bool tabled = m_tabled;
+    if ((tabled ? m_objects.size() : m_untabled) >= m_limits.maxReferences) {
         failWith([&] { return QStringLiteral("too many objects"); });
         return v;
     }
-    // The slot is taken before the contents, so inner objects get the later indexes.
-    const qsizetype slot = m_objects.size();
-    // Undefined while still being decoded: its kind alone, the rest is written once complete.
-    m_objects.appendUninitialized()->value.bits[0] = quint8(AmfValue::Type::Undefined);
-    const AmfBudget::Mark mark = m_budget.open(depth + 1);
+    qsizetype slot = 0;
+    AmfBudget::Mark mark{};
+    if (Q_LIKELY(!tabled)) {
+        ++m_untabled;
+    } else {
+        // The slot is taken before the contents, so inner objects get the later indexes.
+        slot = m_objects.size();
+        // Undefined while still being decoded: its kind alone, the rest is written once complete.
+        m_objects.appendUninitialized()->value.bits[0] = quint8(AmfValue::Type::Undefined);
+        mark = m_budget.open(depth + 1);
+    }
     AmfArena *arena = this->arena();
     AmfNode *d = arena->newNode();
     const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
@@ -1221,25 +1257,27 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         if (marker == TypedObject)
             d->sealedCount = qint32(d->memberCount);
     }
-    // The table's copy from the words themselves: read back from v, they would wait for its
-    // stores.
-    const quint64 node = quint64(quintptr(d));
-    const quint64 shared = quint64(quintptr(arena));
-    // The budget's two counts loaded one by one, each from its own store just made: loaded as one
-    // vector, as the optimiser would, they would wait for both stores to reach the cache.
-    AmfBudget now = m_budget;
+    if (Q_UNLIKELY(tabled)) {
+        // The table's copy from the words themselves: read back from v, they would wait for its
+        // stores.
+        const quint64 node = quint64(quintptr(d));
+        const quint64 shared = quint64(quintptr(arena));
+        // The budget's two counts loaded one by one, each from its own store just made: loaded as
+        // one vector, as the optimiser would, they would wait for both stores to reach the cache.
+        AmfBudget now = m_budget;
 #if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
-    asm("" : "+r"(now.values), "+r"(now.bytes));
+        asm("" : "+r"(now.values), "+r"(now.bytes));
 #endif
-    const AmfWeight weight = now.close(mark);
-    m_budget.reach = now.reach;
-    Instance &done = m_objects[slot];
-    setHead(reinterpret_cast<AmfValue *>(done.value.bits), type, AmfValue::Borrowed, 0);
-    std::memcpy(done.value.bits + 8, &node, 8);
-    std::memcpy(done.value.bits + 16, &shared, 8);
-    done.weight.values = weight.values; // field by field: a copy as a whole goes through the stack
-    done.weight.bytes = weight.bytes;
-    done.weight.height = weight.height;
+        const AmfWeight weight = now.close(mark);
+        m_budget.reach = now.reach;
+        Instance &done = m_objects[slot];
+        setHead(reinterpret_cast<AmfValue *>(done.value.bits), type, AmfValue::Borrowed, 0);
+        std::memcpy(done.value.bits + 8, &node, 8);
+        std::memcpy(done.value.bits + 16, &shared, 8);
+        done.weight.values = weight.values; // field by field: a copy as a whole goes through the stack
+        done.weight.bytes = weight.bytes;
+        done.weight.height = weight.height;
+    }
     setHead(&v, type, AmfValue::Borrowed, 0);
     v.m_num.node = d;
     v.m_shared = arena;
@@ -1325,6 +1363,10 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         const quint16 index = qFromBigEndian<quint16>(data + m_pos);
         m_pos += 2;
+        if (Q_UNLIKELY(!m_tabled)) {
+            retable();
+            return {};
+        }
         if (index >= m_objects.size()) {
             failWith([&] { return QStringLiteral("reference %1 out of range").arg(index); });
             return {};

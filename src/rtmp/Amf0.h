@@ -131,6 +131,15 @@ private:
         AmfWeight weight; // once complete
     };
     AmfPodStack<Instance, 16> m_objects;
+    // Until read() or decode() reads a value on its own (whose instances a later value may refer
+    // to), or readShortString() counts a text, instances are counted and not entered: only a
+    // reference needs the table, and one sends readAll()'s message round again with it
+    // (m_retable), from a budget still fresh, which then decodes the same values and errors.
+    qsizetype m_untabled = 0;
+    bool m_tabled = false;
+    bool m_retable = false;
+    void beginSingle() { m_tabled = true; }
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void retable();
     // Whether the limits are out of reach for the rest of the message, as roomy() says: only a
     // reference makes it false, and the reader then looks again.
     bool m_roomy = false;

@@ -241,6 +241,7 @@ public:
     {
         if (hasError())
             return {};
+        self().beginSingle();
         AmfValue v = self().readValue(0);
         if (hasError())
             return {};
@@ -265,6 +266,7 @@ public:
                            const AmfLimits &limits = AmfLimits())
     {
         Reader r(data, 0, limits);
+        r.self().beginSingle();
         AmfValue v = r.self().readValue(0);
         if (!r.hasError() && !r.atEnd())
             r.fail(QStringLiteral("%1 bytes after the value").arg(r.remaining()));
@@ -317,6 +319,9 @@ protected:
         return *this;
     }
     ~AmfReaderBase() { release(true); }
+
+    // Before a value read on its own rather than with the rest of the message.
+    void beginSingle() {}
 
     // The limits loaded field by field: a caller's AmfLimits() has mostly just been stored, in
     // pieces that the optimiser's wider loads of a plain copy would straddle, and such a load

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void messagesAfterATakenBackList_data();
     void messagesAfterATakenBackList();
     void readerKeepsTablesAcrossValues();
+    void readAllAgreesWithValueByValue_data();
+    void readAllAgreesWithValueByValue();
     void staticEncoderForgetsEachMessage();
     void staticEncoderKeepsLittleRoom_data();
     void staticEncoderKeepsLittleRoom();
@@ -2093,6 +2095,94 @@ void TestAmf::readerKeepsTablesAcrossValues()
     QVERIFY(from.hasError());
     QVERIFY(from.read().isUndefined());
     QCOMPARE(from.position(), 3);
+}
+
+// A whole body read at once and value by value gives the same values, the same shared instances
+// and the same error, with references anywhere in it.
+void TestAmf::readAllAgreesWithValueByValue_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("maxValues");
+    QTest::addColumn<qsizetype>("maxReferences");
+    QTest::addColumn<bool>("ok");
+    const qsizetype many = AmfLimits().maxValues;
+    const qsizetype refs = AmfLimits().maxReferences;
+    const AmfValue o = AmfValue::object({{"a", 1.0}});
+    auto body = [](const QList<std::function<void(Amf0Writer &)>> &parts) {
+        Amf0Writer w;
+        for (const auto &part : parts)
+            part(w);
+        return w.data();
+    };
+    AmfValue wide = AmfValue::object();
+    for (int i = 0; i < 30; ++i)
+        wide.insert(QStringLiteral("k%1").arg(i), double(i));
+    wide.insert("r", o);
+    QTest::newRow("none") << body({[&](Amf0Writer &w) { w.write("x"); }, [&](Amf0Writer &w) { w.write(o); }})
+                          << many << refs << true;
+    QTest::newRow("an earlier value again")
+        << body({[&](Amf0Writer &w) { w.write("x"); }, [&](Amf0Writer &w) { w.write(o); },
+                 [&](Amf0Writer &w) { w.write(o); }})
+        << many << refs << true;
+    QTest::newRow("in a later instance")
+        << body({[&](Amf0Writer &w) { w.write(o); },
+                 [&](Amf0Writer &w) { w.write(AmfValue::ecmaArray({{"b", "t"}, {"c", o}})); }})
+        << many << refs << true;
+    QTest::newRow("past a member run") << body({[&](Amf0Writer &w) { w.write(o); }, [&](Amf0Writer &w) { w.write(wide); }})
+                                       << many << refs << true;
+    QTest::newRow("in a strict array") << hex("0a000000020300016105000009070001") << many << refs << true;
+    QTest::newRow("after a switch")
+        << body({[&](Amf0Writer &w) { w.write(o); }, [&](Amf0Writer &w) { w.writeAsAmf3(AmfValue::object({{"s", 2.0}})); },
+                 [&](Amf0Writer &w) { w.write(o); }})
+        << many << refs << true;
+    QTest::newRow("to itself") << hex("0200017803000161070001000009") << many << refs << false;
+    QTest::newRow("ahead") << hex("020001780300016105000009070001") << many << refs << false;
+    QTest::newRow("truncated") << hex("03000161050000090700") << many << refs << false;
+    QTest::newRow("over the values") << hex("0300016105000162050000090700000700000700") << qsizetype(9) << refs
+                                     << false;
+    QTest::newRow("within the values") << hex("030001610500016205000009070000070000") << qsizetype(9) << refs << true;
+    QTest::newRow("too many objects")
+        << body({[&](Amf0Writer &w) { w.write(o); }, [&](Amf0Writer &w) { w.write(AmfValue::object({{"b", o}})); },
+                 [&](Amf0Writer &w) { w.write(AmfValue::object()); }})
+        << many << qsizetype(2) << false;
+    QTest::newRow("objects at the limit")
+        << body({[&](Amf0Writer &w) { w.write(o); }, [&](Amf0Writer &w) { w.write(AmfValue::object({{"b", o}})); }})
+        << many << qsizetype(2) << true;
+}
+
+void TestAmf::readAllAgreesWithValueByValue()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, maxValues);
+    QFETCH(qsizetype, maxReferences);
+    QFETCH(bool, ok);
+    AmfLimits limits;
+    limits.maxValues = maxValues;
+    limits.maxReferences = maxReferences;
+    Amf0Reader all(bytes, 0, limits);
+    const QList<AmfValue> whole = all.readAll();
+    Amf0Reader one(bytes, 0, limits);
+    QList<AmfValue> single;
+    while (!one.atEnd() && !one.hasError())
+        single.append(one.read());
+    QCOMPARE(all.errorString(), one.errorString());
+    QCOMPARE(all.hasError(), !ok);
+    if (!ok) {
+        QVERIFY(whole.isEmpty());
+        return;
+    }
+    QCOMPARE(whole, single);
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        for (qsizetype j = 0; j < i; ++j) {
+            if (whole.at(i).isComplex())
+                QCOMPARE(whole.at(i).identity() == whole.at(j).identity(),
+                         single.at(i).identity() == single.at(j).identity());
+        }
+    }
+    // Written again, the shared instances are references in the same places.
+    QCOMPARE(Amf0Writer::encodeAll(whole).toHex(), Amf0Writer::encodeAll(single).toHex());
+    if (!bytes.contains('\x11')) // a switched value comes back as AMF0
+        QCOMPARE(Amf0Writer::encodeAll(whole).toHex(), bytes.toHex());
 }
 
 void TestAmf::staticEncoderForgetsEachMessage()
