@@ -1200,8 +1200,8 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
         failWith([&] { return QStringLiteral("too many objects"); });
         return v;
     }
-    qsizetype slot = 0;
-    AmfBudget::Mark mark{};
+    qsizetype slot = -1; // both set and read only with the table
+    AmfBudget::Mark mark;
     if (Q_LIKELY(!tabled)) {
         ++m_untabled;
     } else {
