@@ -509,7 +509,7 @@ inline QString AmfMemberSpan::name(qsizetype i) const
 }
 
 // Takes the fresh data as its first owner.
-inline AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_shared(data)
+inline AmfValue::AmfValue(Type type, AmfComplex *data) : m_type(type), m_flags(Own), m_shared(data)
 {
     data->ref.ref();
 }

@@ -617,6 +617,7 @@ void AmfValue::setText(QString &&text)
     t->text = std::move(text);
     t->ref.ref();
     m_shared = t;
+    m_flags |= Own;
 }
 
 const QString *AmfValue::text() const
@@ -919,13 +920,14 @@ AmfComplex &AmfValue::mutableComplex()
         if (!(m_flags & Borrowed) && !m_shared->ref.deref())
             detail::destroyComplex(m_shared);
         m_shared = copy;
-        m_flags = 0;
+        m_flags = Own;
         m_num.node = nullptr;
         return *copy;
     }
     if (!m_shared) {
         m_shared = AmfComplex::create();
         m_shared->ref.ref();
+        m_flags = Own;
     } else if (m_shared->ref.loadRelaxed() != 1) {
         // Copy on write: the other holders keep the instance they share.
         AmfComplex *copy = new AmfComplex(*complex());

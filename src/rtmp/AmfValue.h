@@ -237,7 +237,8 @@ public:
     {
         if (m_type != Type::String && m_type != Type::XmlDocument && m_type != Type::Xml)
             return {};
-        if (isView())
+        // A view, or a null text (no data, an empty view): without a look at the shared data.
+        if (!(m_flags & Own))
             return (m_flags & Wide) ? QAnyStringView(QUtf8StringView(m_num.view, qsizetype(m_viewSize)))
                                     : QAnyStringView(view());
         return ownedTextView();
@@ -328,21 +329,24 @@ private:
     {
         Borrowed = 1, // lives inside a decoded message and does not hold it itself
         Wide = 2,     // a view whose bytes are not plain ASCII
+        // m_shared is data of the value's own (AmfComplex, AmfText), not a decoded message: a
+        // value's header alone tells an arena's value, without a dependent load of the data's kind.
+        Own = 4,
     };
     // A decoded string or XML text stays a view of the message bytes, which m_shared holds,
     // until a caller asks for its text. Other text lives in shared data of its own; a null string
     // has none.
-    bool isView() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena && m_type < Type::Unsupported; }
+    bool isView() const { return isArenaInstance() && m_type < Type::Unsupported; }
     bool isAsciiView() const { return isView() && !(m_flags & Wide); }
     const AmfNode *node() const
     {
-        return m_shared && m_shared->kind == detail::AmfRefCount::Arena ? m_num.node : nullptr;
+        return isArenaInstance() ? m_num.node : nullptr;
     }
     const QString *text() const; // the text of a string or XML value that is not a view
     QAnyStringView ownedTextView() const;
     bool hasMember(QAnyStringView key) const;
     // The walks in full; the header's inline forms take decoded instances without a call.
-    bool isArenaInstance() const { return m_shared && m_shared->kind == detail::AmfRefCount::Arena; }
+    bool isArenaInstance() const { return m_shared && !(m_flags & Own); }
     qsizetype anyMemberCount() const;
     const AmfMembers *ownedMembers() const; // of an object or array of a caller's; else null
     QAnyStringView anyMemberNameView(qsizetype index) const;
