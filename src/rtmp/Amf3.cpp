@@ -2240,8 +2240,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                   offsetof(AmfArenaMember, value) == sizeof(NameView) && sizeof(NameView) == 16);
     const Traits &entry = m_traits[m_shapeTraits];
     const qsizetype n = m_shapeCount;
-    // A record enters at most one string per member, of one-byte-header length (under 64).
-    if (!entry.dynamic || entry.sealedCount || n > m_limits.maxItems || m_limits.maxStringBytes < 63)
+    // A record enters at most one string per member, of one-byte-header length (under 64). A
+    // record of no members is left to the general readers.
+    if (!entry.dynamic || entry.sealedCount || n == 0 || n > m_limits.maxItems || m_limits.maxStringBytes < 63)
         return 0;
     // As many records as the tables and the value count have room for: each takes 1 + n values,
     // an instance slot and at most n strings.
@@ -2253,6 +2254,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         return 0;
     const ShapeName *const shape = m_shape;
     const ShapeName *const shapeEnd = m_shape + n;
+    static_assert(sizeof(ShapeName) == sizeof(AmfArenaMember));
+    const char *const shapeBytesEnd = reinterpret_cast<const char *>(shapeEnd);
+    const ptrdiff_t memberBytes = ptrdiff_t(sizeof(AmfArenaMember)) * n;
     qsizetype nameUnits = entry.nameBytes;
     for (const ShapeName *s = shape; s != shapeEnd; ++s)
         nameUnits += s->units;
@@ -2264,9 +2268,10 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     const uchar *p = base + m_pos;
     const uchar *const last = end - 1; // the caller saw a record start, two bytes, at p
     // A member in a common form takes at most 66 bytes (its name, a marker, a one-byte length and
-    // 63 bytes of text), so a record starting at or before here needs no other look at the end.
+    // 63 bytes of text), so a record starting at or before here needs no other look at the end,
+    // its end marker included.
     constexpr qsizetype MemberBytes = 66;
-    const qsizetype recordBytes = 2 + MemberBytes * n;
+    const qsizetype recordBytes = 2 + MemberBytes * n + 1;
     const uchar *const recordSafe = end - base >= recordBytes ? end - recordBytes : base;
     qsizetype spent = m_budget.bytes;
     const qsizetype maxBytes = m_limits.maxExpandedBytes;
@@ -2277,6 +2282,29 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     proto.nameWide = entry.className.wide;
     proto.dynamic = true;
     proto.memberCount = quint32(n);
+    // The node's words past its member pointer, the same for every record: held in vector
+    // registers through the loop instead of copied from the stack for each record.
+    static_assert(sizeof(AmfNode) == 72 && offsetof(AmfNode, members) == 0);
+#ifdef __SSE2__
+    const char *const protoBytes = reinterpret_cast<const char *>(&proto);
+    const __m128i proto0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 8));
+    const __m128i proto1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 24));
+    const __m128i proto2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 40));
+    const __m128i proto3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 56));
+    auto putNode = [&](AmfNode *d) {
+        char *c = reinterpret_cast<char *>(d);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 8), proto0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 24), proto1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 40), proto2);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(c + 56), proto3);
+    };
+#else
+    auto putNode = [&](AmfNode *d) {
+        AmfArenaMember *const members = d->members;
+        std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
+        d->members = members;
+    };
+#endif
     // The members and then the node, in one piece of the arena.
     const size_t room = sizeof(AmfArenaMember) * size_t(n) + sizeof(AmfNode);
     static_assert(sizeof(AmfArenaMember) % 8 == 0 && sizeof(AmfNode) % 8 == 0);
@@ -2301,16 +2329,24 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         StringEntry *const spEnd = table + m_strings.capacity() - n;
         Instance *const objects = &m_objects[0];
         Instance *op = objects + m_objects.size();
-        for (; k < batchEnd; ++k) {
+        AmfValue *item = items + k;
+        AmfValue *const itemEnd = items + batchEnd;
+        for (; item != itemEnd; ++item) {
             if (p > recordSafe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
                 break;
-            auto *const members = reinterpret_cast<AmfArenaMember *>(at);
+            // The node goes right past the members. Its member pointer is stored now, so only the
+            // node's address stays live through the member loop; a record that fails leaves it in
+            // free room.
+            auto *const d = reinterpret_cast<AmfNode *>(at + memberBytes);
+            d->members = reinterpret_cast<AmfArenaMember *>(at);
             StringEntry *const entered = sp;
             qsizetype cost = spent + nameUnits;
             const uchar *q = p + 2;
-            char *m = at;
-            const ShapeName *s = shape;
-            for (; s != shapeEnd; ++s, m += sizeof(AmfArenaMember)) {
+            // One index, from -memberBytes up to 0, walks the shape and the members together.
+            ptrdiff_t i = -memberBytes;
+            do {
+                const auto *const s = reinterpret_cast<const ShapeName *>(shapeBytesEnd + i);
+                char *const m = reinterpret_cast<char *>(d) + i;
                 if (q[0] != s->header)
                     break;
                 quint64 head, num = 0;
@@ -2382,19 +2418,20 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                 std::memcpy(m + 16, &head, 8);
                 std::memcpy(m + 24, &num, 8);
                 std::memcpy(m + 32, &shared, 8);
-            }
-            if (s != shapeEnd || q >= end || *q != 0x01 || cost > maxBytes) {
+                i += ptrdiff_t(sizeof(AmfArenaMember));
+            } while (i != 0);
+            // q is before the end: a record starting at or before recordSafe has room for its end.
+            if (i != 0 || *q != 0x01 || cost > maxBytes) {
                 sp = entered; // the checked loop below takes this record from its start
                 break;
             }
-            auto *d = reinterpret_cast<AmfNode *>(members + n);
-            std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
-            d->members = members;
-            at += room;
-            storeObject(*op++, static_cast<void *>(items + k), d, arena, AmfWeight{1 + n, cost - spent, 1});
+            putNode(d);
+            at = reinterpret_cast<char *>(d) + sizeof(AmfNode);
+            storeObject(*op++, static_cast<void *>(item), d, arena, AmfWeight{1 + n, cost - spent, 1});
             spent = cost;
             p = q + 1;
         }
+        k = item - items;
         arena->claim(size_t(at - free));
         m_strings.truncate(sp - table);
         m_objects.truncate(op - objects);
