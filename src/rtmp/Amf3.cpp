@@ -2471,8 +2471,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
             break;
         }
         auto *d = reinterpret_cast<AmfNode *>(members + n);
-        std::memcpy(static_cast<void *>(d), &proto, sizeof proto);
         d->members = members;
+        putNode(d);
         arena->claim(room);
         storeObject(*m_objects.appendUninitialized(), static_cast<void *>(items + k), d, arena,
                     AmfWeight{1 + n, cost - spent, 1});
