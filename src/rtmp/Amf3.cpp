@@ -2284,8 +2284,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
     proto.memberCount = quint32(n);
     // The node's words past its member pointer, the same for every record: held in vector
     // registers through the loop instead of copied from the stack for each record.
+#if defined(__SSE2__) && QT_POINTER_SIZE == 8
     static_assert(sizeof(AmfNode) == 72 && offsetof(AmfNode, members) == 0);
-#ifdef __SSE2__
     const char *const protoBytes = reinterpret_cast<const char *>(&proto);
     const __m128i proto0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 8));
     const __m128i proto1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(protoBytes + 24));
