@@ -499,6 +499,9 @@ Q_ALWAYS_INLINE char *Amf3Writer::settleText(char *o, PendingText &pending)
 {
     if (!pending.text)
         return o;
+#ifndef __SSE2__
+    return o; // only the packed path leaves a text pending
+#else
     const QString &text = *pending.text;
     pending.text = nullptr;
     const char16_t *const units = text.data_ptr().data();
@@ -511,6 +514,7 @@ Q_ALWAYS_INLINE char *Amf3Writer::settleText(char *o, PendingText &pending)
     if (m_keep)
         m_strings.hold(text);
     return o;
+#endif
 }
 
 // A pending text the table already held: its reference where its length went, and the record's
