@@ -234,7 +234,8 @@ inline bool amfNamesEqual(const char *a, quint32 an, bool aw, const char *b, qui
         return false;
     if (aw)
         return amfWideNamesEqual(a, an, b, bn);
-    return an == bn && std::memcmp(a, b, an) == 0;
+    // An empty name may have no text at all, and memcmp's pointers must not be null even for 0 bytes.
+    return an == bn && (an == 0 || std::memcmp(a, b, an) == 0);
 }
 inline QString amfNameText(const char *utf8, quint32 size);
 } // namespace detail
