@@ -215,15 +215,10 @@ public:
     }
     double toDouble() const // integer, double, date
     {
-        switch (m_type) {
-        case Type::Integer:
-            return m_num.i;
-        case Type::Double:
-        case Type::Date:
+        if (m_type == Type::Double || m_type == Type::Date)
             return m_num.d;
-        default:
-            return 0.0;
-        }
+        // One conversion for both: the other kinds' zero needs no constant of its own.
+        return double(m_type == Type::Integer ? m_num.i : 0);
     }
     int toInt() const;        // integer, or a double in range truncated toward zero
     QString toString() const; // string, XML; numbers and Booleans in their text form
