@@ -2335,6 +2335,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
         Instance *op = objects + m_objects.size();
         AmfValue *item = items + k;
         AmfValue *const itemEnd = items + batchEnd;
+        // The bytes the batch may still spend: a record's cost counts from zero, so the total
+        // spent needs no register through the member loop.
+        qsizetype left = maxBytes - spent;
         for (; item != itemEnd; ++item) {
             if (p > recordSafe || qFromLittleEndian<quint16>(p) != start || sp > spEnd)
                 break;
@@ -2344,7 +2347,7 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
             auto *const d = reinterpret_cast<AmfNode *>(at + memberBytes);
             d->members = reinterpret_cast<AmfArenaMember *>(at);
             StringEntry *const entered = sp;
-            qsizetype cost = spent + nameUnits;
+            qsizetype cost = nameUnits;
             const uchar *q = p + 2;
             // One index, from -memberBytes up to 0, walks the shape and the members together.
             ptrdiff_t i = -memberBytes;
@@ -2425,16 +2428,17 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                 i += ptrdiff_t(sizeof(AmfArenaMember));
             } while (i != 0);
             // q is before the end: a record starting at or before recordSafe has room for its end.
-            if (i != 0 || *q != 0x01 || cost > maxBytes) {
+            if (i != 0 || *q != 0x01 || cost > left) {
                 sp = entered; // the checked loop below takes this record from its start
                 break;
             }
             putNode(d);
             at = reinterpret_cast<char *>(d) + sizeof(AmfNode);
-            storeObject(*op++, static_cast<void *>(item), d, arena, AmfWeight{1 + n, cost - spent, 1});
-            spent = cost;
+            storeObject(*op++, static_cast<void *>(item), d, arena, AmfWeight{1 + n, cost, 1});
+            left -= cost;
             p = q + 1;
         }
+        spent = maxBytes - left;
         k = item - items;
         arena->claim(size_t(at - free));
         m_strings.truncate(sp - table);
