@@ -2402,7 +2402,8 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                         num = v[1];
                         q = v + 2;
                     } else if (v[2] < 0x80) {
-                        num = quint32(((v[1] & 0x7F) << 7) | v[2]);
+                        // v[1] has its top bit set: taken off by the subtraction, one step with the add.
+                        num = (quint64(v[1]) << 7) + v[2] - (0x80 << 7);
                         q = v + 3;
                     } else {
                         break;
@@ -2411,9 +2412,9 @@ Q_NEVER_INLINE qsizetype Amf3Reader::readRecords(AmfValue *items, qsizetype coun
                     head = quint64(AmfValue::Type::Double);
                     num = qFromBigEndian<quint64>(v + 1);
                     q = v + 9;
-                } else if (marker == False || marker == True) {
+                } else if (quint8(marker - False) <= 1) {
                     head = quint64(AmfValue::Type::Boolean);
-                    num = marker == True;
+                    num = quint8(marker - False); // True is False + 1
                     q = v + 1;
                 } else if (marker == Null || marker == Undefined) {
                     head = quint64(marker == Null ? AmfValue::Type::Null : AmfValue::Type::Undefined);
