@@ -121,13 +121,15 @@ void convertSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *
         stepRest<16>(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, stepSse2);
 }
 
-// A channel's 32 bytes from the even and odd pixels' luma and the chroma term they share.
+// A channel's 32 bytes from the even and odd pixels' luma and the chroma term they share: one
+// pack puts each half's 8 even bytes before its 8 odd ones, a byte shuffle interleaves them (a
+// shuffle fewer than packing each alone and unpacking, in code whose shuffles set its pace).
 __attribute__((target("avx2"))) inline __m256i channelAvx2(__m256i even, __m256i odd, __m256i chroma)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i e = _mm256_packus_epi16(_mm256_adds_epi16(even, chroma), zero);
-    const __m256i o = _mm256_packus_epi16(_mm256_adds_epi16(odd, chroma), zero);
-    return _mm256_unpacklo_epi8(e, o);
+    const __m256i interleave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2,
+                                                10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    const __m256i both = _mm256_packus_epi16(_mm256_adds_epi16(even, chroma), _mm256_adds_epi16(odd, chroma));
+    return _mm256_shuffle_epi8(both, interleave);
 }
 
 // The same on 32 pixels. Packing and unpacking stay within each 128-bit half, so the halves
