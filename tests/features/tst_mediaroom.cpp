@@ -35,6 +35,9 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <functional>
+#include <memory>
+
 using K = KavantConstants;
 
 namespace {
@@ -64,6 +67,23 @@ public:
     void refuse() { Q_EMIT accessChanged(false); }
     bool active = false;
     int startedAt = 0;
+};
+
+// A device that runs queued events while it closes, as the platform's sound backend does: its
+// hook stands for those events.
+class ClosingSound : public FakeSound
+{
+public:
+    ~ClosingSound() override { stop(); }
+    void stop() override
+    {
+        if (!active)
+            return;
+        active = false;
+        if (onClose)
+            onClose();
+    }
+    std::function<void()> onClose;
 };
 } // namespace
 
@@ -108,6 +128,8 @@ private Q_SLOTS:
     void microphoneWithClassPage();
     void classResetEmptiesVolumeMaps();
     void logoutStopsTalkSampling();
+    void microphoneClosesWhole_data();
+    void microphoneClosesWhole();
     void serverVolumesClamped_data();
     void serverVolumesClamped();
     void musicWantedForTheRun();
@@ -1152,6 +1174,56 @@ void TestMediaRoom::logoutStopsTalkSampling()
     const double counted = classroom.timers().microphoneTalkCount;
     QTest::qWait(int(K::DETECT_MIC_ACT_FREQ) * 3);
     QCOMPARE(classroom.timers().microphoneTalkCount, counted);
+}
+
+// A microphone's device closing at the class's end, or when another microphone is taken, may run
+// the tiles' played sound, which asks the devices for the microphone and feeds its echo
+// suppression: what it is handed then must be whole, or nothing.
+void TestMediaRoom::microphoneClosesWhole_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("media room ends") << "media";
+    QTest::newRow("classroom ends with its media room") << "classroom";
+    QTest::newRow("another microphone taken") << "again";
+}
+
+void TestMediaRoom::microphoneClosesWhole()
+{
+    QFETCH(QString, end);
+    FakeWorld world;
+    auto classroom = std::make_unique<ClassroomController>(world.context, world.shell);
+    auto *media = new MediaController(world.context, world.shell, *classroom); // the classroom's child
+    MemberDevices &devices = media->devices();
+    auto *sound = new ClosingSound;
+    devices.makeSoundSource = [sound](int) { return sound; };
+    devices.initMicrophone();
+    QPointer<MediaMicrophone> microphone = devices.microphone();
+    microphone->attach(16000); // publishing: the echo suppression is on
+    QVERIFY(sound->active);
+    const QByteArray played(640 * 4, '\x10');
+    int closes = 0;
+    int halfGone = 0;
+    sound->onClose = [&] {
+        ++closes;
+        MediaMicrophone *seen = devices.microphone();
+        if (seen && seen != microphone.data())
+            ++halfGone; // handed out after its end began: a played block would write into freed memory
+        else if (seen)
+            seen->farEnd(played, sound);
+    };
+    if (end == QLatin1String("again")) {
+        devices.makeSoundSource = [](int) { return new FakeSound; };
+        devices.initMicrophone();
+        QVERIFY(devices.microphone());
+        QVERIFY(devices.microphone() != microphone.data());
+        QVERIFY(!microphone);
+        delete media;
+    } else if (end == QLatin1String("media")) {
+        delete media;
+    }
+    classroom.reset();
+    QCOMPARE(closes, 1);
+    QCOMPARE(halfGone, 0);
 }
 
 // Volumes from staff in any AMF number: the slider takes the whole part within 0 to 10; a NaN

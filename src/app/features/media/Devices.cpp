@@ -9,6 +9,8 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <utility>
+
 using K = KavantConstants;
 
 MemberDevices::MemberDevices(AppContext &context, AppShell &shell, ClassroomController &classroom,
@@ -17,6 +19,14 @@ MemberDevices::MemberDevices(AppContext &context, AppShell &shell, ClassroomCont
 {
     micActLevelTimer = new QTimer(this);
     QObject::connect(micActLevelTimer, &QTimer::timeout, this, &MemberDevices::detectMicActLevel);
+}
+
+// A sound device may run queued events while it closes (the played sound of the tiles among
+// them, which asks for the microphone), so a microphone is no longer handed out once it goes.
+// The classroom is not touched here: it owns the media room and may be half gone already.
+MemberDevices::~MemberDevices()
+{
+    delete std::exchange(m_microphone, nullptr);
 }
 
 void MemberDevices::initCamera()
@@ -60,7 +70,7 @@ void MemberDevices::initMicrophone(int index)
         source = new DeviceSoundSource(DeviceSoundSource::deviceIdAt(index));
     if (!source)
         return;
-    delete m_microphone;
+    delete std::exchange(m_microphone, nullptr);
     m_microphone = new MediaMicrophone(source, this);
     QObject::connect(source, &SoundSource::accessChanged, this, &MemberDevices::onMicAccess);
     QObject::connect(m_microphone, &MediaMicrophone::activity, this, &MemberDevices::onMicActivity);

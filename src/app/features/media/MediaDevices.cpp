@@ -54,6 +54,12 @@ MediaMicrophone::MediaMicrophone(SoundSource *source, QObject *parent) : QObject
     QObject::connect(m_source, &SoundSource::samplesReady, this, &MediaMicrophone::onSamples);
 }
 
+// A device can run queued events as it closes: it closes while this microphone is still whole.
+MediaMicrophone::~MediaMicrophone()
+{
+    m_source->stop();
+}
+
 void MediaMicrophone::attach(int sampleRate)
 {
     if (m_users++ == 0) {

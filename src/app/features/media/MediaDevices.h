@@ -63,6 +63,7 @@ class MediaMicrophone : public QObject
     Q_OBJECT
 public:
     explicit MediaMicrophone(SoundSource *source, QObject *parent = nullptr);
+    ~MediaMicrophone() override;
 
     SoundSource *source() const { return m_source; }
     QString name() const { return m_source->name(); }

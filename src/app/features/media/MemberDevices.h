@@ -22,6 +22,7 @@ class MemberDevices : public MediaPiece
     Q_OBJECT
 public:
     MemberDevices(AppContext &context, AppShell &shell, ClassroomController &classroom, QObject *parent);
+    ~MemberDevices() override;
 
     // Where the camera and the microphone come from. The camera is picked from the platform's
     // camera list (its cameras with their sides; the synthetic camera where there is none);

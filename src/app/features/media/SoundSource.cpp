@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <utility>
+
 ToneSource::ToneSource(double frequency, QObject *parent)
     : SoundSource(parent), m_timer(new QTimer(this)), m_frequency(frequency)
 {
@@ -115,9 +117,12 @@ void DeviceSoundSource::start(int sampleRate)
 
 void DeviceSoundSource::stop()
 {
-    if (!m_source)
+    // Taken first: the backend may run queued events while it closes, and one of them may stop
+    // this source again.
+    QAudioSource *source = std::exchange(m_source, nullptr);
+    m_io = nullptr;
+    if (!source)
         return;
-    m_source->stop();
-    delete m_source;
-    m_source = nullptr;
+    source->stop();
+    delete source;
 }
