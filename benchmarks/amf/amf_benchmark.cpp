@@ -19,6 +19,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,17 +239,28 @@ __attribute__((noinline)) ReadTally readContainer(const AmfValue &v)
     return t;
 }
 
+inline void decodeOurs(const QByteArray &bytes)
+{
+    rtmp::Amf0Reader r(bytes);
+    QList<AmfValue> values = r.readAll();
+    ReadTally tally;
+    for (const AmfValue &v : std::as_const(values))
+        readOurs(v, tally);
+    benchmark::DoNotOptimize(tally);
+}
+
 void BM_Amf0DecodeOurs(benchmark::State &state, QByteArray bytes)
 {
-    measure(state, bytes.size(), [&] {
-        rtmp::Amf0Reader r(bytes);
-        QList<AmfValue> values = r.readAll();
-        ReadTally tally;
-        for (const AmfValue &v : std::as_const(values))
-            readOurs(v, tally);
-        benchmark::DoNotOptimize(tally);
-    });
+    measure(state, bytes.size(), [&] { decodeOurs(bytes); });
 }
+
+struct PairedSpeed
+{
+    double ratio = 0;
+    double oursNs = 0;
+    double theirsNs = 0;
+    int pairs = 0;
+};
 
 #ifdef LUMORA_HAVE_LIBRTMP
 // The same reading of librtmp's tree, through its AVal and numbers as they lie.
@@ -284,16 +296,62 @@ ReadTally readTheirs(const AMFObject *obj)
     return t;
 }
 
+inline void decodeTheirs(const QByteArray &bytes)
+{
+    AMFObject obj;
+    const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
+    benchmark::DoNotOptimize(used);
+    ReadTally tally = readTheirs(&obj);
+    benchmark::DoNotOptimize(tally);
+    AMF_Reset(&obj);
+}
+
 void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
 {
-    measure(state, bytes.size(), [&] {
-        AMFObject obj;
-        const int used = AMF_Decode(&obj, bytes.constData(), int(bytes.size()), FALSE);
-        benchmark::DoNotOptimize(used);
-        ReadTally tally = readTheirs(&obj);
-        benchmark::DoNotOptimize(tally);
-        AMF_Reset(&obj);
-    });
+    measure(state, bytes.size(), [&] { decodeTheirs(bytes); });
+}
+
+// Ours and librtmp's on one payload in alternating slices of about 2 ms, each side first in
+// every other pair. This machine's speed changes over tens of milliseconds and more, often by
+// half, so runs a second apart can differ by 2x; the two sides of one pair run at one speed. The
+// ratio is the median of the pairs' ratios, the times the medians of each side's slices.
+
+template <typename Body>
+__attribute__((noinline)) double sliceNs(const QByteArray &bytes, int iterations, Body body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < iterations; ++i)
+        body(bytes);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+           iterations;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+PairedSpeed pairedSpeed(const QByteArray &bytes, int pairs)
+{
+    const double warm = sliceNs(bytes, 2000, decodeOurs) + sliceNs(bytes, 2000, decodeTheirs);
+    const int iterations = std::max(1, int(2e6 / std::max(1.0, sliceNs(bytes, 2000, decodeOurs))));
+    std::vector<double> ratios, ours, theirs;
+    for (int k = 0; k < pairs; ++k) {
+        double o, t;
+        if (k % 2 == 0) {
+            o = sliceNs(bytes, iterations, decodeOurs);
+            t = sliceNs(bytes, iterations, decodeTheirs);
+        } else {
+            t = sliceNs(bytes, iterations, decodeTheirs);
+            o = sliceNs(bytes, iterations, decodeOurs);
+        }
+        ratios.push_back(t / o);
+        ours.push_back(o);
+        theirs.push_back(t);
+    }
+    benchmark::DoNotOptimize(warm);
+    return {median(ratios), median(ours), median(theirs), pairs};
 }
 
 // For context only: librtmp's tree points into the buffer; a Qt caller still has to turn its
@@ -430,17 +488,20 @@ int main(int argc, char **argv)
     std::vector<benchmark::internal::Benchmark *> registered;
     auto add = [&](benchmark::internal::Benchmark *b) { registered.push_back(b); };
     const QList<QList<AmfValue>> payloads = amf0Payloads();
+    std::map<std::string, QByteArray> amf0BytesOf;
     QByteArray all;
     for (qsizetype i = 0; i < payloads.size(); ++i) {
         const QByteArray bytes = amf0Bytes(payloads.at(i));
         all += bytes;
         const std::string name = payloads.at(i).first().toString().toStdString() + "#" + std::to_string(i);
+        amf0BytesOf[name] = bytes;
         add(benchmark::RegisterBenchmark(("amf0_decode/ours/" + name).c_str(), BM_Amf0DecodeOurs, bytes));
 #ifdef LUMORA_HAVE_LIBRTMP
         add(benchmark::RegisterBenchmark(("amf0_decode/librtmp/" + name).c_str(), BM_Amf0DecodeLibrtmp,
                                          bytes));
 #endif
     }
+    amf0BytesOf["all"] = all;
     add(benchmark::RegisterBenchmark("amf0_decode/ours/all", BM_Amf0DecodeOurs, all));
 #ifdef LUMORA_HAVE_LIBRTMP
     add(benchmark::RegisterBenchmark("amf0_decode/librtmp/all", BM_Amf0DecodeLibrtmp, all));
@@ -492,7 +553,35 @@ int main(int argc, char **argv)
                 "starts before the decoder is made and stops once every name, string, number and Boolean "
                 "of the result has been read (ours through memberViews() and stringView(), librtmp through "
                 "its AVal) and the tree released (target: every payload at least 2x by time, and by "
-                "instructions in total)\n");
+                "instructions in total). The speed column runs each side's repetitions one after the other; "
+                "the target's time is measured in 201 alternating pairs of 2 ms slices per payload, so both "
+                "sides of a pair run at the machine's same speed\n");
+    // The paired figure where the payload can be run here (not under --iterations).
+    auto paired = [&](const std::string &rest) {
+        const auto it = amf0BytesOf.find(rest);
+#ifdef LUMORA_HAVE_LIBRTMP
+        return fixedIterations == 0 && it != amf0BytesOf.end() ? pairedSpeed(it->second, 201) : PairedSpeed();
+#else
+        Q_UNUSED(it);
+        return PairedSpeed();
+#endif
+    };
+    auto speedTarget = [&](const std::string &rest, double sequential, double oursBps, double theirsBps) {
+        const PairedSpeed p = paired(rest);
+        if (p.pairs == 0) {
+            targets.add("amf0_decode_read_vs_librtmp/" + rest,
+                        bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", sequential, mb(oursBps),
+                                      mb(theirsBps)),
+                        ">= 2.00x librtmp", sequential >= 2.0);
+            return sequential;
+        }
+        targets.add("amf0_decode_read_vs_librtmp/" + rest,
+                    bench::format("%.2fx in %d alternating pairs (ours %.0f ns, librtmp %.0f ns a message; "
+                                  "one after the other %.2fx)",
+                                  p.ratio, p.pairs, p.oursNs, p.theirsNs, sequential),
+                    ">= 2.00x librtmp", p.ratio >= 2.0);
+        return p.ratio;
+    };
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/ours/";
         if (name.rfind(prefix, 0) != 0)
@@ -506,20 +595,19 @@ int main(int argc, char **argv)
             continue;
         }
         const double ratio = value / other->second;
-        if (rest != "all")
-            targets.add("amf0_decode_read_vs_librtmp/" + rest,
-                        bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", ratio, mb(value),
-                                      mb(other->second)),
-                        ">= 2.00x librtmp", ratio >= 2.0);
+        const double pairedRatio = rest != "all" ? speedTarget(rest, ratio, value, other->second) : 0.0;
         const double oursIns = insOf(name);
         const double theirIns = insOf(theirsName);
         char insRatio[32] = "";
         if (oursIns > 0 && theirIns > 0)
             std::snprintf(insRatio, sizeof insRatio, ", instructions %.2fx", theirIns / oursIns);
+        char pairedText[32] = "";
+        if (pairedRatio > 0)
+            std::snprintf(pairedText, sizeof pairedText, ", paired %.2fx", pairedRatio);
         std::printf(
-            "  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s\n",
+            "  %-14s ours %7.1f MB/s %s instr/byte | librtmp %7.1f MB/s %s instr/byte | speed %.2fx%s%s\n",
             rest.c_str(), mb(value), insText(oursIns).c_str(), mb(other->second), insText(theirIns).c_str(),
-            ratio, insRatio);
+            ratio, pairedText, insRatio);
     }
     for (const auto &[name, value] : bps) {
         const std::string prefix = "amf0_decode/librtmp+qstrings/";
@@ -537,10 +625,7 @@ int main(int argc, char **argv)
     const auto theirsAll = bps.find("amf0_decode/librtmp/all");
     if (oursAll != bps.end() && theirsAll != bps.end()) {
         const double ratio = oursAll->second / theirsAll->second;
-        targets.add("amf0_decode_read_vs_librtmp/all",
-                    bench::format("%.2fx (ours %.1f MB/s, librtmp %.1f MB/s)", ratio, mb(oursAll->second),
-                                  mb(theirsAll->second)),
-                    amf0Goal, ratio >= 2.0);
+        speedTarget("all", ratio, oursAll->second, theirsAll->second);
         double oursIns = insOf("amf0_decode/ours/all");
         double theirIns = insOf("amf0_decode/librtmp/all");
         const char *counter = "CPU counter";
