@@ -258,14 +258,10 @@ void NetStream::setReadGathering(int ms)
     updateGathering();
 }
 
+// The buffer time is written on this thread only, so it is read here without the lock.
 void NetStream::updateGathering()
 {
-    double buffer;
-    {
-        QMutexLocker lock(&m_clock);
-        buffer = m_bufferTime;
-    }
-    m_gatherMs.store(qMax(gatherFor(buffer), m_pacedGatherMs), std::memory_order_relaxed);
+    m_gatherMs.store(qMax(gatherFor(m_bufferTime), m_pacedGatherMs), std::memory_order_relaxed);
 }
 
 void NetStream::sendBufferLength()

@@ -146,7 +146,6 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
     if (tag.data.isEmpty())
         return;
     Shared &s = *m_shared;
-    const qint64 now = steadyMs();
     QMutexLocker lock(&s.mutex);
     if (s.stopped)
         return;
@@ -159,7 +158,8 @@ void StreamDecodeWorker::feed(const rtmp::FlvTag &tag)
         s.skipVideoToKey = false;
     }
     const bool wasEmpty = s.queue.empty();
-    s.queue.emplace_back(tag, s.pace.dueAt(tag.timestamp, now));
+    // The clock is read only for a paced stream: without pacing the due time is never looked at.
+    s.queue.emplace_back(tag, s.pace.paceMs() ? s.pace.dueAt(tag.timestamp, steadyMs()) : 0);
     s.queuedBytes += tag.data.size();
 
     // Behind by more than the queue may hold: of the waiting video only its latest key frame
