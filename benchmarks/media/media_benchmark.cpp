@@ -475,7 +475,7 @@ DecodeCpu ourDecode(const QStringList &files, const QList<QSize> &surfaces)
         VideoSurface *surface = shown[size_t(i)].get();
         // As a tile's stream does: the pictures are made at the size the surface paints them.
         decoder.setPictureBox(surface->pictureBox(), surface->pictureBoxRatio());
-        decoder.onPicture = [&](const QImage &picture, quint32) {
+        decoder.onFrame = [&](const PictureFrame &picture, quint32) {
             const qint64 before = figures::threadCpuNs();
             surface->showPicture(picture);
             surface->repaint();

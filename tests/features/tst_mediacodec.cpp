@@ -802,7 +802,7 @@ void TestMediaCodec::decodeWorkerBudget()
     QElapsedTimer clock;
     qint64 leastDelay = std::numeric_limits<qint64>::max();
     QStringList early;
-    QObject::connect(worker, &StreamDecodeWorker::picture, worker, [&](const QImage &p, quint32 timestamp) {
+    QObject::connect(worker, &StreamDecodeWorker::picture, worker, [&](const PictureFrame &p, quint32 timestamp) {
         ++pictures;
         shown = p.size();
         order.append(timestamp);

@@ -58,7 +58,7 @@ inline QList<Shown> collect(QWidget *root)
                 }
             }
         } else if (auto *s = qobject_cast<VideoSurface *>(w)) {
-            if (s->picture().isNull())
+            if (!s->hasPicture())
                 add(s->placeholder(), w);
         }
     }

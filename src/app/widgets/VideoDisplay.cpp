@@ -53,7 +53,7 @@ void VideoDisplay::refresh()
     m_marks->setText(marks.join(QStringLiteral(" · ")));
     m_name->setVisible(m_captionShown);
     m_marks->setVisible(m_captionShown && !marks.isEmpty());
-    if (!hasCamera || m_picture->picture().isNull())
+    if (!hasCamera || !m_picture->hasPicture())
         m_picture->showPlaceholder(
             model->text(hasCamera ? QStringLiteral("lblVideoPlaceholder") : QStringLiteral("lblNoCamera")));
 }

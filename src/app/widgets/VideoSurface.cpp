@@ -19,7 +19,7 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void VideoSurface::showPicture(const QImage &picture)
+void VideoSurface::showPicture(const PictureFrame &picture)
 {
     m_picture = picture;
     m_placeholder.clear();
@@ -30,7 +30,7 @@ void VideoSurface::showPicture(const QImage &picture)
 
 void VideoSurface::showPlaceholder(const QString &text)
 {
-    m_picture = QImage();
+    m_picture = PictureFrame();
     m_placeholder = text;
     update();
 }
@@ -95,11 +95,18 @@ bool VideoSurface::copyIntoWindow(const QRegion &region)
         return reinterpret_cast<quint32 *>(bits + stride * ((r.top() - offset.y()) * scale + y)) +
                (r.left() - offset.x()) * scale;
     };
+    // A held frame is converted here, on the interface thread, in place of the copy: the work
+    // is bounded by the surface's painted size (the frame is at most SlightOversize larger).
+    const QImage converted = m_picture.isHeld() ? QImage() : m_picture.toImage();
     for (const QRect &r : painted & QRegion(box)) {
         const QPoint from = (r.topLeft() - box.topLeft()) * scale;
+        if (m_picture.isHeld()) {
+            m_picture.writeInto(QRect(from, r.size() * scale), reinterpret_cast<uchar *>(target(r, 0)), stride);
+            continue;
+        }
         const size_t bytes = size_t(r.width()) * size_t(scale) * 4;
         for (int y = 0; y < r.height() * scale; ++y)
-            memcpy(target(r, y), m_picture.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, bytes);
+            memcpy(target(r, y), converted.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, bytes);
     }
     const quint32 background = Background.rgb();
     for (const QRect &r : painted.subtracted(QRegion(box)))
@@ -112,8 +119,11 @@ void VideoSurface::paintEvent(QPaintEvent *event)
 {
     if (copyIntoWindow(event->region()))
         return;
+    // A held frame shown at another size, or through a painter, is made into its image once,
+    // here (at most FlvMediaDecoder::MaxPixels).
+    const QImage picture = m_picture.toImage();
     QPainter p(this);
-    if (m_picture.isNull()) {
+    if (picture.isNull()) {
         p.fillRect(rect(), Background);
         p.setPen(QColor(0x9a, 0xa4, 0xae));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
@@ -127,11 +137,11 @@ void VideoSurface::paintEvent(QPaintEvent *event)
             p.fillRect(r, Background);
     }
     const qreal ratio = devicePixelRatioF();
-    if (m_picture.size() == (QSizeF(box.size()) * ratio).toSize() && m_picture.devicePixelRatio() == ratio) {
+    if (picture.size() == (QSizeF(box.size()) * ratio).toSize() && picture.devicePixelRatio() == ratio) {
         // Made at the painted size: a plain copy into the window.
-        p.drawImage(box.topLeft(), m_picture);
+        p.drawImage(box.topLeft(), picture);
         return;
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform, box.width() * ratio < m_picture.width());
-    p.drawImage(box, m_picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, box.width() * ratio < picture.width());
+    p.drawImage(box, picture);
 }

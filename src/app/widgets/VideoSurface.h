@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/media/codec/PictureFrame.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -13,10 +15,14 @@ class VideoSurface : public QWidget
 public:
     explicit VideoSurface(QWidget *parent = nullptr);
 
-    void showPicture(const QImage &picture);
+    void showPicture(const QImage &picture) { showPicture(PictureFrame(picture)); }
+    // A held frame is converted as it is painted; the one shown before is let go.
+    void showPicture(const PictureFrame &picture);
     // Drops the picture and shows the text instead.
     void showPlaceholder(const QString &text);
-    QImage picture() const { return m_picture; }
+    // The picture shown as an image (a held frame's made once, when asked).
+    QImage picture() const { return m_picture.toImage(); }
+    bool hasPicture() const { return !m_picture.isNull(); }
     QString placeholder() const { return m_placeholder; }
     // Where the picture is drawn: the largest box of its aspect that fits, centred; empty
     // without a picture.
@@ -43,7 +49,7 @@ private:
     // image; false where a painter is needed.
     bool copyIntoWindow(const QRegion &region);
 
-    QImage m_picture;
+    PictureFrame m_picture;
     QString m_placeholder;
     quint64 m_count = 0;
 };

@@ -51,7 +51,7 @@ TileStream::TileStream(VideoDisplay *tile, rtmp::RtmpConnection *connection, Med
     } else {
         m_decoder = new StreamDecodeWorker(this);
         m_audio = new AudioPlayer(this);
-        QObject::connect(m_decoder, &StreamDecodeWorker::picture, this, [this](const QImage &picture) {
+        QObject::connect(m_decoder, &StreamDecodeWorker::picture, this, [this](const PictureFrame &picture) {
             takeReceivedCounts();
             if (!m_down && m_tile->hasCamera && m_tile->isReceivingVideo())
                 m_tile->video()->showPicture(picture);

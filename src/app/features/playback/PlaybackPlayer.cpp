@@ -237,7 +237,7 @@ void PlaybackPlayer::onStreamsReady(PlaybackNetStream *presenterStream)
         m_tile->isPresenter = true;
         m_tile->recorded = true;
         connect(&m_playback.video(), &PlaybackVideo::pictureChanged, m_tile,
-                [tile = m_tile.data()](const QImage &picture) { tile->video()->showPicture(picture); });
+                [tile = m_tile.data()](const PictureFrame &picture) { tile->video()->showPicture(picture); });
     }
     m_classroom.participants().showMainVideo(m_tile, false);
     m_classroom.presenterVideo = m_tile;

@@ -19,13 +19,13 @@ void PlaybackVideo::stopDecoding()
 void PlaybackVideo::attach(PlaybackNetStream *stream)
 {
     stopDecoding();
-    m_picture = QImage();
+    m_picture = PictureFrame();
     if (!stream)
         return;
     m_feed = new PlayHeadFeed(stream, this);
     // The feed goes with its stream.
     connect(stream, &QObject::destroyed, m_feed, &QObject::deleteLater);
-    connect(m_feed->decoder(), &StreamDecodeWorker::picture, this, [this](const QImage &picture, quint32 timestamp) {
+    connect(m_feed->decoder(), &StreamDecodeWorker::picture, this, [this](const PictureFrame &picture, quint32 timestamp) {
         m_picture = picture;
         m_pictureTime = timestamp;
         ++m_shown;

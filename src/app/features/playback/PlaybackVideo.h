@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "features/media/codec/PictureFrame.h"
 #include "features/playback/PlayHeadFeed.h"
 
 // The presenter's recorded video and sound: the latest picture, for the player panel's surface,
@@ -18,7 +19,7 @@ public:
 
     // Decodes this stream from now on (none: stops).
     void attach(PlaybackNetStream *stream);
-    QImage picture() const { return m_picture; }
+    QImage picture() const { return m_picture.toImage(); }
     int picturesShown() const { return m_shown; }
     // The stream time of the picture shown, in ms.
     quint32 pictureTime() const { return m_pictureTime; }
@@ -26,13 +27,13 @@ public:
     PlayHeadFeed *feed() const { return m_feed; }
 
 Q_SIGNALS:
-    void pictureChanged(const QImage &picture);
+    void pictureChanged(const PictureFrame &picture);
 
 private:
     void stopDecoding();
 
     QPointer<PlayHeadFeed> m_feed;
-    QImage m_picture;
+    PictureFrame m_picture;
     int m_shown = 0;
     quint32 m_pictureTime = 0;
 };

@@ -483,6 +483,17 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             av_frame_unref(frame);
             continue;
         }
+        const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
+        if (byLines && onFrame) {
+            // Converted where it is painted, into the window's image: no picture of its own
+            // to write and copy again.
+            const PictureFrame held = PictureFrame::held(frame, out, m_ratio);
+            if (!held.isNull()) {
+                av_frame_unref(frame);
+                onFrame(held, ts);
+                continue;
+            }
+        }
         // swscale's vector stores run past a line's end (and the last line's) when the width
         // is no multiple of 16: each line gets room to 32 pixels, the buffer a spare line.
         const qsizetype stride = qsizetype((madeW + 31) & ~31) * 4;
@@ -512,9 +523,10 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
             int dstStride[4] = {int(stride), 0, 0, 0};
             sws_scale(d->sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride);
         }
-        const quint32 ts = frame->pts == AV_NOPTS_VALUE ? tag.timestamp : quint32(frame->pts);
         av_frame_unref(frame);
-        if (onPicture)
+        if (onFrame)
+            onFrame(PictureFrame(picture), ts);
+        else if (onPicture)
             onPicture(picture, ts);
     }
 }

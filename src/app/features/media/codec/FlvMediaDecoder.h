@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/media/codec/PictureFrame.h"
 #include "rtmp/FlvTag.h"
 
 #include <QByteArray>
@@ -38,6 +39,9 @@ public:
     FlvMediaDecoder &operator=(const FlvMediaDecoder &) = delete;
 
     std::function<void(const QImage &picture, quint32 timestamp)> onPicture;
+    // Where set, takes the pictures instead of onPicture: those made line by line come as their
+    // decoded frames, converted where they are painted, the rest as images.
+    std::function<void(const PictureFrame &picture, quint32 timestamp)> onFrame;
     // Asked for each decoded picture before it is converted: false drops it unconverted (no one
     // would see it).
     std::function<bool()> wantsPicture;
@@ -64,6 +68,15 @@ public:
     bool audioFailed() const;
     int picturesRefused() const { return m_refused; }
 
+    // A 4:2:0 picture at its own size, or at most SlightOversize smaller, made line by line into
+    // lines of stride bytes with room to the width rounded up to Yuv420Lines::Padding.
+    static void convertLines(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
+    // Pairs of (first source column, count) that make a picture outW wide from one width wide.
+    using ColumnRuns = QVarLengthArray<int, 2 * (SlightOversize + 2)>;
+    static ColumnRuns columnRuns(int width, int outW);
+    // The source line a line of a picture outH high is taken from.
+    static int sourceLine(int y, int height, int outH);
+
 private:
     // Pictures kept for writing again once their viewers have let them go: the one shown, the
     // one on its way to be shown, and one more.
@@ -74,13 +87,6 @@ private:
     // Writes the picture at its own size into a spare buffer, then keeps the lines and columns
     // nearest the centres of the smaller picture's pixels.
     void convertSlightlySmaller(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
-    // A 4:2:0 picture at its own size, or slightly smaller as above, made line by line.
-    static void convertLines(const AVFrame *frame, uint8_t *dst, qsizetype stride, int outW, int outH);
-    // Pairs of (first source column, count) that make a picture outW wide from one width wide.
-    using ColumnRuns = QVarLengthArray<int, 2 * (SlightOversize + 2)>;
-    static ColumnRuns columnRuns(int width, int outW);
-    // The source line a line of a picture outH high is taken from.
-    static int sourceLine(int y, int height, int outH);
     struct Private;
     void feedVideo(const rtmp::FlvTag &tag);
     void feedAudio(const rtmp::FlvTag &tag);

@@ -236,7 +236,7 @@ void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
             }
             return true;
         };
-        decoder.onPicture = [&s](const QImage &picture, quint32 ts) {
+        decoder.onFrame = [&s](const PictureFrame &picture, quint32 ts) {
             QMutexLocker lock(&s.mutex);
             if (s.stopped) {
                 ++s.dropped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/media/codec/PictureFrame.h"
 #include "rtmp/FlvTag.h"
 
 #include <QByteArray>
@@ -59,7 +60,8 @@ public:
     static int runningThreads();
 
 Q_SIGNALS:
-    void picture(const QImage &picture, quint32 timestamp);
+    // A picture made line by line comes as its held frame, converted where it is painted.
+    void picture(const PictureFrame &picture, quint32 timestamp);
     void audio(const QByteArray &pcm, quint32 timestamp);
     // One line per trouble kind of the stream.
     void trouble(const QString &what);

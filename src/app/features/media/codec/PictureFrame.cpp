@@ -1,0 +1,151 @@
+#include "features/media/codec/PictureFrame.h"
+
+#include "features/media/codec/FlvMediaDecoder.h"
+#include "features/media/codec/Yuv420Lines.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+}
+
+struct PictureFrame::Held
+{
+    AVFrame *frame = nullptr;
+    QSize size;
+    qreal ratio = 1.0;
+    mutable std::once_flag made;
+    mutable QImage image;
+
+    ~Held() { av_frame_free(&frame); }
+};
+
+PictureFrame PictureFrame::held(const AVFrame *frame, QSize size, qreal ratio)
+{
+    auto held = std::make_shared<Held>();
+    held->frame = av_frame_alloc();
+    if (!held->frame || av_frame_ref(held->frame, frame) < 0)
+        return {};
+    held->size = size;
+    held->ratio = ratio;
+    PictureFrame out;
+    out.m_held = std::move(held);
+    return out;
+}
+
+QSize PictureFrame::size() const
+{
+    return m_held ? m_held->size : m_image.size();
+}
+
+qreal PictureFrame::devicePixelRatio() const
+{
+    return m_held ? m_held->ratio : m_image.devicePixelRatio();
+}
+
+QImage::Format PictureFrame::format() const
+{
+    return m_held ? QImage::Format_RGB32 : m_image.format();
+}
+
+QImage PictureFrame::toImage() const
+{
+    if (!m_held)
+        return m_image;
+    const Held &h = *m_held;
+    std::call_once(h.made, [&h] {
+        // Laid out as the decoder lays out the pictures it converts itself: lines with room to
+        // 32 pixels and a spare line, which the line conversion may write into.
+        const int outW = h.size.width(), outH = h.size.height();
+        const qsizetype stride = qsizetype((h.frame->width + 31) & ~31) * 4;
+        auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(outH + 1) + 64));
+        if (!buffer)
+            return;
+        QImage image(buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+        image.setDevicePixelRatio(h.ratio);
+        FlvMediaDecoder::convertLines(h.frame, buffer, stride, outW, outH);
+        h.image = image;
+    });
+    return h.image;
+}
+
+void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
+{
+    if (!m_held)
+        return;
+    const Held &held = *m_held;
+    const AVFrame *frame = held.frame;
+    const int w = frame->width, h = frame->height;
+    const int outW = held.size.width(), outH = held.size.height();
+    const QRect clipped = part & QRect(QPoint(0, 0), held.size);
+    if (clipped.isEmpty())
+        return;
+    dst += stride * (clipped.top() - part.top()) + qsizetype(clipped.left() - part.left()) * 4;
+    const auto line = [frame](int plane, int y) { return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y; };
+    const auto from = [&](int y) { return outH == h ? y : FlvMediaDecoder::sourceLine(y, h, outH); };
+    const int top = clipped.top(), bottom = clipped.bottom();
+    if (outW == w && clipped.left() == 0 && clipped.width() == w) {
+        // Whole lines at the frame's own width, straight into place: the widest whole steps
+        // two lines at a time (they share their chroma line), the rest of each line exactly.
+        const int steps = w & ~(Yuv420Lines::Padding - 1);
+        const auto rest = [&](int y, uchar *to) {
+            if (steps < w)
+                Yuv420Lines::convert(line(0, y) + steps, line(1, y / 2) + steps / 2, line(2, y / 2) + steps / 2,
+                                     to + qsizetype(steps) * 4, w - steps);
+        };
+        for (int y = top; y <= bottom;) {
+            const int src = from(y);
+            uchar *to = dst + stride * (y - top);
+            if ((src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
+                if (steps > 0)
+                    Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2),
+                                                   to, to + stride, steps);
+                rest(src, to);
+                rest(src + 1, to + stride);
+                y += 2;
+                continue;
+            }
+            Yuv420Lines::convert(line(0, src), line(1, src / 2), line(2, src / 2), to, w);
+            ++y;
+        }
+        return;
+    }
+    // Columns left out, or part of a line: each line made whole into a line of room, and the
+    // columns of part taken from there.
+    const FlvMediaDecoder::ColumnRuns runs = FlvMediaDecoder::columnRuns(w, outW);
+    const qsizetype room = qsizetype((w + Yuv420Lines::Padding - 1) & ~(Yuv420Lines::Padding - 1)) * 4;
+    thread_local std::vector<uint8_t> scratch;
+    if (scratch.size() < size_t(room) * 2)
+        scratch.resize(size_t(room) * 2);
+    uint8_t *made[2] = {scratch.data(), scratch.data() + room};
+    const bool padded = frame->linesize[0] >= room / 4 && frame->linesize[1] >= room / 8 && frame->linesize[2] >= room / 8;
+    const auto keep = [&](const uint8_t *full, uchar *to) {
+        int at = 0;
+        for (qsizetype r = 0; r < runs.size(); r += 2) {
+            const int first = qMax(at, clipped.left()), last = qMin(at + runs[r + 1], clipped.right() + 1);
+            if (first < last)
+                memcpy(to + qsizetype(first - clipped.left()) * 4, full + qsizetype(runs[r] + first - at) * 4,
+                       size_t(last - first) * 4);
+            at += runs[r + 1];
+        }
+    };
+    for (int y = top; y <= bottom;) {
+        const int src = from(y);
+        uchar *to = dst + stride * (y - top);
+        if (padded && (src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
+            Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2), made[0],
+                                           made[1], w);
+            keep(made[0], to);
+            keep(made[1], to + stride);
+            y += 2;
+            continue;
+        }
+        (padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert)(line(0, src), line(1, src / 2), line(2, src / 2),
+                                                                     made[0], w);
+        keep(made[0], to);
+        ++y;
+    }
+}
