@@ -9,6 +9,7 @@
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PaceClock.h"
+#include "features/media/codec/PictureFrame.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "features/media/codec/Yuv420Lines.h"
@@ -426,10 +427,24 @@ void TestMediaCodec::paintedIntoTheWindow_data()
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<bool>("covered");
-    QTest::newRow("filling a window") << QSize(320, 240) << QSize(320, 240) << QPoint(0, 0) << false;
-    QTest::newRow("a tile with a bar below") << QSize(155, 132) << QSize(155, 131) << QPoint(0, 0) << false;
-    QTest::newRow("bars beside, inside a window") << QSize(200, 100) << QSize(160, 100) << QPoint(31, 17) << false;
-    QTest::newRow("a widget over part of it") << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true;
+    // Empty: the picture is an image; else a held 4:2:0 frame of this size, converted as it is
+    // painted (its own frame and the buffers' other holder gone by then).
+    QTest::addColumn<QSize>("frame");
+    QTest::newRow("filling a window") << QSize(320, 240) << QSize(320, 240) << QPoint(0, 0) << false << QSize();
+    QTest::newRow("a tile with a bar below") << QSize(155, 132) << QSize(155, 131) << QPoint(0, 0) << false << QSize();
+    QTest::newRow("bars beside, inside a window")
+        << QSize(200, 100) << QSize(160, 100) << QPoint(31, 17) << false << QSize();
+    QTest::newRow("a widget over part of it") << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true << QSize();
+    QTest::newRow("held, filling a window") << QSize(320, 240) << QSize(320, 240) << QPoint(0, 0) << false
+                                            << QSize(320, 240);
+    QTest::newRow("held, lines and columns left out") << QSize(155, 132) << QSize(155, 131) << QPoint(0, 0) << false
+                                                      << QSize(158, 134);
+    QTest::newRow("held, no whole steps wide, bars beside")
+        << QSize(200, 100) << QSize(162, 100) << QPoint(31, 17) << false << QSize(162, 100);
+    QTest::newRow("held, a widget over part of it")
+        << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true << QSize(160, 120);
+    QTest::newRow("held, columns left out, a widget over it")
+        << QSize(160, 120) << QSize(160, 120) << QPoint(40, 25) << true << QSize(163, 122);
 }
 
 void TestMediaCodec::paintedIntoTheWindow()
@@ -438,6 +453,7 @@ void TestMediaCodec::paintedIntoTheWindow()
     QFETCH(QSize, picture);
     QFETCH(QPoint, at);
     QFETCH(bool, covered);
+    QFETCH(QSize, frame);
     // What the window's backing store holds after the surface alone is painted: the picture in
     // its box, the surface's colour in the bars, and everything else as it was.
     QWidget window;
@@ -460,10 +476,47 @@ void TestMediaCodec::paintedIntoTheWindow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QImage made(picture, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            made.setPixel(x, y, qRgb(x * 255 / picture.width(), y * 255 / picture.height(), (x * 7 + y * 13) & 0xff));
-    shown->showPicture(made);
+    PictureFrame held;
+    if (frame.isEmpty()) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                made.setPixel(x, y,
+                              qRgb(x * 255 / picture.width(), y * 255 / picture.height(), (x * 7 + y * 13) & 0xff));
+        shown->showPicture(made);
+    } else {
+        AVFrame *yuv = av_frame_alloc();
+        yuv->width = frame.width();
+        yuv->height = frame.height();
+        yuv->format = AV_PIX_FMT_YUV420P;
+        QCOMPARE(av_frame_get_buffer(yuv, 32), 0);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                yuv->data[0][y * yuv->linesize[0] + x] = uint8_t(16 + (x * 3 + y * 5) % 220);
+                if ((x & 1) == 0 && (y & 1) == 0) {
+                    yuv->data[1][y / 2 * yuv->linesize[1] + x / 2] = uint8_t(x * 7 + y);
+                    yuv->data[2][y / 2 * yuv->linesize[2] + x / 2] = uint8_t(x + y * 11);
+                }
+            }
+        held = PictureFrame::held(yuv, picture, 1.0);
+        if (frame == picture) {
+            const uint8_t *planes[3] = {yuv->data[0], yuv->data[1], yuv->data[2]};
+            const int strides[3] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2]};
+            made = swscalePicture(planes, strides, frame.width(), frame.height());
+        }
+        av_frame_free(&yuv);
+        QVERIFY(held.isHeld());
+        QCOMPARE(held.size(), picture);
+        shown->showPicture(held);
+        // Its image, made when asked, is the picture the decoder would have made.
+        const QImage image = held.toImage();
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        if (frame == picture) {
+            const QString difference = firstDifference(image, made);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        made = image;
+        QCOMPARE(shown->picture(), made);
+    }
     shown->repaint();
     QBackingStore *store = window.backingStore();
     QVERIFY(store && store->paintDevice()->devType() == QInternal::Image);
@@ -485,6 +538,15 @@ void TestMediaCodec::paintedIntoTheWindow()
                                      .arg(screen.pixel(p), 8, 16)
                                      .arg(expected, 8, 16)));
         }
+    if (frame.isEmpty())
+        return;
+    // Resized after it was shown: painted through a painter, from its image, as an image is.
+    shown->resize(surface - QSize(9, 5));
+    const QImage fromHeld = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown->showPicture(made);
+    const QImage fromImage = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString difference = firstDifference(fromHeld, fromImage);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestMediaCodec::audioRoundTrip_data()
