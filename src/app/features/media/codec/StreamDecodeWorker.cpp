@@ -236,6 +236,8 @@ void StreamDecodeWorker::run(const std::shared_ptr<Shared> &shared)
             }
             return true;
         };
+        // A held frame keeps one of the decoder's buffers: with at most two in flight and the
+        // one shown, its pool grows by three at most.
         decoder.onFrame = [&s](const PictureFrame &picture, quint32 ts) {
             QMutexLocker lock(&s.mutex);
             if (s.stopped) {
