@@ -16,7 +16,7 @@ class PictureFrame
 {
 public:
     PictureFrame() = default;
-    PictureFrame(const QImage &image) : m_image(image) {}
+    explicit PictureFrame(const QImage &image) : m_image(image) {}
     // A reference to frame (YUV420P, even height), shown at size: its own, or at most
     // FlvMediaDecoder::SlightOversize pixels smaller each way (lines and columns left out).
     static PictureFrame held(const AVFrame *frame, QSize size, qreal ratio);
