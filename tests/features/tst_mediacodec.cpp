@@ -868,8 +868,8 @@ void TestMediaCodec::decodeWorkerBudget()
         ++pictures;
         shown = p.size();
         order.append(timestamp);
-        const qint64 due = qint64(timestamp) + leastDelay + (gatherMs - stepMs) - 3;
-        if (gatherMs > 0 && clock.elapsed() < due)
+        // Unpaced rows never set the least delay: nothing to add it to.
+        if (gatherMs > 0 && clock.elapsed() < qint64(timestamp) + leastDelay + (gatherMs - stepMs) - 3)
             early << QStringLiteral("%1 at %2").arg(timestamp).arg(clock.elapsed());
     });
     QCOMPARE(StreamDecodeWorker::runningThreads(), before + 1);
