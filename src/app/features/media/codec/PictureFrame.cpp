@@ -64,7 +64,8 @@ QImage PictureFrame::toImage() const
         auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(outH + 1) + 64));
         if (!buffer)
             return;
-        QImage image(buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
+        QImage image(
+            buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
         image.setDevicePixelRatio(h.ratio);
         FlvMediaDecoder::convertLines(h.frame, buffer, stride, outW, outH);
         h.image = image;
@@ -84,7 +85,9 @@ void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) co
     if (clipped.isEmpty())
         return;
     dst += stride * (clipped.top() - part.top()) + qsizetype(clipped.left() - part.left()) * 4;
-    const auto line = [frame](int plane, int y) { return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y; };
+    const auto line = [frame](int plane, int y) {
+        return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y;
+    };
     const auto from = [&](int y) { return outH == h ? y : FlvMediaDecoder::sourceLine(y, h, outH); };
     const int top = clipped.top(), bottom = clipped.bottom();
     if (outW == w && clipped.left() == 0 && clipped.width() == w) {
@@ -93,16 +96,16 @@ void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) co
         const int steps = w & ~(Yuv420Lines::Padding - 1);
         const auto rest = [&](int y, uchar *to) {
             if (steps < w)
-                Yuv420Lines::convert(line(0, y) + steps, line(1, y / 2) + steps / 2, line(2, y / 2) + steps / 2,
-                                     to + qsizetype(steps) * 4, w - steps);
+                Yuv420Lines::convert(line(0, y) + steps, line(1, y / 2) + steps / 2,
+                                     line(2, y / 2) + steps / 2, to + qsizetype(steps) * 4, w - steps);
         };
         for (int y = top; y <= bottom;) {
             const int src = from(y);
             uchar *to = dst + stride * (y - top);
             if ((src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
                 if (steps > 0)
-                    Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2),
-                                                   to, to + stride, steps);
+                    Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2),
+                                                   line(2, src / 2), to, to + stride, steps);
                 rest(src, to);
                 rest(src + 1, to + stride);
                 y += 2;
@@ -121,7 +124,8 @@ void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) co
     if (scratch.size() < size_t(room) * 2)
         scratch.resize(size_t(room) * 2);
     uint8_t *made[2] = {scratch.data(), scratch.data() + room};
-    const bool padded = frame->linesize[0] >= room / 4 && frame->linesize[1] >= room / 8 && frame->linesize[2] >= room / 8;
+    const bool padded =
+        frame->linesize[0] >= room / 4 && frame->linesize[1] >= room / 8 && frame->linesize[2] >= room / 8;
     const auto keep = [&](const uint8_t *full, uchar *to) {
         int at = 0;
         for (qsizetype r = 0; r < runs.size(); r += 2) {
@@ -136,15 +140,15 @@ void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) co
         const int src = from(y);
         uchar *to = dst + stride * (y - top);
         if (padded && (src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
-            Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2), made[0],
-                                           made[1], w);
+            Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2),
+                                           made[0], made[1], w);
             keep(made[0], to);
             keep(made[1], to + stride);
             y += 2;
             continue;
         }
-        (padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert)(line(0, src), line(1, src / 2), line(2, src / 2),
-                                                                     made[0], w);
+        (padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert)(line(0, src), line(1, src / 2),
+                                                                     line(2, src / 2), made[0], w);
         keep(made[0], to);
         ++y;
     }
