@@ -9,7 +9,7 @@
 #include "features/media/codec/FlvMediaEncoder.h"
 #include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PaceClock.h"
-#include "features/media/codec/PictureFrame.h"
+#include "features/media/codec/HeldFrame.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/StreamDecodeWorker.h"
 #include "features/media/codec/Yuv420Lines.h"
@@ -497,7 +497,7 @@ void TestMediaCodec::paintedIntoTheWindow()
                     yuv->data[2][y / 2 * yuv->linesize[2] + x / 2] = uint8_t(x + y * 11);
                 }
             }
-        held = PictureFrame::held(yuv, picture, 1.0);
+        held = HeldFrame::make(yuv, picture, 1.0);
         if (frame == picture) {
             const uint8_t *planes[3] = {yuv->data[0], yuv->data[1], yuv->data[2]};
             const int strides[3] = {yuv->linesize[0], yuv->linesize[1], yuv->linesize[2]};

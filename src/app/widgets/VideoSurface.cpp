@@ -96,7 +96,7 @@ bool VideoSurface::copyIntoWindow(const QRegion &region)
                (r.left() - offset.x()) * scale;
     };
     // A held frame is converted here, on the interface thread, in place of the copy: the work
-    // is bounded by the surface's painted size (the frame is at most SlightOversize larger).
+    // is bounded by the surface's painted size (a held frame is at most a few pixels larger).
     const QImage converted = m_picture.isHeld() ? QImage() : m_picture.toImage();
     for (const QRect &r : painted & QRegion(box)) {
         const QPoint from = (r.topLeft() - box.topLeft()) * scale;

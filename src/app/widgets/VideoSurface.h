@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/media/codec/PictureFrame.h"
+#include "widgets/PictureFrame.h"
 
 #include <QImage>
 #include <QWidget>

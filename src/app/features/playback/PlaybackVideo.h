@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "features/media/codec/PictureFrame.h"
+#include "widgets/PictureFrame.h"
 #include "features/playback/PlayHeadFeed.h"
 
 // The presenter's recorded video and sound: the latest picture, for the player panel's surface,

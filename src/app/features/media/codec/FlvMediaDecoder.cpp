@@ -1,5 +1,6 @@
 #include "features/media/codec/FlvMediaDecoder.h"
 
+#include "features/media/codec/HeldFrame.h"
 #include "features/media/codec/MonoUpsampler.h"
 #include "features/media/codec/PictureHeader.h"
 #include "features/media/codec/Yuv420Lines.h"
@@ -487,7 +488,7 @@ void FlvMediaDecoder::feedVideo(const rtmp::FlvTag &tag)
         if (byLines && onFrame) {
             // Converted where it is painted, into the window's image: no picture of its own
             // to write and copy again.
-            const PictureFrame held = PictureFrame::held(frame, out, m_ratio);
+            const PictureFrame held = HeldFrame::make(frame, out, m_ratio);
             if (!held.isNull()) {
                 av_frame_unref(frame);
                 onFrame(held, ts);

@@ -1,4 +1,4 @@
-#include "features/media/codec/PictureFrame.h"
+#include "features/media/codec/HeldFrame.h"
 
 #include "features/media/codec/FlvMediaDecoder.h"
 #include "features/media/codec/Yuv420Lines.h"
@@ -12,76 +12,51 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-struct PictureFrame::Held
-{
-    AVFrame *frame = nullptr;
-    QSize size;
-    qreal ratio = 1.0;
-    mutable std::once_flag made;
-    mutable QImage image;
+namespace {
 
-    ~Held() { av_frame_free(&frame); }
+class Held final : public PictureFrame::Source
+{
+public:
+    AVFrame *held = nullptr;
+    QSize shownSize;
+    qreal ratio = 1.0;
+
+    ~Held() override { av_frame_free(&held); }
+    QSize size() const override { return shownSize; }
+    qreal devicePixelRatio() const override { return ratio; }
+    QImage toImage() const override;
+    void writeInto(const QRect &part, uchar *dst, qsizetype stride) const override;
+
+private:
+    mutable std::once_flag m_made;
+    mutable QImage m_image;
 };
 
-PictureFrame PictureFrame::held(const AVFrame *frame, QSize size, qreal ratio)
+QImage Held::toImage() const
 {
-    auto held = std::make_shared<Held>();
-    held->frame = av_frame_alloc();
-    if (!held->frame || av_frame_ref(held->frame, frame) < 0)
-        return {};
-    held->size = size;
-    held->ratio = ratio;
-    PictureFrame out;
-    out.m_held = std::move(held);
-    return out;
-}
-
-QSize PictureFrame::size() const
-{
-    return m_held ? m_held->size : m_image.size();
-}
-
-qreal PictureFrame::devicePixelRatio() const
-{
-    return m_held ? m_held->ratio : m_image.devicePixelRatio();
-}
-
-QImage::Format PictureFrame::format() const
-{
-    return m_held ? QImage::Format_RGB32 : m_image.format();
-}
-
-QImage PictureFrame::toImage() const
-{
-    if (!m_held)
-        return m_image;
-    const Held &h = *m_held;
-    std::call_once(h.made, [&h] {
+    std::call_once(m_made, [this] {
         // Laid out as the decoder lays out the pictures it converts itself: lines with room to
         // 32 pixels and a spare line, which the line conversion may write into.
-        const int outW = h.size.width(), outH = h.size.height();
-        const qsizetype stride = qsizetype((h.frame->width + 31) & ~31) * 4;
+        const int outW = shownSize.width(), outH = shownSize.height();
+        const qsizetype stride = qsizetype((held->width + 31) & ~31) * 4;
         auto *buffer = static_cast<uint8_t *>(av_malloc(size_t(stride) * size_t(outH + 1) + 64));
         if (!buffer)
             return;
         QImage image(
             buffer, outW, outH, stride, QImage::Format_RGB32, [](void *p) { av_free(p); }, buffer);
-        image.setDevicePixelRatio(h.ratio);
-        FlvMediaDecoder::convertLines(h.frame, buffer, stride, outW, outH);
-        h.image = image;
+        image.setDevicePixelRatio(ratio);
+        FlvMediaDecoder::convertLines(held, buffer, stride, outW, outH);
+        m_image = image;
     });
-    return h.image;
+    return m_image;
 }
 
-void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
+void Held::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
 {
-    if (!m_held)
-        return;
-    const Held &held = *m_held;
-    const AVFrame *frame = held.frame;
+    const AVFrame *frame = held;
     const int w = frame->width, h = frame->height;
-    const int outW = held.size.width(), outH = held.size.height();
-    const QRect clipped = part & QRect(QPoint(0, 0), held.size);
+    const int outW = shownSize.width(), outH = shownSize.height();
+    const QRect clipped = part & QRect(QPoint(0, 0), shownSize);
     if (clipped.isEmpty())
         return;
     dst += stride * (clipped.top() - part.top()) + qsizetype(clipped.left() - part.left()) * 4;
@@ -152,4 +127,17 @@ void PictureFrame::writeInto(const QRect &part, uchar *dst, qsizetype stride) co
         keep(made[0], to);
         ++y;
     }
+}
+
+} // namespace
+
+PictureFrame HeldFrame::make(const AVFrame *frame, QSize size, qreal ratio)
+{
+    auto source = std::make_shared<Held>();
+    source->held = av_frame_alloc();
+    if (!source->held || av_frame_ref(source->held, frame) < 0)
+        return {};
+    source->shownSize = size;
+    source->ratio = ratio;
+    return PictureFrame(std::shared_ptr<const PictureFrame::Source>(std::move(source)));
 }
