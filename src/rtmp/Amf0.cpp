@@ -1060,7 +1060,8 @@ QList<AmfValue> Amf0Reader::readAllValues()
     const qsizetype first = qMin(remaining(), qBound(qsizetype(8), remaining() / 16, qsizetype(32)));
     // Its size stays 0 until the end, so an error path destroys none of the borrowed values.
     AmfArena *reused = nullptr;
-    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first, m_buffer ? nullptr : &reused);
+    int slot;
+    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first, m_buffer ? nullptr : &reused, slot);
     if (reused) {
         reused->ref.storeRelaxed(1); // as arena() makes one: this reader's hold alone
         m_buffer = reused;
@@ -1101,6 +1102,7 @@ again:
             std::memcpy(static_cast<void *>(more.data()), static_cast<const void *>(r.values),
                         sizeof(AmfValue) * size_t(r.count));
             out.swap(more);
+            slot = -1; // the kept block, left to its slot alone again, waits for a later message
             r.values = out.data();
             r.room = room;
             continue;
@@ -1133,7 +1135,7 @@ again:
         AmfArena *const arena = m_buffer; // handed over below
         handOverHolds(r.holds);
         out.size = r.count;
-        return AmfArena::handOutList(out, keep, arena, plain ? r.holds : -1);
+        return AmfArena::handOutList(out, slot, keep, arena, plain ? r.holds : -1);
     }
 retabled:
     // The values read so far are borrowed and hold nothing: read again from the start, with the
@@ -1184,8 +1186,14 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
 }
 
 // An object, typed object, ECMA array or strict array, its marker read and counted. Its own
-// function: the loops call it straight for a marker they have looked at.
-Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
+// function: the loops call it straight for a marker they have looked at. It starts on a cache
+// line, so the layout of its member loops does not move with the size of the code before it.
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+#define LUMORA_AMF_LINE_ALIGNED __attribute__((aligned(64)))
+#else
+#define LUMORA_AMF_LINE_ALIGNED
+#endif
+LUMORA_AMF_LINE_ALIGNED Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 marker, int depth)
 {
     // One value returned on every path, so it is built in the caller's place (undefined on an
     // error) rather than copied there.

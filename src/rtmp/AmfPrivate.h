@@ -88,6 +88,27 @@ struct AmfText : detail::AmfRefCount
     QString text;
 };
 
+struct AmfArena;
+
+// Blocks of decoded lists, each shared with the list a caller got until that one is gone. Plain
+// data, so a reader reaches them with no guard or call; the thread's arena pool lets go of them
+// when the thread ends (AmfArena::keepNewList() makes sure it is there).
+struct AmfKeptLists
+{
+    static constexpr int Count = 2;
+    QArrayData *d[Count]; // null: an empty slot
+    AmfValue *values[Count];
+    qsizetype size[Count]; // the values a taken-back block still has to release
+    // The arena each list's values were decoded into (a value holds it when its shared data is
+    // that), or null.
+    AmfArena *arena[Count];
+    // How many of each list's values hold its arena when the others hold nothing, else -1. A kept
+    // block's values stay as they were handed out: a caller's change detaches its list from it.
+    int holds[Count];
+    int next; // the slot a new list takes when both are held by callers
+};
+extern thread_local constinit AmfKeptLists amfKeptLists __attribute__((tls_model("initial-exec")));
+
 // A decoded message: its bytes, which string views point into, and the memory of its instances.
 // Memory comes in blocks that only grow until the message is released; released arenas wait in
 // a small per-thread pool with their largest block, so a stream of messages seldom allocates.
@@ -104,15 +125,16 @@ struct AmfArena : detail::AmfRefCount
     // A decoded message's list of values: a block kept by this thread from an earlier message
     // once its list is gone, else a new one. Room for at least n values, none of them set. With
     // reuse, the kept list's arena, when nothing else holds it, comes back there emptied and held
-    // by nothing rather than through the pool, for the new message (else null).
-    static QArrayDataPointer<AmfValue> listBlock(qsizetype n, AmfArena **reuse = nullptr);
+    // by nothing rather than through the pool, for the new message (else null). slot: where the
+    // thread keeps the block, which stays there meanwhile, or -1 for a new one.
+    static inline QArrayDataPointer<AmfValue> listBlock(qsizetype n, AmfArena **reuse, int &slot);
     // The list of a block from listBlock() with its values set, for the caller. When keep is set
     // the thread keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a
     // later message: its values, which hold arena or data of their own, are released when that
     // one takes the block, or when the thread ends. holds: how many of the values hold the arena
     // when the others hold nothing, else -1.
-    static QList<AmfValue> handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena,
-                                       int holds = -1);
+    static inline QList<AmfValue> handOutList(QArrayDataPointer<AmfValue> &block, int slot, bool keep,
+                                              AmfArena *arena, int holds = -1);
     static constexpr qsizetype ListRoom = 32;
     bool fitsFirstBlock() const { return !m_blocks; }
     void release(); // back to the pool, or freed
@@ -205,6 +227,9 @@ private:
     void grow(size_t n);
     void reset();
     void clear(); // its bytes let go of and its blocks emptied, as for a new message
+    static QArrayDataPointer<AmfValue> newListBlock(qsizetype n);
+    static int releaseUnheld(AmfValue *values, qsizetype size, const AmfArena *held);
+    static void keepNewList(QArrayDataPointer<AmfValue> &block, AmfArena *arena, int holds);
     struct Block
     {
         Block *next;
@@ -219,6 +244,87 @@ private:
     Block *m_spare = nullptr;  // kept from the last message
     alignas(16) char m_first[FirstBlock];
 };
+
+Q_ALWAYS_INLINE QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, AmfArena **reuse, int &slot)
+{
+    AmfKeptLists &kept = amfKeptLists;
+    if (Q_LIKELY(n <= ListRoom)) {
+        for (int at = 0; at < AmfKeptLists::Count; ++at) {
+            QArrayData *const d = kept.d[at];
+            // Only this thread's hold is left once the caller's list, and every copy of it, is
+            // gone: nothing else can reach the block, so its values may go now.
+            if (!d || d->ref_.loadAcquire() != 1)
+                continue;
+            // The block stays in its slot; the reader's hold is a plain store, as nothing else
+            // can see the block.
+            d->ref_.storeRelaxed(2);
+            AmfArena *const held = kept.arena[at];
+            int holds = kept.holds[at];
+            if (Q_UNLIKELY(holds < 0))
+                holds = releaseUnheld(kept.values[at], kept.size[at], held);
+            kept.size[at] = 0;
+            kept.holds[at] = 0;
+            // The values that hold their message's arena let go of it with one count for all.
+            // When these are all the arena's holds, nothing else can take or drop one: it goes
+            // without an atomic count (the acquire load sees what other holders did before they
+            // let go).
+            if (holds > 0) {
+                bool last = held->ref.loadAcquire() == holds;
+                if (last)
+                    held->ref.storeRelaxed(0);
+                else
+                    last = held->ref.fetchAndSubOrdered(holds) == holds;
+                if (last && reuse) {
+                    // Straight to the next message: no round through the pool.
+                    QByteArray::DataPointer &b = held->bytes.data_ptr();
+                    if (QArrayData *bd = b.d_ptr(); bd && !bd->deref())
+                        QTypedArrayData<char>::deallocate(bd);
+                    new (&b) QByteArray::DataPointer();
+                    held->m_at = held->m_first;
+                    held->m_end = held->m_first + FirstBlock;
+                    if (Q_UNLIKELY(held->m_blocks))
+                        held->reset();
+                    *reuse = held;
+                } else if (last) {
+                    held->release();
+                }
+            }
+            slot = at;
+            return QArrayDataPointer<AmfValue>(static_cast<QTypedArrayData<AmfValue> *>(d), kept.values[at],
+                                               0);
+        }
+    }
+    slot = -1;
+    return newListBlock(n);
+}
+
+QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, int slot, bool keep,
+                                      AmfArena *arena, int holds)
+{
+    AmfKeptLists &kept = amfKeptLists;
+    if (slot >= 0 && Q_LIKELY(kept.d[slot] == block.d_ptr())) {
+        if (Q_LIKELY(keep)) {
+            // Never out of its slot: the thread's hold and the list's (the reader's) are there.
+            kept.size[slot] = block.size;
+            kept.arena[slot] = arena;
+            kept.holds[slot] = holds;
+        } else {
+            // The thread lets go of it; nothing else sees the block yet.
+            kept.d[slot] = nullptr;
+            block.d_ptr()->ref_.storeRelaxed(1);
+        }
+    } else if (keep && block.constAllocatedCapacity() == ListRoom) {
+        keepNewList(block, arena, holds);
+    }
+    // A list holds its data pointer alone and moves as bytes (relocatable), so the block becomes
+    // the list's by a move of its bytes: QList(DataPointer) would copy it, an atomic add and a
+    // release for nothing.
+    QList<AmfValue> list;
+    static_assert(sizeof(QList<AmfValue>) == sizeof(QArrayDataPointer<AmfValue>));
+    std::memcpy(static_cast<void *>(&list), static_cast<const void *>(&block), sizeof block);
+    new (&block) QArrayDataPointer<AmfValue>();
+    return list;
+}
 
 // Names of decoded members: hashes for the index of large instances, compares against a caller's key.
 namespace detail {

@@ -276,6 +276,16 @@ ComplexPool &complexPool()
 } // namespace
 
 namespace {
+// The thread lets go of a kept block: its values go with it once no caller holds its list.
+void dropKept(AmfKeptLists &kept, int at)
+{
+    if (QArrayData *const d = kept.d[at]) {
+        kept.d[at] = nullptr;
+        QArrayDataPointer<AmfValue> gone(static_cast<QTypedArrayData<AmfValue> *>(d), kept.values[at],
+                                         kept.size[at]);
+    }
+}
+
 // Released arenas wait here with the largest block they grew, ready for the next message.
 struct ArenaPool
 {
@@ -283,21 +293,11 @@ struct ArenaPool
     static constexpr size_t KeptBlock = 1024 * 1024;
     AmfArena *free[Capacity];
     int count = 0;
-    // Blocks of decoded lists, each shared with the list a caller got until that one is gone.
-    // Here, so they let go of their arenas before the arenas above are freed.
-    static constexpr int Lists = 2;
-    QArrayDataPointer<AmfValue> lists[Lists];
-    // The arena each list's values were decoded into (a value holds it when its shared data is
-    // that), or null.
-    AmfArena *listArenas[Lists] = {};
-    // How many of each list's values hold its arena when the others hold nothing, else -1. A kept
-    // block's values stay as they were handed out: a caller's change detaches its list from it.
-    int listHolds[Lists] = {-1, -1};
-    int nextList = 0;
     ~ArenaPool()
     {
-        for (QArrayDataPointer<AmfValue> &list : lists)
-            list = QArrayDataPointer<AmfValue>();
+        // The kept lists first, so they let go of their arenas before the arenas above are freed.
+        for (int at = 0; at < AmfKeptLists::Count; ++at)
+            dropKept(amfKeptLists, at);
         while (count > 0)
             delete free[--count];
     }
@@ -308,6 +308,8 @@ ArenaPool &arenaPool()
     return pool;
 }
 } // namespace
+
+thread_local constinit AmfKeptLists amfKeptLists __attribute__((tls_model("initial-exec"))) = {};
 
 namespace {
 // Under AddressSanitizer a pooled arena's memory is poisoned, so a view that outlived its
@@ -427,89 +429,52 @@ void AmfArena::release()
     pool.free[pool.count++] = this;
 }
 
-QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, AmfArena **reuse)
+QArrayDataPointer<AmfValue> AmfArena::newListBlock(qsizetype n)
 {
-    ArenaPool &pool = arenaPool();
-    if (n <= ListRoom) {
-        for (int at = 0; at < ArenaPool::Lists; ++at) {
-            QArrayDataPointer<AmfValue> &list = pool.lists[at];
-            // Only this thread's hold is left once the caller's list, and every copy of it, is
-            // gone: nothing else can reach the block, so its values may go now.
-            QArrayData *d = list.d_ptr();
-            if (!d || d->ref_.loadAcquire() != 1)
-                continue;
-            QArrayDataPointer<AmfValue> block;
-            block.swap(list);
-            // The values that hold their message's arena let go of it with one count for all.
-            AmfArena *const held = pool.listArenas[at];
-            int holds = pool.listHolds[at];
-            if (holds < 0) {
-                holds = 0;
-                AmfValue *v = block.data();
-                for (qsizetype i = 0; i < block.size; ++i, ++v) {
-                    detail::AmfRefCount *const shared = v->m_shared;
-                    if (!shared)
-                        continue;
-                    if (shared == held)
-                        ++holds; // never borrowed: a list's values all hold what they point to
-                    else
-                        v->~AmfValue();
-                }
-            }
-            // When these are all the arena's holds, nothing else can take or drop one: it goes
-            // without an atomic count (the acquire load sees what other holders did before they
-            // let go).
-            if (holds > 0) {
-                bool last = held->ref.loadAcquire() == holds;
-                if (last)
-                    held->ref.storeRelaxed(0);
-                else
-                    last = held->ref.fetchAndSubOrdered(holds) == holds;
-                if (last && reuse) {
-                    // Straight to the next message: no round through the pool.
-                    held->clear();
-                    *reuse = held;
-                } else if (last) {
-                    held->release();
-                }
-            }
-            block.size = 0;
-            return block;
-        }
-    }
     QArrayDataPointer<AmfValue> block(QTypedArrayData<AmfValue>::allocate(qMax(n, ListRoom)));
     Q_CHECK_PTR(block.data());
     return block;
 }
 
-QList<AmfValue> AmfArena::handOutList(QArrayDataPointer<AmfValue> &block, bool keep, AmfArena *arena, int holds)
+// The values of a taken-back block that hold something other than its arena let go of it; how
+// many hold the arena (never borrowed: a list's values all hold what they point to).
+int AmfArena::releaseUnheld(AmfValue *values, qsizetype size, const AmfArena *held)
 {
-    QList<AmfValue> list;
-    if (keep && block.constAllocatedCapacity() == ListRoom) {
-        ArenaPool &pool = arenaPool();
-        int at = !pool.lists[0].d_ptr() ? 0 : !pool.lists[1].d_ptr() ? 1 : -1;
-        static_assert(ArenaPool::Lists == 2);
-        if (Q_UNLIKELY(at < 0)) {
-            // Lists that callers keep: one of them is left to its holder, so the thread keeps
-            // reusing.
-            at = pool.nextList;
-            pool.nextList = (pool.nextList + 1) % ArenaPool::Lists;
-            pool.lists[at] = QArrayDataPointer<AmfValue>();
-        }
-        // Fresh, or taken back with the thread's hold alone: nothing else can see the block yet,
-        // so its second hold is a plain store rather than an atomic add. The slot is empty.
-        block.d_ptr()->ref_.storeRelaxed(2);
-        new (&pool.lists[at]) QArrayDataPointer<AmfValue>(block.d_ptr(), block.data(), block.size);
-        pool.listArenas[at] = arena;
-        pool.listHolds[at] = holds;
+    int holds = 0;
+    AmfValue *v = values;
+    for (qsizetype i = 0; i < size; ++i, ++v) {
+        detail::AmfRefCount *const shared = v->m_shared;
+        if (!shared)
+            continue;
+        if (shared == held)
+            ++holds;
+        else
+            v->~AmfValue();
     }
-    // A list holds its data pointer alone and moves as bytes (relocatable), so the block becomes
-    // the list's by a move of its bytes: QList(DataPointer) would copy it, an atomic add and a
-    // release for nothing.
-    static_assert(sizeof(QList<AmfValue>) == sizeof(QArrayDataPointer<AmfValue>));
-    std::memcpy(static_cast<void *>(&list), static_cast<const void *>(&block), sizeof block);
-    new (&block) QArrayDataPointer<AmfValue>();
-    return list;
+    return holds;
+}
+
+void AmfArena::keepNewList(QArrayDataPointer<AmfValue> &block, AmfArena *arena, int holds)
+{
+    (void)arenaPool(); // made now, so the thread's end lets go of the kept blocks
+    AmfKeptLists &kept = amfKeptLists;
+    int at = !kept.d[0] ? 0 : !kept.d[1] ? 1 : -1;
+    static_assert(AmfKeptLists::Count == 2);
+    if (Q_UNLIKELY(at < 0)) {
+        // Lists that callers keep: one of them is left to its holder, so the thread keeps
+        // reusing.
+        at = kept.next;
+        kept.next = (kept.next + 1) % AmfKeptLists::Count;
+        dropKept(kept, at);
+    }
+    // Fresh, or let go of by its slot: nothing else can see the block yet, so its second hold is
+    // a plain store rather than an atomic add.
+    block.d_ptr()->ref_.storeRelaxed(2);
+    kept.d[at] = block.d_ptr();
+    kept.values[at] = block.data();
+    kept.size[at] = block.size;
+    kept.arena[at] = arena;
+    kept.holds[at] = holds;
 }
 
 void AmfArena::buildIndex(AmfArena *arena, AmfNode *node)

@@ -1956,7 +1956,8 @@ void TestAmf::decodedListsOutliveLaterMessages()
 void TestAmf::messagesAfterATakenBackList_data()
 {
     // A message decoded once the list of the one before is gone, which takes back that list's
-    // memory: one that fails part way, one that holds nothing but numbers, and a whole one.
+    // memory: one that fails part way, one that holds nothing but numbers, a whole one, one with
+    // more values than that memory holds, and one too large for its list to be kept.
     QTest::addColumn<QByteArray>("between");
     QTest::addColumn<bool>("fails");
     const QByteArray status = rtmp::encodeCommandPayload(
@@ -1966,6 +1967,15 @@ void TestAmf::messagesAfterATakenBackList_data()
     QTest::newRow("an unknown marker after a string") << hex("0200036162630e") << true;
     QTest::newRow("numbers and null only") << rtmp::encodeCommandPayload({1.0, 2.0, AmfValue::null()}, false) << false;
     QTest::newRow("a whole status") << status << false;
+    // More values than the taken-back memory holds, so they move on into a larger list.
+    QList<AmfValue> many(40, AmfValue::null());
+    QTest::newRow("more values than the list held") << rtmp::encodeCommandPayload(many, false) << false;
+    QTest::newRow("more values than the list held, then an unknown marker")
+        << rtmp::encodeCommandPayload(many, false) + hex("0e") << true;
+    // Too large for the thread to keep its list afterwards.
+    QTest::newRow("a message too large to keep")
+        << rtmp::encodeCommandPayload({QStringLiteral("onData"), QString(5000, QLatin1Char('x'))}, false)
+        << false;
 }
 
 void TestAmf::messagesAfterATakenBackList()
