@@ -587,23 +587,22 @@ void FlvMediaDecoder::convertLines(const AVFrame *frame, uint8_t *dst, qsizetype
             at += runs[r + 1];
         }
     };
-    for (int y = 0; y < outH;) {
-        const int from = sourceLine(y, h, outH);
-        uint8_t *to = dst + stride * y;
-        // Two kept lines over one chroma line (most of them, a few lines being left out) are
-        // made together, as at the own size.
-        if (padded && (from & 1) == 0 && y + 1 < outH && sourceLine(y + 1, h, outH) == from + 1) {
-            Yuv420Lines::convertPairPadded(line(0, from), line(0, from + 1), line(1, from / 2), line(2, from / 2), to,
-                                           to + stride, w);
+    // Two kept lines over one chroma line (most of them, a few lines being left out) are made
+    // together, as at the own size.
+    walkLines(
+        0, outH - 1, h, outH, padded,
+        [&](int from, int y) {
+            uint8_t *to = dst + stride * y;
+            Yuv420Lines::convertPairPadded(line(0, from), line(0, from + 1), line(1, from / 2),
+                                           line(2, from / 2), to, to + stride, w);
             keepColumns(to);
             keepColumns(to + stride);
-            y += 2;
-            continue;
-        }
-        convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
-        keepColumns(to);
-        ++y;
-    }
+        },
+        [&](int from, int y) {
+            uint8_t *to = dst + stride * y;
+            convert(line(0, from), line(1, from / 2), line(2, from / 2), to, w);
+            keepColumns(to);
+        });
 }
 
 FlvMediaDecoder::ColumnRuns FlvMediaDecoder::columnRuns(int width, int outW)

@@ -76,6 +76,24 @@ public:
     static ColumnRuns columnRuns(int width, int outW);
     // The source line a line of a picture outH high is taken from.
     static int sourceLine(int y, int height, int outH);
+    // Lines top to bottom of a picture outH high made from one height high, as they are made: two
+    // kept lines over one chroma line (an even source line and the next) together, pair(source,
+    // y), when pairs is set; any other line alone, single(source, y).
+    template <typename Pair, typename Single>
+    static void walkLines(int top, int bottom, int height, int outH, bool pairs, Pair pair, Single single)
+    {
+        const auto from = [&](int y) { return outH == height ? y : sourceLine(y, height, outH); };
+        for (int y = top; y <= bottom;) {
+            const int source = from(y);
+            if (pairs && (source & 1) == 0 && y < bottom && from(y + 1) == source + 1) {
+                pair(source, y);
+                y += 2;
+            } else {
+                single(source, y);
+                ++y;
+            }
+        }
+    }
 
 private:
     // Pictures kept for writing again once their viewers have let them go: the one shown, the

@@ -63,7 +63,6 @@ void Held::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
     const auto line = [frame](int plane, int y) {
         return frame->data[plane] + qptrdiff(frame->linesize[plane]) * y;
     };
-    const auto from = [&](int y) { return outH == h ? y : FlvMediaDecoder::sourceLine(y, h, outH); };
     const int top = clipped.top(), bottom = clipped.bottom();
     if (outW == w && clipped.left() == 0 && clipped.width() == w) {
         // Whole lines at the frame's own width, straight into place: the widest whole steps
@@ -74,21 +73,20 @@ void Held::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
                 Yuv420Lines::convert(line(0, y) + steps, line(1, y / 2) + steps / 2,
                                      line(2, y / 2) + steps / 2, to + qsizetype(steps) * 4, w - steps);
         };
-        for (int y = top; y <= bottom;) {
-            const int src = from(y);
-            uchar *to = dst + stride * (y - top);
-            if ((src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
+        FlvMediaDecoder::walkLines(
+            top, bottom, h, outH, true,
+            [&](int src, int y) {
+                uchar *to = dst + stride * (y - top);
                 if (steps > 0)
                     Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2),
                                                    line(2, src / 2), to, to + stride, steps);
                 rest(src, to);
                 rest(src + 1, to + stride);
-                y += 2;
-                continue;
-            }
-            Yuv420Lines::convert(line(0, src), line(1, src / 2), line(2, src / 2), to, w);
-            ++y;
-        }
+            },
+            [&](int src, int y) {
+                Yuv420Lines::convert(line(0, src), line(1, src / 2), line(2, src / 2),
+                                     dst + stride * (y - top), w);
+            });
         return;
     }
     // Columns left out, or part of a line: each line made whole into a line of room, and the
@@ -111,22 +109,20 @@ void Held::writeInto(const QRect &part, uchar *dst, qsizetype stride) const
             at += runs[r + 1];
         }
     };
-    for (int y = top; y <= bottom;) {
-        const int src = from(y);
-        uchar *to = dst + stride * (y - top);
-        if (padded && (src & 1) == 0 && y < bottom && from(y + 1) == src + 1) {
+    FlvMediaDecoder::walkLines(
+        top, bottom, h, outH, padded,
+        [&](int src, int y) {
+            uchar *to = dst + stride * (y - top);
             Yuv420Lines::convertPairPadded(line(0, src), line(0, src + 1), line(1, src / 2), line(2, src / 2),
                                            made[0], made[1], w);
             keep(made[0], to);
             keep(made[1], to + stride);
-            y += 2;
-            continue;
-        }
-        (padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert)(line(0, src), line(1, src / 2),
-                                                                     line(2, src / 2), made[0], w);
-        keep(made[0], to);
-        ++y;
-    }
+        },
+        [&](int src, int y) {
+            (padded ? Yuv420Lines::convertPadded : Yuv420Lines::convert)(line(0, src), line(1, src / 2),
+                                                                         line(2, src / 2), made[0], w);
+            keep(made[0], dst + stride * (y - top));
+        });
 }
 
 } // namespace
