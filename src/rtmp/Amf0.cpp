@@ -764,6 +764,14 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
     return step;
 }
 
+// Room for the members before the general loop takes over with its index, and for no more than
+// the bytes left can hold (each takes at least four), so that they need not move and a small
+// message stays in its first block; what they do not use stays free.
+Q_ALWAYS_INLINE size_t Amf0Reader::memberRoom() const
+{
+    return sizeof(AmfArenaMember) * size_t(qMin((m_data.size() - m_pos) / 4, AmfComplex::IndexThreshold));
+}
+
 // The members of an object, typed object or ECMA array up to the end marker, with the position
 // and budget in registers. They are laid out straight into the free end of the arena's block. Before
 // the first value that may allocate there (an instance or a switch to AMF3) they stay where they are
@@ -771,19 +779,14 @@ template <bool Checked, bool Stack> Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader:
 // none (the nested value was the last); from a second such value on they move to the member stack,
 // and into the arena in one piece at the end. Past the first few members, or on anything out of the
 // ordinary, the general loop goes on from that member. Checks and errors are the same, in the same
-// order, as for any other value.
-Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
+// order, as for any other value. The arena's free end already has memberRoom(), reserved at the
+// instance's marker or later.
+Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth, AmfArena *arena)
 {
-    const qsizetype size = m_data.size();
-    AmfArena *const arena = m_buffer; // made with the node
-    // Room for the members before the general loop takes over with its index, and for no more
-    // than the bytes left can hold (each takes at least four), so that they need not move and a
-    // small message stays in its first block; what they do not use stays free.
-    arena->reserve(sizeof(AmfArenaMember) * size_t(qMin((size - m_pos) / 4, AmfComplex::IndexThreshold)));
-    AmfArenaMember *direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
+    AmfArenaMember *const direct = reinterpret_cast<AmfArenaMember *>(arena->freeStart());
     MemberRun r;
     r.data = bytes();
-    r.size = size;
+    r.size = m_data.size();
     r.arena = arena;
     r.members = direct;
     r.earlier = nullptr;
@@ -794,21 +797,49 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth)
     r.count = 0;
     r.pending = 0;
     r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
+    // Most instances end in their first run, and leave straight from here.
+    const Step step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
+    m_pos = r.c.pos;
+    m_budget.values = r.c.values;
+    m_budget.bytes = r.c.spent;
+    if (Q_LIKELY(step == Step::End)) {
+        node->memberCount = quint32(r.count);
+        if (r.count > 0) {
+            node->members = direct;
+            arena->claim(sizeof(AmfArenaMember) * size_t(r.count));
+        }
+        return true;
+    }
+    return readLaterRuns(node, depth, arena, r, step);
+}
+
+// The next run of readLaterRuns, on the member stack once stacked.
+Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::nextRun(MemberRun &r, bool stacked, qsizetype start)
+{
+    Step step;
+    if (!stacked) {
+        step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
+    } else {
+        r.members = m_members.room(1) - r.count;
+        r.stop = qMin(r.limit, r.count + m_members.spare());
+        step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
+        m_members.setSize(start + r.count);
+    }
+    m_pos = r.c.pos;
+    m_budget.values = r.c.values;
+    m_budget.bytes = r.c.spent;
+    return step;
+}
+
+// readMembers from where its first run stopped with `step`: each pass takes what stopped a run,
+// and `continue` starts the next run.
+Q_ALWAYS_INLINE bool Amf0Reader::readLaterRuns(AmfNode *node, int depth, AmfArena *arena, MemberRun &r, Step step)
+{
+    const qsizetype size = m_data.size();
+    AmfArenaMember *direct = r.members;
     bool stacked = false;
     qsizetype start = 0; // on the member stack
-    for (;;) {
-        Step step;
-        if (!stacked) {
-            step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
-        } else {
-            r.members = m_members.room(1) - r.count;
-            r.stop = qMin(r.limit, r.count + m_members.spare());
-            step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
-            m_members.setSize(start + r.count);
-        }
-        m_pos = r.c.pos;
-        m_budget.values = r.c.values;
-        m_budget.bytes = r.c.spent;
+    for (;; step = nextRun(r, stacked, start)) {
         if (step == Step::End)
             break;
         if (step == Step::Grow)
@@ -1220,7 +1251,14 @@ LUMORA_AMF_LINE_ALIGNED Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 
         mark = m_budget.open(depth + 1);
     }
     AmfArena *arena = this->arena();
-    AmfNode *d = arena->newNode();
+    AmfNode *d;
+    if (marker != StrictArray) {
+        // The node and the room readMembers lays its members out in, in one look at the block.
+        arena->reserve(sizeof(AmfNode) + memberRoom());
+        d = arena->takeNode();
+    } else {
+        d = arena->newNode();
+    }
     const AmfValue::Type type = marker == StrictArray ? AmfValue::Type::StrictArray
                                 : marker == EcmaArray ? AmfValue::Type::EcmaArray
                                                       : AmfValue::Type::Object;
@@ -1260,7 +1298,7 @@ LUMORA_AMF_LINE_ALIGNED Q_NEVER_INLINE AmfValue Amf0Reader::readInstance(quint8 
         }
     }
     if (marker != StrictArray) {
-        if (!readMembers(d, depth))
+        if (!readMembers(d, depth, arena))
             return v;
         if (marker == TypedObject)
             d->sealedCount = qint32(d->memberCount);

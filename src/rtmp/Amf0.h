@@ -91,7 +91,8 @@ private:
     AmfValue readNext(int depth); // readValue with the common scalars inline
     QList<AmfValue> readAllValues();
     template <typename Fill> bool readInPlace(int depth, Fill &&fill);
-    bool readMembers(AmfNode *node, int depth);
+    size_t memberRoom() const;
+    bool readMembers(AmfNode *node, int depth, AmfArena *arena);
     // Position and budget of a loop, in registers between the calls that need them in the reader.
     struct Cursor
     {
@@ -114,6 +115,8 @@ private:
     template <bool Checked>
     bool takeScalar(const char *&p, const char *end, qsizetype &spent, AmfArena *arena, AmfValue *to);
     template <bool Checked, bool Stack> Step memberRun(MemberRun &r);
+    Step nextRun(MemberRun &r, bool stacked, qsizetype start);
+    bool readLaterRuns(AmfNode *node, int depth, AmfArena *arena, MemberRun &r, Step step);
     template <bool Checked> void valueRun(ValueRun &r);
     bool readMoreMembers(AmfNode *node, int depth, qsizetype start);
     bool readNested(AmfValue *to, int depth, bool mayEnd);

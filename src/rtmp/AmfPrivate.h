@@ -164,7 +164,15 @@ struct AmfArena : detail::AmfRefCount
     }
     AmfNode *newNode()
     {
-        auto *n = static_cast<AmfNode *>(allocate(sizeof(AmfNode)));
+        reserve(sizeof(AmfNode));
+        return takeNode();
+    }
+    // A node in room that reserve() has made sure of.
+    AmfNode *takeNode()
+    {
+        static_assert(sizeof(AmfNode) % 8 == 0);
+        auto *n = reinterpret_cast<AmfNode *>(m_at);
+        m_at += sizeof(AmfNode);
         std::memset(static_cast<void *>(n), 0, sizeof(AmfNode));
         n->dynamic = true;
         return n;

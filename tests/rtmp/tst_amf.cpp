@@ -112,6 +112,8 @@ private Q_SLOTS:
     void decodedMemberNames();
     void decodedMembersAroundInstances_data();
     void decodedMembersAroundInstances();
+    void instancesAtABlockEnd_data();
+    void instancesAtABlockEnd();
     void decodedReferencesShareOneInstance_data();
     void decodedReferencesShareOneInstance();
     void recordsOfOneShape_data();
@@ -1340,6 +1342,49 @@ void TestAmf::decodedMembersAroundInstances()
     QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
     QCOMPARE(all.size(), 3);
     QCOMPARE(all.at(1), expected);
+}
+
+void TestAmf::instancesAtABlockEnd_data()
+{
+    QTest::addColumn<AmfValue>("instance");
+    // Members of four bytes each (a one-letter name and null), last in the message: as many
+    // members as the bytes left can hold.
+    rtmp::AmfMembers least;
+    for (char c = 'a'; c < 'a' + 7; ++c)
+        least.append({QString(QLatin1Char(c)), AmfValue::null()});
+    QTest::newRow("object of the smallest members") << AmfValue::object(least);
+    QTest::newRow("ECMA array of the smallest members") << AmfValue::ecmaArray(least);
+    QTest::newRow("typed object of the smallest members") << AmfValue::typedObject("T", least);
+    QTest::newRow("object ending in one of the smallest members")
+        << AmfValue::object({{"a", 1.0}, {"bb", "s"}, {"c", AmfValue::object(least)}});
+    QTest::newRow("instance between members")
+        << AmfValue::object({{"a", AmfValue::ecmaArray({{"c", 2.0}})}, {"b", "e"}, {"f", AmfValue::null()}});
+    QTest::newRow("empty object") << AmfValue::object({});
+}
+
+void TestAmf::instancesAtABlockEnd()
+{
+    // A message's decoded instances and their members lie in blocks of its arena. An object of
+    // some members (40 bytes each) and an array of numbers (24 bytes each) before the instance put
+    // it at each place, in steps of 8 bytes, around the end of the first block, which must hold
+    // its node and its members whole or not at all.
+    QFETCH(AmfValue, instance);
+    for (int members = 0; members < 9; ++members) {
+        for (int items = 130; items < 170; ++items) {
+            rtmp::AmfMembers extra;
+            for (int i = 0; i < members; ++i)
+                extra.append({QStringLiteral("m%1").arg(i), double(i)});
+            QList<AmfValue> numbers;
+            for (int i = 0; i < items; ++i)
+                numbers.append(double(i));
+            const QList<AmfValue> message = {"cmd", AmfValue::object(extra), AmfValue::strictArray(numbers),
+                                             instance};
+            Amf0Reader r(Amf0Writer::encodeAll(message));
+            const QList<AmfValue> got = r.readAll();
+            QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+            QCOMPARE(got, message);
+        }
+    }
 }
 
 void TestAmf::decodedReferencesShareOneInstance_data()
