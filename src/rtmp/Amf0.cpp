@@ -1113,11 +1113,14 @@ again:
     // then knows the holds of the kept list without looking at its values again.
     bool plain = true;
     m_roomy = roomy(r.c, r.size);
-    for (;;) {
-        if (m_roomy)
-            valueRun<false>(r);
-        else
-            valueRun<true>(r);
+    if (m_roomy)
+        valueRun<false>(r);
+    else
+        valueRun<true>(r);
+    // Most messages are read whole in their first run.
+    if (Q_LIKELY(r.c.pos >= r.size && !hasError()))
+        goto whole;
+    for (;; m_roomy ? valueRun<false>(r) : valueRun<true>(r)) {
         if (Q_UNLIKELY(hasError())) {
             if (m_retable)
                 goto retabled;
@@ -1158,6 +1161,7 @@ again:
         if (r.c.pos >= r.size)
             break;
     }
+whole:
     m_pos = r.c.pos;
     m_budget.values = r.c.values;
     m_budget.bytes = r.c.spent;
