@@ -833,7 +833,8 @@ Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::nextRun(MemberRun &r, bool stacked,
 
 // readMembers from where its first run stopped with `step`: each pass takes what stopped a run,
 // and `continue` starts the next run.
-Q_ALWAYS_INLINE bool Amf0Reader::readLaterRuns(AmfNode *node, int depth, AmfArena *arena, MemberRun &r, Step step)
+Q_ALWAYS_INLINE bool Amf0Reader::readLaterRuns(AmfNode *node, int depth, AmfArena *arena, MemberRun &r,
+                                               Step step)
 {
     const qsizetype size = m_data.size();
     AmfArenaMember *direct = r.members;
