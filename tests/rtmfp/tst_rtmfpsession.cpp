@@ -954,11 +954,19 @@ void tst_RtmfpSession::burstIsAcknowledged()
     QFETCH(int, acknowledgements);
     Endpoint::Config wide = fastConfig();
     wide.session.initialWindow = 64 * 1200; // the whole burst goes before any acknowledgement
+    // Nothing is lost, so nothing is sent again: on a slow machine a resend after the usual 60 ms
+    // would bring an acknowledgement of its own.
+    wide.session.minRetransmitMs = wide.session.maxRetransmitMs = 60000;
     Rig rig(fastConfig(), wide);
     UdpRelay relay(rig.server.localPort(), 5);
     QVERIFY(rig.open(relay.port()));
     Session *s = rig.clientSession;
     const quint64 f = s->openFlow("burst");
+    // The open's own exchanges are through before the count starts; two datagrams' worth, so its
+    // acknowledgement does not wait.
+    const QByteArray first = pattern(1500, 99);
+    QVERIFY(s->send(f, first));
+    QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
     // Datagrams of one fragment each, reaching the server back to back.
     relay.holdToServer = true;
     QList<QByteArray> sent;
@@ -969,7 +977,7 @@ void tst_RtmfpSession::burstIsAcknowledged()
     const int before = relay.toClientCount;
     relay.release();
     QVERIFY(waitFor([&] { return s->unacknowledgedBytes() == 0; }, 5000));
-    QCOMPARE(ofFlow(rig.atServer, f), sent);
+    QCOMPARE(ofFlow(rig.atServer, f), QList<QByteArray>{first} + sent);
     QCOMPARE(relay.toClientCount - before, acknowledgements);
 }
 
