@@ -793,15 +793,13 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth, AmfArena 
     r.earlierCount = 0;
     r.limit = qMin(m_limits.maxItems, AmfComplex::IndexThreshold);
     r.stop = r.limit;
-    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.c = cursor();
     r.count = 0;
     r.pending = 0;
     r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
     // Most instances end in their first run, and leave straight from here.
     const Step step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
-    m_pos = r.c.pos;
-    m_budget.values = r.c.values;
-    m_budget.bytes = r.c.spent;
+    setCursor(r.c);
     if (Q_LIKELY(step == Step::End)) {
         node->memberCount = quint32(r.count);
         if (r.count > 0) {
@@ -825,9 +823,7 @@ Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::nextRun(MemberRun &r, bool stacked,
         step = m_roomy ? memberRun<false, true>(r) : memberRun<true, true>(r);
         m_members.setSize(start + r.count);
     }
-    m_pos = r.c.pos;
-    m_budget.values = r.c.values;
-    m_budget.bytes = r.c.spent;
+    setCursor(r.c);
     return step;
 }
 
@@ -866,7 +862,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readLaterRuns(AmfNode *node, int depth, AmfAren
             r.members = direct;
             r.stop = r.limit - r.count;
             r.count = 0;
-            r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+            r.c = cursor();
             continue;
         }
         if (!stacked && (step == Step::Nest || step == Step::General)) {
@@ -896,7 +892,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readLaterRuns(AmfNode *node, int depth, AmfAren
                        : r.pending < r.earlierCount ? &r.earlier[r.pending].value
                                                       : &direct[r.pending - r.earlierCount].value;
         std::memcpy(static_cast<void *>(to), bits, sizeof(AmfValue));
-        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        r.c = cursor();
     }
     if (stacked) {
         finishMembers(node, start);
@@ -1105,7 +1101,7 @@ again:
     ValueRun r;
     r.data = bytes();
     r.size = m_data.size();
-    r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+    r.c = cursor();
     r.values = out.data();
     r.count = 0;
     r.room = out.constAllocatedCapacity();
@@ -1142,9 +1138,7 @@ again:
             r.room = room;
             continue;
         }
-        m_pos = r.c.pos;
-        m_budget.values = r.c.values;
-        m_budget.bytes = r.c.spent;
+        setCursor(r.c);
         AmfValue *to = r.values + r.count;
         new (to) AmfValue(readAny(0));
         if (Q_UNLIKELY(hasError())) {
@@ -1158,14 +1152,12 @@ again:
             ++r.holds;
         }
         ++r.count;
-        r.c = Cursor{m_pos, m_budget.values, m_budget.bytes};
+        r.c = cursor();
         if (r.c.pos >= r.size)
             break;
     }
 whole:
-    m_pos = r.c.pos;
-    m_budget.values = r.c.values;
-    m_budget.bytes = r.c.spent;
+    setCursor(r.c);
     {
         const bool keep = keepsList();
         AmfArena *const arena = m_buffer; // handed over below
@@ -1217,7 +1209,7 @@ Q_NEVER_INLINE AmfValue Amf0Reader::readSwitched(int depth)
         m_error = r.errorString(); // already says where
         return {};
     }
-    m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, m_data.size());
+    m_roomy = roomy(cursor(), m_data.size());
     return v;
 }
 
@@ -1428,7 +1420,7 @@ AmfValue Amf0Reader::readValue(int depth)
         }
         if (!failOver(m_budget.refer(m_objects.at(index).weight, depth + 1, m_limits)))
             return {};
-        m_roomy = roomy(Cursor{m_pos, m_budget.values, m_budget.bytes}, size);
+        m_roomy = roomy(cursor(), size);
         return m_objects.at(index).value.value();
     }
     case Object:

@@ -100,6 +100,13 @@ private:
         qsizetype values;
         qsizetype spent;
     };
+    Cursor cursor() const { return Cursor{m_pos, m_budget.values, m_budget.bytes}; }
+    void setCursor(const Cursor &c)
+    {
+        m_pos = c.pos;
+        m_budget.values = c.values;
+        m_budget.bytes = c.spent;
+    }
     enum class Step
     {
         End,

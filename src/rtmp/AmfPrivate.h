@@ -234,7 +234,22 @@ struct AmfArena : detail::AmfRefCount
 private:
     void grow(size_t n);
     void reset();
-    void clear(); // its bytes let go of and its blocks emptied, as for a new message
+    // Its bytes let go of and its blocks emptied, as for a new message.
+    void clear()
+    {
+        // As bytes = QByteArray(), without the swap with a temporary.
+        QByteArray::DataPointer &b = bytes.data_ptr();
+        if (QArrayData *d = b.d_ptr(); d && !d->deref())
+            QTypedArrayData<char>::deallocate(d);
+        new (&b) QByteArray::DataPointer();
+        if (Q_LIKELY(!m_blocks)) {
+            // The message fitted the first block (see reset()).
+            m_at = m_first;
+            m_end = m_first + FirstBlock;
+        } else {
+            reset();
+        }
+    }
     static QArrayDataPointer<AmfValue> newListBlock(qsizetype n);
     static int releaseUnheld(AmfValue *values, qsizetype size, const AmfArena *held);
     static void keepNewList(QArrayDataPointer<AmfValue> &block, AmfArena *arena, int holds);
@@ -284,14 +299,7 @@ Q_ALWAYS_INLINE QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, Amf
                     last = held->ref.fetchAndSubOrdered(holds) == holds;
                 if (last && reuse) {
                     // Straight to the next message: no round through the pool.
-                    QByteArray::DataPointer &b = held->bytes.data_ptr();
-                    if (QArrayData *bd = b.d_ptr(); bd && !bd->deref())
-                        QTypedArrayData<char>::deallocate(bd);
-                    new (&b) QByteArray::DataPointer();
-                    held->m_at = held->m_first;
-                    held->m_end = held->m_first + FirstBlock;
-                    if (Q_UNLIKELY(held->m_blocks))
-                        held->reset();
+                    held->clear();
                     *reuse = held;
                 } else if (last) {
                     held->release();

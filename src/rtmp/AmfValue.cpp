@@ -403,18 +403,6 @@ AmfArena *AmfArena::create()
     return a;
 }
 
-Q_ALWAYS_INLINE void AmfArena::clear()
-{
-    bytes = QByteArray();
-    if (Q_LIKELY(!m_blocks)) {
-        // The message fitted the first block (see reset()).
-        m_at = m_first;
-        m_end = m_first + FirstBlock;
-    } else {
-        reset();
-    }
-}
-
 void AmfArena::release()
 {
     clear();
