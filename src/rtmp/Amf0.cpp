@@ -798,8 +798,7 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth, AmfArena 
     r.pending = 0;
     r.filter[0] = r.filter[1] = r.filter[2] = r.filter[3] = 0;
     // Most instances end in their first run, and leave straight from here.
-    const Step step = m_roomy ? memberRun<false, false>(r) : memberRun<true, false>(r);
-    setCursor(r.c);
+    const Step step = nextRun(r, false, 0);
     if (Q_LIKELY(step == Step::End)) {
         node->memberCount = quint32(r.count);
         if (r.count > 0) {
@@ -811,7 +810,8 @@ Q_ALWAYS_INLINE bool Amf0Reader::readMembers(AmfNode *node, int depth, AmfArena 
     return readLaterRuns(node, depth, arena, r, step);
 }
 
-// The next run of readLaterRuns, on the member stack once stacked.
+// A member run of readMembers: its first, and each of readLaterRuns, on the member stack once
+// stacked; the reader's cursor follows the run.
 Q_ALWAYS_INLINE Amf0Reader::Step Amf0Reader::nextRun(MemberRun &r, bool stacked, qsizetype start)
 {
     Step step;
@@ -1110,10 +1110,7 @@ again:
     // then knows the holds of the kept list without looking at its values again.
     bool plain = true;
     m_roomy = roomy(r.c, r.size);
-    if (m_roomy)
-        valueRun<false>(r);
-    else
-        valueRun<true>(r);
+    m_roomy ? valueRun<false>(r) : valueRun<true>(r);
     // Most messages are read whole in their first run.
     if (Q_LIKELY(r.c.pos >= r.size && !hasError()))
         goto whole;
