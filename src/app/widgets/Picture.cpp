@@ -150,6 +150,20 @@ QImage draw(QSvgRenderer &r, const QRectF &inside, qreal dpr)
     pp.end();
     return image;
 }
+
+// A picture without a see-through pixel, as an image that says so: what the pixmap would make of
+// it, found out here on the helper instead of by a scan of every pixel on the interface thread.
+QImage opaqueIfSo(QImage image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return image;
+        }
+    }
+    return std::move(image).convertToFormat(QImage::Format_RGB32);
+}
 } // namespace
 
 void Picture::prerender()
@@ -167,7 +181,7 @@ void Picture::prerender()
     const QString path = QStringLiteral(":/pictures/") + m_name + QStringLiteral(".svg");
     auto task = std::make_shared<std::packaged_task<QImage()>>([path, inside, dpr] {
         QSvgRenderer r(path);
-        return r.isValid() ? draw(r, inside, dpr) : QImage();
+        return r.isValid() ? opaqueIfSo(draw(r, inside, dpr)) : QImage();
     });
     m_pending = task->get_future();
     m_pendingRect = inside;
@@ -187,7 +201,7 @@ void Picture::paintEvent(QPaintEvent *)
         if (m_pendingRect == inside && m_pendingDpr == dpr) {
             QImage image = m_pending.get();
             if (!image.isNull()) {
-                m_cache = QPixmap::fromImage(std::move(image));
+                m_cache = QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection);
                 m_cacheRect = inside;
             }
         }
