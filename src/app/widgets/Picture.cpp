@@ -162,7 +162,9 @@ QImage opaqueIfSo(QImage image)
                 return image;
         }
     }
-    return std::move(image).convertToFormat(QImage::Format_RGB32);
+    // Opaque premultiplied pixels are already what the opaque format holds.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
 }
 } // namespace
 
