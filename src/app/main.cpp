@@ -206,7 +206,9 @@ int main(int argc, char **argv)
         // A first frame shown before start-up has settled does not wait for the settled one.
         if (!firstFrame.isSettled())
             listen();
-        lumora.startStoredSignIn();
+        // On the next turn of the event loop, once the frame's own handlers have run: the secure
+        // store's library is opened on the read's first call.
+        QTimer::singleShot(0, &lumora, [&lumora] { lumora.startStoredSignIn(); });
     });
     QObject::connect(&firstFrame, &FirstFrame::settledFramePainted, &lumora, [&lumora, report] {
         QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());

@@ -47,14 +47,25 @@ template <typename JobType> JobType *SecureStore::start(const QString &storeName
 {
     auto *job = makeJob<JobType>(storeName, key);
     ++m_pending;
-    connect(job, &QKeychain::Job::finished, this, [this] { --m_pending; });
     return job;
+}
+
+void SecureStore::whenFinished(QKeychain::Job *job, std::function<void()> then)
+{
+    // The program opens the keychain's library on its first call, so its signal is connected by
+    // name: a member pointer would need the library's class data when the program starts.
+    auto *watch = new SecureJobWatch(this, [this, then = std::move(then)] {
+        --m_pending;
+        then();
+    });
+    connect(job, SIGNAL(finished(QKeychain::Job *)), watch, SLOT(finished()));
+    job->start();
 }
 
 void SecureStore::read(const QString &storeName, const QString &key, ReadDone done)
 {
     auto *job = start<QKeychain::ReadPasswordJob>(storeName, key);
-    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+    whenFinished(job, [job, done = std::move(done)]() {
         SecureReadResult result;
         if (job->error() == QKeychain::NoError) {
             result.ok = true;
@@ -68,28 +79,40 @@ void SecureStore::read(const QString &storeName, const QString &key, ReadDone do
         if (done)
             done(result);
     });
-    job->start();
 }
 
 void SecureStore::write(const QString &storeName, const QString &key, const QString &value, WriteDone done)
 {
     auto *job = start<QKeychain::WritePasswordJob>(storeName, key);
     job->setTextData(value);
-    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+    whenFinished(job, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError;
         if (done)
             done(ok, ok ? QString() : describe(job));
     });
-    job->start();
 }
 
 void SecureStore::remove(const QString &storeName, const QString &key, WriteDone done)
 {
     auto *job = start<QKeychain::DeletePasswordJob>(storeName, key);
-    connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)]() {
+    whenFinished(job, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
         if (done)
             done(ok, ok ? QString() : describe(job));
     });
-    job->start();
+}
+
+SecureJobWatch::SecureJobWatch(QObject *store, std::function<void()> finished)
+    : QObject(store), m_finished(std::move(finished))
+{
+}
+
+void SecureJobWatch::finished()
+{
+    // A job answers once; its watch goes with it.
+    auto run = std::move(m_finished);
+    m_finished = nullptr;
+    deleteLater();
+    if (run)
+        run();
 }

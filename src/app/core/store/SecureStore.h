@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace QKeychain {
+class Job;
+}
+
 struct SecureReadResult
 {
     bool ok = false;    // the credential store answered
@@ -36,6 +40,24 @@ public:
 
 private:
     template <typename JobType> JobType *start(const QString &storeName, const QString &key);
+    // Starts the job; then runs on the event loop once it has answered, unless the store is gone.
+    void whenFinished(QKeychain::Job *job, std::function<void()> then);
 
     int m_pending = 0;
+};
+
+// One job's answer, handed on to the store that started it; a child of that store, so an answer
+// that comes after the store is gone reaches nobody.
+class SecureJobWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    SecureJobWatch(QObject *store, std::function<void()> finished);
+
+private Q_SLOTS:
+    void finished();
+
+private:
+    std::function<void()> m_finished;
 };
