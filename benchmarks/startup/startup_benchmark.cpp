@@ -5,10 +5,13 @@
 // processor time spent by then and the peak resident memory of the child (getrusage via
 // wait4). The reference is the
 // bare window that shows one line of text in the same fonts; the window without text is printed
-// beside it, for what loading fonts costs. Prints medians, the ratios and the targets (at most
-// 1.5x the window with text, by time and by peak memory).
+// beside it, for what loading fonts costs. The application and the window with text run one
+// right after the other in each round, taking turns to go first, and each ratio is the median
+// of the rounds' own ratios: this machine's speed drifts over seconds, and a round's two runs
+// see the same speed. Prints medians, the ratios and the targets (at most 1.5x the window with
+// text, by time and by peak memory).
 //
-//   startup_benchmark [rounds]   (default 30)
+//   startup_benchmark [rounds]   (default 60)
 #include "../common/TargetLines.h"
 
 #include <QByteArray>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -151,7 +155,7 @@ int main(int argc, char **argv)
                    "from process start (posix_spawn) to its \"settled\" line, printed once the settled home page (bundle texts applied, spinner off) has been painted, the bare window once its first paint is done; peak resident memory from wait4",
                    "startup_bare --label (one phone-sized window with one line of text, same fonts), run in turn with the application in the same run and the same environment (home and XDG folders, no credential store, the same platform)");
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
     QTemporaryDir dir;
     // The local service is the web host the application configures itself from.
@@ -213,7 +217,10 @@ int main(int argc, char **argv)
     Series label{"bare window, one line of text", labelArgs, {}, {}, {}};
     Series bare{"bare window, no text", bareArgs, {}, {}, {}};
     for (int i = 0; i < rounds; ++i) {
-        for (Series *x : {&app_, &label, &bare}) {
+        std::array<Series *, 3> order{&app_, &label, &bare};
+        if (i % 2 != 0)
+            std::swap(order[0], order[1]);
+        for (Series *x : order) {
             const auto r = measure(x->args, env);
             if (!r) {
                 std::fprintf(stderr, "a run of %s did not settle\n", x->name);
@@ -228,19 +235,25 @@ int main(int argc, char **argv)
     kill(service->pid, SIGTERM);
     waitpid(service->pid, nullptr, 0);
 
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    // The median of the rounds' own ratios.
+    const auto ratio = [](const std::vector<double> &a, const std::vector<double> &b) {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            r.push_back(b[i] > 0 ? a[i] / b[i] : 0.0);
+        return median(r);
+    };
     std::printf("start-up to the settled home page, median of %d runs\n", rounds);
     std::printf("  %-32s %10s %10s %14s\n", "", "time ms", "CPU ms", "peak RSS KiB");
     for (const Series *x : {&app_, &label, &bare})
         std::printf("  %-32s %10.1f %10.1f %14.0f\n", x->name, median(x->ms), median(x->cpuMs), median(x->kb));
-    const double tm = ratio(median(app_.ms), median(label.ms));
-    const double cm = ratio(median(app_.cpuMs), median(label.cpuMs));
-    const double km = ratio(median(app_.kb), median(label.kb));
+    const double tm = ratio(app_.ms, label.ms);
+    const double cm = ratio(app_.cpuMs, label.cpuMs);
+    const double km = ratio(app_.kb, label.kb);
+    std::printf("ratios, the median of the %d rounds' own\n", rounds);
     std::printf("  %-32s %9.2fx %9.2fx %13.2fx   (target: at most 1.50x time and memory)\n",
                 "lumora / window with text", tm, cm, km);
     std::printf("  %-32s %9.2fx %9.2fx %13.2fx   (for reference)\n", "lumora / window without text",
-                ratio(median(app_.ms), median(bare.ms)), ratio(median(app_.cpuMs), median(bare.cpuMs)),
-                ratio(median(app_.kb), median(bare.kb)));
+                ratio(app_.ms, bare.ms), ratio(app_.cpuMs, bare.cpuMs), ratio(app_.kb, bare.kb));
 
     bench::TargetLines targets;
     targets.add("startup_time",
