@@ -153,7 +153,7 @@ int main(int argc, char **argv)
 {
     bench::heading("Application start-up against the local service",
                    "from process start (posix_spawn) to its \"settled\" line, printed once the settled home page (bundle texts applied, spinner off) has been painted, the bare window once its first paint is done; peak resident memory from wait4",
-                   "startup_bare --label (one phone-sized window with one line of text, same fonts), run in turn with the application in the same run and the same environment (home and XDG folders, no credential store, the same platform)");
+                   "startup_bare --label (one phone-sized window with one line of text, same fonts), run right before or after the application in each round, taking turns, in the same environment (home and XDG folders, no credential store, the same platform); each ratio is the median of the rounds' own ratios");
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
