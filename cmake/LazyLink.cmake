@@ -177,3 +177,28 @@ const LumoraLazyGroup ${prefix}_group = {\"${ARG_GROUP}\", libraries, ${library_
     target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
     message(STATUS "lazy link: ${count} functions of ${sonames} open on first call")
 endfunction()
+
+# Where <lib>'s link interface names <imported>, a program whose <property> is ON links the
+# stand-in <lazy> instead; the other consumers (the tests, the service) link <imported> as it is.
+#
+#   lumora_lazy_swap(<lib> <imported> <lazy> <property>)
+function(lumora_lazy_swap lib imported lazy property)
+    get_target_property(interface ${lib} INTERFACE_LINK_LIBRARIES)
+    set(choice "$<IF:$<BOOL:$<TARGET_PROPERTY:${property}>>,${lazy},${imported}>")
+    set(swapped "")
+    set(found OFF)
+    foreach(entry IN LISTS interface)
+        if(entry STREQUAL "${imported}")
+            set(entry "${choice}")
+            set(found ON)
+        elseif(entry STREQUAL "$<LINK_ONLY:${imported}>")
+            set(entry "$<LINK_ONLY:${choice}>")
+            set(found ON)
+        endif()
+        list(APPEND swapped "${entry}")
+    endforeach()
+    if(NOT found)
+        message(FATAL_ERROR "lazy link: ${lib} does not link ${imported}")
+    endif()
+    set_target_properties(${lib} PROPERTIES INTERFACE_LINK_LIBRARIES "${swapped}")
+endfunction()
