@@ -202,3 +202,22 @@ function(lumora_lazy_swap lib imported lazy property)
     endif()
     set_target_properties(${lib} PROPERTIES INTERFACE_LINK_LIBRARIES "${swapped}")
 endfunction()
+
+# The library file of an imported target (an alias is followed), whichever configuration it was
+# packaged under.
+#
+#   lumora_imported_library(<var> <target>)
+function(lumora_imported_library var target)
+    get_target_property(real ${target} ALIASED_TARGET)
+    if(NOT real)
+        set(real ${target})
+    endif()
+    foreach(config NONE RELEASE RELWITHDEBINFO DEBUG)
+        get_target_property(location ${real} IMPORTED_LOCATION_${config})
+        if(location)
+            set(${var} "${location}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "lazy link: no library file for ${target}")
+endfunction()

@@ -43,17 +43,11 @@ QString describe(const QKeychain::Job *job)
 
 SecureStore::SecureStore(QObject *parent) : QObject(parent) {}
 
-template <typename JobType> JobType *SecureStore::start(const QString &storeName, const QString &key)
-{
-    auto *job = makeJob<JobType>(storeName, key);
-    ++m_pending;
-    return job;
-}
-
 void SecureStore::whenFinished(QKeychain::Job *job, std::function<void()> then)
 {
     // The program opens the keychain's library on its first call, so its signal is connected by
     // name: a member pointer would need the library's class data when the program starts.
+    ++m_pending;
     auto *watch = new SecureJobWatch(this, [this, then = std::move(then)] {
         --m_pending;
         then();
@@ -64,7 +58,7 @@ void SecureStore::whenFinished(QKeychain::Job *job, std::function<void()> then)
 
 void SecureStore::read(const QString &storeName, const QString &key, ReadDone done)
 {
-    auto *job = start<QKeychain::ReadPasswordJob>(storeName, key);
+    auto *job = makeJob<QKeychain::ReadPasswordJob>(storeName, key);
     whenFinished(job, [job, done = std::move(done)]() {
         SecureReadResult result;
         if (job->error() == QKeychain::NoError) {
@@ -83,7 +77,7 @@ void SecureStore::read(const QString &storeName, const QString &key, ReadDone do
 
 void SecureStore::write(const QString &storeName, const QString &key, const QString &value, WriteDone done)
 {
-    auto *job = start<QKeychain::WritePasswordJob>(storeName, key);
+    auto *job = makeJob<QKeychain::WritePasswordJob>(storeName, key);
     job->setTextData(value);
     whenFinished(job, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError;
@@ -94,7 +88,7 @@ void SecureStore::write(const QString &storeName, const QString &key, const QStr
 
 void SecureStore::remove(const QString &storeName, const QString &key, WriteDone done)
 {
-    auto *job = start<QKeychain::DeletePasswordJob>(storeName, key);
+    auto *job = makeJob<QKeychain::DeletePasswordJob>(storeName, key);
     whenFinished(job, [job, done = std::move(done)]() {
         const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
         if (done)

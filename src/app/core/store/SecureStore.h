@@ -39,7 +39,6 @@ public:
     int pendingJobs() const { return m_pending; }
 
 private:
-    template <typename JobType> JobType *start(const QString &storeName, const QString &key);
     // Starts the job; then runs on the event loop once it has answered, unless the store is gone.
     void whenFinished(QKeychain::Job *job, std::function<void()> then);
 
