@@ -11,8 +11,10 @@ const char *openAll(const LumoraLazyGroup *g)
 {
     const char *failure = nullptr;
     std::call_once(*g->opened, [g] {
+        if (lumora_standins_open && !g->forAll)
+            lumora_standins_open();
         for (unsigned i = 0; i < g->libraryCount; ++i)
-            g->handles[i] = dlopen(g->libraries[i], RTLD_NOW | RTLD_LOCAL);
+            g->handles[i] = dlopen(g->libraries[i], RTLD_NOW | (g->forAll ? RTLD_GLOBAL : RTLD_LOCAL));
     });
     for (unsigned i = 0; i < g->libraryCount && !failure; ++i) {
         if (!g->handles[i])

@@ -20,6 +20,7 @@ struct LumoraLazyGroup
     void **slots;                 // resolved addresses, zero until first called
     void **handles;               // the opened libraries
     std::once_flag *opened;
+    bool forAll; // opened for all later libraries (a stand-in)
 };
 
 // Called by the generated entries with the group and the symbol's index; returns the address to
@@ -27,4 +28,9 @@ struct LumoraLazyGroup
 // directly it would not have started at all.
 void *lumora_lazy_resolve(const LumoraLazyGroup *group, unsigned index);
 
+// Opens for all the real libraries behind the program's stand-ins, once, from any thread. A group
+// opened later (Qt Multimedia's plugins reach FFmpeg's network libraries, which need Kerberos
+// data that a stand-in does not hold) finds them in place. A program without stand-ins leaves it
+// undefined.
+__attribute__((weak)) void lumora_standins_open();
 }
