@@ -8,8 +8,10 @@
 # the group is connected by name (SIGNAL()), never by member pointer, and data of the group (a
 # class's staticMetaObject) cannot be used at all; the link fails if it is.
 #
-#   lumora_lazy_link(<target> GROUP <name> LIBRARIES <path to .so>... [INCLUDES <dir>...])
-# makes the static library <target>, which stands in for the libraries at link time.
+#   lumora_lazy_link(<target> GROUP <name> LIBRARIES <path to .so>... [STANDINS_FIRST])
+# makes the static library <target>, which stands in for the libraries at link time. With
+# STANDINS_FIRST the group opens the real libraries behind the program's stand-ins (see
+# lumora_lazy_standin) before its own.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(LUMORA_LAZY_LINK_SUPPORTED ON)
@@ -58,8 +60,9 @@ endfunction()
 
 # Writes <dir>/<prefix>.S (an entry per name) and <dir>/<prefix>.cpp (the group: the libraries
 # to open, by name or path, and the names' slots). A stand-in's entries are exported, and it
-# opens its library for all.
-function(_lumora_lazy_sources prefix group dir names library_of libraries standin)
+# opens its library for all; a group with <standins_first> opens the stand-ins' real libraries
+# before its own.
+function(_lumora_lazy_sources prefix group dir names library_of libraries standin standins_first)
     list(LENGTH names count)
     list(LENGTH libraries library_count)
     if(count EQUAL 0)
@@ -151,6 +154,10 @@ ${prefix}_common:
     if(standin)
         set(for_all true)
     endif()
+    set(first false)
+    if(standins_first)
+        set(first true)
+    endif()
     set(table_libraries "")
     foreach(so IN LISTS libraries)
         string(APPEND table_libraries "\"${so}\", ")
@@ -171,7 +178,7 @@ std::once_flag opened;
 extern \"C\" {
 __attribute__((visibility(\"hidden\"))) void *${prefix}_slots[${count}];
 __attribute__((visibility(\"hidden\"))) extern const LumoraLazyGroup ${prefix}_group;
-const LumoraLazyGroup ${prefix}_group = {\"${group}\", libraries, ${library_count}, names, offsets, library, ${prefix}_slots, handles, &opened, ${for_all}};
+const LumoraLazyGroup ${prefix}_group = {\"${group}\", libraries, ${library_count}, names, offsets, library, ${prefix}_slots, handles, &opened, ${for_all}, ${first}};
 }
 ")
     foreach(kind S cpp)
@@ -185,7 +192,7 @@ const LumoraLazyGroup ${prefix}_group = {\"${group}\", libraries, ${library_coun
 endfunction()
 
 function(lumora_lazy_link target)
-    cmake_parse_arguments(ARG "" "GROUP" "LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "STANDINS_FIRST" "GROUP" "LIBRARIES" ${ARGN})
     set(prefix "lumora_lazy_${ARG_GROUP}")
     set(names "")
     set(library_of "")
@@ -204,7 +211,7 @@ function(lumora_lazy_link target)
         math(EXPR index "${index} + 1")
     endforeach()
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/lazylink")
-    _lumora_lazy_sources(${prefix} ${ARG_GROUP} "${dir}" "${names}" "${library_of}" "${sonames}" OFF)
+    _lumora_lazy_sources(${prefix} ${ARG_GROUP} "${dir}" "${names}" "${library_of}" "${sonames}" OFF ${ARG_STANDINS_FIRST})
     add_library(${target} STATIC "${dir}/${prefix}.S" "${dir}/${prefix}.cpp" ${CMAKE_SOURCE_DIR}/src/lazylink/LazyLink.cpp)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src/lazylink)
     target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
@@ -275,7 +282,7 @@ function(lumora_lazy_standin target)
     endforeach()
     set(prefix "lumora_standin_${target}")
     set(gen "${CMAKE_CURRENT_BINARY_DIR}/lazylink")
-    _lumora_lazy_sources(${prefix} "${soname} stand-in" "${gen}" "${names}" "${library_of}" "${real}" ON)
+    _lumora_lazy_sources(${prefix} "${soname} stand-in" "${gen}" "${names}" "${library_of}" "${real}" ON OFF)
     file(WRITE "${gen}/${prefix}.map.new" "${script}")
     file(COPY_FILE "${gen}/${prefix}.map.new" "${gen}/${prefix}.map" ONLY_IF_DIFFERENT)
     if(NOT soname MATCHES "^lib(.+)\\.so\\.([0-9]+)$")

@@ -11,7 +11,7 @@ const char *openAll(const LumoraLazyGroup *g)
 {
     const char *failure = nullptr;
     std::call_once(*g->opened, [g] {
-        if (lumora_standins_open && !g->forAll)
+        if (g->standInsFirst && lumora_standins_open)
             lumora_standins_open();
         for (unsigned i = 0; i < g->libraryCount; ++i)
             g->handles[i] = dlopen(g->libraries[i], RTLD_NOW | (g->forAll ? RTLD_GLOBAL : RTLD_LOCAL));

@@ -19,8 +19,9 @@ struct LumoraLazyGroup
     const unsigned char *library; // which library holds each symbol
     void **slots;                 // resolved addresses, zero until first called
     void **handles;               // the opened libraries
-    std::once_flag *opened;
-    bool forAll; // opened for all later libraries (a stand-in)
+    std::once_flag *opened;       // the libraries are opened once
+    bool forAll;                  // opened for all later libraries (a stand-in)
+    bool standInsFirst;           // the stand-ins' real libraries opened first
 };
 
 // Called by the generated entries with the group and the symbol's index; returns the address to
@@ -28,9 +29,9 @@ struct LumoraLazyGroup
 // directly it would not have started at all.
 void *lumora_lazy_resolve(const LumoraLazyGroup *group, unsigned index);
 
-// Opens for all the real libraries behind the program's stand-ins, once, from any thread. A group
-// opened later (Qt Multimedia's plugins reach FFmpeg's network libraries, which need Kerberos
-// data that a stand-in does not hold) finds them in place. A program without stand-ins leaves it
-// undefined.
+// Opens for all the real libraries behind the program's stand-ins, once, from any thread: a group
+// that is opened after them (Qt Multimedia, whose plugins reach FFmpeg's network libraries, which
+// take Kerberos data that a stand-in does not hold) finds them in place. A program without
+// stand-ins leaves it undefined.
 __attribute__((weak)) void lumora_standins_open();
 }
