@@ -4,12 +4,13 @@
 // own.
 #include <cstdint>
 
-namespace {
 struct ObjectId
 {
     std::uint32_t length;
     void *elements;
 };
+
+namespace {
 char hostBasedServiceBytes[] = "\x2a\x86\x48\x86\xf7\x12\x01\x02\x01\x04";
 ObjectId hostBasedService = {10, hostBasedServiceBytes};
 } // namespace

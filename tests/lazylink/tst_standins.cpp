@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 
 // What the tests call, as RFC 2744 writes it for C, and the proxy library's C interface.
