@@ -23,8 +23,8 @@ if(NOT LUMORA_LAZY_LINK_SUPPORTED)
     set(LUMORA_LAZY_LINK OFF)
 endif()
 
-# The functions a shared library exports, each with its version node ("-" for none), and its
-# soname.
+# The functions a shared library exports, each with its version node ("-" for none), its soname
+# and, if asked for, nm's whole list of its defined symbols.
 function(_lumora_lazy_functions path out_names out_versions out_soname)
     get_filename_component(real "${path}" REALPATH)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${real}")
@@ -56,6 +56,9 @@ function(_lumora_lazy_functions path out_names out_versions out_soname)
     set(${out_names} "${names}" PARENT_SCOPE)
     set(${out_versions} "${versions}" PARENT_SCOPE)
     set(${out_soname} "${soname}" PARENT_SCOPE)
+    if(ARGC GREATER 4)
+        set(${ARGV4} "${syms}" PARENT_SCOPE)
+    endif()
 endfunction()
 
 # Writes <dir>/<prefix>.S (an entry per name) and <dir>/<prefix>.cpp (the group: the libraries
@@ -229,11 +232,17 @@ endfunction()
 #   lumora_lazy_standin(<target> LIBRARY <path to .so> FOR <needing .so> DIRECTORY <dir>
 #                       [SOURCES <file>...] [DATA <symbol>...])
 # Sets <target>'s property LUMORA_REAL_LIBRARY to the real library's full path. Makes no target
-# (with a message) when the needing library takes a symbol of it that the stand-in lacks.
+# when the needing library does not need it, or (with a message) takes a symbol of it that the
+# stand-in lacks.
 function(lumora_lazy_standin target)
     cmake_parse_arguments(ARG "" "LIBRARY;FOR;DIRECTORY" "SOURCES;DATA" ${ARGN})
     get_filename_component(real "${ARG_LIBRARY}" REALPATH)
-    _lumora_lazy_functions("${real}" all_names all_versions soname)
+    _lumora_lazy_functions("${real}" all_names all_versions soname syms)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${ARG_FOR}" OUTPUT_VARIABLE needs)
+    string(REPLACE "." "\\." pattern "${soname}")
+    if(NOT needs MATCHES "NEEDED +${pattern}\n")
+        return()
+    endif()
     # Only the versioned functions: they are the library's interface in C. The rest (C++ and
     # unversioned names) is found in the real library once it is opened for all.
     set(names "")
@@ -251,7 +260,6 @@ function(lumora_lazy_standin target)
         endif()
         math(EXPR i "${i} + 1")
     endforeach()
-    execute_process(COMMAND ${CMAKE_NM} -D --defined-only "${real}" OUTPUT_VARIABLE syms)
     foreach(sym IN LISTS ARG_DATA)
         if(NOT syms MATCHES "(^|\n)[0-9a-f]+ [BDR] ${sym}@@([A-Za-z0-9_.]+)\n")
             message(FATAL_ERROR "lazy link: ${sym} is not versioned data of ${real}")
