@@ -233,7 +233,7 @@ public:
         if (m_type != Type::String && m_type != Type::XmlDocument && m_type != Type::Xml)
             return {};
         // A view, or a null text (no data, an empty view): without a look at the shared data.
-        if (!(m_flags & Own))
+        if (Q_LIKELY(!(m_flags & Own)))
             return (m_flags & Wide) ? QAnyStringView(QUtf8StringView(m_num.view, qsizetype(m_viewSize)))
                                     : QAnyStringView(view());
         return ownedTextView();
@@ -447,7 +447,9 @@ private:
     iterator m_begin, m_end;
 };
 
-// Walks over decoded instances, inline: a reader calls these once per member.
+// Walks over decoded instances, inline: a reader calls these once per member. Decoded values
+// are marked the likely case, so the calls for a caller's own values stay off the reader's loop
+// and its running figures can stay in registers.
 inline qsizetype AmfValue::memberCount() const
 {
     if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())
@@ -458,7 +460,7 @@ inline qsizetype AmfValue::memberCount() const
 inline AmfValue::MemberViews AmfValue::memberViews() const
 {
     MemberViews r;
-    if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance()) {
+    if (Q_LIKELY((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())) {
         const AmfArenaMember *m = m_num.node->members;
         r.m_begin.m_at = reinterpret_cast<const char *>(m);
         r.m_end.m_at = reinterpret_cast<const char *>(m + m_num.node->memberCount);
@@ -494,16 +496,16 @@ inline const AmfValue &AmfValue::memberValue(qsizetype index) const
 
 inline const AmfValue *AmfValue::itemData() const
 {
-    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
-        isArenaInstance())
+    if (Q_LIKELY((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+                 isArenaInstance()))
         return m_num.node->items;
     return anyItemData();
 }
 
 inline qsizetype AmfValue::itemCount() const
 {
-    if ((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
-        isArenaInstance())
+    if (Q_LIKELY((m_type == Type::EcmaArray || m_type == Type::StrictArray || m_type == Type::VectorObject) &&
+                 isArenaInstance()))
         return qsizetype(m_num.node->itemCount);
     return anyItemCount();
 }
