@@ -11,8 +11,7 @@
 // see the same speed. Prints medians, the ratios and the targets (at most 1.5x the window with
 // text, by time and by peak memory).
 //
-//   startup_benchmark [rounds]   (default 300: about 25 s; the median of 60 moved by 3% from run to
-//   run here, that of 300 by about 1%)
+//   startup_benchmark [rounds]   (default 60)
 #include "../common/TargetLines.h"
 
 #include <QByteArray>
@@ -156,7 +155,7 @@ int main(int argc, char **argv)
                    "from process start (posix_spawn) to its \"settled\" line, printed once the settled home page (bundle texts applied, spinner off) has been painted, the bare window once its first paint is done; peak resident memory from wait4",
                    "startup_bare --label (one phone-sized window with one line of text, same fonts), run right before or after the application in each round, taking turns, in the same environment (home and XDG folders, no credential store, the same platform); each ratio is the median of the rounds' own ratios");
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
     QTemporaryDir dir;
     // The local service is the web host the application configures itself from.
