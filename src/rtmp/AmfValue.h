@@ -447,9 +447,10 @@ private:
     iterator m_begin, m_end;
 };
 
-// Walks over decoded instances, inline: a reader calls these once per member. Decoded values
-// are marked the likely case, so the calls for a caller's own values stay off the reader's loop
-// and its running figures can stay in registers.
+// Walks over decoded instances, inline: a reader calls these once per member. memberViews(),
+// itemData() and itemCount() (and stringView() above) mark decoded values the likely case, so
+// the calls for a caller's own values stay off a reader's loop and its running figures can stay
+// in registers; marking the indexed walks too made onMetaData's read slower.
 inline qsizetype AmfValue::memberCount() const
 {
     if ((m_type == Type::Object || m_type == Type::EcmaArray) && isArenaInstance())
