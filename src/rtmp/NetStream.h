@@ -65,9 +65,9 @@ public:
     // A live player that spaces its media out again by their time stamps (a class tile, buffer
     // 0) may have them gathered too, for up to ms while they flow: its reads wake that much less
     // often, and it shows each picture that much later. The larger of this and the buffer's
-    // gathering applies; 0 leaves only the buffer's. A tile's tick is a buffered player's: where
-    // a wake-up is dear, 80 ms cost a fifth more CPU for 20 ms less delay.
-    static constexpr int PacedGatherMs = 100;
+    // gathering applies; 0 leaves only the buffer's. A tile's tick is a buffered player's longest:
+    // where a wake-up is dear, 80 ms cost a fifth more CPU for 20 ms less delay.
+    static constexpr int PacedGatherMs = MaxGatherMs;
     void setReadGathering(int ms);
     // How long the media may wait to be read together now, in ms.
     int readGatheringMs() const { return m_gatherMs.load(std::memory_order_relaxed); }
