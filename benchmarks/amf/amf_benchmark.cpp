@@ -315,13 +315,36 @@ void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
 // every other pair. This machine's speed changes over tens of milliseconds and more, often by
 // half, so runs a second apart can differ by 2x; the two sides of one pair run at one speed. The
 // ratio is the median of the pairs' ratios, the times the medians of each side's slices.
+//
+// Each slice decodes the same copies of the message in turn, placed at spread offsets within a
+// page, as received messages lie wherever their buffers were allocated. At a single placement a
+// decoder's loads can alias its own recent stores in the low address bits and wait: one payload
+// ran 86 ns a message against 71 ns for another of the same instruction count, by placement alone.
+constexpr int Placements = 8;
+
+std::vector<QByteArray> placedCopies(const QByteArray &bytes)
+{
+    std::vector<QByteArray> copies;
+    for (int i = 0; i < Placements; ++i) {
+        QByteArray block(bytes.size() + 4096, Qt::Uninitialized);
+        const quintptr at = quintptr(block.constData());
+        const quintptr target = quintptr(i) * (4096 / Placements) + quintptr(24 * i);
+        const qsizetype pad = qsizetype((target - at) & 4095);
+        std::memcpy(block.data() + pad, bytes.constData(), size_t(bytes.size()));
+        block.truncate(pad + bytes.size());
+        block.remove(0, pad); // the bytes stay where they are: erasing the front moves the start
+        Q_ASSERT((quintptr(block.constData()) & 4095) == (target & 4095));
+        copies.push_back(block);
+    }
+    return copies;
+}
 
 template <typename Body>
-__attribute__((noinline)) double sliceNs(const QByteArray &bytes, int iterations, Body body)
+__attribute__((noinline)) double sliceNs(const std::vector<QByteArray> &copies, int iterations, Body body)
 {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < iterations; ++i)
-        body(bytes);
+        body(copies[size_t(i % Placements)]);
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
            iterations;
 }
@@ -332,8 +355,9 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-PairedSpeed pairedSpeed(const QByteArray &bytes, int pairs)
+PairedSpeed pairedSpeed(const QByteArray &message, int pairs)
 {
+    const std::vector<QByteArray> bytes = placedCopies(message);
     const double warm = sliceNs(bytes, 2000, decodeOurs) + sliceNs(bytes, 2000, decodeTheirs);
     const int iterations = std::max(1, int(2e6 / std::max(1.0, sliceNs(bytes, 2000, decodeOurs))));
     std::vector<double> ratios, ours, theirs;
@@ -555,7 +579,9 @@ int main(int argc, char **argv)
                 "its AVal) and the tree released (target: every payload at least 2x by time, and by "
                 "instructions in total). The speed column runs each side's repetitions one after the other; "
                 "the target's time is measured in 201 alternating pairs of 2 ms slices per payload, so both "
-                "sides of a pair run at the machine's same speed\n");
+                "sides of a pair run at the machine's same speed, each slice decoding the same %d copies "
+                "of the message in turn, placed %d bytes apart in a page\n",
+                Placements, 4096 / Placements + 24);
     // The paired figure where the payload can be run here (not under --iterations).
     auto paired = [&](const std::string &rest) {
         const auto it = amf0BytesOf.find(rest);
