@@ -1089,7 +1089,14 @@ QList<AmfValue> Amf0Reader::readAllValues()
     // Its size stays 0 until the end, so an error path destroys none of the borrowed values.
     AmfArena *reused = nullptr;
     int slot;
-    QArrayDataPointer<AmfValue> out = AmfArena::listBlock(first, m_buffer ? nullptr : &reused, slot);
+    // The earlier message's bytes, let go of on the way out, after the list is made.
+    struct OldBytes
+    {
+        QArrayData *d = nullptr;
+        ~OldBytes() { AmfArena::releaseBytes(d); }
+    } oldBytes;
+    QArrayDataPointer<AmfValue> out =
+        AmfArena::listBlock(first, m_buffer ? nullptr : &reused, slot, &oldBytes.d);
     if (reused) {
         reused->ref.storeRelaxed(1); // as arena() makes one: this reader's hold alone
         m_buffer = reused;

@@ -126,8 +126,11 @@ struct AmfArena : detail::AmfRefCount
     // once its list is gone, else a new one. Room for at least n values, none of them set. With
     // reuse, the kept list's arena, when nothing else holds it, comes back there emptied and held
     // by nothing rather than through the pool, for the new message (else null). slot: where the
-    // thread keeps the block, which stays there meanwhile, or -1 for a new one.
-    static inline QArrayDataPointer<AmfValue> listBlock(qsizetype n, AmfArena **reuse, int &slot);
+    // thread keeps the block, which stays there meanwhile, or -1 for a new one. oldBytes: the
+    // bytes of the reused arena's earlier message, which the caller lets go of once done
+    // (releaseBytes()).
+    static inline QArrayDataPointer<AmfValue> listBlock(qsizetype n, AmfArena **reuse, int &slot,
+                                                        QArrayData **oldBytes);
     // The list of a block from listBlock() with its values set, for the caller. When keep is set
     // the thread keeps the block of a small message's list (see AmfReaderBase::keepsList()) for a
     // later message: its values, which hold arena or data of their own, are released when that
@@ -137,6 +140,11 @@ struct AmfArena : detail::AmfRefCount
                                               AmfArena *arena, int holds = -1);
     static constexpr qsizetype ListRoom = 32;
     bool fitsFirstBlock() const { return !m_blocks; }
+    static void releaseBytes(QArrayData *d)
+    {
+        if (d && !d->deref())
+            QTypedArrayData<char>::deallocate(d);
+    }
     void release(); // back to the pool, or freed
 
     void *allocate(size_t n)
@@ -234,13 +242,15 @@ struct AmfArena : detail::AmfRefCount
 private:
     void grow(size_t n);
     void reset();
-    // Its bytes let go of and its blocks emptied, as for a new message.
-    void clear()
+    // Its blocks emptied, as for a new message; its bytes handed to the caller to let go of.
+    // Not let go of here: the atomic count would first wait for every store the new message's
+    // reader has just made, where at the end of that message's decoding most have reached the
+    // cache.
+    [[nodiscard]] QArrayData *clear()
     {
         // As bytes = QByteArray(), without the swap with a temporary.
         QByteArray::DataPointer &b = bytes.data_ptr();
-        if (QArrayData *d = b.d_ptr(); d && !d->deref())
-            QTypedArrayData<char>::deallocate(d);
+        QArrayData *const d = b.d_ptr();
         new (&b) QByteArray::DataPointer();
         if (Q_LIKELY(!m_blocks)) {
             // The message fitted the first block (see reset()).
@@ -249,6 +259,7 @@ private:
         } else {
             reset();
         }
+        return d;
     }
     static QArrayDataPointer<AmfValue> newListBlock(qsizetype n);
     static int releaseUnheld(AmfValue *values, qsizetype size, const AmfArena *held);
@@ -268,7 +279,8 @@ private:
     alignas(16) char m_first[FirstBlock];
 };
 
-Q_ALWAYS_INLINE QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, AmfArena **reuse, int &slot)
+Q_ALWAYS_INLINE QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, AmfArena **reuse, int &slot,
+                                                                QArrayData **oldBytes)
 {
     AmfKeptLists &kept = amfKeptLists;
     if (Q_LIKELY(n <= ListRoom)) {
@@ -299,7 +311,7 @@ Q_ALWAYS_INLINE QArrayDataPointer<AmfValue> AmfArena::listBlock(qsizetype n, Amf
                     last = held->ref.fetchAndSubOrdered(holds) == holds;
                 if (last && reuse) {
                     // Straight to the next message: no round through the pool.
-                    held->clear();
+                    *oldBytes = held->clear();
                     *reuse = held;
                 } else if (last) {
                     held->release();

@@ -405,7 +405,7 @@ AmfArena *AmfArena::create()
 
 void AmfArena::release()
 {
-    clear();
+    releaseBytes(clear());
     ArenaPool &pool = arenaPool();
     if (pool.count == ArenaPool::Capacity) {
         delete this;

@@ -2036,7 +2036,8 @@ void TestAmf::messagesAfterATakenBackList()
         return v.size() == 4 && v.at(0).isString(QStringLiteral("onStatus%1").arg(i)) && v.at(1).toDouble() == i &&
                v.at(2).isNull() && v.at(3).memberRef("code").isString(QStringLiteral("Code.%1").arg(i));
     };
-    QVERIFY(matches(rtmp::decodeCommandPayload(message(0), false).values, 0));
+    const QByteArray first = message(0);
+    QVERIFY(matches(rtmp::decodeCommandPayload(first, false).values, 0));
     AmfValue held; // a value of a later message that outlives it
     for (int i = 1; i <= 4; ++i) {
         const rtmp::AmfDecodeResult r = rtmp::decodeCommandPayload(between, false);
@@ -2049,6 +2050,9 @@ void TestAmf::messagesAfterATakenBackList()
     }
     QVERIFY(held.memberRef("code").isString(u"Code.2"));
     QVERIFY(matches(rtmp::decodeCommandPayload(message(5), false).values, 5));
+    // Nothing holds the first message's values any more: the memory its list and arena went
+    // back to has been taken again since, and the hold on its bytes let go of.
+    QVERIFY(first.isDetached());
 }
 
 void TestAmf::commandPayloads()
