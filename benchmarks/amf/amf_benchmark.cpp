@@ -321,6 +321,9 @@ void BM_Amf0DecodeLibrtmp(benchmark::State &state, QByteArray bytes)
 // decoder's loads can alias its own recent stores in the low address bits and wait: one payload
 // ran 86 ns a message against 71 ns for another of the same instruction count, by placement alone.
 constexpr int Placements = 8;
+// An eighth of a page and a little more, so the copies also start at different offsets in their
+// cache lines.
+constexpr int PlacementStep = 4096 / Placements + 24;
 
 std::vector<QByteArray> placedCopies(const QByteArray &bytes)
 {
@@ -328,7 +331,7 @@ std::vector<QByteArray> placedCopies(const QByteArray &bytes)
     for (int i = 0; i < Placements; ++i) {
         QByteArray block(bytes.size() + 4096, Qt::Uninitialized);
         const quintptr at = quintptr(block.constData());
-        const quintptr target = quintptr(i) * (4096 / Placements) + quintptr(24 * i);
+        const quintptr target = quintptr(i) * PlacementStep;
         const qsizetype pad = qsizetype((target - at) & 4095);
         std::memcpy(block.data() + pad, bytes.constData(), size_t(bytes.size()));
         block.truncate(pad + bytes.size());
@@ -581,7 +584,7 @@ int main(int argc, char **argv)
                 "the target's time is measured in 201 alternating pairs of 2 ms slices per payload, so both "
                 "sides of a pair run at the machine's same speed, each slice decoding the same %d copies "
                 "of the message in turn, placed %d bytes apart in a page\n",
-                Placements, 4096 / Placements + 24);
+                Placements, PlacementStep);
     // The paired figure where the payload can be run here (not under --iterations).
     auto paired = [&](const std::string &rest) {
         const auto it = amf0BytesOf.find(rest);
