@@ -1,6 +1,7 @@
 #include "core/AppInfo.h"
 #include "core/KavantConstants.h"
 #include "core/config/Deployment.h"
+#include "core/platform/FontConfiguration.h"
 #include "core/platform/Platform.h"
 #include "core/platform/QuitOnSignal.h"
 #include "core/platform/SingleInstance.h"
@@ -44,6 +45,8 @@ QSize simulatedScreen(const QString &option)
 
 int main(int argc, char **argv)
 {
+    // Before the application object: its platform looks fonts up.
+    FontConfiguration::loadAhead();
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
