@@ -154,9 +154,14 @@ start_bg gnome-keyring-daemon --foreground --unlock --components=secrets \
     >"$run_dir/keyring.log" 2>&1 < <(printf '%s' "$keyring_password")
 unset keyring_password
 for ((n = 0; ; n++)); do
-    # Ready once the unlocked default collection exists.
-    if dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-        org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null \
+    # Ready once the unlocked default collection exists. Asked only once the daemon holds the
+    # service's name: a call to the name before that makes the bus start a keyring of its own
+    # (locked), and this one then ends with "another secret service is running".
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
+        | grep -q 'boolean true' \
+        && dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+            org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null \
         | grep -q 'collection/'; then
         break
     fi
