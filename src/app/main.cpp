@@ -45,8 +45,6 @@ QSize simulatedScreen(const QString &option)
 
 int main(int argc, char **argv)
 {
-    // Before the application object: its platform looks fonts up.
-    FontConfiguration::loadAhead();
     QApplication app(argc, argv);
     // Qt splits a large fill or image conversion across a pool of one thread per core; the first
     // paint started eight of them (about 0.7 MB of stacks and heaps) for fills of a millisecond.
@@ -129,6 +127,8 @@ int main(int argc, char **argv)
         break;
     }
     const bool listens = role == SingleInstance::Role::Primary;
+    // Before the first font lookup; a start that only hands its invocation on never looks one up.
+    FontConfiguration::loadAhead();
 
     // Asked to end from outside (SIGTERM at a session's end, Ctrl-C): wound down like a closed window.
     QuitOnSignal quitOnSignal;
