@@ -38,9 +38,12 @@ function(lumora_add_tests dir)
         # HOME and the per-user XDG folders of the test itself (and what it starts without a
         # fixture) lie in the build tree, never in the developer's own.
         set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-        file(MAKE_DIRECTORY ${home}/home ${home}/config ${home}/data ${home}/cache ${home}/state)
+        file(MAKE_DIRECTORY ${home}/home ${home}/config ${home}/data ${home}/cache ${home}/state ${home}/run)
+        # A runtime folder of its own too (the owner's alone, as Qt and the sound client ask):
+        # without one the sound client made a new folder under /tmp at every run.
+        file(CHMOD ${home}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;HOME=${home}/home;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;HOME=${home}/home;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;XDG_RUNTIME_DIR=${home}/run"
             TIMEOUT 600 LABELS "${ARG_LABEL}")
     endforeach()
 endfunction()
