@@ -51,6 +51,20 @@ class TestFontConfiguration : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FontConfiguration::loadAhead());
+        m_ours = FcConfigGetCurrent();
+        m_theirs = FcInitLoadConfigAndFonts();
+        QVERIFY(m_theirs && m_theirs != m_ours);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_theirs)
+            FcConfigDestroy(m_theirs);
+    }
+
     void answersAsFontconfigsOwnStart_data()
     {
         QTest::addColumn<QByteArray>("query");
@@ -69,16 +83,11 @@ private Q_SLOTS:
     void answersAsFontconfigsOwnStart()
     {
         QFETCH(QByteArray, query);
-        static bool loaded = FontConfiguration::loadAhead();
-        QVERIFY(loaded);
-        FcConfig *ours = FcConfigGetCurrent();
-        FcConfig *theirs = FcInitLoadConfigAndFonts();
-        QVERIFY(theirs && theirs != ours);
-        QCOMPARE(FcConfigGetFonts(ours, FcSetSystem)->nfont, FcConfigGetFonts(theirs, FcSetSystem)->nfont);
-        const QByteArray expected = answer(theirs, query);
+        QCOMPARE(FcConfigGetFonts(m_ours, FcSetSystem)->nfont,
+                 FcConfigGetFonts(m_theirs, FcSetSystem)->nfont);
+        const QByteArray expected = answer(m_theirs, query);
         QVERIFY2(expected.contains(".tt") || expected.contains(".otf"), expected.constData());
-        QCOMPARE(answer(ours, query), expected);
-        FcConfigDestroy(theirs);
+        QCOMPARE(answer(m_ours, query), expected);
     }
 
     // A configuration of one's own (FONTCONFIG_FILE) is the one loaded; one without a cache
@@ -123,6 +132,10 @@ private Q_SLOTS:
         else
             QVERIFY(now == previous);
     }
+
+private:
+    FcConfig *m_ours = nullptr;   // loaded by the program's own start
+    FcConfig *m_theirs = nullptr; // as fontconfig's own start loads it
 };
 
 QTEST_GUILESS_MAIN(TestFontConfiguration)

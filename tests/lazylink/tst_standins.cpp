@@ -356,7 +356,7 @@ private Q_SLOTS:
         if (!madeHere(library))
             QSKIP("no stand-in for it in this build");
         QVERIFY2(realOnes(library).isEmpty(), qPrintable(realOnes(library).join(u' ')));
-        const QByteArray answer = a.call([](const char *name) { return dlsym(RTLD_DEFAULT, name); });
+        const QByteArray answer = a.call([](const char *name) { return entry<void>(name); });
         QCOMPARE(realOnes(library).size(), 1);
         if (!a.expected.isEmpty()) {
             QCOMPARE(answer, a.expected);

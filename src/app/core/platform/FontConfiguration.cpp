@@ -20,8 +20,8 @@ bool FontConfiguration::loadAhead()
             FcStrListDone(dirs);
         }
     }
-    // The current configuration holds a reference of its own.
-    const bool installed = cached && FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    // Made current, its fonts are listed from the caches; it holds a reference of its own.
+    const bool installed = cached && FcConfigSetCurrent(config);
     FcConfigDestroy(config);
     return installed;
 }
